@@ -1,0 +1,79 @@
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+
+#include <mutex>
+
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+
+namespace zorvel {
+
+LoggerSlot::LoggerSlot() : slot_(new std::atomic<std::shared_ptr<ILogger>>()) {}
+
+LoggerSlot& LoggerSlot::operator=(std::shared_ptr<ILogger> logger) {
+    slot_->store(std::move(logger));
+    return *this;
+}
+
+std::shared_ptr<ILogger> LoggerSlot::load() const { return slot_->load(); }
+
+LoggerSlot Logger::_log_imp;
+std::shared_ptr<zorvel_gen::PlatformThread> Logger::_thread;
+
+namespace {
+std::mutex& threadMutex() {
+    static auto* mutex = new std::mutex();  // outlives every static destructor
+    return *mutex;
+}
+}  // namespace
+
+std::shared_ptr<zorvel_gen::PlatformThread> Logger::getLogThread() {
+    std::lock_guard<std::mutex> lock(threadMutex());
+    if (!_thread) {
+        auto factory = GlobalNativeImpHolder::sharedInstance()->thread_factory;
+        if (factory) _thread = factory->CreateThread("log", zorvel_gen::ThreadType::LOG);
+    }
+    return _thread;
+}
+
+void Logger::post(const std::string& message, int32_t level) {
+    if (!_log_imp) return;
+    auto thread = getLogThread();
+    if (!thread) return;
+    thread->DispatchAsync([message, level] {
+        auto logger = _log_imp.load();
+        if (logger) logger->log(RedactSecrets(message), level);
+    });
+}
+
+void Logger::info(const std::string& message) { post(message, kLogInfo); }
+void Logger::warning(const std::string& message) { post(message, kLogWarning); }
+void Logger::debug(const std::string& message) { post(message, kLogDebug); }
+void Logger::error(const std::string& message) { post(message, kLogError); }
+void Logger::fatal(const std::string& message) { post(message, kLogFatal); }
+void Logger::trace(const std::string& message) { post(message, kLogTrace); }
+void Logger::verbose(const std::string& message) { post(message, kLogVerbose); }
+
+std::string Logger::get_log_archive() {
+    auto logger = _log_imp.load();
+    return logger ? logger->get_log_archive() : std::string();
+}
+
+std::string GenerateLogPrefix(const std::string& module_name, const std::string& point_name,
+                              const std::string& message, const std::string& fp) {
+    std::string out;
+    out.reserve(module_name.size() + point_name.size() + message.size() + fp.size() + 40);
+    out += "[moduleName:";
+    out += module_name;
+    out += "][pointName:";
+    out += point_name;
+    out += "][msg:";
+    out += message;
+    out += "]";
+    if (!fp.empty()) {
+        out += "[fp:";
+        out += fp;
+        out += "]";
+    }
+    return out;
+}
+
+}  // namespace zorvel

@@ -1,0 +1,2 @@
+// Placeholder; filled in below.
+int main() { return 0; }

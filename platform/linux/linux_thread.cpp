@@ -1,0 +1,267 @@
+#include "platform/linux/linux_thread.h"
+
+#include <pthread.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <exception>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "platform/linux/main_loop.h"
+
+namespace zorvel::platform {
+
+namespace {
+
+// The platform thread whose task the calling OS thread is running.
+thread_local std::weak_ptr<zorvel_gen::PlatformThread> tls_current;
+
+class CurrentScope {
+public:
+    explicit CurrentScope(std::weak_ptr<zorvel_gen::PlatformThread> thread) : saved_(std::move(tls_current)) {
+        tls_current = std::move(thread);
+    }
+    ~CurrentScope() { tls_current = std::move(saved_); }
+
+private:
+    std::weak_ptr<zorvel_gen::PlatformThread> saved_;
+};
+
+// A task that escapes with an exception must not take the whole queue down.
+void runGuarded(const std::function<void()>& task, const std::string& thread_name) {
+    try {
+        task();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[platform] task on thread \"%s\" threw: %s\n", thread_name.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "[platform] task on thread \"%s\" threw a non-standard exception\n",
+                     thread_name.c_str());
+    }
+}
+
+// Per-thread texts. Written only from the thread itself; the lock makes the
+// rare read from elsewhere safe.
+class ValueMap {
+public:
+    void set(const std::string& value, const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        values_[key] = value;
+    }
+    void append(const std::string& value, const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = values_.find(key);
+        if (it == values_.end()) {
+            values_.emplace(key, value);
+        } else {
+            it->second += "\n";
+            it->second += value;
+        }
+    }
+    std::string get(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = values_.find(key);
+        return it == values_.end() ? std::string() : it->second;
+    }
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> values_;
+};
+
+// A private serial context. Every queued task holds a strong reference to the
+// context, so work posted keeps it alive; the worker owns only the queue
+// state. When the last reference goes away on the worker itself (a task that
+// dropped it), the worker is detached instead of joined.
+class SerialThread final : public zorvel_gen::PlatformThread,
+                           public std::enable_shared_from_this<SerialThread> {
+public:
+    SerialThread(std::string name, zorvel_gen::ThreadType type)
+        : name_(std::move(name)), type_(type), state_(std::make_shared<State>()) {
+        state_->name = name_;
+        worker_ = std::thread([state = state_] { workerLoop(state); });
+        worker_id_ = worker_.get_id();
+    }
+
+    ~SerialThread() override {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->stop = true;
+        }
+        state_->wake.notify_all();
+        if (std::this_thread::get_id() == worker_id_) {
+            worker_.detach();
+        } else if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+
+    void DispatchSync(const std::function<void()>& task) override {
+        if (!task) return;
+        if (IsCurrentThread()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        auto finished = done.get_future();
+        enqueue([&task, &done] {
+            runGuarded(task, "");
+            done.set_value();
+        });
+        // The one blocking wait of the platform layer: DispatchSync's contract.
+        finished.wait();
+    }
+
+    int32_t DispatchAsync(const std::function<void()>& task) override {
+        if (task) enqueue(task);
+        return 0;
+    }
+
+    void CancelTask(int32_t) override {}
+    zorvel_gen::ThreadType type() override { return type_; }
+    std::string name() override { return name_; }
+    bool IsCurrentThread() override { return std::this_thread::get_id() == worker_id_; }
+
+    void set_value(const std::string& value, const std::string& key) override {
+        if (IsCurrentThread()) values_.set(value, key);
+    }
+    void append_value(const std::string& value, const std::string& key) override {
+        if (IsCurrentThread()) values_.append(value, key);
+    }
+    std::string value_for_key(const std::string& key) override { return values_.get(key); }
+
+private:
+    struct Item {
+        std::shared_ptr<SerialThread> self;
+        std::function<void()> task;
+    };
+    struct State {
+        std::string name;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<Item> queue;
+        bool stop = false;
+    };
+
+    void enqueue(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> lock(state_->mutex);
+            state_->queue.push_back(Item{shared_from_this(), std::move(task)});
+        }
+        state_->wake.notify_one();
+    }
+
+    static void workerLoop(const std::shared_ptr<State>& state) {
+        // Linux keeps 15 bytes of a thread name; the full name stays in the object.
+        pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+        for (;;) {
+            Item item;
+            {
+                std::unique_lock<std::mutex> lock(state->mutex);
+                state->wake.wait(lock, [&] { return state->stop || !state->queue.empty(); });
+                if (state->queue.empty()) return;  // stopped and drained
+                item = std::move(state->queue.front());
+                state->queue.pop_front();
+            }
+            {
+                CurrentScope scope(item.self);
+                runGuarded(item.task, state->name);
+            }
+            // May drop the last reference to the context, here on its own worker.
+            item = Item{};
+        }
+    }
+
+    const std::string name_;
+    const zorvel_gen::ThreadType type_;
+    std::shared_ptr<State> state_;
+    std::thread worker_;
+    std::thread::id worker_id_;
+    ValueMap values_;
+};
+
+// A context that stands for the main thread: work goes to the installed main
+// dispatcher (the headless loop or the application's event loop).
+class MainThread final : public zorvel_gen::PlatformThread, public std::enable_shared_from_this<MainThread> {
+public:
+    explicit MainThread(std::string name) : name_(std::move(name)) {}
+
+    void DispatchSync(const std::function<void()>& task) override {
+        if (!task) return;
+        auto dispatcher = mainDispatcher();
+        if (!dispatcher || dispatcher->isCurrentThread()) {
+            task();
+            return;
+        }
+        std::promise<void> done;
+        auto finished = done.get_future();
+        dispatcher->post([this, &task, &done] {
+            CurrentScope scope(weak_from_this());
+            runGuarded(task, name_);
+            done.set_value();
+        });
+        // The caller is not the main thread, which runs the task and wakes it.
+        finished.wait();
+    }
+
+    int32_t DispatchAsync(const std::function<void()>& task) override {
+        if (!task) return 0;
+        auto dispatcher = mainDispatcher();
+        if (!dispatcher) return 0;
+        dispatcher->post([self = shared_from_this(), task] {
+            CurrentScope scope(self);
+            runGuarded(task, self->name_);
+        });
+        return 0;
+    }
+
+    void CancelTask(int32_t) override {}
+    zorvel_gen::ThreadType type() override { return zorvel_gen::ThreadType::MAIN; }
+    std::string name() override { return name_; }
+    bool IsCurrentThread() override {
+        auto dispatcher = mainDispatcher();
+        return dispatcher && dispatcher->isCurrentThread();
+    }
+
+    void set_value(const std::string& value, const std::string& key) override {
+        if (IsCurrentThread()) values_.set(value, key);
+    }
+    void append_value(const std::string& value, const std::string& key) override {
+        if (IsCurrentThread()) values_.append(value, key);
+    }
+    std::string value_for_key(const std::string& key) override { return values_.get(key); }
+
+private:
+    const std::string name_;
+    ValueMap values_;
+};
+
+}  // namespace
+
+std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::CreateThread(const std::string& name,
+                                                                             zorvel_gen::ThreadType type) {
+    if (type == zorvel_gen::ThreadType::MAIN) {
+        auto thread = std::make_shared<MainThread>(name);
+        std::lock_guard<std::mutex> lock(mutex_);
+        last_main_ = thread;
+        return thread;
+    }
+    return std::make_shared<SerialThread>(name, type);
+}
+
+bool LinuxThreadFactory::IsMainThread() {
+    auto dispatcher = mainDispatcher();
+    return dispatcher && dispatcher->isCurrentThread();
+}
+
+std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::current_thread() {
+    if (IsMainThread()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return last_main_.lock();
+    }
+    return tls_current.lock();
+}
+
+}  // namespace zorvel::platform

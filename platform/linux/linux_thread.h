@@ -1,0 +1,26 @@
+// Serial platform threads: one OS thread per context, and the main-thread
+// contexts that post into the installed main dispatcher.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ZorvelSDK-Depends/export.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread_factory.h"
+
+namespace zorvel::platform {
+
+class ZORVEL_EXPORT LinuxThreadFactory final : public zorvel_gen::PlatformThreadFactory {
+public:
+    std::shared_ptr<zorvel_gen::PlatformThread> CreateThread(const std::string& name,
+                                                             zorvel_gen::ThreadType type) override;
+    bool IsMainThread() override;
+    std::shared_ptr<zorvel_gen::PlatformThread> current_thread() override;
+
+private:
+    std::mutex mutex_;
+    std::weak_ptr<zorvel_gen::PlatformThread> last_main_;
+};
+
+}  // namespace zorvel::platform

@@ -1,0 +1,238 @@
+#include "platform/linux/main_loop.h"
+
+#include <cassert>
+
+namespace zorvel::platform {
+
+Clock::time_point ManualClock::now() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+}
+
+void ManualClock::advance(Clock::duration by) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ += by;
+}
+
+void ManualClock::set(Clock::time_point at) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ = at;
+}
+
+namespace {
+
+// Never freed: worker threads may still post to "main" while the process
+// runs its static destructors.
+std::mutex& dispatcherMutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::shared_ptr<MainDispatcher>& dispatcherSlot() {
+    static auto* slot = new std::shared_ptr<MainDispatcher>();
+    return *slot;
+}
+
+}  // namespace
+
+void setMainDispatcher(std::shared_ptr<MainDispatcher> dispatcher) {
+    std::lock_guard<std::mutex> lock(dispatcherMutex());
+    dispatcherSlot() = std::move(dispatcher);
+}
+
+std::shared_ptr<MainDispatcher> mainDispatcher() {
+    std::lock_guard<std::mutex> lock(dispatcherMutex());
+    return dispatcherSlot();
+}
+
+std::shared_ptr<MainLoop> MainLoop::instance() {
+    static auto* loop = new std::shared_ptr<MainLoop>(std::make_shared<MainLoop>());
+    return *loop;
+}
+
+MainLoop::MainLoop() : owner_(std::this_thread::get_id()) {}
+
+void MainLoop::setTimeSource(std::shared_ptr<TimeSource> source) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    time_source_ = std::move(source);
+}
+
+Clock::time_point MainLoop::now() {
+    std::shared_ptr<TimeSource> source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = time_source_;
+    }
+    return source ? source->now() : Clock::now();
+}
+
+void MainLoop::post(std::function<void()> task) {
+    if (!task) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake_.notify_all();
+}
+
+bool MainLoop::isCurrentThread() const { return std::this_thread::get_id() == owner_; }
+
+uint64_t MainLoop::startTimer(Clock::duration interval, bool repeat, std::function<void()> fire) {
+    // A repeating timer of no interval would starve the loop.
+    if (repeat && interval < std::chrono::milliseconds(1)) interval = std::chrono::milliseconds(1);
+    if (interval < Clock::duration::zero()) interval = Clock::duration::zero();
+    const auto due = now() + interval;
+    uint64_t handle;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        handle = next_handle_++;
+        timers_[handle] = Timer{due, interval, repeat, std::make_shared<std::function<void()>>(std::move(fire))};
+        schedule_.insert({due, handle});
+    }
+    wake_.notify_all();
+    return handle;
+}
+
+void MainLoop::stopTimer(uint64_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = timers_.find(handle);
+    if (it == timers_.end()) return;
+    schedule_.erase({it->second.due, handle});
+    timers_.erase(it);
+}
+
+bool MainLoop::runOneTask() {
+    std::function<void()> task;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tasks_.empty()) return false;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+    }
+    task();
+    return true;
+}
+
+bool MainLoop::fireOneDueTimer(Clock::time_point now) {
+    std::shared_ptr<std::function<void()>> fire;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (schedule_.empty() || schedule_.begin()->first > now) return false;
+        const auto [due, handle] = *schedule_.begin();
+        schedule_.erase(schedule_.begin());
+        auto& timer = timers_.at(handle);
+        fire = timer.fire;
+        if (timer.repeat) {
+            // Missed periods are skipped rather than fired in a burst.
+            timer.due = due + timer.interval;
+            if (timer.due <= now) timer.due = now + timer.interval;
+            schedule_.insert({timer.due, handle});
+        } else {
+            timers_.erase(handle);
+        }
+    }
+    if (*fire) (*fire)();
+    return true;
+}
+
+std::optional<Clock::time_point> MainLoop::nextDue() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (schedule_.empty()) return std::nullopt;
+    return schedule_.begin()->first;
+}
+
+size_t MainLoop::runUntilIdle() {
+    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    size_t ran = 0;
+    // Timers due at entry fire; a repeating timer is not fired again in the
+    // same call even if running the others took longer than its period.
+    const auto at = now();
+    for (;;) {
+        if (runOneTask() || fireOneDueTimer(at)) {
+            ++ran;
+            continue;
+        }
+        return ran;
+    }
+}
+
+void MainLoop::runFor(Clock::duration duration) {
+    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    std::shared_ptr<TimeSource> source;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        source = time_source_;
+    }
+    auto* manual = dynamic_cast<ManualClock*>(source.get());
+    const auto deadline = now() + duration;
+    if (manual) {
+        for (;;) {
+            runUntilIdle();
+            auto due = nextDue();
+            if (!due || *due > deadline) break;
+            if (*due > manual->now()) manual->set(*due);
+        }
+        if (manual->now() < deadline) manual->set(deadline);
+        runUntilIdle();
+        return;
+    }
+    for (;;) {
+        runUntilIdle();
+        const auto current = now();
+        if (current >= deadline) return;
+        auto wake_at = deadline;
+        if (auto due = nextDue(); due && *due < wake_at) wake_at = *due;
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_until(lock, wake_at, [this] { return !tasks_.empty(); });
+    }
+}
+
+bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    const auto real_deadline = Clock::now() + timeout;
+    for (;;) {
+        runUntilIdle();
+        if (done()) return true;
+        if (Clock::now() >= real_deadline) return false;
+        // Without a manual clock a due timer also ends the wait.
+        auto wake_at = real_deadline;
+        std::shared_ptr<TimeSource> source;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            source = time_source_;
+        }
+        if (!source) {
+            if (auto due = nextDue(); due && *due < wake_at) wake_at = *due;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait_until(lock, wake_at, [this] { return !tasks_.empty(); });
+    }
+}
+
+void MainLoop::run() {
+    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    for (;;) {
+        runUntilIdle();
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (quit_) {
+            quit_ = false;
+            return;
+        }
+        if (!tasks_.empty()) continue;
+        if (!time_source_ && !schedule_.empty()) {
+            wake_.wait_until(lock, schedule_.begin()->first);
+        } else {
+            wake_.wait(lock, [this] { return !tasks_.empty() || quit_; });
+        }
+    }
+}
+
+void MainLoop::quit() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+}
+
+}  // namespace zorvel::platform

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the Debian 12 packages the build and the tests need. Idempotent:
+# packages already present are left alone, and apt runs only when something
+# is missing. Works as root and, for other users, through sudo.
+set -eu
+
+PACKAGES="
+  build-essential cmake ninja-build ccache pkg-config git
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libsqlite3-dev sqlite3
+  zlib1g-dev libminizip-dev
+  libprotobuf-dev protobuf-compiler
+  libboost-dev libboost-date-time-dev
+  libssl-dev
+  python3 python3-jinja2 gettext tzdata unicode-data
+"
+
+missing=""
+for pkg in $PACKAGES; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $pkg"
+  fi
+done
+
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  SUDO=""
+elif command -v sudo >/dev/null 2>&1; then
+  SUDO="sudo"
+else
+  echo "install-deps: these packages are missing and neither root nor sudo is available:$missing" >&2
+  exit 1
+fi
+
+echo "install-deps: installing$missing"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+# shellcheck disable=SC2086
+$SUDO apt-get install -y --no-install-recommends $missing

@@ -1,0 +1,17 @@
+#!/bin/sh
+# The whole test suite: installs what is missing, builds with AddressSanitizer
+# and UndefinedBehaviorSanitizer and runs every test, then builds with
+# ThreadSanitizer and runs the tests labelled "concurrency" again.
+set -eu
+cd "$(dirname "$0")/.."
+
+sh scripts/install-deps.sh
+jobs=$(nproc)
+
+sh scripts/build.sh asan
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+sh scripts/build.sh tsan concurrency_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency

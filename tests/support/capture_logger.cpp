@@ -1,0 +1,44 @@
+#include "tests/support/capture_logger.h"
+
+namespace quenrak::test {
+
+void CaptureLogger::log(const std::string& message, int32_t level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back({message, level});
+}
+
+void CaptureLogger::flush() {
+    if (!zorvel::Logger::_log_imp) return;
+    if (auto thread = zorvel::Logger::getLogThread()) thread->DispatchSync([] {});
+}
+
+std::vector<LogLine> CaptureLogger::lines() {
+    flush();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+}
+
+bool CaptureLogger::contains(const std::string& text) {
+    for (const auto& line : lines()) {
+        if (line.message.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void CaptureLogger::clear() {
+    flush();
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.clear();
+}
+
+ScopedCaptureLogger::ScopedCaptureLogger()
+    : previous_(zorvel::Logger::_log_imp.load()), logger_(std::make_shared<CaptureLogger>()) {
+    zorvel::Logger::_log_imp = logger_;
+}
+
+ScopedCaptureLogger::~ScopedCaptureLogger() {
+    CaptureLogger::flush();
+    zorvel::Logger::_log_imp = previous_;
+}
+
+}  // namespace quenrak::test
