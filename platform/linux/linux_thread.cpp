@@ -146,31 +146,39 @@ private:
     };
 
     void enqueue(std::function<void()> task) {
+        bool was_empty;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
+            was_empty = state_->queue.empty();
             state_->queue.push_back(Item{shared_from_this(), std::move(task)});
         }
-        state_->wake.notify_one();
+        // The worker looks at the queue before it sleeps, so only a push into
+        // an empty queue can find it asleep.
+        if (was_empty) state_->wake.notify_one();
     }
 
     static void workerLoop(const std::shared_ptr<State>& state) {
         // Linux keeps 15 bytes of a thread name; the full name stays in the object.
         pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
+        std::deque<Item> batch;
         for (;;) {
-            Item item;
             {
                 std::unique_lock<std::mutex> lock(state->mutex);
                 state->wake.wait(lock, [&] { return state->stop || !state->queue.empty(); });
                 if (state->queue.empty()) return;  // stopped and drained
-                item = std::move(state->queue.front());
-                state->queue.pop_front();
+                // Taking everything queued at once keeps producers and the
+                // worker from fighting over the lock task by task.
+                batch.swap(state->queue);
             }
-            {
-                CurrentScope scope(item.self);
-                runGuarded(item.task, state->name);
+            while (!batch.empty()) {
+                {
+                    CurrentScope scope(batch.front().self);
+                    runGuarded(batch.front().task, state->name);
+                }
+                // May drop the last reference to the context, here on its own
+                // worker; then nothing else is queued (every item holds one).
+                batch.pop_front();
             }
-            // May drop the last reference to the context, here on its own worker.
-            item = Item{};
         }
     }
 
@@ -245,7 +253,8 @@ std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::CreateThread(con
     if (type == zorvel_gen::ThreadType::MAIN) {
         auto thread = std::make_shared<MainThread>(name);
         std::lock_guard<std::mutex> lock(mutex_);
-        last_main_ = thread;
+        std::erase_if(mains_, [](const auto& weak) { return weak.expired(); });
+        mains_.push_back(thread);
         return thread;
     }
     return std::make_shared<SerialThread>(name, type);
@@ -259,7 +268,10 @@ bool LinuxThreadFactory::IsMainThread() {
 std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::current_thread() {
     if (IsMainThread()) {
         std::lock_guard<std::mutex> lock(mutex_);
-        return last_main_.lock();
+        for (auto it = mains_.rbegin(); it != mains_.rend(); ++it) {
+            if (auto thread = it->lock()) return thread;
+        }
+        return nullptr;
     }
     return tls_current.lock();
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/export.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread_factory.h"
@@ -20,7 +21,9 @@ public:
 
 private:
     std::mutex mutex_;
-    std::weak_ptr<zorvel_gen::PlatformThread> last_main_;
+    // Every main-thread context made, oldest first; the newest one alive is
+    // the current thread of tasks on the main thread.
+    std::vector<std::weak_ptr<zorvel_gen::PlatformThread>> mains_;
 };
 
 }  // namespace zorvel::platform

@@ -1,5 +1,6 @@
 #include "platform/linux/main_loop.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace zorvel::platform {
@@ -194,8 +195,10 @@ bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
         runUntilIdle();
         if (done()) return true;
         if (Clock::now() >= real_deadline) return false;
+        // `done()` may depend on work of other threads that posts nothing,
+        // so it is looked at again at least every couple of milliseconds.
         // Without a manual clock a due timer also ends the wait.
-        auto wake_at = real_deadline;
+        auto wake_at = std::min(real_deadline, Clock::now() + std::chrono::milliseconds(2));
         std::shared_ptr<TimeSource> source;
         {
             std::lock_guard<std::mutex> lock(mutex_);

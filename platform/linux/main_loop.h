@@ -80,7 +80,8 @@ public:
     // clock it waits for posted work and due timers in real time.
     void runFor(Clock::duration duration);
     // Runs until `done()` holds, waiting in real time for posted work, at most
-    // `timeout` of real time; returns whether `done()` held.
+    // `timeout` of real time; returns whether `done()` held. `done()` is
+    // checked after every burst of work and at least every 2 ms.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Runs until `quit()` is called (from any thread).
     void run();

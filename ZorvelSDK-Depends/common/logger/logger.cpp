@@ -26,11 +26,15 @@ std::mutex& threadMutex() {
 }  // namespace
 
 std::shared_ptr<zorvel_gen::PlatformThread> Logger::getLogThread() {
+    // `_thread` is written once; after that, readers need no lock.
+    static std::atomic<bool> made{false};
+    if (made.load(std::memory_order_acquire)) return _thread;
     std::lock_guard<std::mutex> lock(threadMutex());
     if (!_thread) {
         auto factory = GlobalNativeImpHolder::sharedInstance()->thread_factory;
         if (factory) _thread = factory->CreateThread("log", zorvel_gen::ThreadType::LOG);
     }
+    if (_thread) made.store(true, std::memory_order_release);
     return _thread;
 }
 

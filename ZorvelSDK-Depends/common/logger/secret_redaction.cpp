@@ -1,5 +1,4 @@
 #include <array>
-#include <cctype>
 #include <string>
 #include <string_view>
 
@@ -11,12 +10,26 @@ namespace {
 
 constexpr std::string_view kMask = "***";
 
-bool isNameChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; }
+bool isNameChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+bool containsNoCase(std::string_view hay, std::string_view word);
+
+bool equalsNoCase(std::string_view s, std::string_view word) {
+    return s.size() == word.size() && containsNoCase(s, word);
+}
+
+bool containsNoCase(std::string_view hay, std::string_view word) {
+    if (hay.size() < word.size()) return false;
+    for (size_t at = 0; at + word.size() <= hay.size(); ++at) {
+        size_t k = 0;
+        while (k < word.size() && asciiLower(hay[at + k]) == word[k]) ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
 }
 
 // A name whose value must never be logged: any name containing one of these
@@ -24,11 +37,11 @@ std::string lower(std::string_view s) {
 bool isSecretName(std::string_view name) {
     static constexpr std::array<std::string_view, 9> kWords = {
         "token", "password", "passwd", "pwd", "secret", "authorization", "cookie", "credential", "ticket"};
-    const std::string l = lower(name);
+    if (name.size() < 3) return false;
     for (auto word : kWords) {
-        if (l.find(word) != std::string::npos) return true;
+        if (containsNoCase(name, word)) return true;
     }
-    return l.size() >= 3 && l.compare(l.size() - 3, 3, "key") == 0;
+    return containsNoCase(name.substr(name.size() - 3), "key");
 }
 
 size_t skipSpaces(std::string_view s, size_t i) {
@@ -39,7 +52,7 @@ size_t skipSpaces(std::string_view s, size_t i) {
 bool startsWithNoCase(std::string_view s, size_t at, std::string_view word) {
     if (s.size() - at < word.size()) return false;
     for (size_t k = 0; k < word.size(); ++k) {
-        if (std::tolower(static_cast<unsigned char>(s[at + k])) != word[k]) return false;
+        if (asciiLower(s[at + k]) != word[k]) return false;
     }
     return true;
 }
@@ -103,7 +116,7 @@ std::string RedactSecrets(const std::string& line) {
         const std::string_view name = s.substr(start, i - start);
         out.append(name);
 
-        if (lower(name) == "bearer" && i < s.size() && s[i] == ' ') {
+        if (equalsNoCase(name, "bearer") && i < s.size() && s[i] == ' ') {
             out += ' ';
             i = maskValue(s, skipSpaces(s, i), out);
             continue;
@@ -128,6 +141,20 @@ std::string RedactSecrets(const std::string& line) {
             if (close == std::string_view::npos) return out;
             out.append("\\\"");
             i = close + 2;
+            continue;
+        }
+        if (equalsNoCase(name, "cookie") || equalsNoCase(name, "set-cookie") || equalsNoCase(name, "authorization")) {
+            // A header: its whole value (every cookie, any scheme) is secret.
+            for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
+                if (startsWithNoCase(s, j, scheme)) {
+                    out.append(s.substr(j, scheme.size()));
+                    j = skipSpaces(s, j + scheme.size());
+                }
+            }
+            size_t end = s.find_first_of("\r\n", j);
+            if (end == std::string_view::npos) end = s.size();
+            if (end > j) out += kMask;
+            i = end;
             continue;
         }
         i = maskValue(s, j, out);

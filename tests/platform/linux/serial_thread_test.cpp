@@ -1,10 +1,181 @@
 #include <gtest/gtest.h>
 
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include <atomic>
+#include <future>
+#include <thread>
 
-TEST(Holder, IsFilledAtLoad) {
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "platform/linux/main_loop.h"
+
+namespace {
+
+using zorvel_gen::ThreadType;
+
+std::shared_ptr<zorvel_gen::PlatformThreadFactory> factory() {
+    return zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+}
+
+// Waits on a worker (never on "main") until `thread` has run everything
+// posted before this call.
+void drain(const std::shared_ptr<zorvel_gen::PlatformThread>& thread) { thread->DispatchSync([] {}); }
+
+TEST(PlatformHolder, IsFilledWhenTheLibraryLoads) {
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     ASSERT_TRUE(holder->thread_factory);
+    ASSERT_TRUE(holder->timer);
+    ASSERT_TRUE(holder->file_manager);
+    ASSERT_TRUE(holder->timezone_provider);
     ASSERT_TRUE(holder->main_thread);
     EXPECT_EQ(holder->main_thread->name(), "main");
+    EXPECT_EQ(holder->main_thread->type(), ThreadType::MAIN);
+    EXPECT_EQ(zorvel::GlobalNativeImpHolder::sharedInstance(), holder);
 }
+
+TEST(SerialThread, ReportsNameAndType) {
+    auto unnamed = factory()->CreateThread("", ThreadType::SERIAL);
+    EXPECT_EQ(unnamed->name(), "");
+    auto log = factory()->CreateThread("open_database_read_thread_0123456789ABCDEF", static_cast<ThreadType>(7));
+    EXPECT_EQ(log->name(), "open_database_read_thread_0123456789ABCDEF");
+    EXPECT_EQ(static_cast<int>(log->type()), 7);
+}
+
+TEST(SerialThread, RunsTasksInOrderAndKnowsItsOwnTasks) {
+    auto thread = factory()->CreateThread("order", ThreadType::SERIAL);
+    std::vector<int> seen;
+    std::atomic<bool> was_current{false};
+    std::shared_ptr<zorvel_gen::PlatformThread> current;
+    for (int i = 0; i < 100; ++i) thread->DispatchAsync([&seen, i] { seen.push_back(i); });
+    thread->DispatchAsync([&] {
+        was_current = thread->IsCurrentThread();
+        current = factory()->current_thread();
+    });
+    thread->DispatchAsync(nullptr);  // runs as nothing
+    drain(thread);
+    std::vector<int> expected(100);
+    for (int i = 0; i < 100; ++i) expected[i] = i;
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(was_current);
+    EXPECT_EQ(current, thread);
+    EXPECT_FALSE(thread->IsCurrentThread());
+}
+
+TEST(SerialThread, DispatchSyncOntoItselfRunsAtOnce) {
+    auto thread = factory()->CreateThread("self-sync", ThreadType::SERIAL);
+    bool inner = false;
+    thread->DispatchSync([&] { thread->DispatchSync([&] { inner = true; }); });
+    EXPECT_TRUE(inner);
+}
+
+TEST(SerialThread, TwoThreadsOfOneNameRunConcurrently) {
+    auto a = factory()->CreateThread("same", ThreadType::SERIAL);
+    auto b = factory()->CreateThread("same", ThreadType::SERIAL);
+    // A rendezvous completes only if neither waits for the other's queue.
+    std::promise<void> a_here, b_here;
+    auto a_seen = a_here.get_future().share();
+    auto b_seen = b_here.get_future().share();
+    std::atomic<int> met{0};
+    a->DispatchAsync([&] {
+        a_here.set_value();
+        if (b_seen.wait_for(std::chrono::seconds(10)) == std::future_status::ready) ++met;
+    });
+    b->DispatchAsync([&] {
+        b_here.set_value();
+        if (a_seen.wait_for(std::chrono::seconds(10)) == std::future_status::ready) ++met;
+    });
+    drain(a);
+    drain(b);
+    EXPECT_EQ(met, 2);
+}
+
+TEST(SerialThread, DroppingTheLastReferenceFromItsOwnTaskIsSafe) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        auto thread = factory()->CreateThread("self-release", ThreadType::SERIAL);
+        auto holder = std::make_shared<std::shared_ptr<zorvel_gen::PlatformThread>>(thread);
+        thread->DispatchAsync([holder, &done] {
+            holder->reset();  // the task's own capture keeps the context alive until it ends
+            done.set_value();
+        });
+    }
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+TEST(SerialThread, PostedWorkKeepsTheContextAlive) {
+    std::promise<std::string> name;
+    auto result = name.get_future();
+    {
+        auto thread = factory()->CreateThread("kept", ThreadType::SERIAL);
+        std::weak_ptr<zorvel_gen::PlatformThread> weak = thread;
+        thread->DispatchAsync([] { std::this_thread::yield(); });
+        thread->DispatchAsync([weak, &name] {
+            auto self = weak.lock();
+            name.set_value(self ? self->name() : "gone");
+        });
+    }
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), "kept");
+}
+
+TEST(SerialThread, AnEscapingExceptionDoesNotStopTheQueue) {
+    auto thread = factory()->CreateThread("throws", ThreadType::SERIAL);
+    bool after = false;
+    thread->DispatchAsync([] { throw std::runtime_error("boom"); });
+    thread->DispatchAsync([&] { after = true; });
+    drain(thread);
+    EXPECT_TRUE(after);
+}
+
+TEST(PerThreadValues, AreWrittenOnlyFromTheThreadItself) {
+    auto thread = factory()->CreateThread("values", ThreadType::SERIAL);
+    thread->set_value("outside", "k");  // not on the thread: ignored
+    EXPECT_EQ(thread->value_for_key("k"), "");
+    thread->DispatchSync([&] {
+        thread->append_value("first", "sql");
+        thread->append_value("second", "sql");
+        thread->set_value("abc", "fp");
+        thread->set_value("", "fp");
+    });
+    EXPECT_EQ(thread->value_for_key("sql"), "first\nsecond");
+    EXPECT_EQ(thread->value_for_key("fp"), "");
+    EXPECT_EQ(thread->value_for_key("never"), "");
+}
+
+TEST(CurrentThread, IsEmptyOutsidePlatformThreadsAndMainOnTheMainLoop) {
+    std::shared_ptr<zorvel_gen::PlatformThread> seen = factory()->CreateThread("x", ThreadType::SERIAL);
+    std::thread foreign([&] { seen = factory()->current_thread(); });
+    foreign.join();
+    EXPECT_EQ(seen, nullptr);
+
+    auto main_thread = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    EXPECT_TRUE(factory()->IsMainThread());
+    EXPECT_EQ(factory()->current_thread(), main_thread);
+    EXPECT_TRUE(main_thread->IsCurrentThread());
+}
+
+TEST(MainThread, RunsPostedWorkOnTheMainLoopAndAnswersSyncCallsFromWorkers) {
+    auto main_thread = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto loop = zorvel::platform::MainLoop::instance();
+    auto worker = factory()->CreateThread("worker", ThreadType::SERIAL);
+    std::atomic<bool> sync_ran_on_main{false};
+    std::atomic<bool> worker_done{false};
+    worker->DispatchAsync([&] {
+        main_thread->DispatchSync([&] { sync_ran_on_main = factory()->IsMainThread(); });
+        worker_done = true;
+    });
+    ASSERT_TRUE(loop->runUntil([&] { return worker_done.load(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(sync_ran_on_main);
+
+    bool inline_ran = false;
+    main_thread->DispatchSync([&] { inline_ran = true; });  // on main itself: at once
+    EXPECT_TRUE(inline_ran);
+}
+
+TEST(MainThread, TheTypeZeroObjectMadeLastIsCurrentOnMain) {
+    auto newer = factory()->CreateThread("second-main", ThreadType::MAIN);
+    EXPECT_EQ(factory()->current_thread(), newer);
+    newer.reset();
+    EXPECT_EQ(factory()->current_thread(), zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread);
+}
+
+}  // namespace

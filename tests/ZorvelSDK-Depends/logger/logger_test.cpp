@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "tests/support/capture_logger.h"
+
+namespace {
+
+using quenrak::test::LogLine;
+using zorvel::Logger;
+
+// Must stay the first test of this program: nothing has logged yet.
+TEST(Logger, DropsMessagesBeforeALoggerIsInstalledAndMakesNoThread) {
+    ASSERT_FALSE(Logger::_log_imp);
+    Logger::info("lost");
+    Logger::error("lost too");
+    EXPECT_EQ(Logger::_thread, nullptr);
+    EXPECT_EQ(Logger::get_log_archive(), "");
+
+    quenrak::test::ScopedCaptureLogger capture;
+    Logger::info("kept");
+    EXPECT_NE(Logger::_thread, nullptr);
+    EXPECT_EQ(Logger::getLogThread()->name(), "log");
+    EXPECT_EQ(static_cast<int>(Logger::getLogThread()->type()), 2);
+    auto lines = capture->lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "kept");
+}
+
+TEST(Logger, EveryLevelReachesTheLoggerWithItsNumberInOrder) {
+    quenrak::test::ScopedCaptureLogger capture;
+    Logger::info("a");
+    Logger::error("b");
+    Logger::debug("c");
+    Logger::warning("d");
+    Logger::fatal("e");
+    Logger::trace("f");
+    Logger::verbose("g");
+    std::vector<std::pair<std::string, int>> got;
+    for (const auto& line : capture->lines()) got.emplace_back(line.message, line.level);
+    const std::vector<std::pair<std::string, int>> expected = {{"a", 0}, {"b", 3}, {"c", 2}, {"d", 1},
+                                                               {"e", 4}, {"f", 5}, {"g", 6}};
+    EXPECT_EQ(got, expected);
+}
+
+TEST(Logger, WritesOnTheLogThreadAndKeepsMessagesIntact) {
+    struct ThreadCheck : zorvel::ILogger {
+        void log(const std::string& message, int32_t) override {
+            on_log_thread = zorvel::Logger::getLogThread()->IsCurrentThread();
+            last = message;
+        }
+        std::string get_log_archive() override { return "/archive.zip"; }
+        bool on_log_thread = false;
+        std::string last;
+    };
+    auto previous = Logger::_log_imp.load();
+    auto logger = std::make_shared<ThreadCheck>();
+    Logger::_log_imp = logger;
+    const std::string odd = "line one\nline [two] ]][[ " + std::string(100000, 'x');
+    Logger::warning(odd);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(logger->on_log_thread);
+    EXPECT_EQ(logger->last, odd);
+    EXPECT_EQ(Logger::get_log_archive(), "/archive.zip");
+    Logger::_log_imp = previous;
+}
+
+TEST(Logger, LinesFromOneThreadKeepTheirOrderUnderConcurrentPosting) {
+    quenrak::test::ScopedCaptureLogger capture;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 500; ++i) Logger::info(std::to_string(t) + ":" + std::to_string(i));
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::vector<int> next(4, 0);
+    int wrong = 0;
+    for (const auto& line : capture->lines()) {
+        const int t = line.message[0] - '0';
+        if (std::stoi(line.message.substr(2)) != next[t]++) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(next, std::vector<int>(4, 500));
+}
+
+TEST(GenerateLogPrefix, BuildsTheBracketedText) {
+    EXPECT_EQ(zorvel::GenerateLogPrefix("Mail", "send", "ok", ""), "[moduleName:Mail][pointName:send][msg:ok]");
+    EXPECT_EQ(zorvel::GenerateLogPrefix("Mail", "send", "ok", "f1"), "[moduleName:Mail][pointName:send][msg:ok][fp:f1]");
+    EXPECT_EQ(zorvel::GenerateLogPrefix("", "", "", ""), "[moduleName:][pointName:][msg:]");
+    EXPECT_EQ(zorvel::GenerateLogPrefix("a]", "[b", "c]d", ""), "[moduleName:a]][pointName:[b][msg:c]d]");
+}
+
+TEST(RedactSecrets, MasksSecretValuesAndLeavesTheRestAlone) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"access_token=abc123&uid=7", "access_token=***&uid=7"},
+        {"refreshToken: r-42 next", "refreshToken: *** next"},
+        {R"({"password": "hunter2", "user": "a@b.c"})", R"({"password": "***", "user": "a@b.c"})"},
+        {R"({"token":"t\"x","n":1})", R"({"token":"***","n":1})"},
+        {"Authorization: Bearer eyJhbGci.x.y", "Authorization: Bearer ***"},
+        {"header bearer abc.def", "header bearer ***"},
+        {"Cookie: sid=1; other=2\nnext", "Cookie: ***\nnext"},
+        {"[msg:dbKey=0011223344]", "[msg:dbKey=***]"},
+        {R"(body {\"passwd\":\"s3\"})", R"(body {\"passwd\":\"***\"})"},
+        {"secret = 'x y'", "secret = '***'"},
+        // Names that are not secrets, and secret words without a value.
+        {"[moduleName:Token][pointName:refresh][msg:token expired]",
+         "[moduleName:Token][pointName:refresh][msg:token expired]"},
+        {"count=3 subject=hello", "count=3 subject=hello"},
+        {"", ""},
+        {"password=", "password="},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorvel::RedactSecrets(c.in), c.out) << c.in;
+}
+
+TEST(RedactSecrets, IsAppliedBeforeTheLoggerSeesALine) {
+    quenrak::test::ScopedCaptureLogger capture;
+    Logger::error("login failed password=hunter2 token=abc");
+    auto lines = capture->lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "login failed password=*** token=***");
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "platform/linux/main_loop.h"
+
+namespace {
+
+using zorvel_gen::ThreadType;
+
+TEST(SerialThreadConcurrency, ManyProducersNeverOverlapAndKeepEachProducersOrder) {
+    constexpr int kProducers = 8;
+    constexpr int kTasks = 10000;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto queue = factory->CreateThread("contended", ThreadType::SERIAL);
+
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    // Written only by tasks of the serial queue, so no lock: a race here is
+    // exactly what ThreadSanitizer would report.
+    std::vector<int> last(kProducers, -1);
+    int out_of_order = 0;
+
+    std::vector<std::thread> producers;
+    for (int p = 0; p < kProducers; ++p) {
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < kTasks; ++i) {
+                queue->DispatchAsync([&, p, i] {
+                    if (inside.fetch_add(1) != 0) ++overlaps;
+                    if (last[p] != i - 1) ++out_of_order;
+                    last[p] = i;
+                    inside.fetch_sub(1);
+                });
+            }
+        });
+    }
+    for (auto& t : producers) t.join();
+    queue->DispatchSync([] {});
+
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(out_of_order, 0);
+    for (int p = 0; p < kProducers; ++p) EXPECT_EQ(last[p], kTasks - 1);
+}
+
+TEST(SerialThreadConcurrency, ContextsMadeAndDroppedOnManyThreads) {
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    constexpr int kThreads = 8;
+    constexpr int kContexts = 50;
+    // Contexts dropped with work still queued run it before they go.
+    std::latch all_ran(kThreads * kContexts);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kContexts; ++i) {
+                auto q = factory->CreateThread("short-lived", ThreadType::SERIAL);
+                q->DispatchAsync([&all_ran] { all_ran.count_down(); });
+                if (i % 2) q->DispatchSync([] {});
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    all_ran.wait();
+}
+
+TEST(MainLoopConcurrency, PostsFromManyThreadsAllRunOnMain) {
+    auto loop = zorvel::platform::MainLoop::instance();
+    auto main_thread = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    std::atomic<int> on_main{0};
+    std::atomic<int> elsewhere{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t) {
+        posters.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                main_thread->DispatchAsync([&] { (loop->isCurrentThread() ? on_main : elsewhere)++; });
+            }
+        });
+    }
+    ASSERT_TRUE(loop->runUntil([&] { return on_main.load() + elsewhere.load() == 8000; }, std::chrono::seconds(30)));
+    for (auto& t : posters) t.join();
+    EXPECT_EQ(on_main, 8000);
+    EXPECT_EQ(elsewhere, 0);
+}
+
+}  // namespace
