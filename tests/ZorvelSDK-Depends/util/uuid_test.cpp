@@ -1,0 +1,58 @@
+#include "ZorvelSDK-Depends/common/util/uuid.h"
+
+#include <set>
+#include <string>
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+
+namespace {
+
+bool isLowerHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// 36 characters, 8-4-4-4-12, version digit 4, variant digit 8, 9, a or b.
+::testing::AssertionResult isVersion4(const std::string& u) {
+    if (u.size() != 36) return ::testing::AssertionFailure() << u << " has length " << u.size();
+    for (size_t i = 0; i < u.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? u[i] != '-' : !isLowerHex(u[i])) return ::testing::AssertionFailure() << u << " at " << i;
+    }
+    if (u[14] != '4') return ::testing::AssertionFailure() << u << " is not version 4";
+    if (std::string("89ab").find(u[19]) == std::string::npos) return ::testing::AssertionFailure() << u << " variant";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(Uuid, ManyAreWellFormedDistinctAndUseEveryDigit) {
+    constexpr int kCount = 100000;
+    std::unordered_set<std::string> seen;
+    seen.reserve(kCount);
+    // Every random hex place should take all sixteen values over so many
+    // draws; a stuck or narrow source fails this.
+    std::set<char> digits_at[36];
+    for (int i = 0; i < kCount; ++i) {
+        const std::string u = zorvel::random_uuid();
+        ASSERT_TRUE(isVersion4(u));
+        ASSERT_TRUE(seen.insert(u).second) << "duplicate " << u;
+        for (size_t k = 0; k < u.size(); ++k) digits_at[k].insert(u[k]);
+    }
+    for (size_t k = 0; k < 36; ++k) {
+        if (k == 8 || k == 13 || k == 18 || k == 23 || k == 14) continue;
+        EXPECT_EQ(digits_at[k].size(), k == 19 ? 4u : 16u) << "place " << k;
+    }
+}
+
+TEST(Uuid, NonceIsAUuidWithoutDashes) {
+    const std::string a = zorvel::nonce();
+    const std::string b = zorvel::nonce();
+    EXPECT_NE(a, b);
+    for (const std::string& n : {a, b}) {
+        ASSERT_EQ(n.size(), 32u);
+        for (char c : n) EXPECT_TRUE(isLowerHex(c)) << n;
+        EXPECT_EQ(n[12], '4');
+    }
+    EXPECT_TRUE(isVersion4(zorvel::StringUtils::generateUUID()));
+}
+
+}  // namespace
