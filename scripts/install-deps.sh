@@ -12,6 +12,8 @@ PACKAGES="
   libprotobuf-dev protobuf-compiler
   libboost-dev libboost-date-time-dev
   libssl-dev
+  libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libsecret-1-dev
   python3 python3-jinja2 gettext tzdata unicode-data
 "
 

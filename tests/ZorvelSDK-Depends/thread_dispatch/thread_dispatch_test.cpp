@@ -22,7 +22,7 @@ TEST(ThreadDispatchSafeAsyncInvoke, CallsTheMemberVirtuallyWhileTheObjectLives) 
         "invoke", zorvel_gen::ThreadType::SERIAL);
     auto object = std::make_shared<Derived>();
     std::string text = "a";
-    zorvel::ThreadDispatchSafeAsyncInvoke(static_cast<Base*>(object.get()), thread.get(), &Base::record, text, 1);
+    zorvel::ThreadDispatchSafeAsyncInvoke(static_cast<Base*>(object.get()), thread, &Base::record, text, 1);
     text = "changed";  // arguments were copied
     thread->DispatchSync([] {});
     EXPECT_EQ(object->seen, "derived:a1");

@@ -1,0 +1,129 @@
+// Parse and dump throughput of json11::Json on a sync-like response of about
+// 2 MB, next to a plain copy of the same text as the baseline of this run.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+
+#include "ZorvelSDK-Depends/json11/json11.h"
+
+namespace {
+
+using json11::Json;
+
+// An object with an array of mail-like items: 64-bit ids, subjects with
+// escapes and non-ASCII text, flags, nested attendee lists.
+const std::string& document() {
+    static const std::string text = [] {
+        std::mt19937_64 rng(42);
+        const char* names[] = {"Ana P\xC3\xA9rez", "\xE7\x8E\x8B\xE5\xB0\x8F\xE6\x98\x8E", "J\"o\" Smith",
+                               "M\xC3\xBCller, Kai", "O'Brien"};
+        Json::array items;
+        for (int i = 0; i < 2600; ++i) {
+            Json::array attendees;
+            for (int k = 0; k < 2 + i % 5; ++k) {
+                attendees.push_back(Json::object{
+                    {"name", names[(i + k) % 5]},
+                    {"email", "user" + std::to_string((i * 7 + k) % 997) + "@example.com"},
+                    {"role", k == 0 ? "from" : (k % 3 ? "to" : "cc")},
+                    {"status", static_cast<int>(rng() % 4)},
+                });
+            }
+            items.push_back(Json::object{
+                {"id", static_cast<int64_t>(100000000000000000LL + static_cast<int64_t>(rng() % 800000000000000000LL))},
+                {"threadId", static_cast<int64_t>(1000000000000LL + static_cast<int64_t>(rng() % 9000000000000LL))},
+                {"folderId", static_cast<int>(rng() % 40)},
+                {"subject", "Re: \"Quarterly review\" \xE2\x80\x93 r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC "
+                            "\\\\server\\share\t#" + std::to_string(i)},
+                {"snippet", "Hello team,\nplease find the figures attached. Les chiffres sont pr\xC3\xAAts; "
+                            "\xE8\xAF\xB7\xE6\x9F\xA5\xE6\x94\xB6\xE3\x80\x82 Regards, \xE2\x80\x94 A."},
+                {"date", static_cast<int64_t>(1700000000000LL + static_cast<int64_t>(rng() % 100000000000LL))},
+                {"size", static_cast<int>(rng() % 5000000)},
+                {"score", static_cast<double>(rng() % 1000000) / 997.0},
+                {"flags", Json::object{{"read", rng() % 2 == 0}, {"flagged", rng() % 7 == 0}, {"answered", false}}},
+                {"labels", Json::array{"inbox", i % 3 ? "work" : "personal"}},
+                {"attendees", std::move(attendees)},
+            });
+        }
+        return Json(Json::object{{"syncKey", "k-20240611-0007"}, {"hasMore", false}, {"items", std::move(items)}})
+            .dump();
+    }();
+    return text;
+}
+
+void BM_CopyText(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        std::string copy = text;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_CopyText)->Unit(benchmark::kMicrosecond);
+
+void BM_Parse(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        std::string err;
+        Json value = Json::parse(text, err);
+        benchmark::DoNotOptimize(value);
+        if (!err.empty()) state.SkipWithError(err.c_str());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
+
+void BM_Dump(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json value = Json::parse(text, err);
+    for (auto _ : state) {
+        std::string out = value.dump();
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond);
+
+// Shows the usual table and keeps each run's bytes per second for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& reports) override {
+        ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            const auto it = run.counters.find("bytes_per_second");
+            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+        }
+    }
+    const std::map<std::string, double>& rates() const { return rates_; }
+
+private:
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    std::printf("document: %zu bytes\n", document().size());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    const auto& rates = reporter.rates();
+    const auto baseline = rates.find("BM_CopyText");
+    if (baseline == rates.end() || baseline->second <= 0) return 0;
+    std::printf("\nbaseline (std::string copy): %.1f MB/s\n", baseline->second / 1e6);
+    for (const char* name : {"BM_Parse", "BM_Dump"}) {
+        const auto it = rates.find(name);
+        if (it == rates.end()) continue;
+        std::printf("%-8s %8.1f MB/s   ratio to copy: %.4f (copy is %.1fx faster)\n", name + 3, it->second / 1e6,
+                    it->second / baseline->second, baseline->second / it->second);
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+// Live lists under change.
+//
+// 1. Commit-to-delta latency of a 50-row window over 100,000 rows, for 1, 10
+//    and 100 changed rows per commit: from the end of the write transaction
+//    (on the write queue) to the delta's arrival on "main". Baseline: a plain
+//    re-query of the same window on a read connection.
+// 2. The filter-sort proxy following 1 to 100 changed rows of a 10,000-row
+//    source incrementally. Baseline: a full reindex.
+//
+// Each figure is printed with its ratio to the baseline of the same run.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+#include "acd/filter_sort_proxy_model.h"
+#include "acd/filter_sort_sql_model.h"
+#include "acd/list_model_accessor.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "platform/linux/main_loop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * (values.size() - 1) + 0.5))];
+}
+
+class ItemRow : public acd::IACDKV {
+public:
+    ItemRow(int64_t rid, int64_t folder, int64_t sendDate, std::string subject)
+        : rid_(rid), folder_(folder), sendDate_(sendDate), subject_(std::move(subject)) {}
+    static const std::string& tableName() {
+        static const std::string name = "Item";
+        return name;
+    }
+    static std::shared_ptr<ItemRow> objectFromQuery(const std::shared_ptr<gem::SQLQuery>& q, int base, bool) {
+        const auto at = [base](int i) { return static_cast<uint16_t>(base + i); };
+        return std::make_shared<ItemRow>(q->int64ValueAtIndex(at(0)), q->int64ValueAtIndex(at(1)),
+                                         q->int64ValueAtIndex(at(2)), q->stringValueAtIndex(at(3)));
+    }
+    int64_t rid() const { return rid_; }
+    acd::ACDVariant valueForKey(const std::string& key) const override {
+        if (key == "rid") return acd::ACDVariant(rid_);
+        if (key == "folder") return acd::ACDVariant(folder_);
+        if (key == "sendDate") return acd::ACDVariant(sendDate_);
+        if (key == "subject") return acd::ACDVariant(subject_);
+        return acd::ACDVariant();
+    }
+    std::string className() const override { return "Item"; }
+
+private:
+    int64_t rid_;
+    int64_t folder_;
+    int64_t sendDate_;
+    std::string subject_;
+};
+
+using ItemModel = acd::FilterSortSQLModel<ItemRow, ItemRow>;
+
+const char* kWindowSQL = "SELECT rowid, * FROM Item WHERE (folder = ?) ORDER BY sendDate DESC, rid LIMIT 50";
+
+class DeltaCounter : public acd::ModelDelegate {
+public:
+    void acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta&) override { arrived = Clock::now(); ++count; }
+    Clock::time_point arrived;
+    int count = 0;
+};
+
+// One database of 100,000 rows and one live window over it, for the run.
+struct LiveWindow {
+    std::string folder;
+    std::shared_ptr<gem::Context> context = std::make_shared<gem::Context>();
+    std::shared_ptr<ItemModel> model = std::make_shared<ItemModel>();
+    std::shared_ptr<DeltaCounter> deltas = std::make_shared<DeltaCounter>();
+    int64_t stamp = 0;
+
+    LiveWindow() {
+        folder = (std::filesystem::temp_directory_path() / ("quenrak-bench-" + std::to_string(getpid()))).string();
+        std::filesystem::create_directories(folder);
+        context->setName("bench");
+        context->setDBPath(folder + "/items.sqlite", nullptr);
+        context->executeReadWriteAndWaitInTransaction([](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&) {
+            c->query("CREATE TABLE Item (rid INTEGER PRIMARY KEY AUTOINCREMENT, folder INTEGER, sendDate INTEGER, "
+                     "subject TEXT)")
+                ->execute();
+            c->query("CREATE INDEX Item_folder_date ON Item (folder, sendDate)")->execute();
+            auto q = c->query("INSERT INTO Item (rid, folder, sendDate, subject) VALUES (?, ?, ?, ?)");
+            for (int64_t rid = 1; rid <= 100000; ++rid) {
+                q->reset();
+                q->bind(rid);
+                q->bind(int64_t{1});
+                q->bind(rid * 10);
+                q->bind(std::string("subject"));
+                q->execute();
+            }
+        });
+        model->addDelegate(deltas);
+        model->setup(context, "folder = ?", "sendDate:0", "", 50,
+                     [](const std::shared_ptr<gem::SQLQuery>& q) { q->bind(int64_t{1}); }, nullptr, true, nullptr,
+                     acd::ACDVariant(), true);
+        settle();
+    }
+    ~LiveWindow() {
+        model.reset();
+        context.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void settle() {
+        auto loop = zorvel::platform::MainLoop::instance();
+        auto queue = model->engine()->readConnection()->queue();
+        for (int idle = 0; idle < 2;) {
+            context->database()->changeQueue()->DispatchSync([] {});
+            queue->DispatchSync([] {});
+            idle = loop->runUntilIdle() == 0 ? idle + 1 : 0;
+        }
+    }
+
+    // Commits one transaction changing `k` rows (those shown first, then rows
+    // past the window) and waits for the delta; returns commit-to-delta in ms.
+    double commitAndWait(int k) {
+        std::vector<int64_t> rids;
+        for (uint32_t r = 0; r < model->numberOfObjects() && static_cast<int>(rids.size()) < k; ++r) {
+            rids.push_back(model->objectAtACDIP(r).valueForKey("rid").longLongValue());
+        }
+        for (int64_t rid = 1; static_cast<int>(rids.size()) < k; ++rid) rids.push_back(rid);
+        std::string subject = "s";
+        subject += std::to_string(++stamp);
+        std::atomic<int64_t> committed{0};
+        const int before = deltas->count;
+        context->executeWrite(
+            [&rids, subject](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+                auto q = c->query("UPDATE Item SET subject = ? WHERE rid = ?");
+                for (int64_t rid : rids) {
+                    q->reset();
+                    q->bind(subject);
+                    q->bind(rid);
+                    q->execute();
+                }
+            },
+            [&committed](const gem::TransactionResult&) {
+                committed = Clock::now().time_since_epoch().count();
+            });
+        zorvel::platform::MainLoop::instance()->runUntil([&] { return deltas->count > before; },
+                                                         std::chrono::seconds(10));
+        settle();
+        const Clock::time_point at{Clock::duration(committed.load())};
+        return std::chrono::duration<double, std::milli>(deltas->arrived - at).count();
+    }
+};
+
+LiveWindow& liveWindow() {
+    static LiveWindow window;
+    return window;
+}
+
+double g_requery_p50 = 0;
+double g_requery_p99 = 0;
+
+void BM_WindowRequery(benchmark::State& state) {
+    LiveWindow& w = liveWindow();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        size_t rows = 0;
+        w.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = c->query(kWindowSQL);
+            q->bind(int64_t{1});
+            while (q->next()) {
+                benchmark::DoNotOptimize(ItemRow::objectFromQuery(q, 1, false));
+                ++rows;
+            }
+        });
+        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ms.push_back(elapsed);
+        state.SetIterationTime(elapsed / 1000);
+        benchmark::DoNotOptimize(rows);
+    }
+    g_requery_p50 = percentile(ms, 0.5);
+    g_requery_p99 = percentile(ms, 0.99);
+    state.counters["p50_ms"] = g_requery_p50;
+    state.counters["p99_ms"] = g_requery_p99;
+}
+BENCHMARK(BM_WindowRequery)->UseManualTime()->Iterations(300)->Unit(benchmark::kMillisecond);
+
+void BM_CommitToDelta(benchmark::State& state) {
+    LiveWindow& w = liveWindow();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double latency = w.commitAndWait(static_cast<int>(state.range(0)));
+        ms.push_back(latency);
+        state.SetIterationTime(latency / 1000);
+    }
+    const double p50 = percentile(ms, 0.5);
+    const double p99 = percentile(ms, 0.99);
+    state.counters["p50_ms"] = p50;
+    state.counters["p99_ms"] = p99;
+    if (g_requery_p50 > 0) {
+        state.counters["p50_vs_requery"] = p50 / g_requery_p50;
+        state.counters["p99_vs_requery"] = p99 / g_requery_p99;
+    }
+}
+BENCHMARK(BM_CommitToDelta)->Arg(1)->Arg(10)->Arg(100)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
+
+// --- the filter-sort proxy ---------------------------------------------------
+
+class Row : public acd::IACDKV {
+public:
+    Row(int id, int group, int sort) : id_(id), group_(group), sort_(sort) {}
+    acd::ACDVariant valueForKey(const std::string& key) const override {
+        if (key == "g") return acd::ACDVariant(int32_t{group_});
+        if (key == "a") return acd::ACDVariant(int32_t{sort_});
+        return acd::ACDVariant(int32_t{id_});
+    }
+    std::string className() const override { return "Row"; }
+
+private:
+    int id_;
+    int group_;
+    int sort_;
+};
+
+acd::ACDVariant makeRow(int id, std::mt19937& random) {
+    return acd::ACDVariant(std::static_pointer_cast<acd::IACDKV>(
+        std::make_shared<Row>(id, static_cast<int>(random() % 20), static_cast<int>(random() % 100000))));
+}
+
+struct ProxyFixture {
+    std::shared_ptr<acd::ListModelAccessor> source = std::make_shared<acd::ListModelAccessor>();
+    std::shared_ptr<acd::FilterSortProxyModel> proxy;
+    std::mt19937 random{3};
+
+    ProxyFixture() {
+        for (int i = 0; i < 10000; ++i) source->mutableObjects().push_back(makeRow(i, random));
+        proxy = acd::FilterSortProxyModel::create(source);
+        proxy->setSortTerms("a:0");
+        proxy->setGroupKey("g");
+        proxy->reindex();
+    }
+};
+
+void BM_ProxyFullReindex(benchmark::State& state) {
+    ProxyFixture f;
+    for (auto _ : state) f.proxy->reindex();
+    state.counters["rows"] = 10000;
+}
+BENCHMARK(BM_ProxyFullReindex)->Unit(benchmark::kMicrosecond);
+
+void BM_ProxyIncremental(benchmark::State& state) {
+    ProxyFixture f;
+    const int k = static_cast<int>(state.range(0));
+    int next_id = 10000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::set<uint32_t> rows;
+        while (static_cast<int>(rows.size()) < k) rows.insert(f.random() % 10000);
+        IndexPathDelta delta;
+        std::vector<acd::ACDVariant> items;
+        for (uint32_t r : rows) {
+            delta.updated.push_back(makeACDIP(0, r));
+            items.push_back(makeRow(next_id++, f.random));
+        }
+        state.ResumeTiming();
+        f.source->applyChange(delta, items, {});
+    }
+    state.counters["changed"] = k;
+}
+BENCHMARK(BM_ProxyIncremental)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// Prints every figure next to its baseline from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            const double per_iteration = run.GetAdjustedRealTime();
+            if (name.rfind("BM_ProxyFullReindex", 0) == 0) reindex_ = per_iteration;
+            std::vector<Run> adjusted{run};
+            if (name.rfind("BM_ProxyIncremental", 0) == 0 && reindex_ > 0) {
+                adjusted[0].counters["vs_reindex"] = per_iteration / reindex_;
+            }
+            ConsoleReporter::ReportRuns(adjusted);
+        }
+    }
+
+private:
+    double reindex_ = 0;
+};
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,207 @@
+// Task queue throughput and the responsiveness of "main" while a queue
+// drains.
+//
+// Throughput: N simple tasks are added behind five tasks that hold every
+// running slot (adding), then the five are released and the queue drains on
+// the headless main loop (draining). Measured for 1,000 and 10,000 tasks,
+// next to a baseline of the same number of bare posts to "main"; the time per
+// task must not grow with N.
+//
+// Responsiveness: a 1 ms heartbeat timer runs on "main" while 10,000 tasks
+// drain; the longest gap between beats is printed next to the longest gap
+// while "main" is idle.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/task/am_task_queue.h"
+#include "driver/task/am_x_task.h"
+#include "platform/linux/main_loop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<zorvel::platform::MainLoop> loop() { return zorvel::platform::MainLoop::instance(); }
+
+// A queue whose five running slots are taken by tasks that do not report,
+// so that simple tasks added to it wait; `drain` releases the five and the
+// queue runs dry.
+struct HeldQueue {
+    HeldQueue() {
+        for (int i = 0; i < queue->maxConcurrentCount; ++i) {
+            auto gate = std::make_shared<wan::AMXTask>();
+            gate->processFunction = [] {};
+            gates.push_back(gate);
+            queue->addTask(gate);
+        }
+    }
+    static std::vector<wan::AMTaskPtr> makeTasks(int count, int& done) {
+        std::vector<wan::AMTaskPtr> tasks;
+        tasks.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            auto task = std::make_shared<wan::AMSimpleAsyncTask>();
+            task->successCallback = [&done] { ++done; };
+            tasks.push_back(task);
+        }
+        return tasks;
+    }
+    void add(const std::vector<wan::AMTaskPtr>& tasks) {
+        for (const auto& task : tasks) queue->addTask(task);
+    }
+    void drain() {
+        for (auto& gate : gates) gate->complete(nullptr);
+        loop()->runUntilIdle();
+    }
+
+    std::shared_ptr<wan::AMTaskQueue> queue = std::make_shared<wan::AMTaskQueue>("bench_queue", nullptr);
+    std::vector<std::shared_ptr<wan::AMXTask>> gates;
+};
+
+// Adding N tasks behind busy slots: wrapping their callbacks and queueing
+// them (the tasks themselves are made outside the timing).
+void BM_QueueAdd(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        int done = 0;
+        auto held = std::make_unique<HeldQueue>();
+        auto tasks = HeldQueue::makeTasks(count, done);
+        state.ResumeTiming();
+        held->add(tasks);
+        state.PauseTiming();
+        held->drain();
+        held.reset();
+        tasks.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_QueueAdd)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Draining N waiting tasks: starting each, its report, and taking it off.
+void BM_QueueDrain(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        int done = 0;
+        auto held = std::make_unique<HeldQueue>();
+        auto tasks = HeldQueue::makeTasks(count, done);
+        held->add(tasks);
+        tasks.clear();
+        state.ResumeTiming();
+        held->drain();
+        state.PauseTiming();
+        if (done != count) state.SkipWithError("not every task succeeded");
+        held.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_QueueDrain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same number of bare posts to "main", run by the same loop.
+void BM_BarePosts(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    for (auto _ : state) {
+        int done = 0;
+        for (int i = 0; i < count; ++i) main->DispatchAsync([&done] { ++done; });
+        loop()->runUntilIdle();
+        benchmark::DoNotOptimize(done);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_BarePosts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The longest gap between 1 ms heartbeats on "main" while `work` runs there
+// (posted once the heartbeat is going), over `window` of real time.
+double longestHeartbeatGapMs(const std::function<void()>& work, std::chrono::milliseconds window) {
+    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    Clock::time_point last{};
+    Clock::duration longest{};
+    const int32_t id = timer->CreateTimer(0.001, true, [&] {
+        const auto now = Clock::now();
+        if (last != Clock::time_point{}) longest = std::max(longest, now - last);
+        last = now;
+    });
+    loop()->runFor(std::chrono::milliseconds(20));  // the beat settles
+    longest = {};
+    if (work) main->DispatchAsync(work);
+    loop()->runFor(window);
+    timer->InvalidateTimer(id);
+    return std::chrono::duration<double, std::milli>(longest).count();
+}
+
+void BM_HeartbeatGapWhileDraining(benchmark::State& state) {
+    double drainingGap = 0, idleGap = 0;
+    for (auto _ : state) {
+        // The tasks are queued before the beat starts; only the drain runs
+        // while it beats.
+        int done = 0;
+        HeldQueue held;
+        held.add(HeldQueue::makeTasks(10000, done));
+        drainingGap = std::max(drainingGap, longestHeartbeatGapMs([&held] { held.drain(); },
+                                                                  std::chrono::milliseconds(300)));
+        idleGap = std::max(idleGap, longestHeartbeatGapMs(nullptr, std::chrono::milliseconds(300)));
+    }
+    state.counters["gap_draining_ms"] = drainingGap;
+    state.counters["gap_idle_ms"] = idleGap;
+}
+BENCHMARK(BM_HeartbeatGapWhileDraining)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Keeps the per-task times to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const auto& run : runs) {
+            if (run.iterations == 0) continue;
+            perItemNs[run.benchmark_name()] = run.GetAdjustedRealTime() * 1e6 /  // reported in ms
+                                              static_cast<double>(itemsOf(run.benchmark_name()));
+        }
+    }
+    // The task count of "BM_x/<count>"; 1 for other names.
+    static int64_t itemsOf(const std::string& name) {
+        const auto slash = name.rfind('/');
+        if (slash == std::string::npos || slash + 1 == name.size()) return 1;
+        int64_t count = 0;
+        for (size_t i = slash + 1; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return 1;
+            count = count * 10 + (name[i] - '0');
+        }
+        return count;
+    }
+    std::map<std::string, double> perItemNs;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto& t = reporter.perItemNs;
+    auto get = [&](const std::string& name) { return t.count(name) ? t[name] : 0.0; };
+    const double b1k = get("BM_BarePosts/1000"), b10k = get("BM_BarePosts/10000");
+    for (const char* phase : {"BM_QueueAdd", "BM_QueueDrain"}) {
+        const double q1k = get(std::string(phase) + "/1000"), q10k = get(std::string(phase) + "/10000");
+        if (q1k <= 0 || q10k <= 0 || b1k <= 0 || b10k <= 0) continue;
+        std::printf("%s: %.0f ns/task at 1,000, %.0f ns/task at 10,000 (10k/1k %.2f); %.1fx / %.1fx the bare post\n",
+                    phase, q1k, q10k, q10k / q1k, q1k / b1k, q10k / b10k);
+    }
+    if (b1k > 0 && b10k > 0) {
+        std::printf("BM_BarePosts (baseline): %.0f ns/post at 1,000, %.0f ns/post at 10,000 (10k/1k %.2f)\n", b1k,
+                    b10k, b10k / b1k);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

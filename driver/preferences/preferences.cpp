@@ -1,0 +1,128 @@
+#include "driver/preferences/preferences.h"
+
+#include <memory>
+
+#include "ZorvelSDK-Depends/common/util/file_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/util/log_line.h"
+
+namespace wan {
+
+namespace {
+
+constexpr double kAutoSaveSeconds = 30.0;
+constexpr int32_t kWriteFailed = 300;
+
+}  // namespace
+
+Preferences::Preferences(bool autoSave) : autoSave_(autoSave) {}
+
+Preferences::~Preferences() {
+    if (timerId_ >= 0) {
+        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) timer->InvalidateTimer(timerId_);
+    }
+}
+
+std::string Preferences::path() const { return directory_ + "/" + kFileName; }
+
+void Preferences::Load(const std::string& directory) {
+    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        directory_ = directory;
+        file = path();
+    }
+    if (holder->file_manager && holder->file_manager->IsFileExist(file)) {
+        char* buffer = nullptr;
+        const int64_t length = zorvel::FileUtils::readFile(file, &buffer);
+        std::unique_ptr<char[]> owned(buffer);
+        if (length > 0 && owned) {
+            std::string error;
+            const json11::Json parsed = json11::Json::parse(std::string(owned.get(), static_cast<size_t>(length)), error);
+            std::lock_guard<std::mutex> lock(mutex_);
+            values_.clear();
+            for (const auto& [key, value] : parsed.object_items()) values_.emplace(key, value);
+        }
+    }
+
+    if (!autoSave_ || !holder->timer) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (timerId_ >= 0) return;
+    // The tick reaches the table only while it is alive: the destructor
+    // stops the timer, and the token tells a tick already posted to "main".
+    std::weak_ptr<int> alive = aliveToken_;
+    timerId_ = holder->timer->CreateTimer(kAutoSaveSeconds, true, [this, alive] {
+        auto h = zorvel::GlobalNativeImpHolder::sharedInstance();
+        if (h->thread_factory && h->thread_factory->IsMainThread()) {
+            if (alive.lock()) Save();
+        } else if (h->main_thread) {
+            h->main_thread->DispatchAsync([this, alive] {
+                if (alive.lock()) Save();
+            });
+        }
+    });
+}
+
+ErrorPtr Preferences::Save() {
+    std::string text;
+    std::string file;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        json11::Json::object object(values_.begin(), values_.end());
+        text = json11::Json(object).dump();
+        file = path();
+        if (text.empty() || !dirty_) return nullptr;
+    }
+    if (zorvel::FileUtils::writeFile(text.data(), static_cast<int64_t>(text.size()), file) != 0) {
+        LogError("Preferences", "Save", "", "could not write %s", kFileName);
+        return std::make_shared<Error>(kWriteFailed, std::string(kFileName) + " could not be written", false);
+    }
+    return nullptr;
+}
+
+void Preferences::set(const std::string& key, json11::Json value) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dirty_ = true;
+    values_[key] = std::move(value);
+}
+
+json11::Json Preferences::get(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_[key];
+}
+
+void Preferences::SetString(const std::string& value, const std::string& key) { set(key, json11::Json(value)); }
+
+void Preferences::SetValue(int32_t value, const std::string& key) { set(key, json11::Json(value)); }
+
+void Preferences::SetStringList(const std::vector<std::string>& value, const std::string& key) {
+    set(key, json11::Json(json11::Json::array(value.begin(), value.end())));
+}
+
+void Preferences::SetIntList(const std::vector<int32_t>& value, const std::string& key) {
+    set(key, json11::Json(json11::Json::array(value.begin(), value.end())));
+}
+
+std::string Preferences::GetString(const std::string& key) { return get(key).string_value(); }
+
+int32_t Preferences::GetInt(const std::string& key) { return get(key).int_value(); }
+
+std::vector<std::string> Preferences::GetStringList(const std::string& key) {
+    std::vector<std::string> out;
+    for (const auto& item : get(key).array_items()) out.push_back(item.string_value());
+    return out;
+}
+
+std::vector<int32_t> Preferences::GetIntList(const std::string& key) {
+    std::vector<int32_t> out;
+    for (const auto& item : get(key).array_items()) out.push_back(item.int_value());
+    return out;
+}
+
+bool Preferences::HasKey(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return values_.count(key) != 0;
+}
+
+}  // namespace wan

@@ -1,0 +1,44 @@
+// Cancel handles for composite work.
+//
+// CancelItems stands for several other handles, held weakly, so that the one
+// handle returned to the user interface cancels every request of the
+// operation. It is filled on the kit's thread and cancelled or asked from the
+// user interface's: the list is guarded by a lock, held only to add and to
+// copy; the items are called on the copy.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "driver/zorvel_gen/i_cancel.h"
+
+namespace wan {
+
+class CancelItems : public zorvel_gen::ICancel {
+public:
+    void Add(const std::weak_ptr<zorvel_gen::ICancel>& item);
+    // Cancels every item still alive, in the order added.
+    void cancel() override;
+    // True as soon as a live item reports a cancel.
+    bool isCancel() override;
+
+private:
+    std::vector<std::shared_ptr<zorvel_gen::ICancel>> liveItems();
+
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<zorvel_gen::ICancel>> items_;
+};
+
+// A plain cancel flag.
+class Cancelable : public zorvel_gen::ICancel {
+public:
+    void cancel() override { canceled_.store(true); }
+    bool isCancel() override { return canceled_.load(); }
+
+private:
+    std::atomic<bool> canceled_{false};
+};
+
+}  // namespace wan

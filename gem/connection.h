@@ -1,0 +1,207 @@
+// Connections: one SQLite handle on a database file and the serial platform
+// thread on which all of its work runs.
+//
+// `gem::Database` makes and owns the connections of one file: a pool of read
+// connections, one read connection per registered identifier, and the single
+// read-write connection. Work is handed over as a function to an execute
+// operation, which runs it on the connection's queue and reports how long it
+// waited and ran. Write jobs go through the read-write connection's queue to
+// the database's write queue and run there inside one exclusive transaction:
+// the function runs only when the transaction began, a failed commit is
+// rolled back, and change notices are sent only after a successful commit.
+//
+// Threads: a read connection's handle is used only on its own queue; the
+// read-write connection's handle only on the database's write queue. A
+// waiting execute must not be called from the queue it would wait on (the
+// read-write forms refuse to run when called from inside a write job).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "acd/values/iacd_unknown.h"
+#include "gem/change_responder.h"
+#include "gem/lru_cache.h"
+#include "gem/transaction_result.h"
+
+namespace gem {
+
+class Context;
+class Database;
+class SQLQuery;
+
+// Changes collected during a transaction: table name -> changed row ids.
+using PendingChanges = std::map<std::string, RowIdSet>;
+using RowCache = LRUCache<uint64_t, std::shared_ptr<void>>;
+
+// The hooks SQLite calls on every connection; the argument is the connection.
+void sqldatabase_update_hook(void* connection, int operation, const char* database, const char* table,
+                             sqlite3_int64 rid);
+int sqldatabase_commit_hook(void* connection);
+void sqldatabase_rollback_hook(void* connection);
+
+class Connection : public IACDUnknown, public std::enable_shared_from_this<Connection> {
+public:
+    ~Connection() override;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Whether the caller runs where this connection's statements run.
+    virtual bool isCurrentThread() = 0;
+    // The statement cache of the current write transaction (read-write
+    // connection only; the others keep nothing).
+    virtual void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement);
+    virtual std::shared_ptr<SQLQuery> cachedStatement(const std::string& sql);
+
+    std::shared_ptr<Database> getDatabase() const { return database_.lock(); }
+    std::shared_ptr<Context> getContext() const;
+
+    // The row cache of one table class. Used only on this connection's queue.
+    void putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object);
+    std::shared_ptr<void> getCachedObject(uint32_t classID, uint64_t rid);
+    void removeCachedObject(const std::string& table, uint64_t rid);
+
+    bool isBusy() const { return busy_.load(std::memory_order_relaxed); }
+    bool isInTransaction() const { return in_transaction_.load(std::memory_order_relaxed); }
+    bool isRowCachingOn() const { return row_caching_; }
+    const std::string& identifier() const { return identifier_; }
+    int errorCode();
+    std::string errorMessage();
+    void printLastError();
+    void clearStatementCache();
+    int close();
+
+    sqlite3* handle() const { return handle_; }
+    // The first failure while opening, keying or configuring the handle
+    // (SQLITE_OK when all succeeded).
+    int openResult() const { return open_result_; }
+    const std::shared_ptr<zorvel_gen::PlatformThread>& queue() const { return queue_; }
+
+    // Statement failures seen on this connection so far (compile and step),
+    // with the last one's code and message. Lets a job tell whether any of
+    // its statements failed.
+    uint64_t statementFailures() const { return statement_failures_; }
+    int lastFailureCode() const { return last_failure_code_; }
+    const std::string& lastFailureMessage() const { return last_failure_message_; }
+    void noteStatementFailure(int rc, const char* message);
+    // Called by every statement after a step; delivers the changes of a
+    // statement that committed on its own (outside a transaction).
+    void statementFinishedStep(int rc);
+
+protected:
+    Connection(const std::shared_ptr<Database>& database, std::string identifier, const std::string& key,
+               bool rowCaching, int flags);
+
+    // Logs slow jobs and reports the execution time to the monitor.
+    void reportTiming(const char* label, int64_t submit, int64_t start, int64_t end, bool mainThread,
+                      const std::string& threadName, bool write);
+
+    friend void sqldatabase_update_hook(void*, int, const char*, const char*, sqlite3_int64);
+    friend int sqldatabase_commit_hook(void*);
+    friend void sqldatabase_rollback_hook(void*);
+    friend class ReadWriteConnection;
+
+    std::weak_ptr<Database> database_;
+    sqlite3* handle_ = nullptr;
+    std::atomic<bool> busy_{false};
+    std::atomic<bool> in_transaction_{false};
+    const bool row_caching_;
+    std::shared_ptr<zorvel_gen::PlatformThread> queue_;
+    std::unordered_map<std::string, std::shared_ptr<SQLQuery>> statement_cache_;
+    const std::string identifier_;
+    // Written by the update hook, handed on after a successful commit and
+    // emptied by a rollback; all on the queue that runs the statements.
+    std::shared_ptr<PendingChanges> pending_;
+    // Rows changed by a statement running outside a transaction, delivered
+    // once that statement has committed.
+    std::vector<std::pair<std::string, int64_t>> autocommit_changes_;
+    std::vector<std::shared_ptr<RowCache>> row_caches_;
+    size_t managed_classes_ = 0;
+    uint64_t cache_capacity_ = 1000;
+    int open_result_ = SQLITE_OK;
+    uint64_t statement_failures_ = 0;
+    int last_failure_code_ = SQLITE_OK;
+    std::string last_failure_message_;
+};
+
+class ReadConnection : public Connection, public ChangeResponder {
+public:
+    static std::shared_ptr<ReadConnection> create(const std::shared_ptr<Database>& database,
+                                                  const std::string& identifier, const std::string& key);
+
+    bool isCurrentThread() override;
+    void didReceiveChanges(const std::string& table, const RowIdSet& rids) override { updateCache(table, rids); }
+    // Drops the changed rows from this connection's row cache, as a job on
+    // its own queue (after the jobs already queued there).
+    virtual void updateCache(const std::string& table, const RowIdSet& rids);
+
+    // Runs `fn` on this connection's queue and returns after it ran.
+    void executeReadAndWait(const std::function<void()>& fn);
+    // Queues `fn` and returns at once; dropped when the connection is gone.
+    void executeRead(std::function<void()> fn);
+
+    std::shared_ptr<SQLQuery> query(const std::string& sql);
+
+protected:
+    ReadConnection(const std::shared_ptr<Database>& database, const std::string& identifier, const std::string& key,
+                   bool rowCaching);
+
+    void runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
+                 const std::string& threadName);
+};
+
+class ReadWriteConnection : public ReadConnection {
+public:
+    // The function of a write job: may set the rollback request and may fill
+    // a completion that runs on the write queue once the transaction ended.
+    using TransactionFunction = std::function<void(bool& rollback, TransactionCompletion& completion)>;
+
+    static std::shared_ptr<ReadWriteConnection> create(const std::shared_ptr<Database>& database,
+                                                       const std::string& key);
+
+    bool isCurrentThread() override;
+    void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement) override;
+    std::shared_ptr<SQLQuery> cachedStatement(const std::string& sql) override;
+
+    // The waiting forms return the outcome; the others return at once.
+    TransactionResult executeReadWriteAndWaitInTransaction(const std::function<void(bool&)>& fn);
+    void executeReadWriteInTransaction2(std::function<void(bool&, TransactionCompletion&)> fn);
+    TransactionResult executeReadWriteAndWait(const std::function<void()>& fn);
+    void executeReadWrite(std::function<void()> fn);
+    void executeReadWrite2(std::function<void(TransactionCompletion&)> fn);
+    void executeReadWriteInTransaction(std::function<void(bool&)> fn);
+
+    // The general forms: `onDone`, when set, is called exactly once with the
+    // outcome, also when the job could not run.
+    TransactionResult runWaiting(const TransactionFunction& fn, const TransactionCompletion& onDone);
+    void runAsync(TransactionFunction fn, TransactionCompletion onDone);
+    // Runs `fn` on the write queue without a transaction (for work SQLite
+    // refuses inside one, like a checkpoint). Returns at once.
+    void runOutsideTransaction(std::function<void()> fn);
+
+    std::shared_ptr<SQLQuery> query(const std::string& sql);
+
+private:
+    ReadWriteConnection(const std::shared_ptr<Database>& database, const std::string& key);
+
+    // The transaction job; runs on the write queue.
+    TransactionResult runTransaction(const TransactionFunction& fn, const TransactionCompletion& onDone,
+                                     const char* label, int64_t submit, int64_t start, bool mainThread,
+                                     const std::string& threadName);
+    bool begin(TransactionResult& result);
+    bool commit(TransactionResult& result);
+    void rollback();
+};
+
+}  // namespace gem

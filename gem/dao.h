@@ -1,0 +1,139 @@
+// The base of the generated table models: typed row access for one table.
+//
+// For a table X the generator makes X (the read-only row), MutableX (the
+// writable row with one change bit per column) and XImp (the stored values),
+// and X derives from DAO<X, XImp, MutableX>. The statics here read rows
+// through a connection: they must run inside a job on that connection's
+// queue. Rows read with the cache on are kept in the connection's row cache,
+// so reading one row twice on one connection gives the same object until a
+// commit that touched it drops it.
+//
+// Conditions given to `queryWithCondition` and `deleteWithCondition` are SQL
+// text: they must be code constants with "?" placeholders, and every value
+// from outside is bound (the caller binds after `queryWithCondition`, or
+// through `bind` for the delete).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gem/column_index_map.h"
+#include "gem/connection.h"
+#include "gem/context.h"
+#include "gem/database.h"
+#include "gem/database_monitor.h"
+#include "gem/sql_query.h"
+
+namespace gem {
+
+// The base of every stored-values class.
+class DAOImp {
+public:
+    virtual ~DAOImp() = default;
+};
+
+template <class Row, class Imp, class MutableRow>
+class DAO {
+public:
+    virtual ~DAO() = default;
+
+    // Called before each insert or update, and after a row object is built.
+    virtual void willWrite() {}
+    virtual void didLoad() {}
+
+    uint64_t rid() const { return rid_; }
+    std::shared_ptr<Context> context() const { return context_.lock(); }
+    // Null for a row that was never stored.
+    const std::shared_ptr<const Imp>& storedValues() const { return imp_; }
+
+    static inline ColumnIndexMap _columnIndexMap;
+
+    static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Connection>& connection) {
+        auto query = SQLQuery::prepare(connection, "SELECT * FROM " + Row::tableName() + " WHERE rid = ?", false);
+        if (!query) return nullptr;
+        query->bind(rid);
+        if (!query->next()) return nullptr;
+        return objectFromQuery(query, 0, true);
+    }
+
+    // Runs the lookup on a read connection of the context and waits for it.
+    static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Context>& context) {
+        std::shared_ptr<Row> row;
+        if (!context) return row;
+        context->executeReadAndWait(
+            [&](const std::shared_ptr<ReadConnection>& connection) { row = objectWithRID(rid, connection); });
+        return row;
+    }
+
+    // Builds the row at the current result row of `query`, whose columns
+    // start at `base` (for joins).
+    static std::shared_ptr<Row> objectFromQuery(const std::shared_ptr<SQLQuery>& query, int base, bool useCache) {
+        if (!query) return nullptr;
+        auto connection = query->connection();
+        const auto rid =
+            static_cast<uint64_t>(query->int64ValueAtIndex(static_cast<uint16_t>(base + _columnIndexMap.at(0))));
+        if (connection && useCache) {
+            auto cached = connection->getCachedObject(Row::classID(), rid);
+            if (auto database = connection->getDatabase()) {
+                if (auto monitor = database->monitor()) monitor->count("DB", "LRUHitRate", cached ? 1.0 : 0.0);
+            }
+            if (cached) return std::static_pointer_cast<Row>(cached);
+        }
+        auto values = std::make_shared<Imp>();
+        values->rid = rid;
+        Row::readColumns(*query, base, *values);
+        auto row = Row::makeStored(std::move(values), query->getContext());
+        row->didLoad();
+        if (connection) connection->putCachedObject(Row::classID(), rid, row);
+        return row;
+    }
+
+    static std::vector<std::shared_ptr<Row>> objectsFromQuery(const std::shared_ptr<SQLQuery>& query) {
+        std::vector<std::shared_ptr<Row>> rows;
+        if (!query) return rows;
+        while (query->next()) rows.push_back(objectFromQuery(query, 0, true));
+        return rows;
+    }
+
+    static std::shared_ptr<SQLQuery> queryWithCondition(const std::string& condition,
+                                                        const std::shared_ptr<Connection>& connection,
+                                                        bool useStatementCache = false) {
+        return SQLQuery::prepare(connection, "SELECT * FROM " + Row::tableName() + " WHERE " + condition,
+                                 useStatementCache);
+    }
+
+    static std::vector<std::shared_ptr<Row>> allObjects(const std::shared_ptr<Connection>& connection) {
+        return objectsFromQuery(SQLQuery::prepare(connection, "SELECT * FROM " + Row::tableName(), false));
+    }
+
+    static bool deleteWithCondition(const std::string& condition, const std::shared_ptr<Connection>& connection,
+                                    const std::function<void(SQLQuery&)>& bind = nullptr) {
+        auto statement =
+            SQLQuery::prepare(connection, "DELETE FROM " + Row::tableName() + " WHERE " + condition, false);
+        if (!statement) return false;
+        if (bind) bind(*statement);
+        return statement->execute();
+    }
+
+protected:
+    DAO() = default;
+    DAO(uint64_t rid, std::shared_ptr<const Imp> values, std::weak_ptr<Context> context)
+        : rid_(rid), imp_(std::move(values)), context_(std::move(context)) {}
+
+    // Whether a write through `connection` may touch this row: it has an id
+    // and belongs to the live context that owns the connection.
+    bool canWriteThrough(const std::shared_ptr<Connection>& connection) const {
+        if (rid_ == 0 || !connection) return false;
+        auto own = context_.lock();
+        return own && own == connection->getContext();
+    }
+
+    uint64_t rid_ = 0;
+    std::shared_ptr<const Imp> imp_;
+    std::weak_ptr<Context> context_;
+};
+
+}  // namespace gem

@@ -1,0 +1,210 @@
+#include "gem/database.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "gem/cipher/page_cipher.h"
+#include "gem/context.h"
+#include "gem/database_maintenance.h"
+
+namespace gem {
+
+Database::Database(const std::string& path, const std::shared_ptr<Context>& context,
+                   std::vector<std::string> identifiers, const std::string& name)
+    : path_(path),
+      identifiers_(std::move(identifiers)),
+      name_(name),
+      pool_limit_(0),
+      context_(context),
+      mutexes_(std::make_shared<DatabaseMutexHolder>()) {
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    write_queue_ = factory->CreateThread("open_database_write_thread_" + name, zorvel_gen::ThreadType::SERIAL);
+    change_queue_ = factory->CreateThread("open_database_changed_thread_" + name, zorvel_gen::ThreadType::SERIAL);
+    identifier_connections_.max_load_factor(1.0f);
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    pool_limit_.store(processors > 0 ? static_cast<int32_t>(processors * 2) : 2, std::memory_order_relaxed);
+    // Configuration must precede the first open in the process; doing it
+    // here again (instead of shutting the engine down under the connections
+    // of another database) is a no-op after the first time.
+    configureEngine();
+}
+
+Database::~Database() {
+    read_write_.reset();
+    while (!read_pool_.empty()) read_pool_.pop_back();
+}
+
+std::shared_ptr<IDatabaseMonitor> Database::monitor() const {
+    std::lock_guard<std::mutex> lock(monitor_mutex_);
+    return monitor_;
+}
+
+void Database::setMonitor(std::shared_ptr<IDatabaseMonitor> monitor) {
+    std::lock_guard<std::mutex> lock(monitor_mutex_);
+    monitor_ = std::move(monitor);
+}
+
+std::shared_ptr<ReadConnection> Database::makeReadConnection(const std::string& identifier, const KeyProvider& key) {
+    auto connection = ReadConnection::create(shared_from_this(), identifier, key ? key() : std::string());
+    if (auto context = context_.lock()) context->addChangeResponder(connection);
+    return connection;
+}
+
+std::shared_ptr<ReadConnection> Database::readConn(const KeyProvider& key) {
+    const int32_t limit = poolLimit();
+    if (limit <= 0) return nullptr;
+    std::lock_guard<std::mutex> lock(mutexes_->pool);
+    if (read_pool_.size() < static_cast<size_t>(limit)) {
+        auto connection = makeReadConnection(std::string(), key);
+        read_pool_.push_back(connection);
+        return connection;
+    }
+    for (const auto& connection : read_pool_) {
+        if (!connection->isBusy()) return connection;
+    }
+    {
+        std::lock_guard<std::mutex> identifiers(mutexes_->identifiers);
+        std::shared_ptr<ReadConnection> idle;
+        for (const auto& entry : identifier_connections_) {
+            if (!entry.second->isBusy()) idle = entry.second;
+        }
+        if (idle) return idle;
+    }
+    // Everything is busy: spread the waiting jobs, the same choice within one
+    // second.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    std::minstd_rand pick(static_cast<std::minstd_rand::result_type>(seconds));
+    return read_pool_[pick() % read_pool_.size()];
+}
+
+std::shared_ptr<ReadConnection> Database::readConnWithIdentifier(const std::string& identifier,
+                                                                 const KeyProvider& key) {
+    bool known = false;
+    for (const auto& allowed : identifiers_) {
+        if (allowed == identifier) {
+            known = true;
+            break;
+        }
+    }
+    if (!known) return nullptr;
+    std::lock_guard<std::mutex> lock(mutexes_->identifiers);
+    auto& slot = identifier_connections_[identifier];
+    if (!slot) slot = makeReadConnection(identifier, key);
+    return slot;
+}
+
+std::shared_ptr<ReadWriteConnection> Database::readWriteConn(const KeyProvider& key, int) {
+    if (has_read_write_.load(std::memory_order_acquire)) return read_write_;
+    std::lock_guard<std::mutex> lock(mutexes_->readWrite);
+    if (read_write_) return read_write_;
+    auto connection = ReadWriteConnection::create(shared_from_this(), key ? key() : std::string());
+    if (auto context = context_.lock()) context->addChangeResponder(connection);
+    read_write_ = connection;
+    has_read_write_.store(true, std::memory_order_release);
+    // A checkpoint cannot take effect inside a transaction, so it runs as a
+    // plain job on the write queue.
+    std::weak_ptr<ReadWriteConnection> weak = connection;
+    connection->runOutsideTransaction([weak] {
+        auto self = weak.lock();
+        if (!self || self->handle() == nullptr) return;
+        int frames = 0;
+        int checkpointed = 0;
+        const int rc = sqlite3_wal_checkpoint_v2(self->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames,
+                                                 &checkpointed);
+        std::printf("Post-checkpoint (mode=%s): result(%d): frames(%d) checkpointed(%d)\n", "passive", rc, frames,
+                    checkpointed);
+    });
+    return read_write_;
+}
+
+int Database::trialOpen(const KeyProvider& keyProvider, std::string* message, bool* key_rejected) {
+    if (key_rejected) *key_rejected = false;
+    configureEngine();
+    const std::string key = keyProvider ? keyProvider() : std::string();
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, kOpenFlags, nullptr);
+    auto fail = [&](int code) {
+        if (message) *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close(db);
+        return code;
+    };
+    if (rc != SQLITE_OK) {
+        std::printf("error opening!: %d\n", rc);
+        return fail(rc);
+    }
+    rc = applyKey(db, key);
+    if (rc != SQLITE_OK) {
+        std::printf("error set key!: %d\n", rc);
+        return fail(rc);
+    }
+    rc = sqlite3_exec(db, "DROP TABLE IF EXISTS non_exist_table", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        // With a wrong key the file reads as not a database; the cipher tells
+        // that apart from a damaged file.
+        std::printf("execute attemption failed: %d %s\n", rc, sqlite3_errmsg(db));
+        if (key_rejected && (rc & 0xff) == SQLITE_NOTADB) *key_rejected = gem::keyRejected(db);
+        return fail(rc);
+    }
+    sqlite3_close(db);
+    return SQLITE_OK;
+}
+
+bool Database::canOpen(const KeyProvider& key) { return trialOpen(key) == SQLITE_OK; }
+
+bool Database::checkIntegrity(const std::string& path, const KeyProvider& keyProvider) {
+    const std::string key = keyProvider ? keyProvider() : std::string();
+    const int result = checkDatabaseIntegrity(path, key);
+    if (result == 0 || result == 3) return true;
+    zorvel::Logger::debug("<Database> checkIntegrity Fail");
+    return false;
+}
+
+std::vector<std::shared_ptr<ReadConnection>> Database::readConnections() {
+    std::vector<std::shared_ptr<ReadConnection>> connections;
+    {
+        std::lock_guard<std::mutex> lock(mutexes_->pool);
+        connections = read_pool_;
+    }
+    std::lock_guard<std::mutex> lock(mutexes_->identifiers);
+    for (const auto& entry : identifier_connections_) connections.push_back(entry.second);
+    return connections;
+}
+
+void Database::deliverCommittedChanges(std::shared_ptr<PendingChanges> changes) {
+    if (!changes || changes->empty()) return;
+    for (const auto& connection : readConnections()) {
+        for (const auto& [table, rids] : *changes) connection->updateCache(table, rids);
+    }
+    std::weak_ptr<Context> context = context_;
+    change_queue_->DispatchAsync([context, changes = std::move(changes)] {
+        auto owner = context.lock();
+        if (!owner) return;
+        for (const auto& [table, rids] : *changes) owner->notifyChangeResponders(table, rids);
+    });
+}
+
+void Database::deliverSingleRowChanges(const std::vector<std::pair<std::string, int64_t>>& changes) {
+    if (changes.empty()) return;
+    for (const auto& connection : readConnections()) {
+        for (const auto& [table, rid] : changes) connection->updateCache(table, RowIdSet{rid});
+    }
+    std::weak_ptr<Context> context = context_;
+    change_queue_->DispatchAsync([context, changes] {
+        auto owner = context.lock();
+        if (!owner) return;
+        for (const auto& [table, rid] : changes) owner->notifyChangeResponders(table, RowIdSet{rid});
+    });
+}
+
+uint64_t Database::nextRID(const std::shared_ptr<Context>& context, uint32_t classID) {
+    return context ? context->nextRID(classID) : 0;
+}
+
+}  // namespace gem

@@ -1,0 +1,201 @@
+#include "gem/sql_query.h"
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "gem/connection.h"
+#include "gem/database.h"
+#include "gem/engine.h"
+
+namespace gem {
+
+namespace {
+
+// The slow-job report names the last statement prepared on the thread.
+void rememberStatementOnThread(const std::string& sql) {
+    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    if (!holder || !holder->thread_factory) return;
+    if (auto thread = holder->thread_factory->current_thread()) thread->set_value(sql, "sql");
+}
+
+}  // namespace
+
+SQLQuery::SQLQuery(const std::shared_ptr<Connection>& connection, const std::string& sql)
+    : connection_(connection), sql_(sql) {}
+
+SQLQuery::~SQLQuery() {
+    if (statement_ != nullptr) sqlite3_finalize(statement_);
+}
+
+std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& connection, const std::string& sql,
+                                            bool useStatementCache, bool recordOnThread) {
+    if (recordOnThread) rememberStatementOnThread(sql);
+    if (!connection) return nullptr;
+    if (useStatementCache) {
+        if (auto cached = connection->cachedStatement(sql)) {
+            cached->bind_position_ = 0;
+            sqlite3_reset(cached->statement_);
+            return cached;
+        }
+    }
+    std::shared_ptr<SQLQuery> query(new SQLQuery(connection, sql));
+    sqlite3* db = connection->handle();
+    const int rc = db == nullptr ? SQLITE_MISUSE : sqlite3_prepare_v2(db, sql.c_str(), -1, &query->statement_, nullptr);
+    if (rc != SQLITE_OK || query->statement_ == nullptr) {
+        if (query->statement_ != nullptr) {
+            sqlite3_finalize(query->statement_);
+            query->statement_ = nullptr;
+        }
+        // An empty text compiles to no statement at all; that is a failure too.
+        const int code = db == nullptr ? SQLITE_MISUSE : sqlite3_errcode(db);
+        const int extended = db == nullptr ? SQLITE_MISUSE : sqlite3_extended_errcode(db);
+        const char* message = db == nullptr ? "no database handle" : sqlite3_errmsg(db);
+        zorvel::Logger::error(formatText("sql parse error sql = (%s) code = %d, extend code = %d, msg (%s)\n",
+                                         sql.c_str(), code, extended, message));
+        connection->noteStatementFailure(rc == SQLITE_OK ? SQLITE_ERROR : rc, message);
+        return nullptr;
+    }
+    if (useStatementCache) connection->cacheStatement(sql, query);
+    return query;
+}
+
+void SQLQuery::bind(int64_t value) {
+    ++bind_position_;
+    sqlite3_bind_int64(statement_, bind_position_, value);
+}
+
+void SQLQuery::bind(uint64_t value) { bind(static_cast<int64_t>(value)); }
+
+void SQLQuery::bind(int32_t value) {
+    ++bind_position_;
+    sqlite3_bind_int(statement_, bind_position_, value);
+}
+
+void SQLQuery::bind(bool value) { bind(static_cast<int64_t>(value ? 1 : 0)); }
+
+void SQLQuery::bind(double value) {
+    ++bind_position_;
+    sqlite3_bind_double(statement_, bind_position_, value);
+}
+
+void SQLQuery::bind(const std::string& value) {
+    ++bind_position_;
+    sqlite3_bind_text(statement_, bind_position_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+void SQLQuery::bind(const char* value) {
+    if (value == nullptr) {
+        bindNull();
+        return;
+    }
+    bind(std::string(value));
+}
+
+void SQLQuery::bindBlob(const void* data, size_t size) {
+    ++bind_position_;
+    // SQLite binds NULL for a null pointer; an empty value is an empty BLOB.
+    static const char kEmpty = 0;
+    sqlite3_bind_blob(statement_, bind_position_, data != nullptr ? data : &kEmpty, static_cast<int>(size),
+                      SQLITE_STATIC);
+}
+
+void SQLQuery::bindNull() {
+    ++bind_position_;
+    sqlite3_bind_null(statement_, bind_position_);
+}
+
+bool SQLQuery::next() {
+    if (statement_ == nullptr) return false;
+    const int rc = sqlite3_step(statement_);
+    afterStep(rc);
+    return rc == SQLITE_ROW;
+}
+
+bool SQLQuery::execute() {
+    if (statement_ == nullptr) return false;
+    const int rc = sqlite3_step(statement_);
+    afterStep(rc);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    logFailure("execute");
+    return false;
+}
+
+bool SQLQuery::reset() {
+    bind_position_ = 0;
+    if (statement_ == nullptr) return false;
+    return sqlite3_reset(statement_) == SQLITE_OK;
+}
+
+void SQLQuery::afterStep(int rc) {
+    if (auto connection = connection_.lock()) {
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            connection->noteStatementFailure(rc, sqlite3_errmsg(connection->handle()));
+        }
+        connection->statementFinishedStep(rc);
+    }
+}
+
+void SQLQuery::logFailure(const char* what) {
+    auto connection = connection_.lock();
+    sqlite3* db = connection ? connection->handle() : nullptr;
+    const int code = db ? sqlite3_errcode(db) : SQLITE_MISUSE;
+    const int extended = db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;
+    const char* message = db ? sqlite3_errmsg(db) : "connection gone";
+    zorvel::Logger::error(formatText("sql %s error sql = (%s) code = %d, extend code = %d, msg (%s)\n", what,
+                                     sql_.c_str(), code, extended, message));
+}
+
+bool SQLQuery::boolValueAtIndex(uint16_t index) { return int32ValueAtIndex(index) != 0; }
+
+int32_t SQLQuery::int32ValueAtIndex(uint16_t index) {
+    return statement_ ? sqlite3_column_int(statement_, index) : 0;
+}
+
+int64_t SQLQuery::int64ValueAtIndex(uint16_t index) {
+    return statement_ ? sqlite3_column_int64(statement_, index) : 0;
+}
+
+double SQLQuery::doubleValueAtIndex(uint16_t index) {
+    return statement_ ? sqlite3_column_double(statement_, index) : 0.0;
+}
+
+std::string SQLQuery::stringValueAtIndex(uint16_t index) {
+    if (statement_ == nullptr) return {};
+    const auto* text = sqlite3_column_text(statement_, index);
+    if (text == nullptr) return {};
+    const int length = sqlite3_column_bytes(statement_, index);
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+}
+
+BlobRange SQLQuery::blobValueAtIndex(uint16_t index) {
+    if (statement_ == nullptr) return {};
+    const void* data = sqlite3_column_blob(statement_, index);
+    const int length = sqlite3_column_bytes(statement_, index);
+    if (data == nullptr || length <= 0) return {};
+    return BlobRange{data, static_cast<size_t>(length)};
+}
+
+int SQLQuery::columnTypeAtIndex(uint16_t index) {
+    return statement_ ? sqlite3_column_type(statement_, index) : SQLITE_NULL;
+}
+
+std::vector<std::string> SQLQuery::columnNames() {
+    std::vector<std::string> names;
+    if (statement_ == nullptr) return names;
+    const int count = sqlite3_column_count(statement_);
+    names.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const char* name = sqlite3_column_name(statement_, i);
+        names.emplace_back(name ? name : "");
+    }
+    return names;
+}
+
+std::shared_ptr<Context> SQLQuery::getContext() const {
+    auto connection = connection_.lock();
+    if (!connection) return nullptr;
+    auto database = connection->getDatabase();
+    if (!database) return nullptr;
+    return database->context();
+}
+
+}  // namespace gem

@@ -1,0 +1,126 @@
+#include "platform/linux/download_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace zorvel::platform {
+
+namespace {
+
+std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+// Copies all of `from` (from its start) to the end of `to`.
+bool appendFile(int from, int to) {
+    off_t in = 0;
+    off_t out = ::lseek(to, 0, SEEK_END);
+    if (out < 0) return false;
+    struct stat info {};
+    if (::fstat(from, &info) != 0) return false;
+    off_t left = info.st_size;
+    while (left > 0) {
+        const ssize_t copied = ::copy_file_range(from, &in, to, &out, static_cast<size_t>(left), 0);
+        if (copied < 0 && errno == EINTR) continue;
+        if (copied > 0) {
+            left -= copied;
+            continue;
+        }
+        if (copied == 0) return false;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return false;
+        // No in-kernel copy between these files: copy through a buffer.
+        std::vector<char> buffer(1 << 20);
+        while (left > 0) {
+            const ssize_t got = ::pread(from, buffer.data(), buffer.size(), in);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            if (::pwrite(to, buffer.data(), static_cast<size_t>(got), out) != got) return false;
+            in += got;
+            out += got;
+            left -= got;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, std::string& error) {
+    if (outputPath.empty() || outputPath.back() == '/') {
+        error = "the output path names no file";
+        return nullptr;
+    }
+    const size_t slash = outputPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".part-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = errnoText("cannot create the download file");
+        return nullptr;
+    }
+    return std::unique_ptr<DownloadFile>(new DownloadFile(outputPath, temp, fd, append));
+}
+
+DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append)
+    : output_path_(std::move(outputPath)), temp_path_(std::move(tempPath)), fd_(fd), append_(append) {}
+
+DownloadFile::~DownloadFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_path_.c_str());
+}
+
+bool DownloadFile::write(const char* data, size_t size) {
+    if (!error_.empty()) return false;
+    if (!writeAll(fd_, data, size)) {
+        error_ = errnoText("cannot write the download");
+        return false;
+    }
+    size_ += size;
+    return true;
+}
+
+bool DownloadFile::commit(std::string& error) {
+    if (!error_.empty()) {
+        error = error_;
+        return false;
+    }
+    if (::fdatasync(fd_) != 0) {
+        error = errnoText("cannot write the download");
+        return false;
+    }
+    if (!append_) {
+        if (::rename(temp_path_.c_str(), output_path_.c_str()) != 0) {
+            error = errnoText("cannot move the download into place");
+            return false;
+        }
+        committed_ = true;
+        return true;
+    }
+    const int out = ::open(output_path_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (out < 0) {
+        error = errnoText("cannot open the output file");
+        return false;
+    }
+    const bool ok = appendFile(fd_, out) && ::fdatasync(out) == 0;
+    if (!ok) error = errnoText("cannot append the download");
+    ::close(out);
+    return ok;
+}
+
+}  // namespace zorvel::platform

@@ -1,0 +1,47 @@
+// Where a download is received: a private temporary file beside the output
+// file, which becomes the output only when the reply succeeded (renamed over
+// it, or appended to it for a resumed download). An error page or a broken
+// transfer therefore never touches the output. Used on the network thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zorvel::platform {
+
+class DownloadFile {
+public:
+    // Makes the temporary file in the output's folder. None, with `error`
+    // set, when it cannot be made (no such folder, no permission).
+    static std::unique_ptr<DownloadFile> create(const std::string& outputPath, bool append, std::string& error);
+    // Removes the temporary file unless it was committed.
+    ~DownloadFile();
+    DownloadFile(const DownloadFile&) = delete;
+    DownloadFile& operator=(const DownloadFile&) = delete;
+
+    // False once a write failed (the error is kept).
+    bool write(const char* data, size_t size);
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }
+    uint64_t size() const { return size_; }
+
+    // Makes the received bytes the output file: flushed, then renamed over
+    // it, or appended to it. False, with `error` set, when that fails (the
+    // output is then as it was, or for an append holds at most a partial
+    // tail that a resumed download overwrites by its range).
+    bool commit(std::string& error);
+
+private:
+    DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append);
+
+    const std::string output_path_;
+    const std::string temp_path_;
+    int fd_;
+    const bool append_;
+    uint64_t size_ = 0;
+    bool committed_ = false;
+    std::string error_;
+};
+
+}  // namespace zorvel::platform

@@ -1,0 +1,648 @@
+#include "ZorvelSDK-Depends/json11/json11.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <list>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using json11::Json;
+
+std::string nested_arrays(int depth, const std::string& inner) {
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+std::string nested_objects(int depth, const std::string& inner) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "{\"a\":";
+    return text + inner + std::string(depth, '}');
+}
+
+// ---- Parsing: one table of texts and what each must give ------------------
+
+struct ParseCase {
+    std::string input;
+    std::string dump;   // expected dump when the parse succeeds
+    std::string error;  // expected error text when it fails
+};
+
+std::string bytes(const char* text, size_t n) { return std::string(text, n); }
+
+const std::vector<ParseCase> kParseCases = {
+    // Values and whitespace.
+    {"  42  ", "42", ""},
+    {"\t\r\n null \n", "null", ""},
+    {"true", "true", ""},
+    {"false", "false", ""},
+    {"[]", "[]", ""},
+    {"{}", "{}", ""},
+    {" [ 1 , 2 ,[ ] ] ", "[1, 2, []]", ""},
+    {R"({"b":1,"a":[true,false,null]})", R"({"a": [true, false, null], "b": 1})", ""},
+    {R"({"a":1,"a":2})", R"({"a": 2})", ""},
+    // Keys in unsigned byte order: the empty key first, a prefix before its
+    // extensions, non-ASCII after ASCII.
+    {"{\"\xC3\xA9\":1,\"z\":2,\"\":3,\"ab\":4,\"a\":5}", "{\"\": 3, \"a\": 5, \"ab\": 4, \"z\": 2, \"\xC3\xA9\": 1}", ""},
+    // Numbers.
+    {"-0", "0", ""},
+    {"1.0", "1", ""},
+    {"1E2", "100", ""},
+    {"1e+2", "100", ""},
+    {"25e-1", "2.5", ""},
+    {"0.1", "0.10000000000000001", ""},
+    {"1e21", "1e+21", ""},
+    {"-0.0", "-0", ""},
+    {"1e400", "inf", ""},
+    {"-1e400", "-inf", ""},
+    {"1e-400", "0", ""},
+    {"-1e-400", "-0", ""},
+    {"4.9e-324", "4.9406564584124654e-324", ""},
+    // Strings and escapes.
+    {R"("\/\\\"\b\f\n\r\t")", R"("/\\\"\b\f\n\r\t")", ""},
+    {R"("\u00e9\u00C9A")", "\"\xC3\xA9\xC3\x89" "A\"", ""},
+    {R"("\u0000")", R"("\u0000")", ""},
+    {R"("\u2028")", R"("\u2028")", ""},
+    {R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\"", ""},
+    {R"("\uD83D\uDE00")", "\"\xF0\x9F\x98\x80\"", ""},
+    {R"("\ud83dx")", "\"\xED\xA0\xBDx\"", ""},
+    {R"("\ud83d")", "\"\xED\xA0\xBD\"", ""},
+    {R"("\ude00\ud83d")", "\"\xED\xB8\x80\xED\xA0\xBD\"", ""},
+    {R"("\ud83d\ud83d\ude00")", "\"\xED\xA0\xBD\xF0\x9F\x98\x80\"", ""},
+    {R"("\ud83d\n\ude00")", "\"\xED\xA0\xBD\\n\xED\xB8\x80\"", ""},
+    // Bytes are not validated as UTF-8, and DEL is not a control byte.
+    {"\"\xFF\xFE\x7F\"", "\"\xFF\xFE\x7F\"", ""},
+    // Nesting: 200 levels below the top-level value parse; an empty array at
+    // depth 200 parses too, since nothing inside it is parsed as a value.
+    {nested_arrays(200, "1"), nested_arrays(200, "1"), ""},
+    {nested_arrays(201, ""), nested_arrays(201, ""), ""},
+    {nested_objects(200, "1"), "", ""},  // dump checked separately (spaces)
+
+    // Ends of input.
+    {"", "", "unexpected end of input"},
+    {"   ", "", "unexpected end of input"},
+    {"[", "", "unexpected end of input"},
+    {"[1", "", "unexpected end of input"},
+    {"[1,", "", "unexpected end of input"},
+    {"{", "", "unexpected end of input"},
+    {"{\"a\"", "", "unexpected end of input"},
+    {"{\"a\":", "", "unexpected end of input"},
+    {"\"abc", "", "unexpected end of input in string"},
+    {"\"abc\\", "", "unexpected end of input in string"},
+    // Trailing garbage.
+    {"42 43", "", "unexpected trailing '4' (52)"},
+    {"12abc", "", "unexpected trailing 'a' (97)"},
+    {"[1]]", "", "unexpected trailing ']' (93)"},
+    {bytes("1\0", 2), "", "unexpected trailing (0)"},
+    {"{} x", "", "unexpected trailing 'x' (120)"},
+    // Numbers.
+    {"01", "", "leading 0s not permitted in numbers"},
+    {"-01", "", "leading 0s not permitted in numbers"},
+    {"00.5", "", "leading 0s not permitted in numbers"},
+    {"-", "", "invalid (0) in number"},
+    {"-a", "", "invalid 'a' (97) in number"},
+    {"--1", "", "invalid '-' (45) in number"},
+    {"-Infinity", "", "invalid 'I' (73) in number"},
+    {"1.", "", "at least one digit required in fractional part"},
+    {"1.e5", "", "at least one digit required in fractional part"},
+    {"[1.]", "", "at least one digit required in fractional part"},
+    {"1e", "", "at least one digit required in exponent"},
+    {"1e+", "", "at least one digit required in exponent"},
+    {"1E-x", "", "at least one digit required in exponent"},
+    {".5", "", "expected value, got '.' (46)"},
+    {"+1", "", "expected value, got '+' (43)"},
+    // Values and words.
+    {"[1,]", "", "expected value, got ']' (93)"},
+    {"[,1]", "", "expected value, got ',' (44)"},
+    {"True", "", "expected value, got 'T' (84)"},
+    {"NaN", "", "expected value, got 'N' (78)"},
+    {"/* c */ 1", "", "expected value, got '/' (47)"},
+    {"\v1", "", "expected value, got (11)"},
+    {"\f1", "", "expected value, got (12)"},
+    {"\xC3\xA9", "", "expected value, got (-61)"},
+    {"\xEF\xBB\xBF{}", "", "expected value, got (-17)"},
+    {"\x7F", "", "expected value, got '\x7F' (127)"},
+    {bytes("\0", 1), "", "expected value, got (0)"},
+    {"trux", "", "parse error: expected true, got trux"},
+    {"tru", "", "parse error: expected true, got tru"},
+    {"fals", "", "parse error: expected false, got fals"},
+    {"nan", "", "parse error: expected null, got nan"},
+    {"[nul]", "", "parse error: expected null, got nul]"},
+    // Lists and objects.
+    {"[1 2]", "", "expected ',' in list, got '2' (50)"},
+    {"[1:2]", "", "expected ',' in list, got ':' (58)"},
+    {"{a:1}", "", "expected '\"' in object, got 'a' (97)"},
+    {"{\"a\":1,}", "", "expected '\"' in object, got '}' (125)"},
+    {"{\"a\" 1}", "", "expected ':' in object, got '1' (49)"},
+    {"{\"a\":1 \"b\":2}", "", "expected ',' in object, got '\"' (34)"},
+    {"{\"a\":1]", "", "expected ',' in object, got ']' (93)"},
+    // Strings.
+    {"\"a\tb\"", "", "unescaped (9) in string"},
+    {"\"a\nb\"", "", "unescaped (10) in string"},
+    {"\"\x1F\"", "", "unescaped (31) in string"},
+    {"{\"k\x01\":1}", "", "unescaped (1) in string"},
+    {R"("\x")", "", "invalid escape character 'x' (120)"},
+    {R"("\'")", "", "invalid escape character ''' (39)"},
+    {"\"\\\xC3\xA9\"", "", "invalid escape character (-61)"},
+    {R"("\u12")", "", "bad \\u escape: 12\""},
+    {R"("\u12G4")", "", "bad \\u escape: 12G4"},
+    {R"("\u)", "", "bad \\u escape: "},
+    {R"("\u-123")", "", "bad \\u escape: -123"},
+    // Only the first failure is reported.
+    {R"(["\x", 01])", "", "invalid escape character 'x' (120)"},
+    // Nesting beyond the limit.
+    {nested_arrays(201, "1"), "", "exceeded maximum nesting depth"},
+    {nested_arrays(202, ""), "", "exceeded maximum nesting depth"},
+    {nested_objects(201, "1"), "", "exceeded maximum nesting depth"},
+    {nested_arrays(100, nested_objects(101, "1")), "", "exceeded maximum nesting depth"},
+};
+
+TEST(JsonParse, TableOfTextsGivesExactValuesOrExactErrors) {
+    for (const ParseCase& c : kParseCases) {
+        SCOPED_TRACE("input: " + c.input.substr(0, 60));
+        std::string err;
+        const Json value = Json::parse(c.input, err);
+        EXPECT_EQ(err, c.error);
+        if (c.error.empty()) {
+            if (!c.dump.empty()) {
+                EXPECT_EQ(value.dump(), c.dump);
+            }
+        } else {
+            EXPECT_TRUE(value.is_null());
+        }
+    }
+}
+
+TEST(JsonParse, SuccessLeavesTheCallersErrorTextAlone) {
+    std::string err = "earlier failure";
+    EXPECT_EQ(Json::parse("[1]", err).dump(), "[1]");
+    EXPECT_EQ(err, "earlier failure");
+}
+
+TEST(JsonParse, DeepObjectsAtTheLimitKeepTheirInnermostValue) {
+    std::string err;
+    const Json value = Json::parse(nested_objects(200, "\"deep\""), err);
+    ASSERT_EQ(err, "");
+    const Json* node = &value;
+    for (int i = 0; i < 200; ++i) node = &(*node)["a"];
+    EXPECT_EQ(node->string_value(), "deep");
+}
+
+// The three number representations are visible through the accessors and
+// dump: a 32-bit integer cannot hold more than 32 bits, a 64-bit one keeps
+// every digit and wraps int_value to the low 32 bits, a double keeps only 17
+// significant digits.
+struct NumberCase {
+    std::string text;
+    std::string dump;
+    int int_value;
+    int64_t long_value;
+    double number_value;
+};
+
+TEST(JsonParse, IntegerLiteralLengthChoosesTheRepresentation) {
+    const int kIntMax = std::numeric_limits<int>::max();
+    const int64_t kLongMax = std::numeric_limits<int64_t>::max();
+    const std::vector<NumberCase> cases = {
+        // Up to 9 characters: 32-bit.
+        {"123456789", "123456789", 123456789, 123456789, 123456789.0},
+        {"-12345678", "-12345678", -12345678, -12345678, -12345678.0},
+        // 10 to 18 characters: 64-bit, low 32 bits in int_value.
+        {"-123456789", "-123456789", -123456789, -123456789, -123456789.0},
+        {"2147483648", "2147483648", std::numeric_limits<int>::min(), 2147483648LL, 2147483648.0},
+        {"4294967301", "4294967301", 5, 4294967301LL, 4294967301.0},
+        {"-4294967297", "-4294967297", -1, -4294967297LL, -4294967297.0},
+        {"123456789012345678", "123456789012345678", -1506741426, 123456789012345678LL, 123456789012345678.0},
+        {"999999999999999999", "999999999999999999", -1486618625, 999999999999999999LL, 1e18},
+        {"-99999999999999999", "-99999999999999999", -1569325055, -99999999999999999LL, -99999999999999999.0},
+        // 19 characters and more: double, truncated and saturated.
+        {"1234567890123456789", "1.2345678901234568e+18", kIntMax, 1234567890123456768LL, 1234567890123456789.0},
+        {"-123456789012345678", "-1.2345678901234568e+17", std::numeric_limits<int>::min(), -123456789012345680LL,
+         -123456789012345678.0},
+        {"9223372036854775807", "9.2233720368547758e+18", kIntMax, kLongMax, 9223372036854775807.0},
+        {"100000000000000000000000", "9.9999999999999992e+22", kIntMax, kLongMax, 1e23},
+        // Fractions and exponents: double whatever the length.
+        {"1e2", "100", 100, 100, 100.0},
+        {"-1.9", "-1.8999999999999999", -1, -1, -1.9},
+        {"2.5E+0", "2.5", 2, 2, 2.5},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string err;
+        const Json value = Json::parse(c.text, err);
+        ASSERT_EQ(err, "");
+        EXPECT_EQ(value.type(), Json::NUMBER);
+        EXPECT_EQ(value.dump(), c.dump);
+        EXPECT_EQ(value.int_value(), c.int_value);
+        EXPECT_EQ(value.longLong_value(), c.long_value);
+        EXPECT_EQ(value.number_value(), c.number_value);
+    }
+}
+
+TEST(JsonParseMulti, SequencesOfValues) {
+    struct Case {
+        std::string input;
+        std::string dumps;  // the values' dumps joined by "|"
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"", "", "untouched"},
+        {"1", "1", "untouched"},
+        {"1 2 [3]", "1|2|[3]", "untouched"},
+        {" {}{} \n", "{}|{}", "untouched"},
+        {"truefalse", "true|false", "untouched"},
+        {"1-2", "1|-2", "untouched"},
+        {"   ", "null", "unexpected end of input"},
+        {"1 x 2", "1|null", "expected value, got 'x' (120)"},
+        {"[1, 2", "null", "unexpected end of input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string err = "untouched";
+        const std::vector<Json> values = Json::parse_multi(c.input, err);
+        std::string dumps;
+        for (size_t i = 0; i < values.size(); ++i) dumps += (i ? "|" : "") + values[i].dump();
+        EXPECT_EQ(dumps, c.dumps);
+        EXPECT_EQ(err, c.error);
+    }
+}
+
+// ---- Serialisation ------------------------------------------------------------
+
+TEST(JsonDump, StringEscaping) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "\"plain\""},
+        {"\"\\", "\"\\\"\\\\\""},
+        {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
+        {bytes("\0", 1), "\"\\u0000\""},
+        {"\x01", "\"\\u0001\""},
+        {"\x1F", "\"\\u001f\""},
+        {"\x0B", "\"\\u000b\""},
+        {"/", "\"/\""},
+        {"\x7F", "\"\x7F\""},
+        {"\xC3\xA9\xF0\x9F\x98\x80", "\"\xC3\xA9\xF0\x9F\x98\x80\""},
+        {"\xE2\x80\xA8", "\"\\u2028\""},
+        {"\xE2\x80\xA9", "\"\\u2029\""},
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "\"a\\u2028b\\u2029c\""},
+        {"\xE2\x80\xAA", "\"\xE2\x80\xAA\""},
+        {"\xE2\x80", "\"\xE2\x80\""},  // cut short at the end: copied as is
+        {"\xE2", "\"\xE2\""},
+        {"\xFF", "\"\xFF\""},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(expected);
+        EXPECT_EQ(Json(text).dump(), expected);
+        // The escaped form reads back to the same bytes.
+        std::string err;
+        EXPECT_EQ(Json::parse(expected, err).string_value(), text);
+        EXPECT_EQ(err, "");
+    }
+}
+
+TEST(JsonDump, ContainersUseCommaBlankAndColonBlankOnly) {
+    const Json value = Json::object{
+        {"list", Json::array{1, "two", nullptr, Json::array{}, Json::object{}}},
+        {"map", Json::object{{"b", false}, {"a", 0.5}}},
+    };
+    EXPECT_EQ(value.dump(), R"({"list": [1, "two", null, [], {}], "map": {"a": 0.5, "b": false}})");
+    std::string out = "prefix:";
+    value["map"].dump(out);
+    EXPECT_EQ(out, R"(prefix:{"a": 0.5, "b": false})");
+}
+
+// dump writes doubles as printf's "%.17g" in the "C" locale does.
+TEST(JsonDump, DoublesMatchPrintfSeventeenSignificantDigits) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.1,
+                                  100.0,
+                                  1e21,
+                                  1e-7,
+                                  123456789012.0,
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()};
+    std::mt19937_64 rng(20240611);
+    for (int i = 0; i < 20000; ++i) {
+        const uint64_t bits = rng();
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        values.push_back(d);
+    }
+    for (double d : values) {
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "%.17g", d);
+        ASSERT_EQ(Json(d).dump(), expected);
+    }
+}
+
+// A process that set a locale with a decimal comma (as GUI toolkits do on
+// start-up) must still read and write JSON numbers with a decimal point.
+class CommaLocale {
+public:
+    CommaLocale() {
+        previous_ = std::setlocale(LC_NUMERIC, nullptr);
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE"}) {
+            if (std::setlocale(LC_NUMERIC, name)) {
+                active_ = true;
+                return;
+            }
+        }
+        // Not installed: build one into a private folder when the tools are there.
+        if (std::system("command -v localedef >/dev/null 2>&1") != 0) return;
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + dir_.file("de_DE.UTF-8") + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) > 1) return;  // 1 means built with warnings
+        ::setenv("LOCPATH", dir_.path().c_str(), 1);
+        active_ = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+        ::unsetenv("LOCPATH");
+    }
+    ~CommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+    bool active() const { return active_; }
+
+private:
+    quenrak::test::TempDir dir_;
+    std::string previous_;
+    bool active_ = false;
+};
+
+TEST(JsonLocale, NumbersIgnoreTheProcessLocale) {
+    CommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no locale with a decimal comma available";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");  // the locale really is in effect
+
+    EXPECT_EQ(Json(0.5).dump(), "0.5");
+    EXPECT_EQ(Json(-1234.25).dump(), "-1234.25");
+    std::string err;
+    EXPECT_EQ(Json::parse("[1.5, 2.5e1, 1e400]", err).dump(), "[1.5, 25, inf]");
+    EXPECT_EQ(err, "");
+}
+
+// ---- Construction and access -------------------------------------------------
+
+TEST(JsonConstruct, EachSourceTypeGivesItsKindAndText) {
+    const int64_t big = int64_t{1} << 40;
+    const char* no_text = nullptr;
+    const std::vector<std::pair<Json, std::string>> cases = {
+        {Json(), "null"},
+        {Json(nullptr), "null"},
+        {Json(true), "true"},
+        {Json(false), "false"},
+        {Json(7), "7"},
+        {Json(big), "1099511627776"},
+        {Json(static_cast<long long>(big)), "1099511627776"},
+        {Json(std::numeric_limits<int64_t>::min()), "-9223372036854775808"},
+        {Json(0.5), "0.5"},
+        {Json(-0.0), "-0"},
+        {Json(3.0f), "3"},
+        {Json("text"), "\"text\""},
+        {Json(no_text), "\"\""},
+        {Json(std::string("a\"b")), "\"a\\\"b\""},
+        {Json(std::set<std::string>{"b", "a"}), "[\"a\", \"b\"]"},
+        {Json(std::vector<int>{3, 1, 2}), "[3, 1, 2]"},
+        {Json(std::list<double>{0.25}), "[0.25]"},
+        {Json(std::vector<std::vector<bool>>{{true}, {}}), "[[true], []]"},
+        {Json(Json::array{Json::object{{"k", Json::array{1, 2}}}}), "[{\"k\": [1, 2]}]"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(value.dump(), text);
+
+    EXPECT_EQ(Json(no_text).type(), Json::STRING);
+    EXPECT_EQ(Json(std::set<int>{}).type(), Json::ARRAY);
+}
+
+// Text-like types and arbitrary pointers must not slip into an unintended
+// constructor (an array of character codes, or the boolean true).
+static_assert(!std::is_constructible_v<Json, std::string_view>);
+static_assert(!std::is_constructible_v<Json, int*>);
+static_assert(std::is_constructible_v<Json, std::set<std::string>>);
+static_assert(!std::is_constructible_v<Json, std::vector<void*>>);
+
+TEST(JsonAccess, AccessorsAnswerTheirKindOrTheDefault) {
+    struct Case {
+        Json value;
+        Json::Type type;
+        double number;
+        int int_value;
+        int64_t long_value;
+        bool boolean;
+        std::string text;
+        size_t items;
+        size_t members;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int kIntMin = std::numeric_limits<int>::min();
+    const int kIntMax = std::numeric_limits<int>::max();
+    const int64_t kLongMin = std::numeric_limits<int64_t>::min();
+    const int64_t kLongMax = std::numeric_limits<int64_t>::max();
+    const std::vector<Case> cases = {
+        {Json(), Json::NUL, 0, 0, 0, false, "", 0, 0},
+        {Json(true), Json::BOOL, 0, 0, 0, true, "", 0, 0},
+        {Json(false), Json::BOOL, 0, 0, 0, false, "", 0, 0},
+        {Json(0), Json::NUMBER, 0, 0, 0, false, "", 0, 0},
+        {Json(1), Json::NUMBER, 1, 1, 1, false, "", 0, 0},
+        {Json(-7), Json::NUMBER, -7, -7, -7, false, "", 0, 0},
+        {Json((int64_t{1} << 32) + 5), Json::NUMBER, 4294967301.0, 5, 4294967301LL, false, "", 0, 0},
+        {Json(int64_t{-1}), Json::NUMBER, -1, -1, -1, false, "", 0, 0},
+        {Json((int64_t{1} << 53) + 1), Json::NUMBER, 9007199254740992.0, 1, (int64_t{1} << 53) + 1, false, "", 0,
+         0},
+        {Json(-1.9), Json::NUMBER, -1.9, -1, -1, false, "", 0, 0},
+        {Json(2.99), Json::NUMBER, 2.99, 2, 2, false, "", 0, 0},
+        {Json(1e300), Json::NUMBER, 1e300, kIntMax, kLongMax, false, "", 0, 0},
+        {Json(-1e300), Json::NUMBER, -1e300, kIntMin, kLongMin, false, "", 0, 0},
+        {Json(2147483648.0), Json::NUMBER, 2147483648.0, kIntMax, 2147483648LL, false, "", 0, 0},
+        {Json(-2147483648.5), Json::NUMBER, -2147483648.5, kIntMin, -2147483648LL, false, "", 0, 0},
+        {Json(9223372036854775808.0), Json::NUMBER, 9223372036854775808.0, kIntMax, kLongMax, false, "", 0, 0},
+        {Json(-9223372036854775808.0), Json::NUMBER, -9223372036854775808.0, kIntMin, kLongMin, false, "", 0, 0},
+        {Json(std::numeric_limits<double>::infinity()), Json::NUMBER, std::numeric_limits<double>::infinity(),
+         kIntMax, kLongMax, false, "", 0, 0},
+        {Json(nan), Json::NUMBER, nan, 0, 0, false, "", 0, 0},
+        {Json("1"), Json::STRING, 0, 0, 0, false, "1", 0, 0},
+        {Json("true"), Json::STRING, 0, 0, 0, false, "true", 0, 0},
+        {Json(Json::array{1, 2}), Json::ARRAY, 0, 0, 0, false, "", 2, 0},
+        {Json(Json::object{{"k", 1}}), Json::OBJECT, 0, 0, 0, false, "", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.dump());
+        EXPECT_EQ(c.value.type(), c.type);
+        EXPECT_EQ(c.value.is_null(), c.type == Json::NUL);
+        EXPECT_EQ(c.value.is_number(), c.type == Json::NUMBER);
+        EXPECT_EQ(c.value.is_bool(), c.type == Json::BOOL);
+        EXPECT_EQ(c.value.is_string(), c.type == Json::STRING);
+        EXPECT_EQ(c.value.is_array(), c.type == Json::ARRAY);
+        EXPECT_EQ(c.value.is_object(), c.type == Json::OBJECT);
+        if (std::isnan(c.number)) {
+            EXPECT_TRUE(std::isnan(c.value.number_value()));
+        } else {
+            EXPECT_EQ(c.value.number_value(), c.number);
+        }
+        EXPECT_EQ(c.value.int_value(), c.int_value);
+        EXPECT_EQ(c.value.longLong_value(), c.long_value);
+        EXPECT_EQ(c.value.bool_value(), c.boolean);
+        EXPECT_EQ(c.value.string_value(), c.text);
+        EXPECT_EQ(c.value.array_items().size(), c.items);
+        EXPECT_EQ(c.value.object_items().size(), c.members);
+    }
+}
+
+TEST(JsonAccess, MissingMembersAndElementsAnswerTheSharedNull) {
+    const Json array = Json::array{10, 20};
+    const Json object = Json::object{{"k", "v"}};
+    EXPECT_EQ(array[1].int_value(), 20);
+    EXPECT_EQ(object["k"].string_value(), "v");
+    for (const Json* missing : {&array[2], &array[size_t(-1)], &object["K"], &object[0], &array["k"],
+                                &Json(5)[0], &Json("s")["s"], &Json()["x"]}) {
+        EXPECT_EQ(missing, &json11::static_null());
+        EXPECT_TRUE(missing->is_null());
+    }
+    // Defaults of other kinds are the shared constants, valid for the process.
+    EXPECT_EQ(&Json(1).string_value(), &json11::statics().empty_string);
+    EXPECT_EQ(&Json(1).array_items(), &json11::statics().empty_vector);
+    EXPECT_EQ(&Json(1).object_items(), &json11::statics().empty_map);
+}
+
+TEST(JsonAccess, CopiesShareOneRepresentation) {
+    const Json original = Json::array{"shared"};
+    const Json copy = original;  // NOLINT(performance-unnecessary-copy-initialization)
+    EXPECT_EQ(&original.array_items(), &copy.array_items());
+    EXPECT_EQ(&original[0].string_value(), &copy[0].string_value());
+}
+
+// Json::shape is an initializer_list, which lives only as long as the call
+// that receives it, so each row is one call.
+void expect_shape(const Json& subject, Json::shape shape, bool ok, const std::string& error) {
+    SCOPED_TRACE(subject.dump() + " / " + error);
+    std::string err = "untouched";
+    EXPECT_EQ(subject.has_shape(shape, err), ok);
+    EXPECT_EQ(err, error);
+}
+
+TEST(JsonShape, ChecksMemberKindsInOrder) {
+    const Json value = Json::object{{"a", 1}, {"b", "x"}};
+    expect_shape(value, {{"a", Json::NUMBER}, {"b", Json::STRING}}, true, "untouched");
+    expect_shape(value, {}, true, "untouched");
+    expect_shape(value, {{"missing", Json::NUL}}, true, "untouched");
+    expect_shape(value, {{"a", Json::STRING}}, false, R"(bad type for a in {"a": 1, "b": "x"})");
+    expect_shape(value, {{"b", Json::STRING}, {"a", Json::BOOL}, {"c", Json::NUMBER}}, false,
+                 R"(bad type for a in {"a": 1, "b": "x"})");
+    expect_shape(value, {{"missing", Json::OBJECT}}, false, R"(bad type for missing in {"a": 1, "b": "x"})");
+    expect_shape(Json::array{1}, {}, false, "expected JSON object, got [1]");
+    expect_shape(Json(), {{"a", Json::NUL}}, false, "expected JSON object, got null");
+}
+
+// ---- Comparison -------------------------------------------------------------------
+
+TEST(JsonCompare, EqualityAndOrderingTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int64_t two53 = int64_t{1} << 53;
+    struct Case {
+        Json a;
+        Json b;
+        bool equal;
+        bool a_less;
+        bool b_less;
+    };
+    const std::vector<Case> cases = {
+        // Numbers of any representation compare by double value.
+        {Json(1), Json(1.0), true, false, false},
+        {Json(1), Json(int64_t{1}), true, false, false},
+        {Json(int64_t{1}), Json(1.0), true, false, false},
+        {Json(1), Json(2.5), false, true, false},
+        {Json(int64_t{-5}), Json(-4), false, true, false},
+        {Json(0), Json(-0.0), true, false, false},
+        {Json(two53 + 1), Json(two53), true, false, false},  // same double
+        {Json(nan), Json(nan), false, false, false},
+        {Json(nan), Json(1), false, false, false},
+        {Json(1), Json(nan), false, false, false},
+        // Different kinds: never equal, ordered by kind number.
+        {Json(), Json(0), false, true, false},
+        {Json(1), Json(true), false, true, false},
+        {Json(1e300), Json(false), false, true, false},
+        {Json("1"), Json(1), false, false, true},
+        {Json(true), Json(""), false, true, false},
+        {Json(""), Json(Json::array{}), false, true, false},
+        {Json(Json::array{}), Json(Json::object{}), false, true, false},
+        {Json(Json::array{0}), Json(0), false, false, true},
+        // Same kind.
+        {Json(), Json(nullptr), true, false, false},
+        {Json(false), Json(true), false, true, false},
+        {Json(true), Json(true), true, false, false},
+        {Json("a"), Json("ab"), false, true, false},
+        {Json("ab"), Json("b"), false, true, false},
+        {Json("z"), Json("\xC3\xA9"), false, true, false},  // unsigned bytes
+        {Json(bytes("a\0b", 3)), Json("a"), false, false, true},
+        {Json(Json::array{1, 2}), Json(Json::array{1.0, 2.0}), true, false, false},
+        {Json(Json::array{1, 2}), Json(Json::array{1, 3}), false, true, false},
+        {Json(Json::array{1}), Json(Json::array{1, 0}), false, true, false},
+        {Json(Json::array{2}), Json(Json::array{1, 5}), false, false, true},
+        {Json(Json::array{nan}), Json(Json::array{nan}), false, false, false},
+        {Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 1.0}}), true, false, false},
+        {Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 2}}), false, true, false},
+        {Json(Json::object{{"a", 9}}), Json(Json::object{{"b", 0}}), false, true, false},
+        {Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 1}, {"b", 0}}), false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.a.dump() + " vs " + c.b.dump());
+        EXPECT_EQ(c.a == c.b, c.equal);
+        EXPECT_EQ(c.b == c.a, c.equal);
+        EXPECT_EQ(c.a != c.b, !c.equal);
+        EXPECT_EQ(c.a < c.b, c.a_less);
+        EXPECT_EQ(c.b < c.a, c.b_less);
+    }
+}
+
+TEST(JsonCompare, NanNeverEqualsItselfEvenWhenShared) {
+    const Json nan = std::numeric_limits<double>::quiet_NaN();
+    const Json list = Json::array{nan};
+    EXPECT_FALSE(nan == nan);
+    EXPECT_FALSE(list == list);
+}
+
+// ---- Values built in code, nested far beyond the parser's limit ---------------
+
+TEST(JsonDeep, DumpAndDestroyOfAMillionLevelsDoNotUseTheStack) {
+    constexpr int kDepth = 1000000;
+    std::string text;
+    {
+        Json value = 7;
+        for (int i = 0; i < kDepth; ++i) {
+            value = (i % 2) ? Json(Json::array{value}) : Json(Json::object{{"k", value}});
+        }
+        text = value.dump();
+    }  // destroyed here, one level at a time
+    const std::string unit_open = "[{\"k\": ";
+    ASSERT_EQ(text.size(), kDepth / 2 * (unit_open.size() + 2) + 1);
+    EXPECT_EQ(text.substr(0, unit_open.size() * 2), unit_open + unit_open);
+    EXPECT_EQ(text.substr(kDepth / 2 * unit_open.size(), 5), "7}]}]");
+    EXPECT_EQ(text.substr(text.size() - 4), "}]}]");
+
+    std::string err;
+    EXPECT_TRUE(Json::parse(text, err).is_null());
+    EXPECT_EQ(err, "exceeded maximum nesting depth");
+}
+
+TEST(JsonDeep, SharedSubtreesSurviveTheirParents) {
+    Json leaf = Json::array{Json::object{{"x", "kept"}}};
+    {
+        Json parent = Json::array{leaf, Json::array{leaf}};
+        Json grand = Json::object{{"p", parent}};
+    }
+    EXPECT_EQ(leaf.dump(), R"([{"x": "kept"}])");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "driver/queue/message_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/queue/callback_queue.h"
+#include "driver/queue/cancel_items.h"
+
+namespace {
+
+struct Subscriber : wan::IMessageSubscriber<std::string> {
+    void OnMessage(const std::shared_ptr<wan::Message<std::string>>& m) override { got.push_back(m->data); }
+    std::vector<std::string> got;
+};
+
+std::shared_ptr<wan::Message<std::string>> message(const std::string& topic, const std::string& data) {
+    auto m = std::make_shared<wan::Message<std::string>>();
+    m->topic = topic;
+    m->data = data;
+    return m;
+}
+
+TEST(MessageQueueTest, DeliversToLiveSubscribersAndKeepsMessagesPending) {
+    wan::UnsafeMessageQueue<std::string> queue;
+    auto alive = std::make_shared<Subscriber>();
+    auto gone = std::make_shared<Subscriber>();
+    queue.Subscribe("t", gone);
+    queue.Subscribe("t", alive);
+    queue.Subscribe("t", alive);
+    gone.reset();
+    queue.Post(message("t", "one"));
+    queue.Post(message("other", "two"));
+    EXPECT_EQ(alive->got, (std::vector<std::string>{"one", "one"}));
+    ASSERT_FALSE(queue.IsEmpty());
+    EXPECT_EQ(queue.Pop()->data, "one");  // oldest first
+    EXPECT_EQ(queue.Pop()->data, "two");
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST(MessageQueueTest, NamedQueuesRegisterAndLeaveTheRegistry) {
+    using Factory = wan::MessageQueueFactory<std::string>;
+    Factory::setInstance(std::make_shared<Factory>());
+    {
+        wan::UnsafeMessageQueue<std::string> first("openfile.reorder");
+        wan::UnsafeMessageQueue<std::string> second("openfile.reorder");  // the name is taken
+        EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), &first);
+    }
+    EXPECT_EQ(Factory::instance()->Find("openfile.reorder"), nullptr);
+    Factory::setInstance(nullptr);
+}
+
+struct ErrorRecorder : zorvel_gen::BaseErrorCallback {
+    void call(int64_t code, const std::string& msg, const std::string& domain) override {
+        calls.push_back(std::to_string(code) + msg + domain);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST(CallbackQueueTest, EveryWaiterIsCalledOnceByTheFirstPost) {
+    wan::CallbackQueue queue;
+    int first = 0;
+    auto second = std::make_shared<ErrorRecorder>();
+    queue.AddCallback([&](const wan::ErrorPtr& e) {
+        ++first;
+        EXPECT_EQ(e->error_code(), 0);
+        queue.Post(wan::MakeError(5));  // a post from inside reaches nobody
+    });
+    queue.AddCallback(second);
+    queue.Post(wan::MakeError(0));
+    queue.Post(wan::MakeError(1));
+    int late = 0;
+    queue.AddCallback([&](const wan::ErrorPtr&) { ++late; });
+    queue.Post(wan::MakeError(2));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second->calls, (std::vector<std::string>{"0ZorvelSDKCommon"}));
+    EXPECT_EQ(late, 0);
+    EXPECT_TRUE(queue.fired());
+    EXPECT_TRUE(queue.IsEmpty());
+}
+
+TEST(CancelItemsTest, CancelsTheItemsStillAlive) {
+    wan::CancelItems items;
+    EXPECT_FALSE(items.isCancel());
+    auto kept = std::make_shared<wan::Cancelable>();
+    auto dropped = std::make_shared<wan::Cancelable>();
+    items.Add(kept);
+    items.Add(dropped);
+    dropped.reset();
+    EXPECT_FALSE(items.isCancel());
+    items.cancel();
+    EXPECT_TRUE(kept->isCancel());
+    EXPECT_TRUE(items.isCancel());
+
+    wan::CancelItems allGone;
+    allGone.Add(std::make_shared<wan::Cancelable>());
+    allGone.cancel();
+    EXPECT_FALSE(allGone.isCancel());
+}
+
+}  // namespace

@@ -1,0 +1,165 @@
+#include "gem/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <future>
+#include <thread>
+
+#include "gem/engine.h"
+#include "gem_test_support.h"
+#include "tests/support/capture_logger.h"
+
+namespace {
+
+using gemtest::Recorder;
+using gemtest::TestDatabase;
+using Notices = std::vector<std::pair<std::string, gem::RowIdSet>>;
+
+struct NoticeFixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(db.exec("CREATE TABLE Mail (rid INTEGER PRIMARY KEY, v)"));
+        ASSERT_TRUE(db.exec("CREATE TABLE Folder (rid INTEGER PRIMARY KEY, v)"));
+        ASSERT_TRUE(db.exec("INSERT INTO Folder VALUES (7, 0)"));
+        db.drainNotices();
+        db.context->addChangeResponder(recorder);
+    }
+    TestDatabase db;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+TEST_F(NoticeFixture, OneNoticePerTableAfterCommitTablesAscending) {
+    auto result = db.context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        c->query("INSERT INTO Mail VALUES (5, 'a')")->execute();
+        c->query("INSERT INTO Mail VALUES (3, 'b')")->execute();
+        c->query("UPDATE Folder SET v = 1 WHERE rid = 7")->execute();
+    });
+    EXPECT_TRUE(result.committed());
+    db.drainNotices();
+    EXPECT_EQ(recorder->notices(), (Notices{{"Folder", {7}}, {"Mail", {3, 5}}}));
+}
+
+TEST_F(NoticeFixture, RolledBackTransactionLeavesNoRowsAndAnnouncesNothing) {
+    auto result = db.context->executeReadWriteAndWaitInTransaction(
+        [](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback) {
+            c->query("INSERT INTO Mail VALUES (1, 'x')")->execute();
+            rollback = true;
+        });
+    EXPECT_EQ(result.outcome, gem::TransactionOutcome::kRolledBack);
+    db.drainNotices();
+    EXPECT_TRUE(recorder->notices().empty());
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Mail"), 0);
+    // The next transaction's notices are not polluted by the rolled-back rows.
+    ASSERT_TRUE(db.exec("INSERT INTO Mail VALUES (2, 'y')"));
+    db.drainNotices();
+    EXPECT_EQ(recorder->notices(), (Notices{{"Mail", {2}}}));
+}
+
+TEST_F(NoticeFixture, StatementsOutsideATransactionAnnounceEachRow) {
+    // A read connection runs statements in autocommit mode.
+    db.context->executeReadAndWait([](const std::shared_ptr<gem::ReadConnection>& c) {
+        EXPECT_TRUE(c->query("INSERT INTO Mail VALUES (1, 'a'), (2, 'b'), (3, 'c')")->execute());
+    });
+    db.drainNotices();
+    EXPECT_EQ(recorder->notices(), (Notices{{"Mail", {1}}, {"Mail", {2}}, {"Mail", {3}}}));
+}
+
+TEST_F(NoticeFixture, CompletionRunsOnTheWriteQueueAfterTheCommitWithTheOutcome) {
+    std::promise<std::pair<gem::TransactionResult, bool>> done;
+    auto writeQueue = db.context->database()->writeQueue();
+    db.context->executeReadWrite2([&](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                      gem::TransactionCompletion& completion) {
+        c->query("INSERT INTO Mail VALUES (9, 'z')")->execute();
+        completion = [&, c](const gem::TransactionResult& result) {
+            done.set_value({result, writeQueue->IsCurrentThread() && !c->isInTransaction()});
+        };
+    });
+    auto [result, onWriteQueueAfterCommit] = done.get_future().get();
+    EXPECT_TRUE(result.committed());
+    EXPECT_TRUE(onWriteQueueAfterCommit);
+}
+
+TEST_F(NoticeFixture, WaitingWriteFromInsideAWriteJobIsRefusedInsteadOfDeadlocking) {
+    gem::TransactionResult inner;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>&) {
+        inner = db.context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
+    });
+    EXPECT_EQ(inner.outcome, gem::TransactionOutcome::kNotRun);
+}
+
+TEST(ConnectionTest, SlowJobsLogTheLastStatementAndTheTimings) {
+    struct Case {
+        std::deque<int64_t> clock;  // submit, start, end
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 51}, true},     // 51 ms of execution
+        {{0, 51, 51}, true},    // 51 ms of waiting
+        {{0, 50, 100}, false},  // exactly 50 and 50
+    };
+    TestDatabase db;
+    ASSERT_TRUE(db.exec("CREATE TABLE t (a)"));
+    for (const auto& c : cases) {
+        quenrak::test::ScopedCaptureLogger log;
+        std::mutex mutex;
+        std::deque<int64_t> ticks = c.clock;
+        gem::setMillisecondClock([&]() -> int64_t {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (ticks.empty()) return 1000;
+            const int64_t now = ticks.front();
+            ticks.pop_front();
+            return now;
+        });
+        db.context->executeReadAndWait(
+            [](const std::shared_ptr<gem::ReadConnection>& conn) { conn->query("SELECT count(*) FROM t")->next(); });
+        gem::setMillisecondClock(nullptr);
+        quenrak::test::CaptureLogger::flush();
+        EXPECT_EQ(log->contains("----->sql[SELECT count(*) FROM t]"), c.logged);
+        EXPECT_EQ(log->contains("----->read DB synchronous wait["), c.logged);
+    }
+}
+
+TEST(ConnectionTest, PoolFillsFirstThenPrefersIdleThenIdentifierConnections) {
+    TestDatabase db;
+    auto database = db.context->database();
+    database->setPoolLimit(4);
+    std::vector<std::shared_ptr<gem::ReadConnection>> pool;
+    for (int i = 0; i < 4; ++i) pool.push_back(db.context->readConn());
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) EXPECT_NE(pool[i], pool[j]);
+    }
+    EXPECT_EQ(db.context->readConn(), pool[0]);
+
+    // Keep every pool connection busy with a job that waits for the test.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::vector<std::promise<void>> started(4);
+    for (int i = 0; i < 4; ++i) {
+        pool[i]->executeRead([&, i, released] {
+            started[i].set_value();
+            released.wait();
+        });
+    }
+    for (auto& s : started) s.get_future().wait();
+    auto identifier = database->readConnWithIdentifier("searchMailInDB", nullptr);
+    ASSERT_TRUE(identifier);
+    EXPECT_EQ(database->readConnWithIdentifier("searchMailInDB", nullptr), identifier);
+    EXPECT_EQ(database->readConnWithIdentifier("unknown", nullptr), nullptr);
+    EXPECT_EQ(db.context->readConn(), identifier);
+    release.set_value();
+    db.drainReaders();
+}
+
+TEST(ConnectionTest, ReadWriteConnectionIsMadeOnceUnderConcurrentFirstCalls) {
+    TestDatabase db;
+    std::shared_ptr<gem::ReadWriteConnection> a;
+    std::shared_ptr<gem::ReadWriteConnection> b;
+    std::thread first([&] { a = db.context->readWriteConn(); });
+    std::thread second([&] { b = db.context->readWriteConn(); });
+    first.join();
+    second.join();
+    EXPECT_TRUE(a);
+    EXPECT_EQ(a, b);
+}
+
+}  // namespace

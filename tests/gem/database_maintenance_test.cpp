@@ -1,0 +1,123 @@
+#include "gem/database_maintenance.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "gem/engine.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void run(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+std::string text(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_stmt* q = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(q) == SQLITE_ROW) {
+            if (!out.empty()) out += "|";
+            const auto* t = sqlite3_column_text(q, 0);
+            out += t ? reinterpret_cast<const char*>(t) : "NULL";
+        }
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    return out;
+}
+
+TEST(DatabaseMaintenanceTest, IntegrityCheckAnswersByState) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string missing = dir.file("missing.sqlite");
+    EXPECT_EQ(gem::checkDatabaseIntegrity(missing), 3);
+    EXPECT_FALSE(fs::exists(missing));
+
+    const std::string good = dir.file("good.sqlite");
+    run(good, "CREATE TABLE t (a); INSERT INTO t VALUES (1);");
+    EXPECT_EQ(gem::checkDatabaseIntegrity(good), 0);
+
+    const std::string garbage = dir.file("garbage.sqlite");
+    std::ofstream(garbage, std::ios::binary) << std::string(8192, '\x5a');
+    EXPECT_EQ(gem::checkDatabaseIntegrity(garbage), -1);
+}
+
+TEST(DatabaseMaintenanceTest, CopyReplacesTheDestination) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string source = dir.file("a.sqlite");
+    const std::string destination = dir.file("b.sqlite");
+    run(source, "CREATE TABLE t (a); INSERT INTO t VALUES ('copied');");
+    run(destination, "CREATE TABLE old (x);");
+    EXPECT_EQ(gem::copyDatabase(source, destination), 0);
+    EXPECT_EQ(text(destination, "SELECT a FROM t"), "copied");
+    EXPECT_EQ(gem::copyDatabase(dir.file("none.sqlite"), destination), 3);
+}
+
+TEST(DatabaseMaintenanceTest, RepairRebuildsKeepsVersionAndLeavesNoClearTextBehind) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string path = dir.file("user.sqlite");
+    run(path,
+        "CREATE TABLE Mail (rid INTEGER PRIMARY KEY AUTOINCREMENT, subject TEXT, body BLOB);"
+        "INSERT INTO Mail (subject, body) VALUES ('hello -- world', x'00ff'), ('it''s', NULL);"
+        "CREATE TABLE loose (id INTEGER, v TEXT);"
+        "INSERT INTO loose VALUES (1, 'a'), (2, 'b'), (2, 'dup'), (3, 'c');"
+        "CREATE INDEX Mail_subject_idx ON Mail (subject);"
+        "CREATE VIEW subjects AS SELECT subject FROM Mail;"
+        "CREATE TRIGGER t AFTER INSERT ON loose BEGIN UPDATE Mail SET subject = subject; END;"
+        "PRAGMA user_version = 5;");
+    EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept"), 0);
+    EXPECT_EQ(text(path, "PRAGMA user_version"), "5");
+    EXPECT_EQ(text(path, "SELECT subject || ':' || typeof(body) || hex(body) FROM Mail ORDER BY rid"),
+              "hello -- world:blob00FF|it's:null");
+    EXPECT_EQ(text(path, "SELECT id || v FROM loose ORDER BY id"), "1a|2b|3c");  // the duplicate id is dropped
+    EXPECT_EQ(text(path, "SELECT count(*) FROM subjects"), "2");
+    EXPECT_EQ(text(path, "SELECT seq FROM sqlite_sequence WHERE name = 'Mail'"), "2");
+    EXPECT_EQ(text(path, "SELECT name FROM sqlite_master WHERE type IN ('index','trigger','view') ORDER BY name"),
+              "Mail_subject_idx|subjects|t");
+    EXPECT_TRUE(fs::exists(dir.file("kept/user.sqlite")));
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find(".sql", name.size() >= 4 ? name.size() - 4 : 0), std::string::npos) << name;
+        EXPECT_EQ(name.find("_backup.db"), std::string::npos) << name;
+    }
+    EXPECT_EQ(gem::dumpAndReloadDatabase(dir.file("none.sqlite")), 3);
+}
+
+TEST(DatabaseMaintenanceTest, RepairOfAnUnreadableFileChangesNothing) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string path = dir.file("noise.db");
+    std::ofstream(path, std::ios::binary) << std::string(4096, '\x11');
+    EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept"), 2);
+    EXPECT_EQ(fs::file_size(path), 4096u);
+    EXPECT_FALSE(fs::exists(dir.file("kept")));
+    EXPECT_FALSE(fs::exists(dir.file("noise_backup.db")));
+}
+
+TEST(DatabaseMaintenanceTest, VersionGateComparesFieldByField) {
+    struct Case {
+        const char* have;
+        const char* need;
+        int sign;
+    };
+    for (const Case& c : {Case{"3.8.11.1", "3.8.7", 1}, Case{"3.8.6", "3.8.7", -1}, Case{"3.8.7", "3.8.7", 0},
+                          Case{"3.8", "3.8.7", -1}, Case{"3.40.1", "3.8.7", 1}}) {
+        const int result = gem::compareVersions(c.have, c.need);
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.have << " vs " << c.need;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/util/message_differencer.h>
+#include <gtest/gtest.h>
+
+#include "account_config.h"
+#include "attendee.h"
+#include "folder.h"
+#include "gem_test_support.h"
+#include "mail.h"
+
+namespace {
+
+using gemtest::TestDatabase;
+
+const char* const kAccountConfigSchema =
+    "CREATE TABLE IF NOT EXISTS AccountConfig ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'cachedMonths'\t\tBLOB, "
+    "'forwardWithAttachment'\t\tINTEGER, 'enablePush'\t\tINTEGER, 'enablePushDnd'\t\tINTEGER, 'showBadge'\t\tINTEGER, "
+    "'dndDuration'\t\tINTEGER, 'dndStartTime'\t\tINTEGER, 'timeZone'\t\tINTEGER, 'crawlLimitCount'\t\tINTEGER, "
+    "'crawlTimeLimit'\t\tINTEGER, 'crawItemCountLimit'\t\tINTEGER, 'crawlMailBody'\t\tINTEGER, "
+    "'crawlInlineResources'\t\tINTEGER);";
+const char* const kAccountConfigInsert =
+    "INSERT INTO AccountConfig ('rid', 'cachedMonths', 'forwardWithAttachment', 'enablePush', 'enablePushDnd', "
+    "'showBadge', 'dndDuration', 'dndStartTime', 'timeZone', 'crawlLimitCount', 'crawlTimeLimit', "
+    "'crawItemCountLimit', 'crawlMailBody', 'crawlInlineResources') VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+struct TableModelTest : ::testing::Test {
+    void SetUp() override {
+        db.context->setMonitor(monitor);
+        gemtest::AccountConfig::registerClass(db.context);
+        gemtest::Folder::registerClass(db.context);
+        gemtest::Mail::registerClass(db.context);
+        db.context->setLatestVersion(1);
+        db.context->setMinimumVersion(1);
+        auto result = db.context->setupWithTableMigrationCB([this](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            gemtest::AccountConfig::setupTable(db.context, c);
+            gemtest::Folder::setupTable(db.context, c);
+            gemtest::Mail::setupTable(db.context, c);
+        });
+        ASSERT_TRUE(result.committed()) << result.message;
+    }
+
+    // Runs `fn` in a write job and returns the UPDATE/INSERT texts it ran.
+    std::vector<std::string> traced(const std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>& fn) {
+        std::vector<std::string> statements;
+        db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            sqlite3_trace_v2(
+                c->handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* out, void* stmt, void*) {
+                    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+                    if (sql.rfind("UPDATE", 0) == 0 || sql.rfind("INSERT", 0) == 0) {
+                        static_cast<std::vector<std::string>*>(out)->push_back(sql);
+                    }
+                    return 0;
+                },
+                &statements);
+            fn(c);
+            sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+        });
+        return statements;
+    }
+
+    std::shared_ptr<gemtest::MutableMail> fullMail() {
+        auto mail = std::make_shared<gemtest::MutableMail>(db.context);
+        mail->setItemID("item-1");
+        mail->setLocalID("local-1");
+        mail->setSubject("Quarterly report");
+        mail->setSendDate(1700000000123LL);
+        mail->setIsRead(true);
+        mail->setPriority(3);
+        mail->setBrief("numbers inside");
+        mail->setLastVisitDate(-5);
+        gemtest::AttendeeMessage to;
+        to.set_name("Ana");
+        to.set_email("ana@example.com");
+        to.set_type(2);
+        gemtest::AttendeeMessage cc;
+        cc.set_email("bo@example.com");
+        mail->setToRecipients({to, cc});
+        mail->setFolderRID(0xFFFFFFFFFFFFFFF0ULL);
+        mail->setTags({"work", "urgent"});
+        mail->setSendErrorCode(-7);
+        mail->setUid(9007199254740993LL);  // above 2^53: must stay exact
+        return mail;
+    }
+
+    TestDatabase db;
+    std::shared_ptr<gemtest::CountingMonitor> monitor = std::make_shared<gemtest::CountingMonitor>();
+};
+
+TEST_F(TableModelTest, GeneratedStatementsAreTheExactTexts) {
+    EXPECT_EQ(gemtest::AccountConfig::tableSchema(), kAccountConfigSchema);
+    EXPECT_EQ(gemtest::AccountConfig::insertStatement(), kAccountConfigInsert);
+    EXPECT_EQ(gemtest::AccountConfig::classID(), 9u);
+    EXPECT_EQ(gemtest::AccountConfig::tableColumns().size(), 14u);
+    EXPECT_TRUE(gemtest::AccountConfig::tableColumns()[0].indexed);
+
+    auto row = std::make_shared<gemtest::MutableAccountConfig>(db.context);
+    auto inserted = traced([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+    EXPECT_EQ(inserted, (std::vector<std::string>{kAccountConfigInsert}));
+    row->setTimeZone(8);
+    auto updated = traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
+    EXPECT_EQ(updated, (std::vector<std::string>{"UPDATE AccountConfig SET [timeZone] = (:timeZone) WHERE rid = " +
+                                                 std::to_string(row->rid())}));
+}
+
+TEST_F(TableModelTest, NewRowTakesTheNextIdAndAnswersZeroValues) {
+    db.context->executeReadWriteAndWait([](const auto& c) {
+        c->query("INSERT INTO AccountConfig (rid) VALUES (41)")->execute();
+    });
+    auto other = std::make_shared<gem::Context>();  // a fresh counter seeded at 41
+    other->registerManagedClass("AccountConfig", 9);
+    other->setDBPath(db.path, nullptr);
+    other->executeReadWriteAndWait([&](const auto& c) { other->loadMaxRIDForClassID(9, c); });
+    gemtest::MutableAccountConfig row(other);
+    EXPECT_EQ(row.rid(), 42u);
+    EXPECT_FALSE(row.enablePush());
+    EXPECT_EQ(row.dndDuration(), 0);
+    EXPECT_TRUE(row.cachedMonths().empty());
+    gemtest::MutableAccountConfig unbound;
+    EXPECT_EQ(unbound.rid(), 0u);
+}
+
+TEST_F(TableModelTest, InsertWritesEveryColumnWithZeroForUnsetOnes) {
+    auto row = std::make_shared<gemtest::MutableAccountConfig>(db.context);
+    row->setCachedMonths({202401, 202312});
+    db.context->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM AccountConfig WHERE timeZone = 0 AND enablePush = 0 AND "
+                        "crawlInlineResources = 0 AND cachedMonths IS NOT NULL AND rid = " +
+                        std::to_string(row->rid())),
+              1);
+    EXPECT_EQ(row->changeBits(), 0u);
+    auto read = gemtest::AccountConfig::objectWithRID(row->rid(), db.context);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->cachedMonths(), (std::set<int64_t>{202312, 202401}));
+}
+
+TEST_F(TableModelTest, EachBlobHoldsTheMessageWithOnlyItsOwnField) {
+    auto mail = fullMail();
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
+    struct Case {
+        const char* column;
+        int field;
+    };
+    for (const Case& c : {Case{"toRecipients", 13}, Case{"tags", 16}}) {
+        std::string blob;
+        db.context->executeReadAndWait([&](const auto& conn) {
+            auto q = conn->query(std::string("SELECT ") + c.column + " FROM Mail WHERE rid = ?");
+            q->bind(mail->rid());
+            ASSERT_TRUE(q->next());
+            auto range = q->blobValueAtIndex(0);
+            blob.assign(static_cast<const char*>(range.data), range.size);
+        });
+        gemtest::MailMessage message;
+        ASSERT_TRUE(message.ParseFromString(blob)) << c.column;
+        std::vector<const google::protobuf::FieldDescriptor*> set;
+        message.GetReflection()->ListFields(message, &set);
+        ASSERT_EQ(set.size(), 1u) << c.column;
+        EXPECT_EQ(set[0]->name(), c.column);
+        EXPECT_EQ(set[0]->number(), c.field);
+    }
+    const auto* descriptor = gemtest::MailMessage::descriptor();
+    EXPECT_EQ(descriptor->FindFieldByName("uid")->message_type()->full_name(), "google.protobuf.Int64Value");
+    EXPECT_EQ(descriptor->FindFieldByName("localID")->message_type()->full_name(), "google.protobuf.BytesValue");
+    EXPECT_EQ(descriptor->FindFieldByName("itemID")->type(), google::protobuf::FieldDescriptor::TYPE_BYTES);
+    EXPECT_EQ(descriptor->FindFieldByName("itemID")->number(), 1);
+}
+
+TEST_F(TableModelTest, MessageAndJsonRoundTripsGiveTheSameRow) {
+    auto mail = fullMail();
+    const auto original = mail->toMessage();
+    auto viaMessage = gemtest::Mail::fromMessageBytes(mail->toMessageBytes());
+    ASSERT_TRUE(viaMessage);
+    const std::string dumped = mail->toJson().dump();
+    std::string error;
+    auto viaJson = gemtest::Mail::fromJson(json11::Json::parse(dumped, error));
+    ASSERT_TRUE(viaJson) << error;
+    for (const auto& row : {viaMessage, viaJson}) {
+        EXPECT_TRUE(google::protobuf::util::MessageDifferencer::Equals(row->toMessage(), original)) << dumped;
+        EXPECT_EQ(row->rid(), 0u);
+        EXPECT_EQ(row->context(), nullptr);
+        EXPECT_EQ(row->uid(), 9007199254740993LL);
+        EXPECT_EQ(row->folderRID(), 0xFFFFFFFFFFFFFFF0ULL);
+        EXPECT_EQ(row->toRecipients().size(), 2u);
+    }
+    const json11::Json json = mail->toJson();
+    EXPECT_FALSE(json["rid"].is_number());
+    EXPECT_TRUE(json["isRead"].is_bool());
+    EXPECT_EQ(json["subject"].string_value(), "Quarterly report");
+    EXPECT_EQ(json["toRecipients"][0]["email"].string_value(), "ana@example.com");
+    EXPECT_EQ(gemtest::Mail::fromJson(json11::Json()), nullptr);
+}
+
+TEST_F(TableModelTest, SecondUpdateWritesOnlyWhatChangedSince) {
+    auto mail = fullMail();
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
+    mail->setSubject("Renamed");
+    auto first = traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find("[subject]"), std::string::npos);
+    EXPECT_EQ(mail->changeBits(), 0u);
+    EXPECT_EQ(mail->subject(), "Renamed");
+    EXPECT_FALSE(mail->updateObject(db.context->readWriteConn()));  // nothing changed
+
+    // Someone else changes the subject meanwhile; our next update must not undo it.
+    ASSERT_TRUE(db.exec("UPDATE Mail SET subject = 'Theirs' WHERE rid = " + std::to_string(mail->rid())));
+    mail->setPriority(5);
+    auto second = traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
+    EXPECT_EQ(second, (std::vector<std::string>{"UPDATE Mail SET [priority] = (:priority) WHERE rid = " +
+                                                std::to_string(mail->rid())}));
+    db.drainNotices();
+    db.drainReaders();
+    auto stored = gemtest::Mail::objectWithRID(mail->rid(), db.context);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->subject(), "Theirs");
+    EXPECT_EQ(stored->priority(), 5);
+}
+
+TEST_F(TableModelTest, RowCacheGivesTheSameObjectUntilACommitTouchesTheRow) {
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    db.drainNotices();
+    db.drainReaders();
+    monitor->hits = 0;
+    monitor->misses = 0;
+    auto connection = db.context->readConn();
+    std::shared_ptr<gemtest::Folder> a;
+    std::shared_ptr<gemtest::Folder> b;
+    connection->executeReadAndWait([&] {
+        a = gemtest::Folder::objectWithRID(row->rid(), connection);
+        b = gemtest::Folder::objectWithRID(row->rid(), connection);
+    });
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(monitor->misses.load(), 1);
+    EXPECT_EQ(monitor->hits.load(), 1);
+
+    row->setName("Renamed");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    // A read submitted after the write returned sees the new row.
+    std::shared_ptr<gemtest::Folder> c;
+    connection->executeReadAndWait([&] { c = gemtest::Folder::objectWithRID(row->rid(), connection); });
+    ASSERT_TRUE(c);
+    EXPECT_NE(c, a);
+    EXPECT_EQ(c->name(), "Renamed");
+    EXPECT_EQ(a->name(), "Inbox");  // stored values of a row never change
+}
+
+TEST_F(TableModelTest, RelationGetterAndKeyValueAccess) {
+    auto folder = std::make_shared<gemtest::MutableFolder>(db.context);
+    folder->setName("Archive");
+    auto mail = std::make_shared<gemtest::MutableMail>(db.context);
+    mail->setFolderRID(folder->rid());
+    mail->setSubject("s");
+    db.context->executeReadWriteAndWait([&](const auto& c) {
+        ASSERT_TRUE(folder->insertObject(c));
+        ASSERT_TRUE(mail->insertObject(c));
+    });
+    db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto read = gemtest::Mail::objectWithRID(mail->rid(), c);
+        ASSERT_TRUE(read);
+        auto parent = read->folder(c);
+        ASSERT_TRUE(parent);
+        EXPECT_EQ(parent->name(), "Archive");
+        EXPECT_EQ(read->valueForKey("rid").longLongValue(), static_cast<int64_t>(mail->rid()));
+        EXPECT_EQ(read->valueForKey("subject").stringValue(), "s");
+        EXPECT_EQ(read->valueForKey("tags").type(), acd::ACDVariant::Null);
+        EXPECT_EQ(read->valueForKey("nope").type(), acd::ACDVariant::Null);
+        EXPECT_EQ(read->className(), "Mail");
+    });
+}
+
+TEST_F(TableModelTest, WritesAreRefusedWithoutIdOrThroughAnotherContext) {
+    gemtest::MutableFolder unbound;
+    unbound.setName("x");
+    TestDatabase other;
+    other.context->registerManagedClass("Folder", 6);
+    auto foreign = std::make_shared<gemtest::MutableFolder>(other.context);
+    db.context->executeReadWriteAndWait([&](const auto& c) {
+        EXPECT_FALSE(unbound.insertObject(c));
+        EXPECT_FALSE(foreign->insertObject(c));
+    });
+}
+
+TEST_F(TableModelTest, StoredColumnOrderIsReadThroughTheColumnMap) {
+    ASSERT_TRUE(db.exec("CREATE TABLE Shuffled (legacy TEXT, unreadCount INTEGER, rid INTEGER PRIMARY KEY, "
+                        "parentRID BIGINT, name TEXT)"));
+    ASSERT_TRUE(db.exec("INSERT INTO Shuffled VALUES ('old', 4, 77, 3, 'Sent')"));
+    const auto identity = gemtest::Folder::_columnIndexMap.get();
+    std::shared_ptr<gemtest::Folder> row;
+    db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        gemtest::Folder::_columnIndexMap.set(
+            db.context->columnsOfTable("Shuffled", gemtest::Folder::tableColumns(), c));
+        auto q = c->query("SELECT * FROM Shuffled");
+        ASSERT_TRUE(q->next());
+        row = gemtest::Folder::objectFromQuery(q, 0, false);
+    });
+    gemtest::Folder::_columnIndexMap.set(identity);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->rid(), 77u);
+    EXPECT_EQ(row->name(), "Sent");
+    EXPECT_EQ(row->parentRID(), 3u);
+    EXPECT_EQ(row->unreadCount(), 4);
+}
+
+}  // namespace

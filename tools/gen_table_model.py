@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Table-model generator.
+
+Reads one table description (JSON) and writes the table's row classes
+(<snake_name>.h and <snake_name>.cpp) and, for tables that carry a protobuf
+message, <Table>.proto. See table_model_templates/README for the description
+format.
+"""
+
+import argparse
+import json
+import os
+import re
+import sys
+
+import jinja2
+
+SCALARS = {
+    # value kind: (C++ type, proto type, wrapper type, zero literal, by reference)
+    "bool": ("bool", "bool", "google.protobuf.BoolValue", "false", False),
+    "int32": ("int32_t", "int32", "google.protobuf.Int32Value", "0", False),
+    "int64": ("int64_t", "int64", "google.protobuf.Int64Value", "0", False),
+    "uint64": ("uint64_t", "uint64", "google.protobuf.UInt64Value", "0", False),
+    "string": ("std::string", "bytes", "google.protobuf.BytesValue", "", True),
+}
+ELEMENTS = {"int32": ("int32_t", "int32"), "int64": ("int64_t", "int64"), "string": ("std::string", "bytes")}
+SQL_KINDS = {
+    "TEXT": {"string"},
+    "INTEGER": {"bool", "int32", "int64"},
+    "BIGINT": {"uint64"},
+}
+CPP_KEYWORDS = set(
+    """alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t
+    class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
+    decltype default delete do double dynamic_cast else enum explicit export extern false float for friend goto
+    if inline int long mutable namespace new noexcept not not_eq nullptr operator or or_eq private protected
+    public register reinterpret_cast requires return short signed sizeof static static_assert static_cast
+    struct switch template this thread_local throw true try typedef typeid typename union unsigned using
+    virtual void volatile wchar_t while xor xor_eq NULL""".split())
+# Names the row classes use themselves.
+RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "tableIndexes", "classID", "className",
+            "valueForKey", "mutableCopy", "insertObject", "updateObject", "deleteObject", "toJson", "fromJson",
+            "toMessage", "fromMessage", "storedValues", "changeBits", "willWrite", "didLoad", "attachedValue",
+            "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
+            "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
+            "makeStored", "setupTable", "registerClass", "kClassID", "pending"}
+IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
+
+class DescriptionError(Exception):
+    pass
+
+
+def snake_case(name):
+    return re.sub(r"([a-z0-9])([A-Z])", r"\1_\2", name).lower()
+
+
+def cpp_name(name):
+    return name + "_" if name in CPP_KEYWORDS else name
+
+
+def proto_accessor(name):
+    # protoc's C++ accessors: the field name in lower case, keywords with "_".
+    lower = name.lower()
+    return lower + "_" if lower in CPP_KEYWORDS else lower
+
+
+def cpp_string(text):
+    out = []
+    for ch in text:
+        if ch == "\\":
+            out.append("\\\\")
+        elif ch == '"':
+            out.append('\\"')
+        elif ch == "\t":
+            out.append("\\t")
+        elif ch == "\n":
+            out.append("\\n")
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+def parse_value(kind, namespace):
+    """Returns a dict describing a value kind such as "set<int64>"."""
+    if kind in SCALARS:
+        cpp, proto, wrapper, zero, by_ref = SCALARS[kind]
+        return dict(kind="scalar", scalar=kind, cpp=cpp, proto=proto, wrapper=wrapper, zero=zero, by_ref=by_ref)
+    m = re.fullmatch(r"(list|set)<(\w+)>", kind)
+    if m and m.group(2) in ELEMENTS:
+        element_cpp, element_proto = ELEMENTS[m.group(2)]
+        container = "std::vector" if m.group(1) == "list" else "std::set"
+        return dict(kind=m.group(1), element=m.group(2), cpp="%s<%s>" % (container, element_cpp),
+                    proto="repeated " + element_proto, by_ref=True)
+    m = re.fullmatch(r"record<(\w+)>", kind)
+    if m:
+        return dict(kind="record", record=m.group(1), cpp="%s::%sMessage" % (namespace, m.group(1)),
+                    proto="%s.%sMessage" % (namespace, m.group(1)), by_ref=True)
+    m = re.fullmatch(r"list<record<(\w+)>>", kind)
+    if m:
+        return dict(kind="records", record=m.group(1), cpp="std::vector<%s::%sMessage>" % (namespace, m.group(1)),
+                    proto="repeated %s.%sMessage" % (namespace, m.group(1)), by_ref=True)
+    raise DescriptionError("unknown value kind %r" % kind)
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        desc = json.load(f)
+    table = desc.get("table")
+    if not isinstance(table, str) or not IDENTIFIER.match(table):
+        raise DescriptionError("'table' must be an identifier")
+    class_id = desc.get("classID")
+    if not isinstance(class_id, int) or class_id <= 0:
+        raise DescriptionError("'classID' must be a positive integer")
+    namespace = desc.get("namespace", "wan")
+    columns = []
+    seen = set()
+    accessors = set()
+    for position, raw in enumerate(desc.get("columns", []), start=1):
+        name = raw.get("name")
+        if not isinstance(name, str) or not IDENTIFIER.match(name):
+            raise DescriptionError("column %d: 'name' must be an identifier" % position)
+        if name in seen or name in RESERVED:
+            raise DescriptionError("column %r: duplicate or reserved name" % name)
+        seen.add(name)
+        sql_type = raw.get("type")
+        value = parse_value(raw.get("value", ""), namespace)
+        if sql_type == "BLOB":
+            if value["kind"] == "scalar":
+                raise DescriptionError("column %r: a BLOB holds a list, a set or a record" % name)
+        elif sql_type in SQL_KINDS:
+            if value["kind"] != "scalar" or value["scalar"] not in SQL_KINDS[sql_type]:
+                raise DescriptionError("column %r: value %r does not fit %s" % (name, raw.get("value"), sql_type))
+        else:
+            raise DescriptionError("column %r: unknown SQL type %r" % (name, sql_type))
+        default = raw.get("default", "")
+        if default and sql_type == "BLOB":
+            raise DescriptionError("column %r: BLOB columns take no default" % name)
+        accessor = proto_accessor(name)
+        if accessor in accessors:
+            raise DescriptionError("column %r: its protobuf accessor clashes with another column" % name)
+        accessors.add(accessor)
+        relation = raw.get("relation")
+        if relation is not None:
+            if sql_type != "BIGINT" or not IDENTIFIER.match(relation.get("getter", "")) or \
+                    not IDENTIFIER.match(relation.get("table", "")):
+                raise DescriptionError("column %r: a relation needs a BIGINT column, a getter and a table" % name)
+            relation = dict(getter=relation["getter"], table=relation["table"],
+                            header=snake_case(relation["table"]) + ".h")
+        columns.append(dict(
+            name=name, member=cpp_name(name), position=position, sql=sql_type, default=default,
+            indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
+            bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
+            accessor=accessor, relation=relation, **value))
+    if not columns:
+        raise DescriptionError("a table needs at least one column besides rid")
+    if len(columns) > 64:
+        raise DescriptionError("at most 64 columns besides rid (one change bit each)")
+    indexes = []
+    for raw in desc.get("indexes", []):
+        if not IDENTIFIER.match(raw.get("name", "")) or not raw.get("columns"):
+            raise DescriptionError("an index needs a name and columns")
+        for column in raw["columns"]:
+            if column != "rid" and column not in seen:
+                raise DescriptionError("index %r: unknown column %r" % (raw["name"], column))
+        indexes.append(dict(name=raw["name"], columns=list(raw["columns"])))
+    has_message = bool(desc.get("message", False)) or any(c["sql"] == "BLOB" for c in columns)
+    for c in columns:
+        c["wrapped"] = has_message and c["kind"] == "scalar" and bool(c["default"])
+    records = sorted({c["record"] for c in columns if c["kind"] in ("record", "records")})
+    relations = sorted({c["relation"]["header"] for c in columns if c["relation"]})
+
+    schema = "CREATE TABLE IF NOT EXISTS " + table + " ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT"
+    for c in columns:
+        schema += ", '" + c["name"] + "'\t\t" + c["sql"] + (" DEFAULT " + c["default"] if c["default"] else "")
+    schema += ");"
+    insert = "INSERT INTO " + table + " (" + ", ".join("'" + n + "'" for n in ["rid"] + [c["name"] for c in columns])
+    insert += ") VALUES(" + ", ".join(["?"] * (len(columns) + 1)) + ")"
+    return dict(
+        table=table, class_id=class_id, namespace=namespace, columns=columns, indexes=indexes,
+        has_message=has_message, records=records, relations=relations, snake=snake_case(table),
+        schema=schema, insert=insert, uses_wrappers=any(c["wrapped"] for c in columns),
+        blob_count=sum(1 for c in columns if c["sql"] == "BLOB"), source=os.path.basename(path))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--description", required=True)
+    parser.add_argument("--out-dir", required=True)
+    args = parser.parse_args()
+    try:
+        model = load(args.description)
+    except (DescriptionError, ValueError, KeyError, TypeError) as error:
+        print("%s: %s" % (args.description, error), file=sys.stderr)
+        return 1
+    templates = os.path.join(os.path.dirname(os.path.abspath(__file__)), "table_model_templates")
+    env = jinja2.Environment(loader=jinja2.FileSystemLoader(templates), keep_trailing_newline=True,
+                             trim_blocks=True, lstrip_blocks=True, undefined=jinja2.StrictUndefined)
+    env.filters["cpp_string"] = cpp_string
+    os.makedirs(args.out_dir, exist_ok=True)
+    outputs = [("table_model.h.j2", model["snake"] + ".h"), ("table_model.cpp.j2", model["snake"] + ".cpp")]
+    if model["has_message"]:
+        outputs.append(("table_model.proto.j2", model["table"] + ".proto"))
+    for template, name in outputs:
+        text = env.get_template(template).render(**model)
+        target = os.path.join(args.out_dir, name)
+        # Rewrite only on change, so that an unchanged model does not rebuild.
+        if os.path.exists(target):
+            with open(target, encoding="utf-8") as f:
+                if f.read() == text:
+                    continue
+        with open(target, "w", encoding="utf-8") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
