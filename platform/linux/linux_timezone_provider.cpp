@@ -28,18 +28,8 @@ std::string trim(std::string s) {
     return s.substr(first, last - first + 1);
 }
 
-}  // namespace
-
-std::string LinuxTimezoneProvider::CurrentSystemTimeZoneID() {
-    if (const char* tz = std::getenv("TZ"); tz && *tz) {
-        std::string id = tz;
-        if (id[0] == ':') id = id.substr(1);
-        if (!id.empty() && id[0] == '/') {
-            if (auto zone = afterZoneinfo(id); !zone.empty()) return zone;
-        } else if (!id.empty()) {
-            return id;
-        }
-    }
+// What the system files say, without $TZ.
+std::string systemSetting() {
     {
         std::ifstream file("/etc/timezone");
         std::string line;
@@ -52,6 +42,27 @@ std::string LinuxTimezoneProvider::CurrentSystemTimeZoneID() {
     const auto target = std::filesystem::read_symlink("/etc/localtime", ec);
     if (!ec) return afterZoneinfo(target.string());
     return {};
+}
+
+}  // namespace
+
+std::string LinuxTimezoneProvider::CurrentSystemTimeZoneID() {
+    if (const char* tz = std::getenv("TZ"); tz && *tz) {
+        std::string id = tz;
+        if (id[0] == ':') id = id.substr(1);
+        if (!id.empty() && id[0] == '/') {
+            if (auto zone = afterZoneinfo(id); !zone.empty()) return zone;
+        } else if (!id.empty()) {
+            return id;
+        }
+    }
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (has_cached_ && now - read_at_ < std::chrono::seconds(1)) return cached_;
+    cached_ = systemSetting();
+    read_at_ = now;
+    has_cached_ = true;
+    return cached_;
 }
 
 }  // namespace zorvel::platform

@@ -18,8 +18,9 @@ namespace zorvel {
 class ZORVEL_EXPORT GlobalNativeImpHolder {
 public:
     // Creates the holder on the first call (once, even under concurrent first
-    // calls) and returns the same object ever after.
-    static std::shared_ptr<GlobalNativeImpHolder> sharedInstance();
+    // calls) and returns the same object ever after. Returned by reference:
+    // callers on hot paths need not touch its reference count.
+    static const std::shared_ptr<GlobalNativeImpHolder>& sharedInstance();
 
     std::shared_ptr<zorvel_gen::PlatformThreadFactory> thread_factory;
     std::shared_ptr<zorvel_gen::PlatformTimer> timer;

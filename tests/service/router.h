@@ -1,0 +1,83 @@
+// The service's route table: for each endpoint, its service, method, path
+// pattern, what it checks and the handler that answers it.
+//
+// Routes are added before the service starts and not changed afterwards, so
+// lookups need no lock. Handlers run on connection threads, any number at
+// once; shared data lives in ServiceState.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/service/reply.h"
+#include "tests/service/request_log.h"
+#include "tests/service/service_state.h"
+#include "tests/service/token_check.h"
+
+namespace quenrak::testservice {
+
+enum class SignaturePolicy {
+    Required,    // anything but a valid "sign" is rejected
+    IfPresent,   // unsigned requests pass; a signed one must be valid
+    NotChecked,  // the verdict is only recorded
+};
+
+struct RoutePolicy {
+    SignaturePolicy signature = SignaturePolicy::Required;
+    // Reject a valid signature whose timestamp is outside the window.
+    bool checkTimestamp = true;
+    // Answer token expiry unless an account's token is at the expected place.
+    bool tokenRequired = false;
+    // Where the token is expected, when not where the service's rule puts it.
+    std::optional<TokenPlace> tokenPlace;
+};
+
+struct RouteRequest {
+    const RecordedRequest& request;
+    // The "{name}" parts of the route's pattern, in order.
+    std::vector<std::string> captures;
+    // The service's clock, offset included.
+    int64_t serviceNowMs = 0;
+};
+
+using RouteHandler = std::function<Reply(const RouteRequest&, ServiceState&)>;
+
+struct Route {
+    std::string name;
+    std::string service;
+    std::string method;
+    // The path below the service's base address, segment by segment; a
+    // segment may hold one "{name}" that matches any non-empty text and is
+    // captured: "{prefix}/openapi/{module}/{method}.txt".
+    std::string pattern;
+    RoutePolicy policy;
+    RouteHandler handler;
+};
+
+// Matches `path` against a route pattern; the captures in order, or none.
+std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path);
+
+class Router final {
+public:
+    void add(Route route);
+
+    struct Match {
+        const Route* route = nullptr;
+        std::vector<std::string> captures;
+        // The path is known, but not for this method.
+        bool wrongMethod = false;
+    };
+    Match find(const std::string& service, const std::string& method, const std::string& path) const;
+
+private:
+    std::vector<Route> routes_;
+};
+
+// The routes of each feature, each in its own file under routes/.
+void addSystemRoutes(Router& router);
+void addOpenApiRoutes(Router& router);
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,61 @@
+// The web mail's open API: POST "<prefix>/openapi/<module>/<method>.txt" on
+// the web-mail service. Each (module, method) answers what a test set for it,
+// or echoes the parameters it received.
+#include <set>
+#include <string>
+
+#include "tests/service/router.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+// Parameters the echo leaves out: the token and the signing set.
+const std::set<std::string>& notEchoed() {
+    static const std::set<std::string> names = {"accessToken", "accesstoken", "clientId", "appName", "appVer",
+                                                "nonce",       "sdkVer",      "signVer",  "timestamp", "sign"};
+    return names;
+}
+
+Reply openApiAnswer(const nlohmann::json& body) {
+    // The web mail serves ".txt" paths as text, not as JSON.
+    Reply reply = Reply::json(body);
+    reply.contentType = "text/plain; charset=utf-8";
+    return reply;
+}
+
+}  // namespace
+
+void addOpenApiRoutes(Router& router) {
+    router.add(Route{
+        .name = "openapi",
+        .service = "webmail",
+        .method = "POST",
+        .pattern = "{prefix}/openapi/{module}/{method}.txt",
+        // The web-mail proxy request always carries "accessToken".
+        .policy = {.signature = SignaturePolicy::Required,
+                   .checkTimestamp = true,
+                   .tokenRequired = true,
+                   .tokenPlace = TokenPlace::AccessTokenParam},
+        .handler = [](const RouteRequest& request, ServiceState& state) {
+            const std::string& module = request.captures.at(1);
+            const std::string& method = request.captures.at(2);
+            const auto scripted = state.with([&](const StateData& data) -> std::optional<nlohmann::json> {
+                auto it = data.openApiAnswers.find({module, method});
+                if (it == data.openApiAnswers.end()) return std::nullopt;
+                return it->second;
+            });
+            if (scripted) return openApiAnswer(*scripted);
+
+            nlohmann::json params = nlohmann::json::object();
+            for (const auto& [name, value] : request.request.allParams()) {
+                if (!notEchoed().count(name) && !params.contains(name)) params[name] = value;
+            }
+            return openApiAnswer({{"resultCode", "success"},
+                                  {"resultMsg", ""},
+                                  {"data", {{"module", module}, {"method", method}, {"params", params}}}});
+        },
+    });
+}
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,46 @@
+// The state the service's routes read and change, shared by all of them and
+// guarded by one lock. Routes of later features add their own members here
+// (mailboxes, folders, sync keys), so that requests change what later
+// requests see.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/service/token_check.h"
+
+namespace quenrak::testservice {
+
+struct StateData {
+    // Access token -> its account.
+    std::map<std::string, TokenHolder> tokens;
+    // "np" of the switch configuration: 1 turns the client's alternative gateway on.
+    int switchConfigNp = 0;
+    // Web-mail open API answers by (module, method); others get the echo answer.
+    std::map<std::pair<std::string, std::string>, nlohmann::json> openApiAnswers;
+};
+
+// Thread-safe: every access runs under the state's lock.
+class ServiceState final {
+public:
+    template <class F>
+    decltype(auto) with(F&& f) {
+        std::lock_guard lock(mutex_);
+        return f(data_);
+    }
+    template <class F>
+    decltype(auto) with(F&& f) const {
+        std::lock_guard lock(mutex_);
+        return f(static_cast<const StateData&>(data_));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    StateData data_;
+};
+
+}  // namespace quenrak::testservice
