@@ -37,14 +37,6 @@ std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() {
     return holder->thread_factory->current_thread();
 }
 
-TransactionResult notRun(const std::string& why) {
-    TransactionResult result;
-    result.outcome = TransactionOutcome::kNotRun;
-    result.code = SQLITE_MISUSE;
-    result.message = why;
-    return result;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- hooks
@@ -393,17 +385,17 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
         if (onDone) onDone(result);
         return result;
     };
-    if (!fn) return finish(notRun("empty function"));
+    if (!fn) return finish(TransactionResult::notRun("empty function"));
     auto database = database_.lock();
-    if (!database) return finish(notRun("database gone"));
+    if (!database) return finish(TransactionResult::notRun("database gone"));
     if (database->writeQueue()->IsCurrentThread()) {
         // The write queue would wait for itself.
         zorvel::Logger::error("<Connection> waiting write job called from inside a write job; not run");
-        return finish(notRun("waiting write job called from the write queue"));
+        return finish(TransactionResult::notRun("waiting write job called from the write queue"));
     }
     database.reset();
     const CallerInfo caller = callerInfo();
-    TransactionResult result = notRun("database gone");
+    TransactionResult result = TransactionResult::notRun("database gone");
     bool ran = false;
     queue_->DispatchSync([&] {
         const int64_t start = nowMilliseconds();
@@ -422,7 +414,7 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
 
 void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion onDone) {
     if (!fn) {
-        if (onDone) onDone(notRun("empty function"));
+        if (onDone) onDone(TransactionResult::notRun("empty function"));
         return;
     }
     CallerInfo caller = callerInfo();
@@ -432,7 +424,7 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
         auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
         auto database = self ? self->database_.lock() : nullptr;
         if (!database) {
-            if (onDone) onDone(notRun("connection or database gone"));
+            if (onDone) onDone(TransactionResult::notRun("connection or database gone"));
             return;
         }
         auto writeQueue = database->writeQueue();
@@ -456,7 +448,7 @@ void ReadWriteConnection::runOutsideTransaction(std::function<void()> fn) {
 }
 
 TransactionResult ReadWriteConnection::executeReadWriteAndWaitInTransaction(const std::function<void(bool&)>& fn) {
-    if (!fn) return notRun("empty function");
+    if (!fn) return TransactionResult::notRun("empty function");
     return runWaiting([&fn](bool& rollback, TransactionCompletion&) { fn(rollback); }, nullptr);
 }
 
@@ -466,7 +458,7 @@ void ReadWriteConnection::executeReadWriteInTransaction2(std::function<void(bool
 }
 
 TransactionResult ReadWriteConnection::executeReadWriteAndWait(const std::function<void()>& fn) {
-    if (!fn) return notRun("empty function");
+    if (!fn) return TransactionResult::notRun("empty function");
     return runWaiting([&fn](bool&, TransactionCompletion&) { fn(); }, nullptr);
 }
 

@@ -27,14 +27,6 @@ bool confirmsBadFile(int code) {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
-TransactionResult notRun(const std::string& why) {
-    TransactionResult result;
-    result.outcome = TransactionOutcome::kNotRun;
-    result.code = SQLITE_MISUSE;
-    result.message = why;
-    return result;
-}
-
 void logNoConnection(const char* operation) {
     zorvel::Logger::error(formatText("<Context> %s: no connection (database not set up); not run", operation));
 }
@@ -186,7 +178,7 @@ bool Context::executeReadWithIdentifier(const std::string& identifier, ReadFunct
 }
 
 TransactionResult Context::executeReadWriteAndWait(const WriteFunction& fn) {
-    if (!fn) return notRun("empty function");
+    if (!fn) return TransactionResult::notRun("empty function");
     return executeReadWriteAndWaitInTransaction(
         [&fn](const std::shared_ptr<ReadWriteConnection>& connection, bool&) { fn(connection); });
 }
@@ -206,11 +198,11 @@ void Context::executeReadWrite2(WriteFunction2 fn) {
 }
 
 TransactionResult Context::executeReadWriteAndWaitInTransaction(const TransactionFunction& fn) {
-    if (!fn) return notRun("empty function");
+    if (!fn) return TransactionResult::notRun("empty function");
     auto connection = readWriteConn();
     if (!connection) {
         logNoConnection("executeReadWriteAndWait");
-        return notRun("no read-write connection");
+        return TransactionResult::notRun("no read-write connection");
     }
     return connection->runWaiting(
         [&fn, &connection](bool& rollback, TransactionCompletion&) { fn(connection, rollback); }, nullptr);
@@ -232,7 +224,7 @@ void Context::executeWrite(TransactionFunction2 fn, TransactionCompletion onDone
     auto connection = readWriteConn();
     if (!connection || !fn) {
         if (!connection) logNoConnection("executeReadWrite");
-        if (onDone) onDone(notRun(connection ? "empty function" : "no read-write connection"));
+        if (onDone) onDone(TransactionResult::notRun(connection ? "empty function" : "no read-write connection"));
         return;
     }
     // The job holds the connection until it has run.

@@ -37,14 +37,6 @@ std::vector<std::string> names(const std::shared_ptr<ReadWriteConnection>& conne
     return out;
 }
 
-TransactionResult notRun(const std::string& why) {
-    TransactionResult result;
-    result.outcome = TransactionOutcome::kNotRun;
-    result.code = SQLITE_MISUSE;
-    result.message = why;
-    return result;
-}
-
 }  // namespace
 
 void Context::addMigration(int32_t version, MigrationStep step) { migrations_.emplace(version, std::move(step)); }
@@ -95,7 +87,7 @@ bool Context::runSetup(const std::shared_ptr<ReadWriteConnection>& connection, c
 
 TransactionResult Context::setupWithTableMigrationCB(const TableCallback& tableCallback) {
     auto connection = readWriteConn();
-    if (!connection) return notRun("no read-write connection");
+    if (!connection) return TransactionResult::notRun("no read-write connection");
     TransactionResult failure;
     bool writes_version = false;
     TransactionResult result = connection->runWaiting(
@@ -114,7 +106,7 @@ TransactionResult Context::setupWithTableMigrationCB(const TableCallback& tableC
 void Context::asyncSetupWithTableMigrationCB(TableCallback tableCallback, TransactionCompletion completion) {
     auto connection = readWriteConn();
     if (!connection) {
-        if (completion) completion(notRun("no read-write connection"));
+        if (completion) completion(TransactionResult::notRun("no read-write connection"));
         return;
     }
     // The caller keeps the context alive until the completion ran.
@@ -144,7 +136,7 @@ void Context::asyncSetupWithTableMigrationCB(TableCallback tableCallback, Transa
 void Context::dropAllTables(TransactionCompletion completion) {
     auto connection = readWriteConn();
     if (!connection) {
-        if (completion) completion(notRun("no read-write connection"));
+        if (completion) completion(TransactionResult::notRun("no read-write connection"));
         return;
     }
     std::weak_ptr<Context> weak = weak_from_this();
@@ -157,7 +149,7 @@ void Context::dropAllTables(TransactionCompletion completion) {
         },
         [weak, completion = std::move(completion)](const TransactionResult& outcome) {
             if (!completion) return;
-            completion(weak.expired() ? notRun("context gone") : outcome);
+            completion(weak.expired() ? TransactionResult::notRun("context gone") : outcome);
         });
 }
 

@@ -5,6 +5,8 @@
 // notices go out only for `kCommitted`.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <functional>
 #include <string>
 
@@ -31,6 +33,15 @@ struct TransactionResult {
     std::string domain = "gem.sqlite";
 
     bool committed() const { return outcome == TransactionOutcome::kCommitted; }
+
+    // A job that did not run, and why.
+    static TransactionResult notRun(const std::string& why) {
+        TransactionResult result;
+        result.outcome = TransactionOutcome::kNotRun;
+        result.code = SQLITE_MISUSE;
+        result.message = why;
+        return result;
+    }
 };
 
 // Called on the write queue once the transaction has ended.

@@ -95,26 +95,26 @@ std::string clamped(const std::string& digits) {
 // translation gave them (bounded by the output limit, which cuts the same
 // text), the length modifier of the value actually passed.
 std::string printfSpec(const Conversion& c, const char* length, char conversion, bool with_precision = true) {
-    std::string spec(1, '%');
-    spec += c.flags;
-    spec += clamped(c.width);
+    std::string directive(1, '%');
+    directive += c.flags;
+    directive += clamped(c.width);
     if (c.has_precision && with_precision) {
-        spec += '.';
-        spec += clamped(c.precision);
+        directive += '.';
+        directive += clamped(c.precision);
     }
-    spec += length;
-    spec += conversion;
-    return spec;
+    directive += length;
+    directive += conversion;
+    return directive;
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 template <class T>
-std::string printOne(const std::string& spec, T value) {
-    const int needed = std::snprintf(nullptr, 0, spec.c_str(), value);
+std::string printOne(const std::string& directive, T value) {
+    const int needed = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (needed <= 0) return {};
     std::string out(std::min<std::size_t>(static_cast<std::size_t>(needed), kMaxFormatted) + 1, '\0');
-    std::snprintf(out.data(), out.size(), spec.c_str(), value);
+    std::snprintf(out.data(), out.size(), directive.c_str(), value);
     out.pop_back();
     return out;
 }
