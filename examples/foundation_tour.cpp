@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/json11/json11.h"
+#include "ZorvelSDK-Depends/pinyin/pinyin.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "platform/linux/main_loop.h"
 
@@ -77,6 +81,29 @@ int main() {
         if (ticks == 3) holder->timer->InvalidateTimer(timer_id);
     });
     loop->runUntil([&] { return ticks == 3; }, 10s);
+
+    // JSON keeps 64-bit ids exact; objects dump with their keys in order.
+    std::printf("- JSON: parse and dump a small sync answer\n");
+    std::string error;
+    const auto answer = json11::Json::parse(
+        R"({"resultCode": 200, "data": {"mails": [{"id": 123456789012345678, "subject": "Q3 \u62a5\u544a"}]}})",
+        error);
+    std::printf("  %s\n", answer.dump().c_str());
+    std::printf("  id as 64-bit integer: %lld\n",
+                static_cast<long long>(answer["data"]["mails"][0]["id"].longLong_value()));
+
+    // One instant in three zones, including one the system zone database
+    // supplies and an old alias.
+    std::printf("- one instant (1,800,000,000 s) in three zones\n");
+    for (const char* zone : {"Asia/Shanghai", "Asia/Kolkata", "US/Pacific"}) {
+        zorvel::DateTime at(1800000000LL, zone);
+        std::printf("  %-14s %s\n", zone, at.toString().c_str());
+    }
+
+    std::printf("- pinyin of 张三 and 阿里: %s %s, initials %s\n", pinYinConvert(L"张三").c_str(),
+                pinYinConvert(L"阿里").c_str(), jianPinConvert(L"张三").c_str());
+    std::printf("- address check: %s is %s\n", "first.last@example.com",
+                zorvel::StringUtils::isValidEmail("first.last@example.com") ? "valid" : "invalid");
 
     zorvel::Logger::info(zorvel::GenerateLogPrefix("Tour", "end", "done", ""));
     zorvel::Logger::getLogThread()->DispatchSync([] {});

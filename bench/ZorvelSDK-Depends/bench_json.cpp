@@ -89,14 +89,32 @@ void BM_Dump(benchmark::State& state) {
 }
 BENCHMARK(BM_Dump)->Unit(benchmark::kMillisecond);
 
-// Shows the usual table and keeps each run's bytes per second for the ratios.
+// The same text appended to a string whose storage is reused: the writer's
+// own cost, without growing a fresh 2 MB string each time.
+void BM_DumpIntoReusedString(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json value = Json::parse(text, err);
+    std::string out;
+    for (auto _ : state) {
+        out.clear();
+        value.dump(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_DumpIntoReusedString)->Unit(benchmark::kMillisecond);
+
+// Shows the usual table and keeps each benchmark's bytes per second (the
+// median when repetitions are asked for) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const auto it = run.counters.find("bytes_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+            if (it != run.counters.end()) rates_[run.run_name.function_name] = it->second.value;
         }
     }
     const std::map<std::string, double>& rates() const { return rates_; }
@@ -119,10 +137,10 @@ int main(int argc, char** argv) {
     const auto baseline = rates.find("BM_CopyText");
     if (baseline == rates.end() || baseline->second <= 0) return 0;
     std::printf("\nbaseline (std::string copy): %.1f MB/s\n", baseline->second / 1e6);
-    for (const char* name : {"BM_Parse", "BM_Dump"}) {
+    for (const char* name : {"BM_Parse", "BM_Dump", "BM_DumpIntoReusedString"}) {
         const auto it = rates.find(name);
         if (it == rates.end()) continue;
-        std::printf("%-8s %8.1f MB/s   ratio to copy: %.4f (copy is %.1fx faster)\n", name + 3, it->second / 1e6,
+        std::printf("%-24s %8.1f MB/s   ratio to copy: %.4f (copy is %.0fx faster)\n", name, it->second / 1e6,
                     it->second / baseline->second, baseline->second / it->second);
     }
     return 0;

@@ -228,8 +228,8 @@ void append_text(Rng& rng, int depth, std::string& out) {
 }
 
 std::string mutate(Rng& rng, std::string text) {
-    static const std::string kAlphabet = std::string("{}[]\":,\\/ -+.eE019tfnrulax\t\n\x01\x7F\xC3\xA9\xE2\x80\xA8\xFF") +
-                                         std::string(1, '\0');
+    static const std::string kAlphabet =
+        std::string("{}[]\":,\\/ -+.eE019tfnrulax\t\n\x01\x7F\xC3\xA9\xE2\x80\xA8\xFF") + std::string(1, '\0');
     for (size_t edits = 1 + pick(rng, 3); edits > 0; --edits) {
         const size_t at = text.empty() ? 0 : pick(rng, text.size());
         switch (pick(rng, 5)) {

@@ -55,7 +55,8 @@ const std::vector<ParseCase> kParseCases = {
     {R"({"a":1,"a":2})", R"({"a": 2})", ""},
     // Keys in unsigned byte order: the empty key first, a prefix before its
     // extensions, non-ASCII after ASCII.
-    {"{\"\xC3\xA9\":1,\"z\":2,\"\":3,\"ab\":4,\"a\":5}", "{\"\": 3, \"a\": 5, \"ab\": 4, \"z\": 2, \"\xC3\xA9\": 1}", ""},
+    {"{\"\xC3\xA9\":1,\"z\":2,\"\":3,\"ab\":4,\"a\":5}",
+     "{\"\": 3, \"a\": 5, \"ab\": 4, \"z\": 2, \"\xC3\xA9\": 1}", ""},
     // Numbers.
     {"-0", "0", ""},
     {"1.0", "1", ""},
@@ -595,6 +596,7 @@ TEST(JsonCompare, EqualityAndOrderingTable) {
         {Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 2}}), false, true, false},
         {Json(Json::object{{"a", 9}}), Json(Json::object{{"b", 0}}), false, true, false},
         {Json(Json::object{{"a", 1}}), Json(Json::object{{"a", 1}, {"b", 0}}), false, true, false},
+        {Json(Json::object{{"a", 1}}), Json(Json::object{{"b", 1}}), false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.a.dump() + " vs " + c.b.dump());
@@ -615,25 +617,33 @@ TEST(JsonCompare, NanNeverEqualsItselfEvenWhenShared) {
 
 // ---- Values built in code, nested far beyond the parser's limit ---------------
 
-TEST(JsonDeep, DumpAndDestroyOfAMillionLevelsDoNotUseTheStack) {
-    constexpr int kDepth = 1000000;
-    std::string text;
-    {
-        Json value = 7;
-        for (int i = 0; i < kDepth; ++i) {
-            value = (i % 2) ? Json(Json::array{value}) : Json(Json::object{{"k", value}});
-        }
-        text = value.dump();
-    }  // destroyed here, one level at a time
-    const std::string unit_open = "[{\"k\": ";
-    ASSERT_EQ(text.size(), kDepth / 2 * (unit_open.size() + 2) + 1);
-    EXPECT_EQ(text.substr(0, unit_open.size() * 2), unit_open + unit_open);
-    EXPECT_EQ(text.substr(kDepth / 2 * unit_open.size(), 5), "7}]}]");
-    EXPECT_EQ(text.substr(text.size() - 4), "}]}]");
+// Each kind of container on its own: a chain of only arrays or only objects
+// must neither dump nor die recursively.
+TEST(JsonDeep, DumpAndDestroyOfHalfAMillionLevelsDoNotUseTheStack) {
+    constexpr int kDepth = 500000;
+    struct Case {
+        bool arrays;
+        std::string open;
+        std::string close;
+    };
+    for (const Case& c : {Case{true, "[", "]"}, Case{false, "{\"k\": ", "}"}}) {
+        SCOPED_TRACE(c.open);
+        std::string text;
+        {
+            Json value = 7;
+            for (int i = 0; i < kDepth; ++i) {
+                value = c.arrays ? Json(Json::array{value}) : Json(Json::object{{"k", value}});
+            }
+            text = value.dump();
+        }  // destroyed here, one level at a time
+        ASSERT_EQ(text.size(), kDepth * (c.open.size() + c.close.size()) + 1);
+        EXPECT_EQ(text.substr(0, c.open.size() * 2), c.open + c.open);
+        EXPECT_EQ(text.substr(kDepth * c.open.size(), 1 + c.close.size()), "7" + c.close);
 
-    std::string err;
-    EXPECT_TRUE(Json::parse(text, err).is_null());
-    EXPECT_EQ(err, "exceeded maximum nesting depth");
+        std::string err;
+        EXPECT_TRUE(Json::parse(text, err).is_null());
+        EXPECT_EQ(err, "exceeded maximum nesting depth");
+    }
 }
 
 TEST(JsonDeep, SharedSubtreesSurviveTheirParents) {
