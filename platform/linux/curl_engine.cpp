@@ -1,0 +1,357 @@
+#include "platform/linux/curl_engine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "platform/linux/curl_transfer.h"
+
+namespace zorvel::platform {
+
+namespace {
+
+constexpr const char* kMonitorModule = "ZorvelSDK.RPC";
+// The longest the network thread sleeps when nothing happens; libcurl's own
+// timers and every command wake it sooner.
+constexpr int kPollMillis = 1000;
+
+void initialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string dimensionFor(const std::string& host, const MonitorSettings& settings) {
+    auto startsWith = [](const std::string& text, const std::string& prefix) {
+        return !prefix.empty() && text.compare(0, prefix.size(), prefix) == 0;
+    };
+    auto endsWith = [](const std::string& text, const std::string& suffix) {
+        return !suffix.empty() && text.size() >= suffix.size() &&
+               text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    if (startsWith(host, settings.gatewayHostPrefix)) return "By Vemb";
+    if (endsWith(host, settings.serviceDomain)) return "By Host";
+    return "By IP";
+}
+
+std::string hostOf(const std::string& logName) { return logName.substr(0, logName.find('/')); }
+
+}  // namespace
+
+std::shared_ptr<CurlEngine> CurlEngine::create() {
+    initialiseCurlOnce();
+    std::shared_ptr<CurlEngine> engine(new CurlEngine());
+    engine->thread_ = std::thread([raw = engine.get()] { raw->run(); });
+    return engine;
+}
+
+CurlEngine::CurlEngine() {
+    multi_ = curl_multi_init();
+    share_ = curl_share_init();
+    // Every handle is used on the network thread alone, so the share needs
+    // no lock functions.
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    cookie_handle_ = curl_easy_init();
+    curl_easy_setopt(cookie_handle_, CURLOPT_SHARE, share_);
+    curl_easy_setopt(cookie_handle_, CURLOPT_COOKIEFILE, "");
+}
+
+CurlEngine::~CurlEngine() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    // The network thread holds no reference to the engine, so the last one
+    // is never dropped there and this join cannot wait for itself.
+    if (thread_.joinable()) thread_.join();
+    curl_easy_cleanup(cookie_handle_);
+    curl_multi_cleanup(multi_);
+    curl_share_cleanup(share_);
+}
+
+std::shared_ptr<TransferControl> CurlEngine::newControl() {
+    auto control = std::make_shared<TransferControl>();
+    {
+        std::lock_guard lock(mutex_);
+        control->id = next_id_++;
+    }
+    control->engine = weak_from_this();
+    return control;
+}
+
+void CurlEngine::enqueue(std::unique_ptr<TransferPlan> plan) { post(std::move(plan)); }
+
+void CurlEngine::cancel(uint64_t id) { post(Cancel{id}); }
+
+void CurlEngine::addCookie(std::string line) { post(Cookie{std::move(line)}); }
+
+void CurlEngine::setMonitor(MonitorSettings settings) {
+    std::lock_guard lock(mutex_);
+    monitor_ = std::move(settings);
+}
+
+MonitorSettings CurlEngine::monitorSettings() {
+    std::lock_guard lock(mutex_);
+    return monitor_;
+}
+
+void CurlEngine::post(Command command) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            commands_.push_back(std::move(command));
+            command = Cancel{0};
+        }
+    }
+    curl_multi_wakeup(multi_);
+    // Refused while stopping: a plan still ends, as cancelled.
+    if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command); plan && *plan) {
+        ReplyOutcome outcome;
+        outcome.code = rpc_code::kCanceled;
+        outcome.message = rpc_text::kCanceled;
+        deliver(std::move(*plan), std::move(outcome), {}, monitorSettings());
+    }
+}
+
+void CurlEngine::run() {
+    for (;;) {
+        std::deque<Command> commands;
+        bool stopping = false;
+        {
+            std::lock_guard lock(mutex_);
+            commands.swap(commands_);
+            stopping = stopping_;
+        }
+        for (Command& command : commands) handle(command);
+        if (stopping) break;
+
+        startWaiting();
+        int active = 0;
+        curl_multi_perform(multi_, &active);
+        // A finished transfer frees a slot: start the next one before
+        // sleeping.
+        if (collectFinished()) continue;
+        curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+    }
+    shutDown();
+}
+
+void CurlEngine::handle(Command& command) {
+    if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command)) {
+        std::unique_ptr<TransferPlan> owned = std::move(*plan);
+        if (owned->control->cancelled.load()) {
+            ReplyOutcome outcome;
+            outcome.code = rpc_code::kCanceled;
+            outcome.message = rpc_text::kCanceled;
+            endPlan(std::move(owned), std::move(outcome));
+            return;
+        }
+        Queue& queue = queues_[owned->queueKey];
+        queue.limit = std::max<int32_t>(1, owned->concurrency);
+        queue.waiting.push_back(std::move(owned));
+        return;
+    }
+    if (auto* cancel = std::get_if<Cancel>(&command)) {
+        ReplyOutcome cancelled;
+        cancelled.code = rpc_code::kCanceled;
+        cancelled.message = rpc_text::kCanceled;
+        if (auto it = running_.find(cancel->id); it != running_.end()) {
+            std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
+            running_.erase(it);
+            curl_multi_remove_handle(multi_, transfer->handle());
+            queues_[transfer->plan().queueKey].running--;
+            endPlan(transfer->releasePlan(), std::move(cancelled));
+            return;
+        }
+        for (auto& [key, queue] : queues_) {
+            for (auto it = queue.waiting.begin(); it != queue.waiting.end(); ++it) {
+                if ((*it)->control->id != cancel->id) continue;
+                std::unique_ptr<TransferPlan> plan = std::move(*it);
+                queue.waiting.erase(it);
+                endPlan(std::move(plan), std::move(cancelled));
+                return;
+            }
+        }
+        // Already ended: its outcome is on its way, and stays the only one.
+        return;
+    }
+    if (auto* cookie = std::get_if<Cookie>(&command)) {
+        if (curl_easy_setopt(cookie_handle_, CURLOPT_COOKIELIST, cookie->line.c_str()) != CURLE_OK) {
+            zorvel::Logger::warning("<ZorvelHTTPClient> a cookie was not stored");
+        }
+    }
+}
+
+bool CurlEngine::startWaiting() {
+    bool started = false;
+    for (auto& [key, queue] : queues_) {
+        while (queue.running < queue.limit && !queue.waiting.empty()) {
+            std::unique_ptr<TransferPlan> plan = std::move(queue.waiting.front());
+            queue.waiting.pop_front();
+            auto transfer = std::make_unique<CurlTransfer>(std::move(plan));
+            std::string error;
+            if (!transfer->prepare(share_, error)) {
+                ReplyOutcome refused;
+                refused.code = rpc_code::kRefusedLocally;
+                refused.message = error;
+                endPlan(transfer->releasePlan(), std::move(refused));
+                continue;
+            }
+            if (curl_multi_add_handle(multi_, transfer->handle()) != CURLM_OK) {
+                ReplyOutcome refused;
+                refused.code = rpc_code::kRefusedLocally;
+                refused.message = "cannot start the transfer";
+                endPlan(transfer->releasePlan(), std::move(refused));
+                continue;
+            }
+            queue.running++;
+            const uint64_t id = transfer->plan().control->id;
+            running_.emplace(id, std::move(transfer));
+            started = true;
+        }
+    }
+    return started;
+}
+
+bool CurlEngine::collectFinished() {
+    bool any = false;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        CurlTransfer* transfer = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+        // Read the result before the handle leaves the multi handle, which
+        // invalidates the message.
+        const CURLcode result = message->data.result;
+        if (transfer) finishRunning(transfer, result);
+        any = true;
+    }
+    return any;
+}
+
+void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
+    const uint64_t id = transfer->plan().control->id;
+    auto it = running_.find(id);
+    if (it == running_.end()) return;
+    std::unique_ptr<CurlTransfer> owned = std::move(it->second);
+    running_.erase(it);
+    curl_multi_remove_handle(multi_, owned->handle());
+    queues_[owned->plan().queueKey].running--;
+
+    ReplyFacts facts = owned->facts(result);
+    ReplyOutcome outcome = classifyReply(facts);
+    std::string error;
+    if (!facts.cancelled && owned->downloadFailed(error)) {
+        outcome = ReplyOutcome{};
+        outcome.code = rpc_code::kRefusedLocally;
+        outcome.message = error;
+    } else if (outcome.success && !owned->commitDownload(error)) {
+        outcome = ReplyOutcome{};
+        outcome.code = rpc_code::kRefusedLocally;
+        outcome.message = error;
+    }
+    std::string body = outcome.success && outcome.binaryBody ? std::move(facts.body) : std::string();
+    endPlan(owned->releasePlan(), std::move(outcome), std::move(body));
+}
+
+void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body) {
+    deliver(std::move(plan), std::move(outcome), std::move(body), monitorSettings());
+}
+
+void CurlEngine::shutDown() {
+    ReplyOutcome cancelled;
+    cancelled.code = rpc_code::kCanceled;
+    cancelled.message = rpc_text::kCanceled;
+    for (auto& [id, transfer] : running_) {
+        curl_multi_remove_handle(multi_, transfer->handle());
+        endPlan(transfer->releasePlan(), cancelled);
+    }
+    running_.clear();
+    for (auto& [key, queue] : queues_) {
+        for (auto& plan : queue.waiting) endPlan(std::move(plan), cancelled);
+        queue.waiting.clear();
+    }
+    std::deque<Command> late;
+    {
+        std::lock_guard lock(mutex_);
+        late.swap(commands_);
+    }
+    for (Command& command : late) {
+        if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command)) {
+            endPlan(std::move(*plan), cancelled);
+        }
+    }
+}
+
+void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
+                         const MonitorSettings& monitor) {
+    if (!plan || !plan->request) return;
+    const double costMillis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
+    if (!outcome.success) {
+        char cost[32];
+        std::snprintf(cost, sizeof cost, "%f", costMillis);
+        zorvel::Logger::info("reuquest " + plan->logName + " (cost " + cost + ") failed with: " + outcome.message);
+        zorvel::Logger::debug("request " + plan->baseLogName + "/" + plan->requestPath.substr(0, plan->requestPath.find('?')) +
+                              " error (" + std::to_string(outcome.code) + ", " + outcome.message + ")");
+    }
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    if (!main) return;
+
+    struct Delivery {
+        std::shared_ptr<zorvel_gen::RpcRequest> request;
+        std::shared_ptr<zorvel_gen::DataCallback> data;
+        bool toFile = false;
+        ReplyOutcome outcome;
+        std::string body;
+        MonitorSettings monitor;
+        std::string monitorPoint;
+        std::string host;
+        double costMillis = 0;
+    };
+    auto delivery = std::make_shared<Delivery>();
+    // The request leaves the network thread here: it is released on "main",
+    // where the core expects its objects to go.
+    delivery->request = std::move(plan->request);
+    delivery->data = std::move(plan->dataCallback);
+    delivery->toFile = !plan->outputPath.empty();
+    delivery->outcome = std::move(outcome);
+    delivery->body = std::move(body);
+    delivery->monitor = monitor;
+    delivery->monitorPoint = "/" + plan->requestPath;
+    delivery->host = hostOf(plan->logName);
+    delivery->costMillis = costMillis;
+    plan.reset();
+
+    main->DispatchAsync([delivery] {
+        Delivery& d = *delivery;
+        if (d.monitor.monitor) {
+            if (d.outcome.success) {
+                d.monitor.monitor->trackCostWithModule(kMonitorModule, d.monitorPoint, d.costMillis,
+                                                       dimensionFor(d.host, d.monitor));
+            } else {
+                d.monitor.monitor->trackFailWithModule(kMonitorModule, d.monitorPoint, std::to_string(d.outcome.code),
+                                                       d.outcome.message);
+            }
+        }
+        if (d.outcome.success) {
+            if (d.outcome.binaryBody && d.data && !d.toFile) {
+                const std::vector<uint8_t> bytes(d.body.begin(), d.body.end());
+                d.body.clear();
+                d.data->call(bytes, "");
+            }
+            d.request->OnSuccess(d.outcome.text);
+        } else {
+            d.request->OnFailure(d.outcome.code, d.outcome.message);
+        }
+        // Released here, on "main".
+        d.request.reset();
+        d.data.reset();
+    });
+}
+
+}  // namespace zorvel::platform

@@ -1,0 +1,106 @@
+// The network thread of the platform RPC client: one libcurl multi handle
+// driving every transfer, one FIFO queue per base URL with at most the set
+// number of transfers running from it, a cookie jar shared by all of them,
+// and the delivery of every outcome to "main".
+//
+// Every method may be called from any thread; the work happens on the
+// network thread, which is woken at once. Each transfer handed in ends
+// exactly once: with its reply, with -4 when cancelled (also when the engine
+// is destroyed first), or with a local failure when it cannot be sent.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <variant>
+
+#include "platform/linux/rpc_network_monitor.h"
+#include "platform/linux/rpc_reply.h"
+#include "platform/linux/rpc_transfer_plan.h"
+
+namespace zorvel::platform {
+
+class CurlTransfer;
+
+struct MonitorSettings {
+    std::shared_ptr<RpcNetworkMonitor> monitor;
+    std::string gatewayHostPrefix;
+    std::string serviceDomain;
+};
+
+class CurlEngine : public std::enable_shared_from_this<CurlEngine> {
+public:
+    static std::shared_ptr<CurlEngine> create();
+    // Ends every transfer still waiting or running with -4 and stops the
+    // network thread.
+    ~CurlEngine();
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+    // A control block for a new transfer, with a fresh id.
+    std::shared_ptr<TransferControl> newControl();
+    // Queues the plan behind the others of its base URL.
+    void enqueue(std::unique_ptr<TransferPlan> plan);
+    // Ends the transfer with -4 if it has not ended yet.
+    void cancel(uint64_t id);
+    // A cookie in the Netscape cookie-file layout, for the shared jar.
+    void addCookie(std::string line);
+    void setMonitor(MonitorSettings settings);
+    MonitorSettings monitorSettings();
+
+    // Ends `plan` with `outcome` on "main" (also for plans that never
+    // reached the engine). `body` is the raw body of a binary reply.
+    static void deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
+                        const MonitorSettings& monitor);
+
+private:
+    CurlEngine();
+
+    struct Cancel {
+        uint64_t id;
+    };
+    struct Cookie {
+        std::string line;
+    };
+    using Command = std::variant<std::unique_ptr<TransferPlan>, Cancel, Cookie>;
+
+    struct Queue {
+        std::deque<std::unique_ptr<TransferPlan>> waiting;
+        int32_t running = 0;
+        int32_t limit = 1;
+    };
+
+    void post(Command command);
+    void run();
+    void handle(Command& command);
+    bool startWaiting();
+    bool collectFinished();
+    void finishRunning(CurlTransfer* transfer, CURLcode result);
+    void endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body = {});
+    void shutDown();
+
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    CURL* cookie_handle_ = nullptr;
+    std::thread thread_;
+
+    std::mutex mutex_;
+    std::deque<Command> commands_;
+    bool stopping_ = false;
+    MonitorSettings monitor_;
+    uint64_t next_id_ = 1;
+
+    // Network thread only.
+    std::map<std::string, Queue> queues_;
+    std::unordered_map<uint64_t, std::unique_ptr<CurlTransfer>> running_;
+};
+
+}  // namespace zorvel::platform

@@ -1,0 +1,234 @@
+#include "platform/linux/curl_transfer.h"
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+
+namespace zorvel::platform {
+
+namespace {
+
+// Progress reaches "main" at most this often per direction (and once more
+// when the last byte moved), so that a fast transfer does not flood it.
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+constexpr long kMaxRedirects = 5;
+
+template <class T>
+void set(CURL* easy, CURLoption option, T value) {
+    // Every option set here exists in the libcurl this is built against;
+    // a refusal would be a programming error caught by the tests.
+    (void)curl_easy_setopt(easy, option, value);
+}
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan) : plan_(std::move(plan)) {}
+
+CurlTransfer::~CurlTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    if (mime_) curl_mime_free(mime_);
+    if (headers_) curl_slist_free_all(headers_);
+}
+
+bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
+    TransferPlan& plan = *plan_;
+    if (plan.upload) {
+        std::optional<UploadSource::Range> range;
+        if (plan.upload->range) range = UploadSource::Range{plan.upload->range->first, plan.upload->range->second};
+        upload_ = UploadSource::open(plan.upload->path, range, error);
+        if (!upload_) {
+            if (range) {
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body read range (" +
+                                     std::to_string(range->start) + ", " + std::to_string(range->end) + ") error");
+            } else {
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (0)");
+            }
+            return false;
+        }
+    }
+    if (!plan.outputPath.empty()) {
+        download_ = DownloadFile::create(plan.outputPath, plan.appendOutput, error);
+        if (!download_) return false;
+    }
+
+    easy_ = curl_easy_init();
+    if (!easy_) {
+        error = "cannot make a transfer";
+        return false;
+    }
+    set(easy_, CURLOPT_URL, plan.url.c_str());
+    set(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    set(easy_, CURLOPT_REDIR_PROTOCOLS_STR, plan.plainHttpAllowed ? "http,https" : "https");
+    set(easy_, CURLOPT_FOLLOWLOCATION, 1L);
+    set(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(easy_, CURLOPT_NOSIGNAL, 1L);
+    set(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+    set(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+    set(easy_, CURLOPT_SHARE, share);
+    // An empty cookie file switches the cookie engine on without reading
+    // any file; the jar itself lives in the share.
+    set(easy_, CURLOPT_COOKIEFILE, "");
+    // The peer's certificate chain and name are checked against the
+    // system's CA store (libcurl's defaults, stated here so they stay).
+    set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+
+    // The timeout is an idle timeout: connecting may take it, and after that
+    // the transfer fails only when less than one byte a second moved over
+    // that long. A whole-transfer limit would cut long uploads.
+    set(easy_, CURLOPT_CONNECTTIMEOUT, plan.idleTimeoutSeconds);
+    set(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(easy_, CURLOPT_LOW_SPEED_TIME, plan.idleTimeoutSeconds);
+
+    for (const std::string& line : plan.headerLines) headers_ = curl_slist_append(headers_, line.c_str());
+    set(easy_, CURLOPT_HTTPHEADER, headers_);
+
+    if (plan.body == TransferPlan::Body::kMultipart) {
+        mime_ = curl_mime_init(easy_);
+        for (const auto& [name, value] : plan.multipartFields) {
+            curl_mimepart* field = curl_mime_addpart(mime_);
+            curl_mime_name(field, name.c_str());
+            curl_mime_data(field, value.data(), value.size());
+        }
+        if (upload_) {
+            curl_mimepart* file = curl_mime_addpart(mime_);
+            curl_mime_name(file, plan.upload->fieldName.c_str());
+            curl_mime_filename(file, plan.upload->fileName.c_str());
+            curl_mime_type(file, plan.upload->contentType.c_str());
+            curl_mime_data_cb(file, upload_->size(), &UploadSource::read, &UploadSource::seek, nullptr,
+                              upload_.get());
+        }
+        set(easy_, CURLOPT_MIMEPOST, mime_);
+    } else if (plan.method == "GET") {
+        set(easy_, CURLOPT_HTTPGET, 1L);
+    } else if (plan.method == "HEAD") {
+        set(easy_, CURLOPT_NOBODY, 1L);
+    } else if (plan.body == TransferPlan::Body::kForm) {
+        set(easy_, CURLOPT_POSTFIELDS, plan.formBody.data());
+        set(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.formBody.size()));
+        if (plan.method != "POST") set(easy_, CURLOPT_CUSTOMREQUEST, plan.method.c_str());
+    } else {
+        set(easy_, CURLOPT_CUSTOMREQUEST, plan.method.c_str());
+    }
+
+    set(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+    set(easy_, CURLOPT_WRITEDATA, this);
+    set(easy_, CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+    set(easy_, CURLOPT_HEADERDATA, this);
+    set(easy_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::onProgress);
+    set(easy_, CURLOPT_XFERINFODATA, this);
+    set(easy_, CURLOPT_NOPROGRESS, 0L);
+    set(easy_, CURLOPT_PRIVATE, this);
+    return true;
+}
+
+size_t CurlTransfer::onBody(char* data, size_t size, size_t items, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const size_t bytes = size * items;
+    if (transfer->download_) {
+        // Returning less than was handed over stops the transfer.
+        return transfer->download_->write(data, bytes) ? bytes : 0;
+    }
+    transfer->body_.append(data, bytes);
+    return bytes;
+}
+
+size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    const size_t bytes = size * items;
+    std::string_view line(data, bytes);
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after a redirect or an interim reply): keep the
+        // reason phrase of the last one.
+        transfer->reason_.clear();
+        const size_t first = line.find(' ');
+        const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        if (second != std::string_view::npos) {
+            std::string_view reason = line.substr(second + 1);
+            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.remove_suffix(1);
+            transfer->reason_ = std::string(reason);
+        }
+        // The body of a redirect is not the reply.
+        transfer->body_.clear();
+    }
+    return bytes;
+}
+
+int CurlTransfer::onProgress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                             curl_off_t upNow) {
+    auto* transfer = static_cast<CurlTransfer*>(self);
+    if (transfer->plan_->control->cancelled.load()) return 1;  // stops the transfer at once
+    transfer->postProgress(true, transfer->up_, upNow, upTotal);
+    transfer->postProgress(false, transfer->down_, downNow, downTotal);
+    return 0;
+}
+
+void CurlTransfer::postProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
+    if (now <= state.posted) return;
+    const auto at = std::chrono::steady_clock::now();
+    const bool last = total > 0 && now >= total;
+    if (!last && at - state.at < kProgressInterval) return;
+    state.posted = now;
+    state.at = at;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    if (!main) return;
+    std::shared_ptr<zorvel_gen::RpcRequest> request = plan_->request;
+    const int64_t bytes = now;
+    const int64_t expected = total;
+    main->DispatchAsync([request, upload, bytes, expected] {
+        if (upload) request->OnUpprogress(bytes, expected);
+        else request->OnDownprogress(bytes, expected);
+    });
+}
+
+ReplyFacts CurlTransfer::facts(CURLcode result) {
+    ReplyFacts facts;
+    facts.cancelled = plan_->control->cancelled.load();
+    facts.binary = plan_->binary;
+    facts.transparent = plan_->transparent;
+    facts.ranged = plan_->ranged;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    facts.status = status;
+    facts.reason = reason_;
+    char* contentType = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        facts.contentType = contentType;
+    }
+    facts.body = std::move(body_);
+    switch (result) {
+        case CURLE_OK:
+            facts.transport = TransportResult::kOk;
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            facts.transport = TransportResult::kTimedOut;
+            break;
+        case CURLE_SSL_CLIENTCERT:
+        case CURLE_SSL_CERTPROBLEM:
+            facts.transport = TransportResult::kClientCertificate;
+            break;
+        default:
+            facts.transport = TransportResult::kError;
+            if (upload_ && upload_->failed()) {
+                facts.transportMessage = "the upload file could not be read";
+            } else if (error_buffer_[0]) {
+                facts.transportMessage = error_buffer_;
+            } else {
+                facts.transportMessage = curl_easy_strerror(result);
+            }
+            break;
+    }
+    return facts;
+}
+
+bool CurlTransfer::downloadFailed(std::string& error) const {
+    if (!download_ || !download_->failed()) return false;
+    error = download_->error();
+    return true;
+}
+
+bool CurlTransfer::commitDownload(std::string& error) {
+    if (!download_) return true;
+    return download_->commit(error);
+}
+
+}  // namespace zorvel::platform

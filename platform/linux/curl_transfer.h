@@ -1,0 +1,68 @@
+// One request on a libcurl easy handle: the handle's set-up from a plan, the
+// streamed upload and download, progress posted to "main", and the facts the
+// outcome rules read once libcurl is done. Lives on the network thread.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/linux/download_file.h"
+#include "platform/linux/rpc_reply.h"
+#include "platform/linux/rpc_transfer_plan.h"
+#include "platform/linux/upload_source.h"
+
+namespace zorvel::platform {
+
+class CurlTransfer {
+public:
+    explicit CurlTransfer(std::unique_ptr<TransferPlan> plan);
+    ~CurlTransfer();
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+    // Opens the upload and download files and sets up the handle. False,
+    // with `error` set, when the request must not go out (the upload cannot
+    // be read, the output cannot be written).
+    bool prepare(CURLSH* share, std::string& error);
+
+    CURL* handle() const { return easy_; }
+    TransferPlan& plan() { return *plan_; }
+    std::unique_ptr<TransferPlan> releasePlan() { return std::move(plan_); }
+
+    // What libcurl saw, once it finished with `result`; the body held in
+    // memory moves into the facts.
+    ReplyFacts facts(CURLcode result);
+    // A local failure of the download file, which outranks the reply.
+    bool downloadFailed(std::string& error) const;
+    // Makes the downloaded bytes the output file (no-op without one).
+    bool commitDownload(std::string& error);
+
+private:
+    static size_t onBody(char* data, size_t size, size_t items, void* self);
+    static size_t onHeader(char* data, size_t size, size_t items, void* self);
+    static int onProgress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
+                          curl_off_t upNow);
+
+    struct ProgressState {
+        curl_off_t posted = 0;
+        std::chrono::steady_clock::time_point at{};
+    };
+    void postProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total);
+
+    std::unique_ptr<TransferPlan> plan_;
+    CURL* easy_ = nullptr;
+    curl_slist* headers_ = nullptr;
+    curl_mime* mime_ = nullptr;
+    std::unique_ptr<UploadSource> upload_;
+    std::unique_ptr<DownloadFile> download_;
+    std::string body_;
+    std::string reason_;
+    ProgressState up_;
+    ProgressState down_;
+    char error_buffer_[CURL_ERROR_SIZE] = {};
+};
+
+}  // namespace zorvel::platform

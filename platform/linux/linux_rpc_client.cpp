@@ -1,0 +1,239 @@
+#include "platform/linux/linux_rpc_client.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "platform/linux/curl_engine.h"
+#include "platform/linux/mime_types.h"
+#include "platform/linux/rpc_url.h"
+#include "platform/linux/upload_source.h"
+
+namespace zorvel::platform {
+
+namespace {
+
+// Used when a request names no timeout of its own.
+constexpr long kDefaultIdleTimeoutSeconds = 60;
+constexpr long kLongestIdleTimeoutSeconds = 24 * 3600;
+
+class CurlCancelable final : public zorvel_gen::RpcCancelable {
+public:
+    explicit CurlCancelable(std::weak_ptr<TransferControl> control) : control_(std::move(control)) {}
+
+    void Cancel() override {
+        auto control = control_.lock();
+        if (!control || control->cancelled.exchange(true)) return;
+        if (auto engine = control->engine.lock()) engine->cancel(control->id);
+    }
+
+private:
+    // Weak: the handle does not keep a finished transfer alive.
+    std::weak_ptr<TransferControl> control_;
+};
+
+bool isTokenChar(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool isToken(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
+}
+
+// CR, LF or NUL in a header value would end the field early and let the
+// rest of the value act as header fields or a request of its own.
+bool isSafeFieldValue(const std::string& value) {
+    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+void setField(Fields& fields, const std::string& name, const std::string& value) {
+    for (auto& field : fields) {
+        if (equalsNoCase(field.first, name)) {
+            field.second = value;
+            return;
+        }
+    }
+    fields.emplace_back(name, value);
+}
+
+bool hasField(const Fields& fields, const std::string& name) {
+    return std::any_of(fields.begin(), fields.end(), [&](const auto& field) { return equalsNoCase(field.first, name); });
+}
+
+Fields sortedCopy(const std::unordered_map<std::string, std::string>& map) {
+    Fields fields(map.begin(), map.end());
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+}  // namespace
+
+LinuxRpcClient::LinuxRpcClient() : engine_(CurlEngine::create()) {}
+
+LinuxRpcClient::~LinuxRpcClient() = default;
+
+void LinuxRpcClient::setCocurrentOperationCount(int32_t count) { concurrency_.store(std::max<int32_t>(1, count)); }
+
+void LinuxRpcClient::setMonitor(std::shared_ptr<RpcNetworkMonitor> monitor, std::string gatewayHostPrefix,
+                                std::string serviceDomain) {
+    engine_->setMonitor(MonitorSettings{std::move(monitor), std::move(gatewayHostPrefix), std::move(serviceDomain)});
+}
+
+void LinuxRpcClient::setCookie(const std::string& domain, const std::string& path, const std::string& name,
+                               const std::string& value) {
+    // The jar takes one cookie per line with tab-separated fields: a tab or
+    // line break inside a value would forge other fields or cookies.
+    auto clean = [](const std::string& text) { return text.find_first_of(std::string("\t\r\n\0", 4)) == std::string::npos; };
+    const bool nameOk = isToken(name);
+    const bool domainOk = !domain.empty() && clean(domain) && domain.find(' ') == std::string::npos;
+    if (!nameOk || !domainOk || !clean(path) || !clean(value)) {
+        zorvel::Logger::warning("<ZorvelHTTPClient> cookie refused: malformed domain, path or name");
+        return;
+    }
+    // A leading "." lets the cookie reach the domain's subdomains too; any
+    // other domain is matched exactly. Session cookies: no expiry.
+    const bool subdomains = domain.front() == '.';
+    const std::string line = domain + "\t" + (subdomains ? "TRUE" : "FALSE") + "\t" + (path.empty() ? "/" : path) +
+                             "\tFALSE\t0\t" + name + "\t" + value;
+    engine_->addCookie(line);
+}
+
+void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request, const std::string& baseUrl,
+                          const std::shared_ptr<zorvel_gen::DataCallback>& callback) {
+    if (!request) return;
+    auto plan = std::make_unique<TransferPlan>();
+    plan->queuedAt = std::chrono::steady_clock::now();
+    plan->request = request;
+    plan->dataCallback = callback;
+    plan->queueKey = baseUrl;
+    plan->concurrency = concurrency_.load();
+
+    const std::string path = request->getPath();
+    plan->requestPath = path;
+    plan->baseLogName = hostAndPath(baseUrl);
+    plan->logName = plan->baseLogName;
+
+    auto refuse = [&](std::string why) {
+        ReplyOutcome outcome;
+        outcome.code = rpc_code::kRefusedLocally;
+        outcome.message = std::move(why);
+        CurlEngine::deliver(std::move(plan), std::move(outcome), {}, engine_->monitorSettings());
+    };
+
+    const std::optional<BaseAddress> base = parseBaseAddress(baseUrl);
+    if (!base) return refuse("no valid base address for the request");
+    const bool localTest = local_test_environment_.load();
+    if (std::string why = transportRefusal(*base, localTest); !why.empty()) return refuse(why);
+    plan->plainHttpAllowed = base->scheme == "http";
+    std::string error;
+    std::optional<ResolvedUrl> resolved = resolveRequestUrl(baseUrl, path, error);
+    if (!resolved) return refuse(error);
+    plan->logName = resolved->host + resolved->path;
+
+    plan->method = upper(request->getHttpMethod());
+    if (plan->method.empty()) plan->method = "GET";
+    if (!isToken(plan->method)) return refuse("malformed HTTP method");
+
+    const Fields params = sortedCopy(request->getParam());
+    Fields headers = {{"Accept", "application/json"}};
+    for (const auto& [name, value] : sortedCopy(request->getHttpHeader())) {
+        if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);
+        setField(headers, name, value);
+    }
+
+    std::shared_ptr<zorvel_gen::FileRange> range = request->getFileRange();
+    const int64_t rangeStart = range ? range->start() : 0;
+    const int64_t rangeEnd = range ? range->end() : 0;
+    const bool rangeSet = range && (rangeStart > 0 || rangeEnd > 0);
+
+    const std::string uploadUrl = request->getUploadFileUrl();
+    std::string url = resolved->url;
+    if (!uploadUrl.empty()) {
+        std::optional<std::string> uploadPath = uploadPathFromUrl(uploadUrl, error);
+        if (!uploadPath) return refuse(error);
+        UploadPlan upload;
+        upload.path = *uploadPath;
+        upload.fieldName = request->getUploadKey();
+        upload.fileName = request->getUploadFileName();
+        if (rangeSet) {
+            upload.range = std::make_pair(rangeStart, rangeEnd);
+            upload.contentType = contentTypeForFileName(upload.fileName);
+        } else {
+            upload.contentType = contentTypeForFileName(upload.path);
+        }
+        // Checked now so that the caller hears at once; checked again when
+        // the transfer starts, as the file may change while it waits.
+        std::optional<UploadSource::Range> check;
+        if (upload.range) check = UploadSource::Range{rangeStart, rangeEnd};
+        if (!UploadSource::open(upload.path, check, error)) {
+            if (check) {
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body read range (" +
+                                     std::to_string(rangeStart) + ", " + std::to_string(rangeEnd) + ") error");
+            } else {
+                zorvel::Logger::info("<ZorvelHTTPClient> Construct upload body encount error " + error + " (0)");
+            }
+            return refuse(error);
+        }
+        plan->method = "POST";
+        plan->body = TransferPlan::Body::kMultipart;
+        if (request->isForcePayloadInUrlParam()) {
+            url = appendQuery(url, encodeParameters(params));
+        } else {
+            plan->multipartFields = params;
+        }
+        plan->upload = std::move(upload);
+    } else if (plan->method == "GET" || plan->method == "HEAD" || plan->method == "DELETE") {
+        url = appendQuery(url, encodeParameters(params));
+    } else {
+        plan->body = TransferPlan::Body::kForm;
+        plan->formBody = encodeParameters(params);
+        if (!hasField(headers, "Content-Type")) {
+            headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        }
+    }
+    plan->url = url;
+
+    // libcurl would otherwise announce large bodies with
+    // "Expect: 100-continue" and wait for an interim reply that some
+    // servers never send.
+    if (!hasField(headers, "Expect")) plan->headerLines.emplace_back("Expect:");
+    for (const auto& [name, value] : headers) {
+        plan->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+    }
+
+    plan->outputPath = request->getOutputPath();
+    plan->appendOutput = range && rangeStart > 0;
+    plan->binary = request->isBinaryResponse();
+    plan->transparent = request->isTransparentRequest();
+    plan->ranged = rangeSet;
+    const int64_t timeout = request->timeout();
+    plan->idleTimeoutSeconds =
+        timeout <= 0 ? kDefaultIdleTimeoutSeconds : static_cast<long>(std::min<int64_t>(timeout, kLongestIdleTimeoutSeconds));
+
+    plan->control = engine_->newControl();
+    // The handle goes to the request before the transfer can end, so that
+    // the request never hears its outcome before it holds the handle.
+    request->setCancelable(std::make_shared<CurlCancelable>(plan->control));
+    engine_->enqueue(std::move(plan));
+}
+
+}  // namespace zorvel::platform

@@ -1,0 +1,70 @@
+// What a finished transfer means for the request: the outcome rules of the
+// platform RPC client, as one pure function over what the transfer saw, so
+// that every rule can be checked without a network. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zorvel::platform {
+
+namespace rpc_text {
+inline constexpr const char* kCanceled = "request is canceled";
+inline constexpr const char* kTimedOut = "request time out";
+inline constexpr const char* kAuthenticationFailed = "authencation failed";
+inline constexpr const char* kUnhandled = "Unhandled Exception";
+inline constexpr const char* kFormatInvalid = "Response data format invalid";
+inline constexpr const char* kServerCodePrefix = "ServerCode = ";
+// What a binary reply's request hears in `OnSuccess`.
+inline constexpr const char* kBinarySuccessJson = "{\n  \"resultCode\" : 200,\n  \"resultMsg\" : \"\"\n}";
+}  // namespace rpc_text
+
+namespace rpc_code {
+inline constexpr int32_t kNoResponse = -1;
+inline constexpr int32_t kFormatInvalid = -2;
+inline constexpr int32_t kUnhandled = -3;
+inline constexpr int32_t kCanceled = -4;
+inline constexpr int32_t kTimedOut = -5;
+inline constexpr int32_t kAuthenticationFailed = -6;
+// Refused before anything was sent (bad address, unreadable upload, ...).
+inline constexpr int32_t kRefusedLocally = -999;
+}  // namespace rpc_code
+
+enum class TransportResult {
+    kOk,
+    kTimedOut,           // nothing moved for the idle timeout
+    kClientCertificate,  // the peer wanted a client certificate we lack
+    kError,              // any other transport failure
+};
+
+struct ReplyFacts {
+    bool cancelled = false;
+    TransportResult transport = TransportResult::kOk;
+    std::string transportMessage;
+    // 0 when no status line arrived.
+    long status = 0;
+    // The reason phrase of the status line, if any (HTTP/2 has none).
+    std::string reason;
+    std::string contentType;
+    // The body as received, when it is kept in memory.
+    std::string body;
+    bool binary = false;
+    bool transparent = false;
+    // A binary request with a byte range, which the service may answer with
+    // 206 Partial Content.
+    bool ranged = false;
+};
+
+struct ReplyOutcome {
+    bool success = false;
+    int32_t code = 0;
+    std::string message;
+    // The text for `OnSuccess`.
+    std::string text;
+    // A binary reply: the body goes to the data callback first.
+    bool binaryBody = false;
+};
+
+ReplyOutcome classifyReply(const ReplyFacts& facts);
+
+}  // namespace zorvel::platform

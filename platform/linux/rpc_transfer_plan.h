@@ -1,0 +1,76 @@
+// One request of the platform RPC client as the network thread carries it
+// out: everything read from the core's request object on the sending
+// thread, so that the network thread never calls into the core.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/zorvel_gen/rpc_client.h"
+
+namespace zorvel::platform {
+
+class CurlEngine;
+
+// Shared by a transfer and (weakly) by its cancel handle.
+struct TransferControl {
+    uint64_t id = 0;
+    std::atomic<bool> cancelled{false};
+    std::weak_ptr<CurlEngine> engine;
+};
+
+struct UploadPlan {
+    std::string path;
+    std::string fieldName;
+    std::string fileName;
+    std::string contentType;
+    // Inclusive byte range; none for the whole file.
+    std::optional<std::pair<int64_t, int64_t>> range;
+};
+
+struct TransferPlan {
+    enum class Body { kNone, kForm, kMultipart };
+
+    // The queue the request waits in (its base URL as given) and how many of
+    // that queue may run at once.
+    std::string queueKey;
+    int32_t concurrency = 1;
+
+    std::string url;
+    std::string method;
+    Body body = Body::kNone;
+    std::string formBody;
+    std::vector<std::pair<std::string, std::string>> multipartFields;
+    std::optional<UploadPlan> upload;
+    // "Name: value" lines, in the order they are sent.
+    std::vector<std::string> headerLines;
+
+    std::string outputPath;
+    bool appendOutput = false;
+    bool binary = false;
+    bool transparent = false;
+    bool ranged = false;
+    // Seconds without a byte moving before the request fails.
+    long idleTimeoutSeconds = 60;
+    // Redirects may lead to plain "http" (loopback or a local test
+    // environment); otherwise only to "https".
+    bool plainHttpAllowed = false;
+
+    // Host and path of the URL and of the base URL, for logs.
+    std::string logName;
+    std::string baseLogName;
+    std::string requestPath;
+
+    std::shared_ptr<zorvel_gen::RpcRequest> request;
+    std::shared_ptr<zorvel_gen::DataCallback> dataCallback;
+    std::shared_ptr<TransferControl> control;
+    std::chrono::steady_clock::time_point queuedAt;
+};
+
+}  // namespace zorvel::platform

@@ -1,0 +1,179 @@
+#include "platform/linux/rpc_url.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zorvel::platform {
+
+namespace {
+
+struct UrlFree {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlFree>;
+
+std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
+    char* value = nullptr;
+    if (curl_url_get(url, which, &value, flags) != CURLUE_OK || !value) return "";
+    std::string out(value);
+    curl_free(value);
+    return out;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The port a URL reaches, with the scheme's default filled in.
+std::string effectivePort(CURLU* url) { return part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT); }
+
+}  // namespace
+
+bool isLoopbackHost(std::string_view host) {
+    std::string name = lower(std::string(host));
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    if (name == "localhost") return true;
+    if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, name.c_str(), &v6) == 1) {
+        if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+        // ::ffff:127.x.x.x
+        if (IN6_IS_ADDR_V4MAPPED(&v6)) return v6.s6_addr[12] == 127;
+        return false;
+    }
+    in_addr v4{};
+    if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    return false;
+}
+
+std::optional<BaseAddress> parseBaseAddress(const std::string& baseUrl) {
+    if (baseUrl.empty()) return std::nullopt;
+    UrlHandle url(curl_url());
+    if (!url) return std::nullopt;
+    // No scheme guessing: "host/path" is not a URL here.
+    if (curl_url_set(url.get(), CURLUPART_URL, baseUrl.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return std::nullopt;
+    }
+    BaseAddress base;
+    base.scheme = lower(part(url.get(), CURLUPART_SCHEME));
+    if (base.scheme != "http" && base.scheme != "https") return std::nullopt;
+    base.host = part(url.get(), CURLUPART_HOST);
+    if (base.host.empty()) return std::nullopt;
+    base.port = part(url.get(), CURLUPART_PORT);
+    base.path = part(url.get(), CURLUPART_PATH);
+    if (base.path.empty()) base.path = "/";
+    base.loopback = isLoopbackHost(base.host);
+    return base;
+}
+
+std::string transportRefusal(const BaseAddress& base, bool localTestEnvironment) {
+    if (base.scheme == "https") return "";
+    if (base.scheme == "http" && (base.loopback || localTestEnvironment)) return "";
+    return "insecure base address refused (https required): " + base.host;
+}
+
+std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const std::string& path,
+                                             std::string& error) {
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, baseUrl.c_str(), 0) != CURLUE_OK) {
+        error = "malformed base address";
+        return std::nullopt;
+    }
+    const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME));
+    const std::string host = lower(part(url.get(), CURLUPART_HOST));
+    const std::string port = effectivePort(url.get());
+
+    // Relative resolution drops the last segment of a base path without a
+    // trailing "/"; base addresses are written without one, so add it.
+    std::string basePath = part(url.get(), CURLUPART_PATH);
+    if (basePath.empty()) basePath = "/";
+    if (basePath.back() != '/') basePath.push_back('/');
+    if (curl_url_set(url.get(), CURLUPART_PATH, basePath.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+        error = "malformed base address";
+        return std::nullopt;
+    }
+    if (!path.empty() &&
+        curl_url_set(url.get(), CURLUPART_URL, path.c_str(), CURLU_URLENCODE) != CURLUE_OK) {
+        error = "malformed request path";
+        return std::nullopt;
+    }
+    if (lower(part(url.get(), CURLUPART_SCHEME)) != scheme || lower(part(url.get(), CURLUPART_HOST)) != host ||
+        effectivePort(url.get()) != port) {
+        // Parameters carry tokens: they go to the base's origin or nowhere.
+        error = "request path leaves the base address";
+        return std::nullopt;
+    }
+    ResolvedUrl resolved;
+    resolved.url = part(url.get(), CURLUPART_URL);
+    resolved.host = part(url.get(), CURLUPART_HOST);
+    resolved.path = part(url.get(), CURLUPART_PATH);
+    if (resolved.url.empty()) {
+        error = "malformed request path";
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+std::string percentEncode(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size() * 3);
+    for (unsigned char c : text) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0F]);
+        }
+    }
+    return out;
+}
+
+std::string encodeParameters(std::vector<std::pair<std::string, std::string>> params) {
+    std::sort(params.begin(), params.end());
+    std::string out;
+    for (const auto& [key, value] : params) {
+        if (!out.empty()) out.push_back('&');
+        out += percentEncode(key);
+        out.push_back('=');
+        out += percentEncode(value);
+    }
+    return out;
+}
+
+std::string appendQuery(const std::string& url, const std::string& query) {
+    if (query.empty()) return url;
+    const size_t fragment = url.find('#');
+    std::string head = url.substr(0, fragment);
+    const std::string tail = fragment == std::string::npos ? "" : url.substr(fragment);
+    const size_t question = head.find('?');
+    if (question == std::string::npos) {
+        head += "?";
+    } else if (question + 1 != head.size() && head.back() != '&') {
+        head += "&";
+    }
+    return head + query + tail;
+}
+
+std::string hostAndPath(const std::string& url) {
+    UrlHandle handle(curl_url());
+    if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        // Not a URL we can read: name nothing rather than risk a query.
+        const size_t cut = url.find_first_of("?#");
+        return url.substr(0, cut);
+    }
+    return part(handle.get(), CURLUPART_HOST) + part(handle.get(), CURLUPART_PATH);
+}
+
+}  // namespace zorvel::platform

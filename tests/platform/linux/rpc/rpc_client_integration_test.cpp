@@ -1,0 +1,534 @@
+// The platform RPC client against the local test service over real HTTP:
+// where requests go, what they carry, and what the request hears back.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/linux/rpc/rpc_fixture.h"
+#include "tests/service/crypto.h"
+#include "tests/support/capture_logger.h"
+#include "tests/support/temp_dir.h"
+
+namespace quenrak::test {
+namespace {
+
+using testservice::FaultScript;
+using testservice::Reply;
+namespace faults = testservice::faults;
+
+using RpcClient = RpcClientFixture;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string patternText(uint64_t offset, size_t size) {
+    std::string bytes(size, '\0');
+    testservice::fillPattern(offset, bytes.data(), size);
+    return bytes;
+}
+
+TEST_F(RpcClient, PathsResolveAgainstTheBaseAddressKeepingItsPath) {
+    const struct {
+        const char* base;  // service key whose base address is used
+        const char* path;
+        const char* service;  // where the service saw it
+        const char* seenPath;
+    } cases[] = {
+        // The base path "/api" survives although the base has no trailing "/".
+        {"api", "v1/test/echo", "api", "v1/test/echo"},
+        // A leading "/" resolves against the host, not the base path.
+        {"webmail", "/api/v1/test/echo", "api", "v1/test/echo"},
+        // Dot segments are resolved, not sent.
+        {"api", "v1/x/../test/echo", "api", "v1/test/echo"},
+    };
+    for (const auto& c : cases) {
+        service.clearRequests();
+        const Outcome outcome = call({.path = c.path}, service.baseUrl(c.base));
+        EXPECT_TRUE(outcome.success) << c.path << ": " << outcome.text;
+        const auto recorded = service.requests();
+        ASSERT_EQ(recorded.size(), 1u) << c.path;
+        EXPECT_EQ(recorded[0].service, c.service) << c.path;
+        EXPECT_EQ(recorded[0].path, c.seenPath) << c.path;
+    }
+    // A base given with a trailing "/" reaches the same place.
+    service.clearRequests();
+    EXPECT_TRUE(call({.path = kEchoPath}, api() + "/").success);
+    EXPECT_EQ(lastTo(kEchoPath).target.substr(0, 17), "/api/v1/test/echo");
+}
+
+TEST_F(RpcClient, ParametersTravelInTheQueryOrTheFormBodyByMethod) {
+    const std::unordered_map<std::string, std::string> params = {
+        {"plain", "abc"}, {"spaced", "a b+c&d=e"}, {"unicode", "\xE9\x82\xAE\xE4\xBB\xB6"}, {"empty", ""}};
+    const struct {
+        const char* method;
+        bool inQuery;
+    } cases[] = {{"GET", true}, {"DELETE", true}, {"POST", false}, {"PUT", false}, {"post", false}};
+    for (const auto& c : cases) {
+        service.clearRequests();
+        ASSERT_TRUE(call({.path = kEchoPath, .method = c.method, .params = params}).success) << c.method;
+        const auto recorded = lastTo(kEchoPath);
+        const auto& where = c.inQuery ? recorded.query : recorded.form;
+        const auto& other = c.inQuery ? recorded.form : recorded.query;
+        EXPECT_EQ(where.size(), params.size()) << c.method;
+        EXPECT_TRUE(other.empty()) << c.method;
+        for (const auto& [key, value] : params) EXPECT_EQ(recorded.param(key), value) << c.method << " " << key;
+        if (!c.inQuery) {
+            EXPECT_EQ(recorded.header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+        }
+    }
+}
+
+TEST_F(RpcClient, HeadersAreSetReplacedAndExpectIsNeverSent) {
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    EXPECT_EQ(lastTo(kEchoPath).header("Accept"), "application/json");
+
+    // A request's field replaces one of the same name whatever its case; a
+    // large body is sent without waiting for "100 Continue".
+    const std::string large(2 << 20, 'x');
+    ASSERT_TRUE(call({.path = kEchoPath,
+                      .method = "POST",
+                      .params = {{"big", large}},
+                      .headers = {{"accept", "text/plain, application/json"}, {"X-Trace", "t-1"}}})
+                    .success);
+    const auto recorded = lastTo(kEchoPath);
+    EXPECT_EQ(recorded.headerValues("Accept"), std::vector<std::string>{"text/plain, application/json"});
+    EXPECT_EQ(recorded.header("X-Trace"), "t-1");
+    EXPECT_FALSE(recorded.header("Expect").has_value());
+    EXPECT_EQ(recorded.param("big")->size(), large.size());
+}
+
+TEST_F(RpcClient, HeaderFieldsThatCouldSmuggleLinesAreRefusedLocally) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{
+             {"X-Ok", "a\r\nX-Injected: 1"}, {"X-Ok", std::string("a\0b", 3)}, {"Bad Name", "v"}, {"X:Y", "v"}}) {
+        service.clearRequests();
+        const Outcome outcome = call({.path = kEchoPath, .headers = {{name, value}}});
+        EXPECT_FALSE(outcome.success) << name;
+        EXPECT_EQ(outcome.code, -999) << name;
+        EXPECT_EQ(service.requestCount(), 0u) << name;
+    }
+}
+
+TEST_F(RpcClient, RepliesFollowTheOutcomeRules) {
+    const struct {
+        const char* what;
+        FaultScript script;
+        bool transparent;
+        bool success;
+        int32_t code;
+        const char* text;  // success text or failure message; null: not checked
+    } cases[] = {
+        {"JSON object", faults::answer(Reply::json({{"resultCode", 200}})), false, true, 0,
+         "{\"resultCode\":200}"},
+        {"empty array", faults::answer(Reply::text(200, "[]", "application/json")), false, true, 0, "[]"},
+        {"bare number", faults::answer(Reply::text(200, "42", "text/json")), false, true, 0, "42"},
+        {"javascript type", faults::answer(Reply::text(200, "{}", "text/javascript; charset=utf-8")), false, true,
+         0, "{}"},
+        {"empty 200", faults::empty200(), false, false, -2, "Response data format invalid"},
+        {"not JSON", faults::answer(Reply::text(200, "{oops", "application/json")), false, false, -2,
+         "Response data format invalid"},
+        {"not UTF-8", faults::answer(Reply::text(200, "\"\xFF\xFE\"", "application/json")), false, false, -2,
+         "Response data format invalid"},
+        {"204", faults::noContent(), false, false, 204, "ServerCode = 204"},
+        {"201 JSON", faults::answer(Reply::json({{"a", 1}}, 201)), false, false, 201, "ServerCode = 201"},
+        {"404", faults::status(404), false, false, 404, "Request failed: not found (404)"},
+        {"500", faults::serverError(), false, false, 500, "Request failed: internal server error (500)"},
+        {"wrong type at 200", faults::wrongContentType(), false, false, -3, "Unhandled Exception"},
+        {"wrong type at 202", faults::answer(Reply::text(202, "<html/>", "text/html")), false, false, 202,
+         "Request failed: unacceptable content-type: text/html"},
+        // Transparent bodies are handed on as text, whatever they hold.
+        {"transparent HTML", faults::wrongContentType(), true, true, 0, nullptr},
+        {"transparent not UTF-8", faults::answer(Reply::text(200, "\xC3\x28 bad", "text/plain")), true, true, 0, ""},
+        {"transparent GBK", faults::answer(Reply::text(200, "\xD3\xCA\xBC\xFE", "text/plain; charset=GBK")), true,
+         true, 0, "\xE9\x82\xAE\xE4\xBB\xB6"},
+        {"transparent quoted charset",
+         faults::answer(Reply::text(200, "caf\xE9", "text/plain; charset=\"ISO-8859-1\"")), true, true, 0,
+         "caf\xC3\xA9"},
+        {"transparent 204", faults::noContent(), true, false, 204, "ServerCode = 204"},
+    };
+    for (const auto& c : cases) {
+        service.script("api", kEchoPath, c.script);
+        const Outcome outcome = call({.path = kEchoPath, .transparent = c.transparent});
+        EXPECT_EQ(outcome.success, c.success) << c.what << ": " << outcome.code << " " << outcome.text;
+        EXPECT_EQ(outcome.code, c.code) << c.what;
+        if (c.text) {
+            EXPECT_EQ(outcome.text, c.text) << c.what;
+        }
+        EXPECT_TRUE(outcome.onMain) << c.what;
+    }
+
+    // No reply at all. (libcurl sends a request once more on a fresh
+    // connection when a reused one turns out dead, so the drop stays until
+    // cleared.)
+    service.script("api", kEchoPath, faults::sticky(faults::drop()));
+    const Outcome dropped = call({.path = kEchoPath});
+    service.clearScripts("api", kEchoPath);
+    EXPECT_EQ(dropped.code, -1) << dropped.text;
+    EXPECT_FALSE(dropped.text.empty());
+}
+
+TEST_F(RpcClient, BinaryBodiesGoToTheDataCallbackThenSuccessJson) {
+    const std::string bytes("\x00\x01\xFFpng", 6);
+    service.script("api", kEchoPath, faults::answer(Reply::text(200, bytes, "image/png")));
+    auto data = std::make_shared<RecordingData>();
+    auto request = send({.path = kEchoPath, .binary = true}, "", data);
+    ASSERT_TRUE(runUntilDone(request));
+    const Outcome outcome = request->outcome();
+    ASSERT_TRUE(outcome.success);
+    EXPECT_EQ(outcome.text, "{\n  \"resultCode\" : 200,\n  \"resultMsg\" : \"\"\n}");
+    ASSERT_EQ(data->calls().size(), 1u);
+    EXPECT_EQ(data->calls()[0].first, bytes);
+    EXPECT_EQ(data->calls()[0].second, "");
+
+    // Without a data callback the request still succeeds.
+    service.script("api", kEchoPath, faults::answer(Reply::text(200, bytes, "image/png")));
+    EXPECT_TRUE(call({.path = kEchoPath, .binary = true}).success);
+}
+
+TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
+    TempDir dir;
+    const std::string output = dir.file("download.bin");
+    const std::string body = patternText(0, 100000);
+    auto serve = [&] { service.script("api", kEchoPath, faults::answer(Reply::text(200, body, "application/octet-stream"))); };
+
+    // Range starting at 0 (or none): the file is replaced.
+    writeFile(output, "old content");
+    serve();
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(0, 99999), .outputPath = output, .binary = true})
+                    .success);
+    EXPECT_EQ(readFile(output), body);
+
+    // Range starting at 1 or later: appended.
+    writeFile(output, "head:");
+    serve();
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 100004), .outputPath = output, .binary = true})
+                    .success);
+    EXPECT_EQ(readFile(output), "head:" + body);
+
+    // A ranged download may be answered with 206 Partial Content.
+    writeFile(output, "head:");
+    service.script("api", kEchoPath, faults::answer(Reply::text(206, "tail", "application/octet-stream")));
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true}).success);
+    EXPECT_EQ(readFile(output), "head:tail");
+
+    // A failed reply or a broken body leaves the file as it was, and no
+    // temporary file behind.
+    const struct {
+        const char* what;
+        FaultScript script;
+        int32_t code;
+    } failures[] = {
+        {"error page", faults::answer(Reply::text(404, "not here", "text/html")), 404},
+        {"cut body", faults::dropAfter(5000, 100000), -3},
+        {"partial content unasked", faults::answer(Reply::text(206, "x", "application/octet-stream")), 206},
+    };
+    for (const auto& f : failures) {
+        writeFile(output, "keep me");
+        service.script("api", kEchoPath, f.script);
+        const Outcome outcome = call({.path = kEchoPath, .outputPath = output, .binary = true});
+        EXPECT_FALSE(outcome.success) << f.what;
+        EXPECT_EQ(outcome.code, f.code) << f.what << ": " << outcome.text;
+        EXPECT_EQ(readFile(output), "keep me") << f.what;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u);
+
+    // An output in a folder that does not exist fails before sending.
+    service.clearRequests();
+    const Outcome missing = call({.path = kEchoPath, .outputPath = dir.file("no/such/file"), .binary = true});
+    EXPECT_EQ(missing.code, -999);
+    EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(RpcClient, UploadsStreamTheFileOrExactlyItsRange) {
+    TempDir dir;
+    const std::string file = dir.file("report.pdf");
+    const std::string content = patternText(7, 300000);
+    writeFile(file, content);
+
+    const struct {
+        const char* what;
+        std::optional<std::pair<int64_t, int64_t>> range;
+        std::string url;
+        std::string expected;
+    } cases[] = {
+        {"whole file", std::nullopt, file, content},
+        {"range 0-0 is the whole file", std::make_pair(0, 0), file, content},
+        {"first 100 bytes", std::make_pair(0, 99), file, content.substr(0, 100)},
+        {"inner range", std::make_pair(1000, 250999), file, content.substr(1000, 250000)},
+        {"last byte", std::make_pair(299999, 299999), file, content.substr(299999, 1)},
+        {"file URL", std::nullopt, "file://" + file, content},
+    };
+    for (const auto& c : cases) {
+        service.clearRequests();
+        const Outcome outcome = call({.path = kEchoPath,
+                                      .method = "POST",
+                                      .params = {{"fp", "f-1"}, {"name", "report"}},
+                                      .range = c.range,
+                                      .uploadFileUrl = c.url,
+                                      .uploadFileName = "report.pdf",
+                                      .uploadKey = "file"});
+        ASSERT_TRUE(outcome.success) << c.what << ": " << outcome.text;
+        const auto recorded = lastTo(kEchoPath);
+        const auto* part = recorded.part("file");
+        ASSERT_NE(part, nullptr) << c.what;
+        EXPECT_EQ(part->filename, "report.pdf") << c.what;
+        EXPECT_EQ(part->contentType, "application/pdf") << c.what;
+        EXPECT_EQ(part->size, c.expected.size()) << c.what;
+        EXPECT_EQ(part->sha256, testservice::sha256Hex(c.expected)) << c.what;
+        EXPECT_EQ(recorded.param("name"), "report") << c.what;
+        EXPECT_TRUE(recorded.query.empty()) << c.what;
+        EXPECT_FALSE(recorded.header("Expect").has_value()) << c.what;
+    }
+}
+
+TEST_F(RpcClient, ForcedUrlPayloadPutsParametersInTheQueryAndOnlyTheFileInTheBody) {
+    TempDir dir;
+    writeFile(dir.file("a.txt"), "hello");
+    ASSERT_TRUE(call({.path = kEchoPath,
+                      .method = "POST",
+                      .params = {{"k", "v 1"}},
+                      .uploadFileUrl = dir.file("a.txt"),
+                      .uploadFileName = "a.txt",
+                      .uploadKey = "upload",
+                      .forcePayloadInUrl = true})
+                    .success);
+    const auto recorded = lastTo(kEchoPath);
+    ASSERT_EQ(recorded.query.size(), 1u);
+    EXPECT_EQ(recorded.query[0], std::make_pair(std::string("k"), std::string("v 1")));
+    ASSERT_EQ(recorded.parts.size(), 1u);
+    EXPECT_EQ(recorded.parts[0].name, "upload");
+    EXPECT_EQ(recorded.parts[0].contentType, "text/plain");
+    EXPECT_EQ(recorded.parts[0].bytes, "hello");
+}
+
+TEST_F(RpcClient, UploadsThatCannotBeReadFailLocallyAndSendNothing) {
+    TempDir dir;
+    writeFile(dir.file("small.bin"), std::string(100, 'a'));
+    const struct {
+        const char* what;
+        std::string url;
+        std::optional<std::pair<int64_t, int64_t>> range;
+    } cases[] = {
+        {"missing file", dir.file("absent.bin"), std::nullopt},
+        {"a folder", dir.path(), std::nullopt},
+        {"range past the end", dir.file("small.bin"), std::make_pair(50, 100)},
+        {"reversed range", dir.file("small.bin"), std::make_pair(60, 50)},
+        {"negative start", dir.file("small.bin"), std::make_pair(-5, 10)},
+        {"remote URL", "https://example.com/small.bin", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        service.clearRequests();
+        const Outcome outcome = call({.path = kEchoPath,
+                                      .method = "POST",
+                                      .range = c.range,
+                                      .uploadFileUrl = c.url,
+                                      .uploadFileName = "small.bin",
+                                      .uploadKey = "file"});
+        EXPECT_FALSE(outcome.success) << c.what;
+        EXPECT_EQ(outcome.code, -999) << c.what;
+        EXPECT_TRUE(outcome.onMain) << c.what;
+        EXPECT_EQ(service.requestCount(), 0u) << c.what;
+    }
+}
+
+TEST_F(RpcClient, InsecureOrForeignAddressesAreRefusedBeforeAnythingIsSent) {
+    const struct {
+        const char* what;
+        std::string base;
+        std::string path;
+    } cases[] = {
+        {"empty base", "", kEchoPath},
+        {"not a URL", "api.example.com/mailapi", kEchoPath},
+        {"plain http to a remote host", "http://mail.example.com/api", kEchoPath},
+        {"another scheme", "ftp://127.0.0.1/api", kEchoPath},
+        {"path naming another host", api(), "http://mail.example.com/steal"},
+        {"network-path reference", api(), "//mail.example.com/steal"},
+    };
+    ScopedCaptureLogger log;
+    for (const auto& c : cases) {
+        auto request = RecordingRequest::make({.path = c.path, .params = {{"accessToken", "tok-secret"}}});
+        client->send(request, c.base, nullptr);
+        ASSERT_TRUE(runUntilDone(request)) << c.what;
+        EXPECT_EQ(request->outcome().code, -999) << c.what;
+        EXPECT_EQ(request->outcomeCount(), 1u) << c.what;
+    }
+    EXPECT_EQ(service.requestCount(), 0u);
+    CaptureLogger::flush();
+    EXPECT_FALSE(log->contains("tok-secret"));
+
+    // Loopback may use plain http; a local test environment lifts the rule
+    // for every host. (0.0.0.0 is no loopback address, yet Linux connects it
+    // to this machine, where the service listens.)
+    const std::string port = std::to_string(service.port());
+    EXPECT_TRUE(call({.path = kEchoPath}, "http://localhost:" + port + "/api").success);
+    EXPECT_EQ(call({.path = kEchoPath}, "http://0.0.0.0:" + port + "/api").code, -999);
+    client->setLocalTestEnvironment(true);
+    const Outcome marked = call({.path = kEchoPath}, "http://0.0.0.0:" + port + "/api");
+    EXPECT_TRUE(marked.success) << marked.code << " " << marked.text;
+    client->setLocalTestEnvironment(false);
+    EXPECT_EQ(call({.path = kEchoPath}, "http://0.0.0.0:" + port + "/api").code, -999);
+}
+
+TEST_F(RpcClient, LogsNameHostAndPathButNeverTheQuery) {
+    ScopedCaptureLogger log;
+    service.script("api", kEchoPath, faults::status(500));
+    ASSERT_FALSE(call({.path = std::string(kEchoPath) + "?inline=tok-in-path",
+                       .params = {{"accesstoken", "tok-secret"}, {"sign", "sig-secret"}}})
+                     .success);
+    CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("reuquest 127.0.0.1/api/v1/test/echo (cost "));
+    EXPECT_FALSE(log->contains("tok-secret"));
+    EXPECT_FALSE(log->contains("sig-secret"));
+    EXPECT_FALSE(log->contains("tok-in-path"));
+}
+
+TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
+    client->setCookie("127.0.0.1", "/api", "sid", "jar-1");
+    client->setCookie("127.0.0.1", "/elsewhere", "other", "no");
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    EXPECT_EQ(lastTo(kEchoPath).header("Cookie"), "sid=jar-1");
+
+    Reply withCookie = Reply::success();
+    withCookie.headers.emplace_back("Set-Cookie", "srv=from-service; Path=/");
+    service.script("api", kEchoPath, faults::answer(withCookie));
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    const std::string cookies = lastTo(kEchoPath).header("Cookie").value_or("");
+    EXPECT_NE(cookies.find("sid=jar-1"), std::string::npos) << cookies;
+    EXPECT_NE(cookies.find("srv=from-service"), std::string::npos) << cookies;
+
+    // A request's own Cookie field (the file service's token) goes along
+    // with the jar's cookies, in a field of its own.
+    ASSERT_TRUE(call({.path = kEchoPath, .headers = {{"Cookie", "at=tok"}}}).success);
+    const auto values = lastTo(kEchoPath).headerValues("Cookie");
+    std::string all;
+    for (const auto& value : values) all += value + ";";
+    EXPECT_NE(all.find("at=tok"), std::string::npos) << all;
+    EXPECT_NE(all.find("sid=jar-1"), std::string::npos) << all;
+
+    // Values that would forge jar lines are refused.
+    client->setCookie("127.0.0.1", "/", "evil", "x\n127.0.0.1\tFALSE\t/\tFALSE\t0\tforged\t1");
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    EXPECT_EQ(lastTo(kEchoPath).header("Cookie")->find("forged"), std::string::npos);
+}
+
+TEST_F(RpcClient, RedirectsAreFollowedWithoutCarryingTheTokenToAnotherHost) {
+    const std::string port = std::to_string(service.port());
+    const struct {
+        const char* what;
+        std::string location;
+        bool tokenKept;
+    } cases[] = {
+        {"same host", "/api/v1/test/echo", true},
+        {"another host name", "http://localhost:" + port + "/api/v1/test/echo", false},
+    };
+    for (const auto& c : cases) {
+        service.clearRequests();
+        Reply moved = Reply::text(302, "", "text/plain");
+        moved.headers.emplace_back("Location", c.location);
+        service.script("api", "v1/test/moved", faults::answer(moved));
+        ASSERT_TRUE(call({.path = "v1/test/moved", .headers = {{"Cookie", "at=tok"}}}).success) << c.what;
+        const auto landed = lastTo(kEchoPath);
+        EXPECT_EQ(landed.header("Cookie").value_or("").find("at=tok") != std::string::npos, c.tokenKept) << c.what;
+    }
+}
+
+TEST_F(RpcClient, ProgressArrivesOnMainBeforeTheOutcome) {
+    TempDir dir;
+    const std::string content = patternText(0, 3 << 20);
+    writeFile(dir.file("big.bin"), content);
+    auto upload = send({.path = kEchoPath,
+                        .method = "POST",
+                        .uploadFileUrl = dir.file("big.bin"),
+                        .uploadFileName = "big.bin",
+                        .uploadKey = "file"});
+    ASSERT_TRUE(runUntilDone(upload));
+    ASSERT_TRUE(upload->outcome().success);
+    service.script("api", kEchoPath, faults::answer(Reply::text(200, content, "application/octet-stream")));
+    auto download = send({.path = kEchoPath, .binary = true});
+    ASSERT_TRUE(runUntilDone(download));
+
+    for (const auto& [request, isUpload] : {std::make_pair(upload, true), std::make_pair(download, false)}) {
+        int64_t last = 0;
+        int64_t total = 0;
+        for (const auto& p : request->progress()) {
+            EXPECT_TRUE(p.onMain);
+            EXPECT_FALSE(p.afterOutcome);
+            if (p.upload != isUpload) continue;
+            EXPECT_GT(p.bytes, last);
+            last = p.bytes;
+            total = p.total;
+        }
+        EXPECT_GE(last, static_cast<int64_t>(content.size())) << isUpload;
+        EXPECT_EQ(last, total) << isUpload;
+    }
+}
+
+class RecordingMonitor final : public zorvel::platform::RpcNetworkMonitor {
+public:
+    void trackCostWithModule(const std::string& module, const std::string& point, double cost,
+                             const std::string& dimension) override {
+        lines.push_back("cost " + module + " " + point + " " + dimension);
+        costs.push_back(cost);
+    }
+    void trackFailWithModule(const std::string& module, const std::string& point, const std::string& code,
+                             const std::string& message) override {
+        lines.push_back("fail " + module + " " + point + " " + code + " " + message);
+    }
+    std::vector<std::string> lines;
+    std::vector<double> costs;
+};
+
+TEST_F(RpcClient, AnAttachedMonitorHearsCostsAndFailures) {
+    const struct {
+        const char* prefix;
+        const char* domain;
+        const char* dimension;
+    } dimensions[] = {
+        {"127.", "0.0.1", "By Vemb"},
+        {"gw-", "0.0.1", "By Host"},
+        {"gw-", "example.com", "By IP"},
+        {"", "", "By IP"},
+    };
+    for (const auto& d : dimensions) {
+        auto monitor = std::make_shared<RecordingMonitor>();
+        client->setMonitor(monitor, d.prefix, d.domain);
+        ASSERT_TRUE(call({.path = kEchoPath}).success);
+        ASSERT_EQ(monitor->lines.size(), 1u) << d.dimension;
+        EXPECT_EQ(monitor->lines[0], std::string("cost ZorvelSDK.RPC /v1/test/echo ") + d.dimension);
+        EXPECT_GE(monitor->costs[0], 0.0);
+    }
+    auto monitor = std::make_shared<RecordingMonitor>();
+    client->setMonitor(monitor, "", "");
+    service.script("api", kEchoPath, faults::empty200());
+    ASSERT_FALSE(call({.path = kEchoPath}).success);
+    ASSERT_EQ(monitor->lines.size(), 1u);
+    EXPECT_EQ(monitor->lines[0], "fail ZorvelSDK.RPC /v1/test/echo -2 Response data format invalid");
+
+    client->setMonitor(nullptr, "", "");
+    ASSERT_TRUE(call({.path = kEchoPath}).success);
+    EXPECT_EQ(monitor->lines.size(), 1u);
+}
+
+TEST_F(RpcClient, ConnectionsAreReused) {
+    service.resetStats();
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(call({.path = kEchoPath}).success);
+    EXPECT_EQ(service.trafficStats().connectionsOpened, 1u);
+}
+
+}  // namespace
+}  // namespace quenrak::test

@@ -1,0 +1,94 @@
+// The outcome rules of the platform RPC client, including the transport
+// failures the local service cannot stage.
+#include "platform/linux/rpc_reply.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvel::platform {
+namespace {
+
+ReplyFacts reply(long status, std::string contentType, std::string body) {
+    ReplyFacts facts;
+    facts.status = status;
+    facts.contentType = std::move(contentType);
+    facts.body = std::move(body);
+    return facts;
+}
+
+ReplyFacts broken(TransportResult transport, long status, std::string message = "boom") {
+    ReplyFacts facts;
+    facts.transport = transport;
+    facts.status = status;
+    facts.transportMessage = std::move(message);
+    return facts;
+}
+
+TEST(RpcReply, FailuresAreTestedInTheirOrder) {
+    ReplyFacts cancelledTimeout = broken(TransportResult::kTimedOut, 200);
+    cancelledTimeout.cancelled = true;
+    ReplyFacts cancelledSuccess = reply(200, "application/json", "{}");
+    cancelledSuccess.cancelled = true;
+    const struct {
+        const char* what;
+        ReplyFacts facts;
+        int32_t code;
+        const char* message;
+    } cases[] = {
+        {"cancel outranks a timeout", cancelledTimeout, -4, "request is canceled"},
+        {"cancel outranks a reply", cancelledSuccess, -4, "request is canceled"},
+        {"timeout with a 200 status", broken(TransportResult::kTimedOut, 200), -5, "request time out"},
+        {"timeout before any reply", broken(TransportResult::kTimedOut, 0), -5, "request time out"},
+        {"client certificate", broken(TransportResult::kClientCertificate, 0), -6, "authencation failed"},
+        {"broken after a 200 status", broken(TransportResult::kError, 200), -3, "Unhandled Exception"},
+        {"broken after a 502 status", broken(TransportResult::kError, 502, "cut"), 502, "cut"},
+        {"no reply", broken(TransportResult::kError, 0, "Could not connect"), -1, "Could not connect"},
+        {"HTTP/2 status without reason", reply(418, "text/plain", "teapot"), 418,
+         "Request failed: unacceptable status code (418)"},
+    };
+    for (const auto& c : cases) {
+        const ReplyOutcome outcome = classifyReply(c.facts);
+        EXPECT_FALSE(outcome.success) << c.what;
+        EXPECT_EQ(outcome.code, c.code) << c.what;
+        EXPECT_EQ(outcome.message, c.message) << c.what;
+    }
+}
+
+TEST(RpcReply, PartialContentCountsOnlyForRangedBinaryRequests) {
+    ReplyFacts ranged = reply(206, "application/octet-stream", "");
+    ranged.binary = true;
+    ranged.ranged = true;
+    EXPECT_TRUE(classifyReply(ranged).success);
+
+    ReplyFacts unranged = ranged;
+    unranged.ranged = false;
+    EXPECT_EQ(classifyReply(unranged).code, 206);
+    EXPECT_EQ(classifyReply(unranged).message, "ServerCode = 206");
+
+    ReplyFacts json = reply(206, "application/json", "{}");
+    json.ranged = true;
+    EXPECT_EQ(classifyReply(json).code, 206);
+}
+
+TEST(RpcReply, BinaryRequestsAnswerWithTheFixedJsonWhateverTheirFlags) {
+    for (const bool transparent : {false, true}) {
+        ReplyFacts facts = reply(200, "text/html", "<html/>");
+        facts.binary = true;
+        facts.transparent = transparent;
+        const ReplyOutcome outcome = classifyReply(facts);
+        ASSERT_TRUE(outcome.success) << transparent;
+        EXPECT_TRUE(outcome.binaryBody);
+        EXPECT_EQ(outcome.text, rpc_text::kBinarySuccessJson);
+    }
+}
+
+TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
+    // "{\"a\":\"é\"}" in ISO-8859-1 becomes UTF-8 text.
+    const ReplyOutcome latin = classifyReply(reply(200, "application/json; charset=ISO-8859-1", "{\"a\":\"\xE9\"}"));
+    ASSERT_TRUE(latin.success);
+    EXPECT_EQ(latin.text, "{\"a\":\"\xC3\xA9\"}");
+    // An unknown charset cannot be read.
+    EXPECT_EQ(classifyReply(reply(200, "application/json; charset=x-unknown", "{}")).code, -2);
+}
+
+}  // namespace
+}  // namespace zorvel::platform

@@ -1,0 +1,104 @@
+// Base addresses, path resolution and parameter encoding of the platform RPC
+// client.
+#include "platform/linux/rpc_url.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvel::platform {
+namespace {
+
+TEST(RpcUrl, RelativePathsKeepTheBasePathAndLeadingSlashesReplaceIt) {
+    const struct {
+        const char* base;
+        const char* path;
+        const char* url;  // null: refused
+    } cases[] = {
+        {"http://h/mailapi", "v1/x", "http://h/mailapi/v1/x"},
+        {"http://h/mailapi/", "v1/x", "http://h/mailapi/v1/x"},
+        {"https://h", "v1/x", "https://h/v1/x"},
+        {"https://h/a/b", "/fszznpv/openapi/m/f.txt", "https://h/fszznpv/openapi/m/f.txt"},
+        {"https://h:8443/mailauth", "v1/x?y=1", "https://h:8443/mailauth/v1/x?y=1"},
+        {"https://h/mailapi", "task/createMailRevoke.txt?", "https://h/mailapi/task/createMailRevoke.txt"},
+        {"https://h/mailapi", "v1/../v2/x", "https://h/mailapi/v2/x"},
+        {"https://h/mailapi?old=1#frag", "v1/x", "https://h/mailapi/v1/x"},
+        {"http://[::1]:9/api", "v1/x", "http://[::1]:9/api/v1/x"},
+        {"https://h/mailapi", "", "https://h/mailapi/"},
+        // The port the scheme implies is the same origin.
+        {"https://h/api", "https://h:443/api/v1", "https://h:443/api/v1"},
+        // Anything that leaves the base's origin goes nowhere.
+        {"https://h/api", "https://evil.example/x", nullptr},
+        {"https://h/api", "//evil.example/x", nullptr},
+        {"https://h/api", "http://h/api/x", nullptr},
+        {"https://h/api", "https://h:444/x", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto resolved = resolveRequestUrl(c.base, c.path, error);
+        if (!c.url) {
+            EXPECT_FALSE(resolved.has_value()) << c.base << " + " << c.path;
+            EXPECT_FALSE(error.empty()) << c.base << " + " << c.path;
+            continue;
+        }
+        ASSERT_TRUE(resolved.has_value()) << c.base << " + " << c.path << ": " << error;
+        EXPECT_EQ(resolved->url, c.url) << c.base << " + " << c.path;
+    }
+}
+
+TEST(RpcUrl, BaseAddressesMustBeHttpUrlsAndPlainHttpOnlyForLoopbackOrTests) {
+    const struct {
+        const char* base;
+        bool valid;
+        bool allowed;           // outside a local test environment
+        bool allowedInTestEnv;  // inside one
+    } cases[] = {
+        {"https://mail.example.com/mailapi", true, true, true},
+        {"HTTPS://mail.example.com", true, true, true},
+        {"http://mail.example.com/mailapi", true, false, true},
+        {"http://127.0.0.1:8080/api", true, true, true},
+        {"http://127.9.9.9/api", true, true, true},
+        {"http://localhost/api", true, true, true},
+        {"http://LOCALHOST./api", true, true, true},
+        {"http://[::1]/api", true, true, true},
+        {"http://[::ffff:127.0.0.1]/api", true, true, true},
+        {"http://128.0.0.1/api", true, false, true},
+        {"http://localhost.example.com/api", true, false, true},
+        {"http://10.0.0.5/api", true, false, true},
+        {"ftp://127.0.0.1/api", false, false, false},
+        {"file:///etc/passwd", false, false, false},
+        {"mail.example.com/mailapi", false, false, false},
+        {"", false, false, false},
+    };
+    for (const auto& c : cases) {
+        const auto base = parseBaseAddress(c.base);
+        ASSERT_EQ(base.has_value(), c.valid) << c.base;
+        if (!base) continue;
+        EXPECT_EQ(transportRefusal(*base, false).empty(), c.allowed) << c.base;
+        EXPECT_EQ(transportRefusal(*base, true).empty(), c.allowedInTestEnv) << c.base;
+    }
+}
+
+TEST(RpcUrl, ParametersArePercentEncodedInKeyOrder) {
+    EXPECT_EQ(percentEncode("a-Z_0.~"), "a-Z_0.~");
+    EXPECT_EQ(percentEncode("a b+c&d=e/f?"), "a%20b%2Bc%26d%3De%2Ff%3F");
+    EXPECT_EQ(percentEncode("\xE9\x82\xAE"), "%E9%82%AE");
+    EXPECT_EQ(encodeParameters({{"z", "1"}, {"a", "x y"}, {"m", ""}}), "a=x%20y&m=&z=1");
+    EXPECT_EQ(encodeParameters({}), "");
+}
+
+TEST(RpcUrl, QueriesAreAppendedAfterWhatTheUrlAlreadyHas) {
+    EXPECT_EQ(appendQuery("https://h/p", "a=1"), "https://h/p?a=1");
+    EXPECT_EQ(appendQuery("https://h/p?x=2", "a=1"), "https://h/p?x=2&a=1");
+    EXPECT_EQ(appendQuery("https://h/p?", "a=1"), "https://h/p?a=1");
+    EXPECT_EQ(appendQuery("https://h/p?x=2&", "a=1"), "https://h/p?x=2&a=1");
+    EXPECT_EQ(appendQuery("https://h/p#f", "a=1"), "https://h/p?a=1#f");
+    EXPECT_EQ(appendQuery("https://h/p", ""), "https://h/p");
+}
+
+TEST(RpcUrl, LogNamesCarryHostAndPathOnly) {
+    EXPECT_EQ(hostAndPath("https://user:pw@mail.example.com:8443/mailapi/v1/x?accessToken=t#f"),
+              "mail.example.com/mailapi/v1/x");
+    EXPECT_EQ(hostAndPath("not a url?token=t"), "not a url");
+}
+
+}  // namespace
+}  // namespace zorvel::platform

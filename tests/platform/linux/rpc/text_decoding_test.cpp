@@ -1,0 +1,58 @@
+#include "platform/linux/text_decoding.h"
+
+#include <gtest/gtest.h>
+
+namespace zorvel::platform {
+namespace {
+
+TEST(TextDecoding, Utf8IsValidatedStrictly) {
+    const struct {
+        std::string bytes;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"\xE9\x82\xAE\xE4\xBB\xB6", true},
+        {"\xF0\x9F\x93\xA7", true},
+        {"\xC3\x28", false},          // bad continuation
+        {"\xC0\xAF", false},          // overlong "/"
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+        {"\xE9\x82", false},          // cut short
+        {"\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(TextDecoding, ContentTypesGiveTheirMediaTypeAndCharset) {
+    const struct {
+        const char* contentType;
+        const char* mediaType;
+        const char* charset;
+    } cases[] = {
+        {"application/json", "application/json", ""},
+        {"Application/JSON; charset=GBK", "application/json", "GBK"},
+        {"text/plain;charset=\"utf-8\"", "text/plain", "utf-8"},
+        {"text/html; q=1; CharSet = iso-8859-1 ; x=y", "text/html", "iso-8859-1"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mediaTypeOf(c.contentType), c.mediaType) << c.contentType;
+        EXPECT_EQ(charsetOf(c.contentType), c.charset) << c.contentType;
+    }
+}
+
+TEST(TextDecoding, BodiesAreDecodedToUtf8OrRejected) {
+    EXPECT_EQ(decodeToUtf8("\xD3\xCA\xBC\xFE", "GBK"), "\xE9\x82\xAE\xE4\xBB\xB6");
+    EXPECT_EQ(decodeToUtf8("caf\xE9", "latin1"), "caf\xC3\xA9");
+    EXPECT_EQ(decodeToUtf8(std::string("\xFF\xFEh\0i\0", 6), "UTF-16"), "hi");
+    EXPECT_EQ(decodeToUtf8("ok", "UTF8"), "ok");
+    EXPECT_EQ(decodeToUtf8("", ""), "");
+    EXPECT_FALSE(decodeToUtf8("\xC3\x28", "").has_value());
+    EXPECT_FALSE(decodeToUtf8("\xC3\x28", "utf-8").has_value());
+    EXPECT_FALSE(decodeToUtf8("\x81", "GBK").has_value());  // a lead byte cut off
+    EXPECT_FALSE(decodeToUtf8("text", "no-such-charset").has_value());
+}
+
+}  // namespace
+}  // namespace zorvel::platform
