@@ -1,0 +1,110 @@
+#include "driver/rpc/base_address.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace wan {
+
+namespace {
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+bool ParseBaseAddress(const std::string& url, BaseAddress& out) {
+    const size_t schemeEnd = url.find("://");
+    if (schemeEnd == std::string::npos || schemeEnd == 0) return false;
+    BaseAddress address;
+    address.scheme = lower(url.substr(0, schemeEnd));
+    for (char c : address.scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+    }
+    const size_t authorityStart = schemeEnd + 3;
+    const size_t authorityEnd = url.find_first_of("/?#", authorityStart);
+    std::string authority = url.substr(authorityStart, authorityEnd == std::string::npos ? std::string::npos
+                                                                                           : authorityEnd - authorityStart);
+    if (const size_t at = authority.rfind('@'); at != std::string::npos) authority.erase(0, at + 1);
+    if (!authority.empty() && authority.front() == '[') {
+        const size_t close = authority.find(']');
+        if (close == std::string::npos) return false;
+        address.host = authority.substr(1, close - 1);
+        const std::string rest = authority.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return false;
+            address.port = rest.substr(1);
+        }
+    } else {
+        const size_t colon = authority.rfind(':');
+        address.host = authority.substr(0, colon);
+        if (colon != std::string::npos) address.port = authority.substr(colon + 1);
+    }
+    if (address.host.empty()) return false;
+    for (char c : address.port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    }
+    address.host = lower(address.host);
+    if (authorityEnd != std::string::npos && url[authorityEnd] == '/') {
+        const size_t pathEnd = url.find_first_of("?#", authorityEnd);
+        address.path = url.substr(authorityEnd, pathEnd == std::string::npos ? std::string::npos : pathEnd - authorityEnd);
+    }
+    out = std::move(address);
+    return true;
+}
+
+bool IsLoopbackHost(const std::string& rawHost) {
+    std::string host = lower(rawHost);
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    if (host == "localhost") return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
+        static const in6_addr loopback = IN6ADDR_LOOPBACK_INIT;
+        return std::equal(std::begin(v6.s6_addr), std::end(v6.s6_addr), std::begin(loopback.s6_addr));
+    }
+    return false;
+}
+
+bool IsAllowedBaseAddress(const std::string& url, bool localTestEnvironment) {
+    BaseAddress address;
+    if (!ParseBaseAddress(url, address)) return false;
+    if (address.scheme == "https") return true;
+    if (address.scheme != "http") return false;
+    return localTestEnvironment || IsLoopbackHost(address.host);
+}
+
+std::string LoggableAddress(const std::string& url) {
+    BaseAddress address;
+    if (!ParseBaseAddress(url, address)) return "(invalid address)";
+    std::string out = address.scheme + "://";
+    out += address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
+    if (!address.port.empty()) out += ":" + address.port;
+    out += address.path;
+    return out;
+}
+
+json11::Json LoggableAddresses(const json11::Json& json) {
+    switch (json.type()) {
+        case json11::Json::STRING:
+            return json11::Json(json.string_value().empty() ? std::string() : LoggableAddress(json.string_value()));
+        case json11::Json::ARRAY: {
+            json11::Json::array items;
+            for (const auto& item : json.array_items()) items.push_back(LoggableAddresses(item));
+            return json11::Json(std::move(items));
+        }
+        case json11::Json::OBJECT: {
+            json11::Json::object members;
+            for (const auto& [key, value] : json.object_items()) members.emplace(key, LoggableAddresses(value));
+            return json11::Json(std::move(members));
+        }
+        default:
+            return json;
+    }
+}
+
+}  // namespace wan

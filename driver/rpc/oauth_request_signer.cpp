@@ -1,0 +1,95 @@
+#include "driver/rpc/oauth_request_signer.h"
+
+#include <algorithm>
+#include <string>
+
+#include "ZorvelSDK-Depends/common/util/uuid.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/rpc/rpc_clock.h"
+#include "driver/util/log_line.h"
+#include "driver/zorvel_gen/security_util.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "OAuthRequestSigner";
+
+bool isSignedService(const std::string& service) {
+    return service == "auth" || service == "sso" || service == "api" || service == "Locate" || service == "webmail";
+}
+
+// The keys of the signed text, in the order they are concatenated.
+constexpr const char* kSignedKeys[] = {"accessToken", "appName", "appVer",  "clientId", "data",
+                                       "nonce",       "sdkVer",  "signVer", "timestamp"};
+
+}  // namespace
+
+OAuthRequestSigner::OAuthRequestSigner(std::shared_ptr<RPCConfig> config) : config_(std::move(config)) {}
+
+void OAuthRequestSigner::setConfig(std::shared_ptr<RPCConfig> config) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    config_ = std::move(config);
+}
+
+std::shared_ptr<RPCConfig> OAuthRequestSigner::config() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_;
+}
+
+void OAuthRequestSigner::setServerTime(int64_t serverMillis) {
+    const int64_t localSeconds = RpcNowMillis() / 1000;
+    timeOffset_.store(serverMillis - localSeconds * 1000);
+}
+
+void OAuthRequestSigner::sign(const std::shared_ptr<ISignable>& request) { signWith(request, config()); }
+
+void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
+                                  const std::shared_ptr<RPCConfig>& configuration) {
+    if (!request || !configuration) return;
+    const RPCIdentity identity = configuration->identity();
+    if (identity.clientId.empty() || identity.clientSecret.empty()) return;
+    if (!isSignedService(request->getService())) return;
+
+    // The lower-case application fields some requests write are replaced by
+    // the signing set.
+    request->removeParam("appname");
+    request->removeParam("appkey");
+    request->removeParam("appver");
+
+    const std::string nonce = zorvel::nonce();
+    // Integer division truncates toward zero, so an offset of -1.5 s moves
+    // the timestamp back by one second.
+    const int64_t timestamp = RpcNowMillis() / 1000 + timeOffset_.load() / 1000;
+    const std::string timestampText = std::to_string(timestamp);
+
+    request->setParam("clientId", identity.clientId);
+    request->setParam("appName", identity.appName);
+    request->setParam("appVer", identity.appVersion);
+    request->setParam("nonce", nonce);
+    request->setParam("sdkVer", kSdkVersion);
+    request->setParam("signVer", kSignVersion);
+    request->setParam("timestamp", timestampText);
+
+    const auto params = request->getParams();
+    std::string text;
+    for (const char* key : kSignedKeys) {
+        auto it = params.find(key);
+        if (it == params.end() || it->second.empty()) continue;
+        text += key;
+        text += it->second;
+    }
+
+    auto security = PlatformImpHolder::sharedInstance()->security_util;
+    if (!security) {
+        LogError(kModule, "sign", "", "Encrypt Method Unimplemented");
+        return;
+    }
+    std::string key = nonce + identity.clientSecret + timestampText;
+    const std::string digest = security->HMacSHA1(text, key);
+    // The key must not outlive this call in readable memory.
+    std::fill(key.begin(), key.end(), '\0');
+    if (!digest.empty()) request->setParam("sign", digest);
+}
+
+}  // namespace wan

@@ -1,0 +1,123 @@
+#include "driver/rpc/rpc_http_request.h"
+
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/rpc/rpc_clock.h"
+#include "driver/util/log_line.h"
+#include "driver/zorvel_gen/monitor_names.h"
+
+namespace wan {
+
+namespace {
+
+using zorvel_gen::MonitorDimension;
+using zorvel_gen::MonitorMeasure;
+using zorvel_gen::MonitorPoint;
+
+constexpr const char* kNetwork = MonitorPoint::kNetwork;
+
+std::string orEmpty(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+RPCHttpRequest::RPCHttpRequest(std::shared_ptr<ApiBaseRequest> request, const ApiDefinition* definition_)
+    : apiRequest(std::move(request)), definition(definition_), uploadKey(definition_ ? definition_->uploadKey : "") {}
+
+void RPCHttpRequest::setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelable>& cancelable) {
+    apiRequest->setCancelable(cancelable);
+}
+
+std::string RPCHttpRequest::getPath() { return definition->path; }
+
+std::unordered_map<std::string, std::string> RPCHttpRequest::getParam() { return params; }
+
+std::string RPCHttpRequest::getServiceHost() { return definition->service; }
+
+std::string RPCHttpRequest::getHttpMethod() { return definition->method; }
+
+std::unordered_map<std::string, std::string> RPCHttpRequest::getHttpHeader() { return headers; }
+
+std::shared_ptr<zorvel_gen::FileRange> RPCHttpRequest::getFileRange() { return apiRequest->fileRange; }
+
+std::string RPCHttpRequest::getUploadFileUrl() { return orEmpty(apiRequest->uploadFileUrl()); }
+
+std::string RPCHttpRequest::getUploadFileName() { return uploadFileName; }
+
+std::string RPCHttpRequest::getUploadKey() { return uploadKey; }
+
+std::string RPCHttpRequest::getOutputPath() { return orEmpty(apiRequest->outputPath()); }
+
+bool RPCHttpRequest::isBinaryResponse() { return definition->binaryResponse; }
+
+bool RPCHttpRequest::isForcePayloadInUrlParam() { return definition->forcePayloadInUrlParam; }
+
+bool RPCHttpRequest::isTransparentRequest() { return false; }
+
+int64_t RPCHttpRequest::timeout() { return sendTimeout; }
+
+void RPCHttpRequest::OnSuccess(const std::string& body) {
+    std::string parseError;
+    const json11::Json answer = json11::Json::parse(body, parseError);
+    const int32_t code = parseResultCode(answer["resultCode"]);
+    std::shared_ptr<ApiBaseResponse> response = apiRequest->parseResponse(answer);
+    if (!response) response = std::make_shared<ApiBaseResponse>(answer);
+    if (code == 200 || response->resultCode == 200) {
+        reportSuccess();
+        if (apiRequest->onSuccess) apiRequest->onSuccess(response);
+        return;
+    }
+    LogWarning(kNetwork, "Response", apiRequest->requestId, "rpc request path:%s error(%d, %s)",
+               definition->path.c_str(), response->resultCode, response->resultMsg.c_str());
+    reportFailure(response->resultCode, response->resultMsg);
+    if (apiRequest->onFailure) apiRequest->onFailure(response);
+}
+
+void RPCHttpRequest::OnFailure(int32_t code, const std::string& msg) {
+    LogWarning(kNetwork, "Response", apiRequest->requestId, "rpc request path:%s error(%d, %s)",
+               definition->path.c_str(), code, msg.c_str());
+    std::shared_ptr<ApiBaseResponse> response = apiRequest->makeErrorResponse(code, msg);
+    if (!response) response = std::make_shared<ApiBaseResponse>(code, msg);
+    reportFailure(response->resultCode, response->resultMsg);
+    if (apiRequest->onFailure) apiRequest->onFailure(response);
+}
+
+void RPCHttpRequest::OnUpprogress(int64_t bytes, int64_t totalBytes) {
+    if (apiRequest->onUploadProgress) apiRequest->onUploadProgress(bytes, totalBytes);
+}
+
+void RPCHttpRequest::OnDownprogress(int64_t bytes, int64_t totalBytes) {
+    if (apiRequest->onDownloadProgress) apiRequest->onDownloadProgress(bytes, totalBytes);
+}
+
+std::string RPCHttpRequest::getService() { return definition->service; }
+
+std::unordered_map<std::string, std::string> RPCHttpRequest::getParams() { return params; }
+
+void RPCHttpRequest::setParam(const std::string& key, const std::string& value) { params[key] = value; }
+
+bool RPCHttpRequest::removeParam(const std::string& key) { return params.erase(key) > 0; }
+
+void RPCHttpRequest::setHeader(const std::string& key, const std::string& value) { headers[key] = value; }
+
+void RPCHttpRequest::reportSuccess() {
+    if (startMillis <= 0) return;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    if (!monitor) return;
+    const std::string mode = viaGateway ? "By Vemb" : "By Host";
+    monitor->state(kNetwork, MonitorPoint::kRequest,
+                   {{MonitorDimension::kConnectMode, mode}, {MonitorDimension::kPath, definition->path}},
+                   {{MonitorMeasure::kCost, static_cast<double>(RpcNowMillis() - startMillis)}});
+    monitor->count(kNetwork, MonitorPoint::kRequestSuccessRate, 1.0);
+}
+
+void RPCHttpRequest::reportFailure(int32_t code, const std::string& message) {
+    if (startMillis <= 0) return;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    if (!monitor) return;
+    const std::string mode = viaGateway ? "By Vemb" : "By Host";
+    monitor->alarmFail(kNetwork, MonitorPoint::kRequest, std::to_string(code),
+                       FormatText("(path: %s) (connectMode:%s) (errorMsg:%s)", definition->path.c_str(), mode.c_str(),
+                                  message.c_str()));
+    monitor->count(kNetwork, MonitorPoint::kRequestSuccessRate, 0.0);
+}
+
+}  // namespace wan
