@@ -5,7 +5,7 @@
 
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "driver/platform/platform_imp_holder.h"
-#include "driver/rpc/rpc_clock.h"
+#include "driver/util/clock.h"
 #include "driver/util/log_line.h"
 #include "driver/zorvel_gen/security_util.h"
 
@@ -38,7 +38,7 @@ std::shared_ptr<RPCConfig> OAuthRequestSigner::config() const {
 }
 
 void OAuthRequestSigner::setServerTime(int64_t serverMillis) {
-    const int64_t localSeconds = RpcNowMillis() / 1000;
+    const int64_t localSeconds = NowMillis() / 1000;
     timeOffset_.store(serverMillis - localSeconds * 1000);
 }
 
@@ -60,7 +60,7 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
     const std::string nonce = zorvel::nonce();
     // Integer division truncates toward zero, so an offset of -1.5 s moves
     // the timestamp back by one second.
-    const int64_t timestamp = RpcNowMillis() / 1000 + timeOffset_.load() / 1000;
+    const int64_t timestamp = NowMillis() / 1000 + timeOffset_.load() / 1000;
     const std::string timestampText = std::to_string(timestamp);
 
     request->setParam("clientId", identity.clientId);

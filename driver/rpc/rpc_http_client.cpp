@@ -6,7 +6,7 @@
 #include "driver/rpc/api_definition.h"
 #include "driver/rpc/base_address.h"
 #include "driver/rpc/http_serializer.h"
-#include "driver/rpc/rpc_clock.h"
+#include "driver/util/clock.h"
 #include "driver/rpc/rpc_http_request.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/util/log_line.h"
@@ -200,7 +200,7 @@ void RPCHttpClient::handOver(const std::shared_ptr<RPCHttpRequest>& wrapper, con
     }
     platform->setLocalTestEnvironment(RPCConfig::IsLocalTestEnvironment());
     if (service != "push") {
-        wrapper->startMillis = RpcNowMillis();
+        wrapper->startMillis = NowMillis();
         wrapper->viaGateway = gateway;
     }
     platform->send(wrapper, baseUrl, callback);

@@ -1,7 +1,7 @@
 #include "driver/rpc/rpc_http_request.h"
 
 #include "driver/platform/platform_imp_holder.h"
-#include "driver/rpc/rpc_clock.h"
+#include "driver/util/clock.h"
 #include "driver/util/log_line.h"
 #include "driver/zorvel_gen/monitor_names.h"
 
@@ -105,7 +105,7 @@ void RPCHttpRequest::reportSuccess() {
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->state(kNetwork, MonitorPoint::kRequest,
                    {{MonitorDimension::kConnectMode, mode}, {MonitorDimension::kPath, definition->path}},
-                   {{MonitorMeasure::kCost, static_cast<double>(RpcNowMillis() - startMillis)}});
+                   {{MonitorMeasure::kCost, static_cast<double>(NowMillis() - startMillis)}});
     monitor->count(kNetwork, MonitorPoint::kRequestSuccessRate, 1.0);
 }
 

@@ -6,7 +6,7 @@
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/rpc_base_task.h"
 #include "driver/rpc/rpc_client_factory.h"
-#include "driver/rpc/rpc_clock.h"
+#include "driver/util/clock.h"
 #include "driver/rpc/system_requests.h"
 #include "driver/util/log_line.h"
 
@@ -73,7 +73,7 @@ bool RPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& 
     LogInfo(kQueueModule, "onTaskFailedWithError", task->identifier(), "timestamp is error");
     // The task stays queued and runs again, signed with the corrected clock.
     if (syncingTime) return false;
-    const int64_t now = RpcNowMillis();
+    const int64_t now = NowMillis();
     if (now - lastTimeSync > kTimeSyncWindowMillis) {
         lastTimeSync = now;
         timeSyncCount = 1;

@@ -18,7 +18,7 @@
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_definition.h"
-#include "driver/rpc/rpc_clock.h"
+#include "driver/util/clock.h"
 #include "driver/rpc/rpc_config.h"
 #include "driver/rpc/rpc_http_client.h"
 #include "driver/zorvel_gen/app_monitor.h"
@@ -232,9 +232,9 @@ class ScopedRpcClock {
 public:
     explicit ScopedRpcClock(int64_t startMillis = 1'700'000'000'000) : now_(std::make_shared<std::atomic<int64_t>>(startMillis)) {
         auto now = now_;
-        wan::SetRpcNowMillisSource([now] { return now->load(); });
+        wan::SetNowMillisSource([now] { return now->load(); });
     }
-    ~ScopedRpcClock() { wan::SetRpcNowMillisSource(nullptr); }
+    ~ScopedRpcClock() { wan::SetNowMillisSource(nullptr); }
     void set(int64_t millis) { now_->store(millis); }
     void advance(int64_t millis) { now_->fetch_add(millis); }
     int64_t now() const { return now_->load(); }
