@@ -1,0 +1,252 @@
+#include "src/skeleton/offline/offline_task.h"
+
+#include <utility>
+
+#include "account.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "OfflineTask";
+constexpr const char* kDeleteRow = "DELETE FROM PayloadDAO WHERE rid = ?";
+
+}  // namespace
+
+OfflineTask::OfflineTask(uint64_t rid) : BizBaseTask(nullptr, std::string()), gem::PayloadDAO<OfflineTask>(rid) {}
+
+void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, const std::string& queueId) {
+    executor_ = executor;
+    queueId_ = queueId;
+    if (!executor) return;
+    name_ = std::string("offline_") + executor->className();
+    setIdentifier(executor->identifier());
+
+    std::weak_ptr<OfflineTask> weak = weak_from_this();
+    auto executorSuccess = executor->successCallback;
+    auto executorFailure = executor->failureCallback;
+    // The executor's own callback runs first; the row goes after it.
+    successCallback = [weak, executorSuccess] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (executorSuccess) executorSuccess();
+        self->CompleteWithError(nullptr);
+    };
+    failureCallback = [weak, executorFailure](const ErrorPtr& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (executorFailure) executorFailure(error);
+        self->CompleteWithError(nullptr);
+    };
+
+    endOnNetworkError = executor->endOnNetworkError;
+    context = executor->context;
+    accountKey = executor->accountKey;
+    account = executor->account;
+    tokenRetryCount.store(executor->tokenRetryCount.load());
+    client = executor->client;
+
+    // Whatever the executor reports goes through the offline task's current
+    // callbacks (the queue's wrappers once it is queued).
+    executor->successCallback = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reported_.store(true);
+        if (self->successCallback) self->successCallback();
+    };
+    executor->failureCallback = [weak](const ErrorPtr& error) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->reported_.store(true);
+        if (self->failureCallback) self->failureCallback(error);
+    };
+    executor->progressCallback = [weak](uint64_t current, uint64_t total, const std::string& info) {
+        auto self = weak.lock();
+        if (self && self->progressCallback) self->progressCallback(current, total, info);
+    };
+}
+
+void OfflineTask::deleteRow(bool withCompletion) {
+    auto database = payloadContext();
+    if (!database) return;
+    std::weak_ptr<OfflineTask> weak = weak_from_this();
+    const uint64_t row = rid();
+    auto job = [weak, row](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+        if (auto statement = gem::SQLQuery::prepare(connection, kDeleteRow, false)) {
+            statement->bind(row);
+            statement->execute();
+        }
+        if (auto self = weak.lock()) self->finished_.store(true);
+    };
+    if (withCompletion) {
+        database->executeReadWrite2(
+            [job](const std::shared_ptr<gem::ReadWriteConnection>& connection, gem::TransactionCompletion&) {
+                job(connection);
+            });
+    } else {
+        database->executeReadWrite(job);
+    }
+}
+
+void OfflineTask::CompleteWithError(const ErrorPtr&) {
+    LogInfo(kModule, "CompleteWithError", identifier(), "task %s complete, delete payload",
+            executor_ ? executor_->className() : "");
+    deleteRow(true);
+}
+
+void OfflineTask::rewriteRow() {
+    auto database = payloadContext();
+    if (!database) return;
+    const std::string text = json11::Json(payload_to_json()).dump();
+    const std::string sql = std::string("UPDATE PayloadDAO SET ") + "collection = (:collection), " +
+                            "content = (:content)" + " WHERE rid = " + std::to_string(rid());
+    database->executeReadWrite([sql, text](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+        if (auto statement = gem::SQLQuery::prepare(connection, sql, false)) {
+            statement->bind(std::string(kCollection));
+            statement->bindBlob(text.data(), text.size());
+            statement->execute();
+        }
+    });
+}
+
+json11::Json::object OfflineTask::payload_to_json() {
+    json11::Json::object payload;
+    if (!executor_) return payload;
+    LogInfo(kModule, "payload_to_json", identifier(), "task %s save payload", executor_->className());
+    payload[kClassNameKey] = executor_->className();
+    payload[kQueueIdKey] = queueId_;
+    payload[kAccountKey] = executor_->accountKey;
+    executor_->payload_to_json(payload);
+    return payload;
+}
+
+void OfflineTask::payload_init_with_json(const json11::Json& payload) {
+    const std::string className = payload[kClassNameKey].string_value();
+    const std::string queue = payload[kQueueIdKey].string_value();
+    const std::string key = payload[kAccountKey].string_value();
+    auto cache = SDKRoot::GetUserCache();
+    auto user = cache ? cache->GetUser(key, false) : nullptr;
+    LogInfo(kModule, "payload_init_with_json", "", "task %s reload", className.c_str());
+    AbsTaskCreator* creator = className.empty() ? nullptr : AbsTaskCreator::GetCreator(className);
+    if (!creator || !user) return;
+    auto rebuilt = creator->CreateTask(SDKContext::sharedInstance(), user->account());
+    if (!rebuilt) return;
+    rebuilt->payload_init_with_json(payload);
+    set_executor(rebuilt, queue);
+}
+
+const char* OfflineTask::className() { return name_.empty() ? "BizBaseTask" : name_.c_str(); }
+
+int OfflineTask::queueType() { return executor_ ? executor_->queueType() : 3; }
+
+void OfflineTask::process() {
+    reported_.store(false);
+    if (executor_) {
+        executor_->process();
+    } else {
+        BizBaseTask::process();
+    }
+}
+
+void OfflineTask::willTerminate() {
+    if (executor_) executor_->willTerminate();
+    if (!finished_.load() && !reported_.load()) deleteRow(false);
+}
+
+void OfflineTask::cancel() {
+    if (executor_) {
+        executor_->cancel();
+    } else {
+        BizBaseTask::cancel();
+    }
+}
+
+void OfflineTask::cancelWithError(const ErrorPtr& error) {
+    if (executor_) {
+        executor_->cancelWithError(error);
+    } else {
+        BizBaseTask::cancelWithError(error);
+    }
+}
+
+void OfflineTask::pause(const ErrorPtr& error) {
+    if (executor_) {
+        executor_->pause(error);
+    } else {
+        BizBaseTask::pause(error);
+    }
+}
+
+bool OfflineTask::waiting(const ErrorPtr& error) {
+    return executor_ ? executor_->waiting(error) : BizBaseTask::waiting(error);
+}
+
+KVTaskRetryType OfflineTask::retryType(const ErrorPtr& error) {
+    return executor_ ? executor_->retryType(error) : BizBaseTask::retryType(error);
+}
+
+std::string OfflineTask::slot_name() { return executor_ ? executor_->slot_name() : BizBaseTask::slot_name(); }
+
+void OfflineTask::mergeWithAnotherSelf(const AMTaskPtr& other) {
+    if (executor_) {
+        auto offline = std::dynamic_pointer_cast<OfflineTask>(other);
+        if (offline) {
+            if (offline->executor_) executor_->mergeWithAnotherSelf(offline->executor_);
+        } else {
+            executor_->mergeWithAnotherSelf(other);
+        }
+    } else {
+        BizBaseTask::mergeWithAnotherSelf(other);
+    }
+    rewriteRow();
+}
+
+void OfflineTask::onAnotherSelfSucceeded(const AMTaskPtr& task) {
+    if (executor_) {
+        executor_->onAnotherSelfSucceeded(task);
+    } else {
+        BizBaseTask::onAnotherSelfSucceeded(task);
+    }
+}
+
+bool OfflineTask::absorbTask(const AMTaskPtr& other) {
+    return executor_ ? executor_->absorbTask(other) : BizBaseTask::absorbTask(other);
+}
+
+bool OfflineTask::allowsStart() { return executor_ ? executor_->allowsStart() : BizBaseTask::allowsStart(); }
+
+bool OfflineTask::allowsStartAnyway() {
+    return executor_ ? executor_->allowsStartAnyway() : BizBaseTask::allowsStartAnyway();
+}
+
+bool OfflineTask::finishesAfterCancelling() {
+    return executor_ ? executor_->finishesAfterCancelling() : BizBaseTask::finishesAfterCancelling();
+}
+
+std::vector<std::string> OfflineTask::cancelSlotNames() {
+    return executor_ ? executor_->cancelSlotNames() : BizBaseTask::cancelSlotNames();
+}
+
+std::vector<std::string> OfflineTask::followSlotNames() {
+    return executor_ ? executor_->followSlotNames() : BizBaseTask::followSlotNames();
+}
+
+int64_t OfflineTask::timeout() { return executor_ ? executor_->timeout() : BizBaseTask::timeout(); }
+
+bool OfflineTask::isTimeoutEnabled() {
+    return executor_ ? executor_->isTimeoutEnabled() : BizBaseTask::isTimeoutEnabled();
+}
+
+void OfflineTask::payload_to_json(json11::Json::object& out) {
+    if (executor_) executor_->payload_to_json(out);
+}
+
+}  // namespace wan

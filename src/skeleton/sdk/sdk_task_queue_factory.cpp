@@ -1,0 +1,58 @@
+#include "src/skeleton/sdk/sdk_task_queue_factory.h"
+
+#include <mutex>
+#include <utility>
+
+#include "driver/rpc/rpc_task_queue.h"
+#include "driver/task/am_task_queue.h"
+#include "driver/util/log_line.h"
+#include "src/skeleton/account/account_module.h"
+
+namespace wan {
+
+namespace {
+
+std::mutex& makerMutex() {
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+SDKTaskQueueFactory::AuthQueueMaker& makerSlot() {
+    static auto* maker = new SDKTaskQueueFactory::AuthQueueMaker();
+    return *maker;
+}
+
+}  // namespace
+
+void SDKTaskQueueFactory::SetAuthQueueMaker(AuthQueueMaker maker) {
+    std::lock_guard<std::mutex> lock(makerMutex());
+    makerSlot() = std::move(maker);
+}
+
+SDKTaskQueueFactory::SDKTaskQueueFactory(std::shared_ptr<AccountRepository> repository)
+    : repository_(std::move(repository)) {}
+
+std::shared_ptr<AMTaskQueue> SDKTaskQueueFactory::createTaskQueue(int queueType, const std::string& queueId) {
+    if (queueType == 1 || queueType == 3) {
+        std::shared_ptr<RPCTaskQueue> queue;
+        if (queueType == 3) {
+            AuthQueueMaker maker;
+            {
+                std::lock_guard<std::mutex> lock(makerMutex());
+                maker = makerSlot();
+            }
+            if (maker) {
+                queue = maker(queueId, repository_);
+            } else {
+                LogWarning("SDKTaskQueueFactory", "createTaskQueue", "",
+                           "no token-refreshing queue installed; %s refreshes no tokens", queueId.c_str());
+            }
+        }
+        if (!queue) queue = std::make_shared<RPCTaskQueue>(queueId);
+        queue->Setup();
+        return queue;
+    }
+    return std::make_shared<AMTaskQueue>(queueId, nullptr);
+}
+
+}  // namespace wan
