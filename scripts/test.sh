@@ -9,8 +9,13 @@ sh scripts/install-deps.sh
 jobs=$(nproc)
 
 sh scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+# Every log line of every test program is kept, then checked for secrets.
+logs="$PWD/build/asan/test-logs"
+rm -rf "$logs"
+QUENRAK_TEST_LOG_DIR="$logs" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+sh tools/check_test_logs.sh "$logs"
 
 sh scripts/build.sh tsan concurrency_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \

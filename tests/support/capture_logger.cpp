@@ -1,10 +1,16 @@
 #include "tests/support/capture_logger.h"
 
+#include "tests/support/suite_log.h"
+
 namespace quenrak::test {
 
 void CaptureLogger::log(const std::string& message, int32_t level) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    lines_.push_back({message, level});
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back({message, level});
+    }
+    // The suite's file keeps every line too, for the check for secrets.
+    if (auto suite = suiteLogger()) suite->log(message, level);
 }
 
 void CaptureLogger::flush() {

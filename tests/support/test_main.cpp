@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/suite_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace quenrak::test {
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
         ::setenv(name, dir.c_str(), 1);
     }
 
+    quenrak::test::installSuiteLogger(argc > 0 ? argv[0] : nullptr);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
 

@@ -12,20 +12,26 @@ using zorvel::Logger;
 
 // Must stay the first test of this program: nothing has logged yet.
 TEST(Logger, DropsMessagesBeforeALoggerIsInstalledAndMakesNoThread) {
-    ASSERT_FALSE(Logger::_log_imp);
+    // The test main may have installed the suite's file logger; nothing has
+    // logged through it yet.
+    auto suite = Logger::_log_imp.load();
+    Logger::_log_imp = nullptr;
     Logger::info("lost");
     Logger::error("lost too");
     EXPECT_EQ(Logger::_thread, nullptr);
     EXPECT_EQ(Logger::get_log_archive(), "");
 
-    quenrak::test::ScopedCaptureLogger capture;
-    Logger::info("kept");
-    EXPECT_NE(Logger::_thread, nullptr);
-    EXPECT_EQ(Logger::getLogThread()->name(), "log");
-    EXPECT_EQ(static_cast<int>(Logger::getLogThread()->type()), 2);
-    auto lines = capture->lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].message, "kept");
+    {
+        quenrak::test::ScopedCaptureLogger capture;
+        Logger::info("kept");
+        EXPECT_NE(Logger::_thread, nullptr);
+        EXPECT_EQ(Logger::getLogThread()->name(), "log");
+        EXPECT_EQ(static_cast<int>(Logger::getLogThread()->type()), 2);
+        auto lines = capture->lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, "kept");
+    }
+    Logger::_log_imp = suite;
 }
 
 TEST(Logger, EveryLevelReachesTheLoggerWithItsNumberInOrder) {
