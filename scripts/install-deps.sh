@@ -7,6 +7,7 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   libsqlite3-dev sqlite3
   zlib1g-dev libminizip-dev
   libprotobuf-dev protobuf-compiler

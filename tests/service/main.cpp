@@ -2,25 +2,31 @@
 // application against it. Serves on 127.0.0.1 until SIGINT or SIGTERM.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/client_settings.h"
+#include "tests/service/password_key.h"
 #include "tests/service/test_service.h"
 
 namespace {
 
+using quenrak::testservice::PasswordKey;
 using quenrak::testservice::ServiceSettings;
 using quenrak::testservice::TestService;
 
 constexpr const char* kDemoAccount = "demo@quenrak.test";
-constexpr const char* kDemoToken = "demo-access-token";
+constexpr const char* kDemoPassword = "quenrak-demo-password";
 
 void usage(std::FILE* out) {
     std::fprintf(out,
@@ -29,10 +35,16 @@ void usage(std::FILE* out) {
                  "  --client-id ID         signing client id (default quenrak-test-client)\n"
                  "  --client-secret S      signing client secret (default quenrak-test-secret)\n"
                  "  --timestamp-window S   accepted clock difference in seconds (default 300)\n"
-                 "  --account EMAIL=TOKEN  an account and its access token; repeatable\n"
-                 "                         (default: %s with token %s)\n"
-                 "  --print-settings       print the service-key -> base-address map as JSON and exit\n",
-                 kDemoAccount, kDemoToken);
+                 "  --account EMAIL=PASSWORD\n"
+                 "                         an account that signs in with that password; repeatable\n"
+                 "                         (default: %s with password %s)\n"
+                 "  --token EMAIL=TOKEN    an access token the service accepts for EMAIL; repeatable\n"
+                 "  --key-file FILE        the key pair that protects passwords (PEM), made there\n"
+                 "                         when missing; without it a new one is made every run\n"
+                 "  --write-settings FILE  write the client settings for this service into FILE\n"
+                 "                         (other members of an existing FILE are kept)\n"
+                 "  --print-settings       print the client settings for this service and exit\n",
+                 kDemoAccount, kDemoPassword);
 }
 
 bool parsePort(const std::string& text, int& port) {
@@ -43,6 +55,57 @@ bool parsePort(const std::string& text, int& port) {
     return true;
 }
 
+bool splitPair(const std::string& value, std::pair<std::string, std::string>& pair) {
+    const size_t eq = value.find('=');
+    if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) return false;
+    pair = {value.substr(0, eq), value.substr(eq + 1)};
+    return true;
+}
+
+// The key of --key-file, made and stored there when the file is missing.
+std::shared_ptr<const PasswordKey> keyFromFile(const std::string& path) {
+    std::string error;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        std::string pem;
+        if (file) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) pem.append(buffer, n);
+            std::fclose(file);
+        }
+        auto key = PasswordKey::fromPem(pem, &error);
+        if (!key) std::fprintf(stderr, "quenrak-testservice: %s: %s\n", path.c_str(), error.c_str());
+        return key;
+    }
+    auto key = PasswordKey::generate(&error);
+    if (!key) {
+        std::fprintf(stderr, "quenrak-testservice: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (!quenrak::testservice::writePrivateFile(path, key->pem(), &error)) {
+        std::fprintf(stderr, "quenrak-testservice: %s\n", error.c_str());
+        return nullptr;
+    }
+    return key;
+}
+
+nlohmann::json settingsFor(const std::map<std::string, std::string>& urls, const ServiceSettings& settings,
+                           const PasswordKey& key, const nlohmann::json& base) {
+    return quenrak::testservice::clientSettings(
+        base, {urls, settings.clientId, settings.clientSecret, key.certificateBase64()});
+}
+
+// Replaces the file with `settings` (built on what it held before).
+bool writeSettings(const std::string& path, const nlohmann::json& settings) {
+    std::string error;
+    if (!quenrak::testservice::writePrivateFile(path, settings.dump(2) + "\n", &error)) {
+        std::fprintf(stderr, "quenrak-testservice: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,7 +113,10 @@ int main(int argc, char** argv) {
     settings.port = 18080;
     settings.logRequests = true;
     bool printSettings = false;
+    std::string keyFile;
+    std::string settingsFile;
     std::vector<std::pair<std::string, std::string>> accounts;
+    std::vector<std::pair<std::string, std::string>> tokens;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -71,32 +137,58 @@ int main(int argc, char** argv) {
             settings.clientSecret = argv[++i];
         } else if (arg == "--timestamp-window" && hasValue) {
             settings.timestampWindow = std::chrono::seconds(std::strtoll(argv[++i], nullptr, 10));
-        } else if (arg == "--account" && hasValue) {
-            const std::string value = argv[++i];
-            const size_t eq = value.find('=');
-            if (eq == std::string::npos || eq == 0 || eq + 1 == value.size()) {
-                std::fprintf(stderr, "quenrak-testservice: --account wants EMAIL=TOKEN\n");
+        } else if ((arg == "--account" || arg == "--token") && hasValue) {
+            std::pair<std::string, std::string> pair;
+            if (!splitPair(argv[++i], pair)) {
+                std::fprintf(stderr, "quenrak-testservice: %s wants EMAIL=%s\n", arg.c_str(),
+                             arg == "--account" ? "PASSWORD" : "TOKEN");
                 return 2;
             }
-            accounts.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+            (arg == "--account" ? accounts : tokens).push_back(std::move(pair));
+        } else if (arg == "--key-file" && hasValue) {
+            keyFile = argv[++i];
+        } else if (arg == "--write-settings" && hasValue) {
+            settingsFile = argv[++i];
         } else {
             std::fprintf(stderr, "quenrak-testservice: unknown option \"%s\"\n", arg.c_str());
             usage(stderr);
             return 2;
         }
     }
-    if (accounts.empty()) accounts.emplace_back(kDemoAccount, kDemoToken);
+    if (accounts.empty()) accounts.emplace_back(kDemoAccount, kDemoPassword);
+
+    const std::shared_ptr<const PasswordKey> passwordKey =
+        keyFile.empty() ? PasswordKey::generate() : keyFromFile(keyFile);
+    if (!passwordKey) {
+        std::fprintf(stderr, "quenrak-testservice: no key to protect passwords with\n");
+        return 1;
+    }
+    nlohmann::json baseSettings = nlohmann::json::object();
+    if (!settingsFile.empty()) {
+        struct stat info {};
+        if (::stat(settingsFile.c_str(), &info) == 0) {
+            std::string error;
+            auto existing = quenrak::testservice::readJsonFile(settingsFile, &error);
+            if (!existing) {
+                std::fprintf(stderr, "quenrak-testservice: %s\n", error.c_str());
+                return 1;
+            }
+            baseSettings = std::move(*existing);
+        }
+    }
 
     if (printSettings) {
         if (settings.port == 0) {
             std::fprintf(stderr, "quenrak-testservice: --print-settings needs a fixed --port\n");
             return 2;
         }
-        nlohmann::json urls = nlohmann::json::object();
-        for (const auto& [key, prefix] : quenrak::testservice::servicePrefixes()) {
-            urls[key] = "http://127.0.0.1:" + std::to_string(settings.port) + "/" + prefix;
+        std::map<std::string, std::string> urls;
+        for (const auto& [service, prefix] : quenrak::testservice::servicePrefixes()) {
+            urls[service] = "http://127.0.0.1:" + std::to_string(settings.port) + "/" + prefix;
         }
-        std::cout << urls.dump(2) << std::endl;
+        const nlohmann::json clientSettings = settingsFor(urls, settings, *passwordKey, baseSettings);
+        if (!settingsFile.empty() && !writeSettings(settingsFile, clientSettings)) return 1;
+        std::cout << clientSettings.dump(2) << std::endl;
         return 0;
     }
 
@@ -109,17 +201,36 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     TestService service(settings);
-    for (const auto& [account, token] : accounts) service.addAccount(account, token);
+    service.auth().setPasswordKey(passwordKey);
+    for (const auto& [email, password] : accounts) {
+        quenrak::testservice::AccountSeed seed;
+        seed.email = email;
+        seed.password = password;
+        seed.nickname = email.substr(0, email.find('@'));
+        service.auth().seedAccount(std::move(seed));
+    }
+    for (const auto& [email, token] : tokens) service.addAccount(email, token);
     const auto started = service.start();
     if (!started.ok) {
         std::fprintf(stderr, "quenrak-testservice: %s\n", started.message.c_str());
+        return 1;
+    }
+    // Written before the service says it listens: whoever waits for that
+    // line finds the settings in place.
+    if (!settingsFile.empty() && !writeSettings(settingsFile, settingsFor(service.baseUrls(), settings,
+                                                                          *passwordKey, baseSettings))) {
+        service.stop();
         return 1;
     }
 
     std::printf("quenrak-testservice listening on http://127.0.0.1:%d\n", service.port());
     for (const auto& [key, url] : service.baseUrls()) std::printf("  %-8s %s\n", key.c_str(), url.c_str());
     std::printf("client id: %s\n", settings.clientId.c_str());
-    for (const auto& [account, token] : accounts) std::printf("account: %s\n", account.c_str());
+    // A demo service's own accounts: their passwords are printed on purpose.
+    for (const auto& [email, password] : accounts) {
+        std::printf("account: %s password: %s\n", email.c_str(), password.c_str());
+    }
+    if (!settingsFile.empty()) std::printf("client settings: %s\n", settingsFile.c_str());
     std::fflush(stdout);
 
     int received = 0;

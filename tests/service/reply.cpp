@@ -27,6 +27,12 @@ Reply Reply::signCheckFail(bool timestampIsError) {
                  {"resultMsg", timestampIsError ? "timestamp_is_error" : "sign check failed"}});
 }
 
+Reply Reply::drop() {
+    Reply reply;
+    reply.dropConnection = true;
+    return reply;
+}
+
 Reply Reply::text(int status, std::string body, std::string contentType) {
     Reply reply;
     reply.status = status;

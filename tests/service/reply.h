@@ -49,6 +49,9 @@ struct Reply {
     // When set, replaces `body`.
     std::optional<BodySource> source;
     std::vector<std::pair<std::string, std::string>> headers;
+    // Close the connection without any reply (a network failure as the
+    // client sees it), as a route's own decision.
+    bool dropConnection = false;
 
     static Reply json(const nlohmann::json& value, int status = 200);
     // {"resultCode": code, "resultMsg": msg, "data": data}
@@ -60,6 +63,7 @@ struct Reply {
     // that makes a client correct its clock.
     static Reply signCheckFail(bool timestampIsError);
     static Reply text(int status, std::string body, std::string contentType = "text/plain; charset=utf-8");
+    static Reply drop();
 };
 
 // JSON text that never throws: invalid UTF-8 in strings is replaced.

@@ -44,7 +44,15 @@ std::optional<std::vector<std::string>> matchPattern(const std::string& pattern,
     return captures;
 }
 
-void Router::add(Route route) { routes_.push_back(std::move(route)); }
+void Router::add(Route route) {
+    for (Route& existing : routes_) {
+        if (existing.service == route.service && existing.method == route.method && existing.pattern == route.pattern) {
+            existing = std::move(route);
+            return;
+        }
+    }
+    routes_.push_back(std::move(route));
+}
 
 Router::Match Router::find(const std::string& service, const std::string& method, const std::string& path) const {
     Match match;

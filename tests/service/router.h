@@ -62,6 +62,8 @@ std::optional<std::vector<std::string>> matchPattern(const std::string& pattern,
 
 class Router final {
 public:
+    // A route with the service, method and pattern of one added before
+    // replaces it, so that a test can answer a built-in endpoint its own way.
     void add(Route route);
 
     struct Match {
@@ -79,5 +81,9 @@ private:
 // The routes of each feature, each in its own file under routes/.
 void addSystemRoutes(Router& router);
 void addOpenApiRoutes(Router& router);
+void addPushRoutes(Router& router);
+void addAuthRoutes(Router& router);
+void addOAuthRoutes(Router& router);
+void addUserRoutes(Router& router);
 
 }  // namespace quenrak::testservice

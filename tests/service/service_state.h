@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/auth_state.h"
 #include "tests/service/token_check.h"
 
 namespace quenrak::testservice {
@@ -22,6 +23,8 @@ struct StateData {
     int switchConfigNp = 0;
     // Web-mail open API answers by (module, method); others get the echo answer.
     std::map<std::pair<std::string, std::string>, nlohmann::json> openApiAnswers;
+    // Accounts, their sign-ins and the tokens issued to them.
+    AuthState auth;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -96,6 +96,10 @@ public:
     explicit Impl(ServiceSettings settings) : settings_(std::move(settings)), tracker_(counters_) {
         addSystemRoutes(router_);
         addOpenApiRoutes(router_);
+        addPushRoutes(router_);
+        addAuthRoutes(router_);
+        addOAuthRoutes(router_);
+        addUserRoutes(router_);
     }
 
     ~Impl() { stop(); }
@@ -278,6 +282,13 @@ StartResult TestService::Impl::start() {
         return {false, "cannot bind 127.0.0.1:" + std::to_string(port)};
     }
     port_ = port;
+    // Location answers and sign-in redirects name the service's own
+    // addresses; set before the first request can arrive.
+    std::map<std::string, std::string> own;
+    for (const auto& [key, prefix] : servicePrefixes()) {
+        own[key] = std::string("http://") + kHost + ":" + std::to_string(port) + "/" + prefix;
+    }
+    state_.with([&](StateData& data) { data.auth.ownBaseUrls = std::move(own); });
 
     listener_ = std::thread([this] {
         server_.listen_after_bind();
@@ -586,7 +597,7 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
                                  : expectedTokenPlace(request.service, fromSigningClient);
     const std::vector<std::string> cookies = request.headerValues("Cookie");
     request.token =
-        state_.with([&](const StateData& data) { return checkToken(place, params, cookies, data.tokens); });
+        state_.with([&](const StateData& data) { return checkToken(place, params, cookies, data.tokens, nowMs); });
     request.receivedServiceMs = nowMs;
     request.receivedAt = std::chrono::steady_clock::now();
 
@@ -616,6 +627,12 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
     }
 
     Reply reply = script && script->reply ? *script->reply : answer(match, request, nowMs);
+    if (reply.dropConnection) {
+        log_.update(id, [](RecordedRequest& r) { r.dropped = true; });
+        logLine(request, "dropped", 0);
+        dropConnection(connection, res);
+        return;
+    }
     if (script && script->contentType) reply.contentType = *script->contentType;
     logLine(request, script ? "scripted" : "answered", reply.status);
     send(std::move(reply), res, connection, id, inFlight);
@@ -628,6 +645,8 @@ TestService::~TestService() = default;
 Router& TestService::router() { return impl_->router_; }
 ServiceState& TestService::state() { return impl_->state_; }
 StartResult TestService::start() { return impl_->start(); }
+AuthControl TestService::auth() { return AuthControl(impl_->state_); }
+std::string TestService::certificateBase64() const { return AuthControl(impl_->state_).certificateBase64(); }
 void TestService::stop() { impl_->stop(); }
 bool TestService::running() const { return impl_->running_; }
 int TestService::port() const { return impl_->port_; }

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/auth_control.h"
 #include "tests/service/fault_script.h"
 #include "tests/service/request_log.h"
 #include "tests/service/router.h"
@@ -97,6 +98,10 @@ public:
 
     // Accounts and the tokens the service accepts for them.
     void addAccount(const std::string& account, const std::string& token);
+    // Accounts that sign in (passwords, challenges, sessions, bindings).
+    AuthControl auth();
+    // Base64 DER of the certificate whose key encrypts login passwords.
+    std::string certificateBase64() const;
     // The token is kept but answered as expired from now on.
     void expireToken(const std::string& token);
 

@@ -76,7 +76,7 @@ TokenPlace expectedTokenPlace(const std::string& serviceKey, bool fromSigningCli
 }
 
 TokenCheck checkToken(TokenPlace expected, const ParamList& params, const std::vector<std::string>& cookieHeaders,
-                      const std::map<std::string, TokenHolder>& holders) {
+                      const std::map<std::string, TokenHolder>& holders, int64_t nowMs) {
     TokenCheck check;
     check.expected = expected;
 
@@ -111,7 +111,8 @@ TokenCheck checkToken(TokenPlace expected, const ParamList& params, const std::v
         return check;
     }
     check.account = it->second.account;
-    check.verdict = it->second.expired ? TokenVerdict::Expired : TokenVerdict::Accepted;
+    const bool pastExpiry = nowMs > 0 && it->second.expiresAtMs > 0 && nowMs >= it->second.expiresAtMs;
+    check.verdict = it->second.expired || pastExpiry ? TokenVerdict::Expired : TokenVerdict::Accepted;
     return check;
 }
 

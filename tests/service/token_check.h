@@ -13,6 +13,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -55,14 +56,17 @@ struct TokenCheck {
 struct TokenHolder {
     std::string account;
     bool expired = false;
+    // Service time (ms) from which the token counts as expired; 0: never.
+    int64_t expiresAtMs = 0;
 };
 
 // The place the service of `serviceKey` reads the token from.
 TokenPlace expectedTokenPlace(const std::string& serviceKey, bool fromSigningClient);
 
 // `params`: every parameter of the request; `cookieHeaders`: the values of its
-// Cookie header fields; `holders`: token -> account.
+// Cookie header fields; `holders`: token -> account; `nowMs`: the service's
+// time, against which expiry times are judged (0: they are not).
 TokenCheck checkToken(TokenPlace expected, const ParamList& params, const std::vector<std::string>& cookieHeaders,
-                      const std::map<std::string, TokenHolder>& holders);
+                      const std::map<std::string, TokenHolder>& holders, int64_t nowMs = 0);
 
 }  // namespace quenrak::testservice

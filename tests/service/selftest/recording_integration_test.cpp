@@ -34,7 +34,9 @@ TEST_F(Recording, KeepsQueryFormAndHeaders) {
     ASSERT_TRUE(r.body.has_value());
     EXPECT_EQ(r.bodySize, r.body->size());
     EXPECT_EQ(r.bodySha256, sha256Hex(*r.body));
-    EXPECT_EQ(r.replyStatus, 404);
+    // The route refuses the unsigned request; what it answered is recorded.
+    EXPECT_EQ(r.replyStatus, 200);
+    EXPECT_NE(r.replyBody.find("RequestSignCheckFail"), std::string::npos) << r.replyBody;
 }
 
 TEST_F(Recording, KeepsMultipartPartsAndDigestsOfLargeOnes) {
