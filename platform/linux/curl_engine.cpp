@@ -164,7 +164,9 @@ void CurlEngine::handle(Command& command) {
             running_.erase(it);
             curl_multi_remove_handle(multi_, transfer->handle());
             queues_[transfer->plan().queueKey].running--;
-            endPlan(transfer->releasePlan(), std::move(cancelled));
+            auto plan = transfer->releasePlan();
+            transfer.reset();  // its temporary download file goes before the answer
+            endPlan(std::move(plan), std::move(cancelled));
             return;
         }
         for (auto& [key, queue] : queues_) {
@@ -198,14 +200,18 @@ bool CurlEngine::startWaiting() {
                 ReplyOutcome refused;
                 refused.code = rpc_code::kRefusedLocally;
                 refused.message = error;
-                endPlan(transfer->releasePlan(), std::move(refused));
+                auto refusedPlan = transfer->releasePlan();
+                transfer.reset();
+                endPlan(std::move(refusedPlan), std::move(refused));
                 continue;
             }
             if (curl_multi_add_handle(multi_, transfer->handle()) != CURLM_OK) {
                 ReplyOutcome refused;
                 refused.code = rpc_code::kRefusedLocally;
                 refused.message = "cannot start the transfer";
-                endPlan(transfer->releasePlan(), std::move(refused));
+                auto refusedPlan = transfer->releasePlan();
+                transfer.reset();
+                endPlan(std::move(refusedPlan), std::move(refused));
                 continue;
             }
             queue.running++;
@@ -255,7 +261,11 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
         outcome.message = error;
     }
     std::string body = outcome.success && outcome.binaryBody ? std::move(facts.body) : std::string();
-    endPlan(owned->releasePlan(), std::move(outcome), std::move(body));
+    // The transfer (and an uncommitted download's temporary file) goes before
+    // the answer does, so that whoever hears the answer finds no leftovers.
+    auto plan = owned->releasePlan();
+    owned.reset();
+    endPlan(std::move(plan), std::move(outcome), std::move(body));
 }
 
 void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body) {
