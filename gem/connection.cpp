@@ -85,6 +85,7 @@ Connection::Connection(const std::shared_ptr<Database>& database, std::string id
         std::printf("error opening!: %d\n", rc);
         open_result_ = rc;
     }
+    sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     if (!key.empty()) {
         rc = applyKey(handle_, key);
         if (rc != SQLITE_OK) {

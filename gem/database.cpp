@@ -130,6 +130,7 @@ int Database::trialOpen(const KeyProvider& keyProvider, std::string* message, bo
     const std::string key = keyProvider ? keyProvider() : std::string();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db, kOpenFlags, nullptr);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     auto fail = [&](int code) {
         if (message) *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
         sqlite3_close(db);

@@ -15,6 +15,13 @@ namespace gem {
 // page cache.
 inline constexpr int kOpenFlags = 0x2 | 0x4 | 0x8000 | 0x40000;
 
+// How long a statement waits for a lock another connection holds (one of
+// this process that is closing, or a write in progress) before it fails with
+// SQLITE_BUSY. Such locks last moments; failing at once would turn them into
+// spurious errors, while a file locked for longer still fails, and is then
+// reported as a retryable failure.
+inline constexpr int kBusyTimeoutMs = 1000;
+
 // Configures the engine once per process, before the first open: multi-thread
 // mode and memory statistics off, then the page cipher as the default VFS.
 // SQLite accepts configuration only before it is initialised; when another
