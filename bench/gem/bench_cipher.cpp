@@ -30,12 +30,12 @@ void removeDb(const std::string& path) {
     for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
 }
 
-sqlite3* openDb(const std::string& path, bool keyed) {
+sqlite3* openDb(const std::string& path, bool keyed, bool mapped = true) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (keyed) gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size()));
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA mmap_size=268435456;", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, mapped ? "PRAGMA mmap_size=268435456;" : "PRAGMA mmap_size=0;", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -98,8 +98,12 @@ void BM_SingleRowCommit(benchmark::State& state) {
 
 // A list window: 500 rows of one folder by date, over 100,000 rows, on a
 // connection that stays open as the pooled read connections do.
+// Argument 0: plain file read through the memory map (as the connections
+// open plain files); 1: encrypted (never memory-mapped); 2: the plain file
+// without the memory map, which isolates the cost of the cipher itself.
 void windowQuery(benchmark::State& state, const char* cache_pragma) {
-    const bool keyed = state.range(0) != 0;
+    const bool keyed = state.range(0) == 1;
+    const bool mapped = state.range(0) == 0;
     const std::string path = benchDir() + (keyed ? "/window-enc.db" : "/window-plain.db");
     if (!std::filesystem::exists(path)) {
         sqlite3* db = openDb(path, keyed);
@@ -110,7 +114,7 @@ void windowQuery(benchmark::State& state, const char* cache_pragma) {
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    sqlite3* db = openDb(path, keyed);
+    sqlite3* db = openDb(path, keyed, mapped);
     sqlite3_exec(db, cache_pragma, nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
@@ -160,8 +164,8 @@ void BM_WindowQueryColdCache(benchmark::State& state) {
 
 BENCHMARK(BM_BulkInsert10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowQuery500of100k)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WindowQueryLargeCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowQuery500of100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WindowQueryLargeCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowQueryColdCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Collects real times per benchmark so that the ratios can be printed.
@@ -182,6 +186,15 @@ public:
             auto enc = times_.find(base + "/1");
             if (enc == times_.end() || plain <= 0) continue;
             std::printf("  %-28s %.3f\n", base.c_str(), enc->second / plain);
+        }
+        std::printf("\nencrypted / plain without the memory map (the cipher's own cost):\n");
+        for (const auto& [name, unmapped] : times_) {
+            const auto slash = name.rfind("/2");
+            if (slash == std::string::npos || slash + 2 != name.size()) continue;
+            const std::string base = name.substr(0, slash);
+            auto enc = times_.find(base + "/1");
+            if (enc == times_.end() || unmapped <= 0) continue;
+            std::printf("  %-28s %.3f\n", base.c_str(), enc->second / unmapped);
         }
     }
 
