@@ -38,6 +38,9 @@ function(gem_add_table_models target)
   set(proto_tables "")
   foreach(description IN LISTS GTM_DESCRIPTIONS)
     get_filename_component(description ${description} ABSOLUTE)
+    # Whether a table has a message is read here: a changed description
+    # configures again.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${description})
     file(READ ${description} text)
     string(JSON table GET "${text}" table)
     string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" snake "${table}")

@@ -49,6 +49,15 @@ public:
     // Null for a row that was never stored.
     const std::shared_ptr<const Imp>& storedValues() const { return imp_; }
 
+    // Binds a row made without a context (say, from a server answer) to
+    // `context` before it is inserted there: the row keeps the context
+    // weakly and, when it has no id yet, takes the class's next row id.
+    void addToContext(const std::shared_ptr<Context>& context) {
+        if (!context) return;
+        context_ = context;
+        if (rid_ == 0) rid_ = context->nextRID(Row::classID());
+    }
+
     static inline ColumnIndexMap _columnIndexMap;
 
     static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Connection>& connection) {
@@ -73,8 +82,12 @@ public:
     static std::shared_ptr<Row> objectFromQuery(const std::shared_ptr<SQLQuery>& query, int base, bool useCache) {
         if (!query) return nullptr;
         auto connection = query->connection();
-        const auto rid =
-            static_cast<uint64_t>(query->int64ValueAtIndex(static_cast<uint16_t>(base + _columnIndexMap.at(0))));
+        auto context = query->getContext();
+        // The column order of the database being read, not of the one set
+        // up last.
+        const ColumnIndexMap::Positions* positions = _columnIndexMap.positionsFor(context.get());
+        const auto rid = static_cast<uint64_t>(
+            query->int64ValueAtIndex(static_cast<uint16_t>(base + ColumnIndexMap::at(positions, 0))));
         if (connection && useCache) {
             auto cached = connection->getCachedObject(Row::classID(), rid);
             if (auto database = connection->getDatabase()) {
@@ -84,8 +97,8 @@ public:
         }
         auto values = std::make_shared<Imp>();
         values->rid = rid;
-        Row::readColumns(*query, base, *values);
-        auto row = Row::makeStored(std::move(values), query->getContext());
+        Row::readColumns(*query, base, *values, positions);
+        auto row = Row::makeStored(std::move(values), context);
         row->didLoad();
         if (connection) connection->putCachedObject(Row::classID(), rid, row);
         return row;

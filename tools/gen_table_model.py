@@ -45,6 +45,8 @@ RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "table
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
             "makeStored", "setupTable", "registerClass", "kClassID", "pending"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+INTEGER_LITERAL = re.compile(r"^\(?\s*([+-]?[0-9]+)\s*\)?$")
+TEXT_LITERAL = re.compile(r"^'((?:[^']|'')*)'$")
 
 
 class DescriptionError(Exception):
@@ -79,6 +81,39 @@ def cpp_string(text):
         else:
             out.append(ch)
     return '"' + "".join(out) + '"'
+
+
+def initial_value(value, default, name):
+    """The C++ initializer of a scalar's stored value: the declared default,
+    so that a fresh row holds in memory what an insert of it writes and what
+    the schema gives a row that gained the column; zero without a default."""
+    if value["kind"] != "scalar":
+        return ""
+    if not default:
+        return value["zero"]
+    # Defaults that are expressions rather than literals (CURRENT_TIMESTAMP,
+    # NULL) have no value known here: the row starts from zero as before.
+    if value["scalar"] == "string":
+        m = TEXT_LITERAL.match(default)
+        if m:
+            return cpp_string(m.group(1).replace("''", "'"))
+        m = INTEGER_LITERAL.match(default)
+        return cpp_string(m.group(1)) if m else value["zero"]
+    m = INTEGER_LITERAL.match(default)
+    if not m:
+        return value["zero"]
+    number = int(m.group(1))
+    if value["scalar"] == "bool":
+        return "true" if number != 0 else "false"
+    if value["scalar"] == "int32" and not -2**31 <= number < 2**31:
+        raise DescriptionError("column %r: the default does not fit int32" % name)
+    if value["scalar"] == "uint64":
+        if number < 0:
+            raise DescriptionError("column %r: a BIGINT default cannot be negative" % name)
+        return "%dULL" % number
+    if value["scalar"] == "int64":
+        return "INT64_C(%d)" % number
+    return "%d" % number
 
 
 def parse_value(kind, namespace):
@@ -149,6 +184,7 @@ def load(path):
                             header=snake_case(relation["table"]) + ".h")
         columns.append(dict(
             name=name, member=cpp_name(name), position=position, sql=sql_type, default=default,
+            init=initial_value(value, default, name),
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
             accessor=accessor, relation=relation, **value))

@@ -38,6 +38,11 @@ KVTaskRetryType BizBaseTask::retryType(const ErrorPtr& error) {
     return RPCBaseTask::retryType(error);
 }
 
+void BizBaseTask::pause(const ErrorPtr& error) {
+    if (Error::IsTokenExpired(error)) return;
+    RPCBaseTask::pause(error);
+}
+
 void BizBaseTask::complete(const ErrorPtr& error) { RPCBaseTask::complete(error); }
 
 std::shared_ptr<gem::Context> BizBaseTask::GetContext() {

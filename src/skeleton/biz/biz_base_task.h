@@ -44,6 +44,10 @@ public:
     const char* className() override;
     int queueType() override;
     KVTaskRetryType retryType(const ErrorPtr& error) override;
+    // The token-refreshing queue holds a task back with 101 while its
+    // account's token is refreshed: that hold belongs to the queue, so the
+    // task stays as it is and starts once the refresh ends.
+    void pause(const ErrorPtr& error) override;
     void complete(const ErrorPtr& error) override;
 
     // The user database of the task's account, or null.

@@ -22,7 +22,8 @@ bool RefreshBindAccountsTask::OnHandleResponse(const std::shared_ptr<ApiBaseResp
         return true;
     }
     std::weak_ptr<LiteBizTask> weak = weak_from_this();
-    repository->SaveBindedAccounts(accountKey, answer->accounts, [weak](const AccountRepository::AccountList& stored) {
+    AccountRepository::AccountList bound(answer->accounts.begin(), answer->accounts.end());
+    repository->SaveBindedAccounts(accountKey, bound, [weak](const AccountRepository::AccountList& stored) {
         auto self = std::static_pointer_cast<RefreshBindAccountsTask>(weak.lock());
         if (!self) return;
         self->accounts.clear();

@@ -160,14 +160,22 @@ void OpenSDKImp::ImportUser(const zorvel_gen::AuthResponse& response,
         return;
     }
     std::weak_ptr<SDKRoot> weakRoot = root_;
-    m->LoggedWithExResponse(response, response.email, [weakRoot, callback](const std::shared_ptr<Account>& account) {
-        auto root = weakRoot.lock();
-        auto cache = root ? root->userCache() : nullptr;
-        if (!account || !cache) return;
-        LogInfo(kModule, "ImportUser", "", "import complete account(%s)", account->email().c_str());
-        auto user = cache->AddUserIfNotExist(account, root);
-        if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
-    });
+    m->LoggedWithExResponse(
+        response, response.email,
+        [weakRoot, callback](const std::shared_ptr<Account>& account) {
+            auto root = weakRoot.lock();
+            auto cache = root ? root->userCache() : nullptr;
+            if (!account || !cache) return;
+            LogInfo(kModule, "ImportUser", "", "import complete account(%s)", account->email().c_str());
+            auto user = cache->AddUserIfNotExist(account, root);
+            if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
+        },
+        [callback](const std::shared_ptr<zorvel_gen::Error>& error) {
+            if (callback) {
+                callback->call(nullptr, "", emptyFaceCert(), error ? error->error_code() : 1,
+                               error ? error->error_msg() : "");
+            }
+        });
 }
 
 void OpenSDKImp::answerLogin(const std::shared_ptr<Account>& account,

@@ -5,8 +5,8 @@
 
 #include "driver/rpc/rpc_task_queue.h"
 #include "driver/task/am_task_queue.h"
-#include "driver/util/log_line.h"
 #include "src/skeleton/account/account_module.h"
+#include "src/skeleton/account/token/auth_rpc_task_queue.h"
 
 namespace wan {
 
@@ -41,12 +41,7 @@ std::shared_ptr<AMTaskQueue> SDKTaskQueueFactory::createTaskQueue(int queueType,
                 std::lock_guard<std::mutex> lock(makerMutex());
                 maker = makerSlot();
             }
-            if (maker) {
-                queue = maker(queueId, repository_);
-            } else {
-                LogWarning("SDKTaskQueueFactory", "createTaskQueue", "",
-                           "no token-refreshing queue installed; %s refreshes no tokens", queueId.c_str());
-            }
+            queue = maker ? maker(queueId, repository_) : std::make_shared<AuthRPCTaskQueue>(queueId, repository_);
         }
         if (!queue) queue = std::make_shared<RPCTaskQueue>(queueId);
         queue->Setup();

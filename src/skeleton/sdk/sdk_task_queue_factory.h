@@ -2,9 +2,9 @@
 // queues for type 1, the accounts kit's token-refreshing queue for type 3,
 // plain queues on "main" for every other type.
 //
-// The token-refreshing queue belongs to the accounts kit, which installs its
-// maker with `SetAuthQueueMaker`; until then type 3 gets a plain RPC task
-// queue (logged), which does not refresh tokens.
+// Type 3 gets the accounts kit's token-refreshing queue (AuthRPCTaskQueue)
+// with the factory's repository; a test may install another maker with
+// `SetAuthQueueMaker` (null restores the accounts kit's).
 #pragma once
 
 #include <functional>

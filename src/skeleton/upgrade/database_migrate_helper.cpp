@@ -21,7 +21,7 @@ void markMasterAccount(const std::shared_ptr<gem::ReadWriteConnection>& connecti
     for (const auto& row : Account::allObjects(connection)) {
         if (!row || row->emailProtocolType() != 0 || !row->parentEmail().empty()) continue;
         auto changed = row->mutableCopy();
-        changed->setAccountType(0);
+        changed->setEmailProtocolType(0);
         changed->setIsCurAccount(true);
         changed->setIsMasterAccount(true);
         changed->setProviderType(8);

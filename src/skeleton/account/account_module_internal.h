@@ -1,0 +1,105 @@
+// Helpers shared by the files of the account module: posting to "main",
+// the errors of the flows, the one-shot outcome of a login, and reading an
+// account row by address inside a database job. Not for use outside
+// src/skeleton/account/.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "account.h"
+#include "driver/error/error.h"
+#include "gem/connection.h"
+#include "gem/sql_query.h"
+#include "src/skeleton/account/account_module_impl.h"
+
+namespace wan::account_internal {
+
+inline constexpr const char* kModule = "AccountModule";
+
+// Runs `work` later on the platform thread "main" (at once without one).
+inline void postToMain(std::function<void()> work) {
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    if (main) {
+        main->DispatchAsync(std::move(work));
+    } else {
+        work();
+    }
+}
+
+// An error of the service's codes: translated, with the built-in texts.
+inline ErrorPtr serviceError(int64_t code, const std::string& message) {
+    return std::make_shared<Error>(code, message, true);
+}
+
+// An error found by the module itself: the code as given.
+inline ErrorPtr localError(int32_t code, const std::string& message) {
+    return std::make_shared<Error>(code, message, false);
+}
+
+// The error of an address that is not an e-mail address.
+ErrorPtr invalidAddressError();
+// The error of a login refused because another one is running.
+ErrorPtr loginRunningError();
+
+std::string trimmed(const std::string& text);
+
+// The first row of the account table with the address, read past the row
+// cache (a row written a moment ago must be seen as written).
+std::shared_ptr<Account> accountWithEmail(const std::shared_ptr<gem::Connection>& connection,
+                                          const std::string& email);
+
+}  // namespace wan::account_internal
+
+namespace wan {
+
+// How one login ends, exactly once: with the stored account or with an
+// error (and, for a failed answer of the service, the challenge values it
+// sent). It also releases the login flag once, when the login took it: after
+// the row is stored (a new login may start while the user database is set
+// up) or when the login fails.
+struct AccountModuleImpl::LoginOutcome {
+    LoginOutcome(std::weak_ptr<AccountModuleImpl> module_, AccountFunction success_, LoginFailure failureCallback_,
+                 ErrorFunction failureFunction_, bool ownsLoginFlag_)
+        : module(std::move(module_)),
+          success(std::move(success_)),
+          failureCallback(std::move(failureCallback_)),
+          failureFunction(std::move(failureFunction_)),
+          ownsLoginFlag(ownsLoginFlag_) {}
+
+    void releaseFlag() {
+        if (!ownsLoginFlag || flagReleased.exchange(true)) return;
+        if (auto owner = module.lock()) owner->endLogin();
+    }
+
+    void succeed(const AccountPtr& account) {
+        releaseFlag();
+        if (ended.exchange(true)) return;
+        if (success) success(account);
+    }
+
+    void fail(const ErrorPtr& error, const std::string& sessionId = "", const std::string& faceCertifyParam = "",
+              const std::string& resultCode = "", const std::string& questions = "",
+              const std::string& securityPhone = "") {
+        releaseFlag();
+        if (ended.exchange(true)) return;
+        if (failureCallback) {
+            failureCallback->call(sessionId, faceCertifyParam, error, resultCode, questions, securityPhone);
+        } else if (failureFunction) {
+            failureFunction(error);
+        }
+    }
+
+    const std::weak_ptr<AccountModuleImpl> module;
+    const AccountFunction success;
+    const LoginFailure failureCallback;
+    const ErrorFunction failureFunction;
+    const bool ownsLoginFlag;
+    std::atomic<bool> flagReleased{false};
+    std::atomic<bool> ended{false};
+};
+
+}  // namespace wan

@@ -1,0 +1,14 @@
+#include "src/skeleton/account/alias_name_cache.h"
+
+namespace wan {
+
+AliasNameMemCache::AliasNameMemCache() { names_.max_load_factor(1.0f); }
+
+void AliasNameMemCache::AddAlias(const std::string& email, const std::string& name) { names_.emplace(email, name); }
+
+const std::string& AliasNameMemCache::GetAlias(const std::string& email) {
+    auto it = names_.find(email);
+    return it == names_.end() ? empty_ : it->second;
+}
+
+}  // namespace wan

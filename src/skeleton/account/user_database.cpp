@@ -1,0 +1,313 @@
+// The set-up of each signed-in user's database: at start-up for every
+// stored account that is logged in, and after every saved login. The
+// database is opened with the installation's key, tested for integrity
+// (a broken file is moved aside and the account's sync keys are reset so
+// that its data is fetched anew), migrated, given a copy of the account row
+// and registered; then the observers are told.
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "driver/event/notification_center.h"
+#include "driver/monitor/db_monitor_impl.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/task/am_task_center.h"
+#include "driver/util/clock.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "src/skeleton/account/account_module_internal.h"
+#include "src/skeleton/account/token/api_token_refresher.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/upgrade/database_migrate_helper.h"
+#include "src/skeleton/upgrade/sdk_upgrade_manager.h"
+
+namespace wan {
+
+using namespace account_internal;
+
+namespace {
+
+constexpr const char* kMemoryFolder = ":memory:";
+constexpr const char* kAccountInit = "ACCOUNT_INIT_NOTIFICATION";
+constexpr const char* kAllAccountsInit = "ALL_ACCOUNT_INIT_NOTIFICATION";
+
+std::shared_ptr<zorvel_gen::AppMonitor> appMonitor() { return PlatformImpHolder::sharedInstance()->app_monitor; }
+
+std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
+    return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+}
+
+void post(const std::string& name, const json11::Json::object& payload) {
+    if (auto center = NotificationCenter::defaultCenter()) center->postNotification(name, payload);
+}
+
+// The folder of an address's user database and the file's stem: named
+// after the address (its MD5), or after the user id when no folder of the
+// address exists yet. An MD5 in hexadecimal is always one safe component.
+void userDatabaseLocation(const std::string& databaseFolder, const AccountModule::AccountPtr& account,
+                          std::string& folder, std::string& stem) {
+    const std::string base = databaseFolder + "/" + SDKContext::kDatabaseFolder + "/";
+    stem = zorvel::StringUtils::md5(account->email());
+    folder = base + stem + "/";
+    auto files = fileManager();
+    if (files && !files->IsFileExist(folder) && !account->userID().empty()) {
+        stem = zorvel::StringUtils::md5(account->userID());
+        folder = base + stem + "/";
+    }
+}
+
+}  // namespace
+
+std::function<std::string()> AccountModuleImpl::userDatabaseKey() const {
+    std::weak_ptr<zorvel_gen::DatabaseEncryptCallback> callback;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!databaseEncryptCallback_) return nullptr;
+        callback = databaseEncryptCallback_;
+    }
+    // Asked each time the database layer needs it; kept nowhere else.
+    return [callback]() -> std::string {
+        auto cb = callback.lock();
+        return cb ? cb->call(0) : std::string();
+    };
+}
+
+void AccountModuleImpl::SetupUserData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    if (accountsLoaded_) {
+        if (callback) callback->call(0, "", "");
+        return;
+    }
+    SetupLoginAccountData(callback);
+}
+
+void AccountModuleImpl::SetupLoginAccountData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    AccountPtr next;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& account : allAccounts_) {
+            if (account && account->retrievalStatus() == 0 && !migratedAddresses_.count(account->email())) {
+                next = account;
+                break;
+            }
+        }
+    }
+    if (next) {
+        if (!next->isRetrievalAccount()) setupStartTime_ = NowMillis();
+        std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
+        SetupUserData(next, false, [weak, callback] {
+            if (auto self = weak.lock()) self->SetupLoginAccountData(callback);
+        });
+        return;
+    }
+    if (accountsLoaded_.exchange(true)) {
+        if (callback) callback->call(0, "", "");
+        return;
+    }
+    auto finish = [callback] {
+        post(kAllAccountsInit, json11::Json::object{});
+        if (callback) callback->call(0, "", "");
+    };
+    auto upgrades = sdkRoot_ ? sdkRoot_->upgradeManager() : SDKRoot::GetUpgradeManager();
+    if (upgrades) {
+        upgrades->Upgrade(finish);
+    } else {
+        finish();
+    }
+}
+
+void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogin, std::function<void()> done) {
+    if (!account) {
+        if (done) done();
+        return;
+    }
+    const std::string email = account->email();
+    LogInfo(kModule, "SetupUserData", "", "init account(%s) db", email.c_str());
+
+    auto factory = RPCClientFactory::sharedInstance();
+    auto client = factory->get_client(email);
+    client->setToken(account->accessToken());
+    client->setLanguage(sdkContext_->GetConfigValue(kConfigLanguage));
+    factory->LoadAccountConfig(sdkContext_->GetConfigValue(kConfigDocPath), email);
+
+    if (sdkContext_->HasDataContext(email)) {
+        bool migrated = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            migrated = migratedAddresses_.count(email) != 0;
+        }
+        if (migrated) {
+            AfterMigrateAccount(account, notifyLogin, std::move(done));
+        } else {
+            AfterAccountDBIntegrateCheck(account, notifyLogin, std::move(done));
+        }
+        return;
+    }
+
+    auto context = std::make_shared<gem::Context>();
+    context->setName(email);
+    context->setMonitor(std::make_shared<DBMonitorImpl>());
+    if (auto monitor = appMonitor()) monitor->updateUserID(email);
+
+    const std::string databaseFolder = sdkContext_->GetConfigValue(kConfigDbPath);
+    bool healthy = true;
+    if (databaseFolder == kMemoryFolder) {
+        // The address stays out of the name: a "?" or "&" in it would change
+        // what the name opens.
+        context->setDBPath("file:" + zorvel::StringUtils::md5(email) + "-data?mode=memory&cache=shared", nullptr);
+    } else {
+        std::string folder;
+        std::string stem;
+        userDatabaseLocation(databaseFolder, account, folder, stem);
+        auto files = fileManager();
+        if (files && !files->IsFileExist(folder)) files->MakeDir(folder);
+        const std::string path = folder + stem + ".sqlite";
+        const auto key = userDatabaseKey();
+
+        const int64_t started = NowMillis();
+        zorvel::Logger::info("<Database> checkIntegrity begin");
+        healthy = gem::Database::checkIntegrity(path, key);
+        zorvel::Logger::info("<Database> checkIntegrity end");
+        if (auto monitor = appMonitor()) {
+            monitor->commitCost("DB", "PointCheckIntegrity", static_cast<double>(NowMillis() - started) / 1000.0);
+        }
+        if (!healthy) {
+            const std::string stamp = std::to_string(NowSeconds());
+            for (const std::string& file : {path, path + "-shm", path + "-wal"}) {
+                if (files && files->IsFileExist(file)) files->MoveTheFile(file, file + stamp);
+            }
+            zorvel::Logger::warning(zorvel::GenerateLogPrefix("DB", "IntegrateCheck", "Failed", path));
+            if (auto monitor = appMonitor()) monitor->alarmFail("DB", "PointCheckIntegrity", "", "integrity check failed");
+        }
+        LogInfo("DB", "Open User DB", "", "open db at %s", path.c_str());
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            userDatabasePaths_.emplace(email, path);
+        }
+        const gem::OpenResult opened = context->setDBPath(path, key);
+        if (!opened.usable()) {
+            LogError(kModule, "SetupUserData", "", "the database of %s cannot be opened (code %d)", email.c_str(),
+                     opened.code);
+        }
+    }
+    sdkContext_->SetDataContext(email, context);
+
+    std::shared_ptr<zorvel_gen::AuthProxy> proxy;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        proxy = authProxy_;
+    }
+    // The refresher outlives this module (one per address for the process):
+    // it gets this module's proxy, or none, so that it never refreshes
+    // through the proxy of a module that is gone.
+    ApiTokenRefresher::GetInstance(email, sdkContext_)->SetAuthProxy(proxy);
+
+    if (healthy) {
+        AfterAccountDBIntegrateCheck(account, notifyLogin, std::move(done));
+        return;
+    }
+    std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
+    OnAccountDBIntegrateCheckFail(account, [weak, account, done = std::move(done)]() mutable {
+        // Local data was dropped: the observers hear of it as of a login.
+        if (auto self = weak.lock()) self->AfterAccountDBIntegrateCheck(account, true, std::move(done));
+    });
+}
+
+void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account, std::function<void()> then) {
+    const std::string email = account->email();
+    LogInfo(kModule, "OnAccountDBIntegrateCheck", "", "accout %s db is broken, try to reset data", email.c_str());
+    std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
+    auto reset = std::make_shared<std::shared_ptr<Account>>();
+    auto finish = [weak, email, reset, then](const gem::TransactionResult&) {
+        postToMain([weak, email, reset, then] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (const auto row = *reset) {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                auto& list = self->loadedAccounts_;
+                for (auto it = list.begin(); it != list.end(); ++it) {
+                    if (*it && (*it)->email() == email) {
+                        list.erase(it);
+                        list.push_back(row);
+                        break;
+                    }
+                }
+            }
+            if (then) then();
+        });
+    };
+    auto accounts = accountDatabase();
+    if (!accounts) {
+        finish(gem::TransactionResult::notRun("no account database"));
+        return;
+    }
+    accounts->executeWrite(
+        [email, reset](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                       gem::TransactionCompletion&) {
+            auto row = accountWithEmail(connection, email);
+            if (!row) return;
+            auto changed = row->mutableCopy();
+            changed->setFolderSyncKey("");
+            changed->setTagSyncKey("");
+            if (changed->updateObject(connection)) *reset = changed;
+        },
+        std::move(finish));
+}
+
+void AccountModuleImpl::AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin,
+                                                     std::function<void()> done) {
+    const std::string email = account->email();
+    LogInfo(kModule, "AfterAccountDBIntegrateCheck", "", "user(%s) db open & check integrate complete, start try migrate",
+            email.c_str());
+    std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
+    DatabaseMigrateHelper::migrate(sdkContext_->GetContext(email), sdkRoot_,
+                                   [weak, account, notifyLogin, done = std::move(done)](bool) mutable {
+                                       postToMain([weak, account, notifyLogin, done]() mutable {
+                                           if (auto self = weak.lock()) {
+                                               self->AfterMigrateAccount(account, notifyLogin, std::move(done));
+                                           }
+                                       });
+                                   });
+}
+
+void AccountModuleImpl::AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, std::function<void()> done) {
+    const std::string email = account->email();
+    LogInfo(kModule, "AfterMigrateAccount", "", "user(%s) migrate complete", email.c_str());
+    auto userContext = sdkContext_->GetContext(email);
+    SyncAccount2DataContext(account, userContext);
+
+    const auto databaseObservers = accountDBObserverList();
+    for (const auto& observer : databaseObservers) {
+        if (observer) observer->OnAccountDBMigrated(account);
+    }
+    if (notifyLogin) NotifyLoginObservers(account);
+    for (const auto& observer : databaseObservers) {
+        if (observer) observer->OnAccountLoad(account);
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        migratedAddresses_.insert(email);
+    }
+    // A master's logout stopped the task centre; this account's work may
+    // be queued again.
+    auto center = sdkRoot_ ? sdkRoot_->taskCenter() : SDKRoot::GetTaskCenter();
+    if (center) center->reset();
+    post(kAccountInit, json11::Json::object{{"account", email}});
+
+    if (!account->isRetrievalAccount()) {
+        if (auto monitor = appMonitor()) {
+            const std::string path = UserDatabasePath(email);
+            auto files = fileManager();
+            const int64_t size = path.empty() || !files ? 0 : files->GetFileSize(path);
+            const bool upgraded = userContext && userContext->versionChanged();
+            monitor->state("APP", "UpgradeSDK", {{"SDKUpgrade", upgraded ? "1" : "0"}},
+                           {{"FreeDisk", static_cast<double>(sdkContext_->GetSystemParam().freeDiskSize)},
+                            {"DBSize", static_cast<double>(size)},
+                            {"Cost", static_cast<double>(NowMillis() - setupStartTime_.load())}});
+        }
+    }
+    if (done) done();
+}
+
+}  // namespace wan

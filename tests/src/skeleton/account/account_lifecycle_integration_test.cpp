@@ -1,0 +1,363 @@
+// An account's life after its login, against the local test service: the
+// start-up road over stored accounts, a broken user database, switching,
+// bound accounts from the service, login states, logout and the clearing of
+// local data.
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "driver/task/am_task_center.h"
+#include "tests/src/skeleton/account/account_world.h"
+
+namespace quenrak::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAda = "ada@quenrak.test";
+constexpr const char* kBob = "bob@quenrak.test";
+
+class Answer final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t c, const std::string&, const std::string&) override {
+        code = c;
+        ++calls;
+    }
+    int64_t code = -1;
+    int calls = 0;
+};
+
+class AccountLifecycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.seed(kAda);
+        world.seed(kBob, SeedOptions::named("Bob"));
+        world.Start();
+    }
+
+    std::shared_ptr<Answer> setUpUsers() {
+        auto answer = std::make_shared<Answer>();
+        world.module()->SetupUserData(answer);
+        EXPECT_TRUE(runMainUntil([&] { return answer->calls > 0; }));
+        drainMain();
+        return answer;
+    }
+
+    bool done(const std::function<void(std::function<void()>)>& start) {
+        std::atomic<bool> finished{false};
+        start([&] { finished = true; });
+        return runMainUntil([&] { return finished.load(); });
+    }
+
+    AccountWorld world;
+};
+
+TEST_F(AccountLifecycle, AtStartUpOnlyLoggedInAccountsAreSetUpAndTheEndIsAnnouncedOnce) {
+    ASSERT_TRUE(world.signIn(kAda));
+    ASSERT_TRUE(world.signIn(kBob));
+    world.module()->UpdateAccountStatus(kBob, -2);
+    flushWrites(world.accountDatabase());
+    drainMain();
+
+    world.Restart();
+    NotificationCounter all("ALL_ACCOUNT_INIT_NOTIFICATION");
+    NotificationCounter each("ACCOUNT_INIT_NOTIFICATION");
+    auto observer = std::make_shared<RecordingObserver>();
+    world.module()->AddLoginObserver(observer);
+    world.module()->AddAccountDBObserver(observer);
+    EXPECT_TRUE(world.module()->getAllAccounts().empty());
+
+    auto answer = setUpUsers();
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(all.count.load(), 1);
+    EXPECT_EQ(each.count.load(), 1);
+    EXPECT_EQ(each.last["account"].string_value(), kAda);
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->GetContext(kAda));
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->GetContext(kBob));
+    // Not a login: the login observers hear nothing.
+    EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kAda, std::string("load:") + kAda}));
+
+    const auto accounts = world.module()->getAllAccounts();
+    ASSERT_EQ(accounts.size(), 2u);
+    EXPECT_EQ(accounts[0]->email(), kAda);
+    EXPECT_TRUE(world.module()->HasLogin(accounts[0]));
+    EXPECT_FALSE(world.module()->HasLogin(accounts[1]));
+    EXPECT_FALSE(world.module()->HasLogin(nullptr));
+
+    // Asked again, it answers at once and does nothing more.
+    auto again = std::make_shared<Answer>();
+    world.module()->SetupUserData(again);
+    EXPECT_EQ(again->calls, 1);
+    drainMain();
+    EXPECT_EQ(all.count.load(), 1);
+}
+
+TEST_F(AccountLifecycle, ABrokenUserDatabaseIsMovedAsideAndTheAccountsSyncKeysAreReset) {
+    ASSERT_TRUE(world.signIn(kAda));
+    const std::string path = world.module()->UserDatabasePath(kAda);
+    auto accounts = world.accountDatabase();
+    auto row = storedAccount(accounts, kAda);
+    ASSERT_TRUE(row);
+    accounts->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto changed = row->mutableCopy();
+        changed->setFolderSyncKey("fsk-1");
+        changed->setTagSyncKey("tsk-1");
+        EXPECT_TRUE(changed->updateObject(c));
+    });
+    world.Stop();
+    {
+        std::ofstream garbage(path, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < 8192; ++i) garbage.put(static_cast<char>((i * 131) & 0xff));
+    }
+    world.sdk()->Load();
+    world.Start();
+    auto observer = std::make_shared<RecordingObserver>();
+    world.module()->AddLoginObserver(observer);
+    world.module()->AddAccountDBObserver(observer);
+    setUpUsers();
+
+    size_t asides = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > fs::path(path).filename().string().size() && name.rfind(fs::path(path).filename().string(), 0) == 0 &&
+            std::isdigit(static_cast<unsigned char>(name.back()))) {
+            ++asides;
+        }
+    }
+    EXPECT_GE(asides, 1u);
+    EXPECT_TRUE(fs::exists(path));
+    auto stored = storedAccount(world.accountDatabase(), kAda);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->folderSyncKey(), "");
+    EXPECT_EQ(stored->tagSyncKey(), "");
+    // Local data was dropped: the observers hear of it as of a login.
+    EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kAda, std::string("login:") + kAda,
+                                                          std::string("load:") + kAda}));
+}
+
+TEST_F(AccountLifecycle, SwitchingMovesTheCurrentFlagAndEachAccountKeepsItsOwnDatabase) {
+    auto ada = world.signIn(kAda);
+    auto bob = world.signIn(kBob);
+    ASSERT_TRUE(ada && bob);
+    EXPECT_TRUE(done([&](std::function<void()> finish) { world.module()->ChangeCurrentAccount(ada, finish); }));
+    for (const auto& row : storedAccounts(world.accountDatabase())) {
+        EXPECT_EQ(row->isCurAccount(), row->email() == kAda) << row->email();
+    }
+    auto adaDatabase = wan::SDKContext::sharedInstance()->GetContext(kAda);
+    auto bobDatabase = wan::SDKContext::sharedInstance()->GetContext(kBob);
+    ASSERT_TRUE(adaDatabase && bobDatabase);
+    EXPECT_NE(adaDatabase, bobDatabase);
+    EXPECT_NE(world.module()->UserDatabasePath(kAda), world.module()->UserDatabasePath(kBob));
+    for (const auto& [database, email] : {std::pair{adaDatabase, kAda}, std::pair{bobDatabase, kBob}}) {
+        const auto rows = storedAccounts(database);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0]->email(), email);
+    }
+    EXPECT_EQ(world.module()->GetAccountSQLModel(), world.module()->GetAccountSQLModel());
+}
+
+TEST_F(AccountLifecycle, BoundAccountsFromTheServiceAreStoredAndOnlyRowsBoundUnderTheMasterGo) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    auto accounts = world.accountDatabase();
+    accounts->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto imap = std::make_shared<wan::MutableAccount>(accounts);
+        imap->setEmail("imap@elsewhere.test");
+        imap->setEmailProtocolType(1);
+        imap->setParentEmail(kAda);
+        ASSERT_TRUE(imap->insertObject(c));
+        auto gone = std::make_shared<wan::MutableAccount>(accounts);
+        gone->setEmail("gone@quenrak.test");
+        gone->setParentEmail(kAda);
+        gone->setRetrievalStatus(-1);
+        ASSERT_TRUE(gone->insertObject(c));
+    });
+    world.service.auth().addBinding(kAda, {"carl-identity", "carl@quenrak.test", "Carl"});
+    std::vector<std::shared_ptr<wan::Account>> bound;
+    std::atomic<bool> answered{false};
+    world.module()->GetAttachedAccounts(
+        ada,
+        [&](const std::vector<std::shared_ptr<wan::Account>>& list) {
+            bound = list;
+            answered = true;
+        },
+        [&](const wan::ErrorPtr& e) {
+            ADD_FAILURE() << e->error_code() << " " << e->error_msg();
+            answered = true;
+        });
+    ASSERT_TRUE(runMainUntil([&] { return answered.load(); }));
+    // The master's bound accounts as stored: the new one and the other
+    // provider's mailbox under it, never the master itself.
+    std::set<std::string> emails;
+    for (const auto& account : bound) emails.insert(account->email());
+    EXPECT_EQ(emails, (std::set<std::string>{"carl@quenrak.test", "imap@elsewhere.test"}));
+    auto carl = storedAccount(accounts, "carl@quenrak.test");
+    ASSERT_TRUE(carl);
+    EXPECT_EQ(carl->retrievalStatus(), -1);
+    EXPECT_EQ(carl->parentEmail(), kAda);
+    EXPECT_EQ(carl->masterAccount(), "carl-identity");
+    EXPECT_FALSE(storedAccount(accounts, "gone@quenrak.test"));
+    EXPECT_TRUE(storedAccount(accounts, "imap@elsewhere.test"));
+    EXPECT_TRUE(storedAccount(accounts, kAda));
+}
+
+TEST_F(AccountLifecycle, ALoginStateIsAnnouncedWhenItChangesToNotLoggedIn) {
+    ASSERT_TRUE(world.signIn(kAda));
+    NotificationCounter expired("WANUserSessionExpired");
+    struct Step {
+        int32_t status;
+        int notices;
+    };
+    for (const Step& step : {Step{0, 0}, Step{-2, 1}, Step{-2, 1}, Step{0, 1}}) {
+        world.module()->UpdateAccountStatus(kAda, step.status);
+        flushWrites(world.accountDatabase());
+        drainMain();
+        EXPECT_EQ(expired.count.load(), step.notices) << step.status;
+        EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->retrievalStatus(), step.status);
+    }
+    EXPECT_EQ(expired.last["session"].string_value(), kAda);
+}
+
+TEST_F(AccountLifecycle, AMasterLogoutStopsTheQueuesTellsTheObserversAndRemovesTheRow) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    class StopWatcher final : public wan::ILoginObserver {
+    public:
+        explicit StopWatcher(std::weak_ptr<wan::AMTaskCenter> c) : center(std::move(c)) {}
+        void OnLoginSuccess(const std::shared_ptr<wan::Account>&) override {}
+        void OnLogout(const std::shared_ptr<wan::Account>& a) override {
+            email = a->email();
+            auto live = center.lock();
+            stoppedThen = live && live->stopped;
+        }
+        // Weakly: the module (which holds its observers) is held by the
+        // centre's queue factory.
+        std::weak_ptr<wan::AMTaskCenter> center;
+        std::string email;
+        bool stoppedThen = false;
+    };
+    auto watcher = std::make_shared<StopWatcher>(world.root()->taskCenter());
+    world.module()->AddLoginObserver(watcher);
+    const std::string refreshToken = storedAccount(world.accountDatabase(), kAda)->refreshToken();
+    std::atomic<int> outcome{0};
+    world.module()->logout(
+        ada, false, [&] { outcome = 1; }, [&](const wan::ErrorPtr&) { outcome = 2; });
+    ASSERT_TRUE(runMainUntil([&] { return outcome.load() != 0; }));
+    EXPECT_EQ(outcome.load(), 1);
+    EXPECT_EQ(watcher->email, kAda);
+    EXPECT_TRUE(watcher->stoppedThen);
+    EXPECT_FALSE(storedAccount(world.accountDatabase(), kAda));
+    EXPECT_TRUE(world.module()->getAllAccounts().empty());
+    EXPECT_EQ(wan::RPCClientFactory::sharedInstance()->get_client(kAda)->getToken(), "");
+    EXPECT_FALSE(world.module()->serviceLocated(kAda));
+    const auto revoked = world.service.auth().account(kAda)->revokedByLogout;
+    EXPECT_NE(std::find(revoked.begin(), revoked.end(), refreshToken), revoked.end());
+}
+
+TEST_F(AccountLifecycle, AFailedLogoutChangesNothingUnlessTheCallerForcesIt) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "forced" : "not forced");
+        world.service.script("auth", "v1/system/logout", testservice::faults::resultCode(1001, "refused"));
+        std::atomic<int64_t> code{0};
+        std::atomic<int> successes{0};
+        world.module()->logout(
+            ada, force, [&] { ++successes; }, [&](const wan::ErrorPtr& e) { code = e->error_code(); });
+        ASSERT_TRUE(runMainUntil([&] { return code.load() != 0; }));
+        drainMain();
+        EXPECT_EQ(successes.load(), 0);
+        EXPECT_EQ(code.load(), 15);  // 1001
+        EXPECT_EQ(static_cast<bool>(storedAccount(world.accountDatabase(), kAda)), !force);
+    }
+    std::atomic<int64_t> none{0};
+    world.module()->logout(nullptr, true, nullptr, [&](const wan::ErrorPtr& e) { none = e->error_code(); });
+    ASSERT_TRUE(runMainUntil([&] { return none.load() != 0; }));
+}
+
+TEST_F(AccountLifecycle, ABoundAccountLeavesThisDeviceWhateverTheUnbindAnswers) {
+    ASSERT_TRUE(world.signIn(kAda));
+    ASSERT_TRUE(world.signIn(kBob));
+    auto observer = std::make_shared<RecordingObserver>();
+    world.module()->AddLoginObserver(observer);
+    world.service.script("api", "v1/system/unbindaccount", testservice::faults::resultCode(1001, "no"));
+    world.service.clearRequests();
+    EXPECT_TRUE(done([&](std::function<void()> finish) { world.module()->logoutOnLocal(kBob, finish); }));
+    const auto unbinds = world.service.requestsTo("api", "v1/system/unbindaccount");
+    ASSERT_EQ(unbinds.size(), 1u);
+    std::string error;
+    EXPECT_EQ(json11::Json::parse(*unbinds[0].param("data"), error)["originEmail"].string_value(),
+              world.service.auth().account(kBob)->masterAccount());
+    EXPECT_FALSE(storedAccount(world.accountDatabase(), kBob));
+    EXPECT_TRUE(storedAccount(world.accountDatabase(), kAda));
+    EXPECT_TRUE(observer->events.empty());
+    EXPECT_FALSE(world.root()->taskCenter()->stopped);
+}
+
+TEST_F(AccountLifecycle, ClearingLocalDataRemovesTheUserDatabaseAndALaterLoginStartsAFreshOne) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    const std::string path = world.module()->UserDatabasePath(kAda);
+    const fs::path folder = fs::path(path).parent_path();
+    ASSERT_TRUE(fs::exists(folder));
+    EXPECT_TRUE(fs::exists(world.folder.file("doc") + "/rpcConfig"));
+    EXPECT_TRUE(done([&](std::function<void()> finish) { world.module()->logout(ada, true, finish, nullptr); }));
+    world.module()->clearData(ada, nullptr);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(world.folder.file("doc") + "/rpcConfig"));
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+
+    world.root()->taskCenter()->reset();
+    auto again = world.signIn(kAda);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(fs::exists(world.module()->UserDatabasePath(kAda)));
+    EXPECT_EQ(storedAccounts(wan::SDKContext::sharedInstance()->GetContext(kAda)).size(), 1u);
+}
+
+TEST_F(AccountLifecycle, SavingALoginNeverOverwritesARowThatHasNoMasterAccount) {
+    auto accounts = world.accountDatabase();
+    accounts->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto other = std::make_shared<wan::MutableAccount>(accounts);
+        other->setEmail("imap@elsewhere.test");
+        other->setEmailProtocolType(1);
+        ASSERT_TRUE(other->insertObject(c));
+    });
+    auto row = std::make_shared<wan::MutableAccount>();
+    row->setEmail("new@quenrak.test");
+    row->setAccessToken("at-QSECRET-n");
+    std::shared_ptr<wan::Account> saved;
+    world.module()->SaveLoggedInAccount(row, "new@quenrak.test", [&](const std::shared_ptr<wan::Account>& a) { saved = a; });
+    ASSERT_TRUE(runMainUntil([&] { return saved != nullptr; }));
+    const auto rows = storedAccounts(accounts);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->email(), "imap@elsewhere.test");
+    EXPECT_EQ(rows[0]->accessToken(), "");
+    EXPECT_EQ(rows[1]->email(), "new@quenrak.test");
+    EXPECT_NE(saved->rid(), 0u);
+    EXPECT_EQ(saved->rid(), rows[1]->rid());
+}
+
+class InMemory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.databaseFolder = ":memory:";
+        world.seed(kAda);
+        world.Start();
+    }
+    AccountWorld world;
+};
+
+TEST_F(InMemory, AccountsAndUserDatabasesLiveInMemoryWithoutTouchingTheFileSystem) {
+    ASSERT_TRUE(world.signIn(kAda));
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->GetContext(kAda));
+    EXPECT_EQ(world.module()->UserDatabasePath(kAda), "");
+    EXPECT_FALSE(fs::exists(world.folder.file("db")));
+    EXPECT_FALSE(fs::exists(":memory:"));
+}
+
+}  // namespace
+}  // namespace quenrak::test
