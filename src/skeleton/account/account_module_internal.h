@@ -15,20 +15,13 @@
 #include "gem/connection.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/account/account_module_impl.h"
+#include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan::account_internal {
 
 inline constexpr const char* kModule = "AccountModule";
 
-// Runs `work` later on the platform thread "main" (at once without one).
-inline void postToMain(std::function<void()> work) {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
-    if (main) {
-        main->DispatchAsync(std::move(work));
-    } else {
-        work();
-    }
-}
+using wan::postToMain;
 
 // An error of the service's codes: translated, with the built-in texts.
 inline ErrorPtr serviceError(int64_t code, const std::string& message) {

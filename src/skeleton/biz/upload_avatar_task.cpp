@@ -9,6 +9,7 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/skeleton/biz/account_requests.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan {
@@ -16,10 +17,6 @@ namespace wan {
 namespace {
 
 constexpr const char* kModule = "UploadAvatarTask";
-
-void postToMain(std::function<void()> fn) {
-    zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->DispatchAsync(std::move(fn));
-}
 
 void removeFile(const std::string& path) {
     if (auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager) files->DeleteTheFile(path);

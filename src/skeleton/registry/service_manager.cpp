@@ -8,6 +8,7 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/skeleton/offline/offline_task_manager.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -33,16 +34,6 @@ Registry& registry() {
         return r;
     }();
     return *instance;
-}
-
-void postToMain(std::function<void()> fn) {
-    if (!fn) return;
-    const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (holder && holder->main_thread) {
-        holder->main_thread->DispatchAsync(std::move(fn));
-    } else {
-        fn();
-    }
 }
 
 template <class Fn>

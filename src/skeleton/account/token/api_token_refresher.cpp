@@ -11,10 +11,12 @@
 #include "driver/util/clock.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
+#include "src/skeleton/account/account_module_internal.h"
 #include "src/skeleton/account/requests/auth_requests.h"
 #include "src/skeleton/account/token/fake_request.h"
 #include "src/skeleton/account/token/oauth_definitions.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan {
@@ -31,25 +33,6 @@ std::mutex& registryMutex() {
 std::unordered_map<std::string, std::shared_ptr<ApiTokenRefresher>>& registry() {
     static auto* refreshers = new std::unordered_map<std::string, std::shared_ptr<ApiTokenRefresher>>();
     return *refreshers;
-}
-
-void postToMain(std::function<void()> work) {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
-    if (main) {
-        main->DispatchAsync(std::move(work));
-    } else {
-        work();
-    }
-}
-
-std::shared_ptr<Account> firstAccountWithEmail(const std::shared_ptr<gem::Connection>& connection,
-                                               const std::string& email) {
-    auto query = Account::queryWithCondition("email = ?", connection);
-    if (!query) return nullptr;
-    query->bind(email);
-    if (!query->next()) return nullptr;
-    // Read past the row cache: a token written a moment ago must be seen.
-    return Account::objectFromQuery(query, 0, false);
 }
 
 using UniversalWrapper =
@@ -132,7 +115,7 @@ void ApiTokenRefresher::refresh() {
     const bool started = accounts && accounts->executeRead([weak](const std::shared_ptr<gem::ReadConnection>& c) {
         auto self = weak.lock();
         if (!self) return;
-        auto row = firstAccountWithEmail(c, self->email_);
+        auto row = account_internal::accountWithEmail(c, self->email_);
         postToMain([weak, row] {
             auto me = weak.lock();
             if (!me) return;
@@ -263,7 +246,7 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
     accounts->executeWrite(
         [email, accessToken, generatedTime, duration](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
                                                       gem::TransactionCompletion&) {
-            auto row = firstAccountWithEmail(c, email);
+            auto row = account_internal::accountWithEmail(c, email);
             if (!row) {
                 LogError(kModule, "HandleSuccess", "", "can't find account(%s)", email.c_str());
                 return;

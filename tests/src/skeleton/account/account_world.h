@@ -36,21 +36,10 @@
 #include "src/skeleton/sdk/sdk_entrance.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "tests/service/test_service.h"
+#include "tests/src/skeleton/main_loop_wait.h"
 #include "tests/support/temp_dir.h"
 
 namespace quenrak::test {
-
-inline bool runMainUntil(const std::function<bool()>& done,
-                         std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    return zorvel::platform::MainLoop::instance()->runUntil(done, timeout);
-}
-
-inline void drainMain() { zorvel::platform::MainLoop::instance()->runUntilIdle(); }
-
-// Waits until the write queue of a database has run everything queued so far.
-inline void flushWrites(const std::shared_ptr<gem::Context>& context) {
-    if (context) context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
-}
 
 // The rows of the account table of a database, in table order.
 inline std::vector<std::shared_ptr<wan::Account>> storedAccounts(const std::shared_ptr<gem::Context>& context) {
