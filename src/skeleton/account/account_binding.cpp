@@ -79,7 +79,9 @@ void AccountModuleImpl::GetAttachedAccounts(const AccountPtr& account, std::func
 void AccountModuleImpl::GetAttachedAccounts(const AccountPtr& account,
                                             std::function<void(const AccountList&)> success, ErrorFunction failure) {
     auto center = sdkRoot_ ? sdkRoot_->taskCenter() : SDKRoot::GetTaskCenter();
-    if (!center) {
+    // After a master's logout the centre drops new tasks without a word
+    // until the next login; the caller must still hear back.
+    if (!center || center->stopped) {
         postToMain([failure] {
             if (failure) failure(NotAvailable("GetAttachedAccounts"));
         });

@@ -130,6 +130,12 @@ void AccountModuleImpl::saveLoggedIn(const std::shared_ptr<MutableAccount>& acco
             updated->setIsEnableCertificateCheck(account->isEnableCertificateCheck());
             updated->setRetrievalStatus(account->retrievalStatus());
             updated->setParentEmail(account->parentEmail());
+            // A row bound under a master that has since logged out would stay
+            // bound to nobody and never be listed again: with no master left
+            // it becomes the master, as a new row would.
+            if (!master && !updated->isMasterAccount() && account->emailProtocolType() == 0) {
+                updated->setIsMasterAccount(true);
+            }
             updated->setProviderType(account->providerType());
             updated->setMailboxName(account->mailboxName());
             updated->setLastVisitedDate(account->lastVisitedDate());

@@ -25,13 +25,21 @@ AuthRPCTaskQueue::AuthRPCTaskQueue(const std::string& queueID, std::shared_ptr<A
 bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& error,
                                              KVTaskRetryType retryType) {
     BizBaseTask* business = asBusinessTask(task);
-    if (!business || !Error::IsTokenExpired(error)) return RPCTaskQueue::onTaskFailedWithError(task, error, retryType);
+    // A cancelled task is on its way out: its expiry asks for no refresh
+    // (after a refused refresh that would send the refused token again).
+    const bool cancelled = task->isCancel() && !task->isPaused();
+    if (!business || cancelled || !Error::IsTokenExpired(error)) {
+        return RPCTaskQueue::onTaskFailedWithError(task, error, retryType);
+    }
 
     const int32_t expiries = business->tokenRetryCount.load();
     if (expiries >= BizBaseTask::kTokenRetryLimit) {
         LogError(kModule, "onTaskFailedWithError", task->identifier(),
                  "<ZorvelSDK> task process failure, token expired too many times!!!!");
-        return RPCTaskQueue::onTaskFailedWithError(task, error, retryType);
+        // The expiry ends the task whatever retry it asked for: a task that
+        // hands its retry decision to another one (an offline task to its
+        // executor) would otherwise be sent again without end.
+        return RPCTaskQueue::onTaskFailedWithError(task, error, KVTaskRetryTypeNone);
     }
     business->tokenRetryCount = expiries + 1;
     LogInfo(kModule, "onTaskFailedWithError", task->identifier(),
@@ -83,14 +91,16 @@ void AuthRPCTaskQueue::onRefreshFailed(const std::string& accountKey, const Erro
 bool AuthRPCTaskQueue::canStartTask(const AMTaskPtr& task, ErrorPtr& error) {
     error = MakeError(0);
     if (task->isCancel() && !task->isPaused()) return true;
-    if (task->queueType() == 0) return true;
     // A task already running is past every hold: holding it would turn its
     // answer into a pause.
     if (task->running) return true;
+    // A pause its owner asked for holds plain tasks too; started, a paused
+    // task would fail as paused, be retried and start again without end.
     if (task->isPaused()) {
         error = MakeError(kErrorPaused);
         return false;
     }
+    if (task->queueType() == 0) return true;
     if (!isReachable()) {
         error = MakeError(4);
         return false;

@@ -4,11 +4,12 @@
 // refreshed and runs the held tasks again with the new one.
 //
 // A task is refreshed for after each of its first three token expiries; the
-// fourth ends it with that error. A refresh that fails on the network leaves
-// the tasks queued. One that fails otherwise ends that account's tasks in
-// this queue as cancelled (213) and reports the account as expired (-2) to
-// the repository, which announces the expired session; the tasks of other
-// accounts stay and keep running.
+// fourth ends it with that error, and so does any expiry of a task already
+// cancelled. A refresh that fails on the network leaves the tasks queued.
+// One that fails otherwise ends that account's tasks in this queue as
+// cancelled (213) and reports the account as expired (-2) to the repository,
+// which announces the expired session; the tasks of other accounts stay and
+// keep running.
 //
 // Each queue asks for one refresh per account at a time, however many of the
 // account's tasks met the expiry meanwhile, so an account's failure is
@@ -37,9 +38,9 @@ public:
                      std::shared_ptr<zorvel_gen::NetworkReachability> reachability = nullptr);
 
     bool onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& error, KVTaskRetryType retryType) override;
-    // Plain tasks and cancelled ones always start; while the network is
-    // down a task that needs a token waits with 4, and while its account's
-    // token is being refreshed with 101.
+    // Cancelled tasks always start, and so do plain ones unless paused;
+    // while the network is down a task that needs a token waits with 4, and
+    // while its account's token is being refreshed with 101.
     bool canStartTask(const AMTaskPtr& task, ErrorPtr& error) override;
 
     // Whether a refresh this queue asked for is under way for the account.

@@ -256,6 +256,21 @@ TEST_F(AccountLifecycle, AMasterLogoutStopsTheQueuesTellsTheObserversAndRemovesT
     EXPECT_FALSE(world.module()->serviceLocated(kAda));
     const auto revoked = world.service.auth().account(kAda)->revokedByLogout;
     EXPECT_NE(std::find(revoked.begin(), revoked.end(), refreshToken), revoked.end());
+
+    // The stopped queues take no task until the next login, and a caller
+    // asking meanwhile still hears back; after a new login it is answered.
+    auto attached = [&](const std::shared_ptr<wan::Account>& account) {
+        auto outcome = std::make_shared<std::atomic<int>>(0);
+        world.module()->GetAttachedAccounts(
+            account, [outcome](const std::vector<std::shared_ptr<wan::Account>>&) { *outcome = 1; },
+            [outcome](const wan::ErrorPtr&) { *outcome = 2; });
+        EXPECT_TRUE(runMainUntil([&] { return outcome->load() != 0; })) << "GetAttachedAccounts did not answer";
+        return outcome->load();
+    };
+    EXPECT_EQ(attached(ada), 2);
+    auto again = world.signIn(kAda);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(attached(again), 1);
 }
 
 TEST_F(AccountLifecycle, AFailedLogoutChangesNothingUnlessTheCallerForcesIt) {
@@ -296,6 +311,23 @@ TEST_F(AccountLifecycle, ABoundAccountLeavesThisDeviceWhateverTheUnbindAnswers) 
     EXPECT_TRUE(storedAccount(world.accountDatabase(), kAda));
     EXPECT_TRUE(observer->events.empty());
     EXPECT_FALSE(world.root()->taskCenter()->stopped);
+}
+
+TEST_F(AccountLifecycle, ABoundAccountSignedInAgainAfterItsMasterLeftIsListedFromThenOn) {
+    auto ada = world.signIn(kAda);
+    ASSERT_TRUE(ada);
+    ASSERT_TRUE(world.signIn(kBob));
+    ASSERT_FALSE(storedAccount(world.accountDatabase(), kBob)->isMasterAccount());
+    EXPECT_TRUE(done([&](std::function<void()> finish) { world.module()->logout(ada, true, finish, nullptr); }));
+    world.root()->taskCenter()->reset();
+
+    ASSERT_TRUE(world.signIn(kBob));
+    world.Restart();
+    setUpUsers();
+    const auto accounts = world.module()->getAllAccounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]->email(), kBob);
+    EXPECT_TRUE(accounts[0]->isMasterAccount());
 }
 
 TEST_F(AccountLifecycle, ClearingLocalDataRemovesTheUserDatabaseAndALaterLoginStartsAFreshOne) {

@@ -3,6 +3,7 @@
 // interface would. The redirect checks, the token and account-information
 // answers and the one-shot completion are each tested.
 #include <cctype>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,97 @@ TEST_F(OAuthLogin, TokenAndAccountAnswersThatLackAValueFailAndStoreNothing) {
         EXPECT_TRUE(storedAccounts(world.accountDatabase()).empty());
         EXPECT_FALSE(world.module()->loginInProgress());
     }
+}
+
+
+TEST_F(OAuthLogin, ALoginWhileTheSignInPageIsOpenIsRefusedAndTheOpenOneStillEnds) {
+    std::shared_ptr<zorvel_gen::LoginChallengeComplete> held;
+    std::string page;
+    auto waiting = std::make_shared<Browser>([&](const zorvel_gen::LoginChallengeInput& input,
+                                                 const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
+        held = complete;
+        page = input.oauth2Url;
+    });
+    auto first = std::make_shared<LoginResult>();
+    world.module()->loginSubFlowOAuth(
+        kAda, waiting,
+        [first](const std::shared_ptr<wan::Account>& a) {
+            first->account = a;
+            ++first->calls;
+        },
+        [first](const wan::ErrorPtr& e) {
+            first->error = e;
+            ++first->calls;
+        });
+    drainMain();
+    ASSERT_TRUE(held);
+
+    // Refused at once, by either kind of login; the open page keeps the
+    // login flag.
+    auto second = run(std::make_shared<Browser>());
+    EXPECT_EQ(second->code(), 100001);
+    EXPECT_EQ(second->message(), "Is logining now.");
+    EXPECT_EQ(world.login(kAda)->code(), 100001);
+    EXPECT_TRUE(world.module()->loginInProgress());
+    EXPECT_EQ(first->calls, 0);
+
+    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kAda));
+    held->call(std::make_shared<Output>(outcome.location));
+    ASSERT_TRUE(runMainUntil([&] { return first->calls > 0; }));
+    drainMain();
+    EXPECT_TRUE(first->account) << first->code() << " " << first->message();
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_FALSE(world.module()->loginInProgress());
+}
+
+TEST_F(OAuthLogin, AnAnsweredAddressOfOtherCaseIsStoredWithItsOwnServersAndTheDeviceIsKept) {
+    constexpr const char* kCleo = "Cleo@Quenrak.test";
+    world.seed(kCleo);
+    auto login = [&] {
+        auto result = std::make_shared<LoginResult>();
+        world.module()->loginSubFlowOAuth(
+            "cleo@quenrak.test",
+            std::make_shared<Browser>([&](const zorvel_gen::LoginChallengeInput& input,
+                                          const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
+                const auto outcome = testservice::signInAtPage(input.oauth2Url, AccountWorld::passwordOf(kCleo));
+                complete->call(std::make_shared<Output>(outcome.location));
+            }),
+            [result](const std::shared_ptr<wan::Account>& a) {
+                result->account = a;
+                ++result->calls;
+            },
+            [result](const wan::ErrorPtr& e) {
+                result->error = e;
+                ++result->calls;
+            });
+        EXPECT_TRUE(runMainUntil([&] { return result->calls > 0; }));
+        drainMain();
+        return result;
+    };
+
+    auto first = login();
+    ASSERT_TRUE(first->account) << first->code() << " " << first->message();
+    EXPECT_EQ(first->account->email(), kCleo);
+    EXPECT_TRUE(storedAccount(world.accountDatabase(), kCleo));
+    EXPECT_FALSE(storedAccount(world.accountDatabase(), "cleo@quenrak.test"));
+    // The answered address has the login address's servers, on disk too.
+    EXPECT_EQ(wan::RPCClientFactory::sharedInstance()->GetConfig(kCleo)->getUrl("sso"),
+              wan::RPCClientFactory::sharedInstance()->GetConfig("cleo@quenrak.test")->getUrl("sso"));
+    std::ifstream file(world.folder.file("doc") + "/rpcConfig");
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find(kCleo), std::string::npos);
+
+    // No device id is sent before the service has named one; afterwards the
+    // named one is kept and sent.
+    auto infos = world.service.requestsTo("sso", "oauth2/ajax/GetAccountInfoForClient.json");
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_FALSE(infos[0].param("deviceId"));
+    const std::string device = world.keyChain->get("deviceId");
+    EXPECT_FALSE(device.empty());
+    ASSERT_TRUE(login()->account);
+    infos = world.service.requestsTo("sso", "oauth2/ajax/GetAccountInfoForClient.json");
+    ASSERT_EQ(infos.size(), 2u);
+    EXPECT_EQ(infos[1].param("deviceId").value_or(""), device);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include "driver/task/am_task_center.h"
 #include "driver/util/clock.h"
+#include "src/skeleton/account/token/api_token_refresher.h"
 #include "src/skeleton/account/token/auth_rpc_task_queue.h"
 #include "src/skeleton/biz/account_requests.h"
 #include "src/skeleton/biz/biz_base_task.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/oauth_browser.h"
 #include "tests/src/skeleton/account/account_world.h"
 
@@ -143,9 +145,12 @@ TEST_F(TokenRefresh, ARefreshLostOnTheNetworkKeepsTheTasksUntilTheQueueRunsAgain
     world.service.auth().expireAccessTokens(kAda);
     testservice::RefreshFailure lost;
     lost.kind = testservice::RefreshFailure::Kind::Network;
+    // Sticky: the transport may send a request again on a fresh connection
+    // when its connection drops, and that one must be lost too.
+    lost.sticky = true;
     world.service.auth().failRefresh(kAda, lost);
     auto held = send(ada);
-    ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("auth", kRefresh).size() == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return !world.service.requestsTo("auth", kRefresh).empty(); }));
     ASSERT_TRUE(runMainUntil([&] {
         auto queue = std::dynamic_pointer_cast<wan::AuthRPCTaskQueue>(
             world.root()->taskCenter()->queueWithID("biz_queue", 3, false));
@@ -156,6 +161,7 @@ TEST_F(TokenRefresh, ARefreshLostOnTheNetworkKeepsTheTasksUntilTheQueueRunsAgain
     EXPECT_EQ(expired->count.load(), 0);
 
     // The next pass of the queue sends it again; that expiry refreshes anew.
+    world.service.auth().clearRefreshFailures(kAda);
     auto next = send(ada);
     ASSERT_TRUE(runMainUntil([&] { return held->ended() && next->ended(); }));
     EXPECT_EQ(held->successes.load(), 1) << held->code.load();
@@ -183,6 +189,57 @@ TEST_F(TokenRefresh, ATaskThatKeepsMeetingExpiredTokensFailsOnItsFourthExpiry) {
     EXPECT_EQ(world.service.requestsTo("api", kApi).size(), 4u);
     EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 3u);
     EXPECT_EQ(tasks.back()->tokenRetryCount.load(), 3);
+}
+
+TEST_F(TokenRefresh, AnOfflineTaskThatKeepsMeetingExpiredTokensAlsoFailsOnItsFourthExpiry) {
+    // The offline task hands its retry decisions to its executor, which
+    // never counts expiries itself.
+    world.service.script("api", kApi, testservice::faults::sticky(testservice::faults::resultCode(421, "expired")));
+    world.service.clearRequests();
+    auto end = std::make_shared<TaskEnd>();
+    auto executor = std::make_shared<wan::LiteBizTask>(wan::SDKContext::sharedInstance(), ada,
+                                                       std::make_shared<wan::ApiUpdatePersonalInfoRequest>("x"));
+    executor->successCallback = [end] { ++end->successes; };
+    executor->failureCallback = [end](const wan::ErrorPtr& e) {
+        end->code = e ? e->error_code() : -1;
+        ++end->failures;
+    };
+    wan::OfflineTaskManager::ScheduleOfflineTask(executor, ada, "biz_queue");
+    const auto sent = [&] { return world.service.requestsTo("api", kApi).size(); };
+    ASSERT_TRUE(runMainUntil([&] { return end->ended() || sent() > 4; }));
+    EXPECT_TRUE(end->ended());
+    EXPECT_EQ(end->code.load(), 101);
+    EXPECT_EQ(sent(), 4u);
+    EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 3u);
+}
+
+TEST_F(TokenRefresh, ATaskStillRunningWhenTheRefreshIsRefusedAsksForNoSecondRefresh) {
+    world.service.auth().expireAccessTokens(kAda);
+    testservice::RefreshFailure refused;
+    refused.code = 1101;
+    refused.sticky = true;
+    world.service.auth().failRefresh(kAda, refused);
+    world.service.script("api", kApi, testservice::faults::stall());
+    world.service.clearRequests();
+
+    // The first task's request is held; the second one's expiry is refused a
+    // refresh, which ends the first task too, though it is still running.
+    auto running = send(ada);
+    ASSERT_TRUE(runMainUntil([&] { return world.service.requestsTo("api", kApi).size() == 1; }));
+    auto refusedTask = send(ada);
+    ASSERT_TRUE(runMainUntil([&] { return refusedTask->ended() && expired->count.load() > 0; }));
+    EXPECT_EQ(refusedTask->code.load(), 213);
+    EXPECT_FALSE(running->ended());
+
+    // Its answer, an expiry too, ends it.
+    world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return running->ended(); }));
+    EXPECT_EQ(running->successes.load(), 0);
+    drainMain();
+    flushWrites(world.accountDatabase());
+    drainMain();
+    EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 1u);
+    EXPECT_EQ(expired->count.load(), 1);
 }
 
 TEST_F(TokenRefresh, AnAccountSignedInByOAuthRefreshesAtTheTokenEndpoint) {
@@ -280,7 +337,54 @@ TEST(TokenRefreshThroughAProxy, TheHostRefreshesTheSessionAndTheTaskRunsWithItsN
     EXPECT_EQ(host->refreshes.load(), 1);
     EXPECT_TRUE(world.service.requestsTo("auth", kRefresh).empty());
     EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->accessToken(), "host-at-2-QSECRET");
+    // The address's refresher outlives the world: later tests of the
+    // process must not refresh through this host.
     world.module()->SetAuthProxy(nullptr);
+    wan::ApiTokenRefresher::GetInstance(kAda, nullptr)->SetAuthProxy(nullptr);
+    if (host->worker.joinable()) host->worker.join();
+}
+
+// A plain task that ends when it runs, unless told to hold. A queue that
+// keeps starting it while paused fails it again and again; after a few such
+// failures it cancels itself, so that the loop ends and the test can fail.
+class PlainTask final : public wan::AMBaseTask {
+public:
+    void process() override {
+        ++runs;
+        if (!hold) complete(nullptr);
+    }
+    void complete(const wan::ErrorPtr& error) override {
+        if (error && ++failures >= 5) cancelWithError(wan::MakeError(wan::kErrorCanceled));
+        AMBaseTask::complete(error);
+    }
+    bool hold = false;
+    int runs = 0;
+    int failures = 0;
+};
+
+TEST(TokenRefreshingQueue, APausedPlainTaskWaitsUntilItIsResumed) {
+    auto queue = std::make_shared<wan::AuthRPCTaskQueue>("plain_pause_queue", nullptr);
+    queue->Setup();
+    queue->maxConcurrentCount = 1;
+    auto first = std::make_shared<PlainTask>();
+    first->hold = true;
+    auto paused = std::make_shared<PlainTask>();
+    int done = 0;
+    paused->successCallback = [&] { ++done; };
+    queue->addTask(first);
+    queue->addTask(paused);
+    queue->pauseTask(paused->taskID);
+    first->complete(nullptr);
+
+    // Nothing may start it, or fail and retry it, while it is paused.
+    EXPECT_FALSE(runMainUntil([&] { return paused->runs > 0 || paused->failures > 0; },
+                              std::chrono::milliseconds(200)));
+    EXPECT_TRUE(paused->isPaused());
+    EXPECT_TRUE(queue->containsTask(paused));
+
+    queue->resumeTask(paused->taskID);
+    ASSERT_TRUE(runMainUntil([&] { return done == 1; }));
+    EXPECT_EQ(paused->runs, 1);
 }
 
 }  // namespace
