@@ -125,7 +125,7 @@ public:
                                   const std::shared_ptr<zorvel_gen::CheckAccountTypeCallback>& callback,
                                   ErrorFunction failure);
     virtual std::shared_ptr<zorvel_gen::ICancel> getAvatar(const AccountPtr& account, const std::string& email,
-                                                           int32_t specification, int64_t quality,
+                                                           int32_t avatarSize, int64_t quality,
                                                            const std::shared_ptr<zorvel_gen::DataCallback>& callback,
                                                            ErrorFunction failure);
     virtual std::shared_ptr<zorvel_gen::ICancel> getCaptcha(

@@ -147,7 +147,7 @@ public:
     std::shared_ptr<AccountSQLModel> GetAccountSQLModel() override;
     void ChangeCurrentAccount(const AccountPtr& account, std::function<void()> completion) override;
     std::shared_ptr<zorvel_gen::ICancel> getAvatar(const AccountPtr& account, const std::string& email,
-                                                   int32_t specification, int64_t quality,
+                                                   int32_t avatarSize, int64_t quality,
                                                    const std::shared_ptr<zorvel_gen::DataCallback>& callback,
                                                    ErrorFunction failure) override;
 

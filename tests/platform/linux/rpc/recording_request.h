@@ -19,7 +19,7 @@
 
 namespace quenrak::test {
 
-struct RequestSpec {
+struct RequestShape {
     std::string path{};
     std::string method = "GET";
     std::unordered_map<std::string, std::string> params{};
@@ -44,33 +44,33 @@ struct Outcome {
 
 class RecordingRequest final : public zorvel_gen::RpcRequest {
 public:
-    explicit RecordingRequest(RequestSpec spec) : spec_(std::move(spec)) {}
+    explicit RecordingRequest(RequestShape shape) : shape_(std::move(shape)) {}
 
-    static std::shared_ptr<RecordingRequest> make(RequestSpec spec) {
-        return std::make_shared<RecordingRequest>(std::move(spec));
+    static std::shared_ptr<RecordingRequest> make(RequestShape shape) {
+        return std::make_shared<RecordingRequest>(std::move(shape));
     }
 
     void setCancelable(const std::shared_ptr<zorvel_gen::RpcCancelable>& cancelable) override {
         std::lock_guard lock(mutex_);
         cancelable_ = cancelable;
     }
-    std::string getPath() override { return spec_.path; }
-    std::unordered_map<std::string, std::string> getParam() override { return spec_.params; }
+    std::string getPath() override { return shape_.path; }
+    std::unordered_map<std::string, std::string> getParam() override { return shape_.params; }
     std::string getServiceHost() override { return "api"; }
-    std::string getHttpMethod() override { return spec_.method; }
-    std::unordered_map<std::string, std::string> getHttpHeader() override { return spec_.headers; }
+    std::string getHttpMethod() override { return shape_.method; }
+    std::unordered_map<std::string, std::string> getHttpHeader() override { return shape_.headers; }
     std::shared_ptr<zorvel_gen::FileRange> getFileRange() override {
-        if (!spec_.range) return nullptr;
-        return std::make_shared<wan::FileRangeImp>(spec_.range->first, spec_.range->second);
+        if (!shape_.range) return nullptr;
+        return std::make_shared<wan::FileRangeImp>(shape_.range->first, shape_.range->second);
     }
-    std::string getUploadFileUrl() override { return spec_.uploadFileUrl; }
-    std::string getUploadFileName() override { return spec_.uploadFileName; }
-    std::string getUploadKey() override { return spec_.uploadKey; }
-    std::string getOutputPath() override { return spec_.outputPath; }
-    bool isBinaryResponse() override { return spec_.binary; }
-    bool isForcePayloadInUrlParam() override { return spec_.forcePayloadInUrl; }
-    bool isTransparentRequest() override { return spec_.transparent; }
-    int64_t timeout() override { return spec_.timeout; }
+    std::string getUploadFileUrl() override { return shape_.uploadFileUrl; }
+    std::string getUploadFileName() override { return shape_.uploadFileName; }
+    std::string getUploadKey() override { return shape_.uploadKey; }
+    std::string getOutputPath() override { return shape_.outputPath; }
+    bool isBinaryResponse() override { return shape_.binary; }
+    bool isForcePayloadInUrlParam() override { return shape_.forcePayloadInUrl; }
+    bool isTransparentRequest() override { return shape_.transparent; }
+    int64_t timeout() override { return shape_.timeout; }
 
     void OnSuccess(const std::string& body) override { record(Outcome{true, 0, body, onMain()}); }
     void OnFailure(int32_t code, const std::string& msg) override { record(Outcome{false, code, msg, onMain()}); }
@@ -118,7 +118,7 @@ private:
         progress_.push_back(Progress{upload, bytes, total, !outcomes_.empty(), onMain()});
     }
 
-    const RequestSpec spec_;
+    const RequestShape shape_;
     std::mutex mutex_;
     std::shared_ptr<zorvel_gen::RpcCancelable> cancelable_;
     std::vector<Outcome> outcomes_;

@@ -50,17 +50,17 @@ protected:
 
     std::string api() const { return service.baseUrl("api"); }
 
-    std::shared_ptr<RecordingRequest> send(RequestSpec spec, const std::string& baseUrl = "",
+    std::shared_ptr<RecordingRequest> send(RequestShape shape, const std::string& baseUrl = "",
                                            std::shared_ptr<zorvel_gen::DataCallback> data = nullptr) {
-        auto request = RecordingRequest::make(std::move(spec));
+        auto request = RecordingRequest::make(std::move(shape));
         client->send(request, baseUrl.empty() ? api() : baseUrl, data);
         return request;
     }
 
     // Sends and waits for the outcome.
-    Outcome call(RequestSpec spec, const std::string& baseUrl = "",
+    Outcome call(RequestShape shape, const std::string& baseUrl = "",
                  std::shared_ptr<zorvel_gen::DataCallback> data = nullptr) {
-        auto request = send(std::move(spec), baseUrl, std::move(data));
+        auto request = send(std::move(shape), baseUrl, std::move(data));
         EXPECT_TRUE(runUntilDone(request));
         return request->outcome();
     }
