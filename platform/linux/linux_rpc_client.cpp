@@ -1,9 +1,7 @@
 #include "platform/linux/linux_rpc_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -11,12 +9,15 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "platform/linux/curl_engine.h"
 #include "platform/linux/mime_types.h"
+#include "platform/linux/http_fields.h"
 #include "platform/linux/rpc_url.h"
 #include "platform/linux/upload_source.h"
 
 namespace zorvel::platform {
 
 namespace {
+
+using namespace http;
 
 // Used when a request names no timeout of its own.
 constexpr long kDefaultIdleTimeoutSeconds = 60;
@@ -36,54 +37,6 @@ private:
     // Weak: the handle does not keep a finished transfer alive.
     std::weak_ptr<TransferControl> control_;
 };
-
-bool isTokenChar(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
-}
-
-bool isToken(const std::string& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isTokenChar(c); });
-}
-
-// CR, LF or NUL in a header value would end the field early and let the
-// rest of the value act as header fields or a request of its own.
-bool isSafeFieldValue(const std::string& value) {
-    return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
-}
-
-bool equalsNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-void setField(Fields& fields, const std::string& name, const std::string& value) {
-    for (auto& field : fields) {
-        if (equalsNoCase(field.first, name)) {
-            field.second = value;
-            return;
-        }
-    }
-    fields.emplace_back(name, value);
-}
-
-bool hasField(const Fields& fields, const std::string& name) {
-    return std::any_of(fields.begin(), fields.end(), [&](const auto& field) { return equalsNoCase(field.first, name); });
-}
-
-Fields sortedCopy(const std::unordered_map<std::string, std::string>& map) {
-    Fields fields(map.begin(), map.end());
-    std::sort(fields.begin(), fields.end());
-    return fields;
-}
 
 }  // namespace
 
