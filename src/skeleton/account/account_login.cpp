@@ -135,9 +135,7 @@ std::shared_ptr<zorvel_gen::ICancel> AccountModuleImpl::getCaptcha(
     const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>& success,
     const std::shared_ptr<zorvel_gen::CaptchaFailedCallback>& failure) {
     auto request = std::make_shared<ApiCaptchaRequest>(sessionId, width, height);
-    request->appkey = sdkContext_->GetConfigValue(kConfigAppKey);
-    request->appname = sdkContext_->GetConfigValue(kConfigAppName);
-    request->appver = sdkContext_->GetConfigValue(kConfigAppVersion);
+    stampApplication(*request, *sdkContext_);
     request->onSuccess = [success](const std::shared_ptr<ApiBaseResponse>& response) {
         auto answer = std::dynamic_pointer_cast<ApiCaptchaResponse>(response);
         const json11::Json image = answer ? answer->data["imgBase64"] : json11::Json();
@@ -158,9 +156,7 @@ std::shared_ptr<zorvel_gen::ICancel> AccountModuleImpl::verifyCaptcha(
     const std::string& sessionId, const std::string& code, std::function<void()> success,
     const std::shared_ptr<zorvel_gen::CaptchaFailedCallback>& failure) {
     auto request = std::make_shared<ApiVerifyCaptchaRequest>(sessionId, code);
-    request->appkey = sdkContext_->GetConfigValue(kConfigAppKey);
-    request->appname = sdkContext_->GetConfigValue(kConfigAppName);
-    request->appver = sdkContext_->GetConfigValue(kConfigAppVersion);
+    stampApplication(*request, *sdkContext_);
     request->onSuccess = [success](const std::shared_ptr<ApiBaseResponse>&) {
         if (success) postToMain(success);
     };
@@ -316,11 +312,7 @@ void AccountModuleImpl::loginWithRequest(const std::shared_ptr<ApiLoginRequest>&
     auto outcome = std::make_shared<LoginOutcome>(weak_from_this(), std::move(success), failure, nullptr, true);
     const std::string timestamp = std::to_string(NowSeconds() * 1000);
     auto context = sdkContext_;
-    request->appkey = context->GetConfigValue(kConfigAppKey);
-    request->appname = context->GetConfigValue(kConfigAppName);
-    request->appver = context->GetConfigValue(kConfigAppVersion);
-    request->os = context->GetConfigValue(kConfigOsVersion);
-    request->deviceModel = context->GetConfigValue(kConfigDeviceModel);
+    stampApplicationAndDevice(*request, *context);
     request->deviceId = keyChainValue(kDeviceIdKey);
     if (auto security = PlatformImpHolder::sharedInstance()->security_util) {
         const std::string ua = security->GetCipherDataWithTimestamp(timestamp, request->appkey);

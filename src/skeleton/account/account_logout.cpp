@@ -32,11 +32,7 @@ void AccountModuleImpl::logout(const AccountPtr& account, bool forceClean, std::
     }
     const std::string email = account->email();
     auto request = std::make_shared<ApiLogoutRequest>();
-    request->appname = sdkContext_->GetConfigValue(kConfigAppName);
-    request->appkey = sdkContext_->GetConfigValue(kConfigAppKey);
-    request->appver = sdkContext_->GetConfigValue(kConfigAppVersion);
-    request->os = sdkContext_->GetConfigValue(kConfigOsVersion);
-    request->deviceModel = sdkContext_->GetConfigValue(kConfigDeviceModel);
+    stampApplicationAndDevice(*request, *sdkContext_);
     request->accessToken = account->accessToken();
     request->refreshToken = account->refreshToken();
     if (auto keyChain = PlatformImpHolder::sharedInstance()->key_chain) request->deviceCode = keyChain->get("deviceId");

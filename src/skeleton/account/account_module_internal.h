@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
 #include "driver/error/error.h"
 #include "gem/connection.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/account/account_module_impl.h"
 #include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan::account_internal {
 
@@ -37,6 +37,23 @@ inline ErrorPtr localError(int32_t code, const std::string& message) {
 ErrorPtr invalidAddressError();
 // The error of a login refused because another one is running.
 ErrorPtr loginRunningError();
+
+// The application's name, key and version, which every request of the
+// authentication service carries.
+template <class Request>
+void stampApplication(Request& request, SDKContext& context) {
+    request.appname = context.GetConfigValue(kConfigAppName);
+    request.appkey = context.GetConfigValue(kConfigAppKey);
+    request.appver = context.GetConfigValue(kConfigAppVersion);
+}
+
+// The same, with the system and the device model.
+template <class Request>
+void stampApplicationAndDevice(Request& request, SDKContext& context) {
+    stampApplication(request, context);
+    request.os = context.GetConfigValue(kConfigOsVersion);
+    request.deviceModel = context.GetConfigValue(kConfigDeviceModel);
+}
 
 std::string trimmed(const std::string& text);
 

@@ -3,7 +3,6 @@
 #include <unordered_set>
 #include <utility>
 
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"

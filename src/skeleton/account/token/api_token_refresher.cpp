@@ -4,7 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/rpc/rpc_http_client.h"
@@ -147,11 +146,7 @@ void ApiTokenRefresher::refresh() {
 
 void ApiTokenRefresher::SendRequestByTraditional(const std::string& refreshToken) {
     auto request = std::make_shared<ApiRefreshTokenRequest>();
-    request->appname = context_->GetConfigValue(kConfigAppName);
-    request->appkey = context_->GetConfigValue(kConfigAppKey);
-    request->appver = context_->GetConfigValue(kConfigAppVersion);
-    request->os = context_->GetConfigValue(kConfigOsVersion);
-    request->deviceModel = context_->GetConfigValue(kConfigDeviceModel);
+    account_internal::stampApplicationAndDevice(*request, *context_);
     request->refreshToken = refreshToken;
     std::weak_ptr<ApiTokenRefresher> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
