@@ -7,3 +7,14 @@ elseif(QUENRAK_SANITIZE STREQUAL "thread")
 elseif(NOT QUENRAK_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QUENRAK_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+
+# Test builds keep their debug checks (assertions, ZORVEL_DCHECK): the
+# sanitizer configurations are optimised but never define NDEBUG. Release
+# builds compile the checks out.
+if(NOT QUENRAK_SANITIZE STREQUAL "")
+  foreach(_lang C CXX)
+    foreach(_config RELWITHDEBINFO RELEASE)
+      string(REGEX REPLACE "(^| )[-/]DNDEBUG( |$)" " " CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
+    endforeach()
+  endforeach()
+endif()
