@@ -1,5 +1,6 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
@@ -55,6 +56,16 @@ void Logger::error(const std::string& message) { post(message, kLogError); }
 void Logger::fatal(const std::string& message) { post(message, kLogFatal); }
 void Logger::trace(const std::string& message) { post(message, kLogTrace); }
 void Logger::verbose(const std::string& message) { post(message, kLogVerbose); }
+
+void ReportError(const std::string& line) {
+    auto thread = Logger::_log_imp ? Logger::getLogThread() : nullptr;
+    if (thread && !thread->IsCurrentThread()) {
+        Logger::error(line);
+        return;
+    }
+    const std::string masked = RedactSecrets(line);
+    std::fprintf(stderr, "%s\n", masked.c_str());
+}
 
 std::string Logger::get_log_archive() {
     auto logger = _log_imp.load();

@@ -76,10 +76,37 @@ private:
 ZORVEL_EXPORT std::string GenerateLogPrefix(const std::string& module_name, const std::string& point_name,
                                             const std::string& message, const std::string& fp = "");
 
-// Replaces the values of secrets (tokens, passwords, keys, cookies,
-// authorisation headers) in a log line by "***". The front end applies it on
-// the log thread to every line before the installed logger sees it, so a
-// secret that slipped into a message never reaches a log file.
+// Writes an error line of the framework itself (a platform service that
+// failed, a task that threw) through the installed logger. With no logger
+// installed, and on the thread "log" itself (where a failing logger would
+// otherwise be fed its own failures), the masked line goes to standard error
+// instead. Callable from any thread.
+ZORVEL_EXPORT void ReportError(const std::string& line);
+
+// Replaces the values of secrets in a log line by "***". The front end
+// applies it on the log thread to every line before the installed logger
+// sees it, and ReportError to every line it writes to standard error.
+//
+// What it recognises is a name followed by "=" or ":" (also as "%3D" and
+// "%3A" in URL-encoded text), the name bare or quoted, also inside an escaped
+// JSON string ("\"token\":\"...\""). Secret names are those holding "token",
+// "password", "passwd", "pwd", "secret", "authorization", "credential",
+// "cookie", "ticket", "verifier" (PKCE) or "sessionid" in any case and with
+// any "_" or "-", those ending in "key", "authCode", "dynamicCode",
+// "smsCode", "verifyCode" or "verificationCode", the names "code" (the OAuth
+// code; a number there is a result code and stays) and "sid", and names
+// whose last word is "pass", "pin", "passcode", "passphrase" or "pinCode".
+// The value masked is a quoted string (quotes kept), an object or array
+// (masked whole, its brackets kept), or a bare value up to the next
+// delimiter ("&", ",", ";", blank, closing bracket or quote; in URL-encoded
+// text also their escapes, "%26" and so on). "Bearer" and "Basic"
+// credentials lose their value wherever they stand, the Cookie, Set-Cookie
+// and Authorization headers their whole value, and PEM blocks everything
+// between their BEGIN and END lines.
+//
+// A secret written in any other shape (a bare value with no name, a name
+// spelt otherwise) is not found: what the core logs must not rely on this as
+// its only guard.
 ZORVEL_EXPORT std::string RedactSecrets(const std::string& line);
 
 }  // namespace zorvel

@@ -14,34 +14,109 @@ bool isNameChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool containsNoCase(std::string_view hay, std::string_view word);
+char asciiLower(char c) { return isUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+int hexValue(char c) {
+    if (isDigit(c)) return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The byte a "%xx" escape at `at` stands for, or -1 when there is none.
+int escapeAt(std::string_view s, size_t at) {
+    if (at + 2 >= s.size() || s[at] != '%') return -1;
+    const int hi = hexValue(s[at + 1]);
+    const int lo = hexValue(s[at + 2]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+bool startsWithNoCase(std::string_view s, size_t at, std::string_view word) {
+    if (at > s.size() || s.size() - at < word.size()) return false;
+    for (size_t k = 0; k < word.size(); ++k) {
+        if (asciiLower(s[at + k]) != word[k]) return false;
+    }
+    return true;
+}
 
 bool equalsNoCase(std::string_view s, std::string_view word) {
-    return s.size() == word.size() && containsNoCase(s, word);
+    return s.size() == word.size() && startsWithNoCase(s, 0, word);
 }
 
-bool containsNoCase(std::string_view hay, std::string_view word) {
-    if (hay.size() < word.size()) return false;
-    for (size_t at = 0; at + word.size() <= hay.size(); ++at) {
-        size_t k = 0;
-        while (k < word.size() && asciiLower(hay[at + k]) == word[k]) ++k;
-        if (k == word.size()) return true;
+// The name in lower case without "_" and "-": "access_token", "accessToken"
+// and "Access-Token" all read "accesstoken".
+std::string folded(std::string_view name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        if (c != '_' && c != '-') out += asciiLower(c);
     }
-    return false;
+    return out;
 }
 
-// A name whose value must never be logged: any name containing one of these
-// words, or ending in "key" ("key", "dbKey", "private_key").
+// The last one or two words of a name, split at "_", "-" and camel case
+// ("userPIN" -> "user", "pin"; "pinCode" -> "pin", "code"), in lower case.
+std::array<std::string, 2> lastWords(std::string_view name) {
+    std::array<std::string, 2> words;  // [0] the last word, [1] the one before
+    std::string current;
+    auto finish = [&] {
+        if (current.empty()) return;
+        words[1] = std::move(words[0]);
+        words[0] = std::move(current);
+        current.clear();
+    };
+    for (size_t k = 0; k < name.size(); ++k) {
+        const char c = name[k];
+        if (c == '_' || c == '-') {
+            finish();
+            continue;
+        }
+        // A word starts at an upper-case letter after a lower-case one, and
+        // at the last capital of a run followed by a lower-case letter
+        // ("PINCode" -> "pin", "code").
+        const bool boundary = k > 0 && isUpper(c) &&
+                              (isLower(name[k - 1]) || isDigit(name[k - 1]) ||
+                               (isUpper(name[k - 1]) && k + 1 < name.size() && isLower(name[k + 1])));
+        if (boundary) finish();
+        current += asciiLower(c);
+    }
+    finish();
+    return words;
+}
+
+// A name whose value must never be logged.
 bool isSecretName(std::string_view name) {
-    static constexpr std::array<std::string_view, 9> kWords = {
-        "token", "password", "passwd", "pwd", "secret", "authorization", "cookie", "credential", "ticket"};
     if (name.size() < 3) return false;
+    const std::string flat = folded(name);
+    // Anywhere in the name.
+    static constexpr std::array<std::string_view, 11> kWords = {
+        "token",      "password", "passwd",   "pwd",      "secret",   "authorization",
+        "credential", "cookie",   "ticket",   "verifier", "sessionid"};
     for (auto word : kWords) {
-        if (containsNoCase(name, word)) return true;
+        if (flat.find(word) != std::string::npos) return true;
     }
-    return containsNoCase(name.substr(name.size() - 3), "key");
+    // At the end of the name: keys ("dbKey", "private_key"), one-time codes
+    // ("authCode", "auth_code", "dynamicCode"), but not every code
+    // ("resultCode", "errorCode" are numbers worth reading).
+    static constexpr std::array<std::string_view, 6> kEndings = {"key",     "authcode",   "dynamiccode",
+                                                                 "smscode", "verifycode", "verificationcode"};
+    for (auto ending : kEndings) {
+        if (flat.size() >= ending.size() && flat.compare(flat.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+    }
+    // The whole name: the OAuth authorisation code, session cookies.
+    if (flat == "code" || flat == "sid") return true;
+    // A pass or PIN as the name's last word ("pass", "userPIN", "pinCode"),
+    // not a word that merely holds those letters ("compass", "pinyin").
+    const auto words = lastWords(name);
+    for (std::string_view w : {std::string_view("pass"), std::string_view("pin")}) {
+        if (words[0] == w || (words[0] == "code" && words[1] == w)) return true;
+    }
+    return words[0] == "passcode" || words[0] == "passphrase" || words[0] == "pincode";
 }
 
 size_t skipSpaces(std::string_view s, size_t i) {
@@ -49,39 +124,108 @@ size_t skipSpaces(std::string_view s, size_t i) {
     return i;
 }
 
-bool startsWithNoCase(std::string_view s, size_t at, std::string_view word) {
-    if (s.size() - at < word.size()) return false;
-    for (size_t k = 0; k < word.size(); ++k) {
-        if (asciiLower(s[at + k]) != word[k]) return false;
-    }
-    return true;
+bool isDelimiter(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ',' || c == ';' || c == ']' ||
+           c == '}' || c == ')' || c == '"' || c == '\'' || c == '\\';
 }
 
-// The end of a value that starts at `i`: a quoted value ends at its closing
-// quote (escaped quotes skipped), a bare one at the first delimiter.
-size_t valueEnd(std::string_view s, size_t i) {
-    if (i < s.size() && (s[i] == '"' || s[i] == '\'')) {
-        const char quote = s[i];
-        size_t j = i + 1;
-        while (j < s.size() && s[j] != quote) {
-            if (s[j] == '\\') ++j;
-            ++j;
-        }
-        return j < s.size() ? j + 1 : s.size();
+// One character of a text that may itself sit inside a JSON string: there,
+// "\\" stands for a backslash and "\"" for a quote. Returns the character
+// meant and sets `width` to the bytes it takes.
+char charAt(std::string_view s, size_t k, bool escaped, size_t& width) {
+    width = 1;
+    if (escaped && s[k] == '\\' && k + 1 < s.size() && (s[k + 1] == '\\' || s[k + 1] == '"')) {
+        width = 2;
+        return s[k + 1];
     }
+    return s[k];
+}
+
+// The end (just past the closing quote) of the string whose opening quote
+// is at `k`; the end of the text, and `closed` false, when it is not closed.
+size_t stringEnd(std::string_view s, size_t k, bool escaped, bool& closed) {
+    closed = false;
+    size_t width = 1;
+    const char quote = charAt(s, k, escaped, width);
+    k += width;
+    while (k < s.size()) {
+        const char c = charAt(s, k, escaped, width);
+        k += width;
+        if (c == quote) {
+            closed = true;
+            return k;
+        }
+        if (c == '\\' && k < s.size()) {
+            charAt(s, k, escaped, width);
+            k += width;
+        }
+    }
+    return s.size();
+}
+
+// The end (just past the closing bracket) of the JSON object or array that
+// opens at `k`; the end of the text, and `closed` false, when it is not
+// closed.
+size_t containerEnd(std::string_view s, size_t k, bool escaped, bool& closed) {
+    closed = false;
+    int depth = 0;
+    while (k < s.size()) {
+        size_t width = 1;
+        const char c = charAt(s, k, escaped, width);
+        if (c == '"') {
+            bool ignored = false;
+            k = stringEnd(s, k, escaped, ignored);
+            continue;
+        }
+        k += width;
+        if (c == '{' || c == '[') {
+            ++depth;
+        } else if ((c == '}' || c == ']') && --depth == 0) {
+            closed = true;
+            return k;
+        }
+    }
+    return s.size();
+}
+
+// The end of a bare value starting at `i`: the first delimiter, or in a
+// URL-encoded text also the first escape of one ("%26" for "&").
+size_t bareValueEnd(std::string_view s, size_t i, bool encoded) {
     size_t j = i;
-    while (j < s.size()) {
-        const char c = s[j];
-        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '&' || c == ',' || c == ';' || c == ']' ||
-            c == '}' || c == ')' || c == '"' || c == '\'' || c == '\\')
-            break;
+    while (j < s.size() && !isDelimiter(s[j])) {
+        if (encoded) {
+            const int decoded = escapeAt(s, j);
+            if (decoded >= 0 && (isDelimiter(static_cast<char>(decoded)) || decoded == '=')) break;
+        }
         ++j;
     }
     return j;
 }
 
+// The end of a (possibly quoted) number at `i`, or `i` when there is none:
+// a result code is worth reading, an authorisation code is not a number.
+size_t numberEnd(std::string_view s, size_t i, bool escaped) {
+    size_t j = i;
+    size_t width = 1;
+    char quote = 0;
+    if (j < s.size() && (charAt(s, j, escaped, width) == '"' || s[j] == '\'')) {
+        quote = charAt(s, j, escaped, width);
+        j += width;
+    }
+    if (j < s.size() && s[j] == '-') ++j;
+    const size_t digits = j;
+    while (j < s.size() && isDigit(s[j])) ++j;
+    if (j == digits) return i;
+    if (quote) {
+        if (j >= s.size() || charAt(s, j, escaped, width) != quote) return i;
+        j += width;
+    }
+    if (j < s.size() && (isNameChar(static_cast<unsigned char>(s[j])) || s[j] == '.')) return i;
+    return j;
+}
+
 // Appends the masked value starting at `i` and returns where the line goes on.
-size_t maskValue(std::string_view s, size_t i, std::string& out) {
+size_t maskValue(std::string_view s, size_t i, bool escaped, bool encoded, std::string& out) {
     // "Bearer abc" and "Basic abc": keep the scheme, mask the credential.
     for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
         if (startsWithNoCase(s, i, scheme)) {
@@ -90,13 +234,64 @@ size_t maskValue(std::string_view s, size_t i, std::string& out) {
             break;
         }
     }
-    const size_t end = valueEnd(s, i);
+    if (i >= s.size()) return i;
+    size_t width = 1;
+    const char first = charAt(s, i, escaped, width);
+    if (first == '{' || first == '[') {
+        // A secret held as an object or array is masked whole.
+        bool closed = false;
+        const size_t end = containerEnd(s, i, escaped, closed);
+        out += first;
+        out += kMask;
+        if (closed) out += first == '{' ? '}' : ']';
+        return end;
+    }
+    if (first == '"' || (first == '\'' && !escaped)) {
+        bool closed = false;
+        const size_t end = stringEnd(s, i, escaped, closed);
+        out.append(s.substr(i, width));
+        out += kMask;
+        if (closed) out.append(s.substr(end - width, width));
+        return end;
+    }
+    if (encoded && escapeAt(s, i) == '"') {
+        // A quoted value in a URL-encoded text: up to the next "%22".
+        size_t end = i + 3;
+        while (end < s.size() && escapeAt(s, end) != '"') ++end;
+        out.append(s.substr(i, 3));
+        out += kMask;
+        if (end < s.size()) {
+            out.append(s.substr(end, 3));
+            end += 3;
+        }
+        return end;
+    }
+    const size_t end = bareValueEnd(s, i, encoded);
     if (end == i) return i;
-    const bool quoted = s[i] == '"' || s[i] == '\'';
-    if (quoted) out += s[i];
     out += kMask;
-    if (quoted && end - 1 > i && s[end - 1] == s[i]) out += s[i];
     return end;
+}
+
+// A PEM block ("-----BEGIN ...-----" to "-----END ...-----") keeps its two
+// marker lines; everything between them is masked.
+size_t maskPem(std::string_view s, size_t i, std::string& out) {
+    constexpr std::string_view kBegin = "-----BEGIN ";
+    constexpr std::string_view kEnd = "-----END ";
+    constexpr std::string_view kDashes = "-----";
+    const size_t label_end = s.find(kDashes, i + kBegin.size());
+    const size_t line_end = s.find_first_of("\r\n", i);
+    if (label_end == std::string_view::npos || label_end > line_end) {
+        out += s.substr(i, kBegin.size());
+        return i + kBegin.size();
+    }
+    out.append(s.substr(i, label_end + kDashes.size() - i));
+    out += kMask;
+    const size_t end_marker = s.find(kEnd, label_end + kDashes.size());
+    if (end_marker == std::string_view::npos) return s.size();
+    const size_t end_dashes = s.find(kDashes, end_marker + kEnd.size());
+    const size_t stop = end_dashes == std::string_view::npos ? s.size() : end_dashes + kDashes.size();
+    out.append(s.substr(end_marker, stop - end_marker));
+    return stop;
 }
 
 }  // namespace
@@ -107,6 +302,16 @@ std::string RedactSecrets(const std::string& line) {
     out.reserve(s.size());
     size_t i = 0;
     while (i < s.size()) {
+        if (s[i] == '-' && s.compare(i, 11, "-----BEGIN ") == 0) {
+            i = maskPem(s, i, out);
+            continue;
+        }
+        if (escapeAt(s, i) >= 0) {
+            // An escape is never part of a name: "%26code" is the name "code".
+            out.append(s.substr(i, 3));
+            i += 3;
+            continue;
+        }
         if (!isNameChar(static_cast<unsigned char>(s[i]))) {
             out += s[i++];
             continue;
@@ -118,31 +323,38 @@ std::string RedactSecrets(const std::string& line) {
 
         if (equalsNoCase(name, "bearer") && i < s.size() && s[i] == ' ') {
             out += ' ';
-            i = maskValue(s, skipSpaces(s, i), out);
+            i = maskValue(s, skipSpaces(s, i), false, false, out);
             continue;
         }
         if (!isSecretName(name)) continue;
 
-        // name["']? \s* [=:] \s* value ; a JSON key inside an escaped string
-        // ends in \" and its value may start with \" too.
+        // name, its closing quote if any ("name", \"name\" in an escaped
+        // string, %22name%22 in a URL-encoded one), "=" or ":" (or their
+        // escapes %3D and %3A), then the value.
         size_t j = i;
-        if (j + 1 < s.size() && s[j] == '\\' && s[j + 1] == '"') j += 2;
-        else if (j < s.size() && (s[j] == '"' || s[j] == '\'')) ++j;
-        j = skipSpaces(s, j);
-        if (j >= s.size() || (s[j] != '=' && s[j] != ':')) continue;
-        ++j;
-        j = skipSpaces(s, j);
-        out.append(s.substr(i, j - i));
+        bool escaped = false;
         if (j + 1 < s.size() && s[j] == '\\' && s[j + 1] == '"') {
-            // Value quoted with escaped quotes: mask up to the next \".
-            const size_t close = s.find("\\\"", j + 2);
-            out.append("\\\"");
-            out += kMask;
-            if (close == std::string_view::npos) return out;
-            out.append("\\\"");
-            i = close + 2;
+            j += 2;
+            escaped = true;
+        } else if (j < s.size() && (s[j] == '"' || s[j] == '\'')) {
+            ++j;
+        } else if (escapeAt(s, j) == '"' || escapeAt(s, j) == '\'') {
+            j += 3;
+        }
+        j = skipSpaces(s, j);
+        bool encoded = false;
+        if (j < s.size() && (s[j] == '=' || s[j] == ':')) {
+            ++j;
+        } else if (escapeAt(s, j) == '=' || escapeAt(s, j) == ':') {
+            j += 3;
+            encoded = true;
+        } else {
             continue;
         }
+        j = skipSpaces(s, j);
+        out.append(s.substr(i, j - i));
+        i = j;
+        if (equalsNoCase(name, "code") && numberEnd(s, j, escaped) != j) continue;
         if (equalsNoCase(name, "cookie") || equalsNoCase(name, "set-cookie") || equalsNoCase(name, "authorization")) {
             // A header: its whole value (every cookie, any scheme) is secret.
             for (std::string_view scheme : {std::string_view("bearer "), std::string_view("basic ")}) {
@@ -157,7 +369,7 @@ std::string RedactSecrets(const std::string& line) {
             i = end;
             continue;
         }
-        i = maskValue(s, j, out);
+        i = maskValue(s, j, escaped, encoded, out);
     }
     return out;
 }

@@ -124,6 +124,72 @@ TEST(RedactSecrets, MasksSecretValuesAndLeavesTheRestAlone) {
     for (const auto& c : cases) EXPECT_EQ(zorvel::RedactSecrets(c.in), c.out) << c.in;
 }
 
+TEST(RedactSecrets, CoversWhatTheClientSends) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        // PKCE and the OAuth code; a result code stays readable.
+        {"code_verifier=dBjftJeZ4CVP&code_challenge_method=S256",
+         "code_verifier=***&code_challenge_method=S256"},
+        {R"({"codeVerifier":"v-1"})", R"({"codeVerifier":"***"})"},
+        {"grant_type=authorization_code&code=SplxlOBeZQQYbYS6WxSbIA&state=xyz",
+         "grant_type=authorization_code&code=***&state=xyz"},
+        {R"({"code":200,"msg":"ok","resultCode":"E17"})", R"({"code":200,"msg":"ok","resultCode":"E17"})"},
+        {R"({"code": "-4"})", R"({"code": "-4"})"},
+        {"failure on error (code:213, msg:cancelled)", "failure on error (code:213, msg:cancelled)"},
+        {"sql error code = 5, extend code = 261", "sql error code = 5, extend code = 261"},
+        {"zipCode=10115 errorCode=abc", "zipCode=10115 errorCode=abc"},
+        {R"({"authCode":"a1","auth_code":"a2","dynamicCode":"123456"})",
+         R"({"authCode":"***","auth_code":"***","dynamicCode":"***"})"},
+        // Session ids.
+        {"sessionId=s-1 sessionid=s-2 session_id=s-3 sid=s-4", "sessionId=*** sessionid=*** session_id=*** sid=***"},
+        {R"({"session":"a@b.c"})", R"({"session":"a@b.c"})"},
+        // Passes and PINs, not words that hold those letters.
+        {"pass=p1 userPass: p2 pin=1234 PIN=9 pinCode=77 passphrase='a b'",
+         "pass=*** userPass: *** pin=*** PIN=*** pinCode=*** passphrase='***'"},
+        {"compass=north pinyin=ni typing=fast bypass=1 passCount=3",
+         "compass=north pinyin=ni typing=fast bypass=1 passCount=3"},
+        // PEM blocks keep their marker lines.
+        {"key -----BEGIN PRIVATE KEY-----\nMIIEvQIBADAN\nBgkqhkiG9w0=\n-----END PRIVATE KEY----- done",
+         "key -----BEGIN PRIVATE KEY-----***-----END PRIVATE KEY----- done"},
+        {"cut -----BEGIN RSA PRIVATE KEY-----\nMIIEvQIB", "cut -----BEGIN RSA PRIVATE KEY-----***"},
+        // URL-encoded forms and JSON.
+        {"body=access_token%3Dabc%2Fdef%26uid%3D7", "body=access_token%3D***%26uid%3D7"},
+        {"q=%7B%22password%22%3A%22hunter2%22%2C%22n%22%3A1%7D",
+         "q=%7B%22password%22%3A%22***%22%2C%22n%22%3A1%7D"},
+        {"a%3D1%26code%3Dxyz%26b%3D2", "a%3D1%26code%3D***%26b%3D2"},
+        // Secrets held as objects or arrays are masked whole.
+        {R"({"token":{"access":"a","refresh":"r"},"n":1})", R"({"token":{***},"n":1})"},
+        {R"({"passwords":["a","b]"],"n":1})", R"({"passwords":[***],"n":1})"},
+        {R"({"secret":{"a":[1,{"b":"}"}]}})", R"({"secret":{***}})"},
+        {R"(msg {\"token\":{\"a\":\"x\\\"}\"},\"n\":1})", R"(msg {\"token\":{***},\"n\":1})"},
+        {R"({"token":{"open")", R"({"token":{***)"},
+        {R"(x {\"password\":\"a\\\"b\"} y)", R"(x {\"password\":\"***\"} y)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zorvel::RedactSecrets(c.in), c.out) << c.in;
+}
+
+TEST(ReportError, GoesThroughTheLoggerOrMaskedToStandardError) {
+    {
+        quenrak::test::ScopedCaptureLogger capture;
+        zorvel::ReportError("open failed token=abc");
+        quenrak::test::CaptureLogger::flush();
+        const auto lines = capture->lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, "open failed token=***");
+        EXPECT_EQ(lines[0].level, zorvel::kLogError);
+    }
+    auto suite = Logger::_log_imp.load();
+    Logger::_log_imp = nullptr;
+    testing::internal::CaptureStderr();
+    zorvel::ReportError("no logger password=hunter2");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    Logger::_log_imp = suite;
+    EXPECT_EQ(printed, "no logger password=***\n");
+}
+
 TEST(RedactSecrets, IsAppliedBeforeTheLoggerSeesALine) {
     quenrak::test::ScopedCaptureLogger capture;
     Logger::error("login failed password=hunter2 token=abc");
