@@ -7,9 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace fs = std::filesystem;
 
@@ -17,9 +20,14 @@ namespace zorvel::platform {
 
 namespace {
 
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
 void report(const char* point, const std::error_code& ec) {
-    std::fprintf(stderr, "[module:FileManager][point:%s][msg:%s]\n", point, ec.message().c_str());
+    ReportError(GenerateLogPrefix("FileManager", point, ec.message()));
 }
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
 
 // Birth time where the file system records one, else 0.
 int64_t birthTime(const std::string& path) {
@@ -56,22 +64,181 @@ private:
     const int64_t create_time_;
 };
 
-bool copyTree(const std::string& src, const std::string& dst, const char* point) {
-    std::error_code ec;
-    if (fs::symlink_status(dst, ec).type() != fs::file_type::not_found) return false;
-    fs::copy(src, dst, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        report(point, ec);
+// mkdir with the folder mode itself, not what the umask leaves of it.
+bool makePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), kFolderMode) != 0) return false;
+    ::chmod(path.c_str(), kFolderMode);
+    return true;
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool copyBytes(int from, int to) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(from, buffer.data(), buffer.size());
+        if (got == 0) return true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t n = ::write(to, buffer.data() + done, static_cast<size_t>(got - done));
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            done += n;
+        }
+    }
+}
+
+bool copyFile(const std::string& src, const std::string& dst, bool& created, std::error_code& ec) {
+    Descriptor in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0) {
+        ec = lastError();
+        return false;
+    }
+    Descriptor out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (out.get() < 0) {
+        ec = lastError();
+        return false;
+    }
+    created = true;
+    if (::fchmod(out.get(), kFileMode) != 0 || !copyBytes(in.get(), out.get()) || !out.close()) {
+        ec = lastError();
         return false;
     }
     return true;
 }
 
+// Copies one item to `dst`, which must not exist: folders with everything in
+// them, symbolic links as links. `created` tells whether `dst` itself was
+// made (and so is ours to remove on failure).
+bool copyItem(const std::string& src, const std::string& dst, bool& created, std::error_code& ec) {
+    created = false;
+    struct stat st {};
+    if (::lstat(src.c_str(), &st) != 0) {
+        ec = lastError();
+        return false;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        std::error_code link_ec;
+        const fs::path target = fs::read_symlink(src, link_ec);
+        if (link_ec) {
+            ec = link_ec;
+            return false;
+        }
+        if (::symlink(target.c_str(), dst.c_str()) != 0) {
+            ec = lastError();
+            return false;
+        }
+        created = true;
+        return true;
+    }
+    if (S_ISREG(st.st_mode)) return copyFile(src, dst, created, ec);
+    if (!S_ISDIR(st.st_mode)) {
+        ec = std::make_error_code(std::errc::not_supported);
+        return false;
+    }
+    if (!makePrivateFolder(dst)) {
+        ec = lastError();
+        return false;
+    }
+    created = true;
+    fs::directory_iterator it(src, ec);
+    for (const fs::directory_iterator end{}; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        bool child_created = false;
+        if (!copyItem(it->path().string(), dst + "/" + name, child_created, ec)) return false;
+    }
+    return !ec;
+}
+
+bool copyTree(const std::string& src, const std::string& dst, const char* point) {
+    std::error_code ec;
+    if (fs::symlink_status(dst, ec).type() != fs::file_type::not_found) return false;
+    // A folder copied into itself would never end.
+    const std::string from = fs::weakly_canonical(src, ec).string();
+    const std::string to = fs::weakly_canonical(dst, ec).string();
+    if (!ec && to.size() > from.size() && to.compare(0, from.size(), from) == 0 && to[from.size()] == '/') {
+        report(point, std::make_error_code(std::errc::invalid_argument));
+        return false;
+    }
+    ec.clear();
+    bool created = false;
+    if (copyItem(src, dst, created, ec)) return true;
+    report(point, ec);
+    // Nothing half-copied is left behind.
+    std::error_code ignored;
+    if (created) fs::remove_all(dst, ignored);
+    return false;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the
+// default under the home folder; "" without either.
+std::string baseFolder(const char* variable, const char* under_home) {
+    auto trimmed = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') return trimmed(xdg);
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && env[0] == '/') {
+        home = env;
+    } else {
+        passwd entry {};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+            found->pw_dir && found->pw_dir[0] == '/') {
+            home = found->pw_dir;
+        }
+    }
+    if (home.empty()) return std::string();
+    home = trimmed(home);
+    if (home == "/") home.clear();
+    return home + "/" + under_home;
+}
+
+std::string applicationFolder(const char* variable, const char* under_home) {
+    const std::string base = baseFolder(variable, under_home);
+    return base.empty() ? std::string() : base + "/" + kApplicationId;
+}
+
 }  // namespace
 
 bool LinuxFileManager::MakeDir(const std::string& path) {
+    if (path.empty()) return false;
     std::error_code ec;
-    fs::create_directories(path, ec);
+    if (fs::is_directory(path, ec)) return true;
+    // One component at a time, so that each folder made gets the private
+    // mode; folders that exist are left as they are.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string partial = path.substr(0, end);
+        if (!partial.empty() && partial.back() != '/' && !makePrivateFolder(partial) && errno != EEXIST) {
+            report("MakeDir", lastError());
+            return false;
+        }
+        if (end == std::string::npos) break;
+    }
     return fs::is_directory(path, ec);
 }
 
@@ -88,7 +255,7 @@ bool LinuxFileManager::IsFileExist(const std::string& path) {
 int64_t LinuxFileManager::GetFileSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        report("GetFileSize", std::error_code(errno, std::generic_category()));
+        if (errno != ENOENT) report("GetFileSize", lastError());
         return 0;
     }
     return static_cast<int64_t>(st.st_size);
@@ -123,6 +290,7 @@ bool LinuxFileManager::MoveTheFile(const std::string& src_path, const std::strin
         if (!copyTree(src_path, dst_path, "MoveTheFile")) return false;
         std::error_code ec;
         fs::remove_all(src_path, ec);
+        if (ec) report("MoveTheFile", ec);
         return true;
     }
     if (err == EINVAL) {  // a file system without RENAME_NOREPLACE
@@ -132,7 +300,7 @@ bool LinuxFileManager::MoveTheFile(const std::string& src_path, const std::strin
         if (ec) report("MoveTheFile", ec);
         return !ec;
     }
-    report("MoveTheFile", std::error_code(err, std::generic_category()));
+    if (err != ENOENT && err != EEXIST) report("MoveTheFile", std::error_code(err, std::generic_category()));
     return false;
 }
 
@@ -145,32 +313,40 @@ std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> LinuxFileManager::Lis
     std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> out;
     std::error_code ec;
     fs::directory_iterator it(path, ec);
-    if (ec) return out;
-    for (const auto& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (name.empty() || name[0] == '.') continue;
-        std::error_code type_ec;
-        const bool is_dir = entry.is_directory(type_ec);
-        const std::string full = entry.path().string();
-        out.push_back(std::make_shared<LinuxFileInfo>(full, name, is_dir, birthTime(full)));
+    if (ec) return out;  // not there, or not a folder
+    try {
+        // The increment that takes an error code: the plain one throws when
+        // reading the folder fails part-way.
+        for (const fs::directory_iterator end{}; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.empty() || name[0] == '.') continue;
+            std::error_code type_ec;
+            const bool is_dir = it->is_directory(type_ec);
+            const std::string full = it->path().string();
+            out.push_back(std::make_shared<LinuxFileInfo>(full, name, is_dir, birthTime(full)));
+        }
+    } catch (const std::exception&) {
+        ec = std::make_error_code(std::errc::not_enough_memory);
+    }
+    if (ec) {
+        report("ListContensAtPath", ec);
+        out.clear();
     }
     return out;
 }
 
-std::string LinuxFileManager::HomeDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) home = pw->pw_dir;
-    }
-    if (home && home[0] == '/') return std::string(home) + "/.local/share";
-    std::error_code ec;
-    auto tmp = fs::temp_directory_path(ec);
-    return ec ? std::string("/tmp") : tmp.string();
+std::string LinuxFileManager::HomeDir() { return applicationFolder("XDG_DATA_HOME", ".local/share"); }
+
+std::string LinuxFileManager::LogDir() {
+    const std::string folder = applicationFolder("XDG_STATE_HOME", ".local/state");
+    return folder.empty() ? std::string() : folder + "/logs";
 }
 
-std::string LinuxFileManager::LogDir() { return HomeDir() + "/Logs"; }
+std::string LinuxFileManager::CacheDir() { return applicationFolder("XDG_CACHE_HOME", ".cache"); }
 
-std::string LinuxFileManager::TempDir() { return HomeDir() + "/tmp"; }
+std::string LinuxFileManager::TempDir() {
+    const std::string folder = CacheDir();
+    return folder.empty() ? std::string() : folder + "/tmp";
+}
 
 }  // namespace zorvel::platform

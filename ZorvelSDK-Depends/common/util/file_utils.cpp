@@ -90,14 +90,34 @@ bool writeAll(int fd, const char* bytes, int64_t length) {
 
 // Makes `path` a folder only this user can enter, or checks that an existing
 // one is: a real folder (not a link to one), owned by this user, with no
-// rights for group or others (tightened when they are ours to tighten).
+// rights for group or others (tightened: the caller owns it). A sticky
+// folder is one that users share, such as /tmp: never private, and never
+// ours to change.
 bool ensurePrivateDir(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        ::chmod(path.c_str(), 0700);  // whatever the umask left
+    } else if (errno != EEXIST) {
+        return false;
+    }
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_ISVTX) != 0) return false;
     if ((st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0700) != 0) return false;
     return true;
+}
+
+constexpr size_t kMaxComponentBytes = 255;  // NAME_MAX of the usual file systems
+constexpr size_t kMaxKeptExtension = 32;
+
+bool isContinuationByte(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The longest prefix of at most `limit` bytes that does not end inside a
+// UTF-8 sequence; text with no lead byte to cut before is cut at the limit.
+std::string utf8Prefix(const std::string& text, size_t limit) {
+    if (text.size() <= limit) return text;
+    size_t cut = limit;
+    while (cut > 0 && isContinuationByte(static_cast<unsigned char>(text[cut]))) --cut;
+    return text.substr(0, cut > 0 ? cut : limit);
 }
 
 }  // namespace
@@ -173,6 +193,11 @@ int FileUtils::writeFile(const void* bytes, int64_t length, const std::string& p
     }
     if (raw_fd < 0) return -1;
     Fd fd(raw_fd);
+    // 0600 whatever the umask left of it.
+    if (::fchmod(fd.get(), 0600) != 0) {
+        ::unlink(temp.c_str());
+        return -1;
+    }
 
     const bool written = writeAll(fd.get(), static_cast<const char*>(bytes), length) && ::fsync(fd.get()) == 0;
     if (!fd.close() || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
@@ -238,18 +263,37 @@ std::string FileUtils::tmpPath(const std::string& dir_name, const std::string& k
     while (base.size() > 1 && base.back() == kSeparator) base.pop_back();
     if (base.empty()) return std::string();
 
-    // The folders above the temporary directory are ordinary ones of the
-    // user's; from the temporary directory down every folder is private.
-    const std::string parent = fileDirFromFilePath(base);
-    if (!parent.empty()) holder->file_manager->MakeDir(parent);
+    // The file manager makes what is missing up to the temporary folder and
+    // changes nothing that exists; from the temporary folder down, every
+    // folder is private.
+    holder->file_manager->MakeDir(base);
     if (!ensurePrivateDir(base)) return std::string();
-
     std::string dir = base;
-    for (const std::string& piece : StringUtils::string_split(dir_name, PATH_SEPERATOR)) {
-        dir += PATH_SEPERATOR + piece;
+    if (!dir_name.empty()) {
+        dir += PATH_SEPERATOR + safePathComponent(dir_name);
         if (!ensurePrivateDir(dir)) return std::string();
     }
     return dir + PATH_SEPERATOR + StringUtils::md5(key);
+}
+
+std::string FileUtils::safePathComponent(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (char ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        out.push_back(c < 0x20 || c == 0x7F || ch == '/' || ch == '\\' ? '_' : ch);
+    }
+    if (out.empty()) return "_";
+    if (out[0] == '.') out[0] = '_';
+    if (out.size() <= kMaxComponentBytes) return out;
+
+    // The stem is not empty (the dot is not the first byte) and keeps the
+    // first byte, which is no ".".
+    const size_t dot = out.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && dot > 0 && out.size() - dot <= kMaxKeptExtension) extension = out.substr(dot);
+    return utf8Prefix(out.substr(0, out.size() - extension.size()), kMaxComponentBytes - extension.size()) +
+           extension;
 }
 
 int FileUtils::removeFile(const std::string& /*path*/) { return -1; }

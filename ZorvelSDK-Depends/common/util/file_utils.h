@@ -59,11 +59,27 @@ public:
     // significant digits ("1.5KB", "117.738MB"); "" from 1024 PB on.
     static std::string fileDisplaySize(int64_t size);
 
-    // A path for `key` inside the private folder `dir_name` of the user's
-    // temporary directory: the same key gives the same path. The folders
-    // are created 0700; a folder that is a symbolic link, is not a folder or
-    // belongs to another user is refused and "" returned.
+    // A path for `key` inside the folder `dir_name` of the application's
+    // temporary folder (the file manager's TempDir): the same key gives the
+    // same path. `dir_name` is reduced to one safe component, so it names a
+    // folder right inside the temporary folder (an empty name: the temporary
+    // folder itself). Missing folders are created 0700 and existing ones of
+    // the temporary folder tightened to 0700; folders above it are never
+    // changed. A folder that is a symbolic link, is not a folder, belongs to
+    // another user or is shared (sticky, as /tmp is) is refused and ""
+    // returned.
     static std::string tmpPath(const std::string& dir_name, const std::string& key);
+
+    // A name that comes from outside (an attachment's or a server's file
+    // name, an address) as one path component that can only name an entry
+    // inside the folder it is joined to: "/", "\" and control bytes (NUL
+    // included) become "_"; a leading "." becomes "_" (so "." and ".." cannot
+    // name a folder and nothing is hidden from listings); an empty name gives
+    // "_". A name longer than 255 bytes is cut to 255, keeping a short
+    // extension, and not inside a UTF-8 sequence (bytes that are not UTF-8
+    // are cut where the limit falls). The result is never empty and never
+    // starts with ".".
+    static std::string safePathComponent(const std::string& name);
 
     // Removes nothing; returns -1.
     static int removeFile(const std::string& path);

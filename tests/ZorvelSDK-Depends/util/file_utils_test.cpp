@@ -343,10 +343,90 @@ TEST_F(TmpPath, SameKeySamePathInAPrivateFolder) {
     ASSERT_EQ(FileUtils::writeFile("cached", 6, a), 0);
     EXPECT_EQ(slurp(a), "cached");
 
-    const std::string nested = FileUtils::tmpPath("outer/inner", "k");
-    EXPECT_EQ(nested, tempDir() + "/outer/inner/" + zorvel::StringUtils::md5("k"));
-    EXPECT_EQ(modeOf(tempDir() + "/outer"), 0700u);
-    EXPECT_EQ(modeOf(tempDir() + "/outer/inner"), 0700u);
+    // Without a folder name the path lies in the temporary folder itself.
+    EXPECT_EQ(FileUtils::tmpPath("", "k"), tempDir() + "/" + zorvel::StringUtils::md5("k"));
+}
+
+TEST_F(TmpPath, TheFolderNameBecomesOneComponentRightInsideTheTemporaryFolder) {
+    const struct {
+        std::string name, folder;
+    } rows[] = {
+        {"outer/inner", "outer_inner"},
+        {"..", "_."},
+        {"../../escape", "_._.._escape"},
+        {"/absolute", "_absolute"},
+        {std::string("nul\0x", 5), "nul_x"},
+        {"line\nfeed", "line_feed"},
+    };
+    for (const auto& row : rows) {
+        const std::string path = FileUtils::tmpPath(row.name, "k");
+        EXPECT_EQ(path, tempDir() + "/" + row.folder + "/" + zorvel::StringUtils::md5("k")) << row.name;
+        EXPECT_EQ(modeOf(tempDir() + "/" + row.folder), 0700u) << row.name;
+    }
+}
+
+// The real file manager with another temporary folder.
+class TempDirAt final : public zorvel_gen::PlatformFileManager {
+public:
+    TempDirAt(std::shared_ptr<zorvel_gen::PlatformFileManager> real, std::string temp)
+        : real_(std::move(real)), temp_(std::move(temp)) {}
+    bool MakeDir(const std::string& p) override { return real_->MakeDir(p); }
+    bool IsPathDir(const std::string& p) override { return real_->IsPathDir(p); }
+    bool IsFileExist(const std::string& p) override { return real_->IsFileExist(p); }
+    int64_t GetFileSize(const std::string& p) override { return real_->GetFileSize(p); }
+    int64_t GetFileCreateTime(const std::string& p) override { return real_->GetFileCreateTime(p); }
+    int64_t GetFileModifyTime(const std::string& p) override { return real_->GetFileModifyTime(p); }
+    bool DeleteTheFile(const std::string& p) override { return real_->DeleteTheFile(p); }
+    bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
+    bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
+    bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
+    std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
+        return real_->ListContensAtPath(p);
+    }
+    std::string HomeDir() override { return real_->HomeDir(); }
+    std::string LogDir() override { return real_->LogDir(); }
+    std::string TempDir() override { return temp_; }
+
+private:
+    const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
+    const std::string temp_;
+};
+
+class ScopedTempDirAt {
+public:
+    explicit ScopedTempDirAt(const std::string& temp)
+        : holder_(zorvel::GlobalNativeImpHolder::sharedInstance()), real_(holder_->file_manager) {
+        holder_->file_manager = std::make_shared<TempDirAt>(real_, temp);
+    }
+    ~ScopedTempDirAt() { holder_->file_manager = real_; }
+
+private:
+    const std::shared_ptr<zorvel::GlobalNativeImpHolder> holder_;
+    const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
+};
+
+TEST_F(TmpPath, FoldersAboveTheTemporaryFolderAndSharedFoldersKeepTheirMode) {
+    quenrak::test::TempDir dir;
+    const mode_t old_mask = ::umask(022);
+    ASSERT_EQ(::mkdir(dir.file("home").c_str(), 0755), 0);
+    {
+        // A missing temporary folder is made private; what lies above it is not touched.
+        ScopedTempDirAt temp(dir.file("home/new/tmp"));
+        EXPECT_FALSE(FileUtils::tmpPath("d", "k").empty());
+        EXPECT_EQ(modeOf(dir.file("home")), 0755u);
+        EXPECT_EQ(modeOf(dir.file("home/new/tmp")), 0700u);
+        EXPECT_EQ(modeOf(dir.file("home/new/tmp/d")), 0700u);
+    }
+    {
+        // A folder users share, as /tmp is, is never taken over.
+        ASSERT_EQ(::mkdir(dir.file("shared").c_str(), 0777), 0);
+        ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+        ScopedTempDirAt temp(dir.file("shared"));
+        EXPECT_EQ(FileUtils::tmpPath("d", "k"), "");
+        EXPECT_EQ(modeOf(dir.file("shared")), 01777u);
+        EXPECT_FALSE(fs::exists(dir.file("shared/d")));
+    }
+    ::umask(old_mask);
 }
 
 TEST_F(TmpPath, OpenFolderIsMadePrivate) {
@@ -371,6 +451,52 @@ TEST_F(TmpPath, PlantedFoldersAreRefused) {
         ASSERT_EQ(::mkdir(foreign.c_str(), 0700), 0);
         ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
         EXPECT_EQ(FileUtils::tmpPath("tmp-foreign", "k"), "");
+    }
+}
+
+// ---- names from outside as one path component ---------------------------
+
+TEST(SafePathComponent, OutsideNamesBecomeOneHarmlessComponent) {
+    const std::string continuation(300, '\x80');
+    const struct {
+        std::string in, out;
+    } rows[] = {
+        {"report.pdf", "report.pdf"},
+        {"../../etc/passwd", "_._.._etc_passwd"},
+        {"..", "_."},
+        {".", "_"},
+        {"", "_"},
+        {"a/b\\c", "a_b_c"},
+        {std::string("nul\0byte", 8), "nul_byte"},
+        {"tab\there\x7f", "tab_here_"},
+        {".hidden", "_hidden"},
+        {"报告.docx", "报告.docx"},
+        // Bytes that are no UTF-8 at all are still cut, not dropped.
+        {continuation, continuation.substr(0, 255)},
+        {continuation + ".txt", continuation.substr(0, 251) + ".txt"},
+        {"." + continuation, "_" + continuation.substr(0, 254)},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FileUtils::safePathComponent(row.in), row.out) << row.in;
+}
+
+TEST(SafePathComponent, AnyBytesGiveANonEmptyNameThatStaysInItsFolder) {
+    std::vector<std::string> inputs;
+    for (size_t n : {1u, 2u, 254u, 255u, 256u, 300u, 1000u}) {
+        for (char fill : {'.', '/', '\0', '\x80', '\xbf', '\xe6'}) {
+            inputs.emplace_back(n, fill);
+            inputs.push_back(std::string(n, fill) + ".pdf");
+            inputs.push_back("." + std::string(n, fill));
+        }
+    }
+    for (uint32_t seed = 0; seed < 200; ++seed) inputs.push_back(randomBytes(seed * 3, seed));
+    for (const auto& in : inputs) {
+        const std::string out = FileUtils::safePathComponent(in);
+        ASSERT_FALSE(out.empty()) << in.size();
+        EXPECT_LE(out.size(), 255u);
+        EXPECT_NE(out[0], '.');
+        EXPECT_EQ(out.find('/'), std::string::npos);
+        for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << int(c);
+        EXPECT_EQ(FileUtils::safePathComponent(out), out) << "a safe name stays as it is";
     }
 }
 
