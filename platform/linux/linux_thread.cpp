@@ -3,13 +3,15 @@
 #include <pthread.h>
 
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <exception>
 #include <future>
 #include <map>
+#include <optional>
 #include <thread>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "platform/linux/main_loop.h"
 
 namespace zorvel::platform {
@@ -30,17 +32,104 @@ private:
     std::weak_ptr<zorvel_gen::PlatformThread> saved_;
 };
 
-// A task that escapes with an exception must not take the whole queue down.
+// A task that escapes with an exception must not take the whole queue down;
+// what it threw goes to the error log, masked like every other line.
 void runGuarded(const std::function<void()>& task, const std::string& thread_name) {
     try {
         task();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[platform] task on thread \"%s\" threw: %s\n", thread_name.c_str(), e.what());
+        ReportError(GenerateLogPrefix("Platform", "runTask",
+                                      "task on thread \"" + thread_name + "\" threw: " + e.what()));
     } catch (...) {
-        std::fprintf(stderr, "[platform] task on thread \"%s\" threw a non-standard exception\n",
-                     thread_name.c_str());
+        ReportError(GenerateLogPrefix("Platform", "runTask",
+                                      "task on thread \"" + thread_name + "\" threw a non-standard exception"));
     }
 }
+
+// Work for "main" with nothing behind "main" would be lost without a trace.
+void refuseWithoutDispatcher(const std::string& thread_name) {
+    ReportError(GenerateLogPrefix("Platform", "main",
+                                  "no main dispatcher is installed: a task for \"" + thread_name + "\" is refused"));
+    ZORVEL_DCHECK(false, "work for the main thread with no main dispatcher installed");
+}
+
+// Debug builds keep, for every OS thread blocked in DispatchSync, what it
+// waits for, so that a wait that closes a cycle (A waits for B while B waits
+// for A, through any number of threads) is caught before it hangs.
+#if !defined(NDEBUG)
+struct WaitTarget {
+    bool is_main = false;
+    std::thread::id worker;  // of a serial thread
+};
+
+class WaitGraph {
+public:
+    // Records that the calling thread (`on_main` when it is the main
+    // thread) waits for `target`; false when that wait could never end.
+    bool enter(WaitTarget target, bool on_main) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto self = std::this_thread::get_id();
+        WaitTarget at = target;
+        for (size_t steps = 0; steps <= waits_.size(); ++steps) {
+            std::optional<std::thread::id> worker;
+            if (!at.is_main) {
+                worker = at.worker;
+            } else {
+                for (const auto& [id, wait] : waits_) {
+                    if (wait.waiter_is_main) worker = id;
+                }
+            }
+            if (!worker) break;
+            if (*worker == self) return false;
+            auto next = waits_.find(*worker);
+            if (next == waits_.end()) break;
+            at = next->second.target;
+        }
+        waits_[self] = Wait{target, on_main};
+        return true;
+    }
+    void leave() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        waits_.erase(std::this_thread::get_id());
+    }
+
+private:
+    struct Wait {
+        WaitTarget target;
+        bool waiter_is_main = false;
+    };
+    std::mutex mutex_;
+    std::map<std::thread::id, Wait> waits_;
+};
+
+WaitGraph& waitGraph() {
+    static auto* graph = new WaitGraph();  // used until the process ends
+    return *graph;
+}
+
+bool callerIsMain() {
+    auto dispatcher = mainDispatcher();
+    return dispatcher && dispatcher->isCurrentThread();
+}
+#endif
+
+// Brackets the blocking wait of a DispatchSync.
+class SyncWait {
+public:
+    explicit SyncWait([[maybe_unused]] bool target_is_main, [[maybe_unused]] std::thread::id worker = {}) {
+#if !defined(NDEBUG)
+        const bool ok = waitGraph().enter(WaitTarget{target_is_main, worker}, callerIsMain());
+        ZORVEL_DCHECK(ok, "DispatchSync onto a thread that is waiting for the caller: a deadlock");
+#endif
+    }
+    ~SyncWait() {
+#if !defined(NDEBUG)
+        waitGraph().leave();
+#endif
+    }
+    SyncWait(const SyncWait&) = delete;
+    SyncWait& operator=(const SyncWait&) = delete;
+};
 
 // Per-thread texts. Written only from the thread itself; the lock makes the
 // rare read from elsewhere safe.
@@ -104,10 +193,11 @@ public:
             task();
             return;
         }
+        SyncWait wait(false, worker_id_);
         std::promise<void> done;
         auto finished = done.get_future();
-        enqueue([&task, &done] {
-            runGuarded(task, "");
+        enqueue([&task, &done, this] {
+            runGuarded(task, name_);
             done.set_value();
         });
         // The one blocking wait of the platform layer: DispatchSync's contract.
@@ -199,10 +289,15 @@ public:
     void DispatchSync(const std::function<void()>& task) override {
         if (!task) return;
         auto dispatcher = mainDispatcher();
-        if (!dispatcher || dispatcher->isCurrentThread()) {
+        if (!dispatcher) {
+            refuseWithoutDispatcher(name_);
+            return;
+        }
+        if (dispatcher->isCurrentThread()) {
             task();
             return;
         }
+        SyncWait wait(true);
         std::promise<void> done;
         auto finished = done.get_future();
         dispatcher->post([this, &task, &done] {
@@ -217,7 +312,10 @@ public:
     int32_t DispatchAsync(const std::function<void()>& task) override {
         if (!task) return 0;
         auto dispatcher = mainDispatcher();
-        if (!dispatcher) return 0;
+        if (!dispatcher) {
+            refuseWithoutDispatcher(name_);
+            return 0;
+        }
         dispatcher->post([self = shared_from_this(), task] {
             CurrentScope scope(self);
             runGuarded(task, self->name_);

@@ -1,5 +1,12 @@
 // Serial platform threads: one OS thread per context, and the main-thread
 // contexts that post into the installed main dispatcher.
+//
+// Work for a main-thread context while no main dispatcher is installed is
+// refused (not run, not queued) with an error log line, and debug builds stop
+// there. A task that throws is logged at error level and the queue goes on.
+// DispatchSync blocks the caller; debug builds stop a DispatchSync whose
+// target is itself waiting, directly or through other threads, for the
+// caller, since neither wait could end.
 #pragma once
 
 #include <memory>

@@ -3,44 +3,60 @@
 #include <chrono>
 #include <cmath>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "platform/linux/main_loop.h"
 
 namespace zorvel::platform {
+
+LinuxTimer::LinuxTimer() : state_(std::make_shared<State>()) {}
 
 int32_t LinuxTimer::CreateTimer(double seconds, bool repeat, const std::function<void()>& callback) {
     auto dispatcher = mainDispatcher();
     int32_t id;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        id = next_id_++;
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        id = state_->next_id++;
     }
-    if (!dispatcher) return id;
+    if (!dispatcher) {
+        ReportError(GenerateLogPrefix("Platform", "CreateTimer", "no main dispatcher is installed: timer refused"));
+        ZORVEL_DCHECK(false, "a timer made with no main dispatcher installed");
+        return id;
+    }
+    ZORVEL_DCHECK(dispatcher->isCurrentThread(), "timers are made on the main thread");
     if (!std::isfinite(seconds) || seconds < 0) seconds = 0;
     const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-    auto fire = [this, id, repeat, callback] {
+    auto fire = [weak = std::weak_ptr<State>(state_), id, repeat, callback] {
         if (!repeat) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            handles_.erase(id);
+            if (auto state = weak.lock()) {
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->timers.erase(id);
+            }
         }
         if (callback) callback();
     };
-    // The handle is stored before the timer can fire: timers fire on the
+    // The entry is stored before the timer can fire: timers fire on the
     // main thread, and timers are made there.
-    std::lock_guard<std::mutex> lock(mutex_);
-    handles_[id] = dispatcher->startTimer(interval, repeat, std::move(fire));
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->timers[id] = Started{dispatcher, dispatcher->startTimer(interval, repeat, std::move(fire))};
     return id;
 }
 
 void LinuxTimer::InvalidateTimer(int32_t timer_id) {
-    uint64_t handle;
+    Started started;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto it = handles_.find(timer_id);
-        if (it == handles_.end()) return;
-        handle = it->second;
-        handles_.erase(it);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        auto it = state_->timers.find(timer_id);
+        if (it == state_->timers.end()) return;
+        started = it->second;
+        state_->timers.erase(it);
     }
-    if (auto dispatcher = mainDispatcher()) dispatcher->stopTimer(handle);
+    // Stopped where it was started; a dispatcher that is gone took its
+    // timers with it.
+    if (auto dispatcher = started.dispatcher.lock()) {
+        ZORVEL_DCHECK(dispatcher->isCurrentThread(), "timers are invalidated on the main thread");
+        dispatcher->stopTimer(started.handle);
+    }
 }
 
 }  // namespace zorvel::platform

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "ZorvelSDK-Depends/export.h"
@@ -9,17 +9,35 @@
 
 namespace zorvel::platform {
 
+class MainDispatcher;
+
 // Timers on the main dispatcher. Ids start at 1 and only grow; a one-shot
-// timer's entry is forgotten once it has fired.
+// timer's entry is forgotten once it has fired. Each timer stays with the
+// dispatcher that started it: InvalidateTimer stops it there even after
+// another dispatcher has been installed. Timers are made and invalidated on
+// the main thread (checked in debug builds); with no main dispatcher
+// installed a timer is refused with an error log line and its id never
+// fires.
 class ZORVEL_EXPORT LinuxTimer final : public zorvel_gen::PlatformTimer {
 public:
+    LinuxTimer();
+
     int32_t CreateTimer(double seconds, bool repeat, const std::function<void()>& callback) override;
     void InvalidateTimer(int32_t timer_id) override;
 
 private:
-    std::mutex mutex_;
-    int32_t next_id_ = 1;
-    std::map<int32_t, uint64_t> handles_;
+    struct Started {
+        std::weak_ptr<MainDispatcher> dispatcher;
+        uint64_t handle = 0;
+    };
+    // Shared with the callbacks, which hold it weakly: a timer that fires
+    // after this object is gone finds nothing to update.
+    struct State {
+        std::mutex mutex;
+        int32_t next_id = 1;
+        std::map<int32_t, Started> timers;
+    };
+    const std::shared_ptr<State> state_;
 };
 
 }  // namespace zorvel::platform

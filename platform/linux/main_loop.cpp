@@ -1,7 +1,8 @@
 #include "platform/linux/main_loop.h"
 
 #include <algorithm>
-#include <cassert>
+
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 
 namespace zorvel::platform {
 
@@ -79,6 +80,7 @@ void MainLoop::post(std::function<void()> task) {
 bool MainLoop::isCurrentThread() const { return std::this_thread::get_id() == owner_; }
 
 uint64_t MainLoop::startTimer(Clock::duration interval, bool repeat, std::function<void()> fire) {
+    ZORVEL_DCHECK(isCurrentThread(), "timers are started on the main thread");
     // A repeating timer of no interval would starve the loop.
     if (repeat && interval < std::chrono::milliseconds(1)) interval = std::chrono::milliseconds(1);
     if (interval < Clock::duration::zero()) interval = Clock::duration::zero();
@@ -95,6 +97,7 @@ uint64_t MainLoop::startTimer(Clock::duration interval, bool repeat, std::functi
 }
 
 void MainLoop::stopTimer(uint64_t handle) {
+    ZORVEL_DCHECK(isCurrentThread(), "timers are stopped on the main thread");
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = timers_.find(handle);
     if (it == timers_.end()) return;
@@ -143,7 +146,7 @@ std::optional<Clock::time_point> MainLoop::nextDue() {
 }
 
 size_t MainLoop::runUntilIdle() {
-    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    ZORVEL_DCHECK(isCurrentThread(), "the main loop runs only on its own thread");
     size_t ran = 0;
     // Timers due at entry fire; a repeating timer is not fired again in the
     // same call even if running the others took longer than its period.
@@ -158,7 +161,7 @@ size_t MainLoop::runUntilIdle() {
 }
 
 void MainLoop::runFor(Clock::duration duration) {
-    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    ZORVEL_DCHECK(isCurrentThread(), "the main loop runs only on its own thread");
     std::shared_ptr<TimeSource> source;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -189,7 +192,7 @@ void MainLoop::runFor(Clock::duration duration) {
 }
 
 bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    ZORVEL_DCHECK(isCurrentThread(), "the main loop runs only on its own thread");
     const auto real_deadline = Clock::now() + timeout;
     for (;;) {
         runUntilIdle();
@@ -213,7 +216,7 @@ bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
 }
 
 void MainLoop::run() {
-    assert(isCurrentThread() && "the main loop runs only on its own thread");
+    ZORVEL_DCHECK(isCurrentThread(), "the main loop runs only on its own thread");
     for (;;) {
         runUntilIdle();
         std::unique_lock<std::mutex> lock(mutex_);

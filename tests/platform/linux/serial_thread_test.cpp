@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <future>
+#include <stdexcept>
 #include <thread>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "platform/linux/main_loop.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -124,6 +128,69 @@ TEST(SerialThread, AnEscapingExceptionDoesNotStopTheQueue) {
     thread->DispatchAsync([&] { after = true; });
     drain(thread);
     EXPECT_TRUE(after);
+}
+
+TEST(SerialThread, WhatAnEscapingExceptionSaysIsLoggedMasked) {
+    quenrak::test::ScopedCaptureLogger capture;
+    auto thread = factory()->CreateThread("throws", ThreadType::SERIAL);
+    thread->DispatchAsync([] { throw std::runtime_error("login failed password=hunter2"); });
+    thread->DispatchAsync([] { throw 42; });
+    drain(thread);
+    quenrak::test::CaptureLogger::flush();
+    const auto lines = capture->lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].message,
+              "[moduleName:Platform][pointName:runTask][msg:task on thread \"throws\" threw: login failed "
+              "password=***]");
+    EXPECT_EQ(lines[0].level, zorvel::kLogError);
+    EXPECT_NE(lines[1].message.find("threw a non-standard exception"), std::string::npos);
+}
+
+// Debug checks stop the program where a fault would otherwise pass in
+// silence or hang it.
+class DebugCheck : public ::testing::Test {
+protected:
+    void SetUp() override {
+#if defined(NDEBUG)
+        GTEST_SKIP() << "debug checks are compiled out";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(DebugCheck, WorkForMainWithNoMainDispatcherIsRefused) {
+    auto main_thread = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    EXPECT_DEATH(
+        {
+            zorvel::platform::setMainDispatcher(nullptr);
+            main_thread->DispatchAsync([] {});
+        },
+        "no main dispatcher installed");
+    EXPECT_DEATH(
+        {
+            zorvel::platform::setMainDispatcher(nullptr);
+            std::thread worker([&] { main_thread->DispatchSync([] {}); });
+            worker.join();
+        },
+        "no main dispatcher installed");
+}
+
+TEST_F(DebugCheck, ADispatchSyncThatClosesAWaitCycleStops) {
+    EXPECT_DEATH(
+        {
+            ::alarm(20);  // without the check, the two waits would never end
+            auto a = factory()->CreateThread("a", ThreadType::SERIAL);
+            auto b = factory()->CreateThread("b", ThreadType::SERIAL);
+            auto c = factory()->CreateThread("c", ThreadType::SERIAL);
+            a->DispatchSync([&] { b->DispatchSync([&] { c->DispatchSync([&] { a->DispatchSync([] {}); }); }); });
+        },
+        "a deadlock");
+    // Waits that form no cycle are fine, however deep.
+    auto a = factory()->CreateThread("a", ThreadType::SERIAL);
+    auto b = factory()->CreateThread("b", ThreadType::SERIAL);
+    bool ran = false;
+    a->DispatchSync([&] { b->DispatchSync([&] { ran = true; }); });
+    EXPECT_TRUE(ran);
 }
 
 TEST(PerThreadValues, AreWrittenOnlyFromTheThreadItself) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "platform/linux/main_loop.h"
@@ -78,6 +79,54 @@ TEST_F(TimerTest, TimersFireInDueOrderBetweenPostedTasks) {
     zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->DispatchAsync([&] { order.push_back("task"); });
     loop_->runFor(3s);
     EXPECT_EQ(order, (std::vector<std::string>{"task", "t1", "t2"}));
+}
+
+TEST_F(TimerTest, ATimerIsStoppedByTheDispatcherThatStartedIt) {
+    // The application replaces the headless loop by its own event loop
+    // while timers of the old one are running.
+    auto other = std::make_shared<zorvel::platform::MainLoop>();
+    auto other_clock = std::make_shared<zorvel::platform::ManualClock>();
+    other->setTimeSource(other_clock);
+    int fired_old = 0, fired_new = 0;
+    const int32_t old_id = timer_->CreateTimer(1, true, [&] { ++fired_old; });
+    zorvel::platform::setMainDispatcher(other);
+    const int32_t new_id = timer_->CreateTimer(1, true, [&] { ++fired_new; });
+    timer_->InvalidateTimer(old_id);
+    zorvel::platform::setMainDispatcher(loop_);
+
+    loop_->runFor(10s);
+    EXPECT_EQ(fired_old, 0);
+    other->runFor(3s);
+    EXPECT_EQ(fired_new, 3);
+    timer_->InvalidateTimer(new_id);  // stopped on `other`, not on the loop now installed
+    other->runFor(3s);
+    EXPECT_EQ(fired_new, 3);
+}
+
+class TimerDebugCheck : public TimerTest {
+protected:
+    void SetUp() override {
+#if defined(NDEBUG)
+        GTEST_SKIP() << "debug checks are compiled out";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        TimerTest::SetUp();
+    }
+};
+
+TEST_F(TimerDebugCheck, TimersAreMadeOnTheMainThreadWithADispatcherBehindIt) {
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { timer_->CreateTimer(1, false, [] {}); });
+            worker.join();
+        },
+        "timers are made on the main thread");
+    EXPECT_DEATH(
+        {
+            zorvel::platform::setMainDispatcher(nullptr);
+            timer_->CreateTimer(1, false, [] {});
+        },
+        "no main dispatcher installed");
 }
 
 TEST(TimerRealClock, FiresWithoutAManualClock) {
