@@ -15,6 +15,9 @@ namespace {
 constexpr std::uint32_t kMoMagic = 0x950412de;
 constexpr std::uint32_t kMoMagicSwapped = 0xde120495;
 constexpr std::size_t kHeaderSize = 28;
+// The plural forms kept per entry, unless the plural count asks for more;
+// no language has more than six.
+constexpr std::size_t kMaxKeptForms = 16;
 
 // Reads the catalogue's numbers in the byte order its magic number chose.
 // Every read is checked against the end of the bytes.
@@ -65,11 +68,13 @@ private:
 };
 
 // The pieces of a translated string between NUL bytes; a final NUL adds no
-// empty piece, and an empty string is one empty piece.
-std::vector<std::string> splitTranslations(std::string_view text) {
+// empty piece, and an empty string is one empty piece. At most `limit`
+// pieces are kept: forms past the plural count are never looked up.
+std::vector<std::string> splitTranslations(std::string_view text, std::size_t limit) {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     do {
+        if (pieces.size() == limit) break;
         const auto end = std::min(text.find(MO::PLURAL_SEPARATOR, start), text.size());
         pieces.emplace_back(text.substr(start, end - start));
         start = end + 1;
@@ -77,7 +82,7 @@ std::vector<std::string> splitTranslations(std::string_view text) {
     return pieces;
 }
 
-TranslateEntry makeEntry(std::string_view source, std::string_view translated) {
+TranslateEntry makeEntry(std::string_view source, std::string_view translated, std::size_t forms) {
     std::string context;
     if (const auto separator = source.find(MO::CONTEXT_SEPARATOR); separator != std::string_view::npos) {
         context = std::string(source.substr(0, separator));
@@ -91,7 +96,7 @@ TranslateEntry makeEntry(std::string_view source, std::string_view translated) {
     } else {
         msgid = std::string(source);
     }
-    return TranslateEntry(std::move(msgid), std::move(plural), std::move(context), splitTranslations(translated));
+    return TranslateEntry(std::move(msgid), std::move(plural), std::move(context), splitTranslations(translated, forms));
 }
 
 int defaultPluralForm(int n) { return n == 1 ? 0 : 1; }
@@ -135,17 +140,28 @@ void MO::parseMoFile(const unsigned char* bytes, std::size_t size) {
 
     // Everything is checked before anything is stored: a catalogue that
     // fails anywhere loads nothing.
+    //
+    // What is kept is bounded by the catalogue's own size: the strings of a
+    // catalogue are parts of it that do not overlap, so all of them together
+    // cannot be longer than the catalogue. Twice that leaves room for a
+    // writer that shares equal strings; a catalogue whose entries point at
+    // the same bytes over and over, to be copied that many times, is refused.
+    const std::uint64_t string_budget = 2 * static_cast<std::uint64_t>(size);
+    std::uint64_t string_bytes = 0;
+    const std::size_t forms = std::max<std::size_t>(nplurals_, kMaxKeptForms);
     std::string header;
     std::unordered_map<std::string, TranslateEntry> entries;
     for (std::uint64_t i = 0; i < count; ++i) {
         const auto source = reader.string(sources + 8 * i);
         const auto translated = reader.string(translations + 8 * i);
         if (!source || !translated) return;
+        string_bytes += source->size() + translated->size();
+        if (string_bytes > string_budget) return;
         if (source->empty() && header.empty()) {
             header = std::string(translated->substr(0, translated->find(PLURAL_SEPARATOR)));
             continue;
         }
-        auto entry = makeEntry(*source, *translated);
+        auto entry = makeEntry(*source, *translated, forms);
         auto key = entry.getKey();
         entries.insert_or_assign(std::move(key), std::move(entry));
     }

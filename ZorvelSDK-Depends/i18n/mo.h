@@ -4,7 +4,10 @@
 // A catalogue is filled once, when it is built, and only read afterwards:
 // lookups may then run on any thread. Input that is not a well-formed
 // catalogue (bad magic number, other revision, a table or string outside the
-// bytes) loads nothing, and every lookup returns its input.
+// bytes, strings that together are more than twice the catalogue's size)
+// loads nothing, and every lookup returns its input. What a catalogue keeps
+// is thus bounded by a small multiple of its size; of an entry's
+// translations, the first max(plural count, 16) are kept.
 #pragma once
 
 #include <cstddef>

@@ -254,6 +254,59 @@ TEST_F(CatalogueTest, GarbledCataloguesNeverReadOutsideTheirBytes) {
     }
 }
 
+// A little-endian catalogue of (source, translation) string pairs given as
+// (length, offset) descriptors over a string area that follows the tables.
+std::vector<unsigned char> catalogueOf(const std::string& area,
+                                       const std::vector<std::pair<std::pair<uint32_t, uint32_t>,
+                                                                   std::pair<uint32_t, uint32_t>>>& pairs) {
+    std::vector<unsigned char> bytes;
+    auto word = [&bytes](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<unsigned char>(value >> shift));
+    };
+    const auto count = static_cast<uint32_t>(pairs.size());
+    const uint32_t sources = 28, translations = sources + 8 * count, strings = translations + 8 * count;
+    for (uint32_t value : {0x950412deu, 0u, count, sources, translations, 0u, 0u}) word(value);
+    for (const auto& pair : pairs) word(pair.first.first), word(strings + pair.first.second);
+    for (const auto& pair : pairs) word(pair.second.first), word(strings + pair.second.second);
+    bytes.insert(bytes.end(), area.begin(), area.end());
+    return bytes;
+}
+
+TEST_F(CatalogueTest, WhatACatalogueKeepsIsBoundedByItsOwnSize) {
+    // Sixty-four keys whose translations all point at the same 4 KB: loaded,
+    // they would be copied 64 times over from a 5 KB catalogue.
+    std::string area;
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, std::pair<uint32_t, uint32_t>>> pairs;
+    for (int i = 0; i < 64; ++i) {
+        pairs.push_back({{3, static_cast<uint32_t>(area.size())}, {4096, 0}});
+        area += "k" + std::to_string(10 + i);
+    }
+    const uint32_t shared = static_cast<uint32_t>(area.size());
+    for (auto& pair : pairs) pair.second.second = shared;
+    area += std::string(4096, 'x');
+    const auto amplifying = catalogueOf(area, pairs);
+    const MO refused(amplifying.data(), amplifying.size(), nullptr, 2);
+    EXPECT_FALSE(refused.isLoaded());
+    EXPECT_TRUE(refused.getEntries().empty());
+
+    // Two entries sharing one translation, as a writer that merges equal
+    // strings makes them, still load.
+    const auto merged = catalogueOf("onetwouno", {{{3, 0}, {3, 6}}, {{3, 3}, {3, 6}}});
+    const MO loaded(merged.data(), merged.size(), nullptr, 2);
+    ASSERT_TRUE(loaded.isLoaded());
+    EXPECT_EQ(loaded.translate("one", ""), "uno");
+    EXPECT_EQ(loaded.translate("two", ""), "uno");
+
+    // An entry of a thousand plural forms keeps the ones that can be asked for.
+    const std::string forms(1000, '\0');
+    const auto many = catalogueOf("n" + forms, {{{1, 0}, {1000, 1}}});
+    const MO few(many.data(), many.size(), nullptr, 2);
+    ASSERT_TRUE(few.isLoaded());
+    EXPECT_EQ(few.getEntries().at("n").getTranslations().size(), 16u);
+    const MO more(many.data(), many.size(), nullptr, 40);
+    EXPECT_EQ(more.getEntries().at("n").getTranslations().size(), 40u);
+}
+
 TEST_F(CatalogueTest, ShippedCataloguesAreRevisionZero) {
     for (const char* code : {"zh_CN", "zh_TW"}) {
         const MO mo(std::string(QUENRAK_CATALOGUE_DIR) + "/" + code + ".mo", kAlwaysZero, 1);
