@@ -4,6 +4,7 @@
 #include <map>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "acd/values/iacd_kv.h"
 #include "gem/connection.h"
@@ -72,6 +73,18 @@ FilterSortSQLModelImp::FilterSortSQLModelImp(const std::string& tableName, KeyFu
 std::shared_ptr<zorvel_gen::PlatformThread> FilterSortSQLModelImp::deliveryThread() const {
     if (givenDeliveryThread_) return givenDeliveryThread_;
     return zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+}
+
+bool FilterSortSQLModelImp::onReadQueue() const { return readConn_ && readConn_->isCurrentThread(); }
+
+bool FilterSortSQLModelImp::onDeliveryThread() const {
+    auto thread = deliveryThread();
+    return thread && thread->IsCurrentThread();
+}
+
+void FilterSortSQLModelImp::setFirstLoadCallback(std::function<void()> callback) {
+    ZORVEL_DCHECK(!setUp_ || onDeliveryThread(), "the first-load callback is set before setup or on the delivery thread");
+    firstLoadCallback_ = std::move(callback);
 }
 
 void FilterSortSQLModelImp::postToReadQueue(std::function<void(FilterSortSQLModelImp&)> step) {
@@ -149,6 +162,7 @@ bool FilterSortSQLModelImp::setup(const std::shared_ptr<gem::Context>& context, 
 FilterSortSQLModelImp::ReadResult FilterSortSQLModelImp::read(const std::string& sql,
                                                               const std::vector<ACDVariant>& parameters,
                                                               bool capturePosition) {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     ReadResult result;
     auto query = readConn_->query(sql);
     if (!query) return result;  // the statement layer logged why
@@ -197,6 +211,7 @@ const ACDVariant* FilterSortSQLModelImp::anchor() const {
 }
 
 void FilterSortSQLModelImp::firstLoadStep(bool blocking, Items* out) {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     // Registered before the read, so that no commit falls between the two;
     // a row changed meanwhile is read once more as an update.
     context_->addChangeResponder(shared_from_this());
@@ -226,6 +241,7 @@ void FilterSortSQLModelImp::firstLoadStep(bool blocking, Items* out) {
 }
 
 void FilterSortSQLModelImp::finishFirstLoad(Items items) {
+    ZORVEL_DCHECK(onDeliveryThread(), "a live list touches its models on the delivery thread");
     auto outer = outer_.lock();
     if (!outer) return;
     accessor_->mutableObjects() = std::move(items);
@@ -245,6 +261,7 @@ void FilterSortSQLModelImp::didReceiveChanges(const std::string& table, const ge
 }
 
 void FilterSortSQLModelImp::noteChanges(std::shared_ptr<RidSet> rids) {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     if (pendingChanges_) {
         pendingChanges_->insert(rids->begin(), rids->end());
         if (paused_ || applying_) return;
@@ -257,6 +274,7 @@ void FilterSortSQLModelImp::noteChanges(std::shared_ptr<RidSet> rids) {
 }
 
 void FilterSortSQLModelImp::handleChangesInBackground(const std::shared_ptr<RidSet>& rids) {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     if (!rids || rids->empty()) return;
     std::vector<ACDVariant> parameters;
     const std::string sql = maker_->refreshSQL(*rids, readConn_, anchor(), parameters);
@@ -269,6 +287,10 @@ void FilterSortSQLModelImp::handleChangesInBackground(const std::shared_ptr<RidS
         return;
     }
 
+    // A limited window of which nothing has been read yet (under its
+    // current condition) sorts every row after its bound: rows it does not
+    // hold wait for a load.
+    const bool nothing_read = windowSize_ >= 0 && !complete_ && bound_.type() == ACDVariant::Null;
     std::vector<uint64_t> removed_keys;
     std::vector<std::pair<uint64_t, ACDVariant>> updated;   // (key, item)
     std::vector<std::pair<uint64_t, ACDVariant>> inserted;  // (key, item)
@@ -276,6 +298,7 @@ void FilterSortSQLModelImp::handleChangesInBackground(const std::shared_ptr<RidS
     for (auto& [rid, key, item] : result.rows) {
         found.insert(rid);
         auto loaded = loaded_.find(rid);
+        if (loaded == loaded_.end() && nothing_read) continue;
         if (loaded != loaded_.end()) {
             if (loaded->second == key) {
                 updated.emplace_back(key, std::move(item));
@@ -338,6 +361,7 @@ void FilterSortSQLModelImp::handleChangesInBackground(const std::shared_ptr<RidS
 }
 
 void FilterSortSQLModelImp::applyDelta(const IndexPathDelta& delta, const Items& updated, const Items& inserted) {
+    ZORVEL_DCHECK(onDeliveryThread(), "a live list touches its models on the delivery thread");
     if (!outer_.lock()) return;
     if (!accessor_->applyChange(delta, updated, inserted)) {
         logError("applyDelta", "delta of " + tableName_ + " does not fit the window; not applied");
@@ -350,6 +374,7 @@ void FilterSortSQLModelImp::dispatchToReadConnPostApply() {
 }
 
 void FilterSortSQLModelImp::postApplyStep() {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     applying_ = false;
     if (!pendingLoads_.empty()) {
         loadMoreStep(nullptr, pendingLoadCount_);
@@ -411,6 +436,7 @@ void FilterSortSQLModelImp::loadMore(LoadCallback callback, int64_t count) {
 }
 
 void FilterSortSQLModelImp::loadMoreStep(std::shared_ptr<LoadRequest> request, int64_t count) {
+    ZORVEL_DCHECK(onReadQueue(), "a live list keeps its window state on its read queue");
     LoadRequests requests = std::move(pendingLoads_);
     pendingLoads_.clear();
     pendingLoadCount_ = 0;
@@ -468,6 +494,12 @@ void FilterSortSQLModelImp::update(const std::string& filterCondition, bool, Bin
         self.filterCondition_ = filterCondition;
         self.bind_ = std::move(bind);
         self.maker_->setFilterCondition(filterCondition);
+        // The bound and completeness described the reads of the old
+        // condition. Under the new one nothing has been read: the next load
+        // starts at the first row, and until then changed rows that are not
+        // loaded stay out (an unlimited window holds every matching row).
+        self.complete_ = self.windowSize_ < 0;
+        self.bound_ = ACDVariant();
     });
 }
 
@@ -484,6 +516,9 @@ void FilterSortSQLModelImp::resume(bool) {
     });
 }
 
-void FilterSortSQLModelImp::reset() { accessor_->reset(); }
+void FilterSortSQLModelImp::reset() {
+    ZORVEL_DCHECK(onDeliveryThread(), "a live list touches its models on the delivery thread");
+    accessor_->reset();
+}
 
 }  // namespace acd

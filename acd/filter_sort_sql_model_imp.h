@@ -24,8 +24,10 @@
 // order). A change re-reads the changed rows bounded by it: rows that now
 // sort after it leave, rows that now sort before it enter. When a read
 // returned fewer rows than it asked for, the window holds every matching
-// row and changes are no longer bounded. `loadMore` reads on after the bound
-// and never adds a row that is already loaded.
+// row and changes are no longer bounded; while nothing has been read (under
+// the current condition), changed rows that are not loaded stay out.
+// `loadMore` reads on after the bound and never adds a row that is already
+// loaded. Debug builds check that each step runs on its stated thread.
 #pragma once
 
 #include <cstdint>
@@ -75,11 +77,11 @@ public:
     void setOuterModel(const std::shared_ptr<ProxyModel>& outer) { outer_ = outer; }
     // Called on the delivery thread right after the first window is shown.
     // Set before `setup` or on the delivery thread.
-    void setFirstLoadCallback(std::function<void()> callback) { firstLoadCallback_ = std::move(callback); }
+    void setFirstLoadCallback(std::function<void()> callback);
 
     // Configures the model and reads the first window; with
-    // `blockFirstLoad` it returns after the window is shown (then it must
-    // not be called on the read connection's queue). `maker` null: a plain
+    // `blockFirstLoad` it returns after the window is shown (then it is
+    // called on the delivery thread, which shows it). `maker` null: a plain
     // SQLMaker for the table. A model is set up once; false (logged) when it
     // already was, when it is not owned by a shared pointer, or when the
     // context gives no read connection.
@@ -87,7 +89,9 @@ public:
                const std::string& sortTerms, const std::string& groupKey, int64_t windowSize, BindFunction bind,
                RowReader rowReader, bool blockFirstLoad, std::shared_ptr<SQLMaker> maker);
     // A new condition and bind function for the reads that follow; the rows
-    // already loaded stay until changes or loads replace them.
+    // already loaded stay until changes or loads replace them. The window
+    // starts over under the new condition: the next load reads its first
+    // rows, and until then a changed row that is not loaded stays out.
     void update(const std::string& filterCondition, bool filterExistingData, BindFunction bind);
     void pause();
     void resume(bool flag);
@@ -157,6 +161,9 @@ private:
     void postToDelivery(std::function<void(FilterSortSQLModelImp&)> step);
 
     void answerLoads(LoadRequests requests, uint64_t added);
+    // For the debug checks of the stated threads.
+    bool onReadQueue() const;
+    bool onDeliveryThread() const;
 
     const std::string tableName_;
     const KeyFunction keyFunction_;

@@ -1,13 +1,15 @@
 #include "gem/connection.h"
 
-#include <cstdio>
+#include <exception>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/context.h"
 #include "gem/database.h"
 #include "gem/database_monitor.h"
 #include "gem/engine.h"
+#include "gem/queue_wait.h"
 #include "gem/sql_query.h"
 
 namespace gem {
@@ -31,10 +33,22 @@ CallerInfo callerInfo() {
     return info;
 }
 
-std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() {
-    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (!holder || !holder->thread_factory) return nullptr;
-    return holder->thread_factory->current_thread();
+std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() { return callerQueue(); }
+
+const char* const kWouldDeadlock = "the queue it would wait on waits on the caller; not run";
+
+// Runs `fn`; false when it threw. What it threw is not logged (it may name
+// the user's data); `what` receives it for the job's own answer.
+bool runCatching(const std::function<void()>& fn, std::string& what) {
+    try {
+        fn();
+        return true;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+        what = "an exception that is not a std::exception";
+    }
+    return false;
 }
 
 }  // namespace
@@ -66,6 +80,11 @@ void sqldatabase_rollback_hook(void* arg) {
     if (connection == nullptr) return;
     connection->pending_->clear();
     connection->autocommit_changes_.clear();
+    // A rollback inside a job's transaction that the job did not ask for:
+    // SQLite ended the transaction because a statement failed.
+    if (connection->in_transaction_.load(std::memory_order_relaxed) && !connection->rolling_back_) {
+        connection->aborted_ = true;
+    }
 }
 
 // ---------------------------------------------------------------- Connection
@@ -82,20 +101,21 @@ Connection::Connection(const std::shared_ptr<Database>& database, std::string id
 
     int rc = sqlite3_open_v2(database->path().c_str(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::printf("error opening!: %d\n", rc);
+        zorvel::Logger::error(formatText("<Connection> opening the database failed (code %d)", rc));
         open_result_ = rc;
     }
     sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
     if (!key.empty()) {
         rc = applyKey(handle_, key);
         if (rc != SQLITE_OK) {
-            std::printf("error set key!: %d\n", rc);
+            zorvel::Logger::error(formatText("<Connection> setting the database key failed (code %d)", rc));
             if (open_result_ == SQLITE_OK) open_result_ = rc;
         }
     }
     rc = sqlite3_exec(handle_, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        std::printf("Error setting PRAGMA journal_mode: %d %s\n", rc, sqlite3_errmsg(handle_));
+        zorvel::Logger::error(
+            formatText("<Connection> setting the journal mode failed (code %d, %s)", rc, sqlite3_errmsg(handle_)));
         if (open_result_ == SQLITE_OK) open_result_ = rc;
     }
     // Memory-mapped reads would bypass the page cipher, and temporary files
@@ -104,7 +124,8 @@ Connection::Connection(const std::shared_ptr<Database>& database, std::string id
         key.empty() ? "PRAGMA mmap_size=268435456;" : "PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY;";
     rc = sqlite3_exec(handle_, io_pragmas, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        std::printf("Error setting PRAGMA mmap_size: %d %s\n", rc, sqlite3_errmsg(handle_));
+        zorvel::Logger::error(
+            formatText("<Connection> setting the I/O options failed (code %d, %s)", rc, sqlite3_errmsg(handle_)));
     }
 
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
@@ -140,23 +161,33 @@ std::shared_ptr<Context> Connection::getContext() const {
     return database ? database->context() : nullptr;
 }
 
+sqlite3* Connection::handle() {
+    ZORVEL_DCHECK(isCurrentThread(), "a connection's handle is used only on its queue");
+    return handle_;
+}
+
+bool Connection::onRollback(std::function<void()>) { return false; }
+
 void Connection::cacheStatement(const std::string&, const std::shared_ptr<SQLQuery>&) {}
 
 std::shared_ptr<SQLQuery> Connection::cachedStatement(const std::string&) { return nullptr; }
 
 void Connection::putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object) {
+    ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_ || classID >= managed_classes_) return;
     while (row_caches_.size() <= classID) row_caches_.push_back(std::make_shared<RowCache>(cache_capacity_));
     row_caches_[classID]->put(rid, std::move(object));
 }
 
 std::shared_ptr<void> Connection::getCachedObject(uint32_t classID, uint64_t rid) {
+    ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     std::shared_ptr<void> object;
     if (row_caching_ && classID < row_caches_.size()) row_caches_[classID]->get(rid, object);
     return object;
 }
 
 void Connection::removeCachedObject(const std::string& table, uint64_t rid) {
+    ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_) return;
     auto context = getContext();
     if (!context) return;
@@ -170,7 +201,7 @@ int Connection::errorCode() { return handle_ ? sqlite3_errcode(handle_) : SQLITE
 std::string Connection::errorMessage() { return handle_ ? sqlite3_errmsg(handle_) : "no database handle"; }
 
 void Connection::printLastError() {
-    std::printf("[sqlite error occured], code = %d, msg = %s\n", errorCode(), errorMessage().c_str());
+    zorvel::Logger::error(formatText("<Connection> last error: code %d, %s", errorCode(), errorMessage().c_str()));
 }
 
 void Connection::clearStatementCache() { statement_cache_.clear(); }
@@ -245,21 +276,30 @@ void ReadConnection::updateCache(const std::string& table, const RowIdSet& rids)
     });
 }
 
-void ReadConnection::runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
+bool ReadConnection::runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
                              const std::string& threadName) {
     const int64_t start = nowMilliseconds();
-    busy_.store(true, std::memory_order_relaxed);
-    fn();
-    busy_.store(false, std::memory_order_relaxed);
+    // A read run inline from a job of this connection must not mark the
+    // outer job as finished.
+    const bool was_busy = busy_.exchange(true, std::memory_order_relaxed);
+    std::string what;
+    const bool finished = runCatching(fn, what);
+    busy_.store(was_busy, std::memory_order_relaxed);
+    if (!finished) zorvel::Logger::error(formatText("<Connection> %s: the read function threw; job ended", label));
     const int64_t end = nowMilliseconds();
     reportTiming(label, submit, start, end, mainThread, threadName, false);
+    return finished;
 }
 
-void ReadConnection::executeReadAndWait(const std::function<void()>& fn) {
-    if (!fn) return;
+bool ReadConnection::executeReadAndWait(const std::function<void()>& fn) {
+    if (!fn) return false;
     const CallerInfo caller = callerInfo();
-    queue_->DispatchSync(
-        [&] { runRead(fn, "read DB synchronous", caller.submit, caller.main_thread, caller.thread_name); });
+    bool finished = false;
+    const bool ran = runAndWait(queue_, [&] {
+        finished = runRead(fn, "read DB synchronous", caller.submit, caller.main_thread, caller.thread_name);
+    });
+    if (!ran) zorvel::Logger::error(std::string("<Connection> waiting read refused: ") + kWouldDeadlock);
+    return ran && finished;
 }
 
 void ReadConnection::executeRead(std::function<void()> fn) {
@@ -280,16 +320,20 @@ std::shared_ptr<SQLQuery> ReadConnection::query(const std::string& sql) {
 // ---------------------------------------------------------------- ReadWriteConnection
 
 ReadWriteConnection::ReadWriteConnection(const std::shared_ptr<Database>& database, const std::string& key)
-    : ReadConnection(database, std::string(), key, false) {}
+    : ReadConnection(database, std::string(), key, false), write_queue_(database->writeQueue()) {}
 
 std::shared_ptr<ReadWriteConnection> ReadWriteConnection::create(const std::shared_ptr<Database>& database,
                                                                  const std::string& key) {
     return std::shared_ptr<ReadWriteConnection>(new ReadWriteConnection(database, key));
 }
 
-bool ReadWriteConnection::isCurrentThread() {
-    auto database = database_.lock();
-    return database && database->writeQueue()->IsCurrentThread();
+bool ReadWriteConnection::isCurrentThread() { return write_queue_ && write_queue_->IsCurrentThread(); }
+
+bool ReadWriteConnection::onRollback(std::function<void()> restore) {
+    ZORVEL_DCHECK(isCurrentThread(), "the read-write connection is used only on the write queue");
+    if (!restore || !isInTransaction()) return false;
+    rollback_actions_.push_back(std::move(restore));
+    return true;
 }
 
 void ReadWriteConnection::cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement) {
@@ -309,8 +353,11 @@ bool ReadWriteConnection::begin(TransactionResult& result) {
     // A transaction left open by a failure elsewhere must not swallow this
     // job's work: end it first.
     if (handle_ != nullptr && !sqlite3_get_autocommit(handle_)) rollback();
+    aborted_ = false;
+    rollback_actions_.clear();
     auto statement = SQLQuery::prepare(shared_from_this(), "begin exclusive transaction", false, false);
     if (statement && statement->execute()) {
+        ++transaction_serial_;
         in_transaction_.store(true, std::memory_order_relaxed);
         return true;
     }
@@ -336,19 +383,33 @@ bool ReadWriteConnection::commit(TransactionResult& result) {
 void ReadWriteConnection::rollback() {
     // SQLite may already have rolled back on its own (a full disk during
     // COMMIT, for example); a ROLLBACK then would only fail.
+    rolling_back_ = true;
     if (handle_ != nullptr && !sqlite3_get_autocommit(handle_)) {
         auto statement = SQLQuery::prepare(shared_from_this(), "rollback transaction", false, false);
         if (statement) statement->execute();
     }
+    rolling_back_ = false;
     if (handle_ == nullptr || sqlite3_get_autocommit(handle_)) in_transaction_.store(false, std::memory_order_relaxed);
     // Cached statements belong to the transaction that ended.
     clearStatementCache();
     pending_ = std::make_shared<PendingChanges>();
 }
 
-TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, const TransactionCompletion& onDone,
-                                                      const char* label, int64_t submit, int64_t start,
-                                                      bool mainThread, const std::string& threadName) {
+void ReadWriteConnection::settleRowWrites(bool committed) {
+    std::vector<std::function<void()>> actions;
+    actions.swap(rollback_actions_);
+    if (committed) return;
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        std::string what;
+        if (!runCatching(*it, what)) zorvel::Logger::error("<Connection> restoring a row after a rollback threw");
+    }
+}
+
+TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, CompletionOnce& onDone,
+                                                      const char* label, int64_t submit, bool mainThread,
+                                                      const std::string& threadName) {
+    ZORVEL_DCHECK(isCurrentThread(), "write jobs run on the write queue");
+    const int64_t start = nowMilliseconds();
     TransactionResult result;
     TransactionCompletion completion;
     busy_.store(true, std::memory_order_relaxed);
@@ -356,8 +417,20 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
         result.outcome = TransactionOutcome::kBeginFailed;
     } else {
         bool rollbackRequested = false;
-        fn(rollbackRequested, completion);
-        if (rollbackRequested) {
+        std::string what;
+        const bool finished = runCatching([&] { fn(rollbackRequested, completion); }, what);
+        if (!finished) {
+            rollback();
+            result.outcome = TransactionOutcome::kRolledBack;
+            result.code = SQLITE_ABORT;
+            result.message = "the write function threw: " + what;
+            zorvel::Logger::error(formatText("<Connection> %s: the write function threw; rolled back", label));
+        } else if (aborted_) {
+            rollback();
+            result.outcome = TransactionOutcome::kRolledBack;
+            result.code = last_failure_code_;
+            result.message = "a statement failed and ended the transaction: " + last_failure_message_;
+        } else if (rollbackRequested) {
             rollback();
             result.outcome = TransactionOutcome::kRolledBack;
         } else if (commit(result)) {
@@ -373,65 +446,80 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
             rollback();
         }
     }
+    settleRowWrites(result.committed());
+    aborted_ = false;
     busy_.store(false, std::memory_order_relaxed);
-    if (completion) completion(result);
-    if (onDone) onDone(result);
+    // The job's own completion first, then the caller's; each exactly once.
+    CompletionOnce(std::move(completion))(result);
+    onDone(result);
     const int64_t end = nowMilliseconds();
     reportTiming(label, submit, start, end, mainThread, threadName, true);
     return result;
 }
 
 TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn, const TransactionCompletion& onDone) {
-    auto finish = [&onDone](TransactionResult result) {
-        if (onDone) onDone(result);
+    CompletionOnce answer(onDone);
+    auto refuse = [&answer](const std::string& why) {
+        TransactionResult result = TransactionResult::notRun(why);
+        answer(result);
         return result;
     };
-    if (!fn) return finish(TransactionResult::notRun("empty function"));
-    auto database = database_.lock();
-    if (!database) return finish(TransactionResult::notRun("database gone"));
-    if (database->writeQueue()->IsCurrentThread()) {
+    if (!fn) return refuse("empty function");
+    if (write_queue_->IsCurrentThread()) {
         // The write queue would wait for itself.
         zorvel::Logger::error("<Connection> waiting write job called from inside a write job; not run");
-        return finish(TransactionResult::notRun("waiting write job called from the write queue"));
+        return refuse("waiting write job called from the write queue");
     }
-    database.reset();
+    if (database_.expired()) return refuse("database gone");
     const CallerInfo caller = callerInfo();
-    TransactionResult result = TransactionResult::notRun("database gone");
-    bool ran = false;
-    queue_->DispatchSync([&] {
-        const int64_t start = nowMilliseconds();
-        auto db = database_.lock();
-        if (!db) return;
-        auto self = std::static_pointer_cast<ReadWriteConnection>(shared_from_this());
-        db->writeQueue()->DispatchSync([&] {
-            ran = true;
-            result = self->runTransaction(fn, onDone, "readWrite DB synchronous", caller.submit, start,
-                                          caller.main_thread, caller.thread_name);
+    TransactionResult result = TransactionResult::notRun(kWouldDeadlock);
+    auto self = std::static_pointer_cast<ReadWriteConnection>(shared_from_this());
+    // Through this connection's queue, which keeps the order of every write
+    // job, on to the write queue; either hop is refused where the queue
+    // waited on already waits on the one waiting.
+    const bool relayed = runAndWait(queue_, [&] {
+        if (database_.expired()) {
+            result = TransactionResult::notRun("database gone");
+            return;
+        }
+        runAndWait(write_queue_, [&] {
+            result = self->runTransaction(fn, answer, "readWrite DB synchronous", caller.submit, caller.main_thread,
+                                          caller.thread_name);
         });
     });
-    if (!ran && onDone) onDone(result);
+    if (!answer.answered()) {
+        if (!relayed || result.message == kWouldDeadlock) {
+            zorvel::Logger::error(std::string("<Connection> waiting write job refused: ") + kWouldDeadlock);
+        }
+        answer(result);
+    }
     return result;
 }
 
 void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion onDone) {
+    auto answer = std::make_shared<CompletionOnce>(std::move(onDone));
     if (!fn) {
-        if (onDone) onDone(TransactionResult::notRun("empty function"));
+        (*answer)(TransactionResult::notRun("empty function"));
         return;
     }
     CallerInfo caller = callerInfo();
     std::weak_ptr<Connection> weak = weak_from_this();
-    queue_->DispatchAsync([weak, fn = std::move(fn), onDone = std::move(onDone), caller = std::move(caller)] {
-        const int64_t start = nowMilliseconds();
+    // This connection's queue keeps the order of all write jobs. It hands
+    // the job on without waiting for it: a queue that never blocks on the
+    // write queue cannot be part of a wait that comes back to it.
+    queue_->DispatchAsync([weak, fn = std::move(fn), answer, caller = std::move(caller)]() mutable {
         auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
-        auto database = self ? self->database_.lock() : nullptr;
-        if (!database) {
-            if (onDone) onDone(TransactionResult::notRun("connection or database gone"));
+        if (!self || self->database_.expired()) {
+            (*answer)(TransactionResult::notRun("connection or database gone"));
             return;
         }
-        auto writeQueue = database->writeQueue();
-        database.reset();
-        writeQueue->DispatchSync([&] {
-            self->runTransaction(fn, onDone, "readWrite DB asynchronous", caller.submit, start, caller.main_thread,
+        auto writeQueue = self->write_queue_;
+        writeQueue->DispatchAsync([self = std::move(self), fn = std::move(fn), answer, caller = std::move(caller)] {
+            if (self->database_.expired()) {
+                (*answer)(TransactionResult::notRun("database gone"));
+                return;
+            }
+            self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller.submit, caller.main_thread,
                                  caller.thread_name);
         });
     });
@@ -440,11 +528,16 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
 void ReadWriteConnection::runOutsideTransaction(std::function<void()> fn) {
     if (!fn) return;
     std::weak_ptr<Connection> weak = weak_from_this();
-    queue_->DispatchAsync([weak, fn = std::move(fn)] {
-        auto self = weak.lock();
-        auto database = self ? self->getDatabase() : nullptr;
-        if (!database) return;
-        database->writeQueue()->DispatchSync([&] { fn(); });
+    queue_->DispatchAsync([weak, fn = std::move(fn)]() mutable {
+        auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
+        if (!self || self->database_.expired()) return;
+        auto writeQueue = self->write_queue_;
+        writeQueue->DispatchAsync([weak = std::move(weak), fn = std::move(fn)] {
+            auto connection = weak.lock();
+            if (!connection || connection->database_.expired()) return;
+            std::string what;
+            if (!runCatching(fn, what)) zorvel::Logger::error("<Connection> a job outside a transaction threw");
+        });
     });
 }
 

@@ -5,15 +5,20 @@
 // connections, one read connection per registered identifier, and the single
 // read-write connection. Work is handed over as a function to an execute
 // operation, which runs it on the connection's queue and reports how long it
-// waited and ran. Write jobs go through the read-write connection's queue to
-// the database's write queue and run there inside one exclusive transaction:
-// the function runs only when the transaction began, a failed commit is
-// rolled back, and change notices are sent only after a successful commit.
+// waited and ran. Write jobs go through the read-write connection's queue
+// (which keeps them in order) to the database's write queue and run there
+// inside one exclusive transaction: the function runs only when the
+// transaction began, a failed commit is rolled back, and change notices are
+// sent only after a successful commit. A function that throws ends its job
+// like a failure: the transaction is rolled back and the job's completions
+// are called once with the outcome.
 //
-// Threads: a read connection's handle is used only on its own queue; the
-// read-write connection's handle only on the database's write queue. A
-// waiting execute must not be called from the queue it would wait on (the
-// read-write forms refuse to run when called from inside a write job).
+// Threads: a read connection's handle, statements and row cache are used
+// only on its own queue; the read-write connection's only on the database's
+// write queue (debug builds check both). A waiting execute is refused with a
+// failure where it would wait on a queue that waits on the caller (see
+// gem/queue_wait.h); the read-write forms also refuse to run when called
+// from inside a write job.
 #pragma once
 
 #include <sqlite3.h>
@@ -59,6 +64,19 @@ public:
 
     // Whether the caller runs where this connection's statements run.
     virtual bool isCurrentThread() = 0;
+    // Called by a row object that a statement of the current write
+    // transaction changed: `restore` runs on the write queue, latest first,
+    // if the transaction does not commit (rolled back on request, after a
+    // throw, by SQLite, or because the commit failed). False, keeping
+    // nothing, when no write transaction is open (the change is final).
+    virtual bool onRollback(std::function<void()> restore);
+    // Tells the write transactions of this connection apart (0 before the
+    // first one).
+    uint64_t transactionSerial() const { return transaction_serial_; }
+    // SQLite rolled the current write transaction back on its own (a
+    // statement failed that way): its statements are refused until the job
+    // ends, so that nothing runs outside the job's transaction.
+    bool transactionAborted() const { return aborted_; }
     // The statement cache of the current write transaction (read-write
     // connection only; the others keep nothing).
     virtual void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement);
@@ -72,17 +90,20 @@ public:
     std::shared_ptr<void> getCachedObject(uint32_t classID, uint64_t rid);
     void removeCachedObject(const std::string& table, uint64_t rid);
 
+    // True while a job runs on this connection.
     bool isBusy() const { return busy_.load(std::memory_order_relaxed); }
     bool isInTransaction() const { return in_transaction_.load(std::memory_order_relaxed); }
     bool isRowCachingOn() const { return row_caching_; }
     const std::string& identifier() const { return identifier_; }
     int errorCode();
     std::string errorMessage();
+    // Logs the last error's code and message.
     void printLastError();
     void clearStatementCache();
     int close();
 
-    sqlite3* handle() const { return handle_; }
+    // On this connection's queue only.
+    sqlite3* handle();
     // The first failure while opening, keying or configuring the handle
     // (SQLITE_OK when all succeeded).
     int openResult() const { return open_result_; }
@@ -133,6 +154,10 @@ protected:
     uint64_t statement_failures_ = 0;
     int last_failure_code_ = SQLITE_OK;
     std::string last_failure_message_;
+    // Write transactions (read-write connection, write queue only).
+    uint64_t transaction_serial_ = 0;
+    bool aborted_ = false;
+    bool rolling_back_ = false;
 };
 
 class ReadConnection : public Connection, public ChangeResponder {
@@ -146,9 +171,12 @@ public:
     // its own queue (after the jobs already queued there).
     virtual void updateCache(const std::string& table, const RowIdSet& rids);
 
-    // Runs `fn` on this connection's queue and returns after it ran.
-    void executeReadAndWait(const std::function<void()>& fn);
+    // Runs `fn` on this connection's queue and returns after it ran. False
+    // when `fn` threw (logged) or was not run: empty, or refused because
+    // this connection's queue waits on the caller.
+    bool executeReadAndWait(const std::function<void()>& fn);
     // Queues `fn` and returns at once; dropped when the connection is gone.
+    // A throw is logged and ends only that job.
     void executeRead(std::function<void()> fn);
 
     std::shared_ptr<SQLQuery> query(const std::string& sql);
@@ -157,7 +185,8 @@ protected:
     ReadConnection(const std::shared_ptr<Database>& database, const std::string& identifier, const std::string& key,
                    bool rowCaching);
 
-    void runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
+    // False when `fn` threw.
+    bool runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
                  const std::string& threadName);
 };
 
@@ -171,6 +200,7 @@ public:
                                                        const std::string& key);
 
     bool isCurrentThread() override;
+    bool onRollback(std::function<void()> restore) override;
     void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement) override;
     std::shared_ptr<SQLQuery> cachedStatement(const std::string& sql) override;
 
@@ -183,11 +213,14 @@ public:
     void executeReadWriteInTransaction(std::function<void(bool&)> fn);
 
     // The general forms: `onDone`, when set, is called exactly once with the
-    // outcome, also when the job could not run.
+    // outcome, also when the job could not run or its function threw. The
+    // waiting form answers "not run" where it would wait on a queue that
+    // waits on the caller.
     TransactionResult runWaiting(const TransactionFunction& fn, const TransactionCompletion& onDone);
     void runAsync(TransactionFunction fn, TransactionCompletion onDone);
     // Runs `fn` on the write queue without a transaction (for work SQLite
-    // refuses inside one, like a checkpoint). Returns at once.
+    // refuses inside one, like a checkpoint), in order with the write jobs.
+    // Returns at once.
     void runOutsideTransaction(std::function<void()> fn);
 
     std::shared_ptr<SQLQuery> query(const std::string& sql);
@@ -195,13 +228,20 @@ public:
 private:
     ReadWriteConnection(const std::shared_ptr<Database>& database, const std::string& key);
 
-    // The transaction job; runs on the write queue.
-    TransactionResult runTransaction(const TransactionFunction& fn, const TransactionCompletion& onDone,
-                                     const char* label, int64_t submit, int64_t start, bool mainThread,
-                                     const std::string& threadName);
+    // The transaction job; runs on the write queue. Answers `onDone`.
+    TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
+                                     int64_t submit, bool mainThread, const std::string& threadName);
     bool begin(TransactionResult& result);
     bool commit(TransactionResult& result);
     void rollback();
+    // After the transaction ended: the rows it changed keep their changes
+    // only when it committed.
+    void settleRowWrites(bool committed);
+
+    // Kept from the database, so that the write queue is known also while
+    // the database goes.
+    const std::shared_ptr<zorvel_gen::PlatformThread> write_queue_;
+    std::vector<std::function<void()>> rollback_actions_;
 };
 
 }  // namespace gem

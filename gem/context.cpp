@@ -142,8 +142,7 @@ bool Context::executeReadAndWait(const ReadFunction& fn) {
         if (!connection) logNoConnection("executeReadAndWait");
         return false;
     }
-    connection->executeReadAndWait([&] { fn(connection); });
-    return true;
+    return connection->executeReadAndWait([&] { fn(connection); });
 }
 
 bool Context::executeRead(ReadFunction fn) {
@@ -163,8 +162,7 @@ bool Context::executeReadAndWaitWithIdentifier(const std::string& identifier, co
         if (!connection) logNoConnection("executeReadAndWaitWithIdentifier");
         return false;
     }
-    connection->executeReadAndWait([&] { fn(connection); });
-    return true;
+    return connection->executeReadAndWait([&] { fn(connection); });
 }
 
 bool Context::executeReadWithIdentifier(const std::string& identifier, ReadFunction fn) {
@@ -282,6 +280,19 @@ void Context::loadMaxRIDForClassID(uint32_t classID, const std::shared_ptr<Conne
                                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(this)),
                                      static_cast<unsigned>(reinterpret_cast<uintptr_t>(&info)),
                                      info.tableName.c_str(), static_cast<long long>(stored)));
+}
+
+void Context::setColumnPositions(uint32_t classID, std::vector<int32_t> positions) {
+    auto shared = std::make_shared<const std::vector<int32_t>>(std::move(positions));
+    std::lock_guard<std::mutex> lock(mutexes_->rids);
+    if (classID >= registry_.size() || !registry_[classID]) return;
+    registry_[classID]->columnPositions = std::move(shared);
+}
+
+std::shared_ptr<const std::vector<int32_t>> Context::columnPositions(uint32_t classID) const {
+    std::lock_guard<std::mutex> lock(mutexes_->rids);
+    if (classID >= registry_.size() || !registry_[classID]) return nullptr;
+    return registry_[classID]->columnPositions;
 }
 
 uint64_t Context::nextRID(uint32_t classID) {

@@ -39,6 +39,8 @@ struct ManagedClassInfo {
     // The last row id handed out (0: not loaded yet, or the table is empty).
     uint64_t lastRID = 0;
     bool seeded = false;
+    // Set during set-up; read by every read queue (under the lock).
+    std::shared_ptr<const std::vector<int32_t>> columnPositions;
 };
 
 struct ContextMutexHolder {
@@ -107,12 +109,17 @@ public:
     // retryable.
     OpenResult setDBPath(const std::string& path, KeyProvider keyProvider);
 
-    // Reads. Return false when no connection could be had (nothing ran).
+    // Reads. The waiting forms return false when nothing ran (no connection,
+    // or the wait was refused because the connection's queue waits on the
+    // caller) or the function threw; the others when no connection could be
+    // had.
     virtual bool executeReadAndWait(const ReadFunction& fn);
     virtual bool executeRead(ReadFunction fn);
     virtual bool executeReadAndWaitWithIdentifier(const std::string& identifier, const ReadFunction& fn);
     virtual bool executeReadWithIdentifier(const std::string& identifier, ReadFunction fn);
-    // Writes, each in one transaction of the read-write connection.
+    // Writes, each in one transaction of the read-write connection. A
+    // function that throws rolls its transaction back; the waiting forms
+    // then answer kRolledBack.
     virtual TransactionResult executeReadWriteAndWait(const WriteFunction& fn);
     virtual void executeReadWrite(WriteFunction fn);
     virtual void executeReadWrite2(WriteFunction2 fn);
@@ -129,12 +136,20 @@ public:
 
     static bool checkIntegrity(const std::string& path, const KeyProvider& keyProvider);
 
-    // Class registry and row ids.
+    // Class registry, row ids and column positions.
     void registerManagedClass(const std::string& tableName, uint32_t classID);
     void loadMaxRIDForClassID(uint32_t classID, const std::shared_ptr<Connection>& connection);
     uint64_t nextRID(uint32_t classID);
     size_t managedClassCount();
     bool classIDForTable(const std::string& tableName, uint32_t& classID);
+    // Where each declared column of a registered class's table sits in
+    // "SELECT * FROM table" of this database (set-up records it: a column
+    // added by a later version comes last in an older file). Null before it
+    // is set, or for a class that is not registered: the declared order.
+    // The positions live as long as the context; a reader keeps the ones it
+    // got for as long as it holds them.
+    void setColumnPositions(uint32_t classID, std::vector<int32_t> positions);
+    std::shared_ptr<const std::vector<int32_t>> columnPositions(uint32_t classID) const;
 
     // Change responders, held weakly, in registration order.
     void addChangeResponder(const std::shared_ptr<ChangeResponder>& responder);
@@ -153,6 +168,9 @@ public:
     // The first failing statement stops it: everything is rolled back and the
     // stored version stays as it was.
     TransactionResult setupWithTableMigrationCB(const TableCallback& tableCallback);
+    // The same as a job of its own; `completion` is called once with the
+    // outcome (also when the table callback threw). The job holds the
+    // context weakly: a context gone before it runs answers "not run".
     void asyncSetupWithTableMigrationCB(TableCallback tableCallback, TransactionCompletion completion);
     // Drops every table (except "sqlite_sequence") and index, in one
     // transaction; `completion` gets the outcome.

@@ -95,7 +95,9 @@ TransactionResult Context::setupWithTableMigrationCB(const TableCallback& tableC
             if (!runSetup(connection, tableCallback, failure, writes_version)) rollback = true;
         },
         nullptr);
-    if (result.outcome == TransactionOutcome::kRolledBack) {
+    // A rollback for a failed statement says which step failed; one for a
+    // callback that threw keeps the job's own message.
+    if (result.outcome == TransactionOutcome::kRolledBack && !failure.message.empty()) {
         result.code = failure.code;
         result.message = failure.message;
     }
@@ -109,26 +111,37 @@ void Context::asyncSetupWithTableMigrationCB(TableCallback tableCallback, Transa
         if (completion) completion(TransactionResult::notRun("no read-write connection"));
         return;
     }
-    // The caller keeps the context alive until the completion ran.
     struct State {
         TransactionResult failure;
         bool writes_version = false;
+        bool context_gone = false;
     };
     auto state = std::make_shared<State>();
+    // Held weakly, as every job does: the owner may let go of the context
+    // (a sign-in given up) while the set-up waits on the write queue. The
+    // job keeps it for as long as it runs.
+    std::weak_ptr<Context> weak = weak_from_this();
     std::weak_ptr<Connection> weak_connection = connection;
     connection->runAsync(
-        [this, state, weak_connection, tableCallback = std::move(tableCallback)](bool& rollback,
-                                                                                  TransactionCompletion&) {
+        [weak, state, weak_connection, tableCallback = std::move(tableCallback)](bool& rollback,
+                                                                                   TransactionCompletion&) {
+            auto self = weak.lock();
             auto rw = std::static_pointer_cast<ReadWriteConnection>(weak_connection.lock());
-            if (!rw || !runSetup(rw, tableCallback, state->failure, state->writes_version)) rollback = true;
+            if (!self) state->context_gone = true;
+            if (!self || !rw || !self->runSetup(rw, tableCallback, state->failure, state->writes_version)) {
+                rollback = true;
+            }
         },
-        [this, state, completion = std::move(completion)](const TransactionResult& outcome) {
+        [weak, state, completion = std::move(completion)](const TransactionResult& outcome) {
+            auto self = weak.lock();
             TransactionResult result = outcome;
-            if (result.outcome == TransactionOutcome::kRolledBack) {
+            if (!self || state->context_gone) {
+                result = TransactionResult::notRun("context gone");
+            } else if (result.outcome == TransactionOutcome::kRolledBack && !state->failure.message.empty()) {
                 result.code = state->failure.code;
                 result.message = state->failure.message;
             }
-            if (result.committed() && state->writes_version) version_written_ = true;
+            if (self && result.committed() && state->writes_version) self->version_written_ = true;
             if (completion) completion(result);
         });
 }
@@ -305,7 +318,9 @@ bool Context::syncIndexes(const std::string& table, const std::vector<ColumnSche
 
     for (const auto& name : own) {
         if (wanted_columns.count(name) == 0 && wanted_declared.count(name) == 0) {
-            if (!run(connection, "DROP INDEX IF EXISTS " + name)) return false;
+            // The name comes from the file: quoted, it names an index and
+            // nothing else.
+            if (!run(connection, "DROP INDEX IF EXISTS " + quotedIdentifier(name))) return false;
         }
     }
     for (const auto& [name, column] : wanted_columns) {

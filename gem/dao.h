@@ -58,8 +58,6 @@ public:
         if (rid_ == 0) rid_ = context->nextRID(Row::classID());
     }
 
-    static inline ColumnIndexMap _columnIndexMap;
-
     static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Connection>& connection) {
         auto query = SQLQuery::prepare(connection, "SELECT * FROM " + Row::tableName() + " WHERE rid = ?", false);
         if (!query) return nullptr;
@@ -85,7 +83,9 @@ public:
         auto context = query->getContext();
         // The column order of the database being read, not of the one set
         // up last.
-        const ColumnIndexMap::Positions* positions = _columnIndexMap.positionsFor(context.get());
+        const std::shared_ptr<const ColumnIndexMap::Positions> held =
+            context ? context->columnPositions(Row::classID()) : nullptr;
+        const ColumnIndexMap::Positions* positions = held.get();
         const auto rid = static_cast<uint64_t>(
             query->int64ValueAtIndex(static_cast<uint16_t>(base + ColumnIndexMap::at(positions, 0))));
         if (connection && useCache) {

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <random>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -11,6 +10,7 @@
 #include "gem/cipher/page_cipher.h"
 #include "gem/context.h"
 #include "gem/database_maintenance.h"
+#include "gem/queue_wait.h"
 
 namespace gem {
 
@@ -25,6 +25,7 @@ Database::Database(const std::string& path, const std::shared_ptr<Context>& cont
     auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
     write_queue_ = factory->CreateThread("open_database_write_thread_" + name, zorvel_gen::ThreadType::SERIAL);
     change_queue_ = factory->CreateThread("open_database_changed_thread_" + name, zorvel_gen::ThreadType::SERIAL);
+    registerWriteQueue(write_queue_.get());
     identifier_connections_.max_load_factor(1.0f);
     const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     pool_limit_.store(processors > 0 ? static_cast<int32_t>(processors * 2) : 2, std::memory_order_relaxed);
@@ -35,6 +36,7 @@ Database::Database(const std::string& path, const std::shared_ptr<Context>& cont
 }
 
 Database::~Database() {
+    unregisterWriteQueue(write_queue_.get());
     read_write_.reset();
     while (!read_pool_.empty()) read_pool_.pop_back();
 }
@@ -64,6 +66,7 @@ std::shared_ptr<ReadConnection> Database::readConn(const KeyProvider& key) {
         read_pool_.push_back(connection);
         return connection;
     }
+    // An idle connection runs no job, so it waits on nobody.
     for (const auto& connection : read_pool_) {
         if (!connection->isBusy()) return connection;
     }
@@ -75,13 +78,31 @@ std::shared_ptr<ReadConnection> Database::readConn(const KeyProvider& key) {
         }
         if (idle) return idle;
     }
-    // Everything is busy: spread the waiting jobs, the same choice within one
-    // second.
+    // Everything is busy. A busy connection whose job waits, through other
+    // queues, on the caller would never get to a job handed to it: choose
+    // among the others.
+    const auto caller = callerQueue();
+    std::vector<std::shared_ptr<ReadConnection>> candidates;
+    candidates.reserve(read_pool_.size());
+    for (const auto& connection : read_pool_) {
+        if (!caller || !waitsOn(connection->queue().get(), caller.get())) candidates.push_back(connection);
+    }
+    if (candidates.empty()) {
+        // Every pooled connection waits for the caller (a write job reading
+        // while the reads that wait for it hold the whole pool): one more
+        // connection lets it finish.
+        zorvel::Logger::warning(formatText("<Database> every pooled read connection waits on the caller; pool grows to %zu",
+                                           read_pool_.size() + 1));
+        auto connection = makeReadConnection(std::string(), key);
+        read_pool_.push_back(connection);
+        return connection;
+    }
+    // Spread the waiting jobs, the same choice within one second.
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                              std::chrono::system_clock::now().time_since_epoch())
                              .count();
     std::minstd_rand pick(static_cast<std::minstd_rand::result_type>(seconds));
-    return read_pool_[pick() % read_pool_.size()];
+    return candidates[pick() % candidates.size()];
 }
 
 std::shared_ptr<ReadConnection> Database::readConnWithIdentifier(const std::string& identifier,
@@ -118,8 +139,9 @@ std::shared_ptr<ReadWriteConnection> Database::readWriteConn(const KeyProvider& 
         int checkpointed = 0;
         const int rc = sqlite3_wal_checkpoint_v2(self->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames,
                                                  &checkpointed);
-        std::printf("Post-checkpoint (mode=%s): result(%d): frames(%d) checkpointed(%d)\n", "passive", rc, frames,
-                    checkpointed);
+        if (rc != SQLITE_OK) {
+            zorvel::Logger::warning(formatText("<Database> passive checkpoint failed (code %d)", rc));
+        }
     });
     return read_write_;
 }
@@ -137,19 +159,20 @@ int Database::trialOpen(const KeyProvider& keyProvider, std::string* message, bo
         return code;
     };
     if (rc != SQLITE_OK) {
-        std::printf("error opening!: %d\n", rc);
+        zorvel::Logger::error(formatText("<Database> trial open: opening failed (code %d)", rc));
         return fail(rc);
     }
     rc = applyKey(db, key);
     if (rc != SQLITE_OK) {
-        std::printf("error set key!: %d\n", rc);
+        zorvel::Logger::error(formatText("<Database> trial open: setting the key failed (code %d)", rc));
         return fail(rc);
     }
     rc = sqlite3_exec(db, "DROP TABLE IF EXISTS non_exist_table", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         // With a wrong key the file reads as not a database; the cipher tells
         // that apart from a damaged file.
-        std::printf("execute attemption failed: %d %s\n", rc, sqlite3_errmsg(db));
+        zorvel::Logger::error(
+            formatText("<Database> trial open: the first statement failed (code %d, %s)", rc, sqlite3_errmsg(db)));
         if (key_rejected && (rc & 0xff) == SQLITE_NOTADB) *key_rejected = gem::keyRejected(db);
         return fail(rc);
     }

@@ -47,7 +47,10 @@ public:
 
     // A connection of the pool: a new one until the pool is full, then the
     // first idle one, then an idle identifier connection, then one chosen by
-    // the current second. Null when the pool limit is 0.
+    // the current second among those whose job does not wait on the caller
+    // (see gem/queue_wait.h). When every one of them waits on the caller, a
+    // new connection beyond the limit joins the pool. Null when the pool
+    // limit is 0.
     std::shared_ptr<ReadConnection> readConn(const KeyProvider& key);
     // The dedicated connection of an identifier of the list; null otherwise.
     std::shared_ptr<ReadConnection> readConnWithIdentifier(const std::string& identifier, const KeyProvider& key);

@@ -2,13 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unordered_set>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/engine.h"
 
@@ -138,8 +138,12 @@ private:
         if (type != "table") return;
         const std::string select = rowQuery(name);
         if (select.empty()) return;
-        int rc = rows(select, prefix);
-        if (rc == SQLITE_CORRUPT) rows(select + " ORDER BY rowid DESC", std::string());
+        // One set for both passes: the reverse pass reads back over rows a
+        // damaged tree may already have given the first one, and a row
+        // written twice would fail the whole reload.
+        std::unordered_set<int64_t> written;
+        int rc = rows(select, prefix, written);
+        if (rc == SQLITE_CORRUPT) rows(select + " ORDER BY rowid DESC", std::string(), written);
     }
 
     std::string rowQuery(const std::string& table) {
@@ -162,14 +166,15 @@ private:
         return select;
     }
 
-    int rows(const std::string& select, const std::string& prefix) {
+    // Writes the INSERT of every row `select` reads whose leading integer
+    // value (the rid) is not in `written` yet, and adds it there.
+    int rows(const std::string& select, const std::string& prefix, std::unordered_set<int64_t>& written) {
         sqlite3_stmt* statement = nullptr;
         int rc = sqlite3_prepare_v2(db_, select.c_str(), -1, &statement, nullptr);
         if (rc != SQLITE_OK || statement == nullptr) {
             out_ += formatText("/**** ERROR: (%d) %s *****/\n", rc, sqlite3_errmsg(db_));
             return rc;
         }
-        std::unordered_set<int64_t> written;
         bool first = true;
         const int columns = sqlite3_column_count(statement);
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
@@ -181,8 +186,8 @@ private:
                 if (allDigits(value)) {
                     const int64_t rid = std::strtoll(value.c_str(), nullptr, 10);
                     if (!written.insert(rid).second) {
-                        std::printf("duplicate rid detected %lld, %s\n", static_cast<long long>(rid),
-                                    column0.c_str());
+                        // The row's values are the user's: only the fact is logged.
+                        ++duplicates_;
                         continue;
                     }
                 }
@@ -209,9 +214,14 @@ private:
         return SQLITE_OK;
     }
 
+public:
+    uint64_t duplicates() const { return duplicates_; }
+
+private:
     sqlite3* db_;
     std::string out_;
     bool writable_schema_ = false;
+    uint64_t duplicates_ = 0;
 };
 
 std::string directoryOf(const std::string& path) {
@@ -264,7 +274,7 @@ int checkDatabaseIntegrity(const std::string& path, const std::string& key) {
     if (!key.empty()) {
         const int rc = applyKey(db, key);
         if (rc != SQLITE_OK) {
-            std::printf("error set key!: %d\n", rc);
+            zorvel::Logger::error(formatText("<Maintenance> integrity check: setting the key failed (code %d)", rc));
             sqlite3_close(db);
             return 6;
         }
@@ -339,6 +349,10 @@ std::string dumpDatabaseToText(sqlite3* db, bool* ok) {
     }
     sqlite3_finalize(version);
     out += "COMMIT;\n";
+    if (dumper.duplicates() > 0) {
+        zorvel::Logger::warning(
+            formatText("<Maintenance> repair: %llu duplicate row(s) left out", static_cast<unsigned long long>(dumper.duplicates())));
+    }
     // Without the version the source could not even read its header: a
     // wrong key or not a database at all. An empty rebuild must not replace it.
     if (ok) *ok = rc == SQLITE_ROW;
@@ -354,14 +368,15 @@ int dumpAndReloadDatabase(const std::string& path, const std::string& folderName
     sqlite3_initialize();
     sqlite3* source = nullptr;
     if (sqlite3_open(path.c_str(), &source) != SQLITE_OK) {
-        std::fprintf(stderr, "Error: unable to open database \"%s\": %s\n", path.c_str(), sqlite3_errmsg(source));
+        zorvel::Logger::error(
+            formatText("<Maintenance> repair: the damaged database cannot be opened (%s)", sqlite3_errmsg(source)));
         sqlite3_close(source);
         return 2;
     }
     if (!key.empty()) {
         const int rc = applyKey(source, key);
         if (rc != SQLITE_OK) {
-            std::printf("error set key!: %d\n", rc);
+            zorvel::Logger::error(formatText("<Maintenance> repair: setting the key failed (code %d)", rc));
             sqlite3_close(source);
             return 2;
         }
@@ -385,7 +400,7 @@ int dumpAndReloadDatabase(const std::string& path, const std::string& folderName
     if (!key.empty()) {
         const int rc = applyKey(target, key);
         if (rc != SQLITE_OK) {
-            std::printf("error set key!: %d\n", rc);
+            zorvel::Logger::error(formatText("<Maintenance> repair: setting the key of the new file failed (code %d)", rc));
             sqlite3_close(target);
             removeFileIfPresent(rebuilt);
             return 6;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "gem/cipher/page_cipher.h"
 
 namespace gem {
@@ -19,9 +20,13 @@ void configureEngine() {
         // SQLITE_MISUSE means the engine is already initialised (another
         // component opened a database first); that is not worth a line.
         int rc = sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
-        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) std::printf("SQLITE_CONFIG_MULTITHREAD failed\n");
+        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
+            zorvel::Logger::error(formatText("<Engine> multi-thread mode could not be set (code %d)", rc));
+        }
         rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) std::printf("SQLITE_CONFIG_MEMSTATUS failed\n");
+        if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
+            zorvel::Logger::error(formatText("<Engine> memory statistics could not be turned off (code %d)", rc));
+        }
         // Registering a VFS initialises the engine, so it comes last.
         registerPageCipher();
     });

@@ -1,6 +1,7 @@
 #include "gem/sql_query.h"
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/connection.h"
 #include "gem/database.h"
@@ -30,6 +31,7 @@ std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& c
                                             bool useStatementCache, bool recordOnThread) {
     if (recordOnThread) rememberStatementOnThread(sql);
     if (!connection) return nullptr;
+    ZORVEL_DCHECK(connection->isCurrentThread(), "a statement is prepared only on its connection's queue");
     if (useStatementCache) {
         if (auto cached = connection->cachedStatement(sql)) {
             cached->bind_position_ = 0;
@@ -103,19 +105,33 @@ void SQLQuery::bindNull() {
     sqlite3_bind_null(statement_, bind_position_);
 }
 
-bool SQLQuery::next() {
-    if (statement_ == nullptr) return false;
+int SQLQuery::step() {
+    if (statement_ == nullptr) return SQLITE_MISUSE;
+    auto connection = connection_.lock();
+    ZORVEL_DCHECK(!connection || connection->isCurrentThread(), "a statement runs only on its connection's queue");
+    // Once SQLite has rolled the job's transaction back, a statement would
+    // run on its own, outside any transaction.
+    if (connection && connection->transactionAborted()) {
+        connection->noteStatementFailure(SQLITE_ABORT, "the transaction was rolled back by an earlier failure");
+        return SQLITE_ABORT;
+    }
     const int rc = sqlite3_step(statement_);
-    afterStep(rc);
-    return rc == SQLITE_ROW;
+    if (connection) {
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            connection->noteStatementFailure(rc, sqlite3_errmsg(connection->handle()));
+        }
+        connection->statementFinishedStep(rc);
+    }
+    return rc;
 }
+
+bool SQLQuery::next() { return step() == SQLITE_ROW; }
 
 bool SQLQuery::execute() {
     if (statement_ == nullptr) return false;
-    const int rc = sqlite3_step(statement_);
-    afterStep(rc);
+    const int rc = step();
     if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
-    logFailure("execute");
+    logFailure("execute", rc);
     return false;
 }
 
@@ -125,21 +141,14 @@ bool SQLQuery::reset() {
     return sqlite3_reset(statement_) == SQLITE_OK;
 }
 
-void SQLQuery::afterStep(int rc) {
-    if (auto connection = connection_.lock()) {
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            connection->noteStatementFailure(rc, sqlite3_errmsg(connection->handle()));
-        }
-        connection->statementFinishedStep(rc);
-    }
-}
-
-void SQLQuery::logFailure(const char* what) {
+void SQLQuery::logFailure(const char* what, int rc) {
     auto connection = connection_.lock();
     sqlite3* db = connection ? connection->handle() : nullptr;
-    const int code = db ? sqlite3_errcode(db) : SQLITE_MISUSE;
-    const int extended = db ? sqlite3_extended_errcode(db) : SQLITE_MISUSE;
-    const char* message = db ? sqlite3_errmsg(db) : "connection gone";
+    const bool refused = rc == SQLITE_ABORT && connection && connection->transactionAborted();
+    const int code = db && !refused ? sqlite3_errcode(db) : rc;
+    const int extended = db && !refused ? sqlite3_extended_errcode(db) : rc;
+    const char* message = refused ? "refused: the transaction was rolled back by an earlier failure"
+                                  : (db ? sqlite3_errmsg(db) : "connection gone");
     zorvel::Logger::error(formatText("sql %s error sql = (%s) code = %d, extend code = %d, msg (%s)\n", what,
                                      sql_.c_str(), code, extended, message));
 }

@@ -4,8 +4,10 @@
 // through this class. Parameters are bound by a running position (the first
 // bind lands on parameter 1; `reset` starts again at 1); columns are read by
 // their 0-based result index. A statement belongs to its connection and is
-// used only inside a job running on that connection's queue; it holds the
-// connection weakly and never keeps it alive.
+// used only inside a job running on that connection's queue (debug builds
+// check it); it holds the connection weakly and never keeps it alive. In a
+// write job whose transaction SQLite rolled back on its own, every further
+// step is refused with SQLITE_ABORT, so that nothing runs outside it.
 //
 // Failures to compile or to run are logged at error level with the statement
 // text as the code wrote it (a template with "?" placeholders), SQLite's codes
@@ -92,9 +94,9 @@ public:
 private:
     SQLQuery(const std::shared_ptr<Connection>& connection, const std::string& sql);
 
-    // Called after every step: tells the connection how the step ended.
-    void afterStep(int rc);
-    void logFailure(const char* what);
+    // One step; tells the connection how it ended.
+    int step();
+    void logFailure(const char* what, int rc);
 
     std::weak_ptr<Connection> connection_;
     std::string sql_;

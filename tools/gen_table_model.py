@@ -43,7 +43,7 @@ RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "table
             "toMessage", "fromMessage", "storedValues", "changeBits", "willWrite", "didLoad", "attachedValue",
             "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
-            "makeStored", "setupTable", "registerClass", "kClassID", "pending"}
+            "makeStored", "setupTable", "registerClass", "kClassID", "pending", "applyWrite"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 INTEGER_LITERAL = re.compile(r"^\(?\s*([+-]?[0-9]+)\s*\)?$")
 TEXT_LITERAL = re.compile(r"^'((?:[^']|'')*)'$")

@@ -592,7 +592,7 @@ bool keyRejected(sqlite3_file* f) { return stateOf(f)->key_rejected; }
 
 bool isUnlocked(sqlite3_file* f) { return stateOf(f)->lock == SQLITE_LOCK_NONE; }
 
-int reopen(sqlite3_file* f) {
+int reopen(sqlite3_file* f, int fault) {
     FileState* s = stateOf(f);
     if (s->broken) return SQLITE_IOERR;
     if (s->lock != SQLITE_LOCK_NONE) return SQLITE_BUSY;
@@ -600,7 +600,7 @@ int reopen(sqlite3_file* f) {
     real->pMethods->xClose(real);
     std::memset(real, 0, static_cast<std::size_t>(g_base->szOsFile));
     int out_flags = 0;
-    const int rc = g_base->xOpen(g_base, s->name, real, s->flags, &out_flags);
+    const int rc = fault != SQLITE_OK ? fault : g_base->xOpen(g_base, s->name, real, s->flags, &out_flags);
     if (rc != SQLITE_OK) {
         if (real->pMethods != nullptr) real->pMethods->xClose(real);
         s->broken = true;  // every further call fails cleanly

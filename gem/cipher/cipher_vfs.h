@@ -45,7 +45,9 @@ bool isUnlocked(sqlite3_file* f);
 
 // Closes the file's descriptor and opens the same name again, so that the
 // handle follows a file renamed over the old one. The file must be unlocked.
-int reopen(sqlite3_file* f);
+// `fault` other than SQLITE_OK stands in for a failing open (tests). After
+// a failure the handle fails every further call.
+int reopen(sqlite3_file* f, int fault = SQLITE_OK);
 
 // Keys for files about to be opened as main databases (ATTACH).
 int setPendingKey(const char* path, std::shared_ptr<const PageCodec> codec);

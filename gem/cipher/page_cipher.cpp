@@ -1,8 +1,11 @@
 #include "gem/cipher/page_cipher.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -116,7 +119,44 @@ int writeKeyedCopy(sqlite3* db, const char* schema, const std::string& copy, con
     return rc;
 }
 
+struct RekeyFault {
+    std::mutex mutex;
+    std::function<int(RekeyStep)> fault;
+};
+
+RekeyFault& rekeyFault() {
+    static RekeyFault* holder = new RekeyFault();  // outlives every handle
+    return *holder;
+}
+
+// SQLITE_OK, or the failure a test asked for at `step`.
+int injectedFault(RekeyStep step) {
+    std::function<int(RekeyStep)> fault;
+    {
+        std::lock_guard<std::mutex> lock(rekeyFault().mutex);
+        fault = rekeyFault().fault;
+    }
+    return fault ? fault(step) : SQLITE_OK;
+}
+
+// The folder's entry for a renamed file reaches the disk only with the
+// folder's own sync.
+int syncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return SQLITE_IOERR_DIR_FSYNC;
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    return rc == 0 ? SQLITE_OK : SQLITE_IOERR_DIR_FSYNC;
+}
+
 }  // namespace
+
+void setRekeyFaultForTesting(std::function<int(RekeyStep)> fault) {
+    std::lock_guard<std::mutex> lock(rekeyFault().mutex);
+    rekeyFault().fault = std::move(fault);
+}
 
 void registerPageCipher() { cipher_vfs::registerOnce(); }
 
@@ -134,9 +174,16 @@ int sqlite3_key_v2(sqlite3* db, const char* db_name, const void* key, int n) {
     return keepTemporaryFilesInMemory(db);
 }
 
-int sqlite3_rekey(sqlite3* db, const void* key, int n) { return sqlite3_rekey_v2(db, nullptr, key, n); }
+int sqlite3_rekey(sqlite3* db, const void* key, int n) { return rekeyDatabase(db, nullptr, key, n, nullptr); }
 
 int sqlite3_rekey_v2(sqlite3* db, const char* db_name, const void* key, int n) {
+    return rekeyDatabase(db, db_name, key, n, nullptr);
+}
+
+int rekeyDatabase(sqlite3* db, const char* db_name, const void* key, int n, KeyInForce* in_force) {
+    KeyInForce ignored = KeyInForce::kOld;
+    KeyInForce& force = in_force != nullptr ? *in_force : ignored;
+    force = KeyInForce::kOld;
     if (db == nullptr) return SQLITE_MISUSE;
     if (key == nullptr) n = 0;
     if (n < 0) n = 0;
@@ -172,6 +219,7 @@ int sqlite3_rekey_v2(sqlite3* db, const char* db_name, const void* key, int n) {
         if (wal) setJournalMode(db, schema, "wal");
     };
 
+    // The copy is written with synchronous=FULL: on disk before the rename.
     rc = writeKeyedCopy(db, schemaOf(db_name), copy, key, n);
     if (rc != SQLITE_OK) {
         restoreWal();
@@ -182,20 +230,28 @@ int sqlite3_rekey_v2(sqlite3* db, const char* db_name, const void* key, int n) {
         restoreWal();
         return SQLITE_BUSY;
     }
-    std::error_code ec;
-    std::filesystem::rename(copy, target, ec);
-    if (ec) {
+    rc = injectedFault(RekeyStep::kRename);
+    if (rc == SQLITE_OK) {
+        std::error_code ec;
+        std::filesystem::rename(copy, target, ec);
+        if (ec) rc = SQLITE_IOERR;
+    }
+    if (rc != SQLITE_OK) {
         removeCopy(copy);
         restoreWal();
-        return SQLITE_IOERR;
+        return rc;
     }
-    // From here on the file on disk is the new one; the handle follows it.
-    rc = cipher_vfs::reopen(file);
+    // From here on the file on disk is the new one, whatever fails next; the
+    // handle follows it.
+    force = KeyInForce::kNew;
+    int folder_rc = injectedFault(RekeyStep::kSyncFolder);
+    if (folder_rc == SQLITE_OK) folder_rc = syncFolderOf(target);
+    rc = cipher_vfs::reopen(file, injectedFault(RekeyStep::kReopen));
     cipher_vfs::setCodec(file, std::move(codec));
     if (rc != SQLITE_OK) return rc;
     if (n > 0) keepTemporaryFilesInMemory(db);
     restoreWal();
-    return SQLITE_OK;
+    return folder_rc;
 }
 
 bool isKeyed(sqlite3* db, const char* db_name) {

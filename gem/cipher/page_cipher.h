@@ -34,6 +34,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace gem {
@@ -64,16 +65,38 @@ int sqlite3_key(sqlite3* db, const void* key, int n);
 int sqlite3_key_v2(sqlite3* db, const char* db_name, const void* key, int n);
 
 // Changes the key of database "main" (or the named one): the database is
-// copied page for page under the new key into path + "-rekey", which is
-// renamed over the old file; the handle then continues on the new file.
+// copied page for page under the new key into path + "-rekey" and synced,
+// which is renamed over the old file, and the folder is synced so that the
+// rename survives a crash; the handle then continues on the new file.
 // A null key or n <= 0 removes the key: the result is a plain file that stock
 // SQLite reads. Rekeying an unkeyed database with n > 0 encrypts it.
 // Returns SQLITE_BUSY while the connection has an open transaction or a
 // running statement, or while another handle has the file open (no other
-// connection may use the file during and after a rekey). On any failure the
-// old file and key stay in force.
+// connection may use the file during and after a rekey).
+// A failure before the rename leaves the old file and key in force and the
+// handle as it was. Once the rename is done the file is under the new key,
+// also when a later step fails: a failed folder sync (SQLITE_IOERR_DIR_FSYNC)
+// leaves the handle on the new file, which a crash before the system writes
+// the folder may still undo; a failed reopen leaves a handle that fails
+// every further read and write (close it, open the file with the new key).
+// `rekeyDatabase` says which key is in force in every case.
 int sqlite3_rekey(sqlite3* db, const void* key, int n);
 int sqlite3_rekey_v2(sqlite3* db, const char* db_name, const void* key, int n);
+
+// Which key the database file on disk is under when a rekey returns.
+enum class KeyInForce { kOld, kNew };
+
+// sqlite3_rekey_v2, also answering which key is in force (`in_force` may be
+// null). A rekey that has nothing to do answers kOld.
+int rekeyDatabase(sqlite3* db, const char* db_name, const void* key, int n, KeyInForce* in_force);
+
+// Fault injection for tests: the steps of a rekey from the rename on. When
+// a fault function is set, it is asked before each step; an answer other
+// than SQLITE_OK makes the step fail with that code as if the system had
+// failed it (a failed reopen leaves the handle as a real one would). Null
+// removes the function. Process-wide; never set outside tests.
+enum class RekeyStep { kRename, kSyncFolder, kReopen };
+void setRekeyFaultForTesting(std::function<int(RekeyStep)> fault);
 
 // Whether the named database of the connection (null: "main") is keyed.
 bool isKeyed(sqlite3* db, const char* db_name = nullptr);

@@ -271,6 +271,44 @@ TEST(FilterSortSQLModelTest, UpdateAppliesTheNewConditionToLaterChangesAndResetC
     EXPECT_EQ(list.seen->events[1].model, list.model.get());
 }
 
+TEST(FilterSortSQLModelTest, UpdateStartsTheWindowOverUnderTheNewCondition) {
+    // Folder 1 holds 3 rows, all in the window of 5; folder 2 holds 10.
+    LiveList list(3);
+    ASSERT_TRUE(list.commit([](auto& c) {
+        for (int64_t rid = 11; rid <= 20; ++rid) ItemDatabase::insert(c, rid, 2, rid, "s");
+    }));
+    list.setup(5);
+    ASSERT_EQ(shownRids(*list.model), (std::vector<int64_t>{3, 2, 1}));
+
+    list.model->engine()->update("folder = ?", false,
+                                 [](const std::shared_ptr<gem::SQLQuery>& q) { q->bind(int64_t{2}); });
+    auto touchFolder2 = [&] {
+        ASSERT_TRUE(list.commit([](auto& c) {
+            ASSERT_TRUE(c->query("UPDATE Item SET subject = subject || '.' WHERE folder = 2")->execute());
+        }));
+        list.quiesce();
+        list.follow();
+    };
+    // Nothing is read under the new condition yet: changed rows wait for a load.
+    touchFolder2();
+    EXPECT_EQ(shownRids(*list.model), (std::vector<int64_t>{3, 2, 1}));
+
+    std::vector<uint64_t> added;
+    list.model->engine()->loadMore([&](uint64_t n) { added.push_back(n); }, 0);
+    list.quiesce();
+    list.follow();
+    EXPECT_EQ(added, (std::vector<uint64_t>{5})) << "the load reads the first window of the new condition";
+    EXPECT_EQ(shownRids(*list.model), (std::vector<int64_t>{20, 19, 18, 17, 16, 3, 2, 1}));
+
+    // Rows past the new bound stay out; one that moves before it comes in.
+    touchFolder2();
+    EXPECT_EQ(shownRids(*list.model), (std::vector<int64_t>{20, 19, 18, 17, 16, 3, 2, 1}));
+    ASSERT_TRUE(list.commit([](auto& c) { LiveList::setDate(c, 12, 30); }));
+    list.quiesce();
+    list.follow();
+    EXPECT_EQ(shownRids(*list.model), (std::vector<int64_t>{12, 20, 19, 18, 17, 16, 3, 2, 1}));
+}
+
 TEST(FilterSortSQLModelTest, PauseChangesResumeGiveOneDelta) {
     LiveList list(100);
     list.setup(20);

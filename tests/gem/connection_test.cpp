@@ -9,6 +9,7 @@
 #include "gem/engine.h"
 #include "gem_test_support.h"
 #include "tests/support/capture_logger.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -117,6 +118,43 @@ TEST(ConnectionTest, SlowJobsLogTheLastStatementAndTheTimings) {
         EXPECT_EQ(log->contains("----->sql[SELECT count(*) FROM t]"), c.logged);
         EXPECT_EQ(log->contains("----->read DB synchronous wait["), c.logged);
     }
+}
+
+TEST(ConnectionTest, TheLayerSpeaksOnlyThroughTheLoggerAndNeverNamesKeysOrBoundValues) {
+    quenrak::test::ScopedCaptureLogger log;
+    quenrak::test::TempDir dir;
+    const std::string path = dir.file("keyed.sqlite");
+    const std::string key = "key-QSECRET-0123";
+    testing::internal::CaptureStdout();
+    {
+        auto context = std::make_shared<gem::Context>();
+        context->setName(gemtest::uniqueName("quiet"));
+        ASSERT_TRUE(context->setDBPath(path, [key] { return key; }).usable());
+        auto result = context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            ASSERT_TRUE(c->query("CREATE TABLE t (rid INTEGER PRIMARY KEY, v TEXT UNIQUE)")->execute());
+            for (int i = 0; i < 2; ++i) {  // the second insert fails: its statement is logged
+                auto q = c->query("INSERT INTO t (v) VALUES (?)");
+                q->bind(std::string("value-QSECRET"));
+                q->execute();
+            }
+        });
+        EXPECT_TRUE(result.committed());
+    }
+    for (const std::string& wrong : {std::string("another-QSECRET-key"), std::string()}) {
+        auto context = std::make_shared<gem::Context>();
+        context->setName(gemtest::uniqueName("wrong"));
+        EXPECT_EQ(context->setDBPath(path, [wrong] { return wrong; }).outcome, gem::OpenOutcome::kKeyRejected);
+    }
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "");
+    quenrak::test::CaptureLogger::flush();
+    bool failure_logged = false;
+    for (const auto& line : log->lines()) {
+        EXPECT_EQ(line.message.find("QSECRET"), std::string::npos) << line.message;
+        if (line.message.find("INSERT INTO t (v) VALUES (?)") != std::string::npos) failure_logged = true;
+    }
+    EXPECT_TRUE(failure_logged);
+    EXPECT_TRUE(log->contains("trial open"));
 }
 
 TEST(ConnectionTest, PoolFillsFirstThenPrefersIdleThenIdentifierConnections) {

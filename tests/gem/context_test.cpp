@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "gem_test_support.h"
@@ -249,6 +250,61 @@ TEST(ContextTest, RegisteringAClassGrowsTheRegistryAndKeepsTheFirstEntry) {
     EXPECT_EQ(id, 9u);
     EXPECT_EQ(context.nextRID(9), 1u);
     EXPECT_EQ(context.nextRID(3), 0u);
+}
+
+TEST(ContextTest, ContextDroppedDuringTheAsynchronousSetUpIsNeverUsedAfterwards) {
+    quenrak::test::TempDir dir;
+    auto context = std::make_shared<gem::Context>();
+    context->setName(gemtest::uniqueName("dropped"));
+    context->setLatestVersion(3);
+    context->addMigration(2, [](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        c->query("CREATE TABLE step2 (a)")->execute();
+    });
+    ASSERT_TRUE(context->setDBPath(dir.file("user.sqlite"), nullptr).usable());
+    std::promise<void> entered;
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    auto answered = std::make_shared<std::promise<gem::TransactionResult>>();
+    auto result = answered->get_future();
+    // The owner gives up (a sign-in cancelled) while the table callback runs.
+    context->asyncSetupWithTableMigrationCB(
+        [&entered, released](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            c->query("CREATE TABLE t (a)")->execute();
+            entered.set_value();
+            released.wait();
+        },
+        [answered](const gem::TransactionResult& outcome) { answered->set_value(outcome); });
+    entered.get_future().wait();
+    std::weak_ptr<gem::Context> watched = context;
+    context.reset();
+    release.set_value();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the set-up never answered";
+    const gem::TransactionResult outcome = result.get();
+    EXPECT_EQ(outcome.outcome, gem::TransactionOutcome::kNotRun);
+    EXPECT_EQ(outcome.message, "context gone");
+    EXPECT_TRUE(watched.expired());
+}
+
+TEST(ContextTest, ColumnPositionsGoWithTheirContext) {
+    const std::vector<gem::ColumnSchema> columns = {{"rid", "INTEGER", true, "", {}}, {"b", "TEXT", false, "", {}},
+                                                    {"a", "TEXT", false, "", {}}};
+    std::vector<std::weak_ptr<const std::vector<int32_t>>> seen;
+    for (int i = 0; i < 20; ++i) {
+        TestDatabase db;
+        db.context->registerManagedClass("T", 3);
+        EXPECT_EQ(db.context->columnPositions(3), nullptr) << "the declared order until set-up";
+        ASSERT_TRUE(db.exec("CREATE TABLE T (rid INTEGER PRIMARY KEY, a TEXT, b TEXT)"));
+        db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            db.context->setColumnPositions(3, db.context->columnsOfTable("T", columns, c));
+        });
+        auto positions = db.context->columnPositions(3);
+        ASSERT_TRUE(positions);
+        EXPECT_EQ(*positions, (std::vector<int32_t>{0, 2, 1}));
+        db.context->setColumnPositions(7, {1, 2});  // not registered: nothing kept
+        EXPECT_EQ(db.context->columnPositions(7), nullptr);
+        seen.push_back(positions);
+    }
+    for (const auto& positions : seen) EXPECT_TRUE(positions.expired()) << "nothing outlives its database";
 }
 
 TEST(ContextTest, OperationsBeforeSetDBPathRunNothing) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "gem/engine.h"
 #include "tests/support/temp_dir.h"
@@ -105,6 +108,56 @@ TEST(DatabaseMaintenanceTest, RepairOfAnUnreadableFileChangesNothing) {
     EXPECT_EQ(fs::file_size(path), 4096u);
     EXPECT_FALSE(fs::exists(dir.file("kept")));
     EXPECT_FALSE(fs::exists(dir.file("noise_backup.db")));
+}
+
+// A table whose tree was damaged so that both passes of the repair read
+// some rows: its last leaf holds a copy of its first, and the leaf after the
+// first is garbage. The forward pass reads the first leaf, then fails; the
+// reverse pass reads the copy first, then everything back to the garbage.
+TEST(DatabaseMaintenanceTest, RepairWritesARowSeenByBothPassesOnce) {
+    quenrak::test::TempDir dir;
+    gem::configureEngine();
+    const std::string path = dir.file("user.sqlite");
+    run(path,
+        "PRAGMA page_size = 512;"
+        "CREATE TABLE Mail (rid INTEGER PRIMARY KEY, subject TEXT);"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 60) "
+        "INSERT INTO Mail SELECT x, printf('%0100d', x) FROM c;");
+    const int64_t root = std::stoll(text(path, "SELECT rootpage FROM sqlite_master WHERE name = 'Mail'"));
+
+    constexpr size_t kPage = 512;
+    std::vector<unsigned char> file;
+    {
+        std::ifstream in(path, std::ios::binary);
+        file.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    auto page = [&](uint32_t number) { return file.data() + (number - 1) * kPage; };
+    auto be = [](const unsigned char* p, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    };
+    const unsigned char* interior = page(static_cast<uint32_t>(root));
+    ASSERT_EQ(interior[0], 0x05) << "the table's root is one interior page";
+    const uint32_t cells = be(interior + 3, 2);
+    ASSERT_GE(cells, 3u);
+    const uint32_t first = be(interior + be(interior + 12, 2), 4);
+    const uint32_t second = be(interior + be(interior + 14, 2), 4);
+    const uint32_t last = be(interior + 8, 4);
+    std::copy(page(first), page(first) + kPage, page(last));
+    std::fill(page(second), page(second) + kPage, 0xEE);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    const std::string firstRows = text(path, "SELECT group_concat(rid) FROM (SELECT rid FROM Mail LIMIT 2)");
+    ASSERT_EQ(firstRows.substr(0, 2), "1,") << "the first leaf still reads";
+
+    EXPECT_EQ(gem::dumpAndReloadDatabase(path, "kept"), 0);
+    EXPECT_EQ(text(path, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(text(path, "SELECT count(*) FROM Mail WHERE rid = 1"), "1");
+    EXPECT_EQ(text(path, "SELECT count(*) - count(DISTINCT rid) FROM Mail"), "0");
+    EXPECT_GT(std::atoi(text(path, "SELECT count(*) FROM Mail").c_str()), 20) << "the rows past the damage are back";
 }
 
 TEST(DatabaseMaintenanceTest, VersionGateComparesFieldByField) {

@@ -159,6 +159,25 @@ TEST_F(MigrationTest, IndexSyncDropsUnwantedOwnIndexesOnly) {
     EXPECT_EQ(indexes.count("Mail_isRead_idx"), 1u);
 }
 
+TEST_F(MigrationTest, IndexNamesReadFromTheFileNameOnlyThemselves) {
+    ASSERT_TRUE(setup().committed());
+    // Own (by prefix), unwanted, and each a different way to bend a statement
+    // built from it: a space, quotes, and a comment that would leave a wanted
+    // index's name behind.
+    const std::vector<std::string> odd = {"Mail_a b", "Mail_it's", "Mail_\"quoted\"", "Mail_sendDate_idx --x"};
+    for (const std::string& name : odd) {
+        std::string quoted = "\"";
+        for (char c : name) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        ASSERT_TRUE(db.exec("CREATE INDEX " + quoted + "\" ON Mail (subject)")) << name;
+    }
+    db.context->setLatestVersion(6);
+    const auto result = setup();
+    ASSERT_TRUE(result.committed()) << result.message;
+    const auto indexes = names("index");
+    for (const std::string& name : odd) EXPECT_EQ(indexes.count(name), 0u) << name;
+    EXPECT_EQ(indexes.count("Mail_sendDate_idx"), 1u) << "only the odd index was dropped";
+}
+
 TEST_F(MigrationTest, LatestBelowMinimumLowersTheMinimum) {
     db.context->setLatestVersion(1);
     db.context->setMinimumVersion(4);

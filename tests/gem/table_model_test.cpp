@@ -286,16 +286,17 @@ TEST_F(TableModelTest, StoredColumnOrderIsReadThroughTheColumnMap) {
     ASSERT_TRUE(db.exec("CREATE TABLE Shuffled (legacy TEXT, unreadCount INTEGER, rid INTEGER PRIMARY KEY, "
                         "parentRID BIGINT, name TEXT)"));
     ASSERT_TRUE(db.exec("INSERT INTO Shuffled VALUES ('old', 4, 77, 3, 'Sent')"));
-    const auto identity = gemtest::Folder::_columnIndexMap.get();
+    const auto identity = db.context->columnPositions(gemtest::Folder::kClassID);
+    ASSERT_TRUE(identity);
     std::shared_ptr<gemtest::Folder> row;
     db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        gemtest::Folder::_columnIndexMap.set(
-            db.context->columnsOfTable("Shuffled", gemtest::Folder::tableColumns(), c));
+        db.context->setColumnPositions(gemtest::Folder::kClassID,
+                                       db.context->columnsOfTable("Shuffled", gemtest::Folder::tableColumns(), c));
         auto q = c->query("SELECT * FROM Shuffled");
         ASSERT_TRUE(q->next());
         row = gemtest::Folder::objectFromQuery(q, 0, false);
     });
-    gemtest::Folder::_columnIndexMap.set(identity);
+    db.context->setColumnPositions(gemtest::Folder::kClassID, *identity);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->rid(), 77u);
     EXPECT_EQ(row->name(), "Sent");

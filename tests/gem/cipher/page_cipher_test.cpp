@@ -1,6 +1,7 @@
 #include "gem/cipher/page_cipher.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,60 @@ TEST_F(PageCipherTest, RekeyToNothingLeavesAFileStockSqliteReads) {
     }
     EXPECT_EQ(openWith(path, "again"), SQLITE_OK);
     EXPECT_EQ(openWith(path, ""), SQLITE_NOTADB);
+}
+
+TEST_F(PageCipherTest, RekeyInterruptedFromTheRenameOnSaysWhichKeyIsInForce) {
+    using gem::KeyInForce;
+    using gem::RekeyStep;
+    const std::string new_key = "the new key";
+    struct Case {
+        const char* what;
+        std::optional<RekeyStep> failing;
+        int fault;
+        KeyInForce in_force;
+        bool handle_works;
+    };
+    const std::vector<Case> cases = {
+        {"nothing fails", std::nullopt, SQLITE_OK, KeyInForce::kNew, true},
+        {"the rename fails", RekeyStep::kRename, SQLITE_IOERR, KeyInForce::kOld, true},
+        // The file is the new one, though a crash could still bring the old
+        // one back: the caller hears of both.
+        {"the folder sync fails", RekeyStep::kSyncFolder, SQLITE_IOERR_DIR_FSYNC, KeyInForce::kNew, true},
+        {"the reopen fails", RekeyStep::kReopen, SQLITE_CANTOPEN, KeyInForce::kNew, false},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.file("rekey" + std::to_string(i) + ".db");
+        build(path, kKey, 50);
+        std::vector<std::string> expected;
+        ASSERT_EQ(openWith(path, kKey, &expected), SQLITE_OK);
+
+        std::vector<RekeyStep> steps;
+        gem::setRekeyFaultForTesting([&](RekeyStep step) {
+            steps.push_back(step);
+            return c.failing == step ? c.fault : SQLITE_OK;
+        });
+        Db db(path);
+        ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+        KeyInForce in_force = c.in_force == KeyInForce::kNew ? KeyInForce::kOld : KeyInForce::kNew;
+        const int rc = gem::rekeyDatabase(db, nullptr, new_key.data(), static_cast<int>(new_key.size()), &in_force);
+        gem::setRekeyFaultForTesting(nullptr);
+        EXPECT_EQ(rc, c.fault);
+        EXPECT_EQ(in_force, c.in_force);
+        if (c.failing != RekeyStep::kRename) {
+            EXPECT_EQ(steps, (std::vector<RekeyStep>{RekeyStep::kRename, RekeyStep::kSyncFolder, RekeyStep::kReopen}));
+        }
+        EXPECT_EQ(exec(db, "SELECT count(*) FROM mail") == SQLITE_OK, c.handle_works);
+        db.close();
+
+        const bool renewed = in_force == KeyInForce::kNew;
+        std::vector<std::string> now;
+        EXPECT_EQ(openWith(path, renewed ? new_key : kKey, &now), SQLITE_OK);
+        EXPECT_EQ(now, expected);
+        EXPECT_EQ(openWith(path, renewed ? kKey : new_key), SQLITE_NOTADB);
+        EXPECT_FALSE(std::filesystem::exists(path + "-rekey"));
+    }
 }
 
 TEST_F(PageCipherTest, RekeyRefusesWhileTheFileIsInUse) {

@@ -101,8 +101,10 @@ TEST(AccountTable, EachDatabaseIsReadThroughItsOwnColumnOrder) {
     // rest at the end.
     Tables older("CREATE TABLE Account (email TEXT, rid INTEGER PRIMARY KEY AUTOINCREMENT, accessToken TEXT)");
     Tables current;
-    ASSERT_NE(wan::Account::_columnIndexMap.get(older.db.context.get()),
-              wan::Account::_columnIndexMap.get(current.db.context.get()));
+    const auto older_positions = older.db.context->columnPositions(wan::Account::kClassID);
+    const auto current_positions = current.db.context->columnPositions(wan::Account::kClassID);
+    ASSERT_TRUE(older_positions && current_positions);
+    ASSERT_NE(*older_positions, *current_positions);
     struct Case {
         Tables* tables;
         const char* email;
