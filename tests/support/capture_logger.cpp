@@ -37,8 +37,11 @@ void CaptureLogger::clear() {
     lines_.clear();
 }
 
-ScopedCaptureLogger::ScopedCaptureLogger()
-    : previous_(zorvel::Logger::_log_imp.load()), logger_(std::make_shared<CaptureLogger>()) {
+ScopedCaptureLogger::ScopedCaptureLogger() : logger_(std::make_shared<CaptureLogger>()) {
+    // Lines an earlier test posted to the log thread belong to that test,
+    // not to this capture.
+    CaptureLogger::flush();
+    previous_ = zorvel::Logger::_log_imp.load();
     zorvel::Logger::_log_imp = logger_;
 }
 
