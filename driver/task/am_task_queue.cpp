@@ -98,9 +98,15 @@ void AMTaskQueue::postIdleIfEmpty() {
 }
 
 void AMTaskQueue::postComplete(const AMTaskPtr& task, const ErrorPtr& error) {
-    std::weak_ptr<AMBaseTask> weak = task;
-    thread->DispatchAsync([weak, error] {
-        if (auto strong = weak.lock()) strong->complete(error);
+    // Only for the stay it was meant for: a task that left meanwhile (say,
+    // cancelled at a stop, its owner's callbacks back in place) has had its
+    // one answer and must not hear this one too.
+    std::weak_ptr<AMBaseTask> weakTask = task;
+    std::weak_ptr<AMTaskQueue> weakQueue = weak_from_this();
+    thread->DispatchAsync([weakQueue, weakTask, admission = admissionOf(task.get()), error] {
+        auto queue = weakQueue.lock();
+        auto strong = weakTask.lock();
+        if (queue && queue->isCurrent(strong, admission)) strong->complete(error);
     });
 }
 
