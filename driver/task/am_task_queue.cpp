@@ -383,11 +383,16 @@ void AMTaskQueue::handleSuccess(const AdmissionPtr& admission) {
     if (!isCurrent(task, admission)) return;
     auto keepAlive = shared_from_this();
 
-    if (task->isCancel()) {
-        // Cancelled while running: the success becomes the cancel failure.
-        ErrorPtr error = task->getError();
-        task->complete(error ? error : MakeError(kErrorCanceled));
-        return;
+    if (const ErrorPtr mark = task->getError(); task->isCancel()) {
+        if (!Error::IsPaused(mark)) {
+            // Cancelled while running: the success becomes the cancel failure.
+            task->complete(mark ? mark : MakeError(kErrorCanceled));
+            return;
+        }
+        // Paused while running, but the work got done: what is done is kept
+        // and reported (a send or an upload is never made twice), and the
+        // pause ends with the task's stay.
+        task->clearCancelStateIf(mark);
     }
     if (task->running) {
         --runningCount;
@@ -426,7 +431,9 @@ void AMTaskQueue::handleFailure(const AdmissionPtr& admission, const ErrorPtr& e
                 task->taskID.c_str());
         ++task->retryCount;
         retry = KVTaskRetryTypeRetry;
-    } else if (!task->isCancel()) {
+    } else if (!task->isCancel() || task->isPaused()) {
+        // A pause does not change what a failure means: work that may be
+        // tried again stays (and waits for the resume), other work ends.
         const KVTaskRetryType asked = task->retryType(error);
         LogInfo(kAppModule, kAppPoint, task->identifier(), "check %s(%s) can retry = %d", task->className(),
                 task->taskID.c_str(), asked == KVTaskRetryTypeRetry ? 1 : 0);
