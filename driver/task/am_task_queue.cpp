@@ -82,6 +82,7 @@ void AMTaskQueue::forget(const AMTaskPtr& task) {
     auto it = std::find(taskList.begin(), taskList.end(), task);
     if (it != taskList.end()) taskList.erase(it);
     admissions_.erase(task.get());
+    queueHolds_.erase(task.get());
     postIdleIfEmpty();
 }
 
@@ -183,9 +184,17 @@ void AMTaskQueue::processTasks() {
     while (index < taskList.size() && runningCount < maxConcurrentCount) {
         const AMTaskPtr task = taskList[index];
 
+        // A hold this queue placed lasts one pass: it is lifted here and
+        // placed again below if its reason (a clock correction, no network)
+        // still stands, so that it never outlives the reason.
+        if (auto hold = queueHolds_.find(task.get()); hold != queueHolds_.end()) {
+            task->clearCancelStateIf(hold->second);
+            queueHolds_.erase(hold);
+        }
+
         ErrorPtr startError;
         if (!canStartTask(task, startError)) {
-            task->pause(startError);
+            hold(task, startError);
             LogInfo(kQueueModule, "processTasks", "", "task(%s) in queue(%s) set paused", task->className(),
                     queueID.c_str());
             ++index;
@@ -250,6 +259,18 @@ void AMTaskQueue::processTasks() {
 }
 
 void AMTaskQueue::checkStatus(const ErrorPtr&) {}
+
+void AMTaskQueue::hold(const AMTaskPtr& task, const ErrorPtr& reason) {
+    const ErrorPtr before = task->getError();
+    task->pause(reason);
+    // A refusal for the owner's pause (216) goes on until the owner resumes.
+    // Any other is the queue's own hold: where the task's pause marked it
+    // (the base pause marks every task paused, whatever the reason), the
+    // mark is remembered, to be lifted by the queue, not by the owner.
+    if (Error::IsPaused(reason) || task->running) return;
+    const ErrorPtr after = task->getError();
+    if (after && after != before) queueHolds_[task.get()] = after;
+}
 
 // ---- adding -------------------------------------------------------------
 

@@ -450,6 +450,47 @@ TEST_F(RPCQueueTest, APlainNetworkTaskRunningWhenASynchronisationStartsIsNotRunA
     EXPECT_EQ(plain->starts, 1);
 }
 
+TEST_F(RPCQueueTest, AClockCorrectionReleasesEveryTaskItHeldWhateverItsClass) {
+    auto first = task(true);
+    queue->addTask(first);
+    drainMainLoop();
+    answer("v1/test/api", kTimeError);
+    ASSERT_TRUE(queue->syncingTime);
+
+    // Queued while the clock is being corrected: each is held.
+    int successes = 0;
+    auto plain = std::make_shared<PlainNetworkTask>();
+    auto rpc = task(true);
+    auto pausedByOwner = std::make_shared<PlainNetworkTask>();
+    for (const auto& t : {plain, pausedByOwner}) t->successCallback = [&successes] { ++successes; };
+    queue->addTask(plain);
+    queue->addTask(rpc);
+    queue->addTask(pausedByOwner);
+    drainMainLoop();
+    // The owner's own pause of a held task is the owner's to lift.
+    queue->pauseTask(pausedByOwner->taskID);
+    drainMainLoop();
+    EXPECT_EQ(plain->starts, 0);
+    EXPECT_EQ(rpc->starts, 0);
+
+    answer(kProofReadPath, proofReadAnswer(clock.now()));
+    EXPECT_EQ(plain->starts, 1);
+    EXPECT_FALSE(plain->isPaused());
+    EXPECT_EQ(rpc->starts, 1);
+    EXPECT_EQ(pausedByOwner->starts, 0);
+    EXPECT_TRUE(pausedByOwner->isPaused());
+    queue->resumeTask(pausedByOwner->taskID);
+    drainMainLoop();
+    EXPECT_EQ(pausedByOwner->starts, 1);
+
+    plain->complete(nullptr);
+    pausedByOwner->complete(nullptr);
+    drainMainLoop();
+    EXPECT_EQ(successes, 2);
+    EXPECT_FALSE(queue->containsTask(plain));
+    EXPECT_FALSE(queue->containsTask(pausedByOwner));
+}
+
 TEST_F(RPCQueueTest, AnOwnersPauseLastsUntilResumeWithoutSpinning) {
     queue->maxConcurrentCount = 1;
     auto first = task(true);
