@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/download_file.h"
 #include "platform/linux/rpc_reply.h"
@@ -58,8 +59,15 @@ private:
     curl_mime* mime_ = nullptr;
     std::unique_ptr<UploadSource> upload_;
     std::unique_ptr<DownloadFile> download_;
+    // Whether the header line (of a redirect) leads where the request's
+    // credentials must not go.
+    bool leavesOrigin(std::string_view headerLine) const;
+
     std::string body_;
     std::string reason_;
+    // The status of the response whose header is being read.
+    long headerStatus_ = 0;
+    bool redirectRefused_ = false;
     ProgressState up_;
     ProgressState down_;
     char error_buffer_[CURL_ERROR_SIZE] = {};

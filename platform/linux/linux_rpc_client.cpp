@@ -38,6 +38,15 @@ private:
     std::weak_ptr<TransferControl> control_;
 };
 
+// Tokens travel as parameters ("accessToken", "accesstoken", "token",
+// "refreshToken", ...) or in a Cookie or Authorization field.
+bool carriesCredentials(const Fields& params, const Fields& headers) {
+    for (const auto& [name, value] : params) {
+        if (!value.empty() && lower(name).find("token") != std::string::npos) return true;
+    }
+    return hasField(headers, "Cookie") || hasField(headers, "Authorization");
+}
+
 }  // namespace
 
 LinuxRpcClient::LinuxRpcClient() : engine_(CurlEngine::create()) {}
@@ -112,6 +121,7 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);
         setField(headers, name, value);
     }
+    plan->carriesCredentials = carriesCredentials(params, headers);
 
     std::shared_ptr<zorvel_gen::FileRange> range = request->getFileRange();
     const int64_t rangeStart = range ? range->start() : 0;

@@ -61,6 +61,9 @@ struct TransferPlan {
     // Redirects may lead to plain "http" (loopback or a local test
     // environment); otherwise only to "https".
     bool plainHttpAllowed = false;
+    // The request carries a token or a cookie: a redirect that leaves the
+    // scheme, host or port it was sent to is not followed.
+    bool carriesCredentials = false;
 
     // Host and path of the URL and of the base URL, for logs.
     std::string logName;

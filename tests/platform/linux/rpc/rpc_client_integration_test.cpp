@@ -426,25 +426,52 @@ TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
     EXPECT_EQ(lastTo(kEchoPath).header("Cookie")->find("forged"), std::string::npos);
 }
 
-TEST_F(RpcClient, RedirectsAreFollowedWithoutCarryingTheTokenToAnotherHost) {
+TEST_F(RpcClient, RedirectsKeepATokenAtTheOriginItWasSentTo) {
+    // Another server on another loopback port, which records whatever
+    // reaches it.
+    testservice::TestService other;
+    ASSERT_TRUE(other.start().ok);
     const std::string port = std::to_string(service.port());
+    const std::string otherPort = std::to_string(other.port());
+    const std::string echo = std::string("/api/") + kEchoPath;
+    const RequestShape withCookie{.path = "v1/test/moved", .headers = {{"Cookie", "at=tok"}}};
+    const RequestShape withTokenForm{.path = "v1/test/moved", .method = "POST", .params = {{"accessToken", "tok"}}};
+    const RequestShape withoutToken{.path = "v1/test/moved", .method = "POST", .params = {{"folder", "inbox"}}};
     const struct {
         const char* what;
+        int status;
         std::string location;
-        bool tokenKept;
+        RequestShape shape;
+        bool followed;
     } cases[] = {
-        {"same host", "/api/v1/test/echo", true},
-        {"another host name", "http://localhost:" + port + "/api/v1/test/echo", false},
+        {"same origin, cookie", 302, echo, withCookie, true},
+        {"same origin, form re-posted", 307, echo, withTokenForm, true},
+        {"other port, 301", 301, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 302", 302, "http://127.0.0.1:" + otherPort + echo, withCookie, false},
+        {"other port, 303", 303, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 307", 307, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 308", 308, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other host name", 307, "http://localhost:" + port + echo, withTokenForm, false},
+        {"other scheme", 302, "https://127.0.0.1:" + port + echo, withCookie, false},
+        {"no token: other host name", 307, "http://localhost:" + port + echo, withoutToken, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         service.clearRequests();
-        Reply moved = Reply::text(302, "", "text/plain");
+        other.clearRequests();
+        Reply moved = Reply::text(c.status, "", "text/plain");
         moved.headers.emplace_back("Location", c.location);
         service.script("api", "v1/test/moved", faults::answer(moved));
-        ASSERT_TRUE(call({.path = "v1/test/moved", .headers = {{"Cookie", "at=tok"}}}).success) << c.what;
-        const auto landed = lastTo(kEchoPath);
-        EXPECT_EQ(landed.header("Cookie").value_or("").find("at=tok") != std::string::npos, c.tokenKept) << c.what;
+        const Outcome outcome = call(c.shape);
+        EXPECT_EQ(outcome.success, c.followed) << outcome.code << " " << outcome.text;
+        EXPECT_EQ(other.requestCount(), 0u);
+        EXPECT_EQ(service.requestsTo("api", kEchoPath).size(), c.followed ? 1u : 0u);
+        if (!c.followed) {
+            EXPECT_EQ(outcome.code, c.status);
+            EXPECT_NE(outcome.text.find("not followed"), std::string::npos) << outcome.text;
+        }
     }
+    other.stop();
 }
 
 TEST_F(RpcClient, ProgressArrivesOnMainBeforeTheOutcome) {
