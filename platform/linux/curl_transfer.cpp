@@ -69,6 +69,7 @@ bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
     // An empty cookie file switches the cookie engine on without reading
     // any file; the jar itself lives in the share.
     set(easy_, CURLOPT_COOKIEFILE, "");
+    if (!plan.cookies.empty()) set(easy_, CURLOPT_COOKIE, plan.cookies.c_str());
     // The peer's certificate chain and name are checked against the
     // system's CA store (libcurl's defaults, stated here so they stay).
     set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);

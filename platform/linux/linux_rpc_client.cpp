@@ -122,6 +122,19 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         setField(headers, name, value);
     }
     plan->carriesCredentials = carriesCredentials(params, headers);
+    // A request's own cookies (the file service's token) and the jar's go
+    // out in one Cookie field, as RFC 6265 asks: libcurl joins what it is
+    // given this way with the jar's cookies, while a Cookie header line of
+    // ours would be a second field. They are sent to the request's origin
+    // only, as a request with cookies follows no redirect elsewhere.
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (!equalsNoCase(it->first, "Cookie")) {
+            ++it;
+            continue;
+        }
+        plan->cookies = it->second;
+        it = headers.erase(it);
+    }
 
     std::shared_ptr<zorvel_gen::FileRange> range = request->getFileRange();
     const int64_t rangeStart = range ? range->start() : 0;

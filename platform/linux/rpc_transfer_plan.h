@@ -50,6 +50,9 @@ struct TransferPlan {
     std::optional<UploadPlan> upload;
     // "Name: value" lines, in the order they are sent.
     std::vector<std::string> headerLines;
+    // The request's own cookies ("name=value; ..."), sent in the one Cookie
+    // field together with the jar's.
+    std::string cookies;
 
     std::string outputPath;
     bool appendOutput = false;

@@ -411,14 +411,16 @@ TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
     EXPECT_NE(cookies.find("sid=jar-1"), std::string::npos) << cookies;
     EXPECT_NE(cookies.find("srv=from-service"), std::string::npos) << cookies;
 
-    // A request's own Cookie field (the file service's token) goes along
-    // with the jar's cookies, in a field of its own.
-    ASSERT_TRUE(call({.path = kEchoPath, .headers = {{"Cookie", "at=tok"}}}).success);
-    const auto values = lastTo(kEchoPath).headerValues("Cookie");
-    std::string all;
-    for (const auto& value : values) all += value + ";";
-    EXPECT_NE(all.find("at=tok"), std::string::npos) << all;
-    EXPECT_NE(all.find("sid=jar-1"), std::string::npos) << all;
+    // A request's own Cookie field (the file service's token) and the jar's
+    // cookies travel in one Cookie field.
+    for (const char* name : {"Cookie", "cookie"}) {
+        ASSERT_TRUE(call({.path = kEchoPath, .headers = {{name, "at=tok"}}}).success);
+        const auto values = lastTo(kEchoPath).headerValues("Cookie");
+        ASSERT_EQ(values.size(), 1u) << name;
+        EXPECT_NE(values[0].find("at=tok"), std::string::npos) << values[0];
+        EXPECT_NE(values[0].find("sid=jar-1"), std::string::npos) << values[0];
+        EXPECT_NE(values[0].find("srv=from-service"), std::string::npos) << values[0];
+    }
 
     // Values that would forge jar lines are refused.
     client->setCookie("127.0.0.1", "/", "evil", "x\n127.0.0.1\tFALSE\t/\tFALSE\t0\tforged\t1");
