@@ -255,7 +255,7 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
         outcome = ReplyOutcome{};
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = error;
-    } else if (outcome.success && !owned->commitDownload(error)) {
+    } else if (outcome.success && !owned->commitDownload(facts.status, error)) {
         outcome = ReplyOutcome{};
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = error;

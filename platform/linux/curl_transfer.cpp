@@ -262,9 +262,9 @@ bool CurlTransfer::downloadFailed(std::string& error) const {
     return true;
 }
 
-bool CurlTransfer::commitDownload(std::string& error) {
+bool CurlTransfer::commitDownload(long status, std::string& error) {
     if (!download_) return true;
-    return download_->commit(error);
+    return download_->commit(status == 206, error);
 }
 
 }  // namespace zorvel::platform

@@ -38,8 +38,10 @@ public:
     ReplyFacts facts(CURLcode result);
     // A local failure of the download file, which outranks the reply.
     bool downloadFailed(std::string& error) const;
-    // Makes the downloaded bytes the output file (no-op without one).
-    bool commitDownload(std::string& error);
+    // Makes the downloaded bytes the output file (no-op without one);
+    // `status` is the reply's, which tells the rest of a file (206) from a
+    // whole one.
+    bool commitDownload(long status, std::string& error);
 
 private:
     static size_t onBody(char* data, size_t size, size_t items, void* self);

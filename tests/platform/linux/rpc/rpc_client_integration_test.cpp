@@ -207,18 +207,20 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
                     .success);
     EXPECT_EQ(readFile(output), body);
 
-    // Range starting at 1 or later: appended.
-    writeFile(output, "head:");
-    serve();
-    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 100004), .outputPath = output, .binary = true})
-                    .success);
-    EXPECT_EQ(readFile(output), "head:" + body);
-
-    // A ranged download may be answered with 206 Partial Content.
+    // Range starting at 1 or later (a resumed download) answered with 206
+    // Partial Content: appended.
     writeFile(output, "head:");
     service.script("api", kEchoPath, faults::answer(Reply::text(206, "tail", "application/octet-stream")));
     ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true}).success);
     EXPECT_EQ(readFile(output), "head:tail");
+
+    // A resumed download answered with the whole body (200): the file is
+    // written afresh, not the whole body appended to the partial one.
+    writeFile(output, "head:");
+    serve();
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 100004), .outputPath = output, .binary = true})
+                    .success);
+    EXPECT_EQ(readFile(output), body);
 
     // A failed reply or a broken body leaves the file as it was, and no
     // temporary file behind.
