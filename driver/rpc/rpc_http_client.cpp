@@ -312,10 +312,10 @@ void RPCHttpClient::sendWebmail(const std::shared_ptr<RPCWebProxyRequest>& reque
     }
     if (!token.empty()) request->setParam("accessToken", token);
     request->setParam("lang", language);
-    // A caller may have put a query into the path: only the path is logged.
-    const std::string path = request->getPath();
+    // A web page chose the path and may have put a query into it: only the
+    // path is logged, escaped.
     LogInfo(kClientModule, "webmail request send", "", "webmail request send to %s path %s",
-            LoggableAddress(baseUrl).c_str(), path.substr(0, path.find('?')).c_str());
+            LoggableAddress(baseUrl).c_str(), LogSafePath(request->getPath()).c_str());
     signer_->signWith(request, configuration);
     platform->setLocalTestEnvironment(RPCConfig::IsLocalTestEnvironment());
     platform->send(request, baseUrl, nullptr);

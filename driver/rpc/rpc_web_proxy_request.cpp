@@ -106,7 +106,10 @@ void RPCWebProxyRequest::OnSuccess(const std::string& body) {
 }
 
 void RPCWebProxyRequest::OnFailure(int32_t code, const std::string& msg) {
-    LogWarning(kModule, "OnFailure", "", "web request path:%s error(%d, %s)", path_.c_str(), code, msg.c_str());
+    // The path comes from a web page and the message may come from the
+    // server: neither may shape the log.
+    LogWarning(kModule, "OnFailure", "", "web request path:%s error(%d, %s)", LogSafePath(path_).c_str(), code,
+               LogSafeText(msg).c_str());
     if (onFailure) onFailure(code, msg);
 }
 

@@ -472,7 +472,7 @@ void AMTaskQueue::handleFailure(const AdmissionPtr& admission, const ErrorPtr& e
     } else if (error) {
         LogError(kAppModule, kAppPoint, task->identifier(), "%s(%s) failure on error (code:%lld, msg:%s)",
                  task->className(), task->taskID.c_str(), static_cast<long long>(error->error_code()),
-                 error->error_msg().c_str());
+                 LogSafeText(error->error_msg()).c_str());
     }
 
     const std::string slot = task->slot_name();

@@ -7,6 +7,7 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/util/log_line.h"
 #include "platform/linux/curl_transfer.h"
 
 namespace zorvel::platform {
@@ -305,9 +306,14 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     if (!outcome.success) {
         char cost[32];
         std::snprintf(cost, sizeof cost, "%f", costMillis);
-        zorvel::Logger::info("reuquest " + plan->logName + " (cost " + cost + ") failed with: " + outcome.message);
-        zorvel::Logger::debug("request " + plan->baseLogName + "/" + plan->requestPath.substr(0, plan->requestPath.find('?')) +
-                              " error (" + std::to_string(outcome.code) + ", " + outcome.message + ")");
+        // The message may carry the server's words (a reason phrase) and the
+        // path a web page's: escaped, so that neither can forge log lines.
+        const std::string message = wan::LogSafeText(outcome.message);
+        zorvel::Logger::info("reuquest " + wan::LogSafeText(plan->logName) + " (cost " + cost +
+                             ") failed with: " + message);
+        zorvel::Logger::debug("request " + wan::LogSafeText(plan->baseLogName) + "/" +
+                              wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
+                              message + ")");
     }
     auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
     if (!main) return;

@@ -320,6 +320,17 @@ TEST_F(AMTaskQueueTest, APauseReportedByATaskIsRetriedWithoutLimit) {
     EXPECT_EQ(queue->taskList.size(), 1u);
 }
 
+TEST_F(AMTaskQueueTest, AFailureMessageFromOutsideStaysOnItsLogLine) {
+    quenrak::test::ScopedCaptureLogger logs;
+    auto queue = makeQueue();
+    auto t = makeTask("t");
+    queue->addTask(t.task);
+    t.task->complete(std::make_shared<wan::Error>(1001, "refused\n[moduleName:Forged][msg:ok]", false));
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(logs->contains("failure on error (code:1001, msg:refused\\n[moduleName:Forged][msg:ok])"));
+    for (const auto& line : logs->lines()) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
+}
+
 TEST_F(AMTaskQueueTest, RemovingAnUnknownIdChangesNothing) {
     auto queue = makeQueue();
     queue->maxConcurrentCount = 1;

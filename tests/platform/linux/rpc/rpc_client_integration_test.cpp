@@ -396,6 +396,14 @@ TEST_F(RpcClient, LogsNameHostAndPathButNeverTheQuery) {
     EXPECT_FALSE(log->contains("tok-secret"));
     EXPECT_FALSE(log->contains("sig-secret"));
     EXPECT_FALSE(log->contains("tok-in-path"));
+
+    // A path a web page supplied stays on its line, whatever it holds.
+    log->clear();
+    ASSERT_FALSE(call({.path = std::string(kEchoPath) + "\n[moduleName:Forged]\r?inline=tok-in-path"}).success);
+    CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("/api/v1/test/echo\\n[moduleName:Forged]\\r error ("));
+    EXPECT_FALSE(log->contains("tok-in-path"));
+    for (const auto& line : log->lines()) EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
 }
 
 TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
