@@ -100,7 +100,7 @@ void RPCHttpRequest::setHeader(const std::string& key, const std::string& value)
 
 void RPCHttpRequest::reportSuccess() {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->state(kNetwork, MonitorPoint::kRequest,
@@ -111,7 +111,7 @@ void RPCHttpRequest::reportSuccess() {
 
 void RPCHttpRequest::reportFailure(int32_t code, const std::string& message) {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->alarmFail(kNetwork, MonitorPoint::kRequest, std::to_string(code),

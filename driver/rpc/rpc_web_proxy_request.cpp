@@ -35,7 +35,7 @@ void parseAndDeliver(const std::string& body, const RPCWebProxyRequest::SuccessF
     auto deliver = [parseError, code, body, reply, success, failure] {
         deliverReply(parseError, code, body, reply, success, failure);
     };
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (main) {
         main->DispatchAsync(deliver);
     } else {
@@ -96,7 +96,7 @@ void RPCWebProxyRequest::OnSuccess(const std::string& body) {
     // answer arrives even when this request has been released meanwhile.
     SuccessFunction success = onSuccess;
     FailureFunction failure = onFailure;
-    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
     auto thread = factory ? factory->CreateThread(kReplyThreadName, zorvel_gen::ThreadType::SERIAL) : nullptr;
     if (!thread) {
         parseAndDeliver(body, success, failure);

@@ -51,7 +51,7 @@ AMTaskQueue::AMTaskQueue(const std::string& id, const std::shared_ptr<zorvel_gen
 
 AMTaskQueue::~AMTaskQueue() {
     if (monitorTimerID >= 0) {
-        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) timer->InvalidateTimer(monitorTimerID);
+        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) timer->InvalidateTimer(monitorTimerID);
     }
 }
 
@@ -529,7 +529,7 @@ void AMTaskQueue::handleProgress(const AdmissionPtr& admission, uint64_t current
 
 void AMTaskQueue::startMonitorIfNeeded() {
     if (monitorStarted || monitorTimerID > 0) return;
-    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer;
+    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
     if (!timer) return;
     std::weak_ptr<AMTaskQueue> weak = weak_from_this();
     // The check reads the task list, so it runs on the queue's own thread

@@ -315,7 +315,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
                               wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
                               message + ")");
     }
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
 
     struct Delivery {

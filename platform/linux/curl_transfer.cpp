@@ -204,7 +204,7 @@ void CurlTransfer::postProgress(bool upload, ProgressState& state, curl_off_t no
     if (!last && at - state.at < kProgressInterval) return;
     state.posted = now;
     state.at = at;
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
     std::shared_ptr<zorvel_gen::RpcRequest> request = plan_->request;
     const int64_t bytes = now;
