@@ -19,7 +19,8 @@ Preferences::Preferences(bool autoSave) : autoSave_(autoSave) {}
 
 Preferences::~Preferences() {
     if (timerId_ >= 0) {
-        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) timer->InvalidateTimer(timerId_);
+        auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+        if (timer) timer->InvalidateTimer(timerId_);
     }
 }
 

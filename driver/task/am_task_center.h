@@ -48,9 +48,9 @@ public:
     // Cancels every task (213) and calls `completion` once every queue has
     // drained, possibly before returning. A queue that starts nothing (an
     // RPC queue while the network is down) counts as drained at once; its
-    // running tasks still report to their owners later. A stop while one is draining runs
-    // its completion after the first one's; a stop after a finished drain
-    // runs it at once.
+    // running tasks still report to their owners later. A stop while one is
+    // draining runs its completion after the first one's; a stop after a
+    // finished drain runs it at once.
     void stop(std::function<void()> completion);
     void reset();
     void pauseTask(const std::string& taskId, int queueType, const std::string& queueId);

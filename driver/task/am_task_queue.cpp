@@ -51,7 +51,8 @@ AMTaskQueue::AMTaskQueue(const std::string& id, const std::shared_ptr<zorvel_gen
 
 AMTaskQueue::~AMTaskQueue() {
     if (monitorTimerID >= 0) {
-        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) timer->InvalidateTimer(monitorTimerID);
+        auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+        if (timer) timer->InvalidateTimer(monitorTimerID);
     }
 }
 

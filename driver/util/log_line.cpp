@@ -64,9 +64,9 @@ std::string LogSafeText(std::string_view text) {
             out.push_back(kHex[code >> 4]);
             out.push_back(kHex[code & 0x0f]);
         } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xa8 || static_cast<unsigned char>(text[i + 2]) == 0xa9)) {
+                   (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
             // The line and paragraph separators U+2028 and U+2029.
-            out += static_cast<unsigned char>(text[i + 2]) == 0xa8 ? "\\u2028" : "\\u2029";
+            out += text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
             i += 2;
         } else {
             out.push_back(static_cast<char>(c));

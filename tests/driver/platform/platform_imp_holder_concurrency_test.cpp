@@ -51,7 +51,9 @@ TEST(PlatformHolders, ServicesMayBeReadFromAnyThreadWhileTheyAreInjectedOrCleare
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {
             while (!stop.load()) {
-                if (std::shared_ptr<zorvel_gen::Robot> found = holder->robot) found->alarm("APP", "Test", 1, "reader", "");
+                if (std::shared_ptr<zorvel_gen::Robot> found = holder->robot) {
+                    found->alarm("APP", "Test", 1, "reader", "");
+                }
                 holder->app_monitor->count("APP", "Test", 1.0);
                 // What a test fixture does to put the services back later.
                 const wan::PlatformImpHolder copy = *holder;

@@ -389,7 +389,8 @@ TEST_F(ClientTest, TextFromTheServiceOrAPageCannotForgeLogLines) {
 
     EXPECT_TRUE(log->contains("error(1001, bad\\n[moduleName:Forged]\\r)"));
     EXPECT_TRUE(log->contains("error(404, bad\\n[moduleName:Forged]"));
-    EXPECT_TRUE(log->contains("web request path:quenrak/openapi/mail/list.txt\\n[moduleName:Forged] error(500, bad\\n"));
+    EXPECT_TRUE(
+        log->contains("web request path:quenrak/openapi/mail/list.txt\\n[moduleName:Forged] error(500, bad\\n"));
     EXPECT_FALSE(log->contains("tok-page-secret"));
     for (const auto& line : log->lines()) {
         EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;

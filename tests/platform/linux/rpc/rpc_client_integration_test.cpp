@@ -403,7 +403,9 @@ TEST_F(RpcClient, LogsNameHostAndPathButNeverTheQuery) {
     CaptureLogger::flush();
     EXPECT_TRUE(log->contains("/api/v1/test/echo\\n[moduleName:Forged]\\r error ("));
     EXPECT_FALSE(log->contains("tok-in-path"));
-    for (const auto& line : log->lines()) EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
+    for (const auto& line : log->lines()) {
+        EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
+    }
 }
 
 TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
