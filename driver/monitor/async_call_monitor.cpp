@@ -1,5 +1,7 @@
 #include "driver/monitor/async_call_monitor.h"
 
+#include <algorithm>
+
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/util/clock.h"
@@ -30,7 +32,7 @@ const AsyncCallMonitor*& currentRaw() {
 
 }  // namespace
 
-AsyncCallMonitor::AsyncCallMonitor() {
+AsyncCallMonitor::AsyncCallMonitor(size_t maxWatchedCallbacks) : maxWatched_(std::max<size_t>(1, maxWatchedCallbacks)) {
     std::lock_guard<std::mutex> lock(currentMutex());
     currentRaw() = this;
     currentSlot().reset();
@@ -67,15 +69,16 @@ void AsyncCallMonitor::SetLogChains(bool logChains) {
 void AsyncCallMonitor::Start(double seconds) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (timerId_ != 0) return;
-    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (!holder->timer) return;
+    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+    if (!timer) return;
     std::weak_ptr<AsyncCallMonitor> weak = weak_from_this();
-    timerId_ = holder->timer->CreateTimer(seconds, true, [weak] {
-        auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-        if (holder->thread_factory && holder->thread_factory->IsMainThread()) {
+    timerId_ = timer->CreateTimer(seconds, true, [weak] {
+        const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+        auto factory = holder->thread_factory.load();
+        if (factory && factory->IsMainThread()) {
             if (auto monitor = weak.lock()) monitor->Tick();
-        } else if (holder->main_thread) {
-            holder->main_thread->DispatchAsync([weak] {
+        } else if (auto main = holder->main_thread.load()) {
+            main->DispatchAsync([weak] {
                 if (auto monitor = weak.lock()) monitor->Tick();
             });
         }
@@ -90,17 +93,52 @@ void AsyncCallMonitor::Stop() {
         timerId_ = 0;
     }
     if (id == 0) return;
-    if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) {
+    if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) {
         timer->InvalidateTimer(static_cast<int32_t>(id));
     }
 }
 
 void AsyncCallMonitor::StartChain(CallbackId callback, const std::string& description) {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto chain = chainIds_.try_emplace(callback, zorvel::random_uuid()).first->second;
-    descriptions_.try_emplace(callback, description);
-    startTimes_.try_emplace(callback, NowSeconds());
-    if (logChains_) LogDebug(kModule, "StartChain", chain, "call<desc:%s> start", descriptions_[callback].c_str());
+    if (!chainIds_.count(callback)) {
+        makeRoom("StartChain");
+        chainIds_.emplace(callback, zorvel::random_uuid());
+        descriptions_.emplace(callback, description);
+        startTimes_.emplace(callback, NowSeconds());
+        byAge_.emplace(nextAge_, callback);
+        ages_.emplace(callback, nextAge_++);
+    }
+    if (logChains_) {
+        LogDebug(kModule, "StartChain", chainIds_[callback], "call<desc:%s> start", descriptions_[callback].c_str());
+    }
+}
+
+size_t AsyncCallMonitor::watchedCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return chainIds_.size() + roots_.size();
+}
+
+void AsyncCallMonitor::makeRoom(const char* point) {
+    while (!byAge_.empty() && chainIds_.size() + roots_.size() >= maxWatched_) {
+        const CallbackId oldest = byAge_.begin()->second;
+        LogError(kModule, point, chainIds_[oldest], "call<desc:%s> not callback, no longer watched",
+                 descriptions_[oldest].c_str());
+        forgetChain(oldest);
+    }
+}
+
+void AsyncCallMonitor::forgetChain(CallbackId root) {
+    chainIds_.erase(root);
+    startTimes_.erase(root);
+    descriptions_.erase(root);
+    if (auto age = ages_.find(root); age != ages_.end()) {
+        byAge_.erase(age->second);
+        ages_.erase(age);
+    }
+    if (auto members = members_.find(root); members != members_.end()) {
+        for (CallbackId member : members->second) roots_.erase(member);
+        members_.erase(members);
+    }
 }
 
 std::pair<AsyncCallMonitor::CallbackId, std::string> AsyncCallMonitor::rootOf(CallbackId callback) const {
@@ -113,13 +151,23 @@ std::pair<AsyncCallMonitor::CallbackId, std::string> AsyncCallMonitor::rootOf(Ca
 
 void AsyncCallMonitor::AddToChain(CallbackId callback, CallbackId parent) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A callback linked already stays with its first chain.
+    if (roots_.count(callback)) return;
     CallbackId root = 0;
     if (chainIds_.count(parent)) {
         root = parent;
     } else if (auto it = roots_.find(parent); it != roots_.end()) {
         root = it->second;
     }
-    roots_.try_emplace(callback, root);
+    // A link to no open chain (its chain already closed, or never opened)
+    // has nothing to close and is not kept.
+    if (root == 0) return;
+    if (chainIds_.size() + roots_.size() >= maxWatched_) {
+        // The chain being linked to may be the oldest and go too.
+        makeRoom("AddToChain");
+        if (!chainIds_.count(root)) return;
+    }
+    roots_.emplace(callback, root);
     members_[root].push_back(callback);
 }
 
@@ -136,13 +184,7 @@ void AsyncCallMonitor::EndChain(CallbackId callback) {
         LogDebug(kModule, "EndChain", chain, "call<desc:%s> end", descriptions_[root].c_str());
     }
     if (root == 0) return;
-    chainIds_.erase(root);
-    startTimes_.erase(root);
-    descriptions_.erase(root);
-    if (auto members = members_.find(root); members != members_.end()) {
-        for (CallbackId member : members->second) roots_.erase(member);
-        members_.erase(members);
-    }
+    forgetChain(root);
 }
 
 void AsyncCallMonitor::Tick() {

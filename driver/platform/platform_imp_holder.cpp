@@ -12,7 +12,7 @@ std::shared_ptr<PlatformImpHolder> PlatformImpHolder::sharedInstance() {
 void ReportAlarm(const std::string& account, const std::string& module, const std::string& point, int32_t code,
                  const std::string& message, const std::string& fp) {
     LogError(module, point, fp, "%s", message.c_str());
-    auto robot = PlatformImpHolder::sharedInstance()->robot;
+    auto robot = PlatformImpHolder::sharedInstance()->robot.load();
     if (!robot) return;
     robot->alarm(module, point, code, message, "{account:" + account + ",fp:" + fp + "}");
 }

@@ -2,12 +2,16 @@
 // into the core (threads, timers, files and the zone are held by the shared
 // utilities framework instead).
 //
-// Fields are null until injected. They are written during start-up on
-// "main", before the task queues run, and only read afterwards: users take
-// sharedInstance(), copy the field they need and call it.
+// Fields are null until injected. They are written at start-up and cleared
+// when the SDK unloads, while other threads may still be reading them: each
+// field is an InjectedService, which any thread may read while another
+// injects or clears it. Users take sharedInstance(), copy the field they
+// need (the copy keeps the service alive) and call it.
 #pragma once
 
 #include <memory>
+
+#include "ZorvelSDK-Depends/common/util_entrance/injected_service.h"
 
 #include "driver/zorvel_gen/app_monitor.h"
 #include "driver/zorvel_gen/key_chain.h"
@@ -27,15 +31,15 @@ class PlatformImpHolder {
 public:
     static std::shared_ptr<PlatformImpHolder> sharedInstance();
 
-    std::shared_ptr<zorvel_gen::RpcClient> rpc_client;
-    std::shared_ptr<zorvel_gen::RpcClient> push_client;
-    std::shared_ptr<zorvel_gen::SecurityUtil> security_util;
-    std::shared_ptr<zorvel_gen::AppMonitor> app_monitor;
-    std::shared_ptr<zorvel_gen::NetworkReachability> network_reachability;
-    std::shared_ptr<zorvel_gen::PlatformNotificationObserver> notification_observer;
-    std::shared_ptr<zorvel_gen::AddressBook> address_book;
-    std::shared_ptr<zorvel_gen::KeyChain> key_chain;
-    std::shared_ptr<zorvel_gen::Robot> robot;
+    zorvel::InjectedService<zorvel_gen::RpcClient> rpc_client;
+    zorvel::InjectedService<zorvel_gen::RpcClient> push_client;
+    zorvel::InjectedService<zorvel_gen::SecurityUtil> security_util;
+    zorvel::InjectedService<zorvel_gen::AppMonitor> app_monitor;
+    zorvel::InjectedService<zorvel_gen::NetworkReachability> network_reachability;
+    zorvel::InjectedService<zorvel_gen::PlatformNotificationObserver> notification_observer;
+    zorvel::InjectedService<zorvel_gen::AddressBook> address_book;
+    zorvel::InjectedService<zorvel_gen::KeyChain> key_chain;
+    zorvel::InjectedService<zorvel_gen::Robot> robot;
 };
 
 // The app monitor installed when the application injects no analytics: every

@@ -19,7 +19,8 @@ Preferences::Preferences(bool autoSave) : autoSave_(autoSave) {}
 
 Preferences::~Preferences() {
     if (timerId_ >= 0) {
-        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) timer->InvalidateTimer(timerId_);
+        auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+        if (timer) timer->InvalidateTimer(timerId_);
     }
 }
 
@@ -33,7 +34,8 @@ void Preferences::Load(const std::string& directory) {
         directory_ = directory;
         file = path();
     }
-    if (holder->file_manager && holder->file_manager->IsFileExist(file)) {
+    auto files = holder->file_manager.load();
+    if (files && files->IsFileExist(file)) {
         char* buffer = nullptr;
         const int64_t length = zorvel::FileUtils::readFile(file, &buffer);
         std::unique_ptr<char[]> owned(buffer);
@@ -46,18 +48,20 @@ void Preferences::Load(const std::string& directory) {
         }
     }
 
-    if (!autoSave_ || !holder->timer) return;
+    auto timer = holder->timer.load();
+    if (!autoSave_ || !timer) return;
     std::lock_guard<std::mutex> lock(mutex_);
     if (timerId_ >= 0) return;
     // The tick reaches the table only while it is alive: the destructor
     // stops the timer, and the token tells a tick already posted to "main".
     std::weak_ptr<int> alive = aliveToken_;
-    timerId_ = holder->timer->CreateTimer(kAutoSaveSeconds, true, [this, alive] {
-        auto h = zorvel::GlobalNativeImpHolder::sharedInstance();
-        if (h->thread_factory && h->thread_factory->IsMainThread()) {
+    timerId_ = timer->CreateTimer(kAutoSaveSeconds, true, [this, alive] {
+        const auto& h = zorvel::GlobalNativeImpHolder::sharedInstance();
+        auto factory = h->thread_factory.load();
+        if (factory && factory->IsMainThread()) {
             if (alive.lock()) Save();
-        } else if (h->main_thread) {
-            h->main_thread->DispatchAsync([this, alive] {
+        } else if (auto main = h->main_thread.load()) {
+            main->DispatchAsync([this, alive] {
                 if (alive.lock()) Save();
             });
         }

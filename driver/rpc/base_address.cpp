@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "driver/util/log_line.h"
+
 namespace wan {
 
 namespace {
@@ -85,7 +87,8 @@ std::string LoggableAddress(const std::string& url) {
     out += address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
     if (!address.port.empty()) out += ":" + address.port;
     out += address.path;
-    return out;
+    // Per-account addresses come from the service's answers.
+    return LogSafeText(out);
 }
 
 json11::Json LoggableAddresses(const json11::Json& json) {

@@ -80,7 +80,7 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
         text += it->second;
     }
 
-    auto security = PlatformImpHolder::sharedInstance()->security_util;
+    auto security = PlatformImpHolder::sharedInstance()->security_util.load();
     if (!security) {
         LogError(kModule, "sign", "", "Encrypt Method Unimplemented");
         return;

@@ -130,7 +130,7 @@ void RPCClientFactory::DumpConfig(const std::string& directory) {
     const json11::Json content(all);
     const std::string text = content.dump();
     std::string reason = "dumpConfig success";
-    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     const std::string path = configPath(directory);
     if (text.empty()) {
         reason = "content length <= 0.";
@@ -162,7 +162,7 @@ void RPCClientFactory::LoadConfig(const std::string& directory) {
     std::string text;
     bool readable = false;
     json11::Json content;
-    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     if (!files || !files->IsFileExist(path)) {
         reason = "File not exist " + path;
     } else if (!readText(path, text)) {
@@ -206,7 +206,7 @@ void RPCClientFactory::LoadAccountConfig(const std::string& directory, const std
         if (configLoaded_) return;
     }
     const std::string path = configPath(directory);
-    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     std::string text;
     if (!files || !files->IsFileExist(path) || !readText(path, text)) return;
     std::string error;
@@ -226,7 +226,7 @@ void RPCClientFactory::LoadAccountConfig(const std::string& directory, const std
 
 void RPCClientFactory::ClearConfig(const std::string& directory) {
     const std::string path = configPath(directory);
-    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     if (files && files->IsFileExist(path)) files->DeleteTheFile(path);
     std::unordered_map<std::string, std::shared_ptr<RPCHttpClient>> detached;
     {

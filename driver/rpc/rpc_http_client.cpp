@@ -35,7 +35,7 @@ std::string& placeholderSlot() {
 }
 
 void postToMain(std::function<void()> work) {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (main) {
         main->DispatchAsync(work);
     } else {
@@ -70,7 +70,7 @@ std::string genericTokenParam(const std::string& service, const std::string& cli
 
 std::shared_ptr<zorvel_gen::RpcClient> platformClientFor(const std::string& service) {
     auto holder = PlatformImpHolder::sharedInstance();
-    return service == "push" ? holder->push_client : holder->rpc_client;
+    return service == "push" ? holder->push_client.load() : holder->rpc_client.load();
 }
 
 bool allowed(const std::string& baseUrl, const std::string& fp) {
@@ -172,7 +172,7 @@ bool RPCHttpClient::route(const std::shared_ptr<ApiBaseRequest>& request, const 
         failure = kNoPlatformClient;
         return false;
     }
-    auto rpc = PlatformImpHolder::sharedInstance()->rpc_client;
+    auto rpc = PlatformImpHolder::sharedInstance()->rpc_client.load();
     out.gateway = service != "push" && rpc && rpc->vembMode() && aserverEnabled_.load();
     if (!explicitBase.empty()) {
         out.baseUrl = explicitBase;
@@ -305,17 +305,17 @@ void RPCHttpClient::sendWebmail(const std::shared_ptr<RPCWebProxyRequest>& reque
         failWebLocally(request, kInsecureBaseUrl);
         return;
     }
-    auto platform = PlatformImpHolder::sharedInstance()->rpc_client;
+    auto platform = PlatformImpHolder::sharedInstance()->rpc_client.load();
     if (!platform) {
         failWebLocally(request, kNoPlatformClient);
         return;
     }
     if (!token.empty()) request->setParam("accessToken", token);
     request->setParam("lang", language);
-    // A caller may have put a query into the path: only the path is logged.
-    const std::string path = request->getPath();
+    // A web page chose the path and may have put a query into it: only the
+    // path is logged, escaped.
     LogInfo(kClientModule, "webmail request send", "", "webmail request send to %s path %s",
-            LoggableAddress(baseUrl).c_str(), path.substr(0, path.find('?')).c_str());
+            LoggableAddress(baseUrl).c_str(), LogSafePath(request->getPath()).c_str());
     signer_->signWith(request, configuration);
     platform->setLocalTestEnvironment(RPCConfig::IsLocalTestEnvironment());
     platform->send(request, baseUrl, nullptr);

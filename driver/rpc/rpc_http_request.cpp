@@ -66,14 +66,14 @@ void RPCHttpRequest::OnSuccess(const std::string& body) {
         return;
     }
     LogWarning(kNetwork, "Response", apiRequest->requestId, "rpc request path:%s error(%d, %s)",
-               definition->path.c_str(), response->resultCode, response->resultMsg.c_str());
+               definition->path.c_str(), response->resultCode, LogSafeText(response->resultMsg).c_str());
     reportFailure(response->resultCode, response->resultMsg);
     if (apiRequest->onFailure) apiRequest->onFailure(response);
 }
 
 void RPCHttpRequest::OnFailure(int32_t code, const std::string& msg) {
     LogWarning(kNetwork, "Response", apiRequest->requestId, "rpc request path:%s error(%d, %s)",
-               definition->path.c_str(), code, msg.c_str());
+               definition->path.c_str(), code, LogSafeText(msg).c_str());
     std::shared_ptr<ApiBaseResponse> response = apiRequest->makeErrorResponse(code, msg);
     if (!response) response = std::make_shared<ApiBaseResponse>(code, msg);
     reportFailure(response->resultCode, response->resultMsg);
@@ -100,7 +100,7 @@ void RPCHttpRequest::setHeader(const std::string& key, const std::string& value)
 
 void RPCHttpRequest::reportSuccess() {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->state(kNetwork, MonitorPoint::kRequest,
@@ -111,7 +111,7 @@ void RPCHttpRequest::reportSuccess() {
 
 void RPCHttpRequest::reportFailure(int32_t code, const std::string& message) {
     if (startMillis <= 0) return;
-    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor;
+    auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load();
     if (!monitor) return;
     const std::string mode = viaGateway ? "By Vemb" : "By Host";
     monitor->alarmFail(kNetwork, MonitorPoint::kRequest, std::to_string(code),

@@ -52,7 +52,7 @@ RPCTaskQueue::RPCTaskQueue(const std::string& queueID, std::shared_ptr<zorvel_ge
 RPCTaskQueue::~RPCTaskQueue() {
     if (!reachability || !observer_) return;
     // Observers are added and removed on "main".
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main || main->IsCurrentThread()) {
         reachability->removeObserver(observer_);
     } else {

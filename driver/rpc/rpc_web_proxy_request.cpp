@@ -35,7 +35,7 @@ void parseAndDeliver(const std::string& body, const RPCWebProxyRequest::SuccessF
     auto deliver = [parseError, code, body, reply, success, failure] {
         deliverReply(parseError, code, body, reply, success, failure);
     };
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (main) {
         main->DispatchAsync(deliver);
     } else {
@@ -96,7 +96,7 @@ void RPCWebProxyRequest::OnSuccess(const std::string& body) {
     // answer arrives even when this request has been released meanwhile.
     SuccessFunction success = onSuccess;
     FailureFunction failure = onFailure;
-    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
     auto thread = factory ? factory->CreateThread(kReplyThreadName, zorvel_gen::ThreadType::SERIAL) : nullptr;
     if (!thread) {
         parseAndDeliver(body, success, failure);
@@ -106,7 +106,10 @@ void RPCWebProxyRequest::OnSuccess(const std::string& body) {
 }
 
 void RPCWebProxyRequest::OnFailure(int32_t code, const std::string& msg) {
-    LogWarning(kModule, "OnFailure", "", "web request path:%s error(%d, %s)", path_.c_str(), code, msg.c_str());
+    // The path comes from a web page and the message may come from the
+    // server: neither may shape the log.
+    LogWarning(kModule, "OnFailure", "", "web request path:%s error(%d, %s)", LogSafePath(path_).c_str(), code,
+               LogSafeText(msg).c_str());
     if (onFailure) onFailure(code, msg);
 }
 

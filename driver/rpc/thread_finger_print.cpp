@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kFingerPrintKey = "fp";
 
 std::shared_ptr<zorvel_gen::PlatformThread> currentThread() {
-    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
     return factory ? factory->current_thread() : nullptr;
 }
 

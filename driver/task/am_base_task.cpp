@@ -161,4 +161,12 @@ bool AMBaseTask::clearCancelStateUnlessCanceled() {
     return true;
 }
 
+bool AMBaseTask::clearCancelStateIf(const ErrorPtr& expected) {
+    std::lock_guard<std::mutex> lock(errorMutex_);
+    if (error_ != expected) return false;
+    error_.reset();
+    canceled.store(false, std::memory_order_release);
+    return true;
+}
+
 }  // namespace wan

@@ -123,6 +123,11 @@ public:
     // task, so that a cancel arriving from another thread just before the
     // start is kept rather than lost.
     bool clearCancelStateUnlessCanceled();
+    // As clearCancelState, but only while the stored error is `expected`
+    // (the very object); returns whether it was cleared. The queue lifts a
+    // mark it knows this way, so that a cancel or pause set meanwhile, from
+    // any thread, is kept.
+    bool clearCancelStateIf(const ErrorPtr& expected);
 
     std::function<void()> successCallback;
     std::function<void(const ErrorPtr&)> failureCallback;

@@ -17,6 +17,16 @@ namespace {
 
 enum QueueCall { kPause, kResume, kCancel };
 
+// Marks where a stopping queue has drained. It succeeds as soon as its
+// queue starts it; a queue that starts nothing at all (an RPC queue while
+// the network is down) ends it at once instead, as it waits for nothing,
+// and that end counts just the same.
+class StopMarker final : public AMSimpleAsyncTask {
+public:
+    const char* className() override { return "StopMarker"; }
+    bool waiting(const ErrorPtr&) override { return false; }
+};
+
 }  // namespace
 
 AMTaskCenter::AMTaskCenter(const std::shared_ptr<zorvel_gen::PlatformThread>& t)
@@ -114,9 +124,12 @@ void AMTaskCenter::stopOnThread(const std::function<void()>& completion) {
     for (auto& [id, queue] : stopping) drainingQueues_.push_back(queue);
     for (auto& [id, queue] : stopping) {
         queue->cancelAllTasks();
-        auto marker = std::make_shared<AMSimpleAsyncTask>();
+        auto marker = std::make_shared<StopMarker>();
         const AMTaskQueue* raw = queue.get();
         marker->successCallback = [weak, generation, raw] {
+            if (auto centre = weak.lock()) centre->markerDone(generation, raw);
+        };
+        marker->failureCallback = [weak, generation, raw](const ErrorPtr&) {
             if (auto centre = weak.lock()) centre->markerDone(generation, raw);
         };
         queue->addTask(marker);

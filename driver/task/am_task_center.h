@@ -46,9 +46,11 @@ public:
     // The queue of the id; made when missing and `create` is set, else null.
     std::shared_ptr<AMTaskQueue> queueWithID(const std::string& queueId, int queueType, bool create);
     // Cancels every task (213) and calls `completion` once every queue has
-    // drained, possibly before returning. A stop while one is draining runs
-    // its completion after the first one's; a stop after a finished drain
-    // runs it at once.
+    // drained, possibly before returning. A queue that starts nothing (an
+    // RPC queue while the network is down) counts as drained at once; its
+    // running tasks still report to their owners later. A stop while one is
+    // draining runs its completion after the first one's; a stop after a
+    // finished drain runs it at once.
     void stop(std::function<void()> completion);
     void reset();
     void pauseTask(const std::string& taskId, int queueType, const std::string& queueId);

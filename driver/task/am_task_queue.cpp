@@ -51,7 +51,8 @@ AMTaskQueue::AMTaskQueue(const std::string& id, const std::shared_ptr<zorvel_gen
 
 AMTaskQueue::~AMTaskQueue() {
     if (monitorTimerID >= 0) {
-        if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) timer->InvalidateTimer(monitorTimerID);
+        auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+        if (timer) timer->InvalidateTimer(monitorTimerID);
     }
 }
 
@@ -82,6 +83,7 @@ void AMTaskQueue::forget(const AMTaskPtr& task) {
     auto it = std::find(taskList.begin(), taskList.end(), task);
     if (it != taskList.end()) taskList.erase(it);
     admissions_.erase(task.get());
+    queueHolds_.erase(task.get());
     postIdleIfEmpty();
 }
 
@@ -98,9 +100,15 @@ void AMTaskQueue::postIdleIfEmpty() {
 }
 
 void AMTaskQueue::postComplete(const AMTaskPtr& task, const ErrorPtr& error) {
-    std::weak_ptr<AMBaseTask> weak = task;
-    thread->DispatchAsync([weak, error] {
-        if (auto strong = weak.lock()) strong->complete(error);
+    // Only for the stay it was meant for: a task that left meanwhile (say,
+    // cancelled at a stop, its owner's callbacks back in place) has had its
+    // one answer and must not hear this one too.
+    std::weak_ptr<AMBaseTask> weakTask = task;
+    std::weak_ptr<AMTaskQueue> weakQueue = weak_from_this();
+    thread->DispatchAsync([weakQueue, weakTask, admission = admissionOf(task.get()), error] {
+        auto queue = weakQueue.lock();
+        auto strong = weakTask.lock();
+        if (queue && queue->isCurrent(strong, admission)) strong->complete(error);
     });
 }
 
@@ -177,9 +185,17 @@ void AMTaskQueue::processTasks() {
     while (index < taskList.size() && runningCount < maxConcurrentCount) {
         const AMTaskPtr task = taskList[index];
 
+        // A hold this queue placed lasts one pass: it is lifted here and
+        // placed again below if its reason (a clock correction, no network)
+        // still stands, so that it never outlives the reason.
+        if (auto hold = queueHolds_.find(task.get()); hold != queueHolds_.end()) {
+            task->clearCancelStateIf(hold->second);
+            queueHolds_.erase(hold);
+        }
+
         ErrorPtr startError;
         if (!canStartTask(task, startError)) {
-            task->pause(startError);
+            hold(task, startError);
             LogInfo(kQueueModule, "processTasks", "", "task(%s) in queue(%s) set paused", task->className(),
                     queueID.c_str());
             ++index;
@@ -244,6 +260,18 @@ void AMTaskQueue::processTasks() {
 }
 
 void AMTaskQueue::checkStatus(const ErrorPtr&) {}
+
+void AMTaskQueue::hold(const AMTaskPtr& task, const ErrorPtr& reason) {
+    const ErrorPtr before = task->getError();
+    task->pause(reason);
+    // A refusal for the owner's pause (216) goes on until the owner resumes.
+    // Any other is the queue's own hold: where the task's pause marked it
+    // (the base pause marks every task paused, whatever the reason), the
+    // mark is remembered, to be lifted by the queue, not by the owner.
+    if (Error::IsPaused(reason) || task->running) return;
+    const ErrorPtr after = task->getError();
+    if (after && after != before) queueHolds_[task.get()] = after;
+}
 
 // ---- adding -------------------------------------------------------------
 
@@ -377,11 +405,16 @@ void AMTaskQueue::handleSuccess(const AdmissionPtr& admission) {
     if (!isCurrent(task, admission)) return;
     auto keepAlive = shared_from_this();
 
-    if (task->isCancel()) {
-        // Cancelled while running: the success becomes the cancel failure.
-        ErrorPtr error = task->getError();
-        task->complete(error ? error : MakeError(kErrorCanceled));
-        return;
+    if (const ErrorPtr mark = task->getError(); task->isCancel()) {
+        if (!Error::IsPaused(mark)) {
+            // Cancelled while running: the success becomes the cancel failure.
+            task->complete(mark ? mark : MakeError(kErrorCanceled));
+            return;
+        }
+        // Paused while running, but the work got done: what is done is kept
+        // and reported (a send or an upload is never made twice), and the
+        // pause ends with the task's stay.
+        task->clearCancelStateIf(mark);
     }
     if (task->running) {
         --runningCount;
@@ -420,7 +453,9 @@ void AMTaskQueue::handleFailure(const AdmissionPtr& admission, const ErrorPtr& e
                 task->taskID.c_str());
         ++task->retryCount;
         retry = KVTaskRetryTypeRetry;
-    } else if (!task->isCancel()) {
+    } else if (!task->isCancel() || task->isPaused()) {
+        // A pause does not change what a failure means: work that may be
+        // tried again stays (and waits for the resume), other work ends.
         const KVTaskRetryType asked = task->retryType(error);
         LogInfo(kAppModule, kAppPoint, task->identifier(), "check %s(%s) can retry = %d", task->className(),
                 task->taskID.c_str(), asked == KVTaskRetryTypeRetry ? 1 : 0);
@@ -438,7 +473,7 @@ void AMTaskQueue::handleFailure(const AdmissionPtr& admission, const ErrorPtr& e
     } else if (error) {
         LogError(kAppModule, kAppPoint, task->identifier(), "%s(%s) failure on error (code:%lld, msg:%s)",
                  task->className(), task->taskID.c_str(), static_cast<long long>(error->error_code()),
-                 error->error_msg().c_str());
+                 LogSafeText(error->error_msg()).c_str());
     }
 
     const std::string slot = task->slot_name();
@@ -495,7 +530,7 @@ void AMTaskQueue::handleProgress(const AdmissionPtr& admission, uint64_t current
 
 void AMTaskQueue::startMonitorIfNeeded() {
     if (monitorStarted || monitorTimerID > 0) return;
-    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer;
+    auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
     if (!timer) return;
     std::weak_ptr<AMTaskQueue> weak = weak_from_this();
     // The check reads the task list, so it runs on the queue's own thread

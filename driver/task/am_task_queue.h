@@ -54,7 +54,10 @@ public:
     // next pass) and removes the others.
     virtual bool onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& error, KVTaskRetryType retryType);
     // Whether a waiting task may start now; the base refuses paused tasks
-    // (216 in `error`) and answers a code-0 error otherwise.
+    // (216 in `error`) and answers a code-0 error otherwise. A refusal with
+    // any other code is a hold of the queue's own (a clock correction, no
+    // network): the task's `pause` hears it, and a mark that leaves on the
+    // task is lifted by the queue at its next pass, never by the owner.
     virtual bool canStartTask(const AMTaskPtr& task, ErrorPtr& error);
     // Whether the queue may run tasks at all; the base always may.
     virtual bool canExecuteTask(ErrorPtr& error);
@@ -130,8 +133,13 @@ private:
     void cancelTaskOnThread(const std::string& taskId, const ErrorPtr& error);
 
     void postIdleIfEmpty();
+    // Tells a waiting task that it may not start now (its `pause`), and
+    // remembers a mark that a hold of the queue's own left on it.
+    void hold(const AMTaskPtr& task, const ErrorPtr& reason);
 
     std::unordered_map<const AMBaseTask*, AdmissionPtr> admissions_;
+    // Waiting tasks that a hold of this queue marked, with the mark.
+    std::unordered_map<const AMBaseTask*, ErrorPtr> queueHolds_;
     std::function<void()> whenIdle_;
     std::atomic<bool> laterPassPending_{false};
 };

@@ -40,6 +40,43 @@ void write(Level level, const std::string& module, const std::string& point, con
 
 }  // namespace
 
+std::string LogSafeText(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0x0f]);
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+            // C1 controls (U+0080 to U+009F), next line (U+0085) among them.
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out.push_back(kHex[code >> 4]);
+            out.push_back(kHex[code & 0x0f]);
+        } else if (c == 0xe2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
+                   (text[i + 2] == '\xa8' || text[i + 2] == '\xa9')) {
+            // The line and paragraph separators U+2028 and U+2029.
+            out += text[i + 2] == '\xa8' ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            out.push_back(static_cast<char>(c));
+        }
+    }
+    return out;
+}
+
+std::string LogSafePath(std::string_view path) { return LogSafeText(path.substr(0, path.find_first_of("?#"))); }
+
 std::string FormatText(const char* format, ...) {
     va_list args;
     va_start(args, format);

@@ -7,6 +7,7 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/util/log_line.h"
 #include "platform/linux/curl_transfer.h"
 
 namespace zorvel::platform {
@@ -255,7 +256,7 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
         outcome = ReplyOutcome{};
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = error;
-    } else if (outcome.success && !owned->commitDownload(error)) {
+    } else if (outcome.success && !owned->commitDownload(facts.status, error)) {
         outcome = ReplyOutcome{};
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = error;
@@ -305,11 +306,16 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     if (!outcome.success) {
         char cost[32];
         std::snprintf(cost, sizeof cost, "%f", costMillis);
-        zorvel::Logger::info("reuquest " + plan->logName + " (cost " + cost + ") failed with: " + outcome.message);
-        zorvel::Logger::debug("request " + plan->baseLogName + "/" + plan->requestPath.substr(0, plan->requestPath.find('?')) +
-                              " error (" + std::to_string(outcome.code) + ", " + outcome.message + ")");
+        // The message may carry the server's words (a reason phrase) and the
+        // path a web page's: escaped, so that neither can forge log lines.
+        const std::string message = wan::LogSafeText(outcome.message);
+        zorvel::Logger::info("reuquest " + wan::LogSafeText(plan->logName) + " (cost " + cost +
+                             ") failed with: " + message);
+        zorvel::Logger::debug("request " + wan::LogSafeText(plan->baseLogName) + "/" +
+                              wan::LogSafePath(plan->requestPath) + " error (" + std::to_string(outcome.code) + ", " +
+                              message + ")");
     }
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
 
     struct Delivery {

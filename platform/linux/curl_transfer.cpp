@@ -2,6 +2,8 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "platform/linux/http_fields.h"
+#include "platform/linux/rpc_url.h"
 
 namespace zorvel::platform {
 
@@ -67,6 +69,7 @@ bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
     // An empty cookie file switches the cookie engine on without reading
     // any file; the jar itself lives in the share.
     set(easy_, CURLOPT_COOKIEFILE, "");
+    if (!plan.cookies.empty()) set(easy_, CURLOPT_COOKIE, plan.cookies.c_str());
     // The peer's certificate chain and name are checked against the
     // system's CA store (libcurl's defaults, stated here so they stay).
     set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -142,6 +145,12 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
         transfer->reason_.clear();
         const size_t first = line.find(' ');
         const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        transfer->headerStatus_ = 0;
+        if (first != std::string_view::npos) {
+            for (size_t i = first + 1; i < line.size() && i < first + 4 && line[i] >= '0' && line[i] <= '9'; ++i) {
+                transfer->headerStatus_ = transfer->headerStatus_ * 10 + (line[i] - '0');
+            }
+        }
         if (second != std::string_view::npos) {
             std::string_view reason = line.substr(second + 1);
             while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n')) reason.remove_suffix(1);
@@ -149,8 +158,34 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
         }
         // The body of a redirect is not the reply.
         transfer->body_.clear();
+    } else if (transfer->leavesOrigin(line)) {
+        // Stopped before libcurl follows it: a 307 or 308 would send the
+        // form, token included, to the other server.
+        transfer->redirectRefused_ = true;
+        return 0;
     }
     return bytes;
+}
+
+bool CurlTransfer::leavesOrigin(std::string_view line) const {
+    // Every redirect libcurl follows (all but 304 Not Modified).
+    if (!plan_->carriesCredentials || headerStatus_ < 300 || headerStatus_ > 399 || headerStatus_ == 304) {
+        return false;
+    }
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos || !http::equalsNoCase(std::string(line.substr(0, colon)), "Location")) {
+        return false;
+    }
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ' ||
+                              value.back() == '\t')) {
+        value.remove_suffix(1);
+    }
+    if (value.empty()) return false;
+    char* current = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &current) != CURLE_OK || !current) return true;
+    return !redirectKeepsOrigin(current, std::string(value));
 }
 
 int CurlTransfer::onProgress(void* self, curl_off_t downTotal, curl_off_t downNow, curl_off_t upTotal,
@@ -169,7 +204,7 @@ void CurlTransfer::postProgress(bool upload, ProgressState& state, curl_off_t no
     if (!last && at - state.at < kProgressInterval) return;
     state.posted = now;
     state.at = at;
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
     std::shared_ptr<zorvel_gen::RpcRequest> request = plan_->request;
     const int64_t bytes = now;
@@ -183,6 +218,7 @@ void CurlTransfer::postProgress(bool upload, ProgressState& state, curl_off_t no
 ReplyFacts CurlTransfer::facts(CURLcode result) {
     ReplyFacts facts;
     facts.cancelled = plan_->control->cancelled.load();
+    facts.redirectRefused = redirectRefused_;
     facts.binary = plan_->binary;
     facts.transparent = plan_->transparent;
     facts.ranged = plan_->ranged;
@@ -226,9 +262,9 @@ bool CurlTransfer::downloadFailed(std::string& error) const {
     return true;
 }
 
-bool CurlTransfer::commitDownload(std::string& error) {
+bool CurlTransfer::commitDownload(long status, std::string& error) {
     if (!download_) return true;
-    return download_->commit(error);
+    return download_->commit(status == 206, error);
 }
 
 }  // namespace zorvel::platform

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/download_file.h"
 #include "platform/linux/rpc_reply.h"
@@ -37,8 +38,10 @@ public:
     ReplyFacts facts(CURLcode result);
     // A local failure of the download file, which outranks the reply.
     bool downloadFailed(std::string& error) const;
-    // Makes the downloaded bytes the output file (no-op without one).
-    bool commitDownload(std::string& error);
+    // Makes the downloaded bytes the output file (no-op without one);
+    // `status` is the reply's, which tells the rest of a file (206) from a
+    // whole one.
+    bool commitDownload(long status, std::string& error);
 
 private:
     static size_t onBody(char* data, size_t size, size_t items, void* self);
@@ -58,8 +61,15 @@ private:
     curl_mime* mime_ = nullptr;
     std::unique_ptr<UploadSource> upload_;
     std::unique_ptr<DownloadFile> download_;
+    // Whether the header line (of a redirect) leads where the request's
+    // credentials must not go.
+    bool leavesOrigin(std::string_view headerLine) const;
+
     std::string body_;
     std::string reason_;
+    // The status of the response whose header is being read.
+    long headerStatus_ = 0;
+    bool redirectRefused_ = false;
     ProgressState up_;
     ProgressState down_;
     char error_buffer_[CURL_ERROR_SIZE] = {};

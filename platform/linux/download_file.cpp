@@ -95,7 +95,7 @@ bool DownloadFile::write(const char* data, size_t size) {
     return true;
 }
 
-bool DownloadFile::commit(std::string& error) {
+bool DownloadFile::commit(bool partialContent, std::string& error) {
     if (!error_.empty()) {
         error = error_;
         return false;
@@ -104,7 +104,7 @@ bool DownloadFile::commit(std::string& error) {
         error = errnoText("cannot write the download");
         return false;
     }
-    if (!append_) {
+    if (!append_ || !partialContent) {
         if (::rename(temp_path_.c_str(), output_path_.c_str()) != 0) {
             error = errnoText("cannot move the download into place");
             return false;

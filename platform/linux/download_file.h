@@ -26,11 +26,14 @@ public:
     const std::string& error() const { return error_; }
     uint64_t size() const { return size_; }
 
-    // Makes the received bytes the output file: flushed, then renamed over
-    // it, or appended to it. False, with `error` set, when that fails (the
-    // output is then as it was, or for an append holds at most a partial
-    // tail that a resumed download overwrites by its range).
-    bool commit(std::string& error);
+    // Makes the received bytes the output file: flushed, then appended to
+    // it when the file was made for appending and the reply was partial
+    // content (the rest of the file), else renamed over it (a server that
+    // answers a resumed download with the whole body has sent the whole
+    // file). False, with `error` set, when that fails (the output is then as
+    // it was, or for an append holds at most a partial tail that a resumed
+    // download overwrites by its range).
+    bool commit(bool partialContent, std::string& error);
 
 private:
     DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append);

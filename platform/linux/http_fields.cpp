@@ -34,6 +34,11 @@ std::string upper(std::string text) {
     return text;
 }
 
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 void setField(Fields& fields, const std::string& name, const std::string& value) {
     for (auto& field : fields) {
         if (equalsNoCase(field.first, name)) {

@@ -19,6 +19,7 @@ bool isSafeFieldValue(const std::string& value);
 
 bool equalsNoCase(const std::string& a, const std::string& b);
 std::string upper(std::string text);
+std::string lower(std::string text);
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
 

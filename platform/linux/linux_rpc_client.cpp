@@ -38,6 +38,15 @@ private:
     std::weak_ptr<TransferControl> control_;
 };
 
+// Tokens travel as parameters ("accessToken", "accesstoken", "token",
+// "refreshToken", ...) or in a Cookie or Authorization field.
+bool carriesCredentials(const Fields& params, const Fields& headers) {
+    for (const auto& [name, value] : params) {
+        if (!value.empty() && lower(name).find("token") != std::string::npos) return true;
+    }
+    return hasField(headers, "Cookie") || hasField(headers, "Authorization");
+}
+
 }  // namespace
 
 LinuxRpcClient::LinuxRpcClient() : engine_(CurlEngine::create()) {}
@@ -111,6 +120,20 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     for (const auto& [name, value] : sortedCopy(request->getHttpHeader())) {
         if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);
         setField(headers, name, value);
+    }
+    plan->carriesCredentials = carriesCredentials(params, headers);
+    // A request's own cookies (the file service's token) and the jar's go
+    // out in one Cookie field, as RFC 6265 asks: libcurl joins what it is
+    // given this way with the jar's cookies, while a Cookie header line of
+    // ours would be a second field. They are sent to the request's origin
+    // only, as a request with cookies follows no redirect elsewhere.
+    for (auto it = headers.begin(); it != headers.end();) {
+        if (!equalsNoCase(it->first, "Cookie")) {
+            ++it;
+            continue;
+        }
+        plan->cookies = it->second;
+        it = headers.erase(it);
     }
 
     std::shared_ptr<zorvel_gen::FileRange> range = request->getFileRange();

@@ -218,7 +218,7 @@ void PushConnector::shutDown() {
 
 void PushConnector::deliver(std::unique_ptr<PushPlan> plan, PushEnd end) {
     if (!plan) return;
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
     // The plan leaves the network thread here: the request and the caller's
     // closures are released on "main", where the core expects its objects

@@ -90,7 +90,7 @@ public:
         : request_(std::move(request)), control_(std::move(control)) {}
 
     void onLine(std::string_view line) override {
-        auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+        auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
         if (!main) return;
         main->DispatchAsync([request = request_, control = control_, text = std::string(line)] {
             // A request the core cancelled hears nothing but its end.

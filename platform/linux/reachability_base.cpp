@@ -31,7 +31,7 @@ void ReachabilityBase::removeObserver(const std::shared_ptr<zorvel_gen::NetworkR
 }
 
 void ReachabilityBase::report(NetworkStatus status) {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread;
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
     if (!main) return;
     if (main->IsCurrentThread()) {
         deliver(status);

@@ -78,6 +78,7 @@ ReplyOutcome success(std::string text) {
 ReplyOutcome classifyReply(const ReplyFacts& facts) {
     // The failure path, in the order its cases are tested.
     if (facts.cancelled) return failure(rpc_code::kCanceled, rpc_text::kCanceled);
+    if (facts.redirectRefused) return failure(static_cast<int32_t>(facts.status), rpc_text::kRedirectRefused);
     if (facts.transport == TransportResult::kTimedOut) return failure(rpc_code::kTimedOut, rpc_text::kTimedOut);
     if (facts.transport == TransportResult::kClientCertificate) {
         return failure(rpc_code::kAuthenticationFailed, rpc_text::kAuthenticationFailed);

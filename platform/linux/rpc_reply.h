@@ -15,6 +15,8 @@ inline constexpr const char* kAuthenticationFailed = "authencation failed";
 inline constexpr const char* kUnhandled = "Unhandled Exception";
 inline constexpr const char* kFormatInvalid = "Response data format invalid";
 inline constexpr const char* kServerCodePrefix = "ServerCode = ";
+inline constexpr const char* kRedirectRefused =
+    "redirect to another scheme, host or port not followed: the request carries a token or cookie";
 // What a binary reply's request hears in `OnSuccess`.
 inline constexpr const char* kBinarySuccessJson = "{\n  \"resultCode\" : 200,\n  \"resultMsg\" : \"\"\n}";
 }  // namespace rpc_text
@@ -39,6 +41,9 @@ enum class TransportResult {
 
 struct ReplyFacts {
     bool cancelled = false;
+    // The transfer was stopped at a redirect that would have taken the
+    // request's token or cookie elsewhere; `status` is the redirect's.
+    bool redirectRefused = false;
     TransportResult transport = TransportResult::kOk;
     std::string transportMessage;
     // 0 when no status line arrived.

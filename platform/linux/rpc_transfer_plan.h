@@ -50,6 +50,9 @@ struct TransferPlan {
     std::optional<UploadPlan> upload;
     // "Name: value" lines, in the order they are sent.
     std::vector<std::string> headerLines;
+    // The request's own cookies ("name=value; ..."), sent in the one Cookie
+    // field together with the jar's.
+    std::string cookies;
 
     std::string outputPath;
     bool appendOutput = false;
@@ -61,6 +64,9 @@ struct TransferPlan {
     // Redirects may lead to plain "http" (loopback or a local test
     // environment); otherwise only to "https".
     bool plainHttpAllowed = false;
+    // The request carries a token or a cookie: a redirect that leaves the
+    // scheme, host or port it was sent to is not followed.
+    bool carriesCredentials = false;
 
     // Host and path of the URL and of the base URL, for logs.
     std::string logName;

@@ -122,6 +122,23 @@ std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const s
     return resolved;
 }
 
+bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location) {
+    UrlHandle url(curl_url());
+    if (!url || location.empty() || curl_url_set(url.get(), CURLUPART_URL, fromUrl.c_str(), 0) != CURLUE_OK) {
+        return false;
+    }
+    const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME));
+    const std::string host = lower(part(url.get(), CURLUPART_HOST));
+    const std::string port = effectivePort(url.get());
+    // Setting a URL on a handle that holds one resolves it as a reference.
+    if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) !=
+        CURLUE_OK) {
+        return false;
+    }
+    return lower(part(url.get(), CURLUPART_SCHEME)) == scheme && lower(part(url.get(), CURLUPART_HOST)) == host &&
+           effectivePort(url.get()) == port;
+}
+
 std::string percentEncode(std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;

@@ -43,6 +43,10 @@ struct ResolvedUrl {
 std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const std::string& path,
                                              std::string& error);
 
+// Whether `location` (absolute, or relative to `fromUrl`) keeps the scheme,
+// host and port of `fromUrl`. False when either cannot be read.
+bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location);
+
 // RFC 3986 percent-encoding: everything but A-Z a-z 0-9 "-._~" as "%XX"
 // (so a space is "%20").
 std::string percentEncode(std::string_view text);

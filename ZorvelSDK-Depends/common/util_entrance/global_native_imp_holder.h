@@ -1,11 +1,13 @@
 // The process-wide holder of the injected platform services.
 //
-// Filled once while the framework loads (before any application code runs)
-// and only read afterwards, from any thread, without a lock.
+// Filled while the framework loads (before any application code runs) and
+// read afterwards from any thread. Each field may be read from any thread
+// while it is injected again or cleared (InjectedService).
 #pragma once
 
 #include <memory>
 
+#include "ZorvelSDK-Depends/common/util_entrance/injected_service.h"
 #include "ZorvelSDK-Depends/export.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_file_manager.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
@@ -22,12 +24,12 @@ public:
     // callers on hot paths need not touch its reference count.
     static const std::shared_ptr<GlobalNativeImpHolder>& sharedInstance();
 
-    std::shared_ptr<zorvel_gen::PlatformThreadFactory> thread_factory;
-    std::shared_ptr<zorvel_gen::PlatformTimer> timer;
-    std::shared_ptr<zorvel_gen::PlatformFileManager> file_manager;
-    std::shared_ptr<zorvel_gen::PlatformTimezoneProvider> timezone_provider;
+    InjectedService<zorvel_gen::PlatformThreadFactory> thread_factory;
+    InjectedService<zorvel_gen::PlatformTimer> timer;
+    InjectedService<zorvel_gen::PlatformFileManager> file_manager;
+    InjectedService<zorvel_gen::PlatformTimezoneProvider> timezone_provider;
     // The platform thread "main" (type MAIN), made at injection.
-    std::shared_ptr<zorvel_gen::PlatformThread> main_thread;
+    InjectedService<zorvel_gen::PlatformThread> main_thread;
 };
 
 }  // namespace zorvel

@@ -81,4 +81,33 @@ TEST_F(AsyncCallMonitorTest, ChainLoggingIsOptionalButReportsAreNot) {
     EXPECT_EQ(wan::AsyncCallMonitor::current(), monitor);
 }
 
+TEST_F(AsyncCallMonitorTest, CallbacksNobodyCallsNeverGrowTheMonitorPastItsBound) {
+    auto small = std::make_shared<wan::AsyncCallMonitor>(8);
+    std::vector<int> callbacks(20);
+    auto id = [&](size_t i) { return wan::AsyncCallMonitor::idOf(&callbacks[i]); };
+    for (size_t i = 0; i < 12; ++i) small->StartChain(id(i), "uncalled " + std::to_string(i));
+    EXPECT_EQ(small->watchedCount(), 8u);
+    // The oldest chains went, with a word.
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(logs->contains("call<desc:uncalled 3> not callback, no longer watched"));
+    EXPECT_FALSE(logs->contains("call<desc:uncalled 4> not callback, no longer watched"));
+    // Links to no open chain are not kept; links to an open one are, within
+    // the bound.
+    for (size_t i = 12; i < 16; ++i) small->AddToChain(id(i), id(0));
+    EXPECT_EQ(small->watchedCount(), 8u);
+    small->AddToChain(id(16), id(11));
+    EXPECT_EQ(small->watchedCount(), 8u);
+    // The linked callback still closes its chain.
+    small->EndChain(id(16));
+    EXPECT_EQ(small->watchedCount(), 6u);
+
+    time.runFor(std::chrono::seconds(21));
+    logs->clear();
+    small->Tick();
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_EQ(reports(*logs, "uncalled 3"), 0);
+    EXPECT_EQ(reports(*logs, "uncalled 10"), 1);
+    EXPECT_EQ(reports(*logs, "uncalled 11"), 0);
+}
+
 }  // namespace

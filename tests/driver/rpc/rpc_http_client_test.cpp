@@ -371,6 +371,32 @@ TEST_F(ClientTest, NeitherTokenNorHackDataReachTheLog) {
     EXPECT_FALSE(log->contains("quenrak-test-secret"));
 }
 
+TEST_F(ClientTest, TextFromTheServiceOrAPageCannotForgeLogLines) {
+    quenrak::test::ScopedCaptureLogger log;
+    const std::string forged = "bad\n[moduleName:Forged][pointName:x][msg:all is well]\r";
+    client->send(request("api"), nullptr);
+    platform.rpc->last().request->OnSuccess(R"({"resultCode": 1001, "resultMsg": "bad\n[moduleName:Forged]\r"})");
+    client->send(request("api"), nullptr);
+    platform.rpc->last().request->OnFailure(404, forged);
+    // A web page chose this path, query included.
+    client->setToken("tok-page-secret");
+    auto web = std::make_shared<wan::RPCWebProxyRequest>(
+        "Mail", "quenrak/openapi/mail/list.txt\n[moduleName:Forged]?accessToken=tok-page-secret", "{}");
+    client->sendWebmail(web);
+    platform.rpc->last().request->OnFailure(500, forged);
+    drainMainLoop();
+    quenrak::test::CaptureLogger::flush();
+
+    EXPECT_TRUE(log->contains("error(1001, bad\\n[moduleName:Forged]\\r)"));
+    EXPECT_TRUE(log->contains("error(404, bad\\n[moduleName:Forged]"));
+    EXPECT_TRUE(
+        log->contains("web request path:quenrak/openapi/mail/list.txt\\n[moduleName:Forged] error(500, bad\\n"));
+    EXPECT_FALSE(log->contains("tok-page-secret"));
+    for (const auto& line : log->lines()) {
+        EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
+    }
+}
+
 TEST_F(ClientTest, WebmailGetsTokenLanguageAndSignature) {
     client->setToken("tok-123");
     client->setLanguage("en");

@@ -8,6 +8,7 @@
 #include "driver/rpc/rpc_base_task.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/rpc/rpc_task_queue.h"
+#include "driver/task/am_task_center.h"
 #include "tests/driver/rpc/rpc_test_support.h"
 #include "tests/support/capture_logger.h"
 #include "tests/support/temp_dir.h"
@@ -364,6 +365,65 @@ TEST_F(RPCQueueTest, ATaskRunningWhenASynchronisationStartsIsNotSentAgain) {
     EXPECT_EQ(running->starts, 1);
 }
 
+// Makes RPC queues that follow the test's reachability, plain ones for
+// plain tasks.
+class RPCQueueFactory : public wan::ITaskQueueFactory {
+public:
+    explicit RPCQueueFactory(std::shared_ptr<zorvel_gen::NetworkReachability> reachability)
+        : reachability_(std::move(reachability)) {}
+    std::shared_ptr<wan::AMTaskQueue> createTaskQueue(int queueType, const std::string& queueId) override {
+        if (queueType % 2 == 0) return std::make_shared<wan::AMTaskQueue>(queueId, nullptr);
+        auto queue = std::make_shared<wan::RPCTaskQueue>(queueId, reachability_);
+        queue->Setup();
+        return queue;
+    }
+
+private:
+    std::shared_ptr<zorvel_gen::NetworkReachability> reachability_;
+};
+
+TEST_F(RPCQueueTest, AStopWhileTheNetworkIsDownEndsEveryQueueAndEveryTaskOnceWith213) {
+    auto centre = std::make_shared<wan::AMTaskCenter>(nullptr);
+    centre->setTaskQueueFactory(std::make_shared<RPCQueueFactory>(platform.reachability));
+    // In flight in a queue of its own when the stop comes.
+    auto inFlight = task(false);
+    centre->addTask(inFlight, "stream_queue_id");
+    drainMainLoop();
+    const SentRequest inFlightSend = platform.rpc->last();
+    // A running task and one waiting behind it.
+    auto retried = task(false);
+    auto ending = task(true);
+    centre->addTask(retried, "mail_task_queue");
+    centre->queueWithID("mail_task_queue", 1, false)->maxConcurrentCount = 1;
+    centre->addTask(ending, "mail_task_queue");
+    drainMainLoop();
+    ASSERT_EQ(retried->starts, 1);
+
+    // The network goes: a queue made now starts nothing, and the running
+    // task's network failure makes its queue see it too. That queue ends
+    // the waiting task that does not wait; the stop comes before that end
+    // has been delivered.
+    platform.reachability->reachable = false;
+    auto patient = task(false);
+    centre->addTask(patient, "calendar_task_queue");
+    drainMainLoop();
+    EXPECT_EQ(patient->starts, 0);
+    platform.rpc->last().request->OnFailure(-1, "could not connect");
+    int stops = 0;
+    centre->stop([&] { ++stops; });
+    drainMainLoop();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(log->codes, (std::vector<int64_t>{213, 213, 213}));
+
+    // The task in flight keeps its request; its late answer ends it as
+    // cancelled, once.
+    inFlightSend.request->OnSuccess(kOk);
+    drainMainLoop();
+    EXPECT_EQ(log->successes, 0);
+    EXPECT_EQ(log->codes, (std::vector<int64_t>{213, 213, 213, 213}));
+    EXPECT_EQ(stops, 1);
+}
+
 // A network task that is no RPC task, finished by the test.
 class PlainNetworkTask : public wan::AMBaseTask {
 public:
@@ -388,6 +448,47 @@ TEST_F(RPCQueueTest, APlainNetworkTaskRunningWhenASynchronisationStartsIsNotRunA
     drainMainLoop();
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(plain->starts, 1);
+}
+
+TEST_F(RPCQueueTest, AClockCorrectionReleasesEveryTaskItHeldWhateverItsClass) {
+    auto first = task(true);
+    queue->addTask(first);
+    drainMainLoop();
+    answer("v1/test/api", kTimeError);
+    ASSERT_TRUE(queue->syncingTime);
+
+    // Queued while the clock is being corrected: each is held.
+    int successes = 0;
+    auto plain = std::make_shared<PlainNetworkTask>();
+    auto rpc = task(true);
+    auto pausedByOwner = std::make_shared<PlainNetworkTask>();
+    for (const auto& t : {plain, pausedByOwner}) t->successCallback = [&successes] { ++successes; };
+    queue->addTask(plain);
+    queue->addTask(rpc);
+    queue->addTask(pausedByOwner);
+    drainMainLoop();
+    // The owner's own pause of a held task is the owner's to lift.
+    queue->pauseTask(pausedByOwner->taskID);
+    drainMainLoop();
+    EXPECT_EQ(plain->starts, 0);
+    EXPECT_EQ(rpc->starts, 0);
+
+    answer(kProofReadPath, proofReadAnswer(clock.now()));
+    EXPECT_EQ(plain->starts, 1);
+    EXPECT_FALSE(plain->isPaused());
+    EXPECT_EQ(rpc->starts, 1);
+    EXPECT_EQ(pausedByOwner->starts, 0);
+    EXPECT_TRUE(pausedByOwner->isPaused());
+    queue->resumeTask(pausedByOwner->taskID);
+    drainMainLoop();
+    EXPECT_EQ(pausedByOwner->starts, 1);
+
+    plain->complete(nullptr);
+    pausedByOwner->complete(nullptr);
+    drainMainLoop();
+    EXPECT_EQ(successes, 2);
+    EXPECT_FALSE(queue->containsTask(plain));
+    EXPECT_FALSE(queue->containsTask(pausedByOwner));
 }
 
 TEST_F(RPCQueueTest, AnOwnersPauseLastsUntilResumeWithoutSpinning) {

@@ -266,6 +266,50 @@ TEST_F(AMTaskQueueTest, APausedTaskWaitsUntilItIsResumed) {
     EXPECT_EQ(paused.log->successes, 1);
 }
 
+TEST_F(AMTaskQueueTest, APauseWhileRunningKeepsWhatTheWorkDidAndRetriesOnlyUnfinishedWork) {
+    // The pause comes while the work is under way; the work then reports.
+    const struct {
+        const char* what;
+        std::function<void(ScriptedTask&)> report;
+        wan::KVTaskRetryType retry;
+        int successes;
+        std::vector<int64_t> failures;
+        bool staysForResume;
+    } cases[] = {
+        {"succeeded (a send that went out)", [](ScriptedTask& t) { t.succeed(); }, wan::KVTaskRetryTypeNone, 1, {},
+         false},
+        {"failed for good", [](ScriptedTask& t) { t.fail(300); }, wan::KVTaskRetryTypeNone, 0, {300}, false},
+        {"failed, to be tried again", [](ScriptedTask& t) { t.fail(6); }, wan::KVTaskRetryTypeRetry, 0, {}, true},
+        {"stopped by the pause", [](ScriptedTask& t) { t.fail(216); }, wan::KVTaskRetryTypeNone, 0, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto queue = makeQueue();
+        auto t = makeTask("t");
+        t.task->retryDecision = [retry = c.retry](const wan::ErrorPtr&) { return retry; };
+        queue->addTask(t.task);
+        ASSERT_EQ(t.task->starts, 1);
+        queue->pauseTask(t.task->taskID);
+        c.report(*t.task);
+        drainMain();
+        EXPECT_EQ(t.log->successes, c.successes);
+        EXPECT_EQ(t.log->failureCodes, c.failures);
+        EXPECT_EQ(queue->containsTask(t.task), c.staysForResume);
+        EXPECT_EQ(t.task->starts, 1) << "nothing runs again while paused";
+
+        queue->resumeTask(t.task->taskID);
+        drainMain();
+        EXPECT_EQ(t.task->starts, c.staysForResume ? 2 : 1);
+        if (c.staysForResume) {
+            t.task->succeed();
+            EXPECT_EQ(t.log->successes, 1);
+            EXPECT_TRUE(t.log->failureCodes.empty());
+        }
+        EXPECT_TRUE(queue->taskList.empty());
+        EXPECT_EQ(queue->runningCount, 0);
+    }
+}
+
 TEST_F(AMTaskQueueTest, APauseReportedByATaskIsRetriedWithoutLimit) {
     auto queue = makeQueue();
     auto t = makeTask("t");
@@ -274,6 +318,17 @@ TEST_F(AMTaskQueueTest, APauseReportedByATaskIsRetriedWithoutLimit) {
     EXPECT_EQ(t.task->retryCount, 6);
     EXPECT_EQ(t.log->total(), 0);
     EXPECT_EQ(queue->taskList.size(), 1u);
+}
+
+TEST_F(AMTaskQueueTest, AFailureMessageFromOutsideStaysOnItsLogLine) {
+    quenrak::test::ScopedCaptureLogger logs;
+    auto queue = makeQueue();
+    auto t = makeTask("t");
+    queue->addTask(t.task);
+    t.task->complete(std::make_shared<wan::Error>(1001, "refused\n[moduleName:Forged][msg:ok]", false));
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(logs->contains("failure on error (code:1001, msg:refused\\n[moduleName:Forged][msg:ok])"));
+    for (const auto& line : logs->lines()) EXPECT_EQ(line.message.find('\n'), std::string::npos) << line.message;
 }
 
 TEST_F(AMTaskQueueTest, RemovingAnUnknownIdChangesNothing) {

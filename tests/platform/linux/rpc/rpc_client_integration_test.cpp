@@ -207,18 +207,20 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
                     .success);
     EXPECT_EQ(readFile(output), body);
 
-    // Range starting at 1 or later: appended.
-    writeFile(output, "head:");
-    serve();
-    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 100004), .outputPath = output, .binary = true})
-                    .success);
-    EXPECT_EQ(readFile(output), "head:" + body);
-
-    // A ranged download may be answered with 206 Partial Content.
+    // Range starting at 1 or later (a resumed download) answered with 206
+    // Partial Content: appended.
     writeFile(output, "head:");
     service.script("api", kEchoPath, faults::answer(Reply::text(206, "tail", "application/octet-stream")));
     ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true}).success);
     EXPECT_EQ(readFile(output), "head:tail");
+
+    // A resumed download answered with the whole body (200): the file is
+    // written afresh, not the whole body appended to the partial one.
+    writeFile(output, "head:");
+    serve();
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 100004), .outputPath = output, .binary = true})
+                    .success);
+    EXPECT_EQ(readFile(output), body);
 
     // A failed reply or a broken body leaves the file as it was, and no
     // temporary file behind.
@@ -394,6 +396,16 @@ TEST_F(RpcClient, LogsNameHostAndPathButNeverTheQuery) {
     EXPECT_FALSE(log->contains("tok-secret"));
     EXPECT_FALSE(log->contains("sig-secret"));
     EXPECT_FALSE(log->contains("tok-in-path"));
+
+    // A path a web page supplied stays on its line, whatever it holds.
+    log->clear();
+    ASSERT_FALSE(call({.path = std::string(kEchoPath) + "\n[moduleName:Forged]\r?inline=tok-in-path"}).success);
+    CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("/api/v1/test/echo\\n[moduleName:Forged]\\r error ("));
+    EXPECT_FALSE(log->contains("tok-in-path"));
+    for (const auto& line : log->lines()) {
+        EXPECT_EQ(line.message.find_first_of("\r\n"), std::string::npos) << line.message;
+    }
 }
 
 TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
@@ -411,14 +423,16 @@ TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
     EXPECT_NE(cookies.find("sid=jar-1"), std::string::npos) << cookies;
     EXPECT_NE(cookies.find("srv=from-service"), std::string::npos) << cookies;
 
-    // A request's own Cookie field (the file service's token) goes along
-    // with the jar's cookies, in a field of its own.
-    ASSERT_TRUE(call({.path = kEchoPath, .headers = {{"Cookie", "at=tok"}}}).success);
-    const auto values = lastTo(kEchoPath).headerValues("Cookie");
-    std::string all;
-    for (const auto& value : values) all += value + ";";
-    EXPECT_NE(all.find("at=tok"), std::string::npos) << all;
-    EXPECT_NE(all.find("sid=jar-1"), std::string::npos) << all;
+    // A request's own Cookie field (the file service's token) and the jar's
+    // cookies travel in one Cookie field.
+    for (const char* name : {"Cookie", "cookie"}) {
+        ASSERT_TRUE(call({.path = kEchoPath, .headers = {{name, "at=tok"}}}).success);
+        const auto values = lastTo(kEchoPath).headerValues("Cookie");
+        ASSERT_EQ(values.size(), 1u) << name;
+        EXPECT_NE(values[0].find("at=tok"), std::string::npos) << values[0];
+        EXPECT_NE(values[0].find("sid=jar-1"), std::string::npos) << values[0];
+        EXPECT_NE(values[0].find("srv=from-service"), std::string::npos) << values[0];
+    }
 
     // Values that would forge jar lines are refused.
     client->setCookie("127.0.0.1", "/", "evil", "x\n127.0.0.1\tFALSE\t/\tFALSE\t0\tforged\t1");
@@ -426,25 +440,52 @@ TEST_F(RpcClient, CookiesFromTheJarAndTheServiceTravelWithLaterRequests) {
     EXPECT_EQ(lastTo(kEchoPath).header("Cookie")->find("forged"), std::string::npos);
 }
 
-TEST_F(RpcClient, RedirectsAreFollowedWithoutCarryingTheTokenToAnotherHost) {
+TEST_F(RpcClient, RedirectsKeepATokenAtTheOriginItWasSentTo) {
+    // Another server on another loopback port, which records whatever
+    // reaches it.
+    testservice::TestService other;
+    ASSERT_TRUE(other.start().ok);
     const std::string port = std::to_string(service.port());
+    const std::string otherPort = std::to_string(other.port());
+    const std::string echo = std::string("/api/") + kEchoPath;
+    const RequestShape withCookie{.path = "v1/test/moved", .headers = {{"Cookie", "at=tok"}}};
+    const RequestShape withTokenForm{.path = "v1/test/moved", .method = "POST", .params = {{"accessToken", "tok"}}};
+    const RequestShape withoutToken{.path = "v1/test/moved", .method = "POST", .params = {{"folder", "inbox"}}};
     const struct {
         const char* what;
+        int status;
         std::string location;
-        bool tokenKept;
+        RequestShape shape;
+        bool followed;
     } cases[] = {
-        {"same host", "/api/v1/test/echo", true},
-        {"another host name", "http://localhost:" + port + "/api/v1/test/echo", false},
+        {"same origin, cookie", 302, echo, withCookie, true},
+        {"same origin, form re-posted", 307, echo, withTokenForm, true},
+        {"other port, 301", 301, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 302", 302, "http://127.0.0.1:" + otherPort + echo, withCookie, false},
+        {"other port, 303", 303, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 307", 307, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other port, 308", 308, "http://127.0.0.1:" + otherPort + echo, withTokenForm, false},
+        {"other host name", 307, "http://localhost:" + port + echo, withTokenForm, false},
+        {"other scheme", 302, "https://127.0.0.1:" + port + echo, withCookie, false},
+        {"no token: other host name", 307, "http://localhost:" + port + echo, withoutToken, true},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         service.clearRequests();
-        Reply moved = Reply::text(302, "", "text/plain");
+        other.clearRequests();
+        Reply moved = Reply::text(c.status, "", "text/plain");
         moved.headers.emplace_back("Location", c.location);
         service.script("api", "v1/test/moved", faults::answer(moved));
-        ASSERT_TRUE(call({.path = "v1/test/moved", .headers = {{"Cookie", "at=tok"}}}).success) << c.what;
-        const auto landed = lastTo(kEchoPath);
-        EXPECT_EQ(landed.header("Cookie").value_or("").find("at=tok") != std::string::npos, c.tokenKept) << c.what;
+        const Outcome outcome = call(c.shape);
+        EXPECT_EQ(outcome.success, c.followed) << outcome.code << " " << outcome.text;
+        EXPECT_EQ(other.requestCount(), 0u);
+        EXPECT_EQ(service.requestsTo("api", kEchoPath).size(), c.followed ? 1u : 0u);
+        if (!c.followed) {
+            EXPECT_EQ(outcome.code, c.status);
+            EXPECT_NE(outcome.text.find("not followed"), std::string::npos) << outcome.text;
+        }
     }
+    other.stop();
 }
 
 TEST_F(RpcClient, ProgressArrivesOnMainBeforeTheOutcome) {

@@ -44,6 +44,29 @@ TEST(RpcUrl, RelativePathsKeepTheBasePathAndLeadingSlashesReplaceIt) {
     }
 }
 
+TEST(RpcUrl, ARedirectKeepsTheOriginOnlyWithTheSameSchemeHostAndPort) {
+    const struct {
+        const char* from;
+        const char* location;
+        bool kept;
+    } cases[] = {
+        {"https://h/api/v1/x", "/api/v1/y", true},
+        {"https://h/api/v1/x", "y?z=1", true},
+        {"https://h/api/v1/x", "https://H:443/other", true},
+        {"http://127.0.0.1:8080/a", "http://127.0.0.1:8080/b", true},
+        {"https://h/api/v1/x", "https://h:8443/api", false},
+        {"https://h/api/v1/x", "http://h/api", false},
+        {"https://h/api/v1/x", "//evil.example/api", false},
+        {"https://h/api/v1/x", "https://h.evil.example/api", false},
+        {"http://127.0.0.1:8080/a", "http://localhost:8080/a", false},
+        {"https://h/api/v1/x", "ftp://h/api", false},
+        {"https://h/api/v1/x", "", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(redirectKeepsOrigin(c.from, c.location), c.kept) << c.from << " -> " << c.location;
+    }
+}
+
 TEST(RpcUrl, BaseAddressesMustBeHttpUrlsAndPlainHttpOnlyForLoopbackOrTests) {
     const struct {
         const char* base;
