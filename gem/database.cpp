@@ -38,6 +38,7 @@ Database::Database(const std::string& path, const std::shared_ptr<Context>& cont
 Database::~Database() {
     unregisterWriteQueue(write_queue_.get());
     read_write_.reset();
+    write_side_reader_.reset();
     while (!read_pool_.empty()) read_pool_.pop_back();
 }
 
@@ -61,6 +62,10 @@ std::shared_ptr<ReadConnection> Database::readConn(const KeyProvider& key) {
     const int32_t limit = poolLimit();
     if (limit <= 0) return nullptr;
     std::lock_guard<std::mutex> lock(mutexes_->pool);
+    if (write_queue_->IsCurrentThread()) {
+        if (!write_side_reader_) write_side_reader_ = makeReadConnection(std::string(), key);
+        return write_side_reader_;
+    }
     if (read_pool_.size() < static_cast<size_t>(limit)) {
         auto connection = makeReadConnection(std::string(), key);
         read_pool_.push_back(connection);
@@ -195,6 +200,7 @@ std::vector<std::shared_ptr<ReadConnection>> Database::readConnections() {
     {
         std::lock_guard<std::mutex> lock(mutexes_->pool);
         connections = read_pool_;
+        if (write_side_reader_) connections.push_back(write_side_reader_);
     }
     std::lock_guard<std::mutex> lock(mutexes_->identifiers);
     for (const auto& entry : identifier_connections_) connections.push_back(entry.second);

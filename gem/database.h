@@ -97,6 +97,11 @@ private:
     std::shared_ptr<ReadConnection> makeReadConnection(const std::string& identifier, const KeyProvider& key);
 
     std::vector<std::shared_ptr<ReadConnection>> read_pool_;
+    // The reads of write jobs. A pooled connection, busy or idle with jobs
+    // queued, can at any moment start a job that waits for the write queue;
+    // a write job handing its read to it would then wait on a queue that
+    // waits on it. This connection runs nothing but write jobs' reads.
+    std::shared_ptr<ReadConnection> write_side_reader_;
     std::shared_ptr<ReadWriteConnection> read_write_;
     std::atomic<bool> has_read_write_{false};
     std::string path_;
