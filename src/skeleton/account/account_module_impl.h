@@ -13,7 +13,9 @@
 // fails at once with 1171 ("Is logining now."). Every login answers exactly
 // once; a login ends before its user database is set up (a new one may
 // start then), and its success function is called once the user database is
-// ready and every observer has been told.
+// ready and every observer has been told, or its failure when the user
+// database cannot be opened or set up. A login that waits on an
+// authentication proxy or on the sign-in page fails after `loginTimeout`.
 //
 // Tokens and passwords live only in the encrypted account database (and in
 // the RPC clients' memory); they are never logged and never copied into a

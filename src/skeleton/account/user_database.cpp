@@ -1,9 +1,12 @@
 // The set-up of each signed-in user's database: at start-up for every
 // stored account that is logged in, and after every saved login. The
-// database is opened with the installation's key, tested for integrity
-// (a broken file is moved aside and the account's sync keys are reset so
-// that its data is fetched anew), migrated, given a copy of the account row
-// and registered; then the observers are told.
+// database is tested for integrity on a queue of its own (the check reads
+// the whole file; "main" is not held meanwhile; a broken file is moved aside
+// and the account's sync keys are reset so that its data is fetched anew),
+// opened with the installation's key, migrated, given a copy of the account
+// row and registered; then the observers are told. A database without a
+// key, or one that cannot be opened or migrated, fails the set-up and the
+// login that asked for it, and no kit hears of it.
 #include <atomic>
 #include <utility>
 #include <vector>
