@@ -223,17 +223,11 @@ void SDKContext::WaitForDatabaseWork() {
             std::shared_lock<std::shared_mutex> lock(mapsMutex_);
             for (const auto& [name, context] : contexts_) contexts.push_back(context);
         }
-        for (const auto& context : contexts) {
-            auto database = context ? context->database() : nullptr;
-            if (!database) continue;
-            for (const auto& connection : database->readConnections()) {
-                if (connection && connection->queue()) queues.push_back(connection->queue());
-            }
-            if (database->writeQueue()) queues.push_back(database->writeQueue());
-            if (database->changeQueue()) queues.push_back(database->changeQueue());
-        }
         // Blocking on "main" is sound here: database queues never wait on it.
         for (const auto& queue : queues) queue->DispatchSync([] {});
+        for (const auto& context : contexts) {
+            if (auto database = context ? context->database() : nullptr) database->drainQueues();
+        }
     }
 }
 

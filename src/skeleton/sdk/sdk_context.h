@@ -103,8 +103,8 @@ public:
     void RunDatabaseJob(const std::string& name, std::function<void()> job, std::function<void()> completion);
 
     // Waits until the jobs queued so far on the queues of the open databases
-    // (the account database and every registered user database: the write
-    // queue, the change queue and the read connections' queues) and of
+    // (the account database and every registered user database: each
+    // connection's queue, the write queue and the change queue) and of
     // RunDatabaseJob have run, and the jobs those queued in turn. The unload
     // of the SDK calls it on "main" before the databases close, so that no
     // job runs against a database, or a process, that is going away. No

@@ -571,14 +571,17 @@ TEST_F(AccountLifecycle, UnloadingTheSdkWaitsForTheJobsStillQueuedOnTheDatabases
     auto ran = std::make_shared<std::atomic<int>>(0);
     for (const auto& database : {wan::SDKContext::sharedInstance()->GetContext(kAda), world.accountDatabase()}) {
         ASSERT_TRUE(database);
-        // Long enough that an unload which does not wait returns first.
-        database->executeReadWrite([ran](const std::shared_ptr<gem::ReadWriteConnection>&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ++*ran;
-        });
+        // Long enough that an unload which does not wait returns first; the
+        // later jobs still wait on their way to the write queue meanwhile.
+        for (int job = 0; job < 3; ++job) {
+            database->executeReadWrite([ran](const std::shared_ptr<gem::ReadWriteConnection>&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ++*ran;
+            });
+        }
     }
     world.sdk()->Unload();
-    EXPECT_EQ(ran->load(), 2);
+    EXPECT_EQ(ran->load(), 6);
     world.sdk()->Load();
 }
 
