@@ -5,7 +5,10 @@
 //
 //   sign_in --settings FILE --email ADDRESS [--data FOLDER] < password
 // The password is read from the first line of standard input, so that it
-// never shows in the process list.
+// never shows in the process list. Standard output carries what this
+// program reports and nothing else: the database layer's progress notes
+// (which it writes to standard output) are left out, and the core's errors
+// go to standard error.
 //
 // The settings file is the client's start-up settings (config/README.md);
 // `quenrak-testservice --write-settings FILE` writes one for a running local
@@ -13,6 +16,9 @@
 // data folder) holds the account database, the user databases and the key
 // chain file (with the databases' key); a second run over the same folder
 // finds the account stored.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -60,7 +66,13 @@ public:
 
 class Ready final : public zorvel_gen::BaseErrorCallback {
 public:
-    void call(int64_t, const std::string&, const std::string&) override { done = true; }
+    void call(int64_t c, const std::string& m, const std::string&) override {
+        code = c;
+        message = m;
+        done = true;
+    }
+    int64_t code = 0;
+    std::string message;
     bool done = false;
 };
 
@@ -81,6 +93,25 @@ std::string storage(const std::string& path) {
     char head[16] = {};
     in.read(head, sizeof head);
     return std::memcmp(head, "SQLite format 3", 15) == 0 ? "plain (not encrypted)" : "encrypted";
+}
+
+// What this program reports: the standard output it was started with. The
+// process's own standard output is turned to /dev/null, where the database
+// layer's progress notes go.
+FILE* reportStream() {
+    static FILE* report = [] {
+        std::fflush(stdout);
+        const int kept = ::dup(STDOUT_FILENO);
+        FILE* stream = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
+        if (!stream) return stdout;
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::close(null);
+        }
+        return stream;
+    }();
+    return report;
 }
 
 int usage() {
@@ -109,6 +140,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sign_in: no password on standard input\n");
         return usage();
     }
+    FILE* report = reportStream();
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     if (data.empty()) data = holder->file_manager->HomeDir() + "/sign_in";
     holder->file_manager->MakeDir(data);
@@ -145,8 +177,16 @@ int main(int argc, char** argv) {
     entrance->InitWithAppParam(param, nullptr);
     entrance->SetupSDK(settings->appName, settings->appKey);
     entrance->SetAuthInfo(settings->clientId, settings->clientSecret);
-    auto module = entrance->GetAccountModule();
     auto loop = zorvel::platform::MainLoop::instance();
+    if (auto error = entrance->SetupError()) {
+        // Say, the key chain could not be read: nothing is opened, and a
+        // later run finds the databases as they were.
+        std::fprintf(stderr, "sign_in: the SDK did not start: %s\n", error->error_msg().c_str());
+        sdk->Unload();
+        loop->runUntilIdle();
+        return 1;
+    }
+    auto module = entrance->GetAccountModule();
     if (!module) {
         std::fprintf(stderr, "sign_in: the SDK did not start (see the lines above)\n");
         return 1;
@@ -156,8 +196,12 @@ int main(int argc, char** argv) {
     auto ready = std::make_shared<Ready>();
     module->SetupUserData(ready);
     loop->runUntil([&] { return ready->done; }, std::chrono::seconds(60));
+    if (ready->done && ready->code != 0) {
+        std::fprintf(stderr, "sign_in: the stored accounts were not set up: %lld %s\n",
+                     static_cast<long long>(ready->code), ready->message.c_str());
+    }
 
-    std::printf("signing in %s at %s ...\n", email.c_str(),
+    std::fprintf(report, "signing in %s at %s ...\n", email.c_str(),
                 settings->rpc.environments[settings->rpc.environment]
                     ? settings->rpc.environments[settings->rpc.environment]->urls.at("auth").c_str()
                     : "(no address)");
@@ -179,14 +223,15 @@ int main(int argc, char** argv) {
     } else {
         auto impl = std::dynamic_pointer_cast<wan::AccountModuleImpl>(module);
         const std::string path = impl ? impl->UserDatabasePath(account->email()) : std::string();
-        std::printf("signed in:\n");
-        std::printf("  address:       %s\n", account->email().c_str());
-        std::printf("  display name:  %s\n", account->nickname().c_str());
-        std::printf("  login state:   %s (%d)\n", stateName(account->retrievalStatus()), account->retrievalStatus());
-        std::printf("  master:        %s\n", account->isMasterAccount() ? "yes" : "no");
-        std::printf("  user database: %s (%s)\n", path.c_str(), storage(path).c_str());
-        std::printf("  accounts:      %zu signed in on this device\n", module->getAllAccounts().size());
+        std::fprintf(report, "signed in:\n");
+        std::fprintf(report, "  address:       %s\n", account->email().c_str());
+        std::fprintf(report, "  display name:  %s\n", account->nickname().c_str());
+        std::fprintf(report, "  login state:   %s (%d)\n", stateName(account->retrievalStatus()), account->retrievalStatus());
+        std::fprintf(report, "  master:        %s\n", account->isMasterAccount() ? "yes" : "no");
+        std::fprintf(report, "  user database: %s (%s)\n", path.c_str(), storage(path).c_str());
+        std::fprintf(report, "  accounts:      %zu signed in on this device\n", module->getAllAccounts().size());
     }
+    std::fflush(report);
     loop->runUntilIdle();
     sdk->Unload();
     loop->runUntilIdle();

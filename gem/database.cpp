@@ -207,6 +207,22 @@ std::vector<std::shared_ptr<ReadConnection>> Database::readConnections() {
     return connections;
 }
 
+void Database::drainQueues() {
+    std::vector<std::shared_ptr<zorvel_gen::PlatformThread>> queues;
+    {
+        std::lock_guard<std::mutex> lock(mutexes_->readWrite);
+        if (read_write_ && read_write_->queue()) queues.push_back(read_write_->queue());
+    }
+    for (const auto& connection : readConnections()) {
+        if (connection && connection->queue()) queues.push_back(connection->queue());
+    }
+    if (write_queue_) queues.push_back(write_queue_);
+    if (change_queue_) queues.push_back(change_queue_);
+    for (const auto& queue : queues) {
+        if (!queue->IsCurrentThread()) queue->DispatchSync([] {});
+    }
+}
+
 void Database::deliverCommittedChanges(std::shared_ptr<PendingChanges> changes) {
     if (!changes || changes->empty()) return;
     for (const auto& connection : readConnections()) {

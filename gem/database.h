@@ -83,6 +83,14 @@ public:
     // Every read connection made so far (pool, then identifier connections).
     std::vector<std::shared_ptr<ReadConnection>> readConnections();
 
+    // Waits until the jobs queued so far on this database's queues have run:
+    // the read-write connection's queue (which hands each write on to the
+    // write queue), the read connections' queues, the write queue and the
+    // change queue, in that order, so that work one of them hands to a later
+    // one is waited for too. Makes no connection. Called by an owner that is
+    // about to let the database go; never from one of these queues.
+    void drainQueues();
+
     // Hand-over of committed changes, called on the write queue right after
     // a successful commit: every read connection queues the invalidation of
     // the changed rows (so that a read submitted after the write returned

@@ -35,14 +35,19 @@ const SecretSchema* schema() {
     return &kSchema;
 }
 
-// Up to three reads, stopping at the first that gives a value.
+using zorvel_gen::KeyChainRead;
+using zorvel_gen::KeyChainReadStatus;
+
+// Up to three reads, stopping at the first that answers (a value or a sure
+// "no entry"): a store that did not answer may answer the next time.
 template <class Read>
-std::string readWithRetries(Read read) {
+KeyChainRead readWithRetries(Read read) {
+    KeyChainRead answer;
     for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
-        std::string value = read();
-        if (!value.empty()) return value;
+        answer = read();
+        if (answer.status != KeyChainReadStatus::kUnreadable) return answer;
     }
-    return std::string();
+    return answer;
 }
 
 bool makePrivateFolder(const std::string& folder) {
@@ -60,19 +65,38 @@ bool makePrivateFolder(const std::string& folder) {
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string readAll(const std::string& path) {
+// The key chain file's text. A file that is not there is empty text; one
+// that is there but cannot be opened or read is a failure.
+bool readAll(const std::string& path, std::string& text) {
+    text.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::string();
-    std::string text;
+    if (fd < 0) return errno == ENOENT;
     char buffer[4096];
+    bool ok = true;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
         if (n <= 0) break;
         text.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return text;
+    return ok;
+}
+
+// The values of the key chain file: false when the file cannot be read or
+// is not one JSON object (then `values` is empty and must not be written
+// back over the file).
+bool readValues(const std::string& path, json11::Json::object& values) {
+    values.clear();
+    std::string text;
+    if (!readAll(path, text)) return false;
+    if (text.empty()) return true;
+    std::string error;
+    const json11::Json parsed = json11::Json::parse(text, error);
+    if (!error.empty() || !parsed.is_object()) return false;
+    values = parsed.object_items();
+    return true;
 }
 
 // A new 0600 file in the same folder, flushed and renamed over the path, so
@@ -118,18 +142,37 @@ FileKeyChain::FileKeyChain(std::string folder) : folder_(std::move(folder)), pat
 void FileKeyChain::put(const std::string& key, const std::string& value) {
     if (key.empty()) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    std::string error;
-    json11::Json::object values = json11::Json::parse(readAll(path_), error).object_items();
+    json11::Json::object values;
+    if (!readValues(path_, values)) {
+        last_put_ok_ = false;
+        wan::LogError(kModule, "put", "", "the key chain file cannot be read; it is kept and nothing is stored");
+        return;
+    }
     values[key] = value;
     last_put_ok_ = makePrivateFolder(folder_) && replaceFile(folder_, path_, json11::Json(values).dump());
     if (!last_put_ok_) wan::LogError(kModule, "put", "", "could not store a value in the key chain file");
 }
 
-std::string FileKeyChain::get(const std::string& key) {
+std::string FileKeyChain::get(const std::string& key) { return read(key).value; }
+
+KeyChainRead FileKeyChain::read(const std::string& key) {
     return readWithRetries([&] {
         std::lock_guard<std::mutex> lock(mutex_);
-        std::string error;
-        return json11::Json::parse(readAll(path_), error)[key].string_value();
+        KeyChainRead answer;
+        json11::Json::object values;
+        if (!readValues(path_, values)) {
+            answer.status = KeyChainReadStatus::kUnreadable;
+            return answer;
+        }
+        auto it = values.find(key);
+        if (it == values.end()) return answer;
+        if (!it->second.is_string()) {
+            answer.status = KeyChainReadStatus::kUnreadable;
+            return answer;
+        }
+        answer.value = it->second.string_value();
+        answer.status = answer.value.empty() ? KeyChainReadStatus::kNoEntry : KeyChainReadStatus::kFound;
+        return answer;
     });
 }
 
@@ -166,18 +209,46 @@ void SecretServiceKeyChain::put(const std::string& key, const std::string& value
     if (fallback_) fallback_->put(key, value);
 }
 
-std::string SecretServiceKeyChain::get(const std::string& key) {
-    std::string value = readWithRetries([&] {
+std::string SecretServiceKeyChain::get(const std::string& key) { return read(key).value; }
+
+KeyChainRead SecretServiceKeyChain::read(const std::string& key) {
+    const KeyChainRead service = readWithRetries([&] {
+        KeyChainRead answer;
         GError* error = nullptr;
         gchar* found = secret_password_lookup_sync(schema(), nullptr, &error, "service", kServiceName, "account",
                                                    key.c_str(), nullptr);
+        if (found) {
+            answer.value = found;
+            secret_password_free(found);
+            if (error) g_error_free(error);
+            answer.status = answer.value.empty() ? KeyChainReadStatus::kNoEntry : KeyChainReadStatus::kFound;
+            return answer;
+        }
+        if (error) {
+            g_error_free(error);
+            answer.status = KeyChainReadStatus::kUnreadable;
+            return answer;
+        }
+        // Nothing came back: either there is no item, or there is one in a
+        // collection that stayed locked. Only the first is "no entry".
+        GList* items = secret_password_search_sync(schema(), SECRET_SEARCH_ALL, nullptr, &error, "service",
+                                                   kServiceName, "account", key.c_str(), nullptr);
+        if (error || items) answer.status = KeyChainReadStatus::kUnreadable;
         if (error) g_error_free(error);
-        std::string out = found ? std::string(found) : std::string();
-        if (found) secret_password_free(found);
-        return out;
+        g_list_free_full(items, g_object_unref);
+        return answer;
     });
-    if (value.empty() && fallback_) value = fallback_->get(key);
-    return value;
+    if (service.status == KeyChainReadStatus::kFound) return service;
+    if (service.status == KeyChainReadStatus::kUnreadable) {
+        wan::LogWarning(kModule, "read", "", "the Secret Service did not answer a read");
+    }
+    // A value the Secret Service refused to store sits in the file.
+    if (fallback_) {
+        const KeyChainRead file = fallback_->read(key);
+        if (file.status == KeyChainReadStatus::kFound) return file;
+        if (service.status == KeyChainReadStatus::kNoEntry) return file;
+    }
+    return service;
 }
 
 std::shared_ptr<zorvel_gen::KeyChain> MakeLinuxKeyChain(const std::string& data_folder) {

@@ -3,16 +3,26 @@
 // user databases has grown to the size given (in MB), next to a bare open of
 // that same database in the same run. The difference is mostly the integrity
 // check, which reads every page of the file.
+//
+// The second pair of figures is how free "main" stays meanwhile: a probe
+// thread posts a task to "main" every millisecond and the longest time one
+// of them waited to run is reported (main_wait_max_ms), during the set-up
+// and, as the baseline, during a bare open of the large database on "main".
+// The check runs on a queue of its own, so the set-up's figure stays near
+// the baseline's instead of the whole length of the check.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "driver/rpc/rpc_client_factory.h"
@@ -230,6 +240,84 @@ void BM_SetupUserDataToCallback(benchmark::State& state) {
     state.counters["file_MB"] = static_cast<double>(fs::file_size(w.bigDatabase())) / (1024.0 * 1024.0);
 }
 
+// Posts a task to "main" every millisecond, one at a time, and keeps the
+// longest time one waited before it ran.
+class MainProbe {
+public:
+    MainProbe() : state_(std::make_shared<State>()) {
+        thread_ = std::thread([state = state_] {
+            while (!state->stop) {
+                const auto posted = std::chrono::steady_clock::now();
+                auto ran = std::make_shared<std::atomic<bool>>(false);
+                zorvel::platform::MainLoop::instance()->post([state, posted, ran] {
+                    const double waited =
+                        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count();
+                    double seen = state->maxWaitMs.load();
+                    while (waited > seen && !state->maxWaitMs.compare_exchange_weak(seen, waited)) {
+                    }
+                    *ran = true;
+                });
+                while (!*ran && !state->stop) std::this_thread::sleep_for(std::chrono::microseconds(100));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~MainProbe() {
+        state_->stop = true;
+        thread_.join();
+    }
+    double maxWaitMs() const { return state_->maxWaitMs.load(); }
+
+private:
+    struct State {
+        std::atomic<bool> stop{false};
+        std::atomic<double> maxWaitMs{0.0};
+    };
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+};
+
+void BM_MainWaitDuringSetupUserData(benchmark::State& state) {
+    auto& w = world(static_cast<int>(state.range(0)));
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.stop();
+        w.start();
+        auto answer = std::make_shared<Answer>();
+        state.ResumeTiming();
+        {
+            MainProbe probe;
+            module()->SetupUserData(answer);
+            if (!runMainUntil([&] { return answer->answered.load(); }) || answer->code != 0) {
+                state.SkipWithError("SetupUserData did not answer");
+                break;
+            }
+            worst = std::max(worst, probe.maxWaitMs());
+        }
+        drainMain();
+    }
+    state.counters["main_wait_max_ms"] = worst;
+}
+
+// The baseline: how long "main" keeps a posted task waiting while it opens
+// the large database itself.
+void BM_MainWaitDuringBareOpen(benchmark::State& state) {
+    auto& w = world(static_cast<int>(state.range(0)));
+    double worst = 0;
+    for (auto _ : state) {
+        MainProbe probe;
+        // Give the probe a task in flight before "main" is busy.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        auto context = std::make_shared<gem::Context>();
+        benchmark::DoNotOptimize(context->setDBPath(w.bigDatabase(), w.bigKey()).usable());
+        runMainUntil([&] { return probe.maxWaitMs() > 0; });
+        worst = std::max(worst, probe.maxWaitMs());
+    }
+    drainMain();
+    state.counters["main_wait_max_ms"] = worst;
+}
+
 // The baseline: opening the large user database alone, without its check.
 void BM_BareUserDatabaseOpen(benchmark::State& state) {
     auto& w = world(static_cast<int>(state.range(0)));
@@ -241,8 +329,12 @@ void BM_BareUserDatabaseOpen(benchmark::State& state) {
 // Size by size, each world is made once and both figures are read from it.
 BENCHMARK(BM_SetupUserDataToCallback)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareUserDatabaseOpen)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWaitDuringSetupUserData)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWaitDuringBareOpen)->Arg(64)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SetupUserDataToCallback)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BareUserDatabaseOpen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWaitDuringSetupUserData)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MainWaitDuringBareOpen)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

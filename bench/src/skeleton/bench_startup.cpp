@@ -28,7 +28,7 @@ public:
     wan::PersistentService* GetPersistentService() override { return nullptr; }
     void LoadAccountIndependentService(wan::SDKRoot*) override {}
     void CreateService(const std::shared_ptr<wan::User>&) override {}
-    void ReleaseService(const std::shared_ptr<wan::User>&) override {}
+    void ReleaseService(wan::User&) override {}
     void ResetService(const std::shared_ptr<wan::User>&) override {}
 
 private:

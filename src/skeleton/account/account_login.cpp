@@ -201,7 +201,10 @@ void AccountModuleImpl::login(const std::string& email, const std::string& passw
                 if (answered->exchange(true)) return;
                 postToMain([weak, proxy, address, outcome, code, message] {
                     auto self = weak.lock();
-                    if (!self) return;
+                    // A login that timed out stays ended: a late answer
+                    // stores nothing.
+                    if (!self || outcome->over()) return;
+                    outcome->disarmTimeout();
                     if (code != 0) {
                         // The proxy's refusal is the login's answer.
                         outcome->fail(serviceError(code, message));
@@ -211,6 +214,10 @@ void AccountModuleImpl::login(const std::string& email, const std::string& passw
                     self->handleLoginAnswer(response, address, outcome);
                 });
             });
+        const int64_t timeout = loginTimeout();
+        LoginOutcome::armTimeout(outcome, timeout,
+                                 localError(kErrorTaskTimeout, "The authentication proxy did not answer the sign-in within " +
+                                                                   std::to_string(timeout) + " seconds."));
         proxy->Login(address, password, callback);
         return;
     }

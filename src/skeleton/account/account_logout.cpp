@@ -151,6 +151,15 @@ void AccountModuleImpl::PostProcessLogout(const std::string& email, bool isMaste
     });
 }
 
+void AccountModuleImpl::forgetUserDatabase(const std::string& email) {
+    sdkContext_->RemoveDataContext(email);
+    std::lock_guard<std::mutex> lock(mutex_);
+    migratedAddresses_.erase(email);
+    userDatabasePaths_.erase(email);
+}
+
+void AccountModuleImpl::UserDatabaseCleared(const std::string& email) { forgetUserDatabase(email); }
+
 void AccountModuleImpl::clearData(const AccountPtr& account, std::function<void()> completion) {
     if (account) {
         const std::string email = account->email();
@@ -167,10 +176,7 @@ void AccountModuleImpl::clearData(const AccountPtr& account, std::function<void(
         // The open database of the deleted folder is let go, so that a later
         // login in this process opens a new one instead of writing into the
         // deleted file.
-        sdkContext_->RemoveDataContext(email);
-        std::lock_guard<std::mutex> lock(mutex_);
-        migratedAddresses_.erase(email);
-        userDatabasePaths_.erase(email);
+        forgetUserDatabase(email);
     }
     RPCClientFactory::sharedInstance()->ClearConfig(sdkContext_->GetConfigValue(kConfigDocPath));
     {

@@ -123,6 +123,8 @@ void AccountModule::clearData(const AccountPtr&, std::function<void()> completio
     if (completion) completion();
 }
 
+void AccountModule::UserDatabaseCleared(const std::string&) {}
+
 void AccountModule::clearFolderSyncKey(const AccountPtr&) {}
 
 void AccountModule::checkAccountType(const std::string&, const std::shared_ptr<zorvel_gen::CheckAccountTypeCallback>&,

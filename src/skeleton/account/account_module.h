@@ -87,6 +87,10 @@ public:
     static std::string PasswordCertificate();
 
     virtual void Setup() = 0;
+    // Loads the stored accounts from the account database. Start-up calls it
+    // once the account database is open when the module was made before
+    // (its own set-up then found no database).
+    virtual void LoadStoredAccounts() {}
     virtual void AddLoginObserver(const std::shared_ptr<ILoginObserver>& observer) = 0;
     virtual void RemoveLoginObserver(const std::shared_ptr<ILoginObserver>& observer);
     virtual void AddAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer) = 0;
@@ -119,6 +123,10 @@ public:
                                    const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& challenge,
                                    AccountFunction success, ErrorFunction failure);
     virtual void clearData(const AccountPtr& account, std::function<void()> completion);
+    // The tables of the address's user database were dropped: the module
+    // lets go of the database (its registration and its set-up mark), so
+    // that the next login of the address sets a complete one up again.
+    virtual void UserDatabaseCleared(const std::string& email);
     virtual void clearFolderSyncKey(const AccountPtr& account);
     virtual std::vector<AccountPtr> getAllAccounts() = 0;
     virtual void checkAccountType(const std::string& email,

@@ -146,10 +146,12 @@ AccountModule::AccountPtr AccountModuleImpl::firstMasterAccount() {
 
 // ---- loading
 
-void AccountModuleImpl::Setup() {
+void AccountModuleImpl::Setup() { LoadStoredAccounts(); }
+
+void AccountModuleImpl::LoadStoredAccounts() {
     auto accounts = accountDatabase();
     if (!accounts) {
-        LogWarning(kModule, "Setup", "", "no account database; no account is loaded");
+        LogWarning(kModule, "LoadStoredAccounts", "", "no account database yet; no account is loaded");
         return;
     }
     AccountList list;

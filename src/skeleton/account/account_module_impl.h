@@ -13,7 +13,9 @@
 // fails at once with 1171 ("Is logining now."). Every login answers exactly
 // once; a login ends before its user database is set up (a new one may
 // start then), and its success function is called once the user database is
-// ready and every observer has been told.
+// ready and every observer has been told, or its failure when the user
+// database cannot be opened or set up. A login that waits on an
+// authentication proxy or on the sign-in page fails after `loginTimeout`.
 //
 // Tokens and passwords live only in the encrypted account database (and in
 // the RPC clients' memory); they are never logged and never copied into a
@@ -53,11 +55,16 @@ class ApiLoginResponse;
 class AccountModuleImpl final : public AccountModule, public std::enable_shared_from_this<AccountModuleImpl> {
 public:
     using LoginFailure = std::shared_ptr<zorvel_gen::LoginFailureCallBack>;
+    // The end of a user database's set-up: null when the database is ready,
+    // else why it is not usable.
+    using SetupDone = std::function<void(const ErrorPtr&)>;
 
     // Codes of the failures this module finds itself (made without
-    // translation). Login and OAuth codes of the service keep theirs.
+    // translation). Login and OAuth codes of the service keep theirs. The
+    // local failures share 300; their messages say what failed.
     static constexpr int32_t kErrorNotSaved = 300;          // a row could not be written
     static constexpr int32_t kErrorPasswordUnprotected = 300;  // no way to encrypt the password
+    static constexpr int32_t kErrorUserDatabase = 300;      // a user database cannot be opened or set up
     static constexpr int32_t kErrorMissingValue = 100142;   // a required answer value is empty
     static constexpr int32_t kErrorAnswerNotObject = 100141;
     // The service's code for a login refused because another one runs.
@@ -68,6 +75,7 @@ public:
 
     // ---- frame
     void Setup() override;
+    void LoadStoredAccounts() override;
     void AddLoginObserver(const std::shared_ptr<ILoginObserver>& observer) override;
     void RemoveLoginObserver(const std::shared_ptr<ILoginObserver>& observer) override;
     void AddAccountDBObserver(const std::shared_ptr<IAccountDBObserver>& observer) override;
@@ -136,7 +144,9 @@ public:
     // ---- user databases
     void SetupUserData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     void SetupLoginAccountData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback);
-    void SetupUserData(const AccountPtr& account, bool notifyLogin, std::function<void()> done);
+    // Opens, checks, migrates and registers the account's user database and
+    // tells the observers; `done` hears whether the database is usable.
+    void SetupUserData(const AccountPtr& account, bool notifyLogin, SetupDone done);
     // The file of an address's user database opened by this process ("" when
     // none).
     std::string UserDatabasePath(const std::string& email);
@@ -165,7 +175,15 @@ public:
                 std::function<void(const ErrorPtr&)> failure) override;
     void logoutOnLocal(const std::string& email, std::function<void()> done) override;
     void clearData(const AccountPtr& account, std::function<void()> completion) override;
+    void UserDatabaseCleared(const std::string& email) override;
     void clearFolderSyncKey(const AccountPtr& account) override;
+
+    // How long a login waits for an authentication proxy's answer, or for
+    // the answer of the sign-in page it showed, before it fails with 25, so
+    // that no login holds the login flag for ever. Ten minutes unless set.
+    static constexpr int64_t kDefaultLoginTimeoutSeconds = 600;
+    void SetLoginTimeout(int64_t seconds) { loginTimeoutSeconds_ = seconds; }
+    int64_t loginTimeout() const { return loginTimeoutSeconds_.load(); }
 
     // ---- state, as the flows see it
     bool loginInProgress() const { return loginInProgress_.load(); }
@@ -219,9 +237,13 @@ private:
                       ErrorFunction failed, std::function<void()> stored);
 
     // ---- user database steps
+    // After the integrity check (on "main"): opens the file (a broken one
+    // was moved aside) and goes on with the migration.
+    void OpenUserDatabase(const AccountPtr& account, bool notifyLogin, const std::string& path,
+                          const std::function<std::string()>& key, bool healthy, SetupDone done);
     void OnAccountDBIntegrateCheckFail(const AccountPtr& account, std::function<void()> then);
-    void AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin, std::function<void()> done);
-    void AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, std::function<void()> done);
+    void AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin, SetupDone done);
+    void AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, SetupDone done);
     std::function<std::string()> userDatabaseKey() const;
 
     // ---- logout steps
@@ -229,6 +251,8 @@ private:
                              std::function<void()> done);
     void PostProcessLogout(const std::string& email, bool isMaster, const AccountPtr& account,
                            std::function<void()> completion);
+    // Lets go of the address's user database and its set-up mark.
+    void forgetUserDatabase(const std::string& email);
 
     std::shared_ptr<gem::Context> accountDatabase() const;
     void setLoadedAccounts(AccountList accounts);
@@ -248,6 +272,9 @@ private:
     std::shared_ptr<zorvel_gen::DatabaseEncryptCallback> databaseEncryptCallback_;
     std::unordered_map<std::string, std::string> userDatabasePaths_;
     std::unordered_set<std::string> migratedAddresses_;
+    // Addresses whose user database is being set up, with the set-ups that
+    // wait for it.
+    std::unordered_map<std::string, std::vector<std::function<void()>>> settingUp_;
     // Location is per address: one located address says nothing about the
     // servers of another.
     std::unordered_set<std::string> locatedAddresses_;
@@ -257,6 +284,7 @@ private:
     std::atomic<bool> accountsLoaded_{false};
     std::atomic<bool> autoBinding_{true};
     std::atomic<int64_t> setupStartTime_{0};
+    std::atomic<int64_t> loginTimeoutSeconds_{kDefaultLoginTimeoutSeconds};
 };
 
 }  // namespace wan

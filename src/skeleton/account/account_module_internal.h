@@ -88,6 +88,7 @@ struct AccountModuleImpl::LoginOutcome {
     void succeed(const AccountPtr& account) {
         releaseFlag();
         if (ended.exchange(true)) return;
+        disarmTimeout();
         if (success) success(account);
     }
 
@@ -96,11 +97,35 @@ struct AccountModuleImpl::LoginOutcome {
               const std::string& securityPhone = "") {
         releaseFlag();
         if (ended.exchange(true)) return;
+        disarmTimeout();
         if (failureCallback) {
             failureCallback->call(sessionId, faceCertifyParam, error, resultCode, questions, securityPhone);
         } else if (failureFunction) {
             failureFunction(error);
         }
+    }
+
+    bool over() const { return ended.load(); }
+
+    // Ends the login with `error` when `seconds` pass before disarmTimeout
+    // or the end. The timer holds the outcome, so that a login whose
+    // callbacks were let go still ends. Called on "main", where timers live.
+    static void armTimeout(const std::shared_ptr<LoginOutcome>& outcome, int64_t seconds, ErrorPtr error) {
+        const auto& timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer;
+        if (!timer || !outcome || outcome->over()) return;
+        const int32_t id = timer->CreateTimer(static_cast<double>(seconds), false,
+                                              [outcome, error] { outcome->fail(error); });
+        outcome->timerId.store(id);
+    }
+
+    void disarmTimeout() {
+        const int32_t id = timerId.exchange(0);
+        if (id == 0) return;
+        postToMain([id] {
+            if (const auto& timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer) {
+                timer->InvalidateTimer(id);
+            }
+        });
     }
 
     const std::weak_ptr<AccountModuleImpl> module;
@@ -110,6 +135,7 @@ struct AccountModuleImpl::LoginOutcome {
     const bool ownsLoginFlag;
     std::atomic<bool> flagReleased{false};
     std::atomic<bool> ended{false};
+    std::atomic<int32_t> timerId{0};
 };
 
 }  // namespace wan

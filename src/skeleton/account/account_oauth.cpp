@@ -111,7 +111,10 @@ void AccountModuleImpl::loginSubFlowOAuth(const std::string& email,
             [weak, flow](const std::shared_ptr<zorvel_gen::LoginChallengeOutput>& output) {
                 postToMain([weak, flow, output] {
                     auto me = weak.lock();
-                    if (!me) return;
+                    // The page answered after the login timed out: its code
+                    // is not exchanged.
+                    if (!me || flow->outcome->over()) return;
+                    flow->outcome->disarmTimeout();
                     if (!output) {
                         flow->outcome->fail(oauthError(kLoginRunningCode, "Challenge output is null."));
                     } else if (output->errorCode() != 0) {
@@ -126,6 +129,11 @@ void AccountModuleImpl::loginSubFlowOAuth(const std::string& email,
                     if (weak.lock()) flow->outcome->fail(oauthError(kLoginRunningCode, "Challenge output is null."));
                 });
             });
+        // A page left open must not hold the login flag for ever.
+        const int64_t timeout = self->loginTimeout();
+        LoginOutcome::armTimeout(flow->outcome, timeout,
+                                 localError(kErrorTaskTimeout, "The sign-in page was left open for more than " +
+                                                                   std::to_string(timeout) + " seconds."));
         challenge->call(input, completion);
     });
 }

@@ -22,9 +22,14 @@ namespace {
 
 constexpr const char* kSessionExpired = "WANUserSessionExpired";
 
+// What kept the row from being stored: nothing ran (no account, no
+// account database), or the write failed.
 ErrorPtr notSavedError(const gem::TransactionResult& result) {
-    return localError(AccountModuleImpl::kErrorNotSaved,
-                      "The account could not be saved (" + std::to_string(result.code) + ").");
+    if (result.outcome == gem::TransactionOutcome::kNotRun) {
+        return localError(AccountModuleImpl::kErrorNotSaved, "The account could not be saved: " + result.message + ".");
+    }
+    return localError(AccountModuleImpl::kErrorNotSaved, "The account row could not be written (code " +
+                                                             std::to_string(result.code) + ").");
 }
 
 }  // namespace
@@ -176,7 +181,13 @@ void AccountModuleImpl::saveLoggedIn(const std::shared_ptr<MutableAccount>& acco
                     list.push_back(row);
                 }
                 self->accountsLoaded_ = true;
-                self->SetupUserData(row, true, [done, row] {
+                // A login over a user database that cannot be used is no
+                // login: the caller hears why.
+                self->SetupUserData(row, true, [done, failed, row](const ErrorPtr& error) {
+                    if (error) {
+                        if (failed) failed(error);
+                        return;
+                    }
                     if (done) done(row);
                 });
             });

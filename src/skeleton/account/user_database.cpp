@@ -1,10 +1,15 @@
 // The set-up of each signed-in user's database: at start-up for every
 // stored account that is logged in, and after every saved login. The
-// database is opened with the installation's key, tested for integrity
-// (a broken file is moved aside and the account's sync keys are reset so
-// that its data is fetched anew), migrated, given a copy of the account row
-// and registered; then the observers are told.
+// database is tested for integrity on a queue of its own (the check reads
+// the whole file; "main" is not held meanwhile; a broken file is moved aside
+// and the account's sync keys are reset so that its data is fetched anew),
+// opened with the installation's key, migrated, given a copy of the account
+// row and registered; then the observers are told. A database without a
+// key, or one that cannot be opened or migrated, fails the set-up and the
+// login that asked for it, and no kit hears of it.
+#include <atomic>
 #include <utility>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -96,7 +101,13 @@ void AccountModuleImpl::SetupLoginAccountData(const std::shared_ptr<zorvel_gen::
     if (next) {
         if (!next->isRetrievalAccount()) setupStartTime_ = NowMillis();
         std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
-        SetupUserData(next, false, [weak, callback] {
+        SetupUserData(next, false, [weak, callback](const ErrorPtr& error) {
+            if (error) {
+                // The set-up stops at the database that is not usable; asked
+                // again, it goes on from there.
+                if (callback) callback->call(error->error_code(), error->error_msg(), Error::kDomain);
+                return;
+            }
             if (auto self = weak.lock()) self->SetupLoginAccountData(callback);
         });
         return;
@@ -117,9 +128,9 @@ void AccountModuleImpl::SetupLoginAccountData(const std::shared_ptr<zorvel_gen::
     }
 }
 
-void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogin, std::function<void()> done) {
+void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogin, SetupDone done) {
     if (!account) {
-        if (done) done();
+        if (done) done(nullptr);
         return;
     }
     const std::string email = account->email();
@@ -131,6 +142,7 @@ void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogi
     client->setLanguage(sdkContext_->GetConfigValue(kConfigLanguage));
     factory->LoadAccountConfig(sdkContext_->GetConfigValue(kConfigDocPath), email);
 
+    std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
     if (sdkContext_->HasDataContext(email)) {
         bool migrated = false;
         {
@@ -144,52 +156,121 @@ void AccountModuleImpl::SetupUserData(const AccountPtr& account, bool notifyLogi
         }
         return;
     }
-
-    auto context = std::make_shared<gem::Context>();
-    context->setName(email);
-    context->setMonitor(std::make_shared<DBMonitorImpl>());
+    {
+        // One set-up of an address at a time: a second one waits for the
+        // first and then finds its database registered.
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto running = settingUp_.find(email);
+        if (running != settingUp_.end()) {
+            running->second.push_back([weak, account, notifyLogin, done] {
+                if (auto self = weak.lock()) self->SetupUserData(account, notifyLogin, done);
+            });
+            return;
+        }
+        settingUp_[email];
+    }
+    // Every end of this set-up lets the waiting ones go on.
+    SetupDone finish = [weak, email, done](const ErrorPtr& error) {
+        std::vector<std::function<void()>> waiting;
+        if (auto self = weak.lock()) {
+            std::lock_guard<std::mutex> lock(self->mutex_);
+            auto it = self->settingUp_.find(email);
+            if (it != self->settingUp_.end()) {
+                waiting = std::move(it->second);
+                self->settingUp_.erase(it);
+            }
+        }
+        if (done) done(error);
+        for (auto& next : waiting) next();
+    };
     if (auto monitor = appMonitor()) monitor->updateUserID(email);
 
     const std::string databaseFolder = sdkContext_->GetConfigValue(kConfigDbPath);
-    bool healthy = true;
     if (databaseFolder == kMemoryFolder) {
         // The address stays out of the name: a "?" or "&" in it would change
         // what the name opens.
-        context->setDBPath("file:" + zorvel::StringUtils::md5(email) + "-data?mode=memory&cache=shared", nullptr);
-    } else {
-        std::string folder;
-        std::string stem;
-        userDatabaseLocation(databaseFolder, account, folder, stem);
-        auto files = fileManager();
-        if (files && !files->IsFileExist(folder)) files->MakeDir(folder);
-        const std::string path = folder + stem + ".sqlite";
-        const auto key = userDatabaseKey();
+        OpenUserDatabase(account, notifyLogin,
+                         "file:" + zorvel::StringUtils::md5(email) + "-data?mode=memory&cache=shared", nullptr, true,
+                         std::move(finish));
+        return;
+    }
+    // A user database holds the user's mail: it is never opened without the
+    // installation's key.
+    const auto key = userDatabaseKey();
+    if (!key) {
+        LogError(kModule, "SetupUserData", "", "no database key callback; the database of %s stays closed",
+                 email.c_str());
+        finish(localError(kErrorUserDatabase, "The user database cannot be opened: no database key callback."));
+        return;
+    }
+    if (key().empty()) {
+        LogError(kModule, "SetupUserData", "", "no database key; the database of %s stays closed", email.c_str());
+        finish(localError(kErrorUserDatabase, "The user database cannot be opened: no database key available."));
+        return;
+    }
+    std::string folder;
+    std::string stem;
+    userDatabaseLocation(databaseFolder, account, folder, stem);
+    auto files = fileManager();
+    if (files && !files->IsFileExist(folder)) files->MakeDir(folder);
+    const std::string path = folder + stem + ".sqlite";
 
-        const int64_t started = NowMillis();
-        zorvel::Logger::info("<Database> checkIntegrity begin");
-        healthy = gem::Database::checkIntegrity(path, key);
-        zorvel::Logger::info("<Database> checkIntegrity end");
-        if (auto monitor = appMonitor()) {
-            monitor->commitCost("DB", "PointCheckIntegrity", static_cast<double>(NowMillis() - started) / 1000.0);
-        }
-        if (!healthy) {
-            const std::string stamp = std::to_string(NowSeconds());
-            for (const std::string& file : {path, path + "-shm", path + "-wal"}) {
-                if (files && files->IsFileExist(file)) files->MoveTheFile(file, file + stamp);
+    // The check reads every page of the file, which takes seconds for a
+    // large one: it runs on a queue of this database, and "main" goes on.
+    const int64_t started = NowMillis();
+    zorvel::Logger::info("<Database> checkIntegrity begin");
+    auto healthy = std::make_shared<std::atomic<bool>>(true);
+    sdkContext_->RunDatabaseJob(
+        email, [path, key, healthy] { *healthy = gem::Database::checkIntegrity(path, key); },
+        [weak, account, notifyLogin, path, key, healthy, started, finish = std::move(finish)]() mutable {
+            auto self = weak.lock();
+            if (!self) return;
+            zorvel::Logger::info("<Database> checkIntegrity end");
+            if (auto monitor = appMonitor()) {
+                monitor->commitCost("DB", "PointCheckIntegrity",
+                                    static_cast<double>(NowMillis() - started) / 1000.0);
             }
-            zorvel::Logger::warning(zorvel::GenerateLogPrefix("DB", "IntegrateCheck", "Failed", path));
-            if (auto monitor = appMonitor()) monitor->alarmFail("DB", "PointCheckIntegrity", "", "integrity check failed");
-        }
+            if (!healthy->load()) {
+                const std::string stamp = std::to_string(NowSeconds());
+                auto files = fileManager();
+                for (const std::string& file : {path, path + "-shm", path + "-wal"}) {
+                    if (files && files->IsFileExist(file)) files->MoveTheFile(file, file + stamp);
+                }
+                zorvel::Logger::warning(zorvel::GenerateLogPrefix("DB", "IntegrateCheck", "Failed", path));
+                if (auto monitor = appMonitor()) {
+                    monitor->alarmFail("DB", "PointCheckIntegrity", "", "integrity check failed");
+                }
+            }
+            self->OpenUserDatabase(account, notifyLogin, path, key, healthy->load(), std::move(finish));
+        });
+}
+
+void AccountModuleImpl::OpenUserDatabase(const AccountPtr& account, bool notifyLogin, const std::string& path,
+                                         const std::function<std::string()>& key, bool healthy, SetupDone done) {
+    const std::string email = account->email();
+    auto context = std::make_shared<gem::Context>();
+    context->setName(email);
+    context->setMonitor(std::make_shared<DBMonitorImpl>());
+    if (key) {
         LogInfo("DB", "Open User DB", "", "open db at %s", path.c_str());
         {
             std::lock_guard<std::mutex> lock(mutex_);
             userDatabasePaths_.emplace(email, path);
         }
-        const gem::OpenResult opened = context->setDBPath(path, key);
-        if (!opened.usable()) {
-            LogError(kModule, "SetupUserData", "", "the database of %s cannot be opened (code %d)", email.c_str(),
-                     opened.code);
+    }
+    const gem::OpenResult opened = context->setDBPath(path, key);
+    if (!opened.usable()) {
+        LogError(kModule, "SetupUserData", "", "the database of %s cannot be opened (code %d)", email.c_str(),
+                 opened.code);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            userDatabasePaths_.erase(email);
         }
+        if (done) {
+            done(localError(kErrorUserDatabase, "The user database cannot be opened (code " +
+                                                    std::to_string(opened.code) + ")."));
+        }
+        return;
     }
     sdkContext_->SetDataContext(email, context);
 
@@ -255,23 +336,37 @@ void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account,
         std::move(finish));
 }
 
-void AccountModuleImpl::AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin,
-                                                     std::function<void()> done) {
+void AccountModuleImpl::AfterAccountDBIntegrateCheck(const AccountPtr& account, bool notifyLogin, SetupDone done) {
     const std::string email = account->email();
     LogInfo(kModule, "AfterAccountDBIntegrateCheck", "", "user(%s) db open & check integrate complete, start try migrate",
             email.c_str());
     std::weak_ptr<AccountModuleImpl> weak = weak_from_this();
-    DatabaseMigrateHelper::migrate(sdkContext_->GetContext(email), sdkRoot_,
-                                   [weak, account, notifyLogin, done = std::move(done)](bool) mutable {
-                                       postToMain([weak, account, notifyLogin, done]() mutable {
-                                           if (auto self = weak.lock()) {
-                                               self->AfterMigrateAccount(account, notifyLogin, std::move(done));
-                                           }
-                                       });
-                                   });
+    DatabaseMigrateHelper::migrate(
+        sdkContext_->GetContext(email), sdkRoot_,
+        [weak, account, notifyLogin, done = std::move(done)](bool committed) mutable {
+            postToMain([weak, account, notifyLogin, committed, done]() mutable {
+                auto self = weak.lock();
+                if (!self) return;
+                if (!committed) {
+                    // No kit may use tables that were not set up: the database
+                    // is let go, and a later set-up opens it again.
+                    const std::string email = account->email();
+                    LogError(kModule, "AfterAccountDBIntegrateCheck", "", "the database of %s cannot be set up",
+                             email.c_str());
+                    self->sdkContext_->RemoveDataContext(email);
+                    {
+                        std::lock_guard<std::mutex> lock(self->mutex_);
+                        self->userDatabasePaths_.erase(email);
+                    }
+                    if (done) done(localError(kErrorUserDatabase, "The user database cannot be set up."));
+                    return;
+                }
+                self->AfterMigrateAccount(account, notifyLogin, std::move(done));
+            });
+        });
 }
 
-void AccountModuleImpl::AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, std::function<void()> done) {
+void AccountModuleImpl::AfterMigrateAccount(const AccountPtr& account, bool notifyLogin, SetupDone done) {
     const std::string email = account->email();
     LogInfo(kModule, "AfterMigrateAccount", "", "user(%s) migrate complete", email.c_str());
     auto userContext = sdkContext_->GetContext(email);
@@ -307,7 +402,7 @@ void AccountModuleImpl::AfterMigrateAccount(const AccountPtr& account, bool noti
                             {"Cost", static_cast<double>(NowMillis() - setupStartTime_.load())}});
         }
     }
-    if (done) done();
+    if (done) done(nullptr);
 }
 
 }  // namespace wan

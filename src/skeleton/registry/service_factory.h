@@ -50,8 +50,10 @@ public:
     virtual void LoadAccountIndependentService(SDKRoot* root) = 0;
     // Makes the kit's per-user objects into the user's pool.
     virtual void CreateService(const std::shared_ptr<User>& user) = 0;
-    // The user is being unloaded.
-    virtual void ReleaseService(const std::shared_ptr<User>& user) = 0;
+    // The user is being unloaded, possibly from its destructor: the
+    // reference is valid during the call only and must not be kept (a kit
+    // that needs the user later looks it up in the user cache).
+    virtual void ReleaseService(User& user) = 0;
     // The user's tables are about to be reset.
     virtual void ResetService(const std::shared_ptr<User>& user) = 0;
 };

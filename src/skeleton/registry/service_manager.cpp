@@ -143,10 +143,9 @@ void ServiceManager::OnLogout(const std::shared_ptr<Account>&) {}
 
 void ServiceManager::OnAccountDBMigrated(const std::shared_ptr<Account>&) {}
 
-void ServiceManager::UnloadServices(const std::shared_ptr<User>& user) {
-    if (!user) return;
+void ServiceManager::UnloadServices(User& user) {
     for (ServiceFactory* factory : Factories()) factory->ReleaseService(user);
-    const auto account = user->account();
+    const auto account = user.account();
     if (!account) return;
     std::lock_guard<std::mutex> lock(mutex_);
     loadedAccounts_.erase(account->email());

@@ -50,7 +50,8 @@ public:
     void OnLogout(const std::shared_ptr<Account>& account) override;
     void OnAccountDBMigrated(const std::shared_ptr<Account>& account) override;
     void OnAccountLoad(const std::shared_ptr<Account>& account) override;
-    void UnloadServices(const std::shared_ptr<User>& user);
+    // Hands the user to every factory's release; see ReleaseService.
+    void UnloadServices(User& user);
     // Resets every kit's state and tables of the user, then posts
     // `completion` to "main". Without a database for the user nothing is
     // reset and the completion is still posted.

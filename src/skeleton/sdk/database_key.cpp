@@ -4,11 +4,14 @@
 #include <openssl/rand.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/util/log_line.h"
 #include "driver/zorvel_gen/key_chain.h"
+#include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan {
 
@@ -47,47 +50,92 @@ bool fromHex(const std::string& hex, std::string& bytes) {
 
 }  // namespace
 
-InstallationKeyCallback::InstallationKeyCallback(std::shared_ptr<zorvel_gen::KeyChain> keyChain)
-    : keyChain_(std::move(keyChain)) {}
+InstallationKeyCallback::InstallationKeyCallback(std::shared_ptr<zorvel_gen::KeyChain> keyChain,
+                                                 std::string databaseFolder)
+    : keyChain_(std::move(keyChain)), databaseFolder_(std::move(databaseFolder)) {}
+
+std::string InstallationKeyCallback::failure() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failure_;
+}
+
+std::string InstallationKeyCallback::fail(std::string why) {
+    LogError(kModule, "DatabaseKey", "", "%s; the databases stay closed", why.c_str());
+    failure_ = std::move(why);
+    return "";
+}
+
+// Whether a database of the SDK is stored: the account database or a user
+// database ("SDKdb/" and one folder below it), counting their write-ahead
+// logs (a new database may still be all in its log).
+bool InstallationKeyCallback::databasesStored() {
+    const std::string folder = databaseFolder_.empty()
+                                   ? SDKContext::sharedInstance()->GetConfigValue(kConfigDbPath)
+                                   : databaseFolder_;
+    const auto& files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    if (folder.empty() || !files) return false;
+    auto isDatabase = [](const std::shared_ptr<zorvel_gen::PlatformFileInfo>& entry) {
+        return entry && !entry->is_dir() && entry->diplay_name().find(".sqlite") != std::string::npos &&
+               entry->file_size() > 0;
+    };
+    for (const auto& entry : files->ListContensAtPath(folder + "/" + SDKContext::kDatabaseFolder)) {
+        if (isDatabase(entry)) return true;
+        if (!entry || !entry->is_dir()) continue;
+        for (const auto& inner : files->ListContensAtPath(entry->path())) {
+            if (isDatabase(inner)) return true;
+        }
+    }
+    return false;
+}
 
 std::string InstallationKeyCallback::call(int32_t) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!key_.empty()) return key_;
     auto keyChain = keyChain_ ? keyChain_ : PlatformImpHolder::sharedInstance()->key_chain;
-    if (!keyChain) {
-        LogError(kModule, "DatabaseKey", "", "no key chain; the databases stay closed");
-        return "";
-    }
+    if (!keyChain) return fail("no key chain to keep the database key");
     std::string bytes;
-    const std::string stored = keyChain->get(kKeyChainKey);
-    if (!stored.empty()) {
-        if (fromHex(stored, bytes) && bytes.size() == kKeyBytes) {
+    zorvel_gen::KeyChainRead stored = keyChain->read(kKeyChainKey);
+    switch (stored.status) {
+        case zorvel_gen::KeyChainReadStatus::kFound: {
+            const bool usable = fromHex(stored.value, bytes) && bytes.size() == kKeyBytes;
+            OPENSSL_cleanse(stored.value.data(), stored.value.size());
+            if (!usable) {
+                // A damaged entry is not replaced: a new key would lock the
+                // existing databases for good.
+                OPENSSL_cleanse(bytes.data(), bytes.size());
+                return fail("the database key in the key chain is damaged");
+            }
             key_ = std::move(bytes);
+            failure_.clear();
             return key_;
         }
-        // A damaged entry is not replaced: a new key would lock the existing
-        // databases for good.
-        LogError(kModule, "DatabaseKey", "", "the stored database key is unreadable; the databases stay closed");
-        return "";
+        case zorvel_gen::KeyChainReadStatus::kUnreadable:
+            // Nothing is written: the old key may well be there.
+            return fail("the key chain could not be read (locked, not answering or unreadable)");
+        case zorvel_gen::KeyChainReadStatus::kNoEntry:
+            break;
+    }
+    if (databasesStored()) {
+        return fail("the key chain holds no database key, but encrypted databases are stored");
     }
     bytes.resize(kKeyBytes);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(kKeyBytes)) != 1) {
-        LogError(kModule, "DatabaseKey", "", "no random bytes for a database key");
-        return "";
+        return fail("no random bytes for a database key");
     }
-    const std::string hex = toHex(bytes);
+    std::string hex = toHex(bytes);
     keyChain->put(kKeyChainKey, hex);
     // Only a key that reads back is used: one the key chain lost would make
     // the databases unreadable at the next start.
-    std::string check = keyChain->get(kKeyChainKey);
-    const bool kept = check == hex;
-    OPENSSL_cleanse(check.data(), check.size());
+    zorvel_gen::KeyChainRead check = keyChain->read(kKeyChainKey);
+    const bool kept = check.status == zorvel_gen::KeyChainReadStatus::kFound && check.value == hex;
+    OPENSSL_cleanse(check.value.data(), check.value.size());
+    OPENSSL_cleanse(hex.data(), hex.size());
     if (!kept) {
         OPENSSL_cleanse(bytes.data(), bytes.size());
-        LogError(kModule, "DatabaseKey", "", "the key chain did not keep the database key");
-        return "";
+        return fail("the key chain did not keep the new database key");
     }
     key_ = std::move(bytes);
+    failure_.clear();
     return key_;
 }
 

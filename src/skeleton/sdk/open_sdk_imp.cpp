@@ -31,6 +31,11 @@ constexpr const char* kModule = "OpenSDKImp";
 constexpr const char* kBeginChange = "USER_BEGIN_CHANGE_NOTIFCATION";
 constexpr const char* kEndChange = "USER_END_CHANGE_NOTIFICATION";
 
+constexpr const char* kNoModule = "account module not initialized";
+
+// The answer of an operation that has no account module to forward to.
+ErrorPtr noModuleError() { return std::make_shared<Error>(1, kNoModule, false); }
+
 const zorvel_gen::FaceCertParams& emptyFaceCert() {
     static const zorvel_gen::FaceCertParams* empty = new zorvel_gen::FaceCertParams();
     return *empty;
@@ -62,6 +67,10 @@ void OpenSDKImp::Load() {
 void OpenSDKImp::Unload() {
     if (!loaded_.load()) return;
     root_->Clear();
+    // The jobs still queued on the databases (the kits' release work among
+    // them) run to their end before the databases close and the process may
+    // exit: one running later would meet freed objects.
+    SDKContext::sharedInstance()->WaitForDatabaseWork();
     loaded_.store(false);
     std::shared_ptr<NotificationRegistration> begin, end;
     {
@@ -96,7 +105,7 @@ void OpenSDKImp::SetupUserData(const std::shared_ptr<zorvel_gen::BaseErrorCallba
     if (auto m = module()) {
         m->SetupUserData(callback);
     } else if (callback) {
-        callback->call(1, "account module not initialized", Error::kDomain);
+        callback->call(1, kNoModule, Error::kDomain);
     }
 }
 
@@ -156,7 +165,7 @@ void OpenSDKImp::ImportUser(const zorvel_gen::AuthResponse& response,
                             const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
     auto m = module();
     if (!m) {
-        if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, "account module not initialized");
+        if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, kNoModule);
         return;
     }
     std::weak_ptr<SDKRoot> weakRoot = root_;
@@ -165,7 +174,11 @@ void OpenSDKImp::ImportUser(const zorvel_gen::AuthResponse& response,
         [weakRoot, callback](const std::shared_ptr<Account>& account) {
             auto root = weakRoot.lock();
             auto cache = root ? root->userCache() : nullptr;
-            if (!account || !cache) return;
+            if (!account || !cache) {
+                // The SDK was unloaded meanwhile: the caller still hears back.
+                if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, "the SDK was unloaded");
+                return;
+            }
             LogInfo(kModule, "ImportUser", "", "import complete account(%s)", account->email().c_str());
             auto user = cache->AddUserIfNotExist(account, root);
             if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
@@ -184,6 +197,11 @@ void OpenSDKImp::answerLogin(const std::shared_ptr<Account>& account,
     auto cache = root_->userCache();
     auto user = cache && account ? cache->AddUserIfNotExist(account, root_) : nullptr;
     if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
+}
+
+void OpenSDKImp::answerNoModule(const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
+    LogError(kModule, "Login", "", "%s", kNoModule);
+    if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, kNoModule);
 }
 
 std::shared_ptr<zorvel_gen::LoginFailureCallBack> OpenSDKImp::loginFailure(
@@ -205,29 +223,33 @@ std::shared_ptr<zorvel_gen::LoginFailureCallBack> OpenSDKImp::loginFailure(
 
 void OpenSDKImp::Login(const std::string& authCode, const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
     std::weak_ptr<OpenSDKImp> weak = weak_from_this();
-    if (auto m = module()) m->loginWithAuthCode("", authCode, WAN_LOGIN_SUCCESS(nullptr), loginFailure(callback));
+    auto m = module();
+    if (!m) return answerNoModule(callback);
+    m->loginWithAuthCode("", authCode, WAN_LOGIN_SUCCESS(nullptr), loginFailure(callback));
 }
 
 void OpenSDKImp::LoginWithUser(const std::string& email, const std::string& password,
                                const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
     std::weak_ptr<OpenSDKImp> weak = weak_from_this();
-    if (auto m = module()) {
-        m->login(email, password, "", "", "", true, WAN_LOGIN_SUCCESS("LoginWithUser"), loginFailure(callback));
-    }
+    auto m = module();
+    if (!m) return answerNoModule(callback);
+    m->login(email, password, "", "", "", true, WAN_LOGIN_SUCCESS("LoginWithUser"), loginFailure(callback));
 }
 
 void OpenSDKImp::LoginWithFaceCert(const std::string& faceCertToken,
                                    const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
     std::weak_ptr<OpenSDKImp> weak = weak_from_this();
-    if (auto m = module()) m->loginWithFaceCert(faceCertToken, WAN_LOGIN_SUCCESS(nullptr), loginFailure(callback));
+    auto m = module();
+    if (!m) return answerNoModule(callback);
+    m->loginWithFaceCert(faceCertToken, WAN_LOGIN_SUCCESS(nullptr), loginFailure(callback));
 }
 
 void OpenSDKImp::LoginWithInternalToken(const std::string& token,
                                         const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
     std::weak_ptr<OpenSDKImp> weak = weak_from_this();
-    if (auto m = module()) {
-        m->loginWithInternalToken(token, WAN_LOGIN_SUCCESS("LoginWithInternalToken"), loginFailure(callback));
-    }
+    auto m = module();
+    if (!m) return answerNoModule(callback);
+    m->loginWithInternalToken(token, WAN_LOGIN_SUCCESS("LoginWithInternalToken"), loginFailure(callback));
 }
 
 #undef WAN_LOGIN_SUCCESS
@@ -263,10 +285,20 @@ void OpenSDKImp::Logout(const std::string& email, const std::shared_ptr<zorvel_g
 }
 
 void OpenSDKImp::LogoutAndClearData(const std::string& email, const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
+    std::weak_ptr<OpenSDKImp> weak = weak_from_this();
     auto adapter = std::make_shared<UserCallbackWrapper>(
-        [email, callback](const std::shared_ptr<zorvel_gen::User>&, const std::string&,
-                          const zorvel_gen::FaceCertParams&, int64_t code, const std::string& msg) {
-            SDKContext::sharedInstance()->DropAllTables(email, [callback, code, msg] {
+        [weak, email, callback](const std::shared_ptr<zorvel_gen::User>&, const std::string&,
+                                const zorvel_gen::FaceCertParams&, int64_t code, const std::string& msg) {
+            SDKContext::sharedInstance()->DropAllTables(email, [weak, email, callback, code, msg] {
+                // A database without tables must not be taken for a set-up
+                // one: the next login of the address sets it up again.
+                auto self = weak.lock();
+                auto m = self ? self->module() : nullptr;
+                if (m) {
+                    m->UserDatabaseCleared(email);
+                } else {
+                    SDKContext::sharedInstance()->RemoveDataContext(email);
+                }
                 if (callback) callback->call(nullptr, "", emptyFaceCert(), code, msg);
             });
         });
@@ -276,7 +308,10 @@ void OpenSDKImp::LogoutAndClearData(const std::string& email, const std::shared_
 void OpenSDKImp::GetCaptcha(const std::string& sessionId, float width, float height,
                             const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>& callback) {
     auto m = module();
-    if (!m) return;
+    if (!m) {
+        if (callback) callback->call("", noModuleError());
+        return;
+    }
     auto failure = std::make_shared<CaptchaFailedWrapper>(
         [callback](const std::shared_ptr<zorvel_gen::Error>& error, const std::string&) {
             if (callback) callback->call("", error);
@@ -287,7 +322,10 @@ void OpenSDKImp::GetCaptcha(const std::string& sessionId, float width, float hei
 void OpenSDKImp::VerifyCaptcha(const std::string& sessionId, const std::string& code,
                                const std::shared_ptr<zorvel_gen::CaptchaFailedCallback>& callback) {
     auto m = module();
-    if (!m) return;
+    if (!m) {
+        if (callback) callback->call(noModuleError(), "");
+        return;
+    }
     auto failure = std::make_shared<CaptchaFailedWrapper>(
         [callback](const std::shared_ptr<zorvel_gen::Error>& error, const std::string& next) {
             if (callback) callback->call(error, next);

@@ -69,6 +69,8 @@ private:
     // The answer of a finished login, in the signed-in pattern.
     void answerLogin(const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::UserCallback>& callback,
                      const char* point);
+    // The answer of a login with no account module to forward to.
+    static void answerNoModule(const std::shared_ptr<zorvel_gen::UserCallback>& callback);
     std::shared_ptr<zorvel_gen::LoginFailureCallBack> loginFailure(
         const std::shared_ptr<zorvel_gen::UserCallback>& callback);
 

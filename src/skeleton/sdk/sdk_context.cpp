@@ -1,6 +1,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 
 #include <mutex>
+#include <vector>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -9,6 +10,7 @@
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/monitor/db_monitor_impl.h"
 #include "driver/util/log_line.h"
+#include "src/skeleton/sdk/database_key.h"
 #include "src/skeleton/registry/sync_entity_factory.h"
 #include "src/skeleton/upgrade/database_migrate_helper.h"
 
@@ -102,9 +104,9 @@ std::string SDKContext::AccountDatabasePath(const std::string& folder) {
     return folder + "/" + kDatabaseFolder + "/" + zorvel::StringUtils::md5(kAccountDatabaseName) + ".sqlite";
 }
 
-void SDKContext::InitializeRootContext(const std::string& folder,
-                                       const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback,
-                                       bool& created) {
+ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
+                                           const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback,
+                                           bool& created) {
     std::shared_ptr<gem::Context> old;
     {
         std::lock_guard<std::mutex> lock(rootContextMutex_);
@@ -113,6 +115,11 @@ void SDKContext::InitializeRootContext(const std::string& folder,
     }
     old.reset();
 
+    auto closed = [](const std::string& why) -> ErrorPtr {
+        LogError(kModule, "InitializeRootContext", "", "the account database stays closed: %s", why.c_str());
+        return std::make_shared<Error>(kAccountDatabaseClosed, "The account database cannot be opened: " + why + ".",
+                                       false);
+    };
     auto context = std::make_shared<gem::Context>();
     context->setName(kAccountDatabaseName);
     if (folder == kMemoryFolder) {
@@ -126,10 +133,7 @@ void SDKContext::InitializeRootContext(const std::string& folder,
             }
             created = true;
         }
-        if (!callback) {
-            LogError(kModule, "InitializeRootContext", "", "no database key callback; the account database stays closed");
-            return;
-        }
+        if (!callback) return closed("no database key callback");
         // The key is asked for each time the database layer needs it and is
         // kept nowhere else.
         std::weak_ptr<zorvel_gen::DatabaseEncryptCallback> weakCallback = callback;
@@ -138,21 +142,21 @@ void SDKContext::InitializeRootContext(const std::string& folder,
             return cb ? cb->call(0) : std::string();
         };
         if (key().empty()) {
-            LogError(kModule, "InitializeRootContext", "", "no database key available; the account database stays closed");
-            return;
+            auto installation = std::dynamic_pointer_cast<InstallationKeyCallback>(callback);
+            const std::string why = installation ? installation->failure() : std::string();
+            return closed(why.empty() ? "no database key available" : why);
         }
         context->setMonitor(std::make_shared<DBMonitorImpl>());
         const gem::OpenResult opened = context->setDBPath(AccountDatabasePath(folder), key);
         if (!opened.usable()) {
-            LogError(kModule, "InitializeRootContext", "", "the account database cannot be opened (code %d): %s",
-                     opened.code, opened.message.c_str());
-            return;
+            return closed("the file does not open (code " + std::to_string(opened.code) + ")");
         }
     }
     const bool migrated = DatabaseMigrateHelper::MigrateMasterDB(context);
     std::lock_guard<std::mutex> lock(rootContextMutex_);
     rootContext_ = std::move(context);
     rootMigrated_ = migrated;
+    return nullptr;
 }
 
 std::shared_ptr<gem::Context> SDKContext::rootContext() {
@@ -173,6 +177,58 @@ void SDKContext::DropAllTables(const std::string& name, std::function<void()> co
         }
         postToMain(completion);
     });
+}
+
+void SDKContext::RunDatabaseJob(const std::string& name, std::function<void()> job,
+                                std::function<void()> completion) {
+    const auto& factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto queue = factory ? factory->CreateThread("open_database_check_thread_" + name, zorvel_gen::ThreadType::SERIAL)
+                         : nullptr;
+    if (!queue) {
+        LogError(kModule, "RunDatabaseJob", "", "no queue for a job of %s; it runs on the caller's thread",
+                 name.c_str());
+        if (job) job();
+        postToMain(std::move(completion));
+        return;
+    }
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(jobsMutex_);
+        id = nextJob_++;
+        jobQueues_.emplace(id, queue);
+    }
+    std::weak_ptr<SDKContext> weak = weak_from_this();
+    queue->DispatchAsync([weak, id, job = std::move(job), completion = std::move(completion)] {
+        if (job) job();
+        postToMain(completion);
+        if (auto self = weak.lock()) {
+            std::lock_guard<std::mutex> lock(self->jobsMutex_);
+            self->jobQueues_.erase(id);
+        }
+    });
+}
+
+void SDKContext::WaitForDatabaseWork() {
+    // A job may queue another one on a queue already passed; a second round
+    // catches those.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::shared_ptr<zorvel_gen::PlatformThread>> queues;
+        {
+            std::lock_guard<std::mutex> lock(jobsMutex_);
+            for (const auto& [id, queue] : jobQueues_) queues.push_back(queue);
+        }
+        std::vector<std::shared_ptr<gem::Context>> contexts;
+        if (auto accounts = rootContext()) contexts.push_back(accounts);
+        {
+            std::shared_lock<std::shared_mutex> lock(mapsMutex_);
+            for (const auto& [name, context] : contexts_) contexts.push_back(context);
+        }
+        // Blocking on "main" is sound here: database queues never wait on it.
+        for (const auto& queue : queues) queue->DispatchSync([] {});
+        for (const auto& context : contexts) {
+            if (auto database = context ? context->database() : nullptr) database->drainQueues();
+        }
+    }
 }
 
 void SDKContext::LoadFolderNameConfig(const std::string& path) {

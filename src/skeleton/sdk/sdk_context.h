@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "driver/error/error.h"
 #include "gem/context.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
@@ -51,6 +52,8 @@ enum SDKConfigSlot : int32_t {
 class SDKContext : public std::enable_shared_from_this<SDKContext> {
 public:
     static constexpr int32_t kMaxConfigSlot = 13;
+    // The local code of an account database that cannot be opened.
+    static constexpr int32_t kAccountDatabaseClosed = 300;
     // The name the account database's file is derived from.
     static constexpr const char* kAccountDatabaseName = "bizsdk_account";
     static constexpr const char* kDatabaseFolder = "SDKdb";
@@ -75,9 +78,11 @@ public:
     // which sets `created`) with the key `callback` answers for 0, and sets
     // it up. ":memory:" opens a shared in-memory database instead. A database
     // that holds tokens is never opened without a key: without a callback,
-    // or with an empty key, nothing is opened and the failure is logged.
-    void InitializeRootContext(const std::string& folder,
-                               const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback, bool& created);
+    // or with an empty key, nothing is opened. Answers null when the database
+    // is open, else the error (also logged), which says why: with the
+    // installation's key callback, the key chain's failure.
+    ErrorPtr InitializeRootContext(const std::string& folder,
+                                   const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback, bool& created);
     // The account database; null until opened.
     std::shared_ptr<gem::Context> rootContext();
     // Whether the account database's set-up has run and committed.
@@ -90,6 +95,21 @@ public:
     // nothing is dropped and the completion is posted at once, so that a
     // caller waiting for it always hears back.
     void DropAllTables(const std::string& name, std::function<void()> completion);
+
+    // Runs `job` on a serial queue of its own named after the database
+    // `name` (never on "main": a job here may read a whole file), then posts
+    // `completion` to "main". The queue counts among the database queues
+    // WaitForDatabaseWork waits for until the job has run.
+    void RunDatabaseJob(const std::string& name, std::function<void()> job, std::function<void()> completion);
+
+    // Waits until the jobs queued so far on the queues of the open databases
+    // (the account database and every registered user database: each
+    // connection's queue, the write queue and the change queue) and of
+    // RunDatabaseJob have run, and the jobs those queued in turn. The unload
+    // of the SDK calls it on "main" before the databases close, so that no
+    // job runs against a database, or a process, that is going away. No
+    // database job waits on "main", so this wait cannot close a cycle.
+    void WaitForDatabaseWork();
 
     // The built-in folder-name configuration, replaced by the file at `path`
     // when that parses as JSON.
@@ -126,6 +146,10 @@ private:
     std::unordered_map<std::string, std::unordered_set<std::string>> folderNames_;
 
     std::atomic<SDKRoot*> root_{nullptr};
+
+    std::mutex jobsMutex_;
+    uint64_t nextJob_ = 1;
+    std::unordered_map<uint64_t, std::shared_ptr<zorvel_gen::PlatformThread>> jobQueues_;
 };
 
 }  // namespace wan

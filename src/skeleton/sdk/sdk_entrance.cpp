@@ -73,17 +73,28 @@ void SDKEntrance::SetupSDK(const std::string& appName, const std::string& appKey
     if (upgrades) upgrades->LoadVersions();
 
     std::shared_ptr<zorvel_gen::DatabaseEncryptCallback> callback;
+    std::shared_ptr<AccountModule> earlyModule;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // The default key is the installation's random key from the key
         // chain; it is never derived from the application key.
         if (!keyCallback_) keyCallback_ = std::make_shared<InstallationKeyCallback>();
         callback = keyCallback_;
+        earlyModule = accountModule_;
+        setupError_ = nullptr;
     }
     bool created = false;
-    context_->InitializeRootContext(context_->GetConfigValue(kConfigDbPath), callback, created);
+    if (auto error = context_->InitializeRootContext(context_->GetConfigValue(kConfigDbPath), callback, created)) {
+        LogError(kModule, "SetupSDK", "", "start-up ended: %s", error->error_msg().c_str());
+        std::lock_guard<std::mutex> lock(mutex_);
+        setupError_ = error;
+        return;
+    }
     if (auto proxy = root_->notificationProxy()) proxy->AddNotification("WANUserSessionExpired");
     if (auto manager = root_->serviceManager()) manager->LoadAccountIndependentService();
+    // A module made before the account database opened found no account
+    // to load.
+    if (earlyModule) earlyModule->LoadStoredAccounts();
     if (auto module = GetAccountModule()) module->setDatabaseEncryptCallback(callback);
     if (auto center = root_->taskCenter()) {
         center->setTaskQueueFactory(std::make_shared<SDKTaskQueueFactory>(GetAccountRepository()));
@@ -175,6 +186,11 @@ std::shared_ptr<AccountRepository> SDKEntrance::GetAccountRepository() {
 std::shared_ptr<zorvel_gen::DatabaseEncryptCallback> SDKEntrance::keyCallback() {
     std::lock_guard<std::mutex> lock(mutex_);
     return keyCallback_;
+}
+
+ErrorPtr SDKEntrance::SetupError() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return setupError_;
 }
 
 std::string SDKEntrance::currentLanguage() { return context_->GetConfigValue(kConfigLanguage); }

@@ -2,7 +2,9 @@
 // up (configuration slots, RPC identity, preferences, switch configuration,
 // version record, account database, account-independent services, task
 // queue factory), owns the account module and tells the set-up listeners
-// when it is done.
+// when it is done. When the account database cannot be opened (no key: the
+// key chain could not be read, say) the set-up ends there, with the error
+// in `SetupError`, and the listeners are not told.
 //
 // Threads: start-up (InitWithAppParam, SetupSDK, the injections) runs on the
 // application's main thread before the task queues start; listeners are
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/error/error.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
 namespace wan {
@@ -46,6 +49,8 @@ public:
     void UpdateSwitchConfig();
     std::shared_ptr<AccountRepository> GetAccountRepository();
     std::shared_ptr<zorvel_gen::DatabaseEncryptCallback> keyCallback();
+    // Why the last SetupSDK ended early; null when it ran to its end.
+    ErrorPtr SetupError();
 
 private:
     SDKRoot* const root_;
@@ -54,6 +59,7 @@ private:
     std::shared_ptr<AccountModule> accountModule_;
     std::shared_ptr<zorvel_gen::DatabaseEncryptCallback> keyCallback_;
     std::vector<std::shared_ptr<zorvel_gen::SDKListener>> listeners_;
+    ErrorPtr setupError_;
 };
 
 }  // namespace wan

@@ -16,12 +16,13 @@ namespace {
 constexpr const char* kModule = "DatabaseMigrateHelper";
 
 // The one upgrade of the account database with content: the first plain
-// account without a parent becomes the current master account.
+// account without a parent becomes the current master account, a company
+// account (type 0) of the service.
 void markMasterAccount(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     for (const auto& row : Account::allObjects(connection)) {
         if (!row || row->emailProtocolType() != 0 || !row->parentEmail().empty()) continue;
         auto changed = row->mutableCopy();
-        changed->setEmailProtocolType(0);
+        changed->setAccountType(0);
         changed->setIsCurAccount(true);
         changed->setIsMasterAccount(true);
         changed->setProviderType(8);

@@ -124,13 +124,9 @@ void User::Unload() {
     pool_->Clear();
     auto root = root_.lock();
     auto manager = root ? root->serviceManager() : nullptr;
-    if (manager) {
-        // The user may be on its way out (destructor): the services get a
-        // pointer that does not own it.
-        std::shared_ptr<User> self = weak_from_this().lock();
-        if (!self) self = std::shared_ptr<User>(this, [](User*) {});
-        manager->UnloadServices(self);
-    }
+    // The user may be on its way out (destructor): the services get a
+    // reference for the length of the call, never a pointer they could keep.
+    if (manager) manager->UnloadServices(*this);
 }
 
 std::shared_ptr<SDKEntrance> User::entrance() {

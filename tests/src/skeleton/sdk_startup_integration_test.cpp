@@ -1,5 +1,8 @@
 // Start-up of the SDK in a private folder against the local test service.
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,134 @@ TEST(SdkStartup, TheAccountDatabaseIsNeverOpenedWithoutAKey) {
         EXPECT_EQ(SDKContext::sharedInstance()->rootContext(), nullptr);
         std::ifstream file(SDKContext::AccountDatabasePath(folder.path()));
         EXPECT_FALSE(file.good()) << "a database file was made without a key";
+    }
+}
+
+TEST(SdkStartup, TheVersionThreeUpgradeMakesTheFirstPlainAccountTheCurrentCompanyMaster) {
+    TempDir folder;
+    auto key = std::make_shared<wan::InstallationKeyCallback>(
+        std::make_shared<zorvel::platform::FileKeyChain>(folder.file("keys")), folder.path());
+    struct Row {
+        const char* email;
+        int32_t protocol;
+        const char* parent;
+    };
+    // In table order: only the third is a plain account without a parent,
+    // and it comes before the fourth.
+    const Row rows[] = {
+        {"imap@elsewhere.test", 1, ""},
+        {"bound@quenrak.test", 0, "ada@quenrak.test"},
+        {"ada@quenrak.test", 0, ""},
+        {"bob@quenrak.test", 0, ""},
+    };
+    {
+        // The account database as a version-2 release left it: personal
+        // accounts (type 1), none of them master or current.
+        std::filesystem::create_directories(folder.path() + "/SDKdb");
+        auto older = std::make_shared<gem::Context>();
+        ASSERT_TRUE(older->setDBPath(SDKContext::AccountDatabasePath(folder.path()), [key] { return key->call(0); })
+                        .usable());
+        wan::Account::registerClass(older);
+        const auto written = older->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            ASSERT_TRUE(wan::Account::setupTable(older, c));
+            older->loadMaxRIDForClassID(wan::Account::classID(), c);
+            for (const Row& r : rows) {
+                auto row = std::make_shared<wan::MutableAccount>(older);
+                row->setEmail(r.email);
+                row->setEmailProtocolType(r.protocol);
+                row->setParentEmail(r.parent);
+                row->setAccountType(1);
+                row->setProviderType(9);
+                ASSERT_TRUE(row->insertObject(c));
+            }
+            ASSERT_TRUE(gem::SQLQuery::prepare(c, "PRAGMA user_version = 2", false)->execute());
+        });
+        ASSERT_TRUE(written.committed()) << written.message;
+    }
+    auto context = SDKContext::sharedInstance();
+    bool created = false;
+    ASSERT_FALSE(context->InitializeRootContext(folder.path(), key, created));
+    ASSERT_TRUE(context->rootMigrated());
+    EXPECT_EQ(userVersion(context->rootContext()), 3);
+
+    std::map<std::string, std::shared_ptr<wan::Account>> upgraded;
+    context->rootContext()->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        for (const auto& row : wan::Account::allObjects(c)) upgraded[row->email()] = row;
+    });
+    ASSERT_EQ(upgraded.size(), 4u);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.email);
+        const auto& row = upgraded[r.email];
+        ASSERT_TRUE(row);
+        const bool master = std::string(r.email) == "ada@quenrak.test";
+        EXPECT_EQ(row->accountType(), master ? 0 : 1);
+        EXPECT_EQ(row->isMasterAccount(), master);
+        EXPECT_EQ(row->isCurAccount(), master);
+        EXPECT_EQ(row->providerType(), master ? 8 : 9);
+        EXPECT_EQ(row->emailProtocolType(), r.protocol);
+    }
+}
+
+TEST(SdkStartup, FacadeOperationsAnswerAFailureWhenThereIsNoAccountModule) {
+    SdkWorld world;
+    wan::AccountModule::SetFactory(
+        [](const std::shared_ptr<wan::SDKContext>&, wan::SDKRoot*) { return std::shared_ptr<wan::AccountModule>(); });
+    world.Start();
+    ASSERT_FALSE(world.entrance()->GetAccountModule());
+
+    struct Heard {
+        int calls = 0;
+        bool failed = false;
+    };
+    struct UserAnswer final : zorvel_gen::UserCallback {
+        explicit UserAnswer(Heard* h) : heard(h) {}
+        void call(const std::shared_ptr<zorvel_gen::User>& user, const std::string&, const zorvel_gen::FaceCertParams&,
+                  int64_t code, const std::string&) override {
+            ++heard->calls;
+            heard->failed = !user && code != 0;
+        }
+        Heard* heard;
+    };
+    struct CaptchaImage final : zorvel_gen::CaptchaSuccessCallback {
+        explicit CaptchaImage(Heard* h) : heard(h) {}
+        void call(const std::string&, const std::shared_ptr<zorvel_gen::Error>& error) override {
+            ++heard->calls;
+            heard->failed = error != nullptr;
+        }
+        Heard* heard;
+    };
+    struct CaptchaChecked final : zorvel_gen::CaptchaFailedCallback {
+        explicit CaptchaChecked(Heard* h) : heard(h) {}
+        void call(const std::shared_ptr<zorvel_gen::Error>& error, const std::string&) override {
+            ++heard->calls;
+            heard->failed = error != nullptr;
+        }
+        Heard* heard;
+    };
+    auto sdk = world.sdk();
+    using Operation = std::function<void(Heard*)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"GetCaptcha", [&](Heard* h) { sdk->GetCaptcha("s", 100, 40, std::make_shared<CaptchaImage>(h)); }},
+        {"VerifyCaptcha", [&](Heard* h) { sdk->VerifyCaptcha("s", "1234", std::make_shared<CaptchaChecked>(h)); }},
+        {"Login", [&](Heard* h) { sdk->Login("code", std::make_shared<UserAnswer>(h)); }},
+        {"LoginWithUser", [&](Heard* h) { sdk->LoginWithUser("ada@example.com", "pw", std::make_shared<UserAnswer>(h)); }},
+        {"LoginWithFaceCert", [&](Heard* h) { sdk->LoginWithFaceCert("cert", std::make_shared<UserAnswer>(h)); }},
+        {"LoginWithInternalToken",
+         [&](Heard* h) { sdk->LoginWithInternalToken("token", std::make_shared<UserAnswer>(h)); }},
+        {"ImportUser",
+         [&](Heard* h) {
+             zorvel_gen::AuthResponse response;
+             response.email = "ada@example.com";
+             sdk->ImportUser(response, std::make_shared<UserAnswer>(h));
+         }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        Heard heard;
+        operation(&heard);
+        drainMain();
+        EXPECT_EQ(heard.calls, 1);
+        EXPECT_TRUE(heard.failed);
     }
 }
 

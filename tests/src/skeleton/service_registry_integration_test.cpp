@@ -77,7 +77,7 @@ public:
         record("create:" + name_);
         EXPECT_TRUE(user && user->pool());
     }
-    void ReleaseService(const std::shared_ptr<wan::User>&) override { record("release:" + name_); }
+    void ReleaseService(wan::User&) override { record("release:" + name_); }
     void ResetService(const std::shared_ptr<wan::User>&) override { record("reset:" + name_); }
 
 private:

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "platform/linux/linux_robot.h"
@@ -57,6 +60,53 @@ TEST(FileKeyChainTest, AFailedWriteIsReportedAndKeepsTheOldValues) {
     EXPECT_EQ(chain.get("deviceId"), "kept");
 }
 
+TEST(FileKeyChainTest, AReadTellsAMissingEntryFromAFileThatCannotBeRead) {
+    using zorvel_gen::KeyChainReadStatus;
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;  // the key chain file
+        KeyChainReadStatus status;
+        std::string value;
+    };
+    auto write = [](const std::string& text) {
+        return [text](const std::string& path) { std::ofstream(path, std::ios::binary) << text; };
+    };
+    const Case cases[] = {
+        {"no file", [](const std::string&) {}, KeyChainReadStatus::kNoEntry, ""},
+        {"empty file", write(""), KeyChainReadStatus::kNoEntry, ""},
+        {"other keys only", write(R"({"other":"o"})"), KeyChainReadStatus::kNoEntry, ""},
+        {"the value", write(R"({"deviceId":"d-1","other":"o"})"), KeyChainReadStatus::kFound, "d-1"},
+        {"cut-off text", write(R"({"deviceId":"d-1")"), KeyChainReadStatus::kUnreadable, ""},
+        {"not an object", write(R"(["deviceId"])"), KeyChainReadStatus::kUnreadable, ""},
+        {"not a text value", write(R"({"deviceId":7})"), KeyChainReadStatus::kUnreadable, ""},
+        // Not readable as a file at all (root reads any mode, so no chmod).
+        {"a folder in its place", [](const std::string& path) { std::filesystem::create_directory(path); },
+         KeyChainReadStatus::kUnreadable, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quenrak::test::TempDir dir;
+        FileKeyChain chain(dir.path());
+        c.make(chain.path());
+        const auto read = chain.read("deviceId");
+        EXPECT_EQ(read.status, c.status);
+        EXPECT_EQ(read.value, c.value);
+        EXPECT_EQ(chain.get("deviceId"), c.value);
+    }
+}
+
+TEST(FileKeyChainTest, AFileThatCannotBeReadIsNeverReplacedByAPut) {
+    quenrak::test::TempDir dir;
+    FileKeyChain chain(dir.path());
+    const std::string damaged = R"({"sdkDatabaseKey":"00112233445566778899aabbccddeeff","deviceId")";
+    std::ofstream(chain.path(), std::ios::binary) << damaged;
+    chain.put("deviceId", "d-2");
+    EXPECT_FALSE(chain.lastPutSucceeded());
+    std::ifstream in(chain.path(), std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, damaged) << "the stored key went with the damaged file";
+}
+
 TEST(SecretServiceKeyChainTest, StoresAndReadsWhenASecretServiceIsReachable) {
     if (!zorvel::platform::SecretServiceKeyChain::Available()) {
         GTEST_SKIP() << "no Secret Service on the session bus";
@@ -65,8 +115,10 @@ TEST(SecretServiceKeyChainTest, StoresAndReadsWhenASecretServiceIsReachable) {
     zorvel::platform::SecretServiceKeyChain chain(std::make_shared<FileKeyChain>(dir.path()));
     const std::string key = "quenrak-test-" + zorvel::random_uuid();
     EXPECT_EQ(chain.get(key), "");
+    EXPECT_EQ(chain.read(key).status, zorvel_gen::KeyChainReadStatus::kNoEntry);
     chain.put(key, "secret-value");
     EXPECT_EQ(chain.get(key), "secret-value");
+    EXPECT_EQ(chain.read(key).status, zorvel_gen::KeyChainReadStatus::kFound);
 }
 
 TEST(LinuxRobotTest, AlarmsAreOnlyLogged) {

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "driver/task/am_task_center.h"
+#include "src/skeleton/sdk/database_key.h"
 #include "tests/src/skeleton/account/account_world.h"
 
 namespace quenrak::test {
@@ -371,6 +373,216 @@ TEST_F(AccountLifecycle, SavingALoginNeverOverwritesARowThatHasNoMasterAccount) 
     EXPECT_EQ(rows[1]->email(), "new@quenrak.test");
     EXPECT_NE(saved->rid(), 0u);
     EXPECT_EQ(saved->rid(), rows[1]->rid());
+}
+
+// A key chain that does not answer the first reads of the database key, as
+// a locked collection or a silent Secret Service does.
+class SilentKeyChain final : public zorvel_gen::KeyChain {
+public:
+    explicit SilentKeyChain(std::shared_ptr<zorvel_gen::KeyChain> inner) : inner_(std::move(inner)) {}
+    void put(const std::string& key, const std::string& value) override {
+        if (key == wan::InstallationKeyCallback::kKeyChainKey) ++keyPuts;
+        inner_->put(key, value);
+    }
+    std::string get(const std::string& key) override { return read(key).value; }
+    zorvel_gen::KeyChainRead read(const std::string& key) override {
+        if (key == wan::InstallationKeyCallback::kKeyChainKey && silentReads > 0) {
+            --silentReads;
+            return {zorvel_gen::KeyChainReadStatus::kUnreadable, ""};
+        }
+        return inner_->read(key);
+    }
+
+    std::atomic<int> silentReads{0};
+    std::atomic<int> keyPuts{0};
+
+private:
+    const std::shared_ptr<zorvel_gen::KeyChain> inner_;
+};
+
+// Files left beside a database by a move aside (the name and a time stamp).
+size_t filesMovedAside(const std::string& path) {
+    const std::string stem = fs::path(path).filename().string();
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > stem.size() && name.rfind(stem, 0) == 0 &&
+            std::isdigit(static_cast<unsigned char>(name.back()))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(AccountLifecycle, AKeyChainThatCannotBeReadOnceEndsStartUpAndTheNextStartOpensBothDatabases) {
+    ASSERT_TRUE(world.signIn(kAda));
+    const std::string userPath = world.module()->UserDatabasePath(kAda);
+    const std::string key = world.keyChain->get(wan::InstallationKeyCallback::kKeyChainKey);
+    ASSERT_EQ(key.size(), 32u);
+    auto silent = std::make_shared<SilentKeyChain>(world.keyChain);
+    zorvel_gen::SDKEntrance::InjectImp(world.rpcClient, nullptr, world.security, nullptr, silent);
+    world.Stop();
+
+    silent->silentReads = 1;
+    world.sdk()->Load();
+    world.Start();
+    const auto error = world.entrance()->SetupError();
+    ASSERT_TRUE(error) << "the start-up went on without its key";
+    EXPECT_EQ(error->error_code(), 300);
+    EXPECT_NE(error->error_msg().find("key chain could not be read"), std::string::npos) << error->error_msg();
+    EXPECT_FALSE(world.accountDatabase());
+    EXPECT_FALSE(world.entrance()->IsMigrated());
+    EXPECT_EQ(silent->keyPuts.load(), 0) << "a new key was written over the stored one";
+    EXPECT_EQ(world.keyChain->get(wan::InstallationKeyCallback::kKeyChainKey), key);
+
+    world.Restart();
+    EXPECT_FALSE(world.entrance()->SetupError());
+    ASSERT_TRUE(world.accountDatabase());
+    EXPECT_TRUE(world.entrance()->IsMigrated());
+    EXPECT_TRUE(storedAccount(world.accountDatabase(), kAda));
+    EXPECT_EQ(setUpUsers()->code, 0);
+    auto user = wan::SDKContext::sharedInstance()->GetContext(kAda);
+    ASSERT_TRUE(user);
+    EXPECT_EQ(world.module()->UserDatabasePath(kAda), userPath);
+    EXPECT_EQ(storedAccounts(user).size(), 1u);
+    EXPECT_EQ(filesMovedAside(userPath), 0u) << "the user database was taken for broken";
+}
+
+TEST_F(AccountLifecycle, ANewKeyIsMadeOnlyWhenTheKeyChainHasNoneAndNoDatabaseIsStored) {
+    const std::string folder = world.folder.file("db");
+    const std::string stored = world.keyChain->get(wan::InstallationKeyCallback::kKeyChainKey);
+    ASSERT_FALSE(stored.empty()) << "the start-up made no key";
+    struct Case {
+        const char* name;
+        bool keyEntry;
+        bool databasesStored;
+        bool keyGiven;
+    };
+    const Case cases[] = {
+        {"stored key", true, true, true},
+        {"no key, no database yet", false, false, true},
+        {"no key, but databases stored", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir keys;
+        auto chain = std::make_shared<zorvel::platform::FileKeyChain>(keys.path());
+        if (c.keyEntry) chain->put(wan::InstallationKeyCallback::kKeyChainKey, stored);
+        TempDir empty;
+        wan::InstallationKeyCallback callback(chain, c.databasesStored ? folder : empty.path());
+        const std::string answer = callback.call(0);
+        EXPECT_EQ(answer.size(), c.keyGiven ? 16u : 0u);
+        EXPECT_EQ(callback.failure().empty(), c.keyGiven) << callback.failure();
+        EXPECT_EQ(chain->get(wan::InstallationKeyCallback::kKeyChainKey).empty(), !c.keyGiven);
+    }
+}
+
+TEST_F(AccountLifecycle, LogoutAndClearDataThenANewLoginGetsAUserDatabaseWithEveryTable) {
+    ASSERT_TRUE(world.signIn(kAda));
+    const auto tables = tableNames(wan::SDKContext::sharedInstance()->GetContext(kAda));
+    for (const char* table : {"Account", "AccountProfile", "PayloadDAO"}) EXPECT_TRUE(tables.count(table)) << table;
+    ASSERT_EQ(world.sdk()->GetActiveUsers().size(), 1u);
+
+    struct Answer final : zorvel_gen::UserCallback {
+        void call(const std::shared_ptr<zorvel_gen::User>&, const std::string&, const zorvel_gen::FaceCertParams&,
+                  int64_t c, const std::string&) override {
+            code = c;
+            ++calls;
+        }
+        std::atomic<int64_t> code{-1};
+        std::atomic<int> calls{0};
+    };
+    auto answer = std::make_shared<Answer>();
+    world.sdk()->LogoutAndClearData(kAda, answer);
+    ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
+    drainMain();
+    EXPECT_EQ(answer->code.load(), 0);
+    EXPECT_EQ(answer->calls.load(), 1);
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+
+    ASSERT_TRUE(world.signIn(kAda));
+    auto user = wan::SDKContext::sharedInstance()->GetContext(kAda);
+    EXPECT_EQ(tableNames(user), tables);
+    EXPECT_EQ(storedAccounts(user).size(), 1u);
+}
+
+TEST_F(AccountLifecycle, AUserDatabaseThatCannotBeSetUpFailsTheStartUpSetUpWithItsCode) {
+    ASSERT_TRUE(world.signIn(kAda));
+    const std::string path = world.module()->UserDatabasePath(kAda);
+    world.Stop();
+    wan::InstallationKeyCallback key(world.keyChain, world.folder.file("db"));
+    writeUserDatabaseThatCannotBeSetUp(path, key.call(0));
+    world.sdk()->Load();
+    world.Start();
+    auto observer = std::make_shared<RecordingObserver>();
+    world.module()->AddAccountDBObserver(observer);
+
+    auto answer = setUpUsers();
+    EXPECT_EQ(answer->calls, 1);
+    EXPECT_EQ(answer->code, 300);
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+    EXPECT_EQ(world.module()->UserDatabasePath(kAda), "");
+    EXPECT_TRUE(observer->events.empty()) << "the kits were told of an unusable database";
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(filesMovedAside(path), 0u);
+}
+
+TEST_F(AccountLifecycle, AModuleMadeBeforeStartUpLoadsTheStoredAccountsOnceTheDatabaseOpens) {
+    ASSERT_TRUE(world.signIn(kAda));
+    world.Stop();
+    // As in a new process: no account database is open before start-up.
+    bool created = false;
+    wan::SDKContext::sharedInstance()->InitializeRootContext(world.folder.file("none"), nullptr, created);
+    ASSERT_FALSE(world.accountDatabase());
+
+    world.sdk()->Load();
+    auto early = world.entrance()->GetAccountModule();
+    ASSERT_TRUE(early);
+    world.Start();
+    EXPECT_EQ(world.module(), early);
+    EXPECT_EQ(setUpUsers()->code, 0);
+    const auto accounts = world.module()->getAllAccounts();
+    ASSERT_EQ(accounts.size(), 1u);
+    EXPECT_EQ(accounts[0]->email(), kAda);
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+}
+
+TEST_F(AccountLifecycle, TheIntegrityCheckRunsOffMainAndTheSetUpEndsAsBefore) {
+    ASSERT_TRUE(world.signIn(kAda));
+    world.Restart();
+    auto observer = std::make_shared<RecordingObserver>();
+    world.module()->AddLoginObserver(observer);
+    world.module()->AddAccountDBObserver(observer);
+    auto answer = std::make_shared<Answer>();
+    world.module()->SetupUserData(answer);
+    // The call came back with the check still to report: main was not held
+    // while the file was read, and nothing is opened before it reports.
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+    EXPECT_EQ(answer->calls, 0);
+    ASSERT_TRUE(runMainUntil([&] { return answer->calls > 0; }));
+    drainMain();
+    EXPECT_EQ(answer->code, 0);
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+    EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kAda, std::string("load:") + kAda}));
+}
+
+TEST_F(AccountLifecycle, UnloadingTheSdkWaitsForTheJobsStillQueuedOnTheDatabases) {
+    ASSERT_TRUE(world.signIn(kAda));
+    auto ran = std::make_shared<std::atomic<int>>(0);
+    for (const auto& database : {wan::SDKContext::sharedInstance()->GetContext(kAda), world.accountDatabase()}) {
+        ASSERT_TRUE(database);
+        // Long enough that an unload which does not wait returns first; the
+        // later jobs still wait on their way to the write queue meanwhile.
+        for (int job = 0; job < 3; ++job) {
+            database->executeReadWrite([ran](const std::shared_ptr<gem::ReadWriteConnection>&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                ++*ran;
+            });
+        }
+    }
+    world.sdk()->Unload();
+    EXPECT_EQ(ran->load(), 6);
+    world.sdk()->Load();
 }
 
 class InMemory : public ::testing::Test {

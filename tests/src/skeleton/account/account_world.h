@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -60,6 +61,53 @@ inline std::shared_ptr<wan::Account> storedAccount(const std::shared_ptr<gem::Co
     }
     return nullptr;
 }
+
+// The names of the tables of a database.
+inline std::set<std::string> tableNames(const std::shared_ptr<gem::Context>& context) {
+    std::set<std::string> names;
+    if (!context) return names;
+    flushWrites(context);
+    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = c->query("SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (query && query->next()) names.insert(query->stringValueAtIndex(0));
+    });
+    return names;
+}
+
+// Writes a user database at `path` (its folder must exist), keyed with
+// `key`, whose set-up cannot succeed: an index holds the name of a table
+// the set-up makes. The file itself is sound and opens. Over an existing
+// user database it keeps the other tables.
+inline void writeUserDatabaseThatCannotBeSetUp(const std::string& path, const std::string& key) {
+    auto database = std::make_shared<gem::Context>();
+    ASSERT_TRUE(database->setDBPath(path, [key] { return key; }).usable());
+    const auto result = database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        c->query("DROP TABLE IF EXISTS PayloadDAO")->execute();
+        c->query("CREATE TABLE IF NOT EXISTS Blocker (name TEXT)")->execute();
+        c->query("CREATE INDEX PayloadDAO ON Blocker (name)")->execute();
+        // A current schema version: an older one would be dropped whole.
+        c->query("PRAGMA user_version = 5")->execute();
+    });
+    ASSERT_TRUE(result.committed()) << result.message;
+}
+
+// The main loop's timers on a clock the test moves (MainLoop::runFor jumps
+// from one due timer to the next), for as long as the object lives.
+class ManualMainClock {
+public:
+    ManualMainClock() : clock_(std::make_shared<zorvel::platform::ManualClock>()) {
+        clock_->set(zorvel::platform::Clock::now());
+        zorvel::platform::MainLoop::instance()->setTimeSource(clock_);
+    }
+    ~ManualMainClock() { zorvel::platform::MainLoop::instance()->setTimeSource(nullptr); }
+    ManualMainClock(const ManualMainClock&) = delete;
+    ManualMainClock& operator=(const ManualMainClock&) = delete;
+
+    static void runFor(std::chrono::seconds duration) { zorvel::platform::MainLoop::instance()->runFor(duration); }
+
+private:
+    std::shared_ptr<zorvel::platform::ManualClock> clock_;
+};
 
 // A login's outcome, as the failure callback and the success function see it.
 struct LoginResult {

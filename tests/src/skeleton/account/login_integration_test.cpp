@@ -3,7 +3,9 @@
 // stored with its tokens, its user database is set up, the observers are
 // told in order, and the next request of the account carries the new token.
 // Every login answers exactly once.
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -496,6 +498,176 @@ TEST_F(PasswordLogin, AnAuthenticationProxySignsInItselfAndItsRefusalIsReported)
     EXPECT_EQ(stored->username(), "Ada H.");
     EXPECT_GT(stored->accessTokenDuration(), 0);
     EXPECT_FALSE(world.module()->loginInProgress());
+}
+
+// A host application's authentication that keeps the callback and never
+// answers, until the test does.
+class SilentHost final : public zorvel_gen::AuthProxy {
+public:
+    void Login(const std::string&, const std::string&,
+               const std::shared_ptr<zorvel_gen::UnivseralCallback>& callback) override {
+        held = callback;
+    }
+    void Logout(const std::string&) override {}
+    void RefreshSession(const std::string&, const std::shared_ptr<zorvel_gen::UnivseralCallback>& callback) override {
+        callback->call(0, "", "");
+    }
+    zorvel_gen::AuthResponse response() override {
+        zorvel_gen::AuthResponse answer;
+        answer.email = kAda;
+        answer.accessToken = "late-at-QSECRET";
+        answer.refreshToken = "late-rt-QSECRET";
+        answer.tokenExpirationTime = wan::NowMillis() + 3600 * 1000;
+        answer.masterAccount = "ada-identity";
+        return answer;
+    }
+
+    std::shared_ptr<zorvel_gen::UnivseralCallback> held;
+};
+
+TEST_F(PasswordLogin, AProxyThatNeverAnswersEndsTheLoginAfterTheTimeoutAndALateAnswerStoresNothing) {
+    struct Case {
+        const char* name;
+        int64_t set;  // 0: left as it is
+        int64_t seconds;
+    };
+    const Case cases[] = {{"ten minutes unless set", 0, 600}, {"as set", 30, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto host = std::make_shared<SilentHost>();
+        world.module()->SetAuthProxy(host);
+        if (c.set) world.module()->SetLoginTimeout(c.set);
+        ManualMainClock clock;
+        auto result = std::make_shared<LoginResult>();
+        world.module()->login(
+            kAda, AccountWorld::passwordOf(kAda), "", "", "", true,
+            [result](const std::shared_ptr<wan::Account>& a) {
+                result->account = a;
+                ++result->calls;
+            },
+            std::make_shared<LoginFailureRecorder>(result));
+        ASSERT_TRUE(host->held);
+        clock.runFor(std::chrono::seconds(c.seconds - 1));
+        EXPECT_EQ(result->calls, 0);
+        EXPECT_TRUE(world.module()->loginInProgress());
+        clock.runFor(std::chrono::seconds(2));
+        EXPECT_EQ(result->calls, 1);
+        EXPECT_EQ(result->code(), 25) << result->message();
+        EXPECT_FALSE(world.module()->loginInProgress());
+
+        host->held->call(0, "", "");
+        host->held.reset();
+        drainMain();
+        EXPECT_EQ(result->calls, 1);
+        EXPECT_TRUE(storedAccounts(world.accountDatabase()).empty());
+    }
+    world.module()->SetAuthProxy(nullptr);
+    EXPECT_TRUE(world.signIn(kAda));
+}
+
+// The number of database files below the database folder.
+size_t databaseFiles(const std::string& folder) {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".sqlite") ++count;
+    }
+    return count;
+}
+
+TEST_F(PasswordLogin, ALoginOverAUserDatabaseThatCannotBeUsedFailsWithItsCode) {
+    struct NoKey final : zorvel_gen::DatabaseEncryptCallback {
+        std::string call(int32_t) override { return ""; }
+    };
+    const std::string databases = world.folder.file("db") + "/SDKdb";
+    const std::string folder = databases + "/" + zorvel::StringUtils::md5(kAda);
+    const std::string blocked = folder + "/" + zorvel::StringUtils::md5(kAda) + ".sqlite";
+    const auto key = world.entrance()->keyCallback();
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
+        size_t files;  // database files afterwards, the account database's among them
+    };
+    const Case cases[] = {
+        {"set-up refused", [&] {
+             std::filesystem::create_directories(folder);
+             writeUserDatabaseThatCannotBeSetUp(blocked, key->call(0));
+         },
+         "The user database cannot be set up.", 2},
+        // Never a plain file in place of an encrypted one.
+        {"no key callback", [&] { world.module()->setDatabaseEncryptCallback(nullptr); },
+         "The user database cannot be opened: no database key callback.", 1},
+        {"no key", [&] { world.module()->setDatabaseEncryptCallback(std::make_shared<NoKey>()); },
+         "The user database cannot be opened: no database key available.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        observer->events.clear();
+        auto result = world.login(kAda);
+        EXPECT_EQ(result->calls, 1);
+        EXPECT_FALSE(result->account);
+        EXPECT_EQ(result->code(), 300);
+        EXPECT_EQ(result->message(), c.message);
+        EXPECT_FALSE(world.module()->loginInProgress());
+        EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+        EXPECT_TRUE(observer->events.empty()) << "the observers heard of a login over an unusable database";
+        EXPECT_EQ(databaseFiles(databases), c.files);
+        world.module()->setDatabaseEncryptCallback(key);
+        std::filesystem::remove_all(folder);
+    }
+    EXPECT_TRUE(world.signIn(kAda));
+}
+
+TEST_F(PasswordLogin, LocalFailuresThatShareCode300SayWhatFailed) {
+    std::vector<std::pair<std::string, wan::ErrorPtr>> failures;
+    auto heard = [&](const char* what) {
+        return [&failures, what](const wan::ErrorPtr& error) { failures.emplace_back(what, error); };
+    };
+    auto wait = [&](size_t count) { EXPECT_TRUE(runMainUntil([&] { return failures.size() >= count; })); };
+    auto row = [] {
+        auto account = std::make_shared<wan::MutableAccount>();
+        account->setEmail("new@quenrak.test");
+        account->setMasterAccount("new-identity");
+        return account;
+    };
+    auto exec = [&](const std::string& sql) {
+        world.accountDatabase()->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            EXPECT_TRUE(c->query(sql)->execute()) << sql;
+        });
+    };
+
+    world.module()->SaveLoggedInAccount(nullptr, kAda, nullptr, heard("account"));
+    wait(1);
+    exec("CREATE TRIGGER refuse_accounts BEFORE INSERT ON Account BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    world.module()->SaveLoggedInAccount(row(), "new@quenrak.test", nullptr, heard("row"));
+    wait(2);
+    exec("DROP TRIGGER refuse_accounts");
+    world.module()->logout(nullptr, true, nullptr, heard("log out"));
+    wait(3);
+    wan::PlatformImpHolder::sharedInstance()->security_util = nullptr;
+    auto unprotected = world.login(kAda, AccountWorld::passwordOf(kAda), "", "", "", false);
+    failures.emplace_back("password", unprotected->error);
+    wan::PlatformImpHolder::sharedInstance()->security_util = world.security;
+    world.module()->setDatabaseEncryptCallback(nullptr);
+    failures.emplace_back("key", world.login(kAda)->error);
+    world.module()->setDatabaseEncryptCallback(world.entrance()->keyCallback());
+    // Last: without an account database nothing else can be stored.
+    bool created = false;
+    wan::SDKContext::sharedInstance()->InitializeRootContext(world.folder.file("none"), nullptr, created);
+    world.module()->SaveLoggedInAccount(row(), "new@quenrak.test", nullptr, heard("account database"));
+    wait(6);
+
+    ASSERT_EQ(failures.size(), 6u);
+    std::set<std::string> messages;
+    for (const auto& [what, error] : failures) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->error_code(), 300);
+        EXPECT_NE(error->error_msg().find(what), std::string::npos) << error->error_msg();
+        messages.insert(error->error_msg());
+    }
+    EXPECT_EQ(messages.size(), failures.size()) << "two failures cannot be told apart";
 }
 
 TEST_F(PasswordLogin, NoTokenOrPasswordReachesALogLine) {

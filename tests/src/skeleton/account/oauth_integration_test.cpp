@@ -283,6 +283,46 @@ TEST_F(OAuthLogin, ALoginWhileTheSignInPageIsOpenIsRefusedAndTheOpenOneStillEnds
     EXPECT_FALSE(world.module()->loginInProgress());
 }
 
+TEST_F(OAuthLogin, ASignInPageLeftOpenEndsTheLoginAfterTheTimeoutAndALateAnswerStoresNothing) {
+    std::shared_ptr<zorvel_gen::LoginChallengeComplete> held;
+    std::string page;
+    auto open = std::make_shared<Browser>([&](const zorvel_gen::LoginChallengeInput& input,
+                                              const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
+        held = complete;
+        page = input.oauth2Url;
+    });
+    world.module()->SetLoginTimeout(120);
+    ManualMainClock clock;
+    auto result = std::make_shared<LoginResult>();
+    world.module()->loginSubFlowOAuth(
+        kAda, open,
+        [result](const std::shared_ptr<wan::Account>& a) {
+            result->account = a;
+            ++result->calls;
+        },
+        [result](const wan::ErrorPtr& e) {
+            result->error = e;
+            ++result->calls;
+        });
+    ASSERT_TRUE(held);
+    clock.runFor(std::chrono::seconds(119));
+    EXPECT_EQ(result->calls, 0);
+    EXPECT_TRUE(world.module()->loginInProgress());
+    clock.runFor(std::chrono::seconds(2));
+    EXPECT_EQ(result->calls, 1);
+    EXPECT_EQ(result->code(), 25) << result->message();
+    EXPECT_FALSE(world.module()->loginInProgress());
+
+    // The user signs in at the forgotten page after all.
+    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kAda));
+    ASSERT_TRUE(outcome.redirected) << outcome.error;
+    held->call(std::make_shared<Output>(outcome.location));
+    drainMain();
+    EXPECT_EQ(result->calls, 1);
+    EXPECT_TRUE(world.service.requestsTo("sso", "oauth2/v2.0/token.json").empty()) << "a late code was exchanged";
+    EXPECT_TRUE(storedAccounts(world.accountDatabase()).empty());
+}
+
 TEST_F(OAuthLogin, AnAnsweredAddressOfOtherCaseIsStoredWithItsOwnServersAndTheDeviceIsKept) {
     constexpr const char* kCleo = "Cleo@Quenrak.test";
     world.seed(kCleo);
