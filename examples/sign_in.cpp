@@ -16,8 +16,6 @@
 // data folder) holds the account database, the user databases and the key
 // chain file (with the databases' key); a second run over the same folder
 // finds the account stored.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -95,25 +93,6 @@ std::string storage(const std::string& path) {
     return std::memcmp(head, "SQLite format 3", 15) == 0 ? "plain (not encrypted)" : "encrypted";
 }
 
-// What this program reports: the standard output it was started with. The
-// process's own standard output is turned to /dev/null, where the database
-// layer's progress notes go.
-FILE* reportStream() {
-    static FILE* report = [] {
-        std::fflush(stdout);
-        const int kept = ::dup(STDOUT_FILENO);
-        FILE* stream = kept >= 0 ? ::fdopen(kept, "w") : nullptr;
-        if (!stream) return stdout;
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::close(null);
-        }
-        return stream;
-    }();
-    return report;
-}
-
 int usage() {
     std::fprintf(stderr, "usage: sign_in --settings FILE --email ADDRESS [--data FOLDER] < password\n");
     return 2;
@@ -140,7 +119,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sign_in: no password on standard input\n");
         return usage();
     }
-    FILE* report = reportStream();
+    FILE* report = stdout;
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     if (data.empty()) data = holder->file_manager->HomeDir() + "/sign_in";
     holder->file_manager->MakeDir(data);
