@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #if defined(__SSE2__)
@@ -841,19 +842,20 @@ struct JsonParser {
         return *p++;
     }
 
-    // After the opening quotation mark: the text into `out`, which is
-    // assigned once, at its final size. False on failure.
-    bool parse_string(std::string& out) {
+    // After the opening quotation mark: the string's text, which points into
+    // the input when the string has no escapes and into `decoded` (valid
+    // until the next string) when it has. False on failure.
+    bool parse_string(std::string_view& text) {
         const char* run = scan_plain(p, end);
         if (run != end && *run == '"') {
-            out.assign(p, run);
+            text = std::string_view(p, static_cast<size_t>(run - p));
             p = run + 1;
             return true;
         }
         decoded.assign(p, run);
         p = run;
         if (!decode_escaped()) return false;
-        out.assign(decoded);
+        text = decoded;
         return true;
     }
 
@@ -976,7 +978,9 @@ struct JsonParser {
     }
 
     // At the token that starts the word.
-    Json expect(const char* word, size_t length, Json result) {
+    template <size_t N>
+    Json expect(const char (&word)[N], Json result) {
+        constexpr size_t length = N - 1;
         --p;
         const size_t available = static_cast<size_t>(end - p);
         if (available >= length && std::memcmp(p, word, length) == 0) {
@@ -995,13 +999,13 @@ struct JsonParser {
             --p;
             return parse_number();
         }
-        if (ch == 't') return expect("true", 4, true);
-        if (ch == 'f') return expect("false", 5, false);
-        if (ch == 'n') return expect("null", 4, Json());
+        if (ch == 't') return expect("true", true);
+        if (ch == 'f') return expect("false", false);
+        if (ch == 'n') return expect("null", Json());
         if (ch == '"') {
-            std::string text;
+            std::string_view text;
             if (!parse_string(text)) return Json();
-            return Json(std::move(text));
+            return JsonInternals::make(new StringNode(text.data(), text.size()), Rep::String);
         }
         if (ch == '[') return parse_array(depth);
         if (ch == '{') return parse_object(depth);
@@ -1041,12 +1045,13 @@ struct JsonParser {
         if (ch != '}') {
             while (true) {
                 if (ch != '"') return fail("expected '\"' in object, got " + esc(ch));
-                // The key is read straight into its place; the value is set
-                // by index, since reading it may move the members.
+                std::string_view key;
+                if (!parse_string(key)) return Json();
+                // The value is set by index, since reading it may move the
+                // members.
                 const size_t index = members.size();
-                members.emplace_back();
-                if (!parse_string(members.back().key)) return Json();
-                if (index != base && !(members[index - 1].key < members[index].key)) ascending = false;
+                if (index != base && !(members[index - 1].key < key)) ascending = false;
+                members.push_back(Member{std::string(key), Json()});
                 ch = get_next_token();
                 if (failed) return Json();
                 if (ch != ':') return fail("expected ':' in object, got " + esc(ch));

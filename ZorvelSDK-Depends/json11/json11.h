@@ -64,7 +64,7 @@ public:
     Json() noexcept : m_value{}, m_rep(Rep::Null) {}
     Json(std::nullptr_t) noexcept : Json() {}
     Json(double value) noexcept : m_rep(Rep::Double) { m_value.d = value; }
-    Json(int value) noexcept : m_rep(Rep::Int) { m_value.i = value; }
+    Json(int value) noexcept : m_value{}, m_rep(Rep::Int) { m_value.i = value; }
     Json(long value) noexcept : m_rep(Rep::Long) { m_value.l = value; }
     Json(long long value) noexcept : m_rep(Rep::Long) { m_value.l = value; }
     Json(bool value) noexcept : m_value{}, m_rep(value ? Rep::True : Rep::False) {}
