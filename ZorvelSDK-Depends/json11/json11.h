@@ -113,7 +113,7 @@ public:
     }
 
     Type type() const {
-        constexpr Type kinds[] = {NUL, BOOL, BOOL, NUMBER, NUMBER, NUMBER, STRING, ARRAY, OBJECT};
+        static constexpr Type kinds[] = {NUL, BOOL, BOOL, NUMBER, NUMBER, NUMBER, STRING, ARRAY, OBJECT};
         return kinds[static_cast<unsigned>(m_rep)];
     }
 

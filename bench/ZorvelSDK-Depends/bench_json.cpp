@@ -1,7 +1,7 @@
-// Parse and dump throughput of json11::Json on a sync-like response of about
-// 2 MB. The baselines of the same run: a plain copy of the text, and other
-// parsers reading the same document into their own trees (RapidJSON,
-// nlohmann-json, and simdjson when it is installed).
+// Parse, dump and comparison throughput of json11::Json on a sync-like
+// response of about 2 MB. The baselines of the same run: a plain copy of the
+// text, and other parsers reading the same document into their own trees
+// (RapidJSON, nlohmann-json, and simdjson when it is installed).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
@@ -155,6 +156,50 @@ void BM_DumpIntoReusedString(benchmark::State& state) {
 }
 BENCHMARK(BM_DumpIntoReusedString)->Unit(benchmark::kMillisecond);
 
+// Two equal documents parsed apart (so that they share no node), compared as
+// a whole: every pair of children is visited. nlohmann's == on the same
+// document is the baseline.
+void BM_Equal(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json a = Json::parse(text, err);
+    const Json b = Json::parse(text, err);
+    for (auto _ : state) {
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+        if (!same) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Equal)->Unit(benchmark::kMillisecond);
+
+void BM_Less(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json a = Json::parse(text, err);
+    const Json b = Json::parse(text, err);
+    for (auto _ : state) {
+        const bool less = a < b;
+        benchmark::DoNotOptimize(less);
+        if (less) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Less)->Unit(benchmark::kMillisecond);
+
+void BM_EqualNlohmann(benchmark::State& state) {
+    const std::string& text = document();
+    const nlohmann::json a = nlohmann::json::parse(text);
+    const nlohmann::json b = nlohmann::json::parse(text);
+    for (auto _ : state) {
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+        if (!same) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_EqualNlohmann)->Unit(benchmark::kMillisecond);
+
 // Shows the usual table and keeps each benchmark's bytes per second (the
 // median when repetitions are asked for) for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -202,6 +247,18 @@ int main(int argc, char** argv) {
                 continue;
             }
             std::printf("  %-10s %8.1f   json11/%s: %.2f\n", label, other / 1e6, label, parse / other);
+        }
+    }
+
+    const double equal_baseline = rate("BM_EqualNlohmann");
+    if (equal_baseline > 0) {
+        std::printf("\ncompare two equal documents (MB/s of one document)\n");
+        std::printf("  %-18s %8.1f\n", "nlohmann ==", equal_baseline / 1e6);
+        for (const auto& [label, name] : {std::pair{"json11 ==", "BM_Equal"}, std::pair{"json11 <", "BM_Less"}}) {
+            const double value = rate(name);
+            if (value > 0) {
+                std::printf("  %-18s %8.1f   ratio to nlohmann ==: %.2f\n", label, value / 1e6, value / equal_baseline);
+            }
         }
     }
 
