@@ -616,7 +616,7 @@ int JsonInternals::order(const Json& left, const Json& right) {
 
 // ---- Statics -------------------------------------------------------------------
 
-Statics::Statics() = default;
+Statics::Statics() : empty_string(), empty_vector(), empty_map() {}
 
 const Statics& statics() {
     static const Statics s;
