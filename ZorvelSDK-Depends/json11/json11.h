@@ -173,9 +173,9 @@ public:
     // size and work at any depth.
     bool operator==(const Json& other) const;
     // Kinds first (NUL < NUMBER < BOOL < STRING < ARRAY < OBJECT), then the
-    // payloads; strings byte-wise, containers lexicographically. Numbers
-    // neither of which is less than the other (NaN against anything) count as
-    // equivalent here, so the elements after them decide.
+    // payloads; strings byte-wise, containers lexicographically. Two numbers
+    // of which neither is less (NaN against anything) count as equivalent
+    // here: the elements after them decide.
     bool operator<(const Json& other) const;
 
     // True when this is an OBJECT whose member under each key of the shape
