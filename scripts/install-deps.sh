@@ -4,6 +4,10 @@
 # is missing. Works as root and, for other users, through sudo.
 set -eu
 
+# The list's last line, rapidjson-dev and libsimdjson-dev, serves the JSON
+# benchmark only (the parsers json11 is measured against); nothing in the
+# client, its tests or the test service uses them.
+
 PACKAGES="
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -16,6 +20,7 @@ PACKAGES="
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
   libsecret-1-dev
   python3 python3-jinja2 gettext tzdata unicode-data
+  rapidjson-dev libsimdjson-dev
 "
 
 missing=""

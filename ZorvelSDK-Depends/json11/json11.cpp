@@ -1,43 +1,182 @@
 #include "ZorvelSDK-Depends/json11/json11.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <new>
+#include <string_view>
 #include <system_error>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace json11 {
 
-// The payload of the null value.
-struct NullStruct {
-    bool operator==(NullStruct) const { return true; }
-    bool operator<(NullStruct) const { return false; }
+// ---- Nodes -------------------------------------------------------------------
+//
+// A string, array or object lives in one node shared by every Json that holds
+// it. The node carries no kind: the Json that points at it says what it is.
+
+struct JsonNode {
+    // While the node is in use: the number of Json values holding it. Once the
+    // count of a container has dropped to zero, nothing reads it as a count
+    // again, and the word links the container into the list of dead ones whose
+    // children are still to be released (see JsonInternals::free_containers).
+    std::atomic<uintptr_t> refs{1};
 };
 
 namespace {
+
+struct StringNode final : JsonNode {
+    StringNode(const char* text, size_t length) : value(text, length) {}
+    explicit StringNode(const std::string& text) : value(text) {}
+    explicit StringNode(std::string&& text) noexcept : value(std::move(text)) {}
+    std::string value;
+};
+
+struct ArrayNode final : JsonNode {
+    explicit ArrayNode(const Json::array& values) : items(values) {}
+    explicit ArrayNode(Json::array&& values) noexcept : items(std::move(values)) {}
+    Json::array items;
+};
+
+struct Member {
+    std::string key;
+    Json value;
+};
+
+// The members of an object follow this header in the same allocation,
+// sorted by key (unsigned bytes, as std::map orders them) and without
+// duplicates. The std::map that object_items() answers is made only when
+// someone asks for it.
+struct ObjectNode final : JsonNode {
+    // Room for `capacity` members, none of them made yet.
+    static ObjectNode* allocate(size_t capacity) {
+        void* memory = ::operator new(sizeof(ObjectNode) + capacity * sizeof(Member));
+        return new (memory) ObjectNode();
+    }
+
+    // Frees the node with its members and its map, if one was made. The
+    // members' values are released as usual; free_containers detaches them
+    // first where recursion must be avoided.
+    static void destroy(ObjectNode* node) noexcept {
+        delete node->map.load(std::memory_order_acquire);
+        for (Member* member = node->begin(); member != node->end(); ++member) member->~Member();
+        node->~ObjectNode();
+        ::operator delete(node);
+    }
+
+    // Into the next free place of the room allocate() made.
+    void append(Member&& member) noexcept {
+        new (begin() + size) Member(std::move(member));
+        ++size;
+    }
+    void append(const std::string& key, const Json& value) {
+        new (begin() + size) Member{key, value};
+        ++size;
+    }
+
+    Member* begin() { return reinterpret_cast<Member*>(reinterpret_cast<unsigned char*>(this) + sizeof(ObjectNode)); }
+    Member* end() { return begin() + size; }
+    const Member* begin() const {
+        return reinterpret_cast<const Member*>(reinterpret_cast<const unsigned char*>(this) + sizeof(ObjectNode));
+    }
+    const Member* end() const { return begin() + size; }
+
+    const Json* find(const std::string& key) const {
+        const Member* found = std::lower_bound(begin(), end(), key,
+                                               [](const Member& member, const std::string& k) { return member.key < k; });
+        return found != end() && found->key == key ? &found->value : nullptr;
+    }
+
+    // Made once; a thread that loses the race to publish its map frees it and
+    // answers the winner's, so every caller sees the same map for good.
+    const Json::object& map_view() const {
+        if (const Json::object* made = map.load(std::memory_order_acquire)) return *made;
+        auto fresh = std::make_unique<Json::object>();
+        for (const Member& member : *this) fresh->emplace_hint(fresh->end(), member.key, member.value);
+        Json::object* expected = nullptr;
+        if (map.compare_exchange_strong(expected, fresh.get(), std::memory_order_acq_rel, std::memory_order_acquire)) {
+            return *fresh.release();
+        }
+        return *expected;
+    }
+
+    size_t size = 0;
+    mutable std::atomic<Json::object*> map{nullptr};
+};
+
+static_assert(sizeof(ObjectNode) % alignof(Member) == 0, "members follow the header without padding");
+static_assert(alignof(JsonNode) >= 2, "the low bit of a node's address is free");
 
 // Nesting deeper than this is rejected by the parser, which keeps its
 // recursion (one frame per level) far from the end of any thread's stack.
 constexpr int kMaxDepth = 200;
 
-// ---- Serialisation of the payloads -----------------------------------------
+// A stack of plain frames for the walks over nested values (dump,
+// comparison), which use no recursion so that a value nested arbitrarily deep
+// (possible when built in code) cannot overflow the thread's stack. The first
+// frames live in the object itself, so shallow values allocate nothing.
+template <class Frame>
+class FrameStack {
+public:
+    FrameStack() = default;
+    FrameStack(const FrameStack&) = delete;
+    FrameStack& operator=(const FrameStack&) = delete;
+
+    bool empty() const { return size_ == 0; }
+    // Valid until the next push.
+    Frame& back() { return data_[size_ - 1]; }
+    void pop() { --size_; }
+    void push(const Frame& frame) {
+        if (size_ == capacity_) grow();
+        data_[size_++] = frame;
+    }
+
+private:
+    void grow() {
+        std::vector<Frame> bigger(capacity_ * 2);
+        std::copy(data_, data_ + size_, bigger.begin());
+        heap_.swap(bigger);
+        data_ = heap_.data();
+        capacity_ = heap_.size();
+    }
+
+    static constexpr size_t kLocal = 16;
+    Frame local_[kLocal];
+    std::vector<Frame> heap_;
+    Frame* data_ = local_;
+    size_t size_ = 0;
+    size_t capacity_ = kLocal;
+};
+
+// True when the caller held the last reference. A count of one means that no
+// other value holds the node, so nobody can be copying it meanwhile and the
+// count needs no atomic update.
+bool drop_reference(JsonNode* node) noexcept {
+    return node->refs.load(std::memory_order_acquire) == 1 ||
+           node->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+// ---- Serialisation of the scalars --------------------------------------------
 //
 // std::to_chars is used rather than snprintf because it produces the text
 // printf gives in the "C" locale whatever locale the application has set: a
 // process that set, say, a German LC_NUMERIC must still write 0.5, not 0,5.
 
-void dump(NullStruct, std::string& out) { out += "null"; }
-
-void dump(bool value, std::string& out) { out += value ? "true" : "false"; }
-
-void dump(int value, std::string& out) {
+void dump_int(int value, std::string& out) {
     char buf[16];
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, result.ptr);
 }
 
-void dump(int64_t value, std::string& out) {
+void dump_long(int64_t value, std::string& out) {
     char buf[24];
     const auto result = std::to_chars(buf, buf + sizeof buf, value);
     out.append(buf, result.ptr);
@@ -45,18 +184,28 @@ void dump(int64_t value, std::string& out) {
 
 // "%.17g": 0.1 -> 0.10000000000000001, 100.0 -> 100, 1e21 -> 1e+21, -0.0 ->
 // -0, and inf / nan as letters, which the parser rejects.
-void dump(double value, std::string& out) {
+void dump_double(double value, std::string& out) {
     char buf[40];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 17);
     out.append(buf, result.ptr);
 }
 
-void dump(const std::string& value, std::string& out) {
+// Bytes that the string writer must look at: those it escapes, and the first
+// byte of U+2028 / U+2029.
+constexpr auto kNeedsLook = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[c] = true;
+    table['"'] = table['\\'] = table[0xE2] = true;
+    return table;
+}();
+
+void dump_string(const std::string& value, std::string& out) {
     out += '"';
     const size_t n = value.size();
     size_t run = 0;  // start of the bytes not yet copied
     for (size_t i = 0; i < n; ++i) {
         const unsigned char ch = static_cast<unsigned char>(value[i]);
+        if (!kNeedsLook[ch]) continue;
         const char* replacement = nullptr;
         size_t width = 1;
         char buf[8];
@@ -72,7 +221,7 @@ void dump(const std::string& value, std::string& out) {
             if (ch < 0x20) {
                 std::snprintf(buf, sizeof buf, "\\u%04x", ch);
                 replacement = buf;
-            } else if (ch == 0xE2 && i + 2 < n && static_cast<unsigned char>(value[i + 1]) == 0x80) {
+            } else if (i + 2 < n && static_cast<unsigned char>(value[i + 1]) == 0x80) {
                 // U+2028 and U+2029 are valid in JSON but end a line in
                 // JavaScript, so they are never written raw.
                 const unsigned char last = static_cast<unsigned char>(value[i + 2]);
@@ -90,15 +239,6 @@ void dump(const std::string& value, std::string& out) {
     }
     out.append(value, run, n - run);
     out += '"';
-}
-
-// Text-to-integer conversions of the exact number grammar the parser has
-// already checked; they cannot fail.
-template <class I>
-I integer_of(const char* first, const char* last) {
-    I value = 0;
-    std::from_chars(first, last, value);
-    return value;
 }
 
 // What atof gives for a checked JSON number, independent of the locale: the
@@ -163,282 +303,320 @@ I truncate_double(double value) {
 
 }  // namespace
 
-// ---- Representations ---------------------------------------------------------
+// ---- Access to the representation ------------------------------------------------
 
-class JsonValue {
-public:
-    virtual Json::Type type() const = 0;
-    virtual bool equals(const JsonValue* other) const = 0;
-    virtual bool less(const JsonValue* other) const = 0;
-    virtual void dump(std::string& out) const = 0;
-    virtual double number_value() const { return 0; }
-    virtual int int_value() const { return 0; }
-    virtual int64_t longLong_value() const { return 0; }
-    virtual bool bool_value() const { return false; }
-    virtual const std::string& string_value() const { return statics().empty_string; }
-    virtual const Json::array& array_items() const { return statics().empty_vector; }
-    virtual const Json& operator[](size_t) const { return static_null(); }
-    virtual const Json::object& object_items() const { return statics().empty_map; }
-    virtual const Json& operator[](const std::string&) const { return static_null(); }
-    virtual ~JsonValue() = default;
-};
+struct JsonInternals {
+    using Rep = Json::Rep;
 
-// Writes arrays and objects without recursion, so that a value nested
-// arbitrarily deep (possible when built in code) cannot overflow the stack.
-// Scalars are written by their own dump.
-struct JsonWriter {
-    struct Frame {
-        const Json::array* elements;  // null for an object
-        const Json::object* members;  // null for an array
-        size_t index;                 // elements: the next one
-        Json::object::const_iterator member;  // members: the next one
-    };
+    static Json make(JsonNode* node, Rep rep) noexcept {
+        Json value;
+        value.m_value.node = node;
+        value.m_rep = rep;
+        return value;
+    }
+    static const JsonNode* node(const Json& value) { return value.m_value.node; }
+    static const std::string& text(const Json& value) { return static_cast<const StringNode*>(value.m_value.node)->value; }
+    static const Json::array& items(const Json& value) { return static_cast<const ArrayNode*>(value.m_value.node)->items; }
+    static const ObjectNode& members(const Json& value) { return *static_cast<const ObjectNode*>(value.m_value.node); }
 
-    static void write(const Json::array* elements, const Json::object* members, std::string& out) {
-        std::vector<Frame> stack;
-        auto open = [&](const Json::array* e, const Json::object* m) {
-            if (e) {
-                out += '[';
-                stack.push_back({e, nullptr, 0, {}});
-            } else {
-                out += '{';
-                stack.push_back({nullptr, m, 0, m->begin()});
-            }
-        };
-        open(elements, members);
-        while (!stack.empty()) {
-            Frame& frame = stack.back();
-            const JsonValue* child;
-            if (frame.elements) {
-                if (frame.index == frame.elements->size()) {
-                    out += ']';
-                    stack.pop_back();
-                    continue;
-                }
-                if (frame.index != 0) out += ", ";
-                child = (*frame.elements)[frame.index++].m_ptr.get();
-            } else {
-                if (frame.member == frame.members->end()) {
-                    out += '}';
-                    stack.pop_back();
-                    continue;
-                }
-                if (frame.member != frame.members->begin()) out += ", ";
-                dump(frame.member->first, out);
-                out += ": ";
-                child = frame.member->second.m_ptr.get();
-                ++frame.member;
-            }
-            // `frame` may dangle from here on: open() grows the stack.
-            switch (child->type()) {
-            case Json::ARRAY: open(&child->array_items(), nullptr); break;
-            case Json::OBJECT: open(nullptr, &child->object_items()); break;
-            default: child->dump(out); break;
-            }
+    static double number(const Json& value) {
+        switch (value.m_rep) {
+        case Rep::Int: return value.m_value.i;
+        case Rep::Long: return static_cast<double>(value.m_value.l);
+        case Rep::Double: return value.m_value.d;
+        default: return 0;
         }
     }
+
+    // Frees a container whose last reference is gone, with every node below
+    // it that dies with it. Dead containers wait in a list threaded through
+    // their count words (the low bit marks an object) and are emptied one at
+    // a time, so a value nested a million levels deep is freed without a
+    // million nested destructors.
+    static void free_containers(JsonNode* first, Rep first_rep) noexcept {
+        JsonNode* pending = nullptr;
+        auto release_child = [&pending](Json& child) {
+            if (!child.holds_node()) return;
+            JsonNode* node = child.m_value.node;
+            const Rep rep = child.m_rep;
+            child.m_rep = Rep::Null;  // detached: its destructor has nothing left to do
+            if (!drop_reference(node)) return;
+            if (rep == Rep::String) {
+                delete static_cast<StringNode*>(node);
+                return;
+            }
+            node->refs.store(reinterpret_cast<uintptr_t>(pending) | (rep == Rep::Object ? 1 : 0),
+                             std::memory_order_relaxed);
+            pending = node;
+        };
+
+        JsonNode* node = first;
+        Rep rep = first_rep;
+        while (true) {
+            if (rep == Rep::Array) {
+                auto* array = static_cast<ArrayNode*>(node);
+                for (Json& child : array->items) release_child(child);
+                delete array;
+            } else {
+                auto* object = static_cast<ObjectNode*>(node);
+                // The map holds further references to the members' values;
+                // dropping it first leaves the members as their last holders.
+                delete object->map.exchange(nullptr, std::memory_order_acquire);
+                for (Member& member : *object) release_child(member.value);
+                ObjectNode::destroy(object);
+            }
+            if (!pending) return;
+            node = pending;
+            const uintptr_t word = node->refs.load(std::memory_order_relaxed);
+            rep = (word & 1) ? Rep::Object : Rep::Array;
+            pending = reinterpret_cast<JsonNode*>(word & ~uintptr_t{1});
+        }
+    }
+
+    static void write(const Json& root, std::string& out);
+    static bool equal(const Json& left, const Json& right);
+    static int order(const Json& left, const Json& right);
 };
 
 namespace {
-void dump(const Json::array& elements, std::string& out) { JsonWriter::write(&elements, nullptr, out); }
-void dump(const Json::object& members, std::string& out) { JsonWriter::write(nullptr, &members, out); }
+using Rep = JsonInternals::Rep;
 }  // namespace
 
-// One representation per kind, except numbers; `equals` and `less` are only
-// called with a value of the same kind, so for the single-class kinds the
-// other value has the same class.
-template <Json::Type tag, typename T>
-class Value : public JsonValue {
-public:
-    explicit Value(const T& value) : m_value(value) {}
-    explicit Value(T&& value) : m_value(std::move(value)) {}
+void Json::retain(JsonNode* node) noexcept { node->refs.fetch_add(1, std::memory_order_relaxed); }
 
-    Json::Type type() const override { return tag; }
-    bool equals(const JsonValue* other) const override {
-        return m_value == static_cast<const Value<tag, T>*>(other)->m_value;
+void Json::release(JsonNode* node, Rep rep) noexcept {
+    if (!drop_reference(node)) return;
+    if (rep == Rep::String) {
+        delete static_cast<StringNode*>(node);
+        return;
     }
-    bool less(const JsonValue* other) const override {
-        return m_value < static_cast<const Value<tag, T>*>(other)->m_value;
+    JsonInternals::free_containers(node, rep);
+}
+
+// ---- Serialisation ---------------------------------------------------------------
+
+void JsonInternals::write(const Json& root, std::string& out) {
+    // A container being written: the elements or members still to come.
+    struct Frame {
+        const Json* item;
+        const Json* items_end;
+        const Member* member;
+        const Member* members_end;
+        bool object;
+    };
+    FrameStack<Frame> stack;
+    const Json* value = &root;
+    while (true) {
+        switch (value->m_rep) {
+        case Rep::Null: out += "null"; break;
+        case Rep::False: out += "false"; break;
+        case Rep::True: out += "true"; break;
+        case Rep::Int: dump_int(value->m_value.i, out); break;
+        case Rep::Long: dump_long(value->m_value.l, out); break;
+        case Rep::Double: dump_double(value->m_value.d, out); break;
+        case Rep::String: dump_string(text(*value), out); break;
+        case Rep::Array: {
+            const Json::array& elements = items(*value);
+            if (elements.empty()) {
+                out += "[]";
+                break;
+            }
+            out += '[';
+            stack.push({elements.data() + 1, elements.data() + elements.size(), nullptr, nullptr, false});
+            value = elements.data();
+            continue;
+        }
+        case Rep::Object: {
+            const ObjectNode& object = members(*value);
+            if (object.size == 0) {
+                out += "{}";
+                break;
+            }
+            out += '{';
+            dump_string(object.begin()->key, out);
+            out += ": ";
+            stack.push({nullptr, nullptr, object.begin() + 1, object.end(), true});
+            value = &object.begin()->value;
+            continue;
+        }
+        }
+        // This value is written: on to the next one, closing what is done.
+        while (true) {
+            if (stack.empty()) return;
+            Frame& frame = stack.back();
+            if (!frame.object && frame.item != frame.items_end) {
+                out += ", ";
+                value = frame.item++;
+                break;
+            }
+            if (frame.object && frame.member != frame.members_end) {
+                out += ", ";
+                dump_string(frame.member->key, out);
+                out += ": ";
+                value = &frame.member->value;
+                ++frame.member;
+                break;
+            }
+            out += frame.object ? '}' : ']';
+            stack.pop();
+        }
     }
-    void dump(std::string& out) const override { json11::dump(m_value, out); }
+}
 
-protected:
-    // Never changed after construction (containers give their children up
-    // only while being destroyed).
-    T m_value;
-};
-
-class JsonNull final : public Value<Json::NUL, NullStruct> {
-public:
-    JsonNull() : Value(NullStruct{}) {}
-};
-
-class JsonBoolean final : public Value<Json::BOOL, bool> {
-public:
-    explicit JsonBoolean(bool value) : Value(value) {}
-    bool bool_value() const override { return m_value; }
-};
-
-// The three number classes compare through the double value, so 1, 1L and
-// 1.0 are equal whatever their representation.
-class JsonDouble final : public Value<Json::NUMBER, double> {
-public:
-    explicit JsonDouble(double value) : Value(value) {}
-    double number_value() const override { return m_value; }
-    int int_value() const override { return truncate_double<int>(m_value); }
-    int64_t longLong_value() const override { return truncate_double<int64_t>(m_value); }
-    bool equals(const JsonValue* other) const override { return m_value == other->number_value(); }
-    bool less(const JsonValue* other) const override { return m_value < other->number_value(); }
-};
-
-class JsonInt final : public Value<Json::NUMBER, int> {
-public:
-    explicit JsonInt(int value) : Value(value) {}
-    double number_value() const override { return m_value; }
-    int int_value() const override { return m_value; }
-    int64_t longLong_value() const override { return m_value; }
-    bool equals(const JsonValue* other) const override { return m_value == other->number_value(); }
-    bool less(const JsonValue* other) const override { return m_value < other->number_value(); }
-};
-
-class JsonLong final : public Value<Json::NUMBER, int64_t> {
-public:
-    explicit JsonLong(int64_t value) : Value(value) {}
-    double number_value() const override { return static_cast<double>(m_value); }
-    // The low 32 bits, read as a signed 32-bit integer.
-    int int_value() const override { return static_cast<int32_t>(static_cast<uint32_t>(m_value)); }
-    int64_t longLong_value() const override { return m_value; }
-    bool equals(const JsonValue* other) const override { return static_cast<double>(m_value) == other->number_value(); }
-    bool less(const JsonValue* other) const override { return static_cast<double>(m_value) < other->number_value(); }
-};
-
-class JsonString final : public Value<Json::STRING, std::string> {
-public:
-    explicit JsonString(const std::string& value) : Value(value) {}
-    explicit JsonString(std::string&& value) : Value(std::move(value)) {}
-    const std::string& string_value() const override { return m_value; }
-};
+// ---- Comparison ----------------------------------------------------------------------
+//
+// Both walks take the two values side by side, one pair of children at a
+// time, and stop at the first pair that decides.
 
 namespace {
-
-// Children of a container that is being destroyed and that would die with it
-// are not released in place: in a value nested a million levels deep each
-// destructor would run the next one and exhaust the stack. They are handed
-// to the outermost container destructor running on this thread, which
-// releases them one at a time.
-thread_local std::vector<std::shared_ptr<JsonValue>>* t_pending_release = nullptr;
-
-void defer_if_last_owner(std::shared_ptr<JsonValue>& child) {
-    // A count of 1 means no other owner exists that could copy it meanwhile.
-    if (!child || child.use_count() != 1) return;
-    const Json::Type kind = child->type();
-    if (kind != Json::ARRAY && kind != Json::OBJECT) return;
-    try {
-        t_pending_release->push_back(std::move(child));
-    } catch (...) {
-        // Out of memory: the child is released in place like any other.
-    }
-}
-
-template <class ForEachChild>
-void release_children(ForEachChild&& for_each_child) {
-    std::vector<std::shared_ptr<JsonValue>> pending;
-    const bool outermost = t_pending_release == nullptr;
-    if (outermost) t_pending_release = &pending;
-    for_each_child();
-    if (!outermost) return;
-    while (!pending.empty()) {
-        std::shared_ptr<JsonValue> next = std::move(pending.back());
-        pending.pop_back();
-        next.reset();  // may append its own children to `pending`
-    }
-    t_pending_release = nullptr;
-}
-
+// Two containers of the same kind under comparison: the pairs still to come.
+struct ComparisonFrame {
+    const Json* a;
+    const Json* a_end;
+    const Json* b;
+    const Json* b_end;
+    const Member* ma;
+    const Member* ma_end;
+    const Member* mb;
+    const Member* mb_end;
+    bool object;
+};
 }  // namespace
 
-class JsonArray final : public Value<Json::ARRAY, Json::array> {
-public:
-    explicit JsonArray(const Json::array& value) : Value(value) {}
-    explicit JsonArray(Json::array&& value) : Value(std::move(value)) {}
-    ~JsonArray() override {
-        release_children([this] {
-            for (Json& child : m_value) defer_if_last_owner(child.m_ptr);
-        });
+bool JsonInternals::equal(const Json& left, const Json& right) {
+    FrameStack<ComparisonFrame> stack;
+    const Json* a = &left;
+    const Json* b = &right;
+    while (true) {
+        const Json::Type kind = a->type();
+        if (kind != b->type()) return false;
+        switch (kind) {
+        case Json::NUL: break;
+        case Json::BOOL:
+            if (a->m_rep != b->m_rep) return false;
+            break;
+        case Json::NUMBER:
+            // No shortcut for a shared node anywhere: NaN must not equal itself.
+            if (!(number(*a) == number(*b))) return false;
+            break;
+        case Json::STRING:
+            if (node(*a) != node(*b) && text(*a) != text(*b)) return false;
+            break;
+        case Json::ARRAY: {
+            const Json::array& x = items(*a);
+            const Json::array& y = items(*b);
+            if (x.size() != y.size()) return false;
+            stack.push({x.data(), x.data() + x.size(), y.data(), y.data() + y.size(), nullptr, nullptr, nullptr,
+                        nullptr, false});
+            break;
+        }
+        case Json::OBJECT: {
+            const ObjectNode& x = members(*a);
+            const ObjectNode& y = members(*b);
+            if (x.size != y.size) return false;
+            stack.push({nullptr, nullptr, nullptr, nullptr, x.begin(), x.end(), y.begin(), y.end(), true});
+            break;
+        }
+        }
+        // The pair is equal: on to the next one. Sizes are equal, so the two
+        // sides of a frame run out together.
+        while (true) {
+            if (stack.empty()) return true;
+            ComparisonFrame& frame = stack.back();
+            if (!frame.object && frame.a != frame.a_end) {
+                a = frame.a++;
+                b = frame.b++;
+                break;
+            }
+            if (frame.object && frame.ma != frame.ma_end) {
+                if (frame.ma->key != frame.mb->key) return false;
+                a = &frame.ma->value;
+                b = &frame.mb->value;
+                ++frame.ma;
+                ++frame.mb;
+                break;
+            }
+            stack.pop();
+        }
     }
-
-    const Json::array& array_items() const override { return m_value; }
-    const Json& operator[](size_t i) const override { return i < m_value.size() ? m_value[i] : static_null(); }
-    bool equals(const JsonValue* other) const override;
-    bool less(const JsonValue* other) const override;
-};
-
-class JsonObject final : public Value<Json::OBJECT, Json::object> {
-public:
-    explicit JsonObject(const Json::object& value) : Value(value) {}
-    explicit JsonObject(Json::object&& value) : Value(std::move(value)) {}
-    ~JsonObject() override {
-        release_children([this] {
-            for (auto& member : m_value) defer_if_last_owner(member.second.m_ptr);
-        });
-    }
-
-    const Json::object& object_items() const override { return m_value; }
-    const Json& operator[](const std::string& key) const override {
-        const auto it = m_value.find(key);
-        return it == m_value.end() ? static_null() : it->second;
-    }
-    bool equals(const JsonValue* other) const override;
-    bool less(const JsonValue* other) const override;
-};
-
-bool JsonArray::equals(const JsonValue* other) const {
-    const Json::array& theirs = other->array_items();
-    if (m_value.size() != theirs.size()) return false;
-    for (size_t i = 0; i < m_value.size(); ++i) {
-        if (!(m_value[i] == theirs[i])) return false;
-    }
-    return true;
 }
 
-bool JsonArray::less(const JsonValue* other) const {
-    const Json::array& theirs = other->array_items();
-    const size_t common = std::min(m_value.size(), theirs.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (m_value[i] < theirs[i]) return true;
-        if (theirs[i] < m_value[i]) return false;
+int JsonInternals::order(const Json& left, const Json& right) {
+    FrameStack<ComparisonFrame> stack;
+    const Json* a = &left;
+    const Json* b = &right;
+    while (true) {
+        const Json::Type kind = a->type();
+        const Json::Type other = b->type();
+        if (kind != other) return kind < other ? -1 : 1;
+        // A shared node is equivalent to itself (NaN included, which orders
+        // as equivalent to everything), so it needs no walk.
+        switch (kind) {
+        case Json::NUL: break;
+        case Json::BOOL:
+            if (a->m_rep != b->m_rep) return a->m_rep == Rep::False ? -1 : 1;
+            break;
+        case Json::NUMBER: {
+            const double x = number(*a);
+            const double y = number(*b);
+            if (x < y) return -1;
+            if (y < x) return 1;
+            break;
+        }
+        case Json::STRING:
+            if (node(*a) != node(*b)) {
+                const int c = text(*a).compare(text(*b));
+                if (c != 0) return c < 0 ? -1 : 1;
+            }
+            break;
+        case Json::ARRAY:
+            if (node(*a) != node(*b)) {
+                const Json::array& x = items(*a);
+                const Json::array& y = items(*b);
+                stack.push({x.data(), x.data() + x.size(), y.data(), y.data() + y.size(), nullptr, nullptr, nullptr,
+                            nullptr, false});
+            }
+            break;
+        case Json::OBJECT:
+            if (node(*a) != node(*b)) {
+                const ObjectNode& x = members(*a);
+                const ObjectNode& y = members(*b);
+                stack.push({nullptr, nullptr, nullptr, nullptr, x.begin(), x.end(), y.begin(), y.end(), true});
+            }
+            break;
+        }
+        // The pair is equivalent: on to the next one. The first pair that is
+        // not decides every container around it too.
+        while (true) {
+            if (stack.empty()) return 0;
+            ComparisonFrame& frame = stack.back();
+            if (!frame.object) {
+                if (frame.a != frame.a_end && frame.b != frame.b_end) {
+                    a = frame.a++;
+                    b = frame.b++;
+                    break;
+                }
+                if ((frame.a == frame.a_end) != (frame.b == frame.b_end)) return frame.a == frame.a_end ? -1 : 1;
+            } else {
+                if (frame.ma != frame.ma_end && frame.mb != frame.mb_end) {
+                    const int c = frame.ma->key.compare(frame.mb->key);
+                    if (c != 0) return c < 0 ? -1 : 1;
+                    a = &frame.ma->value;
+                    b = &frame.mb->value;
+                    ++frame.ma;
+                    ++frame.mb;
+                    break;
+                }
+                if ((frame.ma == frame.ma_end) != (frame.mb == frame.mb_end)) return frame.ma == frame.ma_end ? -1 : 1;
+            }
+            stack.pop();
+        }
     }
-    return m_value.size() < theirs.size();
-}
-
-bool JsonObject::equals(const JsonValue* other) const {
-    const Json::object& theirs = other->object_items();
-    if (m_value.size() != theirs.size()) return false;
-    for (auto a = m_value.begin(), b = theirs.begin(); a != m_value.end(); ++a, ++b) {
-        if (a->first != b->first || !(a->second == b->second)) return false;
-    }
-    return true;
-}
-
-bool JsonObject::less(const JsonValue* other) const {
-    const Json::object& theirs = other->object_items();
-    auto a = m_value.begin();
-    auto b = theirs.begin();
-    for (; a != m_value.end() && b != theirs.end(); ++a, ++b) {
-        if (a->first < b->first) return true;
-        if (b->first < a->first) return false;
-        if (a->second < b->second) return true;
-        if (b->second < a->second) return false;
-    }
-    return a == m_value.end() && b != theirs.end();
 }
 
 // ---- Statics -------------------------------------------------------------------
 
-Statics::Statics()
-    : null(std::make_shared<JsonNull>()),
-      t(std::make_shared<JsonBoolean>(true)),
-      f(std::make_shared<JsonBoolean>(false)) {}
+Statics::Statics() : empty_string(), empty_vector(), empty_map() {}
 
 const Statics& statics() {
     static const Statics s;
@@ -452,44 +630,89 @@ const Json& static_null() {
 
 // ---- Json ----------------------------------------------------------------------
 
-Json::Json() : m_ptr(statics().null) {}
-Json::Json(std::nullptr_t) : m_ptr(statics().null) {}
-Json::Json(double value) : m_ptr(std::make_shared<JsonDouble>(value)) {}
-Json::Json(int value) : m_ptr(std::make_shared<JsonInt>(value)) {}
-Json::Json(long value) : m_ptr(std::make_shared<JsonLong>(value)) {}
-Json::Json(long long value) : m_ptr(std::make_shared<JsonLong>(value)) {}
-Json::Json(bool value) : m_ptr(value ? statics().t : statics().f) {}
-Json::Json(const std::string& value) : m_ptr(std::make_shared<JsonString>(value)) {}
-Json::Json(std::string&& value) : m_ptr(std::make_shared<JsonString>(std::move(value))) {}
-Json::Json(const char* value) : m_ptr(std::make_shared<JsonString>(value ? std::string(value) : std::string())) {}
-Json::Json(const array& values) : m_ptr(std::make_shared<JsonArray>(values)) {}
-Json::Json(array&& values) : m_ptr(std::make_shared<JsonArray>(std::move(values))) {}
-Json::Json(const object& values) : m_ptr(std::make_shared<JsonObject>(values)) {}
-Json::Json(object&& values) : m_ptr(std::make_shared<JsonObject>(std::move(values))) {}
+Json::Json(const std::string& value) : m_rep(Rep::String) { m_value.node = new StringNode(value); }
+Json::Json(std::string&& value) : m_rep(Rep::String) { m_value.node = new StringNode(std::move(value)); }
+Json::Json(const char* value) : m_rep(Rep::String) {
+    m_value.node = value ? new StringNode(value, std::strlen(value)) : new StringNode(std::string());
+}
+Json::Json(const array& values) : m_rep(Rep::Array) { m_value.node = new ArrayNode(values); }
+Json::Json(array&& values) : m_rep(Rep::Array) { m_value.node = new ArrayNode(std::move(values)); }
 
-Json::Type Json::type() const { return m_ptr->type(); }
-double Json::number_value() const { return m_ptr->number_value(); }
-int Json::int_value() const { return m_ptr->int_value(); }
-int64_t Json::longLong_value() const { return m_ptr->longLong_value(); }
-bool Json::bool_value() const { return m_ptr->bool_value(); }
-const std::string& Json::string_value() const { return m_ptr->string_value(); }
-const Json::array& Json::array_items() const { return m_ptr->array_items(); }
-const Json::object& Json::object_items() const { return m_ptr->object_items(); }
-const Json& Json::operator[](size_t i) const { return (*m_ptr)[i]; }
-const Json& Json::operator[](const std::string& key) const { return (*m_ptr)[key]; }
-
-void Json::dump(std::string& out) const { m_ptr->dump(out); }
-
-bool Json::operator==(const Json& other) const {
-    // No shortcut for a shared representation: NaN must not equal itself.
-    if (m_ptr->type() != other.m_ptr->type()) return false;
-    return m_ptr->equals(other.m_ptr.get());
+Json::Json(const object& values) : m_rep(Rep::Object) {
+    ObjectNode* node = ObjectNode::allocate(values.size());
+    try {
+        for (const auto& [key, value] : values) node->append(key, value);
+    } catch (...) {
+        ObjectNode::destroy(node);
+        throw;
+    }
+    m_value.node = node;
 }
 
-bool Json::operator<(const Json& other) const {
-    if (m_ptr->type() != other.m_ptr->type()) return m_ptr->type() < other.m_ptr->type();
-    return m_ptr->less(other.m_ptr.get());
+Json::Json(object&& values) : m_rep(Rep::Object) {
+    ObjectNode* node = ObjectNode::allocate(values.size());
+    // Taking the map's nodes apart moves the keys rather than copying them.
+    while (!values.empty()) {
+        auto handle = values.extract(values.begin());
+        node->append(Member{std::move(handle.key()), std::move(handle.mapped())});
+    }
+    m_value.node = node;
 }
+
+double Json::number_value() const { return JsonInternals::number(*this); }
+
+int Json::int_value() const {
+    switch (m_rep) {
+    case Rep::Int: return m_value.i;
+    // The low 32 bits, read as a signed 32-bit integer.
+    case Rep::Long: return static_cast<int32_t>(static_cast<uint32_t>(m_value.l));
+    case Rep::Double: return truncate_double<int>(m_value.d);
+    default: return 0;
+    }
+}
+
+int64_t Json::longLong_value() const {
+    switch (m_rep) {
+    case Rep::Int: return m_value.i;
+    case Rep::Long: return m_value.l;
+    case Rep::Double: return truncate_double<int64_t>(m_value.d);
+    default: return 0;
+    }
+}
+
+bool Json::bool_value() const { return m_rep == Rep::True; }
+
+const std::string& Json::string_value() const {
+    return m_rep == Rep::String ? JsonInternals::text(*this) : statics().empty_string;
+}
+
+const Json::array& Json::array_items() const {
+    return m_rep == Rep::Array ? JsonInternals::items(*this) : statics().empty_vector;
+}
+
+const Json::object& Json::object_items() const {
+    if (m_rep != Rep::Object) return statics().empty_map;
+    const ObjectNode& object = JsonInternals::members(*this);
+    return object.size == 0 ? statics().empty_map : object.map_view();
+}
+
+const Json& Json::operator[](size_t i) const {
+    if (m_rep != Rep::Array) return static_null();
+    const array& elements = JsonInternals::items(*this);
+    return i < elements.size() ? elements[i] : static_null();
+}
+
+const Json& Json::operator[](const std::string& key) const {
+    if (m_rep != Rep::Object) return static_null();
+    const Json* found = JsonInternals::members(*this).find(key);
+    return found ? *found : static_null();
+}
+
+void Json::dump(std::string& out) const { JsonInternals::write(*this, out); }
+
+bool Json::operator==(const Json& other) const { return JsonInternals::equal(*this, other); }
+
+bool Json::operator<(const Json& other) const { return JsonInternals::order(*this, other) < 0; }
 
 bool Json::has_shape(const shape& types, std::string& err) const {
     if (!is_object()) {
@@ -553,19 +776,51 @@ void encode_utf8(long pt, std::string& out) {
     }
 }
 
-}  // namespace
+// The first byte in [p, end) that ends a run of plain string bytes (a
+// quotation mark, a backslash or a control byte), or end.
+const char* scan_plain(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i last_control = _mm_set1_epi8(0x1F);
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // max(byte, 0x1F) == 0x1F exactly for the bytes 0x00..0x1F (unsigned).
+        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(bytes, last_control), last_control);
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), control);
+        const int mask = _mm_movemask_epi8(stop);
+        if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+        p += 16;
+    }
+#endif
+    for (; p != end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\' || c < 0x20) break;
+    }
+    return p;
+}
 
-// The state of one parse. Only the first failure writes its message; every
-// step checks `failed` after each sub-step and yields null, so a failed
-// parse always ends in the null value.
+// The state of one parse. The input is a std::string, so the byte at `end`
+// is its terminating '\0' and may be read: looking past the last byte sees
+// 0, as an embedded NUL byte does. Only the first failure writes its
+// message; every step checks `failed` after each sub-step and yields null,
+// so a failed parse always ends in the null value.
 struct JsonParser {
-    const std::string& str;
-    size_t i;
-    std::string& err;
-    bool failed;
+    JsonParser(const std::string& in, std::string& error)
+        : p(in.data()), end(in.data() + in.size()), err(error) {}
 
-    // The byte at the position, or 0 at the end of the input.
-    char peek() const { return i < str.size() ? str[i] : '\0'; }
+    const char* p;
+    const char* const end;
+    std::string& err;
+    bool failed = false;
+    // The elements and members of the containers being read, the innermost
+    // last; a container takes its own off the top when it closes, so each
+    // gets exactly the room it needs.
+    std::vector<Json> elements;
+    std::vector<Member> members;
+    // The text of a string with escapes, while it is decoded.
+    std::string decoded;
 
     Json fail(std::string&& msg) {
         if (!failed) err = std::move(msg);
@@ -574,72 +829,79 @@ struct JsonParser {
     }
 
     void consume_whitespace() {
-        while (i < str.size()) {
-            const char c = str[i];
-            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
-            ++i;
-        }
+        while (p != end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
     }
 
     // At the end of the input this fails and reads as the byte 0.
     char get_next_token() {
         consume_whitespace();
-        if (i == str.size()) {
+        if (p == end) {
             fail("unexpected end of input");
             return '\0';
         }
-        return str[i++];
+        return *p++;
     }
 
-    // After the opening quotation mark. On failure the result is "".
-    std::string parse_string() {
-        std::string out;
+    // After the opening quotation mark: the string's text, which points into
+    // the input when the string has no escapes and into `decoded` (valid
+    // until the next string) when it has. False on failure.
+    bool parse_string(std::string_view& text) {
+        const char* run = scan_plain(p, end);
+        if (run != end && *run == '"') {
+            text = std::string_view(p, static_cast<size_t>(run - p));
+            p = run + 1;
+            return true;
+        }
+        decoded.assign(p, run);
+        p = run;
+        if (!decode_escaped()) return false;
+        text = decoded;
+        return true;
+    }
+
+    // The rest of a string that holds escapes (or is cut short), appended to
+    // `decoded`.
+    bool decode_escaped() {
+        std::string& out = decoded;
         long pending = -1;  // last escaped unit, not yet written
-        const size_t n = str.size();
         while (true) {
-            // Copy a run of plain bytes at once.
-            size_t run = i;
-            while (run < n) {
-                const unsigned char c = static_cast<unsigned char>(str[run]);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ++run;
-            }
-            if (run != i) {
+            const char* run = scan_plain(p, end);
+            if (run != p) {
                 encode_utf8(pending, out);
                 pending = -1;
-                out.append(str, i, run - i);
-                i = run;
+                out.append(p, run);
+                p = run;
             }
-            if (i == n) {
+            if (p == end) {
                 fail("unexpected end of input in string");
-                return "";
+                return false;
             }
-            char ch = str[i++];
+            char ch = *p++;
             if (ch == '"') {
                 encode_utf8(pending, out);
-                return out;
+                return true;
             }
             if (static_cast<unsigned char>(ch) < 0x20) {
                 fail("unescaped " + esc(ch) + " in string");
-                return "";
+                return false;
             }
             // A backslash.
-            if (i == n) {
+            if (p == end) {
                 fail("unexpected end of input in string");
-                return "";
+                return false;
             }
-            ch = str[i++];
+            ch = *p++;
             if (ch == 'u') {
-                const std::string digits = str.substr(i, 4);
-                bool ok = digits.size() == 4;
+                const size_t available = std::min<size_t>(4, static_cast<size_t>(end - p));
+                bool ok = available == 4;
                 long unit = 0;
                 for (size_t k = 0; ok && k < 4; ++k) {
-                    ok = is_hex(digits[k]);
-                    if (ok) unit = unit * 16 + hex_value(digits[k]);
+                    ok = is_hex(p[k]);
+                    if (ok) unit = unit * 16 + hex_value(p[k]);
                 }
                 if (!ok) {
-                    fail("bad \\u escape: " + digits);
-                    return "";
+                    fail("bad \\u escape: " + std::string(p, available));
+                    return false;
                 }
                 if (pending >= 0xD800 && pending <= 0xDBFF && unit >= 0xDC00 && unit <= 0xDFFF) {
                     encode_utf8((((pending - 0xD800) << 10) | (unit - 0xDC00)) + 0x10000, out);
@@ -648,7 +910,7 @@ struct JsonParser {
                     encode_utf8(pending, out);
                     pending = unit;
                 }
-                i += 4;
+                p += 4;
                 continue;
             }
             encode_utf8(pending, out);
@@ -664,54 +926,69 @@ struct JsonParser {
             case '/': out += ch; break;
             default:
                 fail("invalid escape character " + esc(ch));
-                return "";
+                return false;
             }
         }
     }
 
-    // At the first byte of the number ("-" or a digit).
+    // At the first byte of the number ("-" or a digit). An integer literal's
+    // value is gathered while its digits are checked; up to 18 characters it
+    // cannot overflow.
     Json parse_number() {
-        const size_t start = i;
-        if (peek() == '-') ++i;
-        if (peek() == '0') {
-            ++i;
-            if (is_digit(peek())) return fail("leading 0s not permitted in numbers");
-        } else if (peek() >= '1' && peek() <= '9') {
-            ++i;
-            while (is_digit(peek())) ++i;
+        const char* const start = p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t magnitude = 0;
+        if (*p == '0') {
+            ++p;
+            if (is_digit(*p)) return fail("leading 0s not permitted in numbers");
+        } else if (*p >= '1' && *p <= '9') {
+            do {
+                magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+                ++p;
+            } while (is_digit(*p));
         } else {
-            return fail("invalid " + esc(peek()) + " in number");
+            return fail("invalid " + esc(*p) + " in number");
         }
 
-        const char* const first = str.data() + start;
-        if (peek() != '.' && peek() != 'e' && peek() != 'E') {
-            const size_t length = i - start;
-            if (length <= 9) return Json(integer_of<int>(first, str.data() + i));
-            if (length <= 18) return Json(integer_of<int64_t>(first, str.data() + i));
-            return Json(double_of(first, str.data() + i));
+        if (*p != '.' && *p != 'e' && *p != 'E') {
+            const ptrdiff_t length = p - start;
+            if (length <= 9) {
+                const int value = static_cast<int>(magnitude);
+                return Json(negative ? -value : value);
+            }
+            if (length <= 18) {
+                const int64_t value = static_cast<int64_t>(magnitude);
+                return Json(negative ? -value : value);
+            }
+            return Json(double_of(start, p));
         }
-        if (peek() == '.') {
-            ++i;
-            if (!is_digit(peek())) return fail("at least one digit required in fractional part");
-            while (is_digit(peek())) ++i;
+        if (*p == '.') {
+            ++p;
+            if (!is_digit(*p)) return fail("at least one digit required in fractional part");
+            while (is_digit(*p)) ++p;
         }
-        if (peek() == 'e' || peek() == 'E') {
-            ++i;
-            if (peek() == '+' || peek() == '-') ++i;
-            if (!is_digit(peek())) return fail("at least one digit required in exponent");
-            while (is_digit(peek())) ++i;
+        if (*p == 'e' || *p == 'E') {
+            ++p;
+            if (*p == '+' || *p == '-') ++p;
+            if (!is_digit(*p)) return fail("at least one digit required in exponent");
+            while (is_digit(*p)) ++p;
         }
-        return Json(double_of(first, str.data() + i));
+        return Json(double_of(start, p));
     }
 
     // At the token that starts the word.
-    Json expect(const std::string& word, Json result) {
-        --i;
-        if (str.compare(i, word.size(), word) == 0) {
-            i += word.size();
+    template <size_t N>
+    Json expect(const char (&word)[N], Json result) {
+        constexpr size_t length = N - 1;
+        --p;
+        const size_t available = static_cast<size_t>(end - p);
+        if (available >= length && std::memcmp(p, word, length) == 0) {
+            p += length;
             return result;
         }
-        return fail("parse error: expected " + word + ", got " + str.substr(i, word.size()));
+        return fail("parse error: expected " + std::string(word, length) + ", got " +
+                    std::string(p, std::min(length, available)));
     }
 
     Json parse_json(int depth) {
@@ -719,16 +996,16 @@ struct JsonParser {
         const char ch = get_next_token();
         if (failed) return Json();
         if (ch == '-' || is_digit(ch)) {
-            --i;
+            --p;
             return parse_number();
         }
         if (ch == 't') return expect("true", true);
         if (ch == 'f') return expect("false", false);
         if (ch == 'n') return expect("null", Json());
         if (ch == '"') {
-            std::string text = parse_string();
-            if (failed) return Json();
-            return Json(std::move(text));
+            std::string_view text;
+            if (!parse_string(text)) return Json();
+            return JsonInternals::make(new StringNode(text.data(), text.size()), Rep::String);
         }
         if (ch == '[') return parse_array(depth);
         if (ch == '{') return parse_object(depth);
@@ -737,14 +1014,15 @@ struct JsonParser {
 
     // After "[".
     Json parse_array(int depth) {
-        Json::array data;
         char ch = get_next_token();
         if (failed) return Json();
-        if (ch == ']') return Json(std::move(data));
+        if (ch == ']') return Json(Json::array());
+        const size_t base = elements.size();
         while (true) {
-            --i;  // back to the token, which starts the element
-            data.push_back(parse_json(depth + 1));
+            --p;  // back to the token, which starts the element
+            Json element = parse_json(depth + 1);
             if (failed) return Json();
+            elements.push_back(std::move(element));
             ch = get_next_token();
             if (failed) return Json();
             if (ch == ']') break;
@@ -752,54 +1030,82 @@ struct JsonParser {
             get_next_token();
             if (failed) return Json();
         }
-        return Json(std::move(data));
+        const auto first = elements.begin() + static_cast<ptrdiff_t>(base);
+        Json result(Json::array(std::make_move_iterator(first), std::make_move_iterator(elements.end())));
+        elements.erase(first, elements.end());
+        return result;
     }
 
     // After "{".
     Json parse_object(int depth) {
-        Json::object data;
         char ch = get_next_token();
         if (failed) return Json();
-        if (ch == '}') return Json(std::move(data));
-        while (true) {
-            if (ch != '"') return fail("expected '\"' in object, got " + esc(ch));
-            std::string key = parse_string();
-            if (failed) return Json();
-            ch = get_next_token();
-            if (failed) return Json();
-            if (ch != ':') return fail("expected ':' in object, got " + esc(ch));
-            // The last duplicate wins.
-            data.insert_or_assign(std::move(key), parse_json(depth + 1));
-            if (failed) return Json();
-            ch = get_next_token();
-            if (failed) return Json();
-            if (ch == '}') break;
-            if (ch != ',') return fail("expected ',' in object, got " + esc(ch));
-            ch = get_next_token();
-            if (failed) return Json();
+        const size_t base = members.size();
+        bool ascending = true;  // keys so far strictly ascending, so sorted and unique
+        if (ch != '}') {
+            while (true) {
+                if (ch != '"') return fail("expected '\"' in object, got " + esc(ch));
+                std::string_view key;
+                if (!parse_string(key)) return Json();
+                // The value is set by index, since reading it may move the
+                // members.
+                const size_t index = members.size();
+                if (index != base && !(members[index - 1].key < key)) ascending = false;
+                members.push_back(Member{std::string(key), Json()});
+                ch = get_next_token();
+                if (failed) return Json();
+                if (ch != ':') return fail("expected ':' in object, got " + esc(ch));
+                Json value = parse_json(depth + 1);
+                if (failed) return Json();
+                members[index].value = std::move(value);
+                ch = get_next_token();
+                if (failed) return Json();
+                if (ch == '}') break;
+                if (ch != ',') return fail("expected ',' in object, got " + esc(ch));
+                ch = get_next_token();
+                if (failed) return Json();
+            }
         }
-        return Json(std::move(data));
+        const auto first = members.begin() + static_cast<ptrdiff_t>(base);
+        if (!ascending) {
+            // By key; of equal keys the last one wins, as with a map assigned
+            // in document order.
+            std::stable_sort(first, members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+            auto kept = first;
+            for (auto it = first; it != members.end(); ++it) {
+                if (it + 1 != members.end() && it[1].key == it->key) continue;
+                if (kept != it) *kept = std::move(*it);
+                ++kept;
+            }
+            members.erase(kept, members.end());
+        }
+        ObjectNode* node = ObjectNode::allocate(static_cast<size_t>(members.end() - first));
+        for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
+        members.erase(first, members.end());
+        return JsonInternals::make(node, Rep::Object);
     }
 };
 
+}  // namespace
+
 Json Json::parse(const std::string& in, std::string& err) {
-    JsonParser parser{in, 0, err, false};
+    JsonParser parser(in, err);
     Json result = parser.parse_json(0);
     if (parser.failed) return Json();
     parser.consume_whitespace();
-    if (parser.i != in.size()) return parser.fail("unexpected trailing " + esc(in[parser.i]));
+    if (parser.p != parser.end) return parser.fail("unexpected trailing " + esc(*parser.p));
     return result;
 }
 
 std::vector<Json> Json::parse_multi(const std::string& in, std::string& err) {
     std::vector<Json> values;
     if (in.empty()) return values;
-    JsonParser parser{in, 0, err, false};
+    JsonParser parser(in, err);
     do {
         values.push_back(parser.parse_json(0));
         if (parser.failed) break;
         parser.consume_whitespace();
-    } while (parser.i != in.size());
+    } while (parser.p != parser.end);
     return values;
 }
 

@@ -1,9 +1,10 @@
 // The JSON value of the core: request and response bodies, preference and
 // configuration files, serialised column values.
 //
-// A `Json` is immutable once built and holds one shared pointer to its
-// representation, so copies are cheap and share it; any number of threads may
-// read, copy, compare and dump the same value at once. A changed array or
+// A `Json` is immutable once built. Null, booleans and numbers are held in
+// the value itself; strings, arrays and objects live in one reference-counted
+// node that every copy shares, so copies are cheap and any number of threads
+// may read, copy, compare and dump the same value at once. A changed array or
 // object is made by copying `array_items()` / `object_items()`, editing the
 // copy and building a new value.
 //
@@ -32,10 +33,10 @@
 
 namespace json11 {
 
-class JsonValue;
-class JsonArray;
-class JsonObject;
-struct JsonWriter;
+// The shared node of a string, array or object (defined in json11.cpp).
+struct JsonNode;
+// json11.cpp's access to the representation.
+struct JsonInternals;
 
 class ZORVEL_EXPORT Json final {
 public:
@@ -56,16 +57,17 @@ public:
     // (key, kind) pairs for has_shape.
     typedef std::initializer_list<std::pair<std::string, Type>> shape;
 
-    // Null, true and false share process-wide values and allocate nothing;
-    // every other constructor makes one allocation holding both the
-    // reference count and the payload.
-    Json();
-    Json(std::nullptr_t);
-    Json(double value);
-    Json(int value);
-    Json(long value);
-    Json(long long value);
-    Json(bool value);
+    // Null, booleans and numbers allocate nothing. A string, array or object
+    // makes one allocation holding the reference count and the payload (an
+    // object's members included), plus a string's or an array's own buffer
+    // where it needs one.
+    Json() noexcept : m_value{}, m_rep(Rep::Null) {}
+    Json(std::nullptr_t) noexcept : Json() {}
+    Json(double value) noexcept : m_rep(Rep::Double) { m_value.d = value; }
+    Json(int value) noexcept : m_value{}, m_rep(Rep::Int) { m_value.i = value; }
+    Json(long value) noexcept : m_rep(Rep::Long) { m_value.l = value; }
+    Json(long long value) noexcept : m_rep(Rep::Long) { m_value.l = value; }
+    Json(bool value) noexcept : m_value{}, m_rep(value ? Rep::True : Rep::False) {}
     Json(const std::string& value);
     Json(std::string&& value);
     // A null pointer gives the empty string.
@@ -90,7 +92,30 @@ public:
     // Would otherwise pick the bool constructor for any pointer.
     Json(const void*) = delete;
 
-    Type type() const;
+    Json(const Json& other) noexcept : m_value(other.m_value), m_rep(other.m_rep) {
+        if (holds_node()) retain(m_value.node);
+    }
+    // Leaves `other` null.
+    Json(Json&& other) noexcept : m_value(other.m_value), m_rep(other.m_rep) { other.m_rep = Rep::Null; }
+    // Safe when `other` lives inside this value (v = v["member"]).
+    Json& operator=(const Json& other) noexcept {
+        Json copy(other);
+        swap(copy);
+        return *this;
+    }
+    Json& operator=(Json&& other) noexcept {
+        Json taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~Json() {
+        if (holds_node()) release(m_value.node, m_rep);
+    }
+
+    Type type() const {
+        static constexpr Type kinds[] = {NUL, BOOL, BOOL, NUMBER, NUMBER, NUMBER, STRING, ARRAY, OBJECT};
+        return kinds[static_cast<unsigned>(m_rep)];
+    }
 
     bool is_null() const { return type() == NUL; }
     bool is_number() const { return type() == NUMBER; }
@@ -114,6 +139,8 @@ public:
     // constants for other kinds; they live as long as this value does.
     const std::string& string_value() const;
     const array& array_items() const;
+    // An object keeps its members in one sorted block; the map is built on
+    // the first call and then kept, shared by every copy of the value.
     const object& object_items() const;
     // Element i of an ARRAY; the shared null value past the end or for any
     // other kind.
@@ -141,10 +168,14 @@ public:
 
     // Different kinds are never equal; numbers compare their double values
     // (so 1 == 1.0, and NaN equals nothing); containers compare element- and
-    // member-wise.
+    // member-wise. Both comparisons visit each pair of children at most once
+    // and use no recursion, so they take time in proportion to the values'
+    // size and work at any depth.
     bool operator==(const Json& other) const;
     // Kinds first (NUL < NUMBER < BOOL < STRING < ARRAY < OBJECT), then the
-    // payloads; strings byte-wise, containers lexicographically.
+    // payloads; strings byte-wise, containers lexicographically. Two numbers
+    // of which neither is less (NaN against anything) count as equivalent
+    // here: the elements after them decide.
     bool operator<(const Json& other) const;
 
     // True when this is an OBJECT whose member under each key of the shape
@@ -153,20 +184,35 @@ public:
     bool has_shape(const shape& types, std::string& err) const;
 
 private:
-    friend class JsonArray;
-    friend class JsonObject;
-    friend struct JsonWriter;
+    friend struct JsonInternals;
 
-    std::shared_ptr<JsonValue> m_ptr;
+    // How the value is held: scalars in place, the other kinds in a node.
+    enum class Rep : uint8_t { Null, False, True, Int, Long, Double, String, Array, Object };
+    union Payload {
+        JsonNode* node;
+        int i;
+        int64_t l;
+        double d;
+    };
+
+    bool holds_node() const { return m_rep >= Rep::String; }
+    void swap(Json& other) noexcept {
+        std::swap(m_value, other.m_value);
+        std::swap(m_rep, other.m_rep);
+    }
+    static void retain(JsonNode* node) noexcept;
+    // Drops one reference; the last one frees the node, and the nodes below
+    // it that no other value shares, without recursion.
+    static void release(JsonNode* node, Rep rep) noexcept;
+
+    Payload m_value;
+    Rep m_rep;
 };
 
 // The process-wide shared constants, made on first use (thread-safe) and
 // destroyed at process exit.
 struct ZORVEL_EXPORT Statics {
     Statics();
-    const std::shared_ptr<JsonValue> null;
-    const std::shared_ptr<JsonValue> t;
-    const std::shared_ptr<JsonValue> f;
     const std::string empty_string;
     const Json::array empty_vector;
     const Json::object empty_map;

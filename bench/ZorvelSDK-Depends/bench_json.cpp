@@ -1,5 +1,7 @@
-// Parse and dump throughput of json11::Json on a sync-like response of about
-// 2 MB, next to a plain copy of the same text as the baseline of this run.
+// Parse, dump and comparison throughput of json11::Json on a sync-like
+// response of about 2 MB. The baselines of the same run: a plain copy of the
+// text, and other parsers reading the same document into their own trees
+// (RapidJSON, nlohmann-json, and simdjson when it is installed).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +9,14 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#if QUENRAK_BENCH_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 
@@ -77,6 +87,47 @@ void BM_Parse(benchmark::State& state) {
 }
 BENCHMARK(BM_Parse)->Unit(benchmark::kMillisecond);
 
+// Each baseline builds and frees a whole tree per iteration, as json11 does.
+void BM_ParseRapidJson(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        rapidjson::Document value;
+        value.Parse(text.data(), text.size());
+        benchmark::DoNotOptimize(value);
+        if (value.HasParseError()) state.SkipWithError(rapidjson::GetParseError_En(value.GetParseError()));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseRapidJson)->Unit(benchmark::kMillisecond);
+
+void BM_ParseNlohmann(benchmark::State& state) {
+    const std::string& text = document();
+    for (auto _ : state) {
+        nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+        benchmark::DoNotOptimize(value);
+        if (value.is_discarded()) state.SkipWithError("nlohmann: parse error");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMillisecond);
+
+#if QUENRAK_BENCH_SIMDJSON
+// One parser reused across iterations, which is how simdjson is meant to be
+// used: after the first document it allocates nothing.
+void BM_ParseSimdjson(benchmark::State& state) {
+    const simdjson::padded_string text(document());
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element value;
+        const auto error = parser.parse(text).get(value);
+        benchmark::DoNotOptimize(value);
+        if (error) state.SkipWithError(simdjson::error_message(error));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParseSimdjson)->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_Dump(benchmark::State& state) {
     const std::string& text = document();
     std::string err;
@@ -104,6 +155,50 @@ void BM_DumpIntoReusedString(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_DumpIntoReusedString)->Unit(benchmark::kMillisecond);
+
+// Two equal documents parsed apart (so that they share no node), compared as
+// a whole: every pair of children is visited. nlohmann's == on the same
+// document is the baseline.
+void BM_Equal(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json a = Json::parse(text, err);
+    const Json b = Json::parse(text, err);
+    for (auto _ : state) {
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+        if (!same) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Equal)->Unit(benchmark::kMillisecond);
+
+void BM_Less(benchmark::State& state) {
+    const std::string& text = document();
+    std::string err;
+    const Json a = Json::parse(text, err);
+    const Json b = Json::parse(text, err);
+    for (auto _ : state) {
+        const bool less = a < b;
+        benchmark::DoNotOptimize(less);
+        if (less) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Less)->Unit(benchmark::kMillisecond);
+
+void BM_EqualNlohmann(benchmark::State& state) {
+    const std::string& text = document();
+    const nlohmann::json a = nlohmann::json::parse(text);
+    const nlohmann::json b = nlohmann::json::parse(text);
+    for (auto _ : state) {
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+        if (!same) state.SkipWithError("documents differ");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_EqualNlohmann)->Unit(benchmark::kMillisecond);
 
 // Shows the usual table and keeps each benchmark's bytes per second (the
 // median when repetitions are asked for) for the ratios.
@@ -134,14 +229,47 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const auto& rates = reporter.rates();
-    const auto baseline = rates.find("BM_CopyText");
-    if (baseline == rates.end() || baseline->second <= 0) return 0;
-    std::printf("\nbaseline (std::string copy): %.1f MB/s\n", baseline->second / 1e6);
-    for (const char* name : {"BM_Parse", "BM_Dump", "BM_DumpIntoReusedString"}) {
+    auto rate = [&](const char* name) {
         const auto it = rates.find(name);
-        if (it == rates.end()) continue;
-        std::printf("%-24s %8.1f MB/s   ratio to copy: %.4f (copy is %.0fx faster)\n", name, it->second / 1e6,
-                    it->second / baseline->second, baseline->second / it->second);
+        return it == rates.end() ? 0.0 : it->second;
+    };
+
+    const double parse = rate("BM_Parse");
+    if (parse > 0) {
+        std::printf("\nparse (MB/s, 1 MB = 10^6 bytes)\n");
+        std::printf("  %-10s %8.1f\n", "json11", parse / 1e6);
+        const std::pair<const char*, const char*> baselines[] = {
+            {"RapidJSON", "BM_ParseRapidJson"}, {"simdjson", "BM_ParseSimdjson"}, {"nlohmann", "BM_ParseNlohmann"}};
+        for (const auto& [label, name] : baselines) {
+            const double other = rate(name);
+            if (other <= 0) {
+                std::printf("  %-10s      n/a\n", label);
+                continue;
+            }
+            std::printf("  %-10s %8.1f   json11/%s: %.2f\n", label, other / 1e6, label, parse / other);
+        }
+    }
+
+    const double equal_baseline = rate("BM_EqualNlohmann");
+    if (equal_baseline > 0) {
+        std::printf("\ncompare two equal documents (MB/s of one document)\n");
+        std::printf("  %-18s %8.1f\n", "nlohmann ==", equal_baseline / 1e6);
+        for (const auto& [label, name] : {std::pair{"json11 ==", "BM_Equal"}, std::pair{"json11 <", "BM_Less"}}) {
+            const double value = rate(name);
+            if (value > 0) {
+                std::printf("  %-18s %8.1f   ratio to nlohmann ==: %.2f\n", label, value / 1e6, value / equal_baseline);
+            }
+        }
+    }
+
+    const double copy = rate("BM_CopyText");
+    if (copy <= 0) return 0;
+    std::printf("\nbaseline (std::string copy): %.1f MB/s\n", copy / 1e6);
+    for (const char* name : {"BM_Parse", "BM_Dump", "BM_DumpIntoReusedString"}) {
+        const double value = rate(name);
+        if (value <= 0) continue;
+        std::printf("%-24s %8.1f MB/s   ratio to copy: %.4f (copy is %.0fx faster)\n", name, value / 1e6,
+                    value / copy, copy / value);
     }
     return 0;
 }

@@ -65,4 +65,30 @@ TEST(JsonConcurrency, OneValueReadCopiedAndReleasedFromManyThreads) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
 
+// An object's map is made on the first object_items(): threads asking at
+// once must all get the one map, complete, and none may be leaked.
+TEST(JsonConcurrency, MapOfAnObjectAskedForByManyThreadsAtOnce) {
+    for (int round = 0; round < 50; ++round) {
+        std::string err;
+        const Json object = Json::parse(R"({"b": [1, 2], "a": "x", "c": {"d": null}, "e": 123456789012})", err);
+        ASSERT_EQ(err, "");
+        std::latch start(kThreads);
+        std::vector<const Json::object*> maps(kThreads);
+        std::vector<std::string> keys(kThreads);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t, mine = object] {
+                start.arrive_and_wait();
+                maps[t] = &mine.object_items();
+                for (const auto& [key, value] : *maps[t]) keys[t] += key + "=" + value.dump() + ";";
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(maps[t], &object.object_items()) << "thread " << t;
+            EXPECT_EQ(keys[t], R"(a="x";b=[1, 2];c={"d": null};e=123456789012;)") << "thread " << t;
+        }
+    }
+}
+
 }  // namespace

@@ -2,18 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <limits>
 #include <list>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -277,6 +282,224 @@ TEST(JsonParseMulti, SequencesOfValues) {
         for (size_t i = 0; i < values.size(); ++i) dumps += (i ? "|" : "") + values[i].dump();
         EXPECT_EQ(dumps, c.dumps);
         EXPECT_EQ(err, c.error);
+    }
+}
+
+// ---- Round trips: parse or build, dump, parse again -----------------------
+
+// A text that must parse.
+Json parsed(const std::string& text) {
+    std::string err;
+    Json value = Json::parse(text, err);
+    EXPECT_EQ(err, "") << text.substr(0, 60);
+    return value;
+}
+
+// Arrays around an inner value, built in code, so deeper than the parser
+// would read.
+Json built_arrays(int depth, Json inner) {
+    for (int i = 0; i < depth; ++i) inner = Json(Json::array{inner});
+    return inner;
+}
+
+struct RoundTrip {
+    std::string name;
+    Json value;
+    std::string dump;   // value.dump()
+    std::string again;  // the dump of that text parsed again; "" when it is `dump` itself
+    std::string error;  // the failure of parsing `dump`, when it does not parse
+};
+
+TEST(JsonRoundTrip, DumpsReadBackToTheSameValueOrTheKnownDifference) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const int64_t kLongMax = std::numeric_limits<int64_t>::max();
+    const int64_t kLongMin = std::numeric_limits<int64_t>::min();
+    const std::string long_a(40, 'a');
+    const std::vector<RoundTrip> cases = {
+        // Integers near the representation limits. Literals of up to 18
+        // characters keep every digit; longer ones, and 64-bit values built
+        // in code that print longer, come back as doubles.
+        {"32-bit edge as text", parsed("2147483647"), "2147483647", "", ""},
+        {"32-bit minimum as text", parsed("-2147483648"), "-2147483648", "", ""},
+        {"largest 18-character literal", parsed("999999999999999999"), "999999999999999999", "", ""},
+        {"smallest 18-character literal", parsed("-99999999999999999"), "-99999999999999999", "", ""},
+        {"19 characters", parsed("1000000000000000000"), "1e+18", "", ""},
+        {"int64 maximum as text", parsed("9223372036854775807"), "9.2233720368547758e+18", "", ""},
+        {"int64 minimum as text", parsed("-9223372036854775808"), "-9.2233720368547758e+18", "", ""},
+        {"beyond 64 bits", parsed("18446744073709551616"), "1.8446744073709552e+19", "", ""},
+        {"int64 maximum built", Json(kLongMax), "9223372036854775807", "9.2233720368547758e+18", ""},
+        {"int64 minimum built", Json(kLongMin), "-9223372036854775808", "-9.2233720368547758e+18", ""},
+        {"2^53 + 1 built", Json((int64_t{1} << 53) + 1), "9007199254740993", "", ""},
+        {"int minimum built", Json(std::numeric_limits<int>::min()), "-2147483648", "", ""},
+        // Doubles: 17 significant digits, so every finite one reads back.
+        {"0.1", parsed("0.1"), "0.10000000000000001", "", ""},
+        {"largest double", parsed("1.7976931348623157e308"), "1.7976931348623157e+308", "", ""},
+        {"smallest normal", parsed("2.2250738585072014e-308"), "2.2250738585072014e-308", "", ""},
+        {"smallest subnormal", parsed("5e-324"), "4.9406564584124654e-324", "", ""},
+        {"integral double", parsed("100.0"), "100", "", ""},
+        {"1e21", parsed("1E21"), "1e+21", "", ""},
+        {"negative zero", parsed("-0.0"), "-0", "0", ""},
+        {"overflow", parsed("1e400"), "inf", "", "expected value, got 'i' (105)"},
+        {"negative overflow", parsed("-1e400"), "-inf", "", "invalid 'i' (105) in number"},
+        {"not a number", Json(nan), "nan", "", "parse error: expected null, got nan"},
+        {"negative not a number", Json(-nan), "-nan", "", "invalid 'n' (110) in number"},
+        // Escapes: the seven short ones and \u for the other control bytes;
+        // "/" and DEL are written raw, U+2028 and U+2029 never.
+        {"short escapes", parsed(R"("\b\f\n\r\t\"\\\/")"), R"("\b\f\n\r\t\"\\/")", "", ""},
+        {"control bytes", parsed(R"("\u0000\u0001\u001F\u007f")"), "\"\\u0000\\u0001\\u001f\x7F\"", "", ""},
+        {"line separators", parsed("\"\xE2\x80\xA8\\u2029\""), R"("\u2028\u2029")", "", ""},
+        {"escapes inside a long run", parsed("\"" + long_a + "\\t" + long_a + "\\u00e9\""),
+         "\"" + long_a + "\\t" + long_a + "\xC3\xA9\"", "", ""},
+        // Surrogates: a pair becomes one 4-byte sequence; a lone half keeps
+        // its 3-byte form, which then reads back as raw bytes.
+        {"surrogate pair", parsed(R"("\uD834\uDD1E")"), "\"\xF0\x9D\x84\x9E\"", "", ""},
+        {"lone high surrogate", parsed(R"("a\ud800b")"), "\"a\xED\xA0\x80" "b\"", "", ""},
+        {"lone low surrogate", parsed(R"("\udc00")"), "\"\xED\xB0\x80\"", "", ""},
+        {"low before high", parsed(R"("\udfff\udbff")"), "\"\xED\xBF\xBF\xED\xAF\xBF\"", "", ""},
+        // Bytes that are not UTF-8 pass through untouched.
+        {"invalid UTF-8", parsed("\"\xFF\xC0\x80\xED\xA0\x80\xF8\""), "\"\xFF\xC0\x80\xED\xA0\x80\xF8\"", "", ""},
+        {"cut-short sequence", parsed("[\"\xE2\x80\", \"\xF0\x9F\x98\"]"), "[\"\xE2\x80\", \"\xF0\x9F\x98\"]", "", ""},
+        // Duplicate keys: the last one wins, wherever the others stand and
+        // however the key is spelt.
+        {"adjacent duplicates", parsed(R"({"a":1,"a":2})"), R"({"a": 2})", "", ""},
+        {"scattered duplicates", parsed(R"({"b":1,"a":2,"c":0,"b":3,"a":4,"a":5})"), R"({"a": 5, "b": 3, "c": 0})",
+         "", ""},
+        {"escaped duplicate", parsed(R"({"a":1,"\u0061":2})"), R"({"a": 2})", "", ""},
+        {"duplicate of another kind", parsed(R"({"a":{"x":[1]},"a":[2]})"), R"({"a": [2]})", "", ""},
+        // Keys in unsigned byte order, whatever the document's order.
+        {"key order", parsed(R"({"b":0,"a\u0000":1,"\u00e9":2,"":3,"a":4,"B":5})"),
+         "{\"\": 3, \"B\": 5, \"a\": 4, \"a\\u0000\": 1, \"b\": 0, \"\xC3\xA9\": 2}", "", ""},
+        // Nesting: 200 levels below the top-level value read back; one more
+        // is refused with the parser's own message.
+        {"arrays at the limit", parsed(nested_arrays(200, "1")), nested_arrays(200, "1"), "", ""},
+        {"objects at the limit", parsed(nested_objects(200, "1")),
+         [] {
+             std::string text;
+             for (int i = 0; i < 200; ++i) text += "{\"a\": ";
+             return text + "1" + std::string(200, '}');
+         }(),
+         "", ""},
+        {"empty array one level deeper", built_arrays(200, Json::array{}), nested_arrays(201, ""), "", ""},
+        {"arrays past the limit", built_arrays(201, 1), nested_arrays(201, "1"), "", "exceeded maximum nesting depth"},
+        {"mixed past the limit", Json(Json::object{{"a", built_arrays(200, Json::object{{"b", 1}})}}),
+         "{\"a\": " + nested_arrays(200, "{\"b\": 1}") + "}", "", "exceeded maximum nesting depth"},
+    };
+    for (const RoundTrip& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.value.dump(), c.dump);
+        std::string err;
+        const Json back = Json::parse(c.dump, err);
+        EXPECT_EQ(err, c.error);
+        if (!c.error.empty()) {
+            EXPECT_TRUE(back.is_null());
+            continue;
+        }
+        const std::string again = c.again.empty() ? c.dump : c.again;
+        EXPECT_EQ(back.dump(), again);
+        EXPECT_TRUE(back == c.value);
+        EXPECT_FALSE(back < c.value || c.value < back);
+        // The second text is a fixed point.
+        EXPECT_EQ(parsed(again).dump(), again);
+    }
+}
+
+// Strings are scanned many bytes at a time: a byte that ends the plain run
+// must be found at every position of a block, and in the bytes after the
+// last whole block.
+TEST(JsonParse, StringBytesThatNeedAttentionAtEveryPosition) {
+    struct Special {
+        std::string text;   // as written inside the quotes
+        std::string value;  // what it reads as
+        std::string error;  // or the failure it causes
+    };
+    const std::vector<Special> specials = {
+        {"\\\"", "\"", ""},
+        {"\\\\", "\\", ""},
+        {"\\n", "\n", ""},
+        {"\\u20ac", "\xE2\x82\xAC", ""},
+        {"\n", "", "unescaped (10) in string"},
+        {std::string(1, '\0'), "", "unescaped (0) in string"},
+        {"\x1F", "", "unescaped (31) in string"},
+        // Plain bytes close to the ones above.
+        {" ", " ", ""},
+        {"!", "!", ""},
+        {"#", "#", ""},
+        {"[", "[", ""},
+        {"]", "]", ""},
+        {"\x7F", "\x7F", ""},
+        {"\x80", "\x80", ""},
+        {"\x9F", "\x9F", ""},
+        {"\xA2", "\xA2", ""},
+        {"\xDC", "\xDC", ""},
+        {"\xFF", "\xFF", ""},
+    };
+    for (size_t length = 1; length <= 40; ++length) {
+        for (size_t at = 0; at < length; ++at) {
+            for (const Special& special : specials) {
+                const std::string before(at, 'x');
+                const std::string after(length - at - 1, 'y');
+                const std::string inner = before + special.text + after;
+                SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at) + ": " +
+                             std::to_string(static_cast<unsigned char>(special.text[0])));
+                std::string err;
+                const Json value = Json::parse("\"" + inner + "\"", err);
+                ASSERT_EQ(err, special.error);
+                if (special.error.empty()) {
+                    ASSERT_EQ(value.string_value(), before + special.value + after);
+                }
+                // Keys are read by the same code.
+                err.clear();
+                const Json object = Json::parse("{\"" + inner + "\": 1}", err);
+                ASSERT_EQ(err, special.error);
+                if (special.error.empty()) {
+                    ASSERT_EQ(object[before + special.value + after].int_value(), 1);
+                }
+                // Cut short inside or right after the run.
+                err.clear();
+                Json::parse("\"" + inner, err);
+                ASSERT_EQ(err, special.error.empty() ? "unexpected end of input in string" : special.error);
+            }
+        }
+    }
+}
+
+// Objects keep their members sorted in one block; lookups, the map view and
+// the dump must agree whatever order and duplicates the text had.
+TEST(JsonParse, ObjectMembersAgreeAcrossLookupMapAndDump) {
+    struct Case {
+        std::string text;
+        std::map<std::string, int> members;
+    };
+    const std::vector<Case> cases = {
+        {R"({})", {}},
+        {R"({"only":1})", {{"only", 1}}},
+        {R"({"a":1,"b":2,"c":3})", {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {R"({"c":3,"b":2,"a":1})", {{"a", 1}, {"b", 2}, {"c", 3}}},
+        {R"({"k":1,"k":2,"k":3})", {{"k", 3}}},
+        {R"({"m":1,"z":2,"a":3,"m":4,"":5,"z":6})", {{"", 5}, {"a", 3}, {"m", 4}, {"z", 6}}},
+        {R"({"a long key of more than sixteen bytes":1,"a":2})", {{"a", 2}, {"a long key of more than sixteen bytes", 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json value = parsed(c.text);
+        std::map<std::string, int> seen;
+        for (const auto& [key, member] : value.object_items()) seen[key] = member.int_value();
+        EXPECT_EQ(seen, c.members);
+        EXPECT_EQ(value.object_items().size(), c.members.size());
+        std::string dump = "{";
+        for (const auto& [key, number] : c.members) {
+            EXPECT_EQ(value[key].int_value(), number) << key;
+            dump += (dump.size() > 1 ? ", \"" : "\"") + key + "\": " + std::to_string(number);
+        }
+        EXPECT_EQ(value.dump(), dump + "}");
+        for (const std::string missing : {"", "b", "zz", "a long key of more than sixteen bytes!"}) {
+            if (!c.members.count(missing)) {
+                EXPECT_TRUE(value[missing].is_null()) << missing;
+            }
+        }
+        // The map is made once and shared by every copy.
+        const Json copy = value;  // NOLINT(performance-unnecessary-copy-initialization)
+        EXPECT_EQ(&value.object_items(), &copy.object_items());
     }
 }
 
@@ -608,6 +831,53 @@ TEST(JsonCompare, EqualityAndOrderingTable) {
     }
 }
 
+// Runs `work` on a thread of its own and waits for it at most `guard`. A
+// thread that is still busy cannot be stopped, so running out of time ends
+// the program with the failure.
+void within_hang_guard(std::chrono::seconds guard, const std::function<void()>& work) {
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread([&work, done = std::move(done)]() mutable {
+        work();
+        done.set_value();
+    }).detach();
+    if (finished.wait_for(guard) == std::future_status::ready) return;
+    ADD_FAILURE() << "still busy after " << guard.count() << " s";
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+// Two equal documents 24 levels deep whose innermost level is a long array.
+// Comparing them takes each pair of children once, so the work is about the
+// size of the documents. A comparison that asked both "a < b" and "b < a" of
+// every pair of children would walk the innermost array 2^24 times, which
+// takes hours: the hang guard then fails the test.
+TEST(JsonCompare, EqualDeepDocumentsCompareInTimeProportionalToTheirSize) {
+    std::string inner = "[";
+    for (int i = 0; i < 100000; ++i) {
+        if (i) inner += ',';
+        inner += std::to_string(i % 1000);
+    }
+    inner += "]";
+    std::string text = inner;
+    for (int level = 0; level < 24; ++level) {
+        text = level % 2 ? "[0, " + text + ", \"tail\"]" : "{\"a\": 0, \"next\": " + text + ", \"z\": true}";
+    }
+    // Parsed twice, so that no node is shared between the two.
+    const Json a = parsed(text);
+    const Json b = parsed(text);
+    // The same shape with the innermost array's last element changed.
+    const Json c = parsed(text.replace(text.find("999]"), 4, "1000]"));
+    within_hang_guard(std::chrono::seconds(120), [&] {
+        EXPECT_TRUE(a == b);
+        EXPECT_FALSE(a < b);
+        EXPECT_FALSE(b < a);
+        EXPECT_FALSE(a == c);
+        EXPECT_TRUE(a < c);
+        EXPECT_FALSE(c < a);
+    });
+}
+
 TEST(JsonCompare, NanNeverEqualsItselfEvenWhenShared) {
     const Json nan = std::numeric_limits<double>::quiet_NaN();
     const Json list = Json::array{nan};
@@ -646,6 +916,41 @@ TEST(JsonDeep, DumpAndDestroyOfHalfAMillionLevelsDoNotUseTheStack) {
     }
 }
 
+// Comparison walks as deep as dump and destruction do; a recursive one
+// would need some ten times the stack a thread has.
+TEST(JsonDeep, TwoHundredThousandLevelsCompareWithoutUsingTheStack) {
+    constexpr int kDepth = 200000;
+    for (const bool arrays : {true, false}) {
+        SCOPED_TRACE(arrays ? "arrays" : "objects");
+        auto chain = [&](Json inner) {
+            for (int i = 0; i < kDepth; ++i) inner = arrays ? Json(Json::array{inner}) : Json(Json::object{{"k", inner}});
+            return inner;
+        };
+        const Json a = chain(7);
+        const Json b = chain(7);
+        const Json c = chain(8);
+        EXPECT_TRUE(a == b);
+        EXPECT_FALSE(a < b);
+        EXPECT_FALSE(b < a);
+        EXPECT_FALSE(a == c);
+        EXPECT_TRUE(a < c);
+        EXPECT_FALSE(c < a);
+    }
+}
+
+// An object whose map view was made holds its members twice over; freeing a
+// deep chain of them must still take one level at a time.
+TEST(JsonDeep, ObjectsWithTheirMapsMadeAreFreedWithoutUsingTheStack) {
+    constexpr int kDepth = 500000;
+    Json value = "leaf";
+    for (int i = 0; i < kDepth; ++i) value = Json(Json::object{{"k", value}});
+    const Json* level = &value;
+    while (level->is_object()) level = &level->object_items().begin()->second;
+    EXPECT_EQ(level->string_value(), "leaf");
+    value = Json();  // freed here
+    EXPECT_TRUE(value.is_null());
+}
+
 TEST(JsonDeep, SharedSubtreesSurviveTheirParents) {
     Json leaf = Json::array{Json::object{{"x", "kept"}}};
     {
@@ -653,6 +958,20 @@ TEST(JsonDeep, SharedSubtreesSurviveTheirParents) {
         Json grand = Json::object{{"p", parent}};
     }
     EXPECT_EQ(leaf.dump(), R"([{"x": "kept"}])");
+}
+
+TEST(JsonDeep, PartsOfAParsedDocumentOutliveIt) {
+    Json items;
+    Json subject;
+    {
+        const Json document = parsed(R"({"items": [{"subject": "a subject of more than sixteen bytes"}, [1]]})");
+        items = document["items"];
+        subject = document["items"][0]["subject"];
+        static_cast<void>(document["items"][0].object_items());
+    }
+    EXPECT_EQ(items.dump(), R"([{"subject": "a subject of more than sixteen bytes"}, [1]])");
+    EXPECT_EQ(subject.string_value(), "a subject of more than sixteen bytes");
+    EXPECT_EQ(items[0].object_items().at("subject"), subject);
 }
 
 }  // namespace
