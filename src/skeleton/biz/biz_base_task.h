@@ -61,6 +61,10 @@ public:
     std::string accountKey;
     // Raised only by the token-refreshing queue; never reset by the task.
     std::atomic<int32_t> tokenRetryCount{0};
+    // The account's count of new tokens when the token-refreshing queue last
+    // let the task start: an expiry answered to a token replaced since then
+    // asks for no refresh.
+    std::atomic<uint64_t> tokensIssuedAtStart{0};
 };
 
 class LiteBizTask : public BizBaseTask, public std::enable_shared_from_this<LiteBizTask> {

@@ -220,6 +220,7 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
         if (!self) return;
         // Every later request of the account carries the new token.
         RPCClientFactory::sharedInstance()->get_client(self->email_)->setToken(accessToken);
+        ++self->tokensIssued_;
         LogInfo(kModule, "HandleSuccess", "", "refresh token success for account(%s)", self->email_.c_str());
         std::vector<SuccessCallback> callbacks;
         {

@@ -17,6 +17,7 @@
 // guarded by locks that are never held while a callback runs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,10 @@ public:
     void refresh();
 
     bool isRefreshing() const;
+    // How many refreshes have put a new token into the account's RPC client
+    // so far: a request sent before the last of them carried a token that is
+    // no longer in use.
+    uint64_t tokensIssued() const { return tokensIssued_.load(); }
     const std::string& email() const { return email_; }
 
 private:
@@ -72,6 +77,7 @@ private:
     std::vector<FailureCallback> failureCallbacks_;
     std::shared_ptr<zorvel_gen::AuthProxy> authProxy_;
     bool refreshing_ = false;
+    std::atomic<uint64_t> tokensIssued_{0};
 };
 
 }  // namespace wan

@@ -32,6 +32,18 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
         return RPCTaskQueue::onTaskFailedWithError(task, error, retryType);
     }
 
+    const std::string key = business->accountKey;
+    auto refresher = ApiTokenRefresher::GetInstance(key, business->context);
+    if (refresher->tokensIssued() != business->tokensIssuedAtStart.load()) {
+        // The request went out before a refresh that has ended since: its
+        // token is already replaced, so the task is sent again with the new
+        // one, and the expiry is neither counted nor refreshed for.
+        LogInfo(kModule, "onTaskFailedWithError", task->identifier(),
+                "<ZorvelSDK> task process failure, token already refreshed, running again");
+        processTasks();
+        return false;
+    }
+
     const int32_t expiries = business->tokenRetryCount.load();
     if (expiries >= BizBaseTask::kTokenRetryLimit) {
         LogError(kModule, "onTaskFailedWithError", task->identifier(),
@@ -45,12 +57,10 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
     LogInfo(kModule, "onTaskFailedWithError", task->identifier(),
             "<ZorvelSDK> task process failure, token expired. refreshing...");
 
-    const std::string key = business->accountKey;
     // The account's refresh is already asked for: the task waits for it
     // like the others.
     if (!refreshing_.insert(key).second) return false;
 
-    auto refresher = ApiTokenRefresher::GetInstance(key, business->context);
     std::weak_ptr<AMTaskQueue> weak = weak_from_this();
     refresher->AddSuccessCallback([weak, key] {
         if (auto self = std::static_pointer_cast<AuthRPCTaskQueue>(weak.lock())) self->onRefreshSucceeded(key);
@@ -105,11 +115,14 @@ bool AuthRPCTaskQueue::canStartTask(const AMTaskPtr& task, ErrorPtr& error) {
         error = MakeError(4);
         return false;
     }
-    const BizBaseTask* business = asBusinessTask(task);
-    if (business && isRefreshing(business->accountKey)) {
+    BizBaseTask* business = asBusinessTask(task);
+    if (!business) return true;
+    if (isRefreshing(business->accountKey)) {
         error = MakeError(101);
         return false;
     }
+    auto refresher = ApiTokenRefresher::GetInstance(business->accountKey, business->context);
+    business->tokensIssuedAtStart = refresher->tokensIssued();
     return true;
 }
 

@@ -13,7 +13,9 @@
 //
 // Each queue asks for one refresh per account at a time, however many of the
 // account's tasks met the expiry meanwhile, so an account's failure is
-// reported once per refresh.
+// reported once per refresh. An expiry answered to a token that a refresh
+// has replaced since the task started asks for none: the task is sent again
+// with the new token, and the expiry is not counted.
 //
 // Threads: everything runs on the queue's thread ("main"); the refresher's
 // answers arrive there. The callbacks hold the queue weakly.

@@ -4,6 +4,7 @@
 // alone; a refresh lost on the network keeps the tasks.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "driver/task/am_task_center.h"
@@ -90,6 +91,30 @@ TEST_F(TokenRefresh, TwoTasksMeetingAnExpiryShareOneRefreshAndAreBothSentAgainWi
     const int64_t lifetime = world.service.auth().settings().accessLifetime.count() * 1000;
     EXPECT_GT(stored->accessTokenDuration(), lifetime - 60000);
     EXPECT_LE(stored->accessTokenDuration(), lifetime + 1000);
+    EXPECT_EQ(expired->count.load(), 0);
+}
+
+TEST_F(TokenRefresh, AnExpiryAnsweredAfterTheRefreshEndedIsSentAgainWithoutASecondRefresh) {
+    world.service.auth().expireAccessTokens(kAda);
+    world.service.clearRequests();
+    // Whichever request arrives first is answered late: by then the other
+    // one has met the expiry, the token is refreshed and sent again.
+    world.service.script("api", kApi, testservice::faults::delay(std::chrono::milliseconds(700)));
+    auto first = send(ada);
+    auto second = send(ada);
+    ASSERT_TRUE(runMainUntil([&] { return first->ended() || second->ended(); }));
+    ASSERT_EQ(world.service.requestsTo("auth", kRefresh).size(), 1u);
+    ASSERT_TRUE(runMainUntil([&] { return first->ended() && second->ended(); }));
+    EXPECT_EQ(first->successes.load(), 1) << first->code.load();
+    EXPECT_EQ(second->successes.load(), 1) << second->code.load();
+    EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 1u) << "the late expiry asked for a second refresh";
+    size_t resent = 0;
+    for (const auto& request : world.service.requestsTo("api", kApi)) {
+        if (request.token.verdict == testservice::TokenVerdict::Accepted) ++resent;
+    }
+    EXPECT_EQ(resent, 2u);
+    // Only the expiry that asked for the refresh counts against its task.
+    EXPECT_EQ(tasks[0]->tokenRetryCount.load() + tasks[1]->tokenRetryCount.load(), 1);
     EXPECT_EQ(expired->count.load(), 0);
 }
 
