@@ -101,14 +101,19 @@ MonitorSettings CurlEngine::monitorSettings() {
 }
 
 void CurlEngine::post(Command command) {
+    bool wake = true;
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
+            // The network thread takes every queued command at once after it
+            // wakes, so only a command into an empty queue needs to wake it:
+            // the one before it did, and the thread has not yet taken them.
+            wake = commands_.empty();
             commands_.push_back(std::move(command));
             command = Cancel{0};
         }
     }
-    curl_multi_wakeup(multi_);
+    if (wake) curl_multi_wakeup(multi_);
     // Refused while stopping: a plan still ends, as cancelled.
     if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command); plan && *plan) {
         ReplyOutcome outcome;
@@ -135,7 +140,9 @@ void CurlEngine::run() {
         curl_multi_perform(multi_, &active);
         // A finished transfer frees a slot: start the next one before
         // sleeping.
-        if (collectFinished()) continue;
+        const bool finished = collectFinished();
+        postProgress();
+        if (finished) continue;
         curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
     }
     shutDown();
@@ -166,8 +173,9 @@ void CurlEngine::handle(Command& command) {
             curl_multi_remove_handle(multi_, transfer->handle());
             queues_[transfer->plan().queueKey].running--;
             auto plan = transfer->releasePlan();
+            std::vector<ProgressReport> progress = transfer->takeProgress();
             transfer.reset();  // its temporary download file goes before the answer
-            endPlan(std::move(plan), std::move(cancelled));
+            endPlan(std::move(plan), std::move(cancelled), {}, std::move(progress));
             return;
         }
         for (auto& [key, queue] : queues_) {
@@ -195,7 +203,7 @@ bool CurlEngine::startWaiting() {
         while (queue.running < queue.limit && !queue.waiting.empty()) {
             std::unique_ptr<TransferPlan> plan = std::move(queue.waiting.front());
             queue.waiting.pop_front();
-            auto transfer = std::make_unique<CurlTransfer>(std::move(plan));
+            auto transfer = std::make_unique<CurlTransfer>(std::move(plan), handles_);
             std::string error;
             if (!transfer->prepare(share_, error)) {
                 ReplyOutcome refused;
@@ -265,12 +273,30 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
     // The transfer (and an uncommitted download's temporary file) goes before
     // the answer does, so that whoever hears the answer finds no leftovers.
     auto plan = owned->releasePlan();
+    std::vector<ProgressReport> progress = owned->takeProgress();
     owned.reset();
-    endPlan(std::move(plan), std::move(outcome), std::move(body));
+    endPlan(std::move(plan), std::move(outcome), std::move(body), std::move(progress));
 }
 
-void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body) {
-    deliver(std::move(plan), std::move(outcome), std::move(body), monitorSettings());
+void CurlEngine::postProgress() {
+    std::shared_ptr<zorvel_gen::PlatformThread> main;
+    for (auto& [id, transfer] : running_) {
+        if (!transfer->hasProgress()) continue;
+        if (!main) main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
+        std::vector<ProgressReport> progress = transfer->takeProgress();
+        if (!main) continue;
+        main->DispatchAsync([request = transfer->plan().request, progress = std::move(progress)] {
+            for (const ProgressReport& report : progress) {
+                if (report.upload) request->OnUpprogress(report.bytes, report.total);
+                else request->OnDownprogress(report.bytes, report.total);
+            }
+        });
+    }
+}
+
+void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
+                         std::vector<ProgressReport> progress) {
+    deliver(std::move(plan), std::move(outcome), std::move(body), monitorSettings(), std::move(progress));
 }
 
 void CurlEngine::shutDown() {
@@ -279,9 +305,11 @@ void CurlEngine::shutDown() {
     cancelled.message = rpc_text::kCanceled;
     for (auto& [id, transfer] : running_) {
         curl_multi_remove_handle(multi_, transfer->handle());
-        endPlan(transfer->releasePlan(), cancelled);
+        endPlan(transfer->releasePlan(), cancelled, {}, transfer->takeProgress());
     }
     running_.clear();
+    // Before the share they point at goes.
+    handles_.clear();
     for (auto& [key, queue] : queues_) {
         for (auto& plan : queue.waiting) endPlan(std::move(plan), cancelled);
         queue.waiting.clear();
@@ -299,7 +327,7 @@ void CurlEngine::shutDown() {
 }
 
 void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
-                         const MonitorSettings& monitor) {
+                         const MonitorSettings& monitor, std::vector<ProgressReport> progress) {
     if (!plan || !plan->request) return;
     const double costMillis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
@@ -328,6 +356,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
         std::string monitorPoint;
         std::string host;
         double costMillis = 0;
+        std::vector<ProgressReport> progress;
     };
     auto delivery = std::make_shared<Delivery>();
     // The request leaves the network thread here: it is released on "main",
@@ -341,10 +370,15 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     delivery->monitorPoint = "/" + plan->requestPath;
     delivery->host = hostOf(plan->logName);
     delivery->costMillis = costMillis;
+    delivery->progress = std::move(progress);
     plan.reset();
 
     main->DispatchAsync([delivery] {
         Delivery& d = *delivery;
+        for (const ProgressReport& report : d.progress) {
+            if (report.upload) d.request->OnUpprogress(report.bytes, report.total);
+            else d.request->OnDownprogress(report.bytes, report.total);
+        }
         if (d.monitor.monitor) {
             if (d.outcome.success) {
                 d.monitor.monitor->trackCostWithModule(kMonitorModule, d.monitorPoint, d.costMillis,

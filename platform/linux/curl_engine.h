@@ -21,7 +21,9 @@
 #include <thread>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
+#include "platform/linux/easy_handle_pool.h"
 #include "platform/linux/rpc_network_monitor.h"
 #include "platform/linux/rpc_reply.h"
 #include "platform/linux/rpc_transfer_plan.h"
@@ -57,9 +59,10 @@ public:
     MonitorSettings monitorSettings();
 
     // Ends `plan` with `outcome` on "main" (also for plans that never
-    // reached the engine). `body` is the raw body of a binary reply.
+    // reached the engine), after the progress calls still due, in one task.
+    // `body` is the raw body of a binary reply.
     static void deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
-                        const MonitorSettings& monitor);
+                        const MonitorSettings& monitor, std::vector<ProgressReport> progress = {});
 
 private:
     CurlEngine();
@@ -84,7 +87,10 @@ private:
     bool startWaiting();
     bool collectFinished();
     void finishRunning(CurlTransfer* transfer, CURLcode result);
-    void endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body = {});
+    // Sends the progress of the transfers still running to "main".
+    void postProgress();
+    void endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body = {},
+                 std::vector<ProgressReport> progress = {});
     void shutDown();
 
     CURLM* multi_ = nullptr;
@@ -98,7 +104,9 @@ private:
     MonitorSettings monitor_;
     uint64_t next_id_ = 1;
 
-    // Network thread only.
+    // Network thread only. The pool outlives the transfers, whose handles
+    // go back to it.
+    EasyHandlePool handles_;
     std::map<std::string, Queue> queues_;
     std::unordered_map<uint64_t, std::unique_ptr<CurlTransfer>> running_;
 };

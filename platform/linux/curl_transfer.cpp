@@ -1,7 +1,6 @@
 #include "platform/linux/curl_transfer.h"
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "platform/linux/http_fields.h"
 #include "platform/linux/rpc_url.h"
 
@@ -9,8 +8,8 @@ namespace zorvel::platform {
 
 namespace {
 
-// Progress reaches "main" at most this often per direction (and once more
-// when the last byte moved), so that a fast transfer does not flood it.
+// Progress is reported at most this often per direction (and once more when
+// the last byte moved), so that a fast transfer does not flood "main".
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 5;
 
@@ -23,10 +22,12 @@ void set(CURL* easy, CURLoption option, T value) {
 
 }  // namespace
 
-CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan) : plan_(std::move(plan)) {}
+CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& pool)
+    : plan_(std::move(plan)), pool_(pool) {}
 
 CurlTransfer::~CurlTransfer() {
-    if (easy_) curl_easy_cleanup(easy_);
+    // The reset handle no longer points at the form or the header list.
+    if (easy_) pool_.give(easy_);
     if (mime_) curl_mime_free(mime_);
     if (headers_) curl_slist_free_all(headers_);
 }
@@ -52,7 +53,9 @@ bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
         if (!download_) return false;
     }
 
-    easy_ = curl_easy_init();
+    // A pooled handle is at libcurl's defaults: every option this request
+    // needs is set below, and whatever it leaves unset stays at the default.
+    easy_ = pool_.take();
     if (!easy_) {
         error = "cannot make a transfer";
         return false;
@@ -192,27 +195,19 @@ int CurlTransfer::onProgress(void* self, curl_off_t downTotal, curl_off_t downNo
                              curl_off_t upNow) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (transfer->plan_->control->cancelled.load()) return 1;  // stops the transfer at once
-    transfer->postProgress(true, transfer->up_, upNow, upTotal);
-    transfer->postProgress(false, transfer->down_, downNow, downTotal);
+    transfer->noteProgress(true, transfer->up_, upNow, upTotal);
+    transfer->noteProgress(false, transfer->down_, downNow, downTotal);
     return 0;
 }
 
-void CurlTransfer::postProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
+void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
     if (now <= state.posted) return;
     const auto at = std::chrono::steady_clock::now();
     const bool last = total > 0 && now >= total;
     if (!last && at - state.at < kProgressInterval) return;
     state.posted = now;
     state.at = at;
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
-    if (!main) return;
-    std::shared_ptr<zorvel_gen::RpcRequest> request = plan_->request;
-    const int64_t bytes = now;
-    const int64_t expected = total;
-    main->DispatchAsync([request, upload, bytes, expected] {
-        if (upload) request->OnUpprogress(bytes, expected);
-        else request->OnDownprogress(bytes, expected);
-    });
+    progress_.push_back(ProgressReport{upload, static_cast<int64_t>(now), static_cast<int64_t>(total)});
 }
 
 ReplyFacts CurlTransfer::facts(CURLcode result) {

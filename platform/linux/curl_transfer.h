@@ -1,5 +1,5 @@
 // One request on a libcurl easy handle: the handle's set-up from a plan, the
-// streamed upload and download, progress posted to "main", and the facts the
+// streamed upload and download, the progress to report, and the facts the
 // outcome rules read once libcurl is done. Lives on the network thread.
 #pragma once
 
@@ -9,8 +9,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/linux/download_file.h"
+#include "platform/linux/easy_handle_pool.h"
 #include "platform/linux/rpc_reply.h"
 #include "platform/linux/rpc_transfer_plan.h"
 #include "platform/linux/upload_source.h"
@@ -19,7 +21,9 @@ namespace zorvel::platform {
 
 class CurlTransfer {
 public:
-    explicit CurlTransfer(std::unique_ptr<TransferPlan> plan);
+    // The handle comes from `pool` and goes back there; the pool outlives
+    // the transfer.
+    CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& pool);
     ~CurlTransfer();
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
@@ -30,6 +34,12 @@ public:
     bool prepare(CURLSH* share, std::string& error);
 
     CURL* handle() const { return easy_; }
+    // The progress calls due since the last take, oldest first. The engine
+    // sends them to "main" once per pass over the multi handle, together
+    // with the outcome when the transfer ended in that pass, so that a
+    // short request costs "main" one wake-up rather than two.
+    std::vector<ProgressReport> takeProgress() { return std::move(progress_); }
+    bool hasProgress() const { return !progress_.empty(); }
     TransferPlan& plan() { return *plan_; }
     std::unique_ptr<TransferPlan> releasePlan() { return std::move(plan_); }
 
@@ -53,9 +63,10 @@ private:
         curl_off_t posted = 0;
         std::chrono::steady_clock::time_point at{};
     };
-    void postProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total);
+    void noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total);
 
     std::unique_ptr<TransferPlan> plan_;
+    EasyHandlePool& pool_;
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
     curl_mime* mime_ = nullptr;
@@ -72,6 +83,7 @@ private:
     bool redirectRefused_ = false;
     ProgressState up_;
     ProgressState down_;
+    std::vector<ProgressReport> progress_;
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 

@@ -19,6 +19,10 @@ namespace {
 
 using namespace http;
 
+// More distinct base URLs than this means they are not a fixed set: the
+// cache starts again rather than grow.
+constexpr size_t kMostCachedBases = 64;
+
 // Used when a request names no timeout of its own.
 constexpr long kDefaultIdleTimeoutSeconds = 60;
 constexpr long kLongestIdleTimeoutSeconds = 24 * 3600;
@@ -60,6 +64,21 @@ void LinuxRpcClient::setMonitor(std::shared_ptr<RpcNetworkMonitor> monitor, std:
     engine_->setMonitor(MonitorSettings{std::move(monitor), std::move(gatewayHostPrefix), std::move(serviceDomain)});
 }
 
+std::shared_ptr<const RequestBase> LinuxRpcClient::requestBase(const std::string& baseUrl) {
+    {
+        std::lock_guard lock(bases_mutex_);
+        auto it = bases_.find(baseUrl);
+        if (it != bases_.end()) return it->second;
+    }
+    std::optional<RequestBase> parsed = RequestBase::parse(baseUrl);
+    if (!parsed) return nullptr;
+    auto base = std::make_shared<const RequestBase>(std::move(*parsed));
+    std::lock_guard lock(bases_mutex_);
+    if (bases_.size() >= kMostCachedBases) bases_.clear();
+    bases_.emplace(baseUrl, base);
+    return base;
+}
+
 void LinuxRpcClient::setCookie(const std::string& domain, const std::string& path, const std::string& name,
                                const std::string& value) {
     // The jar takes one cookie per line with tab-separated fields: a tab or
@@ -91,7 +110,8 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
 
     const std::string path = request->getPath();
     plan->requestPath = path;
-    plan->baseLogName = hostAndPath(baseUrl);
+    const std::shared_ptr<const RequestBase> base = requestBase(baseUrl);
+    plan->baseLogName = base ? base->logName() : hostAndPath(baseUrl);
     plan->logName = plan->baseLogName;
 
     auto refuse = [&](std::string why) {
@@ -101,13 +121,12 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         CurlEngine::deliver(std::move(plan), std::move(outcome), {}, engine_->monitorSettings());
     };
 
-    const std::optional<BaseAddress> base = parseBaseAddress(baseUrl);
     if (!base) return refuse("no valid base address for the request");
     const bool localTest = local_test_environment_.load();
-    if (std::string why = transportRefusal(*base, localTest); !why.empty()) return refuse(why);
-    plan->plainHttpAllowed = base->scheme == "http";
+    if (std::string why = transportRefusal(base->address(), localTest); !why.empty()) return refuse(why);
+    plan->plainHttpAllowed = base->address().scheme == "http";
     std::string error;
-    std::optional<ResolvedUrl> resolved = resolveRequestUrl(baseUrl, path, error);
+    std::optional<ResolvedUrl> resolved = base->resolve(path, error);
     if (!resolved) return refuse(error);
     plan->logName = resolved->host + resolved->path;
 

@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "driver/zorvel_gen/rpc_client.h"
 #include "platform/linux/rpc_network_monitor.h"
@@ -20,6 +22,7 @@
 namespace zorvel::platform {
 
 class CurlEngine;
+class RequestBase;
 
 class LinuxRpcClient final : public zorvel_gen::RpcClient {
 public:
@@ -44,7 +47,13 @@ public:
                     std::string serviceDomain);
 
 private:
+    // The base URL read once and kept, as a client sends to a handful of
+    // them; none for one that is no URL of ours.
+    std::shared_ptr<const RequestBase> requestBase(const std::string& baseUrl);
+
     std::shared_ptr<CurlEngine> engine_;
+    std::mutex bases_mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const RequestBase>> bases_;
     std::atomic<int32_t> concurrency_{2};
     std::atomic<bool> local_test_environment_{false};
 };

@@ -1,6 +1,11 @@
 #include "platform/linux/main_loop.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <ctime>
 
 #include "ZorvelSDK-Depends/common/util/debug_check.h"
 
@@ -70,11 +75,48 @@ Clock::time_point MainLoop::now() {
 
 void MainLoop::post(std::function<void()> task) {
     if (!task) return;
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        wasEmpty = tasks_.empty();
         tasks_.push_back(std::move(task));
     }
-    wake_.notify_all();
+    // The loop looks at the queue before it sleeps, so only a task into an
+    // empty queue can find it asleep.
+    if (wasEmpty) wakeOwner();
+}
+
+void MainLoop::wakeOwner() {
+    if (!sleeping_.exchange(false)) return;
+    wake_word_.fetch_add(1);
+    syscall(SYS_futex, &wake_word_, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void MainLoop::waitForWork(std::optional<Clock::time_point> deadline, bool orQuit) {
+    // The word is read before the queue is looked at: a task posted after
+    // the look changes the word, and the futex then does not sleep.
+    const uint32_t seen = wake_word_.load();
+    sleeping_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!tasks_.empty() || (orQuit && quit_)) {
+            sleeping_.store(false);
+            return;
+        }
+    }
+    timespec relative{};
+    if (deadline) {
+        const auto left = *deadline - Clock::now();
+        if (left <= Clock::duration::zero()) {
+            sleeping_.store(false);
+            return;
+        }
+        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        relative.tv_sec = static_cast<time_t>(nanos / 1000000000);
+        relative.tv_nsec = static_cast<long>(nanos % 1000000000);
+    }
+    syscall(SYS_futex, &wake_word_, FUTEX_WAIT_PRIVATE, seen, deadline ? &relative : nullptr, nullptr, 0);
+    sleeping_.store(false);
 }
 
 bool MainLoop::isCurrentThread() const { return std::this_thread::get_id() == owner_; }
@@ -92,7 +134,7 @@ uint64_t MainLoop::startTimer(Clock::duration interval, bool repeat, std::functi
         timers_[handle] = Timer{due, interval, repeat, std::make_shared<std::function<void()>>(std::move(fire))};
         schedule_.insert({due, handle});
     }
-    wake_.notify_all();
+    // Started on the main thread, which is awake: nothing to wake.
     return handle;
 }
 
@@ -186,8 +228,7 @@ void MainLoop::runFor(Clock::duration duration) {
         if (current >= deadline) return;
         auto wake_at = deadline;
         if (auto due = nextDue(); due && *due < wake_at) wake_at = *due;
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_until(lock, wake_at, [this] { return !tasks_.empty(); });
+        waitForWork(wake_at);
     }
 }
 
@@ -210,8 +251,7 @@ bool MainLoop::runUntil(const std::function<bool()>& done, std::chrono::millisec
         if (!source) {
             if (auto due = nextDue(); due && *due < wake_at) wake_at = *due;
         }
-        std::unique_lock<std::mutex> lock(mutex_);
-        wake_.wait_until(lock, wake_at, [this] { return !tasks_.empty(); });
+        waitForWork(wake_at);
     }
 }
 
@@ -219,17 +259,17 @@ void MainLoop::run() {
     ZORVEL_DCHECK(isCurrentThread(), "the main loop runs only on its own thread");
     for (;;) {
         runUntilIdle();
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (quit_) {
-            quit_ = false;
-            return;
+        std::optional<Clock::time_point> wake_at;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (quit_) {
+                quit_ = false;
+                return;
+            }
+            if (!tasks_.empty()) continue;
+            if (!time_source_ && !schedule_.empty()) wake_at = schedule_.begin()->first;
         }
-        if (!tasks_.empty()) continue;
-        if (!time_source_ && !schedule_.empty()) {
-            wake_.wait_until(lock, schedule_.begin()->first);
-        } else {
-            wake_.wait(lock, [this] { return !tasks_.empty() || quit_; });
-        }
+        waitForWork(wake_at, true);
     }
 }
 
@@ -238,7 +278,7 @@ void MainLoop::quit() {
         std::lock_guard<std::mutex> lock(mutex_);
         quit_ = true;
     }
-    wake_.notify_all();
+    wakeOwner();
 }
 
 }  // namespace zorvel::platform

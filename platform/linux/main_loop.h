@@ -6,8 +6,8 @@
 // be tested without sleeping.
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -103,10 +103,21 @@ private:
     bool runOneTask();
     bool fireOneDueTimer(Clock::time_point now);
     std::optional<Clock::time_point> nextDue();
+    // Owner only: sleeps until `deadline` of the steady clock (none: until
+    // woken) unless a task is queued or, with `orQuit`, quit was asked.
+    // Returns early when woken; callers look again at what they wait for.
+    void waitForWork(std::optional<Clock::time_point> deadline, bool orQuit = false);
+    // Wakes the owner if it sleeps.
+    void wakeOwner();
 
     const std::thread::id owner_;
     std::mutex mutex_;
-    std::condition_variable wake_;
+    // The owner sleeps on `wake_word_` (a futex) with `sleeping_` set; a
+    // waker clears the flag, bumps the word and wakes it. Unlike a condition
+    // variable this costs the owner no second system call to take the lock
+    // back after every wake-up, which "main" pays once per reply.
+    std::atomic<uint32_t> wake_word_{0};
+    std::atomic<bool> sleeping_{false};
     std::deque<std::function<void()>> tasks_;
     std::map<uint64_t, Timer> timers_;
     std::set<std::pair<Clock::time_point, uint64_t>> schedule_;

@@ -34,6 +34,13 @@ struct UploadPlan {
     std::optional<std::pair<int64_t, int64_t>> range;
 };
 
+// One progress call for the request, as the network thread saw it.
+struct ProgressReport {
+    bool upload = false;
+    int64_t bytes = 0;
+    int64_t total = 0;
+};
+
 struct TransferPlan {
     enum class Body { kNone, kForm, kMultipart };
 

@@ -52,24 +52,62 @@ bool isLoopbackHost(std::string_view host) {
     return false;
 }
 
-std::optional<BaseAddress> parseBaseAddress(const std::string& baseUrl) {
-    if (baseUrl.empty()) return std::nullopt;
-    UrlHandle url(curl_url());
-    if (!url) return std::nullopt;
-    // No scheme guessing: "host/path" is not a URL here.
-    if (curl_url_set(url.get(), CURLUPART_URL, baseUrl.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
-        return std::nullopt;
-    }
+namespace {
+
+// The base address of the URL `url` holds; none for anything but "http" and
+// "https".
+std::optional<BaseAddress> baseAddressOf(CURLU* url) {
     BaseAddress base;
-    base.scheme = lower(part(url.get(), CURLUPART_SCHEME));
+    base.scheme = lower(part(url, CURLUPART_SCHEME));
     if (base.scheme != "http" && base.scheme != "https") return std::nullopt;
-    base.host = part(url.get(), CURLUPART_HOST);
+    base.host = part(url, CURLUPART_HOST);
     if (base.host.empty()) return std::nullopt;
-    base.port = part(url.get(), CURLUPART_PORT);
-    base.path = part(url.get(), CURLUPART_PATH);
+    base.port = part(url, CURLUPART_PORT);
+    base.path = part(url, CURLUPART_PATH);
     if (base.path.empty()) base.path = "/";
     base.loopback = isLoopbackHost(base.host);
     return base;
+}
+
+// No scheme guessing: "host/path" is not a URL here.
+UrlHandle parseBase(const std::string& baseUrl) {
+    if (baseUrl.empty()) return nullptr;
+    UrlHandle url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, baseUrl.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+        return nullptr;
+    }
+    return url;
+}
+
+// Whether `path` resolves against a base by plain joining: nothing in it can
+// name another origin, carry a query or fragment, need encoding, or be a dot
+// segment that relative resolution would remove.
+bool isPlainPath(std::string_view path) {
+    if (path.empty()) return true;
+    if (path.rfind("//", 0) == 0) return false;
+    size_t segmentStart = path.front() == '/' ? 1 : 0;
+    for (size_t i = segmentStart; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/') {
+            const std::string_view segment = path.substr(segmentStart, i - segmentStart);
+            if (segment == "." || segment == "..") return false;
+            if (segment.empty() && i != path.size()) return false;  // "a//b"
+            segmentStart = i + 1;
+            continue;
+        }
+        const char c = path[i];
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (!unreserved) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<BaseAddress> parseBaseAddress(const std::string& baseUrl) {
+    UrlHandle url = parseBase(baseUrl);
+    if (!url) return std::nullopt;
+    return baseAddressOf(url.get());
 }
 
 std::string transportRefusal(const BaseAddress& base, bool localTestEnvironment) {
@@ -119,6 +157,53 @@ std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const s
         error = "malformed request path";
         return std::nullopt;
     }
+    return resolved;
+}
+
+std::optional<RequestBase> RequestBase::parse(const std::string& baseUrl) {
+    UrlHandle url = parseBase(baseUrl);
+    if (!url) return std::nullopt;
+    std::optional<BaseAddress> address = baseAddressOf(url.get());
+    if (!address) return std::nullopt;
+    RequestBase base;
+    base.baseUrl_ = baseUrl;
+    base.address_ = std::move(*address);
+    base.logName_ = part(url.get(), CURLUPART_HOST) + part(url.get(), CURLUPART_PATH);
+
+    // The base as `resolveRequestUrl` prepares it before it resolves a path.
+    std::string directory = base.address_.path;
+    if (directory.back() != '/') directory.push_back('/');
+    if (curl_url_set(url.get(), CURLUPART_PATH, directory.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_QUERY, nullptr, 0) != CURLUE_OK ||
+        curl_url_set(url.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK) {
+        return base;
+    }
+    const std::string prepared = part(url.get(), CURLUPART_URL);
+    base.directory_ = part(url.get(), CURLUPART_PATH);
+    base.host_ = part(url.get(), CURLUPART_HOST);
+    const size_t originSize = prepared.size() - base.directory_.size();
+    // Joining is only sound where the prepared URL is its origin followed by
+    // its path; otherwise every path takes the full resolution.
+    base.joinable_ = !base.directory_.empty() && base.directory_.back() == '/' && prepared.size() > base.directory_.size() &&
+                     prepared.compare(originSize, std::string::npos, base.directory_) == 0;
+    if (base.joinable_) base.origin_ = prepared.substr(0, originSize);
+    return base;
+}
+
+std::optional<ResolvedUrl> RequestBase::resolve(const std::string& path, std::string& error) const {
+    if (!joinable_ || !isPlainPath(path)) return resolveRequestUrl(baseUrl_, path, error);
+    ResolvedUrl resolved;
+    resolved.host = host_;
+    if (!path.empty() && path.front() == '/') {
+        resolved.path = path;
+    } else {
+        resolved.path.reserve(directory_.size() + path.size());
+        resolved.path = directory_;
+        resolved.path += path;
+    }
+    resolved.url.reserve(origin_.size() + resolved.path.size());
+    resolved.url = origin_;
+    resolved.url += resolved.path;
     return resolved;
 }
 

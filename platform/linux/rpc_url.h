@@ -43,6 +43,35 @@ struct ResolvedUrl {
 std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const std::string& path,
                                              std::string& error);
 
+// A base URL read once, so that the requests sent to it resolve their paths
+// without reading it again: a plain relative or absolute path (letters,
+// digits, "-._~" and single "/" between segments, no "." or ".." segment)
+// is joined to it directly, anything else goes through `resolveRequestUrl`.
+// Either way the result is what `resolveRequestUrl` gives. Immutable once
+// made; any thread.
+class RequestBase {
+public:
+    // None for a base URL that `parseBaseAddress` refuses.
+    static std::optional<RequestBase> parse(const std::string& baseUrl);
+
+    const BaseAddress& address() const { return address_; }
+    // `hostAndPath` of the base URL.
+    const std::string& logName() const { return logName_; }
+    std::optional<ResolvedUrl> resolve(const std::string& path, std::string& error) const;
+
+private:
+    std::string baseUrl_;
+    BaseAddress address_;
+    std::string logName_;
+    // Set when the base can take plain paths directly: the URL up to its
+    // path, the base path with its trailing "/", and the host as libcurl
+    // writes them.
+    bool joinable_ = false;
+    std::string origin_;
+    std::string directory_;
+    std::string host_;
+};
+
 // Whether `location` (absolute, or relative to `fromUrl`) keeps the scheme,
 // host and port of `fromUrl`. False when either cannot be read.
 bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location);

@@ -1,10 +1,19 @@
-// 2,000 small signed requests at five at a time, through the platform RPC
-// client and through plain libcurl (a multi handle with five reused easy
-// handles), against the local test service on loopback, in one run. After
-// the benchmarks the client's throughput is printed as a ratio to plain
-// libcurl's, with the TCP connections each opened.
+// 2,000 small signed GET requests at one and at five at a time, through the
+// platform RPC client and through plain libcurl (a multi handle with reused
+// easy handles), against the local test service on loopback, in one run.
+// After the benchmarks, for each concurrency, the client's throughput is
+// printed as a ratio to plain libcurl's, and its CPU time per request as a
+// ratio to plain libcurl's, with the TCP connections each opened.
+//
+// The service runs in a child process, so that the CPU time this process
+// spends (every thread: the caller, the client's network thread, "main") is
+// the client's alone and not the server's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,17 +35,113 @@
 namespace {
 
 constexpr int kRequests = 2000;
-constexpr int kConcurrency = 5;
+constexpr int kConcurrencies[] = {1, 5};
 constexpr const char* kPath = "v1/system/switchconfig";
 
-quenrak::testservice::TestService& service() {
-    static quenrak::testservice::TestService* instance = [] {
-        auto* s = new quenrak::testservice::TestService();
-        const auto started = s->start();
-        if (!started.ok) std::fprintf(stderr, "test service: %s\n", started.message.c_str());
-        return s;
-    }();
-    return *instance;
+// The test service in a child process, driven through two pipes: one
+// command letter a line, one answer a line.
+class ServiceProcess {
+public:
+    // Forks the child; call before any thread starts.
+    bool start() {
+        int commands[2];
+        int answers[2];
+        if (pipe(commands) != 0 || pipe(answers) != 0) return false;
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            close(commands[1]);
+            close(answers[0]);
+            serve(commands[0], answers[1], parent);
+        }
+        close(commands[0]);
+        close(answers[1]);
+        to_ = fdopen(commands[1], "w");
+        from_ = fdopen(answers[0], "r");
+        baseUrl_ = readLine();
+        clientId_ = readLine();
+        clientSecret_ = readLine();
+        return !baseUrl_.empty();
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        std::fclose(to_);  // the child ends when its command pipe closes
+        std::fclose(from_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+    void resetStats() { ask('r'); }
+    uint64_t connectionsOpened() { return std::strtoull(ask('c').c_str(), nullptr, 10); }
+
+    const std::string& baseUrl() const { return baseUrl_; }
+    const std::string& clientId() const { return clientId_; }
+    const std::string& clientSecret() const { return clientSecret_; }
+
+private:
+    [[noreturn]] static void serve(int commands, int answers, pid_t parent) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(0);
+        FILE* in = fdopen(commands, "r");
+        FILE* out = fdopen(answers, "w");
+        {
+            quenrak::testservice::TestService service;
+            const auto started = service.start();
+            if (!started.ok) {
+                std::fprintf(stderr, "test service: %s\n", started.message.c_str());
+                std::fprintf(out, "\n\n\n");
+            } else {
+                std::fprintf(out, "%s\n%s\n%s\n", service.baseUrl("auth").c_str(),
+                             service.clientId().c_str(), service.clientSecret().c_str());
+            }
+            std::fflush(out);
+            char line[16];
+            while (started.ok && std::fgets(line, sizeof line, in)) {
+                if (line[0] == 'r') {
+                    service.resetStats();
+                    std::fprintf(out, "ok\n");
+                } else {
+                    std::fprintf(out, "%llu\n",
+                                 static_cast<unsigned long long>(service.trafficStats().connectionsOpened));
+                }
+                std::fflush(out);
+            }
+            service.stop();
+        }
+        _exit(0);
+    }
+
+    std::string ask(char command) {
+        std::fprintf(to_, "%c\n", command);
+        std::fflush(to_);
+        return readLine();
+    }
+
+    std::string readLine() {
+        char line[512];
+        if (!std::fgets(line, sizeof line, from_)) return "";
+        std::string text(line);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+
+    pid_t pid_ = 0;
+    FILE* to_ = nullptr;
+    FILE* from_ = nullptr;
+    std::string baseUrl_;
+    std::string clientId_;
+    std::string clientSecret_;
+};
+
+ServiceProcess service;
+
+// CPU time of the whole process (every thread), in microseconds.
+double processCpuMicros() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
 // The parameters of one signed request, signed the way the service checks.
@@ -45,7 +150,7 @@ std::unordered_map<std::string, std::string> signedParams(int index) {
     std::unordered_map<std::string, std::string> params = {
         {"fp", "bench-" + std::to_string(index)},
         {"lang", "en"},
-        {"clientId", service().clientId()},
+        {"clientId", service.clientId()},
         {"appName", "Quenrak"},
         {"appVer", "1.0"},
         {"nonce", std::to_string(index) + "0123456789abcdef0123456789abcdef"},
@@ -59,7 +164,7 @@ std::unordered_map<std::string, std::string> signedParams(int index) {
         auto it = params.find(key);
         if (it != params.end() && !it->second.empty()) text += key + it->second;
     }
-    params["sign"] = util.HMacSHA1(text, params["nonce"] + service().clientSecret() + params["timestamp"]);
+    params["sign"] = util.HMacSHA1(text, params["nonce"] + service.clientSecret() + params["timestamp"]);
     return params;
 }
 
@@ -99,14 +204,27 @@ private:
     std::atomic<int>& failed_;
 };
 
+void setCounters(benchmark::State& state, uint64_t connections, int failures, double cpuMicros) {
+    const double iterations = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kRequests);
+    state.counters["connections"] = static_cast<double>(connections) / iterations;
+    state.counters["failures"] = failures;
+    state.counters["cpu_us_per_request"] = cpuMicros / (iterations * kRequests);
+}
+
 void BM_SignedRequests_OurClient(benchmark::State& state) {
+    const int concurrency = static_cast<int>(state.range(0));
     zorvel::platform::LinuxRpcClient client;
-    client.setCocurrentOperationCount(kConcurrency);
-    const std::string base = service().baseUrl("auth");
+    client.setCocurrentOperationCount(concurrency);
+    const std::string& base = service.baseUrl();
     uint64_t connections = 0;
     int failures = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        service().resetStats();
+        state.PauseTiming();
+        service.resetStats();
+        state.ResumeTiming();
+        const double cpuAtStart = processCpuMicros();
         std::atomic<int> done{0};
         std::atomic<int> failed{0};
         for (int i = 0; i < kRequests; ++i) {
@@ -114,12 +232,13 @@ void BM_SignedRequests_OurClient(benchmark::State& state) {
         }
         zorvel::platform::MainLoop::instance()->runUntil([&] { return done.load() == kRequests; },
                                                          std::chrono::seconds(120));
+        cpu += processCpuMicros() - cpuAtStart;
         failures += failed.load();
-        connections += service().trafficStats().connectionsOpened;
+        state.PauseTiming();
+        connections += service.connectionsOpened();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRequests);
-    state.counters["connections"] = static_cast<double>(connections) / static_cast<double>(state.iterations());
-    state.counters["failures"] = failures;
+    setCounters(state, connections, failures, cpu);
 }
 
 size_t collect(char* data, size_t size, size_t items, void* out) {
@@ -128,12 +247,14 @@ size_t collect(char* data, size_t size, size_t items, void* out) {
 }
 
 void BM_SignedRequests_PlainCurl(benchmark::State& state) {
+    const int concurrency = static_cast<int>(state.range(0));
     CURLM* multi = curl_multi_init();
     struct Slot {
         CURL* easy = nullptr;
         std::string body;
+        std::string url;
     };
-    std::vector<Slot> slots(kConcurrency);
+    std::vector<Slot> slots(static_cast<size_t>(concurrency));
     for (Slot& slot : slots) {
         slot.easy = curl_easy_init();
         curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, &collect);
@@ -141,15 +262,18 @@ void BM_SignedRequests_PlainCurl(benchmark::State& state) {
         curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
     }
     curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    const std::string base = service().baseUrl("auth") + "/" + kPath;
+    const std::string base = service.baseUrl() + "/" + kPath;
     uint64_t connections = 0;
     int failures = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        service().resetStats();
+        state.PauseTiming();
+        service.resetStats();
+        state.ResumeTiming();
+        const double cpuAtStart = processCpuMicros();
         int next = 0;
         int done = 0;
-        std::vector<std::string> urls(kConcurrency);
-        auto start = [&](Slot& slot, size_t index) {
+        auto start = [&](Slot& slot) {
             std::string query;
             for (const auto& [key, value] : signedParams(next)) {
                 char* k = curl_easy_escape(slot.easy, key.data(), static_cast<int>(key.size()));
@@ -158,14 +282,14 @@ void BM_SignedRequests_PlainCurl(benchmark::State& state) {
                 curl_free(k);
                 curl_free(v);
             }
-            urls[index] = base + "?" + query;
+            slot.url = base + "?" + query;
             slot.body.clear();
-            curl_easy_setopt(slot.easy, CURLOPT_URL, urls[index].c_str());
+            curl_easy_setopt(slot.easy, CURLOPT_URL, slot.url.c_str());
             curl_easy_setopt(slot.easy, CURLOPT_HTTPHEADER, headers);
             curl_multi_add_handle(multi, slot.easy);
             ++next;
         };
-        for (size_t i = 0; i < slots.size(); ++i) start(slots[i], i);
+        for (Slot& slot : slots) start(slot);
         while (done < kRequests) {
             int running = 0;
             curl_multi_perform(multi, &running);
@@ -182,36 +306,51 @@ void BM_SignedRequests_PlainCurl(benchmark::State& state) {
                 }
                 curl_multi_remove_handle(multi, slot->easy);
                 ++done;
-                if (next < kRequests) start(*slot, static_cast<size_t>(slot - slots.data()));
+                if (next < kRequests) start(*slot);
             }
             if (done < kRequests) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
-        connections += service().trafficStats().connectionsOpened;
+        cpu += processCpuMicros() - cpuAtStart;
+        state.PauseTiming();
+        connections += service.connectionsOpened();
+        state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kRequests);
-    state.counters["connections"] = static_cast<double>(connections) / static_cast<double>(state.iterations());
-    state.counters["failures"] = failures;
+    setCounters(state, connections, failures, cpu);
     for (Slot& slot : slots) curl_easy_cleanup(slot.easy);
     curl_slist_free_all(headers);
     curl_multi_cleanup(multi);
 }
 
 // The machine's load changes while the benchmark runs, so the two are
-// measured in alternating rounds and each round gives one ratio.
-constexpr int kRounds = 5;
+// measured in alternating rounds and each round gives one ratio per
+// concurrency.
+constexpr int kRounds = 7;
+
+std::string benchName(bool ours, int concurrency, int round) {
+    return std::string(ours ? "BM_SignedRequests_OurClient" : "BM_SignedRequests_PlainCurl") +
+           "/concurrency:" + std::to_string(concurrency) + "/round:" + std::to_string(round);
+}
 
 void registerRounds() {
     for (int round = 0; round < kRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_SignedRequests_PlainCurl" + suffix).c_str(), BM_SignedRequests_PlainCurl)
-            ->Iterations(2)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_SignedRequests_OurClient" + suffix).c_str(), BM_SignedRequests_OurClient)
-            ->Iterations(2)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+        for (int concurrency : kConcurrencies) {
+            for (bool ours : {false, true}) {
+                benchmark::RegisterBenchmark(benchName(ours, concurrency, round).c_str(),
+                                             ours ? BM_SignedRequests_OurClient : BM_SignedRequests_PlainCurl)
+                    ->Arg(concurrency)
+                    ->Iterations(2)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
     }
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -220,48 +359,91 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration) continue;
             const std::string name = run.benchmark_name();
-            const bool ours = name.rfind("BM_SignedRequests_OurClient", 0) == 0;
-            const size_t at = name.find("/round:");
-            if (at == std::string::npos) continue;
-            const int round = std::atoi(name.c_str() + at + 7);
-            (ours ? ours_ : plain_)[round] = run.GetAdjustedRealTime();
-            auto it = run.counters.find("connections");
-            if (it != run.counters.end()) (ours ? oursConnections_ : plainConnections_) = it->second.value;
+            const size_t concurrencyAt = name.find("/concurrency:");
+            const size_t roundAt = name.find("/round:");
+            if (concurrencyAt == std::string::npos || roundAt == std::string::npos) continue;
+            Side& side = name.rfind("BM_SignedRequests_OurClient", 0) == 0 ? ours_ : plain_;
+            const int concurrency = std::atoi(name.c_str() + concurrencyAt + 13);
+            const int round = std::atoi(name.c_str() + roundAt + 7);
+            Figures& figures = side[concurrency][round];
+            figures.realMillis = run.GetAdjustedRealTime();
+            auto counter = [&](const char* key) {
+                auto it = run.counters.find(key);
+                return it == run.counters.end() ? 0.0 : it->second.value;
+            };
+            figures.cpuMicrosPerRequest = counter("cpu_us_per_request");
+            figures.connections = counter("connections");
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void printRatio() const {
-        std::vector<double> ratios;
-        for (const auto& [round, plain] : plain_) {
-            auto it = ours_.find(round);
-            if (it != ours_.end() && it->second > 0) ratios.push_back(plain / it->second);
+
+    void printRatios() const {
+        std::printf("\nRPC client / plain libcurl, %d signed GET requests, medians of the rounds "
+                    "(baseline measured in the same run):\n",
+                    kRequests);
+        for (int concurrency : kConcurrencies) {
+            auto ours = ours_.find(concurrency);
+            auto plain = plain_.find(concurrency);
+            if (ours == ours_.end() || plain == plain_.end()) continue;
+            std::vector<double> throughputRatios;
+            std::vector<double> cpuRatios;
+            std::vector<double> oursRate, plainRate, oursCpu, plainCpu;
+            double oursConnections = 0;
+            double plainConnections = 0;
+            for (const auto& [round, base] : plain->second) {
+                auto it = ours->second.find(round);
+                if (it == ours->second.end() || it->second.realMillis <= 0 || base.cpuMicrosPerRequest <= 0) continue;
+                const Figures& mine = it->second;
+                throughputRatios.push_back(base.realMillis / mine.realMillis);
+                cpuRatios.push_back(mine.cpuMicrosPerRequest / base.cpuMicrosPerRequest);
+                oursRate.push_back(kRequests * 1000.0 / mine.realMillis);
+                plainRate.push_back(kRequests * 1000.0 / base.realMillis);
+                oursCpu.push_back(mine.cpuMicrosPerRequest);
+                plainCpu.push_back(base.cpuMicrosPerRequest);
+                oursConnections = mine.connections;
+                plainConnections = base.connections;
+            }
+            if (throughputRatios.empty()) continue;
+            std::printf("  concurrency %d (%zu rounds)\n", concurrency, throughputRatios.size());
+            std::printf("    throughput ratio       %.3f (goal >= 0.9)   client %.0f/s, plain libcurl %.0f/s\n",
+                        median(throughputRatios), median(oursRate), median(plainRate));
+            std::printf("    CPU per request ratio  %.3f (goal <= 1.3)   client %.1f us, plain libcurl %.1f us\n",
+                        median(cpuRatios), median(oursCpu), median(plainCpu));
+            std::printf("    throughput ratios by round:");
+            for (double ratio : throughputRatios) std::printf(" %.3f", ratio);
+            std::printf("\n    CPU ratios by round:       ");
+            for (double ratio : cpuRatios) std::printf(" %.3f", ratio);
+            std::printf("\n    TCP connections opened per %d requests: client %.0f, plain libcurl %.0f\n", kRequests,
+                        oursConnections, plainConnections);
         }
-        if (ratios.empty()) return;
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("\nour client / plain libcurl, throughput of %d signed requests at %d at a time\n", kRequests,
-                    kConcurrency);
-        std::printf("  median of %zu rounds: %.3f (rounds:", ratios.size(), ratios[ratios.size() / 2]);
-        for (double ratio : ratios) std::printf(" %.3f", ratio);
-        std::printf(")\n  TCP connections opened per %d requests: our client %.0f, plain libcurl %.0f\n", kRequests,
-                    oursConnections_, plainConnections_);
     }
 
 private:
-    std::map<int, double> ours_;
-    std::map<int, double> plain_;
-    double oursConnections_ = 0;
-    double plainConnections_ = 0;
+    struct Figures {
+        double realMillis = 0;
+        double cpuMicrosPerRequest = 0;
+        double connections = 0;
+    };
+    using Side = std::map<int, std::map<int, Figures>>;  // concurrency, round
+    Side ours_;
+    Side plain_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread exists: the child gets a copy of one thread only.
+    if (!service.start()) {
+        std::fprintf(stderr, "bench_rpc_client: the test service did not start\n");
+        service.stop();
+        return 1;
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     registerRounds();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
-    service().stop();
+    reporter.printRatios();
+    service.stop();
     return 0;
 }

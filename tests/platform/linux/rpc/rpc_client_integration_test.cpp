@@ -565,6 +565,63 @@ TEST_F(RpcClient, AnAttachedMonitorHearsCostsAndFailures) {
     EXPECT_EQ(monitor->lines.size(), 1u);
 }
 
+TEST_F(RpcClient, ARequestCarriesNothingOfTheOneBeforeIt) {
+    // One at a time, so that each bare request runs on the handle the
+    // request before it used.
+    client->setCocurrentOperationCount(1);
+    TempDir dir;
+    writeFile(dir.file("up.bin"), patternText(0, 4096));
+    const std::string output = dir.file("down.bin");
+    const struct {
+        const char* what;
+        RequestShape shape;
+        std::optional<FaultScript> script;
+    } before[] = {
+        {"form with own fields and cookie",
+         {.path = kEchoPath,
+          .method = "POST",
+          .params = {{"accessToken", "tok"}, {"folder", "inbox"}},
+          .headers = {{"X-Trace", "t-1"}, {"Content-Type", "text/plain"}, {"Cookie", "at=tok"}}},
+         std::nullopt},
+        {"put", {.path = kEchoPath, .method = "PUT", .params = {{"a", "1"}}}, std::nullopt},
+        {"delete", {.path = kEchoPath, .method = "DELETE"}, std::nullopt},
+        {"ranged upload",
+         {.path = kEchoPath,
+          .method = "POST",
+          .range = std::make_pair(10, 99),
+          .uploadFileUrl = dir.file("up.bin"),
+          .uploadFileName = "up.bin",
+          .uploadKey = "file"},
+         std::nullopt},
+        {"resumed download to a file",
+         {.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true},
+         faults::answer(Reply::text(206, "tail", "application/octet-stream"))},
+        {"short timeout", {.path = kEchoPath, .timeout = 1}, std::nullopt},
+    };
+    for (const auto& b : before) {
+        SCOPED_TRACE(b.what);
+        writeFile(output, "head:");
+        if (b.script) service.script("api", kEchoPath, *b.script);
+        ASSERT_TRUE(call(b.shape).success);
+        service.clearRequests();
+        // Slower than the short timeout before it allowed.
+        if (b.shape.timeout == 1) service.script("api", kEchoPath, faults::delay(std::chrono::milliseconds(1500)));
+        const Outcome bare = call({.path = kEchoPath});
+        ASSERT_TRUE(bare.success) << bare.code << " " << bare.text;
+        EXPECT_NE(bare.text.find("echo"), std::string::npos) << bare.text;
+        const auto recorded = lastTo(kEchoPath);
+        EXPECT_EQ(recorded.method, "GET");
+        EXPECT_EQ(recorded.bodySize, 0u);
+        EXPECT_TRUE(recorded.form.empty());
+        EXPECT_TRUE(recorded.parts.empty());
+        EXPECT_TRUE(recorded.query.empty());
+        for (const char* field : {"X-Trace", "Content-Type", "Cookie", "Range", "Content-Range"}) {
+            EXPECT_FALSE(recorded.header(field).has_value()) << field;
+        }
+        EXPECT_EQ(readFile(output), b.script ? "head:tail" : "head:");
+    }
+}
+
 TEST_F(RpcClient, ConnectionsAreReused) {
     service.resetStats();
     for (int i = 0; i < 20; ++i) ASSERT_TRUE(call({.path = kEchoPath}).success);

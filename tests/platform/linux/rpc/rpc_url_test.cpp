@@ -44,6 +44,46 @@ TEST(RpcUrl, RelativePathsKeepTheBasePathAndLeadingSlashesReplaceIt) {
     }
 }
 
+TEST(RpcUrl, ABaseReadOnceResolvesEveryPathAsTheFullResolutionDoes) {
+    const char* bases[] = {
+        "http://127.0.0.1:8080/api",  "https://h/mailapi/",       "https://H/Mail%20Api",
+        "https://user:pw@h:8443/a/b", "https://h",                "https://h/mailapi?old=1#frag",
+        "http://[::1]:9/api",         "https://h/a/../b",         "https://h:443/api",
+    };
+    const char* paths[] = {
+        "v1/system/switchconfig", "", "/", "/fszznpv/openapi/m/f.txt", "v1/x/", "~user/x", "a.b/c-d_e",
+        "...", ".hidden/x", "v1/../v2/x", "./v1/x", "v1/.", "v1//x", "//evil.example/x", "v1/x?y=1",
+        "v1/x#f", "v1/a b", "v1/%41", "https://h:443/api/v1", "https://evil.example/x", "v1:x",
+        "\xE9\x82\xAE",
+    };
+    for (const char* baseUrl : bases) {
+        const auto base = RequestBase::parse(baseUrl);
+        ASSERT_TRUE(base.has_value()) << baseUrl;
+        const auto address = parseBaseAddress(baseUrl);
+        ASSERT_TRUE(address.has_value()) << baseUrl;
+        EXPECT_EQ(base->address().scheme, address->scheme) << baseUrl;
+        EXPECT_EQ(base->address().host, address->host) << baseUrl;
+        EXPECT_EQ(base->address().port, address->port) << baseUrl;
+        EXPECT_EQ(base->address().path, address->path) << baseUrl;
+        EXPECT_EQ(base->logName(), hostAndPath(baseUrl)) << baseUrl;
+        for (const char* path : paths) {
+            std::string fullError;
+            std::string error;
+            const auto full = resolveRequestUrl(baseUrl, path, fullError);
+            const auto resolved = base->resolve(path, error);
+            ASSERT_EQ(resolved.has_value(), full.has_value()) << baseUrl << " + " << path;
+            EXPECT_EQ(error, fullError) << baseUrl << " + " << path;
+            if (!full) continue;
+            EXPECT_EQ(resolved->url, full->url) << baseUrl << " + " << path;
+            EXPECT_EQ(resolved->host, full->host) << baseUrl << " + " << path;
+            EXPECT_EQ(resolved->path, full->path) << baseUrl << " + " << path;
+        }
+    }
+    for (const char* refused : {"ftp://127.0.0.1/api", "mail.example.com/mailapi", ""}) {
+        EXPECT_FALSE(RequestBase::parse(refused).has_value()) << refused;
+    }
+}
+
 TEST(RpcUrl, ARedirectKeepsTheOriginOnlyWithTheSameSchemeHostAndPort) {
     const struct {
         const char* from;
