@@ -206,6 +206,9 @@ TEST_F(PushClient, ASecondSubscriptionStartsOnlyAfterTheFirstEnds) {
     EXPECT_EQ(service.requestsTo("push", kSubscribePath).size(), 1u);
     EXPECT_TRUE(two->events().empty());
 
+    // The second goes out once the network side has seen the first end,
+    // which may be before "main" hears of that end.
+    const auto released = std::chrono::steady_clock::now();
     first.release();
     ASSERT_TRUE(runMainUntil([&] { return two->ended(); }));
     EXPECT_EQ(one->end().code, 4);
@@ -213,7 +216,7 @@ TEST_F(PushClient, ASecondSubscriptionStartsOnlyAfterTheFirstEnds) {
     EXPECT_EQ(two->end().code, 2);
     const auto recorded = service.requestsTo("push", kSubscribePath);
     ASSERT_EQ(recorded.size(), 2u);
-    EXPECT_GE(recorded[1].receivedAt, one->end().at);
+    EXPECT_GE(recorded[1].receivedAt, released);
 }
 
 TEST_F(PushClient, ASubscriptionCancelledWhileWaitingIsNeverSent) {
