@@ -265,6 +265,7 @@ TEST(MailCommonTables, TheTableStepKeepsExactlyTheIndexesOfTheIndexedColumns) {
 // columns come last.
 TEST(MailCommonTables, AnOlderFolderTableGainsItsMissingColumns) {
     std::string before =
+        "PRAGMA user_version = 1;"
         "CREATE TABLE Folder ( 'rid' INTEGER PRIMARY KEY AUTOINCREMENT, 'spaceRID' BIGINT DEFAULT 0, 'syncKey' TEXT, "
         "'folderID' TEXT, 'type' INTEGER, 'groupType' INTEGER, 'groupName' TEXT, 'name' TEXT, 'parentID' TEXT, "
         "'level' INTEGER, 'shouldPush' INTEGER, 'isLocalFolder' INTEGER, 'ancestorType' INTEGER, "
