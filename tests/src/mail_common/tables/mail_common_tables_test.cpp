@@ -467,6 +467,29 @@ TEST(MailCommonTables, InsertIsRefusedOnAnotherDatabasesConnection) {
     EXPECT_EQ(ours.value("SELECT COUNT(*) FROM Folder"), "0");
 }
 
+TEST(MailCommonTables, AStoredRowIsDeletedByItsRid) {
+    UserDatabase db;
+    UserDatabase other("bo@example.com");
+    db.exec("INSERT INTO Folder (rid, name) VALUES (1, 'a'), (2, 'b')");
+    other.exec("INSERT INTO Folder (rid, name) VALUES (1, 'a')");
+    db.write([&](const auto& c) {
+        auto never = std::make_shared<wan::MutableFolder>(db.context);
+        EXPECT_FALSE(never->deleteObject(c));
+        auto reader = wan::Folder::objectWithRID(1, c);
+        ASSERT_TRUE(reader);
+        EXPECT_TRUE(reader->deleteObject(c));
+        EXPECT_EQ(reader->name(), "a");
+    });
+    other.write([&](const auto& c) {
+        std::shared_ptr<wan::Folder> ours;
+        db.read([&](const auto& r) { ours = wan::Folder::objectWithRID(2, r); });
+        ASSERT_TRUE(ours);
+        EXPECT_FALSE(ours->deleteObject(c));
+    });
+    EXPECT_EQ(db.value("SELECT group_concat(rid) FROM Folder"), "2");
+    EXPECT_EQ(other.value("SELECT group_concat(rid) FROM Folder"), "1");
+}
+
 TEST(MailCommonTables, ClearingTheKitsDataEmptiesEveryTable) {
     UserDatabase db;
     db.exec("INSERT INTO Folder (rid) VALUES (1); INSERT INTO Space (rid) VALUES (1);"
