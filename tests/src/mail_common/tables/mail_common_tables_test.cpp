@@ -301,6 +301,20 @@ TEST(MailCommonTables, AnOlderFolderTableGainsItsMissingColumns) {
     EXPECT_EQ(back->delimter(), 46);
     EXPECT_EQ(back->mailCountInServer(), 0);
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM pragma_index_list('Folder')"), "2");
+
+    // A second user's database, set up later with the columns in place,
+    // does not change how the first one is read.
+    UserDatabase current("bo@example.com");
+    current.exec("INSERT INTO Folder (rid, name, delimter, mailCountInServer) VALUES (1, 'Current', 45, 5)");
+    std::shared_ptr<wan::Folder> again;
+    std::shared_ptr<wan::Folder> theirs;
+    db.read([&](const auto& c) { again = wan::Folder::objectWithRID(3, c); });
+    current.read([&](const auto& c) { theirs = wan::Folder::objectWithRID(1, c); });
+    ASSERT_TRUE(again && theirs);
+    EXPECT_EQ(again->delimter(), 47);
+    EXPECT_EQ(again->mailCountInServer(), -1);
+    EXPECT_EQ(theirs->delimter(), 45);
+    EXPECT_EQ(theirs->mailCountInServer(), 5);
 }
 
 // What a row without setter calls writes and reads back: texts empty, zeros,
