@@ -21,6 +21,7 @@ SCALARS = {
     "int32": ("int32_t", "int32", "google.protobuf.Int32Value", "0", False),
     "int64": ("int64_t", "int64", "google.protobuf.Int64Value", "0", False),
     "uint64": ("uint64_t", "uint64", "google.protobuf.UInt64Value", "0", False),
+    "double": ("double", "double", "google.protobuf.DoubleValue", "0.0", False),
     "string": ("std::string", "bytes", "google.protobuf.BytesValue", "", True),
 }
 ELEMENTS = {"int32": ("int32_t", "int32"), "int64": ("int64_t", "int64"), "string": ("std::string", "bytes")}
@@ -28,6 +29,7 @@ SQL_KINDS = {
     "TEXT": {"string"},
     "INTEGER": {"bool", "int32", "int64"},
     "BIGINT": {"uint64"},
+    "REAL": {"double"},
 }
 CPP_KEYWORDS = set(
     """alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t char32_t
@@ -43,9 +45,11 @@ RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "table
             "toMessage", "fromMessage", "storedValues", "changeBits", "willWrite", "didLoad", "attachedValue",
             "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
-            "makeStored", "setupTable", "registerClass", "kClassID", "pending", "applyWrite"}
+            "makeStored", "setupTable", "registerClass", "kClassID", "pending", "applyWrite", "toData",
+            "fromData", "toMessageBytes", "fromMessageBytes", "addToContext", "merged", "bindColumns"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 INTEGER_LITERAL = re.compile(r"^\(?\s*([+-]?[0-9]+)\s*\)?$")
+REAL_LITERAL = re.compile(r"^\(?\s*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)\s*\)?$")
 TEXT_LITERAL = re.compile(r"^'((?:[^']|'')*)'$")
 
 
@@ -83,10 +87,10 @@ def cpp_string(text):
     return '"' + "".join(out) + '"'
 
 
-def initial_value(value, default, name):
-    """The C++ initializer of a scalar's stored value: the declared default,
-    so that a fresh row holds in memory what an insert of it writes and what
-    the schema gives a row that gained the column; zero without a default."""
+def default_value(value, default, name):
+    """The C++ value of a scalar column's declared default: what the schema
+    gives a row that gained the column, and what a JSON object or message
+    without the column reads as; zero without a default."""
     if value["kind"] != "scalar":
         return ""
     if not default:
@@ -99,6 +103,9 @@ def initial_value(value, default, name):
             return cpp_string(m.group(1).replace("''", "'"))
         m = INTEGER_LITERAL.match(default)
         return cpp_string(m.group(1)) if m else value["zero"]
+    if value["scalar"] == "double":
+        m = REAL_LITERAL.match(default)
+        return repr(float(m.group(1))) if m else value["zero"]
     m = INTEGER_LITERAL.match(default)
     if not m:
         return value["zero"]
@@ -114,6 +121,17 @@ def initial_value(value, default, name):
     if value["scalar"] == "int64":
         return "INT64_C(%d)" % number
     return "%d" % number
+
+
+def initial_value(value, default, in_memory, name):
+    """The C++ initializer of a scalar's stored value: the declared default,
+    so that a fresh row holds in memory what an insert of it writes and what
+    the schema gives a row that gained the column, unless the description
+    keeps the default to the schema ("defaultInMemory": false): a fresh row
+    then starts from zero and an insert writes zero."""
+    if value["kind"] != "scalar":
+        return ""
+    return default_value(value, default if in_memory else "", name)
 
 
 def parse_value(kind, namespace):
@@ -180,11 +198,15 @@ def load(path):
             if sql_type != "BIGINT" or not IDENTIFIER.match(relation.get("getter", "")) or \
                     not IDENTIFIER.match(relation.get("table", "")):
                 raise DescriptionError("column %r: a relation needs a BIGINT column, a getter and a table" % name)
-            relation = dict(getter=relation["getter"], table=relation["table"],
+            getter = relation["getter"]
+            relation = dict(getter=getter, setter="set" + getter[0].upper() + getter[1:], table=relation["table"],
                             header=snake_case(relation["table"]) + ".h")
+        in_memory = raw.get("defaultInMemory", True)
+        if not isinstance(in_memory, bool):
+            raise DescriptionError("column %r: 'defaultInMemory' is true or false" % name)
         columns.append(dict(
             name=name, member=cpp_name(name), position=position, sql=sql_type, default=default,
-            init=initial_value(value, default, name),
+            init=initial_value(value, default, in_memory, name), declared=default_value(value, default, name),
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
             accessor=accessor, relation=relation, **value))
@@ -200,6 +222,17 @@ def load(path):
             if column != "rid" and column not in seen:
                 raise DescriptionError("index %r: unknown column %r" % (raw["name"], column))
         indexes.append(dict(name=raw["name"], columns=list(raw["columns"])))
+    # Relation accessors live beside the column accessors: no name may serve
+    # twice.
+    names = set()
+    for c in columns:
+        names.update([c["name"], c["setter"]])
+    for c in columns:
+        if c["relation"]:
+            for accessor_name in (c["relation"]["getter"], c["relation"]["setter"]):
+                if accessor_name in names or accessor_name in RESERVED:
+                    raise DescriptionError("column %r: relation accessor %r clashes" % (c["name"], accessor_name))
+                names.add(accessor_name)
     has_message = bool(desc.get("message", False)) or any(c["sql"] == "BLOB" for c in columns)
     for c in columns:
         c["wrapped"] = has_message and c["kind"] == "scalar" and bool(c["default"])

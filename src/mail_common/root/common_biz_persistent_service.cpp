@@ -1,0 +1,60 @@
+#include "src/mail_common/root/common_biz_persistent_service.h"
+
+#include "account_config.h"
+#include "attachment.h"
+#include "attendee.h"
+#include "compose_signature.h"
+#include "driver/util/log_line.h"
+#include "folder.h"
+#include "gem/context.h"
+#include "space.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "CommonBizPersistentService";
+// Every row of a table.
+constexpr const char* kAllRows = "1=1";
+
+}  // namespace
+
+void CommonBizPersistentService::RegisterTables(const std::shared_ptr<gem::Context>& context) {
+    Space::registerClass(context);
+    Folder::registerClass(context);
+    AccountConfig::registerClass(context);
+    Attachment::registerClass(context);
+    Attendee::registerClass(context);
+    ComposeSignature::registerClass(context);
+}
+
+bool CommonBizPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
+                                                const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+    return Space::setupTable(context, connection) && Folder::setupTable(context, connection) &&
+           AccountConfig::setupTable(context, connection) && Attachment::setupTable(context, connection) &&
+           Attendee::setupTable(context, connection) && ComposeSignature::setupTable(context, connection);
+}
+
+void CommonBizPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
+                                             const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+    if (!SetupAllTables(context, connection)) {
+        LogError(kModule, "SetupTables", "", "a mail-common table could not be set up");
+    }
+}
+
+void CommonBizPersistentService::Upgrade(int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) {}
+
+void CommonBizPersistentService::PrepareLocalData(const std::shared_ptr<gem::Context>&,
+                                                  const std::shared_ptr<gem::ReadWriteConnection>&,
+                                                  const std::shared_ptr<Account>&) {}
+
+void CommonBizPersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
+    Space::deleteWithCondition(kAllRows, connection);
+    Folder::deleteWithCondition(kAllRows, connection);
+    AccountConfig::deleteWithCondition(kAllRows, connection);
+    Attachment::deleteWithCondition(kAllRows, connection);
+    Attendee::deleteWithCondition(kAllRows, connection);
+    ComposeSignature::deleteWithCondition(kAllRows, connection);
+}
+
+}  // namespace wan

@@ -1,0 +1,108 @@
+// A user database for the mail-common tests: a fresh file in a private
+// folder, named after an account address as the accounts kit names it, set
+// up by the kit's table step; and a way to see the INSERT and UPDATE texts a
+// write job ran.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "gem/connection.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/mail_common/root/common_biz_persistent_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace mailcommontest {
+
+using WriteJob = std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>;
+using ReadJob = std::function<void(const std::shared_ptr<gem::ReadConnection>&)>;
+
+struct UserDatabase {
+    quenrak::test::TempDir dir;
+    std::string address;
+    std::string path;
+    std::shared_ptr<gem::Context> context = std::make_shared<gem::Context>();
+    wan::CommonBizPersistentService service;
+
+    // `before` runs on the fresh file before the table step (an older schema).
+    explicit UserDatabase(const std::string& email = "ana@example.com", const std::string& before = "")
+        : address(email), path(dir.file("user.sqlite")) {
+        context->setName(address);
+        context->setDBPath(path, nullptr);
+        if (!before.empty()) exec(before);
+        service.RegisterTables(context);
+        context->setLatestVersion(1);
+        context->setMinimumVersion(1);
+        auto result = context->setupWithTableMigrationCB(
+            [this](const std::shared_ptr<gem::ReadWriteConnection>& c) { service.SetupTables(context, c); });
+        EXPECT_TRUE(result.committed()) << result.message;
+    }
+
+    void write(const WriteJob& job) {
+        auto result = context->executeReadWriteAndWait(job);
+        EXPECT_TRUE(result.committed()) << result.message;
+    }
+    void read(const ReadJob& job) { EXPECT_TRUE(context->executeReadAndWait(job)); }
+
+    // Runs each statement of `sql` (separated by ";") in one write job.
+    void exec(const std::string& sql) {
+        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            char* error = nullptr;
+            EXPECT_EQ(sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+                << (error ? error : "");
+            sqlite3_free(error);
+        });
+    }
+
+    // The texts of the INSERT and UPDATE statements `job` ran.
+    std::vector<std::string> traced(const WriteJob& job) {
+        std::vector<std::string> statements;
+        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            sqlite3_trace_v2(
+                c->handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* out, void* stmt, void*) {
+                    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+                    if (sql.rfind("UPDATE", 0) == 0 || sql.rfind("INSERT", 0) == 0) {
+                        static_cast<std::vector<std::string>*>(out)->push_back(sql);
+                    }
+                    return 0;
+                },
+                &statements);
+            job(c);
+            sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+        });
+        return statements;
+    }
+
+    // One column of one row, as text ("NULL" for NULL), read on a read
+    // connection.
+    std::string value(const std::string& sql) {
+        std::string out = "<no row>";
+        read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            if (!q || !q->next()) return;
+            out = q->columnTypeAtIndex(0) == SQLITE_NULL ? "NULL" : q->stringValueAtIndex(0);
+        });
+        return out;
+    }
+};
+
+inline std::string hex(const std::string& bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char b : bytes) {
+        if (!out.empty()) out += ' ';
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+}  // namespace mailcommontest
