@@ -2,11 +2,12 @@
 // work in the same run: a bulk insert of 10,000 mail-like rows (20 columns, 2
 // protobuf BLOBs) in one transaction, point reads (hot: the same row again,
 // served by the row cache; cold: rows spread over 100,000), and 50- and
-// 500-row window queries over 100,000 rows. A point read is measured twice:
-// as a waiting read on one connection, and as the table model's lookup
-// through the context (which picks the connection). After the benchmarks each
-// Gem_* figure is printed as a ratio to its Raw_* baseline (medians when run
-// with --benchmark_repetitions).
+// 500-row window queries over 100,000 rows. A point read is measured as a
+// waiting read on one connection, as the table model's lookup through the
+// context (which picks the connection), and inside a job already on the
+// connection's queue (no hand-over); the hand-over alone is an empty waiting
+// read. After the benchmarks each Gem_* figure is printed as a ratio to its
+// Raw_* baseline (medians when run with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -224,6 +225,28 @@ void Gem_ContextPointRead(benchmark::State& state) {
     }
 }
 
+// The same lookups inside one job already on the connection's queue: what a
+// point read costs without the hand-over.
+void Gem_PointReadOnQueue(benchmark::State& state) {
+    const bool hot = state.range(0) == 1;
+    auto& fixture = bigGem();
+    auto connection = fixture.context->readConn();
+    std::mt19937 random(3);
+    connection->executeReadAndWait([&] {
+        for (auto _ : state) {
+            const uint64_t rid = hot ? 42 : 1 + random() % kRows;
+            benchmark::DoNotOptimize(gemtest::Mail::objectWithRID(rid, connection));
+        }
+    });
+}
+
+// The hand-over alone: a waiting read that does nothing.
+void Gem_EmptyWaitingRead(benchmark::State& state) {
+    auto& fixture = bigGem();
+    auto connection = fixture.context->readConn();
+    for (auto _ : state) connection->executeReadAndWait([] {});
+}
+
 // Prepared once; per read: bind, step, read every column, reset.
 void Raw_PointRead(benchmark::State& state) {
     const bool hot = state.range(0) == 1;
@@ -272,6 +295,8 @@ BENCHMARK(Gem_BulkInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_BulkInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Gem_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Gem_ContextPointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_PointReadOnQueue)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_EmptyWaitingRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Gem_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
@@ -303,9 +328,9 @@ public:
             const std::string family = name.substr(0, slash);
             const std::string args = slash == std::string::npos ? "" : name.substr(slash);
             if (family.rfind("Gem_", 0) != 0) continue;
-            // Both point reads are measured against the same raw read.
-            const std::string baseFamily =
-                family == "Gem_ContextPointRead" ? "Raw_PointRead" : "Raw_" + family.substr(4);
+            // Every form of the point read is measured against the same raw read.
+            const bool pointRead = family == "Gem_ContextPointRead" || family == "Gem_PointReadOnQueue";
+            const std::string baseFamily = pointRead ? "Raw_PointRead" : "Raw_" + family.substr(4);
             const auto base = figures().find(baseFamily + args);
             if (base == figures().end() || base->second <= 0) continue;
             std::printf("  %-32s %6.2f  (%.2f against %.2f)\n", name.c_str(), time / base->second, time,
