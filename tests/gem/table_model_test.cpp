@@ -267,8 +267,15 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
     };
     ASSERT_TRUE(read(first->rid()));
 
-    // Committed after the statement was compiled and used.
+    // Committed after the statement was compiled and used, seen by it and by
+    // every other statement of the connection.
     auto second = insertFolder("Sent");
+    int64_t count = 0;
+    connection->executeReadAndWait([&] {
+        auto q = connection->query("SELECT count(*) FROM Folder");
+        if (q && q->next()) count = q->int64ValueAtIndex(0);
+    });
+    EXPECT_EQ(count, 2);
     auto found = read(second->rid());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name(), "Sent");
