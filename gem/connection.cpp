@@ -16,24 +16,17 @@ namespace gem {
 
 namespace {
 
-struct CallerInfo {
-    int64_t submit = 0;
-    bool main_thread = false;
-    std::string thread_name;
-};
-
-CallerInfo callerInfo() {
-    CallerInfo info;
-    info.submit = nowMilliseconds();
-    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (holder && holder->thread_factory) {
-        info.main_thread = holder->thread_factory->IsMainThread();
-        if (auto current = holder->thread_factory->current_thread()) info.thread_name = current->name();
-    }
-    return info;
+// The injected thread factory, one copy for a whole look-up: every read of
+// the holder takes its lock.
+std::shared_ptr<zorvel_gen::PlatformThreadFactory> threadFactory() {
+    const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    return holder ? holder->thread_factory.load() : nullptr;
 }
 
-std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() { return callerQueue(); }
+std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() {
+    auto factory = threadFactory();
+    return factory ? factory->current_thread() : nullptr;
+}
 
 const char* const kWouldDeadlock = "the queue it would wait on waits on the caller; not run";
 
@@ -88,6 +81,16 @@ void sqldatabase_rollback_hook(void* arg) {
 }
 
 // ---------------------------------------------------------------- Connection
+
+Connection::Caller Connection::currentCaller() {
+    Caller caller;
+    caller.submit = nowMilliseconds();
+    if (auto factory = threadFactory()) {
+        caller.main_thread = factory->IsMainThread();
+        if (auto current = factory->current_thread()) caller.thread_name = current->name();
+    }
+    return caller;
+}
 
 Connection::Connection(const std::shared_ptr<Database>& database, std::string identifier, const std::string& key,
                        bool rowCaching, int flags)
@@ -150,6 +153,7 @@ Connection::~Connection() {
     if (auto context = getContext()) context->removeChangeResponder(nullptr);
     // Cached statements would keep the handle open.
     statement_cache_.clear();
+    point_reads_.clear();
     if (handle_ != nullptr) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -186,6 +190,22 @@ std::shared_ptr<void> Connection::getCachedObject(uint32_t classID, uint64_t rid
     return object;
 }
 
+std::shared_ptr<SQLQuery> Connection::takePointRead(uint32_t classID) {
+    ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
+    if (classID >= point_reads_.size()) return nullptr;
+    return std::move(point_reads_[classID]);
+}
+
+void Connection::keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement) {
+    ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
+    if (!row_caching_ || !statement || classID >= managed_classes_) return;
+    // A statement left stepped would hold its read transaction open, and
+    // every later statement here would read that old snapshot.
+    statement->reset();
+    if (point_reads_.size() <= classID) point_reads_.resize(classID + 1);
+    point_reads_[classID] = std::move(statement);
+}
+
 void Connection::removeCachedObject(const std::string& table, uint64_t rid) {
     ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_) return;
@@ -204,10 +224,13 @@ void Connection::printLastError() {
     zorvel::Logger::error(formatText("<Connection> last error: code %d, %s", errorCode(), errorMessage().c_str()));
 }
 
-void Connection::clearStatementCache() { statement_cache_.clear(); }
+void Connection::clearStatementCache() {
+    statement_cache_.clear();
+    point_reads_.clear();
+}
 
 int Connection::close() {
-    statement_cache_.clear();
+    clearStatementCache();
     const int rc = sqlite3_close(handle_);
     if (rc == SQLITE_OK) handle_ = nullptr;
     return rc;
@@ -230,13 +253,25 @@ void Connection::statementFinishedStep(int rc) {
     }
     std::vector<std::pair<std::string, int64_t>> changes;
     changes.swap(autocommit_changes_);
-    if (auto database = database_.lock()) database->deliverSingleRowChanges(changes);
+    auto database = database_.lock();
+    if (!database) return;
+    if (!row_caching_) {
+        database->deliverSingleRowChanges(changes);
+        return;
+    }
+    // The rows' invalidation reaches this connection's cache only as a job
+    // behind the current one; until then lookups here ask the database.
+    ++unsettled_own_changes_;
+    database->deliverSingleRowChanges(changes);
+    std::weak_ptr<Connection> weak = weak_from_this();
+    queue_->DispatchAsync([weak] {
+        if (auto self = weak.lock()) --self->unsettled_own_changes_;
+    });
 }
 
-void Connection::reportTiming(const char* label, int64_t submit, int64_t start, int64_t end, bool mainThread,
-                              const std::string& threadName, bool write) {
+void Connection::reportTiming(const char* label, int64_t start, int64_t end, const Caller& caller, bool write) {
     const int64_t execute = end - start;
-    const int64_t wait = start - submit;
+    const int64_t wait = start - caller.submit;
     if (auto database = database_.lock()) {
         if (auto monitor = database->monitor()) {
             monitor->commitCost("DB", write ? "DBWrite" : "DBRead", static_cast<double>(execute));
@@ -248,7 +283,7 @@ void Connection::reportTiming(const char* label, int64_t submit, int64_t start, 
         zorvel::Logger::warning(
             formatText("----->%s wait[%lldms], execute[%lldms], connection[%p], threadName[%s], mainThread[%d]",
                        label, static_cast<long long>(wait), static_cast<long long>(execute),
-                       static_cast<const void*>(this), threadName.c_str(), mainThread ? 1 : 0));
+                       static_cast<const void*>(this), caller.threadName().c_str(), caller.main_thread ? 1 : 0));
     }
     if (current) current->set_value("", "sql");
 }
@@ -276,8 +311,7 @@ void ReadConnection::updateCache(const std::string& table, const RowIdSet& rids)
     });
 }
 
-bool ReadConnection::runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
-                             const std::string& threadName) {
+bool ReadConnection::runRead(const std::function<void()>& fn, const char* label, const Caller& caller) {
     const int64_t start = nowMilliseconds();
     // A read run inline from a job of this connection must not mark the
     // outer job as finished.
@@ -287,29 +321,46 @@ bool ReadConnection::runRead(const std::function<void()>& fn, const char* label,
     busy_.store(was_busy, std::memory_order_relaxed);
     if (!finished) zorvel::Logger::error(formatText("<Connection> %s: the read function threw; job ended", label));
     const int64_t end = nowMilliseconds();
-    reportTiming(label, submit, start, end, mainThread, threadName, false);
+    reportTiming(label, start, end, caller, false);
     return finished;
 }
 
 bool ReadConnection::executeReadAndWait(const std::function<void()>& fn) {
     if (!fn) return false;
-    const CallerInfo caller = callerInfo();
-    bool finished = false;
-    const bool ran = runAndWait(queue_, [&] {
-        finished = runRead(fn, "read DB synchronous", caller.submit, caller.main_thread, caller.thread_name);
-    });
+    Caller caller;
+    caller.submit = nowMilliseconds();
+    std::shared_ptr<zorvel_gen::PlatformThread> callerThread;
+    if (auto factory = threadFactory()) {
+        caller.main_thread = factory->IsMainThread();
+        callerThread = factory->current_thread();
+    }
+    // The caller's thread stays alive while it waits here.
+    caller.waiting_thread = callerThread.get();
+    // The handed-over function holds one pointer, so that it needs no
+    // allocation of its own.
+    struct Job {
+        ReadConnection* connection;
+        const std::function<void()>* fn;
+        const Caller* caller;
+        bool finished;
+    } job{this, &fn, &caller, false};
+    const bool ran = runAndWait(
+        queue_,
+        [job = &job] { job->finished = job->connection->runRead(*job->fn, "read DB synchronous", *job->caller); },
+        callerThread);
+    const bool finished = job.finished;
     if (!ran) zorvel::Logger::error(std::string("<Connection> waiting read refused: ") + kWouldDeadlock);
     return ran && finished;
 }
 
 void ReadConnection::executeRead(std::function<void()> fn) {
     if (!fn) return;
-    CallerInfo caller = callerInfo();
+    Caller caller = currentCaller();
     std::weak_ptr<Connection> weak = weak_from_this();
     queue_->DispatchAsync([weak, fn = std::move(fn), caller = std::move(caller)] {
         auto self = std::static_pointer_cast<ReadConnection>(weak.lock());
         if (!self) return;
-        self->runRead(fn, "read DB asynchronous", caller.submit, caller.main_thread, caller.thread_name);
+        self->runRead(fn, "read DB asynchronous", caller);
     });
 }
 
@@ -406,8 +457,7 @@ void ReadWriteConnection::settleRowWrites(bool committed) {
 }
 
 TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, CompletionOnce& onDone,
-                                                      const char* label, int64_t submit, bool mainThread,
-                                                      const std::string& threadName) {
+                                                      const char* label, const Caller& caller) {
     ZORVEL_DCHECK(isCurrentThread(), "write jobs run on the write queue");
     const int64_t start = nowMilliseconds();
     TransactionResult result;
@@ -453,7 +503,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
     CompletionOnce(std::move(completion))(result);
     onDone(result);
     const int64_t end = nowMilliseconds();
-    reportTiming(label, submit, start, end, mainThread, threadName, true);
+    reportTiming(label, start, end, caller, true);
     return result;
 }
 
@@ -471,7 +521,7 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
         return refuse("waiting write job called from the write queue");
     }
     if (database_.expired()) return refuse("database gone");
-    const CallerInfo caller = callerInfo();
+    const Caller caller = currentCaller();
     TransactionResult result = TransactionResult::notRun(kWouldDeadlock);
     auto self = std::static_pointer_cast<ReadWriteConnection>(shared_from_this());
     // Through this connection's queue, which keeps the order of every write
@@ -483,8 +533,7 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
             return;
         }
         runAndWait(write_queue_, [&] {
-            result = self->runTransaction(fn, answer, "readWrite DB synchronous", caller.submit, caller.main_thread,
-                                          caller.thread_name);
+            result = self->runTransaction(fn, answer, "readWrite DB synchronous", caller);
         });
     });
     if (!answer.answered()) {
@@ -502,7 +551,7 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
         (*answer)(TransactionResult::notRun("empty function"));
         return;
     }
-    CallerInfo caller = callerInfo();
+    Caller caller = currentCaller();
     std::weak_ptr<Connection> weak = weak_from_this();
     // This connection's queue keeps the order of all write jobs. It hands
     // the job on without waiting for it: a queue that never blocks on the
@@ -519,8 +568,7 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
                 (*answer)(TransactionResult::notRun("database gone"));
                 return;
             }
-            self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller.submit, caller.main_thread,
-                                 caller.thread_name);
+            self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller);
         });
     });
 }

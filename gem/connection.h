@@ -89,6 +89,21 @@ public:
     void putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object);
     std::shared_ptr<void> getCachedObject(uint32_t classID, uint64_t rid);
     void removeCachedObject(const std::string& table, uint64_t rid);
+    // Whether every cached row is also what a statement here would read,
+    // apart from commits not yet seen by this queue: false from the moment a
+    // statement of this connection changed rows on its own (outside a
+    // transaction) until their invalidation has run here too. Until then a
+    // lookup must ask the database first, so that it does not find a row the
+    // caller itself just deleted.
+    bool rowCacheSettled() const { return unsettled_own_changes_ == 0; }
+
+    // The compiled point read ("SELECT * ... WHERE rid = ?") of one table
+    // class, kept between jobs by connections that keep rows. `take` leaves
+    // the slot empty while the statement is in use, so that a nested read of
+    // the same class compiles its own; `keep` puts back a statement that
+    // was reset. Used only on this connection's queue.
+    std::shared_ptr<SQLQuery> takePointRead(uint32_t classID);
+    void keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement);
 
     // True while a job runs on this connection.
     bool isBusy() const { return busy_.load(std::memory_order_relaxed); }
@@ -124,9 +139,23 @@ protected:
     Connection(const std::shared_ptr<Database>& database, std::string identifier, const std::string& key,
                bool rowCaching, int flags);
 
+    // Who handed a job over, for the slow-job report.
+    struct Caller {
+        int64_t submit = 0;
+        bool main_thread = false;
+        std::string thread_name;
+        // Set instead of the name by a caller that waits for the job (and so
+        // keeps its thread alive meanwhile): the name is needed only when the
+        // job turns out to be slow.
+        zorvel_gen::PlatformThread* waiting_thread = nullptr;
+        std::string threadName() const { return waiting_thread ? waiting_thread->name() : thread_name; }
+    };
+
+    // The calling thread, as a job posted from it records it.
+    static Caller currentCaller();
+
     // Logs slow jobs and reports the execution time to the monitor.
-    void reportTiming(const char* label, int64_t submit, int64_t start, int64_t end, bool mainThread,
-                      const std::string& threadName, bool write);
+    void reportTiming(const char* label, int64_t start, int64_t end, const Caller& caller, bool write);
 
     friend void sqldatabase_update_hook(void*, int, const char*, const char*, sqlite3_int64);
     friend int sqldatabase_commit_hook(void*);
@@ -148,6 +177,9 @@ protected:
     // once that statement has committed.
     std::vector<std::pair<std::string, int64_t>> autocommit_changes_;
     std::vector<std::shared_ptr<RowCache>> row_caches_;
+    std::vector<std::shared_ptr<SQLQuery>> point_reads_;
+    // Own autocommit changes whose invalidation has not yet run here.
+    uint64_t unsettled_own_changes_ = 0;
     size_t managed_classes_ = 0;
     uint64_t cache_capacity_ = 1000;
     int open_result_ = SQLITE_OK;
@@ -186,8 +218,7 @@ protected:
                    bool rowCaching);
 
     // False when `fn` threw.
-    bool runRead(const std::function<void()>& fn, const char* label, int64_t submit, bool mainThread,
-                 const std::string& threadName);
+    bool runRead(const std::function<void()>& fn, const char* label, const Caller& caller);
 };
 
 class ReadWriteConnection : public ReadConnection {
@@ -230,7 +261,7 @@ private:
 
     // The transaction job; runs on the write queue. Answers `onDone`.
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
-                                     int64_t submit, bool mainThread, const std::string& threadName);
+                                     const Caller& caller);
     bool begin(TransactionResult& result);
     bool commit(TransactionResult& result);
     void rollback();

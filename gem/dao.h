@@ -58,12 +58,44 @@ public:
         if (rid_ == 0) rid_ = context->nextRID(Row::classID());
     }
 
+    // A row the connection's row cache holds is answered from there, without
+    // a statement. Otherwise the lookup runs the connection's point read of
+    // this class, compiled once per connection.
     static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Connection>& connection) {
-        auto query = SQLQuery::prepare(connection, "SELECT * FROM " + Row::tableName() + " WHERE rid = ?", false);
+        static const std::string* const sql = new std::string("SELECT * FROM " + Row::tableName() + " WHERE rid = ?");
+        if (connection && connection->rowCacheSettled()) {
+            // A miss is counted once, by the read that follows.
+            if (auto cached = connection->getCachedObject(Row::classID(), rid)) {
+                SQLQuery::recordOnThread(*sql);
+                countCacheLookup(connection, true);
+                return std::static_pointer_cast<Row>(cached);
+            }
+        }
+        if (connection) {
+            if (auto kept = connection->takePointRead(Row::classID())) {
+                SQLQuery::recordOnThread(*sql);
+                const uint64_t failures = connection->statementFailures();
+                kept->bind(rid);
+                const bool found = kept->next();
+                if (connection->statementFailures() == failures) {
+                    auto row = found ? objectFromQuery(kept, 0, true) : nullptr;
+                    connection->keepPointRead(Row::classID(), std::move(kept));
+                    return row;
+                }
+                // The kept statement failed (its table may have gone since it
+                // was compiled): a fresh one reads, and reports a failure the
+                // way it always has.
+            }
+        }
+        auto query = SQLQuery::prepare(connection, *sql, false);
         if (!query) return nullptr;
+        const uint64_t failures = connection->statementFailures();
         query->bind(rid);
-        if (!query->next()) return nullptr;
-        return objectFromQuery(query, 0, true);
+        const bool found = query->next();
+        const bool failed = connection->statementFailures() != failures;
+        auto row = found ? objectFromQuery(query, 0, true) : nullptr;
+        if (!failed) connection->keepPointRead(Row::classID(), std::move(query));
+        return row;
     }
 
     // Runs the lookup on a read connection of the context and waits for it.
@@ -90,9 +122,7 @@ public:
             query->int64ValueAtIndex(static_cast<uint16_t>(base + ColumnIndexMap::at(positions, 0))));
         if (connection && useCache) {
             auto cached = connection->getCachedObject(Row::classID(), rid);
-            if (auto database = connection->getDatabase()) {
-                if (auto monitor = database->monitor()) monitor->count("DB", "LRUHitRate", cached ? 1.0 : 0.0);
-            }
+            countCacheLookup(connection, cached != nullptr);
             if (cached) return std::static_pointer_cast<Row>(cached);
         }
         auto values = std::make_shared<Imp>();
@@ -132,6 +162,13 @@ public:
     }
 
 protected:
+    // One row-cache lookup for the monitor's hit rate.
+    static void countCacheLookup(const std::shared_ptr<Connection>& connection, bool hit) {
+        if (auto database = connection->getDatabase()) {
+            if (auto monitor = database->monitor()) monitor->count("DB", "LRUHitRate", hit ? 1.0 : 0.0);
+        }
+    }
+
     DAO() = default;
     DAO(uint64_t rid, std::shared_ptr<const Imp> values, std::weak_ptr<Context> context)
         : rid_(rid), imp_(std::move(values)), context_(std::move(context)) {}

@@ -65,19 +65,18 @@ private:
 }  // namespace
 
 std::shared_ptr<zorvel_gen::PlatformThread> callerQueue() {
-    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (!holder || !holder->thread_factory) return nullptr;
-    return holder->thread_factory->current_thread();
+    const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    // One copy of the factory: every read of the holder takes its lock.
+    auto factory = holder ? holder->thread_factory.load() : nullptr;
+    return factory ? factory->current_thread() : nullptr;
 }
 
-bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task) {
-    if (!target || !task) return false;
-    if (target->IsCurrentThread()) {
-        task();
-        return true;
-    }
-    const auto caller = callerQueue();
-    const void* from = keyOf(caller.get());
+namespace {
+
+// `runAndWait` once it is known that `target` is not the caller's queue.
+bool waitOn(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task,
+            zorvel_gen::PlatformThread* caller) {
+    const void* from = keyOf(caller);
     const void* to = keyOf(target.get());
     if (from != nullptr) {
         WaitGraph& waits = graph();
@@ -92,6 +91,27 @@ bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const
     RecordedWait recorded(from);
     target->DispatchSync(task);
     return true;
+}
+
+}  // namespace
+
+bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task) {
+    if (!target || !task) return false;
+    if (target->IsCurrentThread()) {
+        task();
+        return true;
+    }
+    return waitOn(target, task, callerQueue().get());
+}
+
+bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task,
+                const std::shared_ptr<zorvel_gen::PlatformThread>& caller) {
+    if (!target || !task) return false;
+    if (target->IsCurrentThread()) {
+        task();
+        return true;
+    }
+    return waitOn(target, task, caller.get());
 }
 
 bool waitsOn(zorvel_gen::PlatformThread* queue, zorvel_gen::PlatformThread* on) {

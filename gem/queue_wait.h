@@ -35,6 +35,10 @@ std::shared_ptr<zorvel_gen::PlatformThread> callerQueue();
 // on itself). Returns false, having run nothing, when `target` is waiting,
 // directly or through other queues, on the caller's queue.
 bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task);
+// The same for a caller that already looked up its own queue (`caller`, as
+// `callerQueue` answers it), spared the second look-up.
+bool runAndWait(const std::shared_ptr<zorvel_gen::PlatformThread>& target, const std::function<void()>& task,
+                const std::shared_ptr<zorvel_gen::PlatformThread>& caller);
 
 // Whether `queue` waits right now, directly or through a chain of waits, on
 // `on` (also true when they are the same queue). False for null arguments.

@@ -13,12 +13,16 @@ namespace {
 
 // The slow-job report names the last statement prepared on the thread.
 void rememberStatementOnThread(const std::string& sql) {
-    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    if (!holder || !holder->thread_factory) return;
-    if (auto thread = holder->thread_factory->current_thread()) thread->set_value(sql, "sql");
+    const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    // One copy of the factory: every read of the holder takes its lock.
+    auto factory = holder ? holder->thread_factory.load() : nullptr;
+    if (!factory) return;
+    if (auto thread = factory->current_thread()) thread->set_value(sql, "sql");
 }
 
 }  // namespace
+
+void SQLQuery::recordOnThread(const std::string& sql) { rememberStatementOnThread(sql); }
 
 SQLQuery::SQLQuery(const std::shared_ptr<Connection>& connection, const std::string& sql)
     : connection_(connection), sql_(sql) {}

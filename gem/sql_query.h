@@ -47,6 +47,10 @@ public:
     // job's own last statement).
     static std::shared_ptr<SQLQuery> prepare(const std::shared_ptr<Connection>& connection, const std::string& sql,
                                              bool useStatementCache, bool recordOnThread = true);
+    // Makes `sql` the calling thread's last statement (the one a slow-job
+    // report names), as `prepare` does, for work that reuses a statement
+    // compiled earlier or answers without one.
+    static void recordOnThread(const std::string& sql);
 
     ~SQLQuery() override;
     SQLQuery(const SQLQuery&) = delete;

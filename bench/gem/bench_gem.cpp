@@ -1,13 +1,22 @@
 // The database layer against raw sqlite3 prepared statements doing the same
 // work in the same run: a bulk insert of 10,000 mail-like rows (20 columns, 2
-// protobuf BLOBs) in one transaction, point reads (hot: served by the row
-// cache; cold: rows spread over 100,000), and 50- and 500-row window queries
-// over 100,000 rows. Compare each Gem_* figure with its Raw_* neighbour.
+// protobuf BLOBs) in one transaction, point reads (hot: the same row again,
+// served by the row cache; cold: rows spread over 100,000), and 50- and
+// 500-row window queries over 100,000 rows. A point read is measured as a
+// waiting read on one connection, as the table model's lookup through the
+// context (which picks the connection), and inside a job already on the
+// connection's queue (no hand-over); the hand-over alone is an empty waiting
+// read. After the benchmarks each Gem_* figure is printed as a ratio to its
+// Raw_* baseline (medians when run with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "gem/context.h"
 #include "gem/engine.h"
@@ -204,6 +213,41 @@ void Gem_PointRead(benchmark::State& state) {
     }
 }
 
+// The table model's own waiting lookup: a connection of the pool, the wait
+// for its queue and the read, as application code calls it.
+void Gem_ContextPointRead(benchmark::State& state) {
+    const bool hot = state.range(0) == 1;
+    auto& fixture = bigGem();
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        const uint64_t rid = hot ? 42 : 1 + random() % kRows;
+        benchmark::DoNotOptimize(gemtest::Mail::objectWithRID(rid, fixture.context));
+    }
+}
+
+// The same lookups inside one job already on the connection's queue: what a
+// point read costs without the hand-over.
+void Gem_PointReadOnQueue(benchmark::State& state) {
+    const bool hot = state.range(0) == 1;
+    auto& fixture = bigGem();
+    auto connection = fixture.context->readConn();
+    std::mt19937 random(3);
+    connection->executeReadAndWait([&] {
+        for (auto _ : state) {
+            const uint64_t rid = hot ? 42 : 1 + random() % kRows;
+            benchmark::DoNotOptimize(gemtest::Mail::objectWithRID(rid, connection));
+        }
+    });
+}
+
+// The hand-over alone: a waiting read that does nothing.
+void Gem_EmptyWaitingRead(benchmark::State& state) {
+    auto& fixture = bigGem();
+    auto connection = fixture.context->readConn();
+    for (auto _ : state) connection->executeReadAndWait([] {});
+}
+
+// Prepared once; per read: bind, step, read every column, reset.
 void Raw_PointRead(benchmark::State& state) {
     const bool hot = state.range(0) == 1;
     static RawFixture raw("big", true);
@@ -250,8 +294,66 @@ void Raw_Window(benchmark::State& state) {
 BENCHMARK(Gem_BulkInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Raw_BulkInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(Gem_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_ContextPointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_PointReadOnQueue)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
+BENCHMARK(Gem_EmptyWaitingRead)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_PointRead)->Arg(1)->Arg(0)->ArgName("hot")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Gem_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
 BENCHMARK(Raw_Window)->Arg(50)->Arg(500)->ArgName("rows")->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+namespace {
+
+// Keeps each benchmark's real time (the median of its repetitions when there
+// are several) so that the ratios can be printed after the last one.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") medians_[name] = run.GetAdjustedRealTime();
+            } else {
+                singles_[name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const {
+        std::printf("\nthe database layer / raw SQLite (real time%s):\n",
+                    medians_.empty() ? "" : ", medians");
+        for (const auto& [name, time] : figures()) {
+            const auto slash = name.find('/');
+            const std::string family = name.substr(0, slash);
+            const std::string args = slash == std::string::npos ? "" : name.substr(slash);
+            if (family.rfind("Gem_", 0) != 0) continue;
+            // Every form of the point read is measured against the same raw read.
+            const bool pointRead = family == "Gem_ContextPointRead" || family == "Gem_PointReadOnQueue";
+            const std::string baseFamily = pointRead ? "Raw_PointRead" : "Raw_" + family.substr(4);
+            const auto base = figures().find(baseFamily + args);
+            if (base == figures().end() || base->second <= 0) continue;
+            std::printf("  %-32s %6.2f  (%.2f against %.2f)\n", name.c_str(), time / base->second, time,
+                        base->second);
+        }
+    }
+
+private:
+    const std::map<std::string, double>& figures() const { return medians_.empty() ? singles_ : medians_; }
+
+    std::map<std::string, double> singles_;
+    std::map<std::string, double> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(benchDir());
+    return 0;
+}

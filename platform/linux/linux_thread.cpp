@@ -2,10 +2,12 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
-#include <future>
 #include <map>
 #include <optional>
 #include <thread>
@@ -131,6 +133,74 @@ public:
     SyncWait& operator=(const SyncWait&) = delete;
 };
 
+// One step of a busy wait: lets the core's other hardware thread run.
+void cpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+// The end of one DispatchSync, reused by every DispatchSync of the thread
+// that waits: a thread blocked in DispatchSync starts no other, so one per
+// OS thread is never in use twice at a time, and a wait costs no allocation.
+class SyncCompletion {
+public:
+    // Before the task is queued.
+    void arm() { state_.store(kPending, std::memory_order_relaxed); }
+
+    // On the thread that ran the task, after everything the task wrote: the
+    // waiter may return, and start its next wait, as soon as it sees this.
+    // The notification reaches the address only (never the object), so a
+    // waiter that already left is unharmed; at worst its next wait wakes
+    // once for nothing and looks again.
+    void signal() {
+        state_.store(kDone, std::memory_order_release);
+        state_.notify_one();
+    }
+
+    // Most tasks a caller waits for are short: looking for the end a little
+    // while before sleeping spares both sides the sleep and the wake-up,
+    // which cost more than such a task itself.
+    void wait() {
+        const auto spinUntil = std::chrono::steady_clock::now() + kSpin;
+        for (uint32_t round = 1;; ++round) {
+            if (state_.load(std::memory_order_acquire) == kDone) return;
+            cpuRelax();
+            if (round % 64 == 0 && std::chrono::steady_clock::now() >= spinUntil) break;
+        }
+        while (state_.load(std::memory_order_acquire) != kDone) state_.wait(kPending, std::memory_order_acquire);
+    }
+
+private:
+    static constexpr uint32_t kPending = 0;
+    static constexpr uint32_t kDone = 1;
+    static constexpr std::chrono::microseconds kSpin{50};
+
+    std::atomic<uint32_t> state_{kDone};
+};
+
+SyncCompletion& threadCompletion() {
+    thread_local SyncCompletion completion;
+    return completion;
+}
+
+// What the queued half of a DispatchSync needs, on the waiter's stack. The
+// queued function holds only a pointer to it, so it fits in the function
+// object itself, and reads nothing of it after signalling.
+struct SyncCall {
+    const std::function<void()>* task;
+    const std::string* thread_name;
+    SyncCompletion* done;
+};
+
+void runSyncCall(SyncCall* call) {
+    SyncCompletion* done = call->done;
+    runGuarded(*call->task, *call->thread_name);
+    done->signal();
+}
+
 // Per-thread texts. Written only from the thread itself; the lock makes the
 // rare read from elsewhere safe.
 class ValueMap {
@@ -194,14 +264,11 @@ public:
             return;
         }
         SyncWait wait(false, worker_id_);
-        std::promise<void> done;
-        auto finished = done.get_future();
-        enqueue([&task, &done, this] {
-            runGuarded(task, name_);
-            done.set_value();
-        });
+        SyncCall call{&task, &name_, &threadCompletion()};
+        call.done->arm();
+        enqueue([call = &call] { runSyncCall(call); }, true);
         // The one blocking wait of the platform layer: DispatchSync's contract.
-        finished.wait();
+        call.done->wait();
     }
 
     int32_t DispatchAsync(const std::function<void()>& task) override {
@@ -226,25 +293,44 @@ private:
     struct Item {
         std::shared_ptr<SerialThread> self;
         std::function<void()> task;
+        // A caller is blocked until this task has run.
+        bool waited_for = false;
     };
     struct State {
         std::string name;
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<Item> queue;
+        // Whether the queue holds anything, readable without the lock by a
+        // worker that lingers (written under it).
+        std::atomic<bool> has_work{false};
         bool stop = false;
     };
 
-    void enqueue(std::function<void()> task) {
+    void enqueue(std::function<void()> task, bool waited_for = false) {
         bool was_empty;
         {
             std::lock_guard<std::mutex> lock(state_->mutex);
             was_empty = state_->queue.empty();
-            state_->queue.push_back(Item{shared_from_this(), std::move(task)});
+            state_->queue.push_back(Item{shared_from_this(), std::move(task), waited_for});
+            state_->has_work.store(true, std::memory_order_relaxed);
         }
         // The worker looks at the queue before it sleeps, so only a push into
         // an empty queue can find it asleep.
         if (was_empty) state_->wake.notify_one();
+    }
+
+    // After a task that a caller waited for, the worker looks for new work a
+    // short while before it sleeps: a caller that waits once usually waits
+    // again right away (a read after a read), and catching that task awake
+    // spares the wake-up, which costs more than a short task. Threads that
+    // only ever get posted tasks never linger.
+    static void linger(State& state) {
+        const auto until = std::chrono::steady_clock::now() + kLinger;
+        for (uint32_t round = 1; !state.has_work.load(std::memory_order_relaxed); ++round) {
+            cpuRelax();
+            if (round % 64 == 0 && std::chrono::steady_clock::now() >= until) return;
+        }
     }
 
     static void workerLoop(const std::shared_ptr<State>& state) {
@@ -259,8 +345,11 @@ private:
                 // Taking everything queued at once keeps producers and the
                 // worker from fighting over the lock task by task.
                 batch.swap(state->queue);
+                state->has_work.store(false, std::memory_order_relaxed);
             }
+            bool waited_for = false;
             while (!batch.empty()) {
+                waited_for = waited_for || batch.front().waited_for;
                 {
                     CurrentScope scope(batch.front().self);
                     runGuarded(batch.front().task, state->name);
@@ -269,8 +358,11 @@ private:
                 // worker; then nothing else is queued (every item holds one).
                 batch.pop_front();
             }
+            if (waited_for) linger(*state);
         }
     }
+
+    static constexpr std::chrono::microseconds kLinger{50};
 
     const std::string name_;
     const zorvel_gen::ThreadType type_;
@@ -298,15 +390,14 @@ public:
             return;
         }
         SyncWait wait(true);
-        std::promise<void> done;
-        auto finished = done.get_future();
-        dispatcher->post([this, &task, &done] {
+        SyncCall call{&task, &name_, &threadCompletion()};
+        call.done->arm();
+        dispatcher->post([this, call = &call] {
             CurrentScope scope(weak_from_this());
-            runGuarded(task, name_);
-            done.set_value();
+            runSyncCall(call);
         });
         // The caller is not the main thread, which runs the task and wakes it.
-        finished.wait();
+        call.done->wait();
     }
 
     int32_t DispatchAsync(const std::function<void()>& task) override {

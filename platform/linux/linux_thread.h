@@ -6,7 +6,12 @@
 // there. A task that throws is logged at error level and the queue goes on.
 // DispatchSync blocks the caller; debug builds stop a DispatchSync whose
 // target is itself waiting, directly or through other threads, for the
-// caller, since neither wait could end.
+// caller, since neither wait could end. Waits are made for short tasks: the
+// caller looks for the end of its task for up to 50 microseconds before it
+// sleeps, and a serial thread that ran a task someone waited for looks for
+// its next task as long before it sleeps, so that a run of waits (reads one
+// after another) costs no sleep and wake-up each. Threads that are only
+// posted to never do so.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include "folder.h"
 #include "gem_test_support.h"
 #include "mail.h"
+#include "tests/support/capture_logger.h"
 
 namespace {
 
@@ -244,6 +245,86 @@ TEST_F(TableModelTest, RowCacheGivesTheSameObjectUntilACommitTouchesTheRow) {
     EXPECT_NE(c, a);
     EXPECT_EQ(c->name(), "Renamed");
     EXPECT_EQ(a->name(), "Inbox");  // stored values of a row never change
+}
+
+// A connection keeps its point read compiled between jobs and answers rows it
+// holds from its cache. Neither may hide a change: not a commit made since
+// (a statement left stepped would keep reading its old snapshot), not the
+// caller's own delete, not a table that changed shape or went away.
+TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
+    auto insertFolder = [&](const std::string& name) {
+        auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+        row->setName(name);
+        db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+        return row;
+    };
+    auto first = insertFolder("Inbox");
+    auto connection = db.context->readConn();
+    auto read = [&](uint64_t rid) {
+        std::shared_ptr<gemtest::Folder> row;
+        connection->executeReadAndWait([&] { row = gemtest::Folder::objectWithRID(rid, connection); });
+        return row;
+    };
+    ASSERT_TRUE(read(first->rid()));
+
+    // Committed after the statement was compiled and used, seen by it and by
+    // every other statement of the connection.
+    auto second = insertFolder("Sent");
+    int64_t count = 0;
+    connection->executeReadAndWait([&] {
+        auto q = connection->query("SELECT count(*) FROM Folder");
+        if (q && q->next()) count = q->int64ValueAtIndex(0);
+    });
+    EXPECT_EQ(count, 2);
+    auto found = read(second->rid());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name(), "Sent");
+    first->setName("Renamed");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(first->updateObject(c)); });
+    EXPECT_EQ(read(first->rid())->name(), "Renamed");
+
+    // Deleted by a statement of the same connection, in the job that had it
+    // cached and in the job right after.
+    std::shared_ptr<gemtest::Folder> cachedBefore;
+    std::shared_ptr<gemtest::Folder> afterOwnDelete;
+    connection->executeReadAndWait([&] {
+        cachedBefore = gemtest::Folder::objectWithRID(second->rid(), connection);
+        auto remove = connection->query("DELETE FROM Folder WHERE rid = ?");
+        remove->bind(second->rid());
+        ASSERT_TRUE(remove->execute());
+        afterOwnDelete = gemtest::Folder::objectWithRID(second->rid(), connection);
+    });
+    EXPECT_TRUE(cachedBefore);
+    EXPECT_FALSE(afterOwnDelete);
+    EXPECT_FALSE(read(second->rid()));
+
+    // A table that gained a column since the statement was compiled.
+    ASSERT_TRUE(db.exec("ALTER TABLE Folder ADD COLUMN extra INTEGER"));
+    auto third = insertFolder("Drafts");
+    found = read(third->rid());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->name(), "Drafts");
+
+    // A table that went away: no row, the failure is noted and logged as a
+    // statement that does not compile, as on a connection that never read.
+    ASSERT_TRUE(db.exec("DROP TABLE Folder"));
+    quenrak::test::ScopedCaptureLogger log;
+    auto fresh = db.context->database()->readConnWithIdentifier("betweenMails", nullptr);
+    ASSERT_TRUE(fresh);
+    for (const auto& c : {connection, fresh}) {
+        bool noted = false;
+        std::shared_ptr<gemtest::Folder> gone;
+        c->executeReadAndWait([&] {
+            const uint64_t failures = c->statementFailures();
+            gone = gemtest::Folder::objectWithRID(third->rid(), c);
+            noted = c->statementFailures() != failures && c->lastFailureMessage().find("no such table") == 0;
+        });
+        EXPECT_FALSE(gone);
+        EXPECT_TRUE(noted);
+        quenrak::test::CaptureLogger::flush();
+        EXPECT_TRUE(log->contains("sql parse error sql = (SELECT * FROM Folder WHERE rid = ?)"));
+        log->clear();
+    }
 }
 
 TEST_F(TableModelTest, RelationGetterAndKeyValueAccess) {

@@ -46,6 +46,31 @@ TEST(SerialThreadConcurrency, ManyProducersNeverOverlapAndKeepEachProducersOrder
     for (int p = 0; p < kProducers; ++p) EXPECT_EQ(last[p], kTasks - 1);
 }
 
+// Every caller blocked in DispatchSync onto one queue returns after its own
+// task, and sees what that task wrote.
+TEST(SerialThreadConcurrency, ManyCallersWaitingOnOneQueueEachReturnAfterTheirOwnTask) {
+    constexpr int kCallers = 8;
+    constexpr int kCalls = 2000;
+    auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
+    auto queue = factory->CreateThread("waited-on", ThreadType::SERIAL);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+        callers.emplace_back([&, c] {
+            for (int i = 0; i < kCalls; ++i) {
+                const int mine = c * kCalls + i;
+                int seen = -1;  // written by the task only, read after the wait
+                queue->DispatchSync([&seen, mine] { seen = mine; });
+                if (seen != mine) ++wrong;
+                // Some callers also post, so that waits meet tasks queued ahead.
+                if (i % 3 == 0) queue->DispatchAsync([] {});
+            }
+        });
+    }
+    for (auto& t : callers) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(SerialThreadConcurrency, ContextsMadeAndDroppedOnManyThreads) {
     auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory;
     constexpr int kThreads = 8;

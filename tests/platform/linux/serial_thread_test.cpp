@@ -130,6 +130,14 @@ TEST(SerialThread, AnEscapingExceptionDoesNotStopTheQueue) {
     EXPECT_TRUE(after);
 }
 
+TEST(SerialThread, AWaitForATaskThatThrowsEndsAndTheNextWaitToo) {
+    auto thread = factory()->CreateThread("throws", ThreadType::SERIAL);
+    thread->DispatchSync([] { throw std::runtime_error("boom"); });
+    bool after = false;
+    thread->DispatchSync([&] { after = true; });
+    EXPECT_TRUE(after);
+}
+
 TEST(SerialThread, WhatAnEscapingExceptionSaysIsLoggedMasked) {
     quenrak::test::ScopedCaptureLogger capture;
     auto thread = factory()->CreateThread("throws", ThreadType::SERIAL);
