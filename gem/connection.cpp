@@ -253,20 +253,7 @@ void Connection::statementFinishedStep(int rc) {
     }
     std::vector<std::pair<std::string, int64_t>> changes;
     changes.swap(autocommit_changes_);
-    auto database = database_.lock();
-    if (!database) return;
-    if (!row_caching_) {
-        database->deliverSingleRowChanges(changes);
-        return;
-    }
-    // The rows' invalidation reaches this connection's cache only as a job
-    // behind the current one; until then lookups here ask the database.
-    ++unsettled_own_changes_;
-    database->deliverSingleRowChanges(changes);
-    std::weak_ptr<Connection> weak = weak_from_this();
-    queue_->DispatchAsync([weak] {
-        if (auto self = weak.lock()) --self->unsettled_own_changes_;
-    });
+    if (auto database = database_.lock()) database->deliverSingleRowChanges(changes);
 }
 
 void Connection::reportTiming(const char* label, int64_t start, int64_t end, const Caller& caller, bool write) {

@@ -89,13 +89,6 @@ public:
     void putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object);
     std::shared_ptr<void> getCachedObject(uint32_t classID, uint64_t rid);
     void removeCachedObject(const std::string& table, uint64_t rid);
-    // Whether every cached row is also what a statement here would read,
-    // apart from commits not yet seen by this queue: false from the moment a
-    // statement of this connection changed rows on its own (outside a
-    // transaction) until their invalidation has run here too. Until then a
-    // lookup must ask the database first, so that it does not find a row the
-    // caller itself just deleted.
-    bool rowCacheSettled() const { return unsettled_own_changes_ == 0; }
 
     // The compiled point read ("SELECT * ... WHERE rid = ?") of one table
     // class, kept between jobs by connections that keep rows. `take` leaves
@@ -178,8 +171,6 @@ protected:
     std::vector<std::pair<std::string, int64_t>> autocommit_changes_;
     std::vector<std::shared_ptr<RowCache>> row_caches_;
     std::vector<std::shared_ptr<SQLQuery>> point_reads_;
-    // Own autocommit changes whose invalidation has not yet run here.
-    uint64_t unsettled_own_changes_ = 0;
     size_t managed_classes_ = 0;
     uint64_t cache_capacity_ = 1000;
     int open_result_ = SQLITE_OK;

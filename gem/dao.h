@@ -58,19 +58,12 @@ public:
         if (rid_ == 0) rid_ = context->nextRID(Row::classID());
     }
 
-    // A row the connection's row cache holds is answered from there, without
-    // a statement. Otherwise the lookup runs the connection's point read of
-    // this class, compiled once per connection.
+    // The lookup runs the connection's point read of this class, compiled
+    // once per connection. It asks the database even when the row cache
+    // holds the row: only the database knows of a table dropped or rows
+    // deleted by another connection since the row was cached.
     static std::shared_ptr<Row> objectWithRID(uint64_t rid, const std::shared_ptr<Connection>& connection) {
         static const std::string* const sql = new std::string("SELECT * FROM " + Row::tableName() + " WHERE rid = ?");
-        if (connection && connection->rowCacheSettled()) {
-            // A miss is counted once, by the read that follows.
-            if (auto cached = connection->getCachedObject(Row::classID(), rid)) {
-                SQLQuery::recordOnThread(*sql);
-                countCacheLookup(connection, true);
-                return std::static_pointer_cast<Row>(cached);
-            }
-        }
         if (connection) {
             if (auto kept = connection->takePointRead(Row::classID())) {
                 SQLQuery::recordOnThread(*sql);
