@@ -12,29 +12,12 @@ add_custom_target(concurrency_tests)
 set(QUENRAK_TEST_PCH_HEADERS
   <gtest/gtest.h>
   <gmock/gmock.h>
-  <algorithm>
-  <atomic>
-  <chrono>
-  <condition_variable>
-  <cstdint>
-  <cstring>
+  ${QUENRAK_PCH_STD_HEADERS}
   <filesystem>
   <fstream>
-  <functional>
   <future>
-  <map>
-  <memory>
-  <mutex>
-  <optional>
   <random>
-  <set>
-  <sstream>
-  <string>
-  <thread>
-  <unordered_map>
-  <vector>
 )
-
 set(_quenrak_test_pch_main ${CMAKE_BINARY_DIR}/quenrak_test_pch_main.cpp)
 file(CONFIGURE OUTPUT ${_quenrak_test_pch_main} CONTENT "int main() { return 0; }\n")
 add_executable(quenrak_test_pch ${_quenrak_test_pch_main})

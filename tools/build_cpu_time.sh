@@ -30,13 +30,15 @@ prefix=$(cd "$dir" && pwd)/
 
 # Both logs become lines of "<milliseconds> <output path>".
 if [ -n "$cpu_log" ]; then
-  # "<user s> <system s> <working folder> <output>"; failed runs add a line
-  # of their own, which is skipped.
+  # "<user s> <system s> <working folder> <output>"; a run that failed adds
+  # a line of its own, which is skipped, and a step run again counts only
+  # its last run.
   awk '$1 ~ /^[0-9.]+$/ && NF >= 4 {
          out = $4
          if (out !~ /^\//) out = $3 "/" out
-         printf "%d %s\n", ($1 + $2) * 1000, out
-       }' "$cpu_log"
+         ms[out] = ($1 + $2) * 1000
+       }
+       END { for (out in ms) printf "%d %s\n", ms[out], out }' "$cpu_log"
 else
   log="$dir/.ninja_log"
   [ -f "$log" ] || { echo "build_cpu_time: no $log" >&2; exit 1; }
