@@ -14,7 +14,8 @@
 # linker run, which holds on a busy machine too. The log is written by the
 # compiler stand-ins in tools/cpu_time/: configure a fresh build folder with
 #   CC=$PWD/tools/cpu_time/gcc CXX=$PWD/tools/cpu_time/g++
-# and build it with QUENRAK_CPU_LOG=<log> and CCACHE_DISABLE=1 set.
+# and build it with QUENRAK_CPU_LOG=<log> and CCACHE_DISABLE=1 set; one log
+# may serve several build folders.
 set -eu
 usage() { echo "usage: tools/build_cpu_time.sh [--cpu <log>] <build folder>" >&2; exit 2; }
 cpu_log=""
@@ -33,10 +34,12 @@ if [ -n "$cpu_log" ]; then
   # "<user s> <system s> <working folder> <output>"; a run that failed adds
   # a line of its own, which is skipped, and a step run again counts only
   # its last run.
-  awk '$1 ~ /^[0-9.]+$/ && NF >= 4 {
+  # Runs in other build folders are left out, so that one log can serve
+  # every build of scripts/test.sh.
+  awk -v prefix="$prefix" '$1 ~ /^[0-9.]+$/ && NF >= 4 {
          out = $4
          if (out !~ /^\//) out = $3 "/" out
-         ms[out] = ($1 + $2) * 1000
+         if (index(out "/", prefix) == 1) ms[out] = ($1 + $2) * 1000
        }
        END { for (out in ms) printf "%d %s\n", ms[out], out }' "$cpu_log"
 else
