@@ -33,6 +33,8 @@ target_precompile_headers(quenrak_test_pch PRIVATE ${QUENRAK_TEST_PCH_HEADERS})
 # file (e.g. driver_rpc_rpc_settings_test), whose cases run in a process of
 # their own: no test sees what another file's tests left in the process.
 # The programs of the calling folder are in QUENRAK_TEST_TARGETS afterwards.
+# A test that reads files of the source tree or the build includes
+# "quenrak_test_paths.h" (QUENRAK_SOURCE_DIR, QUENRAK_CATALOGUE_DIR).
 function(quenrak_add_tests)
   cmake_parse_arguments(QT "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
