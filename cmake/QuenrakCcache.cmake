@@ -1,8 +1,15 @@
 # ccache with CCACHE_BASEDIR at the source root, so that a fresh clone in
-# another folder still hits the cache of an earlier build.
+# another folder still hits the cache of an earlier build. The sloppiness
+# lets ccache cache the compiles that use a precompiled header: the header
+# is rebuilt moments before them, and its macros are hashed with it.
+# QUENRAK_ROOT, when set, is the source root of a project below it.
 find_program(QUENRAK_CCACHE ccache)
+if(NOT QUENRAK_ROOT)
+  set(QUENRAK_ROOT ${CMAKE_SOURCE_DIR})
+endif()
 if(QUENRAK_CCACHE)
-  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${QUENRAK_CCACHE})
+  set(_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${QUENRAK_ROOT} CCACHE_NOHASHDIR=1
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${QUENRAK_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()

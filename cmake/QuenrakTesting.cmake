@@ -1,15 +1,40 @@
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 # Every test program labelled "concurrency"; the ThreadSanitizer build makes
 # only these.
 add_custom_target(concurrency_tests)
 
+# The headers every test program parses (GoogleTest, GoogleMock and the
+# standard library parts the tests use), precompiled once per build folder
+# and shared by all test programs. The precompiled header belongs to a tiny
+# program of its own because a header precompiled for a library (-fPIC)
+# cannot serve a program (-fPIE).
+set(QUENRAK_TEST_PCH_HEADERS
+  <gtest/gtest.h>
+  <gmock/gmock.h>
+  ${QUENRAK_PCH_STD_HEADERS}
+  <filesystem>
+  <fstream>
+  <future>
+  <random>
+)
+set(_quenrak_test_pch_main ${CMAKE_BINARY_DIR}/quenrak_test_pch_main.cpp)
+file(CONFIGURE OUTPUT ${_quenrak_test_pch_main} CONTENT "int main() { return 0; }\n")
+add_executable(quenrak_test_pch ${_quenrak_test_pch_main})
+target_link_libraries(quenrak_test_pch PRIVATE GTest::gtest GTest::gmock)
+target_precompile_headers(quenrak_test_pch PRIVATE ${QUENRAK_TEST_PCH_HEADERS})
+
 # quenrak_add_tests(LIBS <targets...>)
-# Every *_test.cpp in the calling folder and below becomes one test program
-# and one CTest entry. The label follows the file name: *_concurrency_test.cpp ->
-# concurrency, *_integration_test.cpp -> integration, *_ui_test.cpp -> ui,
-# anything else -> unit.
+# The *_test.cpp files in the calling folder and below make one test program
+# per label, <folder>_<label>_tests (e.g. driver_rpc_integration_tests). The
+# label follows the file name: *_concurrency_test.cpp -> concurrency,
+# *_integration_test.cpp -> integration, *_ui_test.cpp -> ui, anything
+# else -> unit. Each file stays one CTest entry, named after its folder and
+# file (e.g. driver_rpc_rpc_settings_test), whose cases run in a process of
+# their own: no test sees what another file's tests left in the process.
+# The programs of the calling folder are in QUENRAK_TEST_TARGETS afterwards.
+# A test that reads files of the source tree or the build includes
+# "quenrak_test_paths.h" (QUENRAK_SOURCE_DIR, QUENRAK_CATALOGUE_DIR).
 function(quenrak_add_tests)
   cmake_parse_arguments(QT "" "" "LIBS" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -34,26 +59,49 @@ function(quenrak_add_tests)
       add_subdirectory(${_dir})
     endif()
   endforeach()
+
+  foreach(_label unit integration concurrency ui)
+    set(_label_sources_${_label} "")
+  endforeach()
   foreach(_src IN LISTS _sources)
     get_filename_component(_name ${_src} NAME_WE)
-    get_filename_component(_dir ${_src} DIRECTORY)
-    file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${_dir})
-    string(REGEX REPLACE "[/-]" "_" _prefix "${_rel}")
-    set(_target "${_prefix}_${_name}")
-    add_executable(${_target} ${_src})
-    target_link_libraries(${_target} PRIVATE ${QT_LIBS} quenrak_test_support GTest::gmock)
-    target_compile_definitions(${_target} PRIVATE QUENRAK_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     if(_name MATCHES "_concurrency_test$")
-      set(_label concurrency)
-      add_dependencies(concurrency_tests ${_target})
+      list(APPEND _label_sources_concurrency ${_src})
     elseif(_name MATCHES "_integration_test$")
-      set(_label integration)
+      list(APPEND _label_sources_integration ${_src})
     elseif(_name MATCHES "_ui_test$")
-      set(_label ui)
+      list(APPEND _label_sources_ui ${_src})
     else()
-      set(_label unit)
+      list(APPEND _label_sources_unit ${_src})
     endif()
-    add_test(NAME ${_target} COMMAND ${_target})
-    set_tests_properties(${_target} PROPERTIES LABELS ${_label} TIMEOUT 600)
   endforeach()
+
+  file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "[/-]" "_" _prefix "${_rel}")
+  set(_targets "")
+  foreach(_label unit integration concurrency ui)
+    if(NOT _label_sources_${_label})
+      continue()
+    endif()
+    set(_target "${_prefix}_${_label}_tests")
+    add_executable(${_target} ${_label_sources_${_label}})
+    target_link_libraries(${_target} PRIVATE ${QT_LIBS} quenrak_test_support GTest::gmock)
+    target_precompile_headers(${_target} REUSE_FROM quenrak_test_pch)
+    if(_label STREQUAL "concurrency")
+      add_dependencies(concurrency_tests ${_target})
+    endif()
+    # Each file's cases run as one CTest entry, in a process of their own,
+    # named and labelled as before the files shared a program.
+    foreach(_src IN LISTS _label_sources_${_label})
+      get_filename_component(_name ${_src} NAME_WE)
+      get_filename_component(_dir ${_src} DIRECTORY)
+      file(RELATIVE_PATH _dir_rel ${CMAKE_SOURCE_DIR}/tests ${_dir})
+      string(REGEX REPLACE "[/-]" "_" _file_prefix "${_dir_rel}")
+      file(RELATIVE_PATH _src_rel ${CMAKE_SOURCE_DIR} ${_src})
+      add_test(NAME ${_file_prefix}_${_name} COMMAND ${_target} --quenrak_test_file=${_src_rel})
+      set_tests_properties(${_file_prefix}_${_name} PROPERTIES LABELS ${_label} TIMEOUT 600)
+    endforeach()
+    list(APPEND _targets ${_target})
+  endforeach()
+  set(QUENRAK_TEST_TARGETS ${_targets} PARENT_SCOPE)
 endfunction()

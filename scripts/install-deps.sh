@@ -9,7 +9,7 @@ set -eu
 # client, its tests or the test service uses them.
 
 PACKAGES="
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git lld
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   libsqlite3-dev sqlite3

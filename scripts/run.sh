@@ -9,7 +9,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-deps.sh
-sh scripts/build.sh release
+# Only the two programs the run starts, and what they link.
+sh scripts/build.sh release quenrak-testservice sign_in
 
 bin=build/release
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenrak-run-XXXXXX")

@@ -9,6 +9,7 @@
 #include "ZorvelSDK-Depends/i18n/i18n_utils.h"
 #include "ZorvelSDK-Depends/i18n/mo.h"
 #include "tests/support/temp_dir.h"
+#include "quenrak_test_paths.h"
 
 namespace {
 

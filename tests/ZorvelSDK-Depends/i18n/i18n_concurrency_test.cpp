@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ZorvelSDK-Depends/i18n/i18n_utils.h"
+#include "quenrak_test_paths.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ZorvelSDK-Depends/i18n/i18n_utils.h"
+#include "quenrak_test_paths.h"
 
 #include <cstdint>
 #include <string>

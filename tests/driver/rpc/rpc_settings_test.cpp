@@ -6,6 +6,7 @@
 #include "driver/rpc/rpc_settings.h"
 #include "tests/driver/rpc/rpc_test_support.h"
 #include "tests/service/test_service.h"
+#include "quenrak_test_paths.h"
 
 namespace {
 

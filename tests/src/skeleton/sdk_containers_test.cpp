@@ -11,6 +11,7 @@
 #include "src/skeleton/user/user_cache.h"
 #include "src/skeleton/user/user_profile.h"
 #include "tests/src/skeleton/skeleton_test_support.h"
+#include "quenrak_test_paths.h"
 
 namespace quenrak::test {
 namespace {
