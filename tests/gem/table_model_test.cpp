@@ -8,6 +8,7 @@
 #include "gem_test_support.h"
 #include "mail.h"
 #include "tests/support/capture_logger.h"
+#include "tests/support/statement_trace.h"
 
 namespace {
 
@@ -44,18 +45,7 @@ struct TableModelTest : ::testing::Test {
     std::vector<std::string> traced(const std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>& fn) {
         std::vector<std::string> statements;
         db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            sqlite3_trace_v2(
-                c->handle(), SQLITE_TRACE_STMT,
-                [](unsigned, void* out, void* stmt, void*) {
-                    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-                    if (sql.rfind("UPDATE", 0) == 0 || sql.rfind("INSERT", 0) == 0) {
-                        static_cast<std::vector<std::string>*>(out)->push_back(sql);
-                    }
-                    return 0;
-                },
-                &statements);
-            fn(c);
-            sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+            statements = quenrak::test::traceWrites(c->handle(), [&] { fn(c); });
         });
         return statements;
     }

@@ -17,6 +17,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
+#include "tests/support/statement_trace.h"
 #include "tests/support/temp_dir.h"
 
 namespace mailcommontest {
@@ -65,18 +66,7 @@ struct UserDatabase {
     std::vector<std::string> traced(const WriteJob& job) {
         std::vector<std::string> statements;
         write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            sqlite3_trace_v2(
-                c->handle(), SQLITE_TRACE_STMT,
-                [](unsigned, void* out, void* stmt, void*) {
-                    std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
-                    if (sql.rfind("UPDATE", 0) == 0 || sql.rfind("INSERT", 0) == 0) {
-                        static_cast<std::vector<std::string>*>(out)->push_back(sql);
-                    }
-                    return 0;
-                },
-                &statements);
-            job(c);
-            sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+            statements = quenrak::test::traceWrites(c->handle(), [&] { job(c); });
         });
         return statements;
     }
