@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/file_descriptor.h"
 
 namespace fs = std::filesystem;
 
@@ -71,25 +72,6 @@ bool makePrivateFolder(const std::string& path) {
     return true;
 }
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 bool copyBytes(int from, int to) {
     std::vector<char> buffer(1 << 16);
     for (;;) {
@@ -111,12 +93,12 @@ bool copyBytes(int from, int to) {
 }
 
 bool copyFile(const std::string& src, const std::string& dst, bool& created, std::error_code& ec) {
-    Descriptor in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    zorvel::FileDescriptor in(::open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0) {
         ec = lastError();
         return false;
     }
-    Descriptor out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    zorvel::FileDescriptor out(::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (out.get() < 0) {
         ec = lastError();
         return false;

@@ -9,6 +9,7 @@
 #include <new>
 #include <sstream>
 
+#include "ZorvelSDK-Depends/common/util/file_descriptor.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
@@ -20,28 +21,6 @@ const std::string FileUtils::PATH_SEPERATOR = "/";
 namespace {
 
 constexpr char kSeparator = '/';
-
-// Closes a descriptor on every path out of a function.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    // Closes now and reports the result: on some file systems a failed
-    // write only shows up here.
-    bool close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 // Opens a regular file for reading and tells its size; -1 when it cannot be
 // read or is not a regular file.
@@ -135,7 +114,7 @@ int64_t FileUtils::readChunkFromFile(const std::string& path, int64_t chunk_inde
     out.clear();
     if (chunk_index < 0 || chunk_size <= 0) return 0;
     int64_t length = 0;
-    Fd fd(openForReading(path, &length));
+    FileDescriptor fd(openForReading(path, &length));
     if (fd.get() < 0) return 0;
     // Compare by division so that neither a huge index nor a huge chunk
     // size can overflow.
@@ -160,7 +139,7 @@ int64_t FileUtils::readFile(const std::string& path, char** buffer) {
     if (buffer == nullptr) return 0;
     *buffer = nullptr;
     int64_t length = 0;
-    Fd fd(openForReading(path, &length));
+    FileDescriptor fd(openForReading(path, &length));
     if (fd.get() < 0 || length <= 0) return 0;
     char* bytes = new (std::nothrow) char[static_cast<size_t>(length)];
     if (bytes == nullptr) return 0;
@@ -192,7 +171,7 @@ int FileUtils::writeFile(const void* bytes, int64_t length, const std::string& p
         if (raw_fd < 0 && errno != EEXIST) return -1;
     }
     if (raw_fd < 0) return -1;
-    Fd fd(raw_fd);
+    FileDescriptor fd(raw_fd);
     // 0600 whatever the umask left of it.
     if (::fchmod(fd.get(), 0600) != 0) {
         ::unlink(temp.c_str());
