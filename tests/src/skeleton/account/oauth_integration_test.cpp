@@ -4,6 +4,7 @@
 // answers and the one-shot completion are each tested.
 #include <cctype>
 #include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -78,10 +79,12 @@ protected:
         world.Start();
     }
 
-    std::shared_ptr<LoginResult> run(const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& browser) {
+    // Starts an OAuth login whose answers the result records.
+    std::shared_ptr<LoginResult> start(const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& browser,
+                                       const std::string& email = kAda) {
         auto result = std::make_shared<LoginResult>();
         world.module()->loginSubFlowOAuth(
-            kAda, browser,
+            email, browser,
             [result](const std::shared_ptr<wan::Account>& a) {
                 result->account = a;
                 ++result->calls;
@@ -90,6 +93,12 @@ protected:
                 result->error = e;
                 ++result->calls;
             });
+        return result;
+    }
+
+    // Starts one and waits for its answer.
+    std::shared_ptr<LoginResult> run(const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& browser) {
+        auto result = start(browser);
         EXPECT_TRUE(runMainUntil([&] { return result->calls > 0; })) << "the OAuth login did not answer";
         drainMain();
         return result;
@@ -251,17 +260,7 @@ TEST_F(OAuthLogin, ALoginWhileTheSignInPageIsOpenIsRefusedAndTheOpenOneStillEnds
         held = complete;
         page = input.oauth2Url;
     });
-    auto first = std::make_shared<LoginResult>();
-    world.module()->loginSubFlowOAuth(
-        kAda, waiting,
-        [first](const std::shared_ptr<wan::Account>& a) {
-            first->account = a;
-            ++first->calls;
-        },
-        [first](const wan::ErrorPtr& e) {
-            first->error = e;
-            ++first->calls;
-        });
+    auto first = start(waiting);
     drainMain();
     ASSERT_TRUE(held);
 
@@ -293,17 +292,7 @@ TEST_F(OAuthLogin, ASignInPageLeftOpenEndsTheLoginAfterTheTimeoutAndALateAnswerS
     });
     world.module()->SetLoginTimeout(120);
     ManualMainClock clock;
-    auto result = std::make_shared<LoginResult>();
-    world.module()->loginSubFlowOAuth(
-        kAda, open,
-        [result](const std::shared_ptr<wan::Account>& a) {
-            result->account = a;
-            ++result->calls;
-        },
-        [result](const wan::ErrorPtr& e) {
-            result->error = e;
-            ++result->calls;
-        });
+    auto result = start(open);
     ASSERT_TRUE(held);
     clock.runFor(std::chrono::seconds(119));
     EXPECT_EQ(result->calls, 0);
@@ -327,22 +316,13 @@ TEST_F(OAuthLogin, AnAnsweredAddressOfOtherCaseIsStoredWithItsOwnServersAndTheDe
     constexpr const char* kCleo = "Cleo@Quenrak.test";
     world.seed(kCleo);
     auto login = [&] {
-        auto result = std::make_shared<LoginResult>();
-        world.module()->loginSubFlowOAuth(
-            "cleo@quenrak.test",
-            std::make_shared<Browser>([&](const zorvel_gen::LoginChallengeInput& input,
-                                          const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
+        auto browser = std::make_shared<Browser>(
+            [&](const zorvel_gen::LoginChallengeInput& input,
+                const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
                 const auto outcome = testservice::signInAtPage(input.oauth2Url, AccountWorld::passwordOf(kCleo));
                 complete->call(std::make_shared<Output>(outcome.location));
-            }),
-            [result](const std::shared_ptr<wan::Account>& a) {
-                result->account = a;
-                ++result->calls;
-            },
-            [result](const wan::ErrorPtr& e) {
-                result->error = e;
-                ++result->calls;
             });
+        auto result = start(browser, "cleo@quenrak.test");
         EXPECT_TRUE(runMainUntil([&] { return result->calls > 0; }));
         drainMain();
         return result;
