@@ -79,11 +79,16 @@ bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
     set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
 
     // The timeout is an idle timeout: connecting may take it, and after that
-    // the transfer fails only when less than one byte a second moved over
-    // that long. A whole-transfer limit would cut long uploads.
+    // the transfer fails only when no byte moved for that long (measured in
+    // the progress callback). A whole-transfer limit would cut long uploads.
+    // libcurl's own low-speed check only re-measures the speed when the
+    // clock's second changes, so it can fail a transfer whose first bytes
+    // came a moment after the second turned; it stays, a second later than
+    // ours, as a backstop that also keeps the progress callback called
+    // while nothing arrives.
     set(easy_, CURLOPT_CONNECTTIMEOUT, plan.idleTimeoutSeconds);
     set(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(easy_, CURLOPT_LOW_SPEED_TIME, plan.idleTimeoutSeconds);
+    set(easy_, CURLOPT_LOW_SPEED_TIME, plan.idleTimeoutSeconds + 2);
 
     for (const std::string& line : plan.headerLines) headers_ = curl_slist_append(headers_, line.c_str());
     set(easy_, CURLOPT_HTTPHEADER, headers_);
@@ -195,9 +200,22 @@ int CurlTransfer::onProgress(void* self, curl_off_t downTotal, curl_off_t downNo
                              curl_off_t upNow) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     if (transfer->plan_->control->cancelled.load()) return 1;  // stops the transfer at once
+    if (transfer->idleTooLong(downNow, upNow)) return 1;
     transfer->noteProgress(true, transfer->up_, upNow, upTotal);
     transfer->noteProgress(false, transfer->down_, downNow, downTotal);
     return 0;
+}
+
+bool CurlTransfer::idleTooLong(curl_off_t downNow, curl_off_t upNow) {
+    const auto now = std::chrono::steady_clock::now();
+    if (downNow != movedDown_ || upNow != movedUp_) {
+        movedDown_ = downNow;
+        movedUp_ = upNow;
+        lastMoved_ = now;
+        return false;
+    }
+    idleTimedOut_ = now - lastMoved_ >= std::chrono::seconds(plan_->idleTimeoutSeconds);
+    return idleTimedOut_;
 }
 
 void CurlTransfer::noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total) {
@@ -226,6 +244,7 @@ ReplyFacts CurlTransfer::facts(CURLcode result) {
         facts.contentType = contentType;
     }
     facts.body = std::move(body_);
+    if (result == CURLE_ABORTED_BY_CALLBACK && idleTimedOut_) result = CURLE_OPERATION_TIMEDOUT;
     switch (result) {
         case CURLE_OK:
             facts.transport = TransportResult::kOk;

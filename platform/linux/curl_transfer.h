@@ -64,6 +64,8 @@ private:
         std::chrono::steady_clock::time_point at{};
     };
     void noteProgress(bool upload, ProgressState& state, curl_off_t now, curl_off_t total);
+    // Whether no byte has moved either way for the plan's idle timeout.
+    bool idleTooLong(curl_off_t downNow, curl_off_t upNow);
 
     std::unique_ptr<TransferPlan> plan_;
     EasyHandlePool& pool_;
@@ -84,6 +86,11 @@ private:
     ProgressState up_;
     ProgressState down_;
     std::vector<ProgressReport> progress_;
+    // When a byte last moved, and the counts then.
+    std::chrono::steady_clock::time_point lastMoved_{};
+    curl_off_t movedDown_ = -1;
+    curl_off_t movedUp_ = -1;
+    bool idleTimedOut_ = false;
     char error_buffer_[CURL_ERROR_SIZE] = {};
 };
 
