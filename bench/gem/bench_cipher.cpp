@@ -1,9 +1,11 @@
 // Encrypted against plain databases on the same VFS, measured in one run:
-// bulk insert, single-row commits and a 500-row window query. After the
+// bulk insert, single-row commits, 500-row window queries and a mixed sync
+// round of all three. After the
 // benchmarks, each encrypted figure is printed as a ratio to its plain one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -116,6 +118,12 @@ void windowQuery(benchmark::State& state, const char* cache_pragma) {
     }
     sqlite3* db = openDb(path, keyed, mapped);
     sqlite3_exec(db, cache_pragma, nullptr, nullptr, nullptr);
+    // Every table and index page read once before timing, so that a cache
+    // large enough for them starts warm whatever the number of iterations.
+    sqlite3_exec(db,
+                 "SELECT sum(length(subject)) FROM mail; "
+                 "SELECT count(*) FROM mail INDEXED BY mail_sendDate_idx WHERE sendDate > 0;",
+                 nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? "
@@ -162,44 +170,126 @@ void BM_WindowQueryColdCache(benchmark::State& state) {
     }
 }
 
+// Mails as a sync stores them: in date order (a little out of order
+// within a batch), so that the newest mails sit together in the file.
+void insertMails(sqlite3* db, int first, int count) {
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO mail VALUES(?, ?, ?, ?, ?, ?, ?, randomblob(200))", -1, &stmt, nullptr);
+    for (int i = first; i < first + count; ++i) {
+        sqlite3_bind_int(stmt, 1, i);
+        sqlite3_bind_int(stmt, 2, i % 7);
+        sqlite3_bind_int64(stmt, 3, 1700000000LL + i * 60LL + (i * 7919LL) % 600);
+        const std::string subject = "Subject line of message " + std::to_string(i);
+        sqlite3_bind_text(stmt, 4, subject.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 5, "someone@example.com", -1, SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 6, "A short preview of the message body, as the list shows it.", -1, SQLITE_STATIC);
+        sqlite3_bind_int(stmt, 7, i & 3);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+// What a client does in a sync round, on one connection with the page cache
+// SQLite gives the pooled connections: a batch of 200 new mails in one
+// transaction, 20 flag changes each committed on its own, the list's first
+// window of 500 rows read again 8 times (as the list refreshes) and 2
+// windows further down (as the user scrolls), over 50,000 mails and more.
+// Arguments as for the window query.
+void BM_MixedSession(benchmark::State& state) {
+    const bool keyed = state.range(0) == 1;
+    const bool mapped = state.range(0) == 0;
+    const std::string path = benchDir() + "/mixed-" + std::to_string(state.range(0)) + ".db";
+    removeDb(path);
+    sqlite3* db = openDb(path, keyed, mapped);
+    sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    insertMails(db, 1, 50000);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_stmt* flag = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE mail SET flags = flags ^ 1 WHERE rid = ?", -1, &flag, nullptr);
+    sqlite3_stmt* window = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? "
+                       "ORDER BY sendDate DESC, rid LIMIT 500",
+                       -1, &window, nullptr);
+    int next = 50001;
+    int round = 0;
+    std::int64_t seen = 0;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        insertMails(db, next, 200);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        next += 200;
+        for (int i = 0; i < 20; ++i) {
+            // Flags of recent mails: the ones a user reads and marks.
+            sqlite3_bind_int(flag, 1, next - 1 - (round * 20 + i) * 37 % 2000);
+            sqlite3_step(flag);
+            sqlite3_reset(flag);
+        }
+        const std::int64_t newest = 1700000000LL + next * 60LL + 600;
+        for (int i = 0; i < 10; ++i) {
+            const std::int64_t depth = i < 8 ? 0 : (1 + (round * 2 + i) % 20) * 500 * 60LL;
+            sqlite3_bind_int64(window, 1, newest - depth);
+            while (sqlite3_step(window) == SQLITE_ROW) seen += sqlite3_column_int64(window, 0);
+            sqlite3_reset(window);
+        }
+        ++round;
+    }
+    benchmark::DoNotOptimize(seen);
+    sqlite3_finalize(flag);
+    sqlite3_finalize(window);
+    sqlite3_close(db);
+}
+
 BENCHMARK(BM_BulkInsert10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SingleRowCommit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowQuery500of100k)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowQueryLargeCache)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WindowQueryColdCache)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MixedSession)->Arg(0)->Arg(1)->Arg(2)->Repetitions(5)->Unit(benchmark::kMillisecond);
 
 // Collects real times per benchmark so that the ratios can be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration) continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find("/repeats:"));
+            times_[name].push_back(run.GetAdjustedRealTime());
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    void printRatios() const {
+    void printRatios() {
+        // Repeated benchmarks count by their median run.
+        std::map<std::string, double> times;
+        for (auto& [name, runs] : times_) {
+            std::sort(runs.begin(), runs.end());
+            times[name] = runs[runs.size() / 2];
+        }
         std::printf("\nencrypted / plain (real time):\n");
-        for (const auto& [name, plain] : times_) {
+        for (const auto& [name, plain] : times) {
             const auto slash = name.rfind("/0");
             if (slash == std::string::npos || slash + 2 != name.size()) continue;
             const std::string base = name.substr(0, slash);
-            auto enc = times_.find(base + "/1");
-            if (enc == times_.end() || plain <= 0) continue;
+            auto enc = times.find(base + "/1");
+            if (enc == times.end() || plain <= 0) continue;
             std::printf("  %-28s %.3f\n", base.c_str(), enc->second / plain);
         }
         std::printf("\nencrypted / plain without the memory map (the cipher's own cost):\n");
-        for (const auto& [name, unmapped] : times_) {
+        for (const auto& [name, unmapped] : times) {
             const auto slash = name.rfind("/2");
             if (slash == std::string::npos || slash + 2 != name.size()) continue;
             const std::string base = name.substr(0, slash);
-            auto enc = times_.find(base + "/1");
-            if (enc == times_.end() || unmapped <= 0) continue;
+            auto enc = times.find(base + "/1");
+            if (enc == times.end() || unmapped <= 0) continue;
             std::printf("  %-28s %.3f\n", base.c_str(), enc->second / unmapped);
         }
     }
 
 private:
-    std::map<std::string, double> times_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace

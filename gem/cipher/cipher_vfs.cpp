@@ -191,8 +191,20 @@ int framePgno(FileState* s, sqlite3_file* real, std::int64_t data_offset, std::u
 int readWal(FileState* s, sqlite3_file* real, const PageCodec& codec, void* buf, int n, sqlite3_int64 off) {
     auto* data = static_cast<std::uint8_t*>(buf);
     if (isFrameData(n, off)) {
+        // The frame's header (for its page number) and its page in one read:
+        // a read costs a system call, the copy next to it far less.
+        std::uint8_t* frame = s->scratch();
+        int rc = real->pMethods->xRead(real, frame, n + kFrameHeader, off - kFrameHeader);
+        if (rc == SQLITE_OK) {
+            std::memcpy(data, frame + kFrameHeader, static_cast<std::size_t>(n));
+            codec.decryptPage(data, n, be32(frame));
+            return rc;
+        }
+        if (rc != SQLITE_IOERR_SHORT_READ) return rc;
+        // Past the end of the log: read the two apart so that a missing
+        // header stays an error and a short page stays a short read.
         std::uint32_t pgno = 0;
-        int rc = framePgno(s, real, off, &pgno);
+        rc = framePgno(s, real, off, &pgno);
         if (rc != SQLITE_OK) return rc;
         rc = real->pMethods->xRead(real, buf, n, off);
         if (rc == SQLITE_OK) codec.decryptPage(data, n, pgno);
