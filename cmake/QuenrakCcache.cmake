@@ -13,3 +13,10 @@ if(QUENRAK_CCACHE)
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
+
+# clang writes the time it made a precompiled header into it, and checks it
+# against the header's own time when the header is used; without the stamp
+# ccache can serve both from the cache.
+if(QUENRAK_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()

@@ -14,9 +14,22 @@ case "$config" in
   *) echo "usage: scripts/build.sh <release|asan|tsan> [targets...]" >&2; exit 2 ;;
 esac
 
+# Debian's clang compiles this tree in less than half the CPU time g++
+# takes (with the sanitizers most of all); g++ 12 builds it too, with
+# CXX=g++ CC=gcc in the environment.
+if [ -z "${CXX:-}" ] && command -v clang++ >/dev/null 2>&1; then
+  CC=clang CXX=clang++
+fi
+CC=${CC:-cc} CXX=${CXX:-c++}
+
 dir="build/$config"
+# A build folder made with another compiler is made again.
+if [ -f "$dir/CMakeCache.txt" ] &&
+   ! grep -q "^CMAKE_CXX_COMPILER:[A-Z]*=$(command -v "$CXX")\$" "$dir/CMakeCache.txt"; then
+  rm -rf "$dir"
+fi
 if [ ! -f "$dir/build.ninja" ]; then
   # shellcheck disable=SC2086
-  cmake -S . -B "$dir" -G Ninja $flags
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER="$CC" -DCMAKE_CXX_COMPILER="$CXX" $flags
 fi
 cmake --build "$dir" -- "$@"

@@ -30,21 +30,22 @@ constexpr std::uint8_t rotl8(std::uint8_t x, int s) {
 
 // The S-box is the multiplicative inverse in GF(2^8) followed by the affine
 // map of FIPS-197 section 5.1.1; computing it avoids a hand-typed table.
+// p runs through every non-zero element as the powers of 3, a generator of
+// the field's multiplicative group, while q runs through the powers of its
+// inverse, so q is the inverse of p at every step.
 constexpr std::array<std::uint8_t, 256> makeSbox() {
     std::array<std::uint8_t, 256> s{};
-    for (int i = 0; i < 256; ++i) {
-        std::uint8_t inv = 0;
-        if (i != 0) {
-            for (int j = 1; j < 256; ++j) {
-                if (gmul(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(j)) == 1) {
-                    inv = static_cast<std::uint8_t>(j);
-                    break;
-                }
-            }
-        }
-        s[i] = static_cast<std::uint8_t>(inv ^ rotl8(inv, 1) ^ rotl8(inv, 2) ^ rotl8(inv, 3) ^
-                                         rotl8(inv, 4) ^ 0x63);
-    }
+    std::uint8_t p = 1;
+    std::uint8_t q = 1;
+    do {
+        p = static_cast<std::uint8_t>(p ^ xtime(p));  // p * 3
+        q = static_cast<std::uint8_t>(q ^ (q << 1));  // q / 3
+        q = static_cast<std::uint8_t>(q ^ (q << 2));
+        q = static_cast<std::uint8_t>(q ^ (q << 4));
+        if (q & 0x80) q ^= 0x09;
+        s[p] = static_cast<std::uint8_t>(q ^ rotl8(q, 1) ^ rotl8(q, 2) ^ rotl8(q, 3) ^ rotl8(q, 4) ^ 0x63);
+    } while (p != 1);
+    s[0] = 0x63;  // 0 has no inverse and is mapped as 0
     return s;
 }
 

@@ -207,8 +207,8 @@ TEST_F(ClientTest, ASendThatCannotGoOutFailsOnceOnMainAndSendsNothing) {
         {"test_unregistered", nullptr, plain},
         {"test_nowhere", nullptr, plain},
         {"test_insecure", nullptr, plain},
-        {"test_api", [this] { wan::PlatformImpHolder::sharedInstance()->rpc_client = nullptr; }, plain},
-        {"test_push", [this] { wan::PlatformImpHolder::sharedInstance()->push_client = nullptr; }, plain},
+        {"test_api", [] { wan::PlatformImpHolder::sharedInstance()->rpc_client = nullptr; }, plain},
+        {"test_push", [] { wan::PlatformImpHolder::sharedInstance()->push_client = nullptr; }, plain},
         {"test_api", nullptr, [] { return std::make_shared<wan::RPCHttpClient>(nullptr); }},
     };
     for (const auto& c : cases) {

@@ -75,7 +75,8 @@ TEST_F(AMTaskCenterTest, TheDefaultFactoryMakesPlainQueuesForEveryType) {
     wan::DefaultTaskQueueFactory plain;
     auto queue = plain.createTaskQueue(1, "rpc");
     ASSERT_TRUE(queue);
-    EXPECT_EQ(typeid(*queue), typeid(wan::AMTaskQueue));
+    const wan::AMTaskQueue& made = *queue;
+    EXPECT_EQ(typeid(made), typeid(wan::AMTaskQueue));
     EXPECT_EQ(queue->queueID, "rpc");
 }
 

@@ -27,9 +27,9 @@ protected:
                          {"state", kState},
                          {"code_challenge", s256(kVerifier)},
                          {"code_challenge_method", "S256"}};
-        for (const auto& [name, value] : overrides) {
-            std::erase_if(params, [&](const auto& p) { return p.first == name; });
-            if (value != "-") params.emplace_back(name, value);
+        for (const auto& entry : overrides) {
+            std::erase_if(params, [&](const auto& p) { return p.first == entry.first; });
+            if (entry.second != "-") params.emplace_back(entry.first, entry.second);
         }
         return url("sso", "oauth2/v2.0/login.json") + "?" + http.encode(params);
     }
