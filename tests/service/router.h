@@ -82,6 +82,7 @@ private:
 void addSystemRoutes(Router& router);
 void addOpenApiRoutes(Router& router);
 void addPushRoutes(Router& router);
+void addPushSettingsRoutes(Router& router);
 void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);

@@ -97,6 +97,7 @@ public:
         addSystemRoutes(router_);
         addOpenApiRoutes(router_);
         addPushRoutes(router_);
+        addPushSettingsRoutes(router_);
         addAuthRoutes(router_);
         addOAuthRoutes(router_);
         addUserRoutes(router_);
