@@ -85,5 +85,6 @@ void addPushRoutes(Router& router);
 void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
+void addItemRoutes(Router& router);
 
 }  // namespace quenrak::testservice
