@@ -86,5 +86,6 @@ void addPushSettingsRoutes(Router& router);
 void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
+void addItemRoutes(Router& router);
 
 }  // namespace quenrak::testservice

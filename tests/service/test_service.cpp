@@ -101,6 +101,7 @@ public:
         addAuthRoutes(router_);
         addOAuthRoutes(router_);
         addUserRoutes(router_);
+        addItemRoutes(router_);
     }
 
     ~Impl() { stop(); }
