@@ -22,6 +22,15 @@ nlohmann::json notification(int type, const std::string& master) {
     return {{"type", std::to_string(type)}, {"email", master}};
 }
 
+void changeFolder(ServiceState& state, const std::string& account, const std::string& master,
+                  const std::string& folderId, int folderType, const std::string& itemId, nlohmann::json item) {
+    const std::string line = dumpJson(folderChange(master, folderId, folderType));
+    state.with([&](StateData& data) {
+        data.items.put(account, folderId, itemId, std::move(item));
+        data.push.pendingLines[account].push_back(line);
+    });
+}
+
 int openStreams(ServiceState& state, const std::string& account) {
     return state.with([&](const StateData& data) {
         const auto found = data.push.openStreams.find(account);

@@ -70,6 +70,11 @@ nlohmann::json folderChange(const std::string& master, const std::string& folder
                             int dataType = 1);
 // The notification of another type: {"type": type as text, "email": master}.
 nlohmann::json notification(int type, const std::string& master);
+// Changes one item of a folder in the service's item store and, in the same
+// step, queues the type-800 notification naming that folder for the
+// account, as the service does when a folder changes.
+void changeFolder(ServiceState& state, const std::string& account, const std::string& master,
+                  const std::string& folderId, int folderType, const std::string& itemId, nlohmann::json item);
 // How many subscriptions of the account are open.
 int openStreams(ServiceState& state, const std::string& account);
 

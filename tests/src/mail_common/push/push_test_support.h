@@ -17,6 +17,7 @@
 #include "platform/linux/linux_push_client.h"
 #include "platform/linux/manual_network_reachability.h"
 #include "src/mail_common/root/common_biz_factory.h"
+#include "src/mail_common/sync/sync_registry.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "tests/src/skeleton/skeleton_test_support.h"
 
@@ -55,6 +56,9 @@ public:
         world.Start();
     }
     ~PushWorld() {
+        // The registry outlives the world; a later world's database would
+        // otherwise be served by a sync service over this one's.
+        for (const auto& email : signedIn) wan::RemoveSyncService<wan::SyncServiceV1>(email);
         auto holder = wan::PlatformImpHolder::sharedInstance();
         holder->push_client = nullptr;
         holder->network_reachability = nullptr;
@@ -66,6 +70,7 @@ public:
         const std::string token = "token-" + email;
         world.service.addAccount(email, token);
         auto account = world.module->SignIn(email, email);
+        signedIn.push_back(email);
         wan::RPCClientFactory::sharedInstance()->get_client(email)->setToken(token);
         return account;
     }
@@ -93,6 +98,7 @@ public:
     }
 
     quenrak::test::SdkWorld world;
+    std::vector<std::string> signedIn;
     std::shared_ptr<zorvel::platform::LinuxPushClient> pushClient = std::make_shared<zorvel::platform::LinuxPushClient>();
     std::shared_ptr<zorvel::platform::ManualNetworkReachability> network =
         zorvel::platform::ManualNetworkReachability::create();
