@@ -192,8 +192,8 @@ void AutoSyncer::OnReceiveNotification(const json11::Json& notification) {
 
 void AutoSyncer::handleFolderPush(const json11::Json& data, const std::shared_ptr<Account>& account) {
     const std::vector<json11::Json> folders = data["folders"].array_items();
-    // A copy: a module's sync may report (and register nothing) meanwhile,
-    // but the list walked stays the one read here.
+    // A copy, so that the walk does not depend on the map while modules
+    // start syncs from inside it.
     const auto bizs = bizsByType_[kFolderChanged];
     const std::string address = account->email();
     if (folders.empty()) {
