@@ -77,9 +77,11 @@ void ItemStore::reset(const std::string& account, const std::string& folderId, b
     log.epochStart = log.changes.size();
 }
 
-std::vector<json> ItemStore::current(const Log& log) {
+std::vector<json> ItemStore::current(const Log& log, size_t end) {
     std::vector<json> items;
-    for (const auto& change : log.changes) {
+    end = std::min(end, log.changes.size());
+    for (size_t i = 0; i < end; ++i) {
+        const json& change = log.changes[i];
         const auto id = change["id"];
         auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return i["id"] == id; });
         if (change["action"] == kDelete) {
@@ -106,6 +108,17 @@ std::vector<json> ItemStore::spaceItems(const std::string& account, const std::s
     if (a == spaces_.end()) return {};
     auto s = a->second.find(spaceId);
     return s == a->second.end() ? std::vector<json>() : current(s->second);
+}
+
+std::optional<std::vector<json>> ItemStore::itemsAtKey(const std::string& account, const std::string& folderId,
+                                                       const std::string& key) const {
+    auto a = folders_.find(account);
+    if (a == folders_.end()) return std::nullopt;
+    auto f = a->second.find(folderId);
+    if (f == a->second.end()) return std::nullopt;
+    const auto position = positionOf(f->second, key);
+    if (!position) return std::nullopt;
+    return current(f->second, *position);
 }
 
 std::string ItemStore::currentKey(const std::string& account, const std::string& folderId) const {

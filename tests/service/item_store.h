@@ -65,6 +65,10 @@ public:
     // The current items of a folder, oldest first.
     std::vector<nlohmann::json> items(const std::string& account, const std::string& folderId) const;
     std::vector<nlohmann::json> spaceItems(const std::string& account, const std::string& spaceId) const;
+    // The items a client holds once it has applied everything up to `key`
+    // (oldest first); none when the key is unknown to the log.
+    std::optional<std::vector<nlohmann::json>> itemsAtKey(const std::string& account, const std::string& folderId,
+                                                          const std::string& key) const;
     // The key of the log's end.
     std::string currentKey(const std::string& account, const std::string& folderId) const;
 
@@ -91,7 +95,7 @@ private:
     using Logs = std::map<std::string, std::map<std::string, Log>>;
 
     static size_t append(Log& log, const std::string& id, int action, nlohmann::json item);
-    static std::vector<nlohmann::json> current(const Log& log);
+    static std::vector<nlohmann::json> current(const Log& log, size_t end = SIZE_MAX);
     static std::string keyOf(const Log& log, size_t position);
     // The position a key names in the log, or none when it is unknown.
     static std::optional<size_t> positionOf(const Log& log, const std::string& key);
