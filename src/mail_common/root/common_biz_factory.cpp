@@ -1,5 +1,6 @@
 #include "src/mail_common/root/common_biz_factory.h"
 
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "src/mail_common/push/auto_syncer.h"
 #include "src/mail_common/push/push_service.h"
 #include "src/mail_common/sync/increment_producer.h"
@@ -21,7 +22,17 @@ void CommonBizFactory::LoadAccountIndependentService(SDKRoot* root) {
 void CommonBizFactory::CreateService(const std::shared_ptr<User>&) {}
 
 void CommonBizFactory::ReleaseService(User& user) {
-    if (auto push = PushService::Current()) push->StopPushService(user.email());
+    // The facade lives on "main"; a user may be released elsewhere.
+    const std::string email = user.email();
+    auto stop = [email] {
+        if (auto push = PushService::Current()) push->StopPushService(email);
+    };
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
+    if (!main || main->IsCurrentThread()) {
+        stop();
+    } else {
+        main->DispatchAsync(stop);
+    }
 }
 
 void CommonBizFactory::ResetService(const std::shared_ptr<User>&) {}
