@@ -82,8 +82,10 @@ private:
 void addSystemRoutes(Router& router);
 void addOpenApiRoutes(Router& router);
 void addPushRoutes(Router& router);
+void addPushSettingsRoutes(Router& router);
 void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
+void addItemRoutes(Router& router);
 
 }  // namespace quenrak::testservice

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/auth_state.h"
+#include "tests/service/item_store.h"
+#include "tests/service/push_state.h"
 #include "tests/service/token_check.h"
 
 namespace quenrak::testservice {
@@ -25,6 +27,10 @@ struct StateData {
     std::map<std::pair<std::string, std::string>, nlohmann::json> openApiAnswers;
     // Accounts, their sign-ins and the tokens issued to them.
     AuthState auth;
+    // Folders and spaces with their item change logs.
+    ItemStore items;
+    // Pending push lines, push settings per device, bound device tokens.
+    PushState push;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -97,9 +97,11 @@ public:
         addSystemRoutes(router_);
         addOpenApiRoutes(router_);
         addPushRoutes(router_);
+        addPushSettingsRoutes(router_);
         addAuthRoutes(router_);
         addOAuthRoutes(router_);
         addUserRoutes(router_);
+        addItemRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -52,6 +52,9 @@ public:
 
     // The user database of the task's account, or null.
     std::shared_ptr<gem::Context> GetContext();
+    // After the persistence read of a stored task: false when its state
+    // could not be restored, so that the stored task is never run.
+    virtual bool rebuiltFromPayload() { return true; }
     // Moves a task that has not run yet to another account (context,
     // account, key and RPC client); the identifier and token count stay.
     virtual void SetAccount(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);

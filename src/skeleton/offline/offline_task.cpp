@@ -140,6 +140,7 @@ void OfflineTask::payload_init_with_json(const json11::Json& payload) {
     auto rebuilt = creator->CreateTask(SDKContext::sharedInstance(), user->account());
     if (!rebuilt) return;
     rebuilt->payload_init_with_json(payload);
+    if (!rebuilt->rebuiltFromPayload()) return;
     set_executor(rebuilt, queue);
 }
 

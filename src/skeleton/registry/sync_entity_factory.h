@@ -3,27 +3,40 @@
 //
 // Each kit registers one factory per item type name when its
 // account-independent services load; the sync services find the factory by
-// the type name of a server item. The registry does not own the factories
-// (each kit keeps its own alive for the life of the process).
+// the type name of a server item and ask it for one fresh entity per item.
+// The registry does not own the factories (each kit keeps its own alive for
+// the life of the process). The entity interface itself belongs to the sync
+// engine (src/mail_common/sync/sync_entity.h); it is only named here.
 //
 // Threads: registration, lookup and clearing may happen on any thread; the
-// map is guarded by a lock.
+// map is guarded by a lock. A factory's `Create` is called on the write
+// queue of the database being synced.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
+
 namespace gem {
 class Connection;
-}
+class Context;
+class ReadWriteConnection;
+}  // namespace gem
 
 namespace wan {
+
+class ISyncEntity;
 
 class ISyncEntityFactory {
 public:
     virtual ~ISyncEntityFactory() = default;
+
+    // A new entity of the factory's kind, with empty state.
+    virtual std::shared_ptr<ISyncEntity> Create() = 0;
 
     // Adds the pair unless the name is registered already (the first stays).
     static void Register(const std::string& itemType, ISyncEntityFactory* factory);
@@ -33,7 +46,11 @@ public:
     static void Clear();
 };
 
-// The folder whose items are being applied. Used by one sync run.
+// What one sync pass hands through its steps: the folder whose items are
+// being applied, a name (v2: the space id) and free values keyed by text
+// (the ordering wrapper keeps the response's number under "syncId"). Used by
+// one pass at a time: filled on the write queue, read on "main" only after
+// the job that filled it has ended.
 class SyncContext {
 public:
     SyncContext() = default;
@@ -44,22 +61,46 @@ public:
     std::string& name() { return name_; }
     void setName(const std::string& name) { name_ = name; }
     std::set<std::string>& ids() { return ids_; }
+    std::map<std::string, json11::Json>& values() { return values_; }
+    // The value under `key`; null when there is none.
+    json11::Json value(const std::string& key) const {
+        auto it = values_.find(key);
+        return it == values_.end() ? json11::Json() : it->second;
+    }
+    void setValue(const std::string& key, const json11::Json& value) { values_[key] = value; }
 
 private:
     int64_t folderRID_ = 0;
     std::string name_;
     std::set<std::string> ids_;
+    std::map<std::string, json11::Json> values_;
 };
 
-// The same, with the connection of the write job that applies the items.
+// The same, inside the write job that applies one response: its read-write
+// connection, through which every entity call and sync-point update reaches
+// the database, and the database it belongs to.
+//
+// An entity whose write failed calls `MarkFailed`: the job is then rolled
+// back as a whole, so that no response is ever half applied, and every parent
+// of the response is reported as failed.
 class SyncBizStoreContext final : public SyncContext {
 public:
-    SyncBizStoreContext(std::shared_ptr<gem::Connection> connection, std::shared_ptr<void> extra)
-        : connection(std::move(connection)), extra(std::move(extra)) {}
+    SyncBizStoreContext(std::shared_ptr<gem::ReadWriteConnection> connection, std::shared_ptr<gem::Context> database)
+        : connection(std::move(connection)), database(std::move(database)) {}
 
-    const std::shared_ptr<gem::Connection> connection;
-    // Kept with the record for the caller; the entities read the connection.
-    const std::shared_ptr<void> extra;
+    void MarkFailed(const std::string& why) {
+        if (!failed_) failure_ = why;
+        failed_ = true;
+    }
+    bool failed() const { return failed_; }
+    const std::string& failure() const { return failure_; }
+
+    const std::shared_ptr<gem::ReadWriteConnection> connection;
+    const std::shared_ptr<gem::Context> database;
+
+private:
+    bool failed_ = false;
+    std::string failure_;
 };
 
 }  // namespace wan

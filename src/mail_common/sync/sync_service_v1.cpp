@@ -1,0 +1,277 @@
+#include "src/mail_common/sync/sync_service_v1.h"
+
+#include <utility>
+
+#include "driver/queue/cancel_items.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/util/log_line.h"
+#include "src/mail_common/sync/increment_producer.h"
+#include "src/mail_common/sync/sync_service_common.h"
+#include "src/mail_common/tables/folder_lookup.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "SyncServiceV1";
+
+std::string parentText(const std::shared_ptr<IAsSyncV1Parent>& parent) {
+    return "[" + parent->FolderId() + "," + std::to_string(parent->FolderType()) + "," + parent->SyncKey() + "]";
+}
+
+// The result reported for a parent whose answer was dropped or is missing.
+std::shared_ptr<SyncV1Result> droppedResult(const std::shared_ptr<SyncV1Result>& result,
+                                            const std::shared_ptr<IAsSyncV1Parent>& parent) {
+    auto dropped = result ? result : std::make_shared<SyncV1Result>();
+    if (!result && parent) {
+        dropped->folderId = parent->FolderId();
+        dropped->folderType = parent->FolderType();
+    }
+    dropped->errorCode = SyncServiceV1::kDroppedErrorCode;
+    dropped->willContinue = false;
+    dropped->createdEntities.clear();
+    return dropped;
+}
+
+// Whether the stored folder of `parent` still is what the request was built
+// from; logs why not.
+bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
+                     const std::shared_ptr<IAsSyncV1Parent>& parent, const std::shared_ptr<SyncV1Param>& param) {
+    // The request's own entry says what it was built from: the parent may
+    // have moved on since (another answer for it applied meanwhile).
+    const std::string sentKey = param ? param->syncKey : parent->SyncKey();
+    const std::string sentOldest = param ? param->oldestItemId : parent->OldestItemId();
+    const bool loadMore = param && param->filterType == SyncV1Param::kFilterLoadMore;
+    auto row = GetFolderWithFolderIdAndType(connection, parent->FolderId(),
+                                            LocalFolderTypeFromServerType(parent->FolderType()));
+    if (!row) {
+        LogInfo(kModule, "ProcessApiResponse", "", "folder(%s) not exist, drop response, synckey(%s)",
+                LogSafeText(parent->FolderId()).c_str(), LogSafeText(sentKey).c_str());
+        return false;
+    }
+    if (loadMore) {
+        if (row->oldestItemID() == sentOldest) return true;
+        LogInfo(kModule, "ProcessApiResponse", "",
+                "folder oldestItemID(%s) changed between load more process to (%s), drop response",
+                LogSafeText(sentOldest).c_str(), LogSafeText(row->oldestItemID()).c_str());
+        return false;
+    }
+    if (row->syncKey() == sentKey) return true;
+    LogInfo(kModule, "ProcessApiResponse", "", "folder synckey(%s) changed between sync process to (%s), drop response",
+            LogSafeText(sentKey).c_str(), LogSafeText(row->syncKey()).c_str());
+    return false;
+}
+
+}  // namespace
+
+SyncServiceV1::SyncServiceV1(std::string name_) : name(std::move(name_)) {}
+
+std::shared_ptr<zorvel_gen::ICancel> SyncServiceV1::SyncItemsInParents(const ParentList& parents, int32_t filterType,
+                                                                       const std::string& typeName,
+                                                                       const SyncCallback& callback,
+                                                                       int32_t windowSize, int32_t reserved) {
+    auto cancel = std::make_shared<CancelItems>();
+    ParentList chunk;
+    auto send = [&] {
+        auto request = DoSyncItemsInParents(chunk, filterType, typeName, callback, windowSize, reserved);
+        if (request) cancel->Add(request);
+        chunk.clear();
+    };
+    for (const auto& parent : parents) {
+        if (!parent) continue;
+        chunk.push_back(parent);
+        if (static_cast<int32_t>(chunk.size()) == kParentsPerRequest) send();
+    }
+    if (!chunk.empty()) send();
+    return cancel;
+}
+
+std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const ParentList& parents,
+                                                                          int32_t filterType,
+                                                                          const std::string& typeName,
+                                                                          const SyncCallback& callback,
+                                                                          int32_t windowSize, int32_t) {
+    std::string description = "Sync Parents (";
+    SyncV1ParamList params;
+    for (const auto& parent : parents) {
+        description += parentText(parent);
+        params.push_back(std::make_shared<SyncV1Param>(
+            parent->SyncKey(), parent->FolderId(), parent->OldestItemId(), parent->FolderAcl(), parent->FolderType(),
+            filterType, windowSize, parent->Support(), parent->SummarySize(), parent->InitTotal(),
+            parent->GetSentStatus(), parent->GetUnreadCount(), parent->IsFirstSync()));
+    }
+    description += ") For Type:" + typeName + " is loadmore = " +
+                   (filterType == SyncV1Param::kFilterLoadMore ? "1" : "0");
+
+    auto request = std::make_shared<ApiSyncItemV1Request>(std::move(params));
+    std::weak_ptr<SyncServiceV1> weak = weak_from_this();
+    request->onSuccess = [weak, description, parents, typeName,
+                          callback](const std::shared_ptr<ApiBaseResponse>& answer) {
+        auto self = weak.lock();
+        auto response = std::dynamic_pointer_cast<ApiSyncItemV1Response>(answer);
+        if (!self || !response) {
+            // Nobody is left to apply the answer; its parents still hear
+            // that this pass failed.
+            if (callback) callback(false, 0, kSyncServiceGone, {}, false);
+            return;
+        }
+        response->typeName = typeName;
+        LogInfo(kModule, "onSuccess", "", "<Sync><User:%s> %s success", LogSafeText(self->name).c_str(),
+                LogSafeText(description).c_str());
+        self->ProcessApiResponse(parents, response, callback, std::make_shared<SyncContext>());
+    };
+    request->onFailure = [weak, description, callback](const std::shared_ptr<ApiBaseResponse>& answer) {
+        const int32_t code = answer ? answer->resultCode : -1;
+        const std::string message = answer ? answer->resultMsg : std::string();
+        if (auto self = weak.lock()) {
+            LogError(kModule, "onFailure", "", "<Sync><User:%s> %s failure: %d, %s", LogSafeText(self->name).c_str(),
+                     LogSafeText(description).c_str(), code, LogSafeText(message).c_str());
+        }
+        if (callback) callback(false, code, message, {}, false);
+    };
+    sendSyncRequest(name, request);
+    return request;
+}
+
+void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
+                                       const std::shared_ptr<ApiSyncItemV1Response>& response,
+                                       const SyncCallback& callback, const std::shared_ptr<SyncContext>& context) {
+    const auto& results = response->results;
+    const auto& params = response->params;
+    if (results.empty()) {
+        LogError(kModule, "ProcessApiResponse", "", "result size = 0");
+        NotifyRequestFailure(callback, 0, std::string(), context);
+        return;
+    }
+    auto store = std::dynamic_pointer_cast<SyncBizStoreContext>(context);
+
+    // A stale answer would store an old sync point over a newer one and
+    // apply changes twice: it is dropped whole, and every parent hears it.
+    if (store) {
+        for (size_t i = 0; i < results.size() && i < parents.size(); ++i) {
+            if (parents[i]->FolderId().empty()) break;  // the account's own sync point
+            const auto param = i < params.size() ? params[i] : nullptr;
+            if (folderUnchanged(store->connection, parents[i], param)) continue;
+            for (size_t j = 0; j < parents.size(); ++j) {
+                NotifyComplete(droppedResult(j < results.size() ? results[j] : nullptr, parents[j]), callback,
+                               nullptr, context);
+            }
+            return;
+        }
+    }
+
+    auto continuation = std::make_shared<ParentList>();
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const auto& parent = parents[i];
+        if (i >= results.size() || i >= params.size()) {
+            // The answer has no result for this parent.
+            NotifyComplete(droppedResult(nullptr, parent), callback, nullptr, context);
+            continue;
+        }
+        const auto& result = results[i];
+        const auto& param = params[i];
+        if (!result->errorCode.empty()) {
+            NotifyComplete(result, callback, nullptr, context);
+            continue;
+        }
+        ISyncEntityFactory* factory = ISyncEntityFactory::Find(response->typeName);
+        if (!factory) {
+            // Without entities nothing can be applied; the sync point stays,
+            // so that the items come again once the kit is there.
+            LogError(kModule, "ProcessApiResponse", "", "no sync entity factory for type %s",
+                     LogSafeText(response->typeName).c_str());
+            result->errorCode = kNoEntityFactory;
+            NotifyComplete(result, callback, nullptr, context);
+            continue;
+        }
+
+        int32_t kind = IncrementDataGroup::kNormal;
+        if (param->filterType == SyncV1Param::kFilterLoadMore) {
+            kind = IncrementDataGroup::kLoadMore;
+            result->more = !result->oldestItemId.empty();
+        } else {
+            if (result->more) {
+                continuation->push_back(parent);
+                result->willContinue = true;
+            }
+            kind = parent->SyncKey().empty() ? IncrementDataGroup::kFirstSync : IncrementDataGroup::kNormal;
+            result->more = parent->HasMore();
+        }
+        auto group = std::make_shared<IncrementDataGroup>(name, response->typeName, kind);
+
+        parent->OnSyncPointV1Update(result, context);
+        auto batch = factory->Create();
+        SyncEntityList created;
+        SyncEntityList modified;
+        SyncEntityList deleted;
+        const size_t count = result->items.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (store && store->failed()) return;  // the job rolls back; nothing more to do
+            const json11::Json& item = result->items[k];
+            auto entity = factory->Create();
+            const int32_t action = item["action"].int_value();
+            entity->SetIndex(static_cast<int32_t>(k));
+            entity->ParseItem(item);
+            entity->OnItemBegin(context, k == 0);
+            if (k == 0 && result->forceFullSync) batch->OnFullSyncBegin(context);
+            if (action == 1 || action == 2) {
+                if (entity->ExistsLocally(context)) {
+                    entity->OnModify(context);
+                    modified.push_back(entity);
+                } else {
+                    entity->OnCreate(context);
+                    created.push_back(entity);
+                }
+            } else if (action == 3) {
+                entity->OnDelete(context);
+                deleted.push_back(entity);
+            } else {
+                entity->OnAction(action, context);
+                modified.push_back(entity);
+            }
+            entity->OnItemEnd(context, k + 1 == count);
+        }
+        // A folder the service emptied must be emptied here too.
+        if (count == 0 && result->forceFullSync) batch->OnFullSyncBegin(context);
+        if (store && store->failed()) return;
+
+        LogInfo(kModule, "ProcessApiResponse", "", "<Sync> Hanlde Response Parent(%s) type: %s, create %d, modify %d, delete %d",
+                LogSafeText(parentText(parent)).c_str(), LogSafeText(response->typeName).c_str(),
+                static_cast<int>(created.size()), static_cast<int>(modified.size()),
+                static_cast<int>(deleted.size()));
+        batch->PostBatchProcessIfNeeded(context, group, created, modified, deleted);
+        result->createdEntities = created;
+        NotifyComplete(result, callback, group, context);
+    }
+    if (!continuation->empty()) {
+        ContinueSyncInParents(continuation, params.front(), response->typeName, callback, context);
+    }
+}
+
+void SyncServiceV1::NotifyComplete(const std::shared_ptr<SyncV1Result>& result, const SyncCallback& callback,
+                                   const std::shared_ptr<IncrementDataGroup>&, const std::shared_ptr<SyncContext>&) {
+    LogDebug(kModule, "NotifyComplete", "", "<Sync> Notify Result for folder id %s, new item count %d sequence",
+             LogSafeText(result->folderId).c_str(), static_cast<int>(result->createdEntities.size()));
+    if (!callback) return;
+    if (!result->errorCode.empty()) {
+        callback(false, 0, result->errorCode, {}, false);
+    } else if (result->items.empty()) {
+        callback(true, 1, std::string(), {}, result->willContinue);
+    } else {
+        callback(true, 0, std::string(), result->createdEntities, result->willContinue);
+    }
+}
+
+void SyncServiceV1::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
+                                          const std::shared_ptr<SyncV1Param>& param, const std::string& typeName,
+                                          const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
+    LogInfo(kModule, "ContinueSyncInParents", "", "%s", "");
+    SyncItemsInParents(*parents, param->filterType, typeName, callback, param->windowSize, 0);
+}
+
+void SyncServiceV1::NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,
+                                         const std::shared_ptr<SyncContext>&) {
+    if (callback) callback(false, code, message, {}, false);
+}
+
+}  // namespace wan

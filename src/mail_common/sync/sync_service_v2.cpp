@@ -1,0 +1,159 @@
+#include "src/mail_common/sync/sync_service_v2.h"
+
+#include <utility>
+
+#include "driver/util/log_line.h"
+#include "src/mail_common/sync/sync_service_common.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "SyncServiceV2";
+
+std::shared_ptr<SyncResult> failedResult() {
+    auto result = std::make_shared<SyncResult>();
+    result->success = false;
+    return result;
+}
+
+}  // namespace
+
+SyncServiceV2::SyncServiceV2(std::string name_) : name(std::move(name_)) {}
+
+std::shared_ptr<zorvel_gen::ICancel> SyncServiceV2::SyncItemsInParents(const ParentList& parents, int32_t dataScope,
+                                                                       const std::string& typeName,
+                                                                       const SyncCallback& callback, int32_t,
+                                                                       int32_t) {
+    ParentList sent;
+    SyncV2ParamList params;
+    for (const auto& parent : parents) {
+        if (!parent) continue;
+        auto param = std::make_shared<SyncV2Param>(parent->SpaceId(), dataScope, parent->ScopeId(), typeName);
+        param->SetSyncKey(parent->SyncKey(dataScope));
+        params.push_back(std::move(param));
+        sent.push_back(parent);
+    }
+    if (sent.empty()) return nullptr;
+
+    auto request = std::make_shared<ApiSyncItemV2Request>(std::move(params));
+    std::weak_ptr<SyncServiceV2> weak = weak_from_this();
+    request->onSuccess = [weak, sent, callback](const std::shared_ptr<ApiBaseResponse>& answer) {
+        auto self = weak.lock();
+        auto response = std::dynamic_pointer_cast<ApiSyncItemV2Response>(answer);
+        if (!self || !response) {
+            if (callback) callback(false, 0, kSyncServiceGone, {}, false);
+            return;
+        }
+        self->ProcessApiResponse(sent, response, callback, std::make_shared<SyncContext>());
+    };
+    request->onFailure = [callback](const std::shared_ptr<ApiBaseResponse>& answer) {
+        if (callback) {
+            callback(false, answer ? answer->resultCode : -1, answer ? answer->resultMsg : std::string(), {}, false);
+        }
+    };
+    sendSyncRequest(name, request);
+    return request;
+}
+
+void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
+                                       const std::shared_ptr<ApiSyncItemV2Response>& response,
+                                       const SyncCallback& callback, const std::shared_ptr<SyncContext>& context) {
+    const auto& results = response->results;
+    const auto& params = response->params;
+    if (results.empty()) {
+        // Nothing to apply, but the parents must still hear about the pass.
+        LogError(kModule, "ProcessApiResponse", "", "result size = 0");
+        NotifyRequestFailure(callback, 0, std::string(), context);
+        return;
+    }
+    auto store = std::dynamic_pointer_cast<SyncBizStoreContext>(context);
+    auto continuation = std::make_shared<ParentList>();
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const auto& parent = parents[i];
+        if (i >= results.size() || i >= params.size()) {
+            NotifyComplete(failedResult(), callback, nullptr, context);
+            continue;
+        }
+        const auto& result = results[i];
+        const auto& param = params[i];
+        if (!result->success) {
+            NotifyComplete(result, callback, nullptr, context);
+            continue;
+        }
+        ISyncEntityFactory* factory = ISyncEntityFactory::Find(param->TypeName());
+        if (!factory) {
+            LogError(kModule, "ProcessApiResponse", "", "no sync entity factory for type %s",
+                     LogSafeText(param->TypeName()).c_str());
+            result->success = false;
+            NotifyComplete(result, callback, nullptr, context);
+            continue;
+        }
+        context->setName(param->SpaceId());
+        if (!result->syncKey.empty()) param->SetSyncKey(result->syncKey);
+        if (!result->loadMoreId.empty()) param->SetLoadMoreId(result->loadMoreId);
+        param->SetMore(result->more);
+        if (result->more) continuation->push_back(parent);
+
+        parent->OnSyncPointV2Update(param, context);
+        const size_t count = result->items.size();
+        for (size_t k = 0; k < count; ++k) {
+            if (store && store->failed()) return;  // the job rolls back
+            const json11::Json& item = result->items[k];
+            auto entity = factory->Create();
+            const json11::Json& actionValue = item["action"];
+            const int32_t action = actionValue.is_number() ? actionValue.int_value() : 0;
+            entity->ParseItem(item);
+            if (k == 0 && result->forceFullSync) entity->OnFullSyncBegin(context);
+            switch (action) {
+                case 0:
+                case 1:
+                case 2:
+                case 50:
+                case 51:
+                    if (entity->ExistsLocally(context)) {
+                        entity->OnModify(context);
+                    } else {
+                        entity->OnCreate(context);
+                    }
+                    break;
+                case 3:
+                case 52:
+                    entity->OnDelete(context);
+                    break;
+                default:
+                    entity->OnAction(action, context);
+                    break;
+            }
+        }
+        // A space the service emptied must be emptied here too.
+        if (count == 0 && result->forceFullSync) factory->Create()->OnFullSyncBegin(context);
+        if (store && store->failed()) return;
+        NotifyComplete(result, callback, nullptr, context);
+    }
+    if (!continuation->empty()) ContinueSyncInParents(continuation, params.front(), std::string(), callback, context);
+}
+
+void SyncServiceV2::NotifyComplete(const std::shared_ptr<SyncResult>& result, const SyncCallback& callback,
+                                   const std::shared_ptr<IncrementDataGroup>&, const std::shared_ptr<SyncContext>&) {
+    if (!callback) return;
+    if (!result->success) {
+        callback(false, 0, std::string(), {}, false);
+    } else if (!result->more) {
+        callback(true, 0, std::string(), {}, false);
+    }
+    // success with more: the parent reports when its last pass ends.
+}
+
+void SyncServiceV2::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
+                                          const std::shared_ptr<SyncV2Param>& param, const std::string&,
+                                          const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
+    SyncItemsInParents(*parents, param->DataScope(), param->TypeName(), callback, SyncV2Param::kDefaultWindowSize, 0);
+}
+
+void SyncServiceV2::NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,
+                                         const std::shared_ptr<SyncContext>&) {
+    if (callback) callback(false, code, message, {}, false);
+}
+
+}  // namespace wan

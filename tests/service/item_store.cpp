@@ -1,0 +1,324 @@
+#include "tests/service/item_store.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quenrak::testservice {
+
+namespace {
+
+using nlohmann::json;
+
+std::string textOf(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int intOf(const json& object, const char* key, int fallback) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_number_integer() ? it->get<int>() : fallback;
+}
+
+std::string itemIdOf(const json& item) {
+    for (const char* key : {"itemID", "itemId", "id"}) {
+        std::string id = textOf(item, key);
+        if (!id.empty()) return id;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void ItemStore::addFolder(const std::string& account, const std::string& folderId) { folders_[account][folderId]; }
+
+void ItemStore::addSpace(const std::string& account, const std::string& spaceId) { spaces_[account][spaceId]; }
+
+void ItemStore::removeFolder(const std::string& account, const std::string& folderId) {
+    folders_[account].erase(folderId);
+}
+
+size_t ItemStore::append(Log& log, const std::string& id, int action, json item) {
+    if (!item.is_object()) item = json::object();
+    item["id"] = id;
+    item["action"] = action;
+    log.changes.push_back(std::move(item));
+    return log.changes.size() - 1;
+}
+
+size_t ItemStore::put(const std::string& account, const std::string& folderId, const std::string& id, json item) {
+    Log& log = folders_[account][folderId];
+    const auto now = current(log);
+    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == id; });
+    return append(log, id, exists ? kModify : kCreate, std::move(item));
+}
+
+size_t ItemStore::remove(const std::string& account, const std::string& folderId, const std::string& id) {
+    return append(folders_[account][folderId], id, kDelete, json::object());
+}
+
+size_t ItemStore::putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
+                             json item) {
+    Log& log = spaces_[account][spaceId];
+    const auto now = current(log);
+    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == id; });
+    return append(log, id, exists ? kModify : kCreate, std::move(item));
+}
+
+size_t ItemStore::removeFromSpace(const std::string& account, const std::string& spaceId, const std::string& id) {
+    return append(spaces_[account][spaceId], id, kDelete, json::object());
+}
+
+void ItemStore::reset(const std::string& account, const std::string& folderId, bool keepItems) {
+    Log& log = folders_[account][folderId];
+    if (!keepItems) {
+        for (const auto& item : current(log)) append(log, item["id"].get<std::string>(), kDelete, json::object());
+    }
+    log.epoch++;
+    log.epochStart = log.changes.size();
+}
+
+std::vector<json> ItemStore::current(const Log& log, size_t end) {
+    std::vector<json> items;
+    end = std::min(end, log.changes.size());
+    for (size_t i = 0; i < end; ++i) {
+        const json& change = log.changes[i];
+        const auto id = change["id"];
+        auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return i["id"] == id; });
+        if (change["action"] == kDelete) {
+            if (it != items.end()) items.erase(it);
+        } else if (it != items.end()) {
+            *it = change;
+        } else {
+            items.push_back(change);
+        }
+    }
+    for (auto& item : items) item["action"] = kCreate;
+    return items;
+}
+
+std::vector<json> ItemStore::items(const std::string& account, const std::string& folderId) const {
+    auto a = folders_.find(account);
+    if (a == folders_.end()) return {};
+    auto f = a->second.find(folderId);
+    return f == a->second.end() ? std::vector<json>() : current(f->second);
+}
+
+std::vector<json> ItemStore::spaceItems(const std::string& account, const std::string& spaceId) const {
+    auto a = spaces_.find(account);
+    if (a == spaces_.end()) return {};
+    auto s = a->second.find(spaceId);
+    return s == a->second.end() ? std::vector<json>() : current(s->second);
+}
+
+std::optional<std::vector<json>> ItemStore::itemsAtKey(const std::string& account, const std::string& folderId,
+                                                       const std::string& key) const {
+    auto a = folders_.find(account);
+    if (a == folders_.end()) return std::nullopt;
+    auto f = a->second.find(folderId);
+    if (f == a->second.end()) return std::nullopt;
+    const auto position = positionOf(f->second, key);
+    if (!position) return std::nullopt;
+    return current(f->second, *position);
+}
+
+std::string ItemStore::currentKey(const std::string& account, const std::string& folderId) const {
+    auto a = folders_.find(account);
+    if (a == folders_.end()) return std::string();
+    auto f = a->second.find(folderId);
+    return f == a->second.end() ? std::string() : keyOf(f->second, f->second.changes.size());
+}
+
+std::string ItemStore::keyOf(const Log& log, size_t position) {
+    return std::to_string(log.epoch) + ":" + std::to_string(position);
+}
+
+std::optional<size_t> ItemStore::positionOf(const Log& log, const std::string& key) {
+    if (key.empty()) {
+        if (log.epochStart == 0) return size_t{0};
+        return std::nullopt;
+    }
+    const auto colon = key.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    try {
+        size_t used = 0;
+        const uint64_t epoch = std::stoull(key.substr(0, colon), &used);
+        if (used != colon || epoch != log.epoch) return std::nullopt;
+        const std::string rest = key.substr(colon + 1);
+        const size_t position = std::stoull(rest, &used);
+        if (used != rest.size() || position < log.epochStart || position > log.changes.size()) return std::nullopt;
+        return position;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+json ItemStore::window(const Log& log, const std::string& key, int windowSize, bool& forceFullSync,
+                       std::string& newKey, bool& more) {
+    const size_t size = windowSize > 0 ? static_cast<size_t>(windowSize) : 20;
+    const auto position = positionOf(log, key);
+    json items = json::array();
+    if (!position) {
+        forceFullSync = true;
+        for (auto& item : current(log)) items.push_back(std::move(item));
+        newKey = keyOf(log, log.changes.size());
+        more = false;
+        return items;
+    }
+    forceFullSync = false;
+    const size_t end = std::min(log.changes.size(), *position + size);
+    for (size_t i = *position; i < end; ++i) items.push_back(log.changes[i]);
+    newKey = keyOf(log, end);
+    more = end < log.changes.size();
+    return items;
+}
+
+void ItemStore::shapeNext(const std::string& route, AnswerShape shape) { shapes_[route].push_back(shape); }
+
+std::optional<AnswerShape> ItemStore::takeShape(const std::string& route) {
+    auto& queue = shapes_[route];
+    if (queue.empty()) return std::nullopt;
+    AnswerShape shape = queue.front();
+    queue.pop_front();
+    return shape;
+}
+
+void ItemStore::applyShape(json& data, const std::string& list, std::optional<AnswerShape> shape) {
+    if (!shape) return;
+    switch (*shape) {
+        case AnswerShape::DataNotObject:
+            data = "not an object";
+            break;
+        case AnswerShape::ShortList:
+            if (!data[list].empty()) data[list].erase(data[list].size() - 1);
+            break;
+        case AnswerShape::EmptyList:
+            data[list] = json::array();
+            break;
+        case AnswerShape::NoAction:
+            for (auto& result : data[list]) {
+                for (auto& item : result["items"]) item.erase("action");
+            }
+            break;
+    }
+}
+
+json ItemStore::syncV1(const std::string& account, const json& request) {
+    json results = json::array();
+    const json folders = request.is_object() && request.contains("folders") ? request["folders"] : json::array();
+    for (const auto& entry : folders) {
+        const std::string folderId = textOf(entry, "folderId");
+        json result = json::object();
+        result["folderId"] = folderId;
+        result["folderType"] = intOf(entry, "folderType", 0);
+        auto a = folders_.find(account);
+        const Log* log = nullptr;
+        if (a != folders_.end()) {
+            auto f = a->second.find(folderId);
+            if (f != a->second.end()) log = &f->second;
+        }
+        if (!log) {
+            result["errorCode"] = kUnknownFolderError;
+            results.push_back(std::move(result));
+            continue;
+        }
+        const int windowSize = intOf(entry, "windowSize", 20);
+        const std::vector<json> now = current(*log);
+        if (intOf(entry, "filterType", 0) == 9) {
+            // Older than the given id, newest of those first.
+            const std::string oldest = textOf(entry, "oldestItemId");
+            size_t index = now.size();
+            for (size_t i = 0; i < now.size(); ++i) {
+                if (now[i]["id"] == oldest) index = i;
+            }
+            json items = json::array();
+            size_t taken = 0;
+            size_t i = index;
+            while (i > 0 && taken < static_cast<size_t>(windowSize > 0 ? windowSize : 20)) {
+                items.push_back(now[--i]);
+                taken++;
+            }
+            result["syncKey"] = textOf(entry, "syncKey");
+            result["items"] = std::move(items);
+            result["oldestItemId"] = i > 0 ? now[i]["id"].get<std::string>() : std::string();
+            result["more"] = false;
+            result["forceFullSync"] = false;
+        } else {
+            bool force = false;
+            bool more = false;
+            std::string key;
+            result["items"] = window(*log, textOf(entry, "syncKey"), windowSize, force, key, more);
+            result["syncKey"] = key;
+            result["more"] = more;
+            result["forceFullSync"] = force;
+            result["oldestItemId"] = now.empty() ? std::string() : now.front()["id"].get<std::string>();
+        }
+        results.push_back(std::move(result));
+    }
+    json data = {{"folders", std::move(results)}};
+    applyShape(data, "folders", takeShape("v1"));
+    return data;
+}
+
+json ItemStore::syncV2(const std::string& account, const json& request) {
+    json results = json::array();
+    const json entries = request.is_object() && request.contains("sync") ? request["sync"] : json::array();
+    for (const auto& entry : entries) {
+        const std::string spaceId = textOf(entry, "spaceId");
+        json result = json::object();
+        auto a = spaces_.find(account);
+        const Log* log = nullptr;
+        if (a != spaces_.end()) {
+            auto s = a->second.find(spaceId);
+            if (s != a->second.end()) log = &s->second;
+        }
+        if (!log) {
+            result["success"] = false;
+            results.push_back(std::move(result));
+            continue;
+        }
+        bool force = false;
+        bool more = false;
+        std::string key;
+        result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
+        result["syncKey"] = key;
+        result["loadMoreId"] = "";
+        result["more"] = more;
+        result["forceFullSync"] = force;
+        result["success"] = true;
+        results.push_back(std::move(result));
+    }
+    json data = {{"sync", std::move(results)}};
+    applyShape(data, "sync", takeShape("v2"));
+    return data;
+}
+
+json ItemStore::update(const std::string& account, const json& request) {
+    json data = json::object();
+    if (!request.is_object()) return data;
+    for (const auto& [itemName, items] : request.items()) {
+        if (!items.is_array()) continue;
+        json results = json::array();
+        for (const auto& item : items) {
+            const std::string id = itemIdOf(item);
+            const std::string folderId = textOf(item, "folderId");
+            json result = {{"itemId", id}};
+            auto a = folders_.find(account);
+            if (id.empty() || a == folders_.end() || !a->second.count(folderId)) {
+                result["errorCode"] = kUnknownFolderError;
+            } else if (intOf(item, "action", 0) == kDelete) {
+                remove(account, folderId, id);
+                result["result"] = "ok";
+            } else {
+                json stored = item;
+                stored.erase("action");
+                put(account, folderId, id, std::move(stored));
+                result["result"] = "ok";
+            }
+            results.push_back(std::move(result));
+        }
+        data[itemName] = std::move(results);
+    }
+    return data;
+}
+
+}  // namespace quenrak::testservice

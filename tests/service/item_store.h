@@ -1,0 +1,112 @@
+// The service's item data for the item-sync and item-update endpoints: per
+// account, folders and spaces, each an ordered change log of opaque items
+// (JSON objects with an "id"; what else they hold is the client kit's).
+//
+// A sync key names a position in one log ("<epoch>:<position>"); an answer
+// carries at most windowSize changes after it, the new key and whether more
+// wait. A key the log does not know (another epoch, past the end, not a
+// key) is answered with a full resync: "forceFullSync" and the log's current
+// items. `reset` starts a new epoch, so that every key handed out before is
+// unknown. Load-more answers page the current items older than a given id.
+//
+// Tests can also shape the next answers of a route into malformed ones
+// ("data" not an object, a list one entry short, items without "action").
+//
+// Not thread-safe on its own: it lives in the service state and is used
+// under the state's lock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quenrak::testservice {
+
+// How a route's next answer is spoiled.
+enum class AnswerShape {
+    DataNotObject,  // "data" is a string
+    ShortList,      // the result list lacks its last entry
+    EmptyList,      // the result list is empty
+    NoAction,       // items carry no "action"
+};
+
+class ItemStore final {
+public:
+    // The item change codes of the logs.
+    static constexpr int kCreate = 1;
+    static constexpr int kModify = 2;
+    static constexpr int kDelete = 3;
+    static constexpr const char* kUnknownFolderError = "404";
+
+    // Folders and spaces exist once added (adding again keeps the log).
+    void addFolder(const std::string& account, const std::string& folderId);
+    void addSpace(const std::string& account, const std::string& spaceId);
+    void removeFolder(const std::string& account, const std::string& folderId);
+
+    // Appends a change: a create for an id the log holds no item of, else a
+    // modify. `item` is stored as given, with "id" set. Answers the change's
+    // position (0-based).
+    size_t put(const std::string& account, const std::string& folderId, const std::string& id,
+               nlohmann::json item = nlohmann::json::object());
+    size_t remove(const std::string& account, const std::string& folderId, const std::string& id);
+    // The same for spaces.
+    size_t putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
+                      nlohmann::json item = nlohmann::json::object());
+    size_t removeFromSpace(const std::string& account, const std::string& spaceId, const std::string& id);
+    // A new epoch: the keys handed out so far become unknown. `keepItems`
+    // false also empties the folder.
+    void reset(const std::string& account, const std::string& folderId, bool keepItems);
+
+    // The current items of a folder, oldest first.
+    std::vector<nlohmann::json> items(const std::string& account, const std::string& folderId) const;
+    std::vector<nlohmann::json> spaceItems(const std::string& account, const std::string& spaceId) const;
+    // The items a client holds once it has applied everything up to `key`
+    // (oldest first); none when the key is unknown to the log.
+    std::optional<std::vector<nlohmann::json>> itemsAtKey(const std::string& account, const std::string& folderId,
+                                                          const std::string& key) const;
+    // The key of the log's end.
+    std::string currentKey(const std::string& account, const std::string& folderId) const;
+
+    void shapeNext(const std::string& route, AnswerShape shape);
+
+    // The answers' "data" objects.
+    nlohmann::json syncV1(const std::string& account, const nlohmann::json& request);
+    nlohmann::json syncV2(const std::string& account, const nlohmann::json& request);
+    // Applies each item of `request`'s member `itemName` to its folder's log:
+    // "action" 3 deletes, anything else puts; the item names its folder by
+    // "folderId" and itself by "itemID", "itemId" or "id". Answers one result
+    // per item, in order.
+    nlohmann::json update(const std::string& account, const nlohmann::json& request);
+
+private:
+    struct Log {
+        uint64_t epoch = 1;
+        // Each change: the item as stored, with "action".
+        std::vector<nlohmann::json> changes;
+        // Changes before this position belong to an older epoch and are no
+        // longer served; the current items are still replayed from 0.
+        size_t epochStart = 0;
+    };
+    using Logs = std::map<std::string, std::map<std::string, Log>>;
+
+    static size_t append(Log& log, const std::string& id, int action, nlohmann::json item);
+    static std::vector<nlohmann::json> current(const Log& log, size_t end = SIZE_MAX);
+    static std::string keyOf(const Log& log, size_t position);
+    // The position a key names in the log, or none when it is unknown.
+    static std::optional<size_t> positionOf(const Log& log, const std::string& key);
+    static nlohmann::json window(const Log& log, const std::string& key, int windowSize, bool& forceFullSync,
+                                 std::string& newKey, bool& more);
+    std::optional<AnswerShape> takeShape(const std::string& route);
+    static void applyShape(nlohmann::json& data, const std::string& list, std::optional<AnswerShape> shape);
+
+    Logs folders_;
+    Logs spaces_;
+    std::map<std::string, std::deque<AnswerShape>> shapes_;
+};
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,61 @@
+// The item endpoints: the folder sync ("v1/items/sync"), the space sync
+// ("v2/items/sync") and the item update ("v1/items/update"), over the
+// per-account change logs of the service state (item_store.h). The
+// account is the one whose token the request carries.
+#include <string>
+
+#include "tests/service/auth_support.h"
+#include "tests/service/router.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+using auth_support::dataObject;
+using nlohmann::json;
+
+constexpr RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
+                                       .checkTimestamp = true,
+                                       .tokenRequired = true,
+                                       .tokenPlace = std::nullopt};
+
+template <class F>
+RouteHandler itemHandler(F answer) {
+    return [answer](const RouteRequest& request, ServiceState& state) {
+        const auto data = dataObject(request.request);
+        if (!data) return Reply::result(400, "data is not an object");
+        const std::string account = request.request.token.account;
+        return state.with([&](StateData& d) { return Reply::success(answer(d.items, account, *data)); });
+    };
+}
+
+}  // namespace
+
+void addItemRoutes(Router& router) {
+    router.add(Route{.name = "items_sync_v1",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "v1/items/sync",
+                     .policy = kSignedWithToken,
+                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
+                         return items.syncV1(account, data);
+                     })});
+    router.add(Route{.name = "items_sync_v2",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "v2/items/sync",
+                     .policy = kSignedWithToken,
+                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
+                         return items.syncV2(account, data);
+                     })});
+    router.add(Route{.name = "items_update_v1",
+                     .service = "api",
+                     .method = "POST",
+                     .pattern = "v1/items/update",
+                     .policy = kSignedWithToken,
+                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
+                         return items.update(account, data);
+                     })});
+}
+
+}  // namespace quenrak::testservice
