@@ -16,7 +16,14 @@ namespace {
 constexpr const char* kModule = "SyncServiceV1";
 
 std::string parentText(const std::shared_ptr<IAsSyncV1Parent>& parent) {
-    return "[" + parent->FolderId() + "," + std::to_string(parent->FolderType()) + "," + parent->SyncKey() + "]";
+    std::string text(1, '[');
+    text += parent->FolderId();
+    text += ',';
+    text += std::to_string(parent->FolderType());
+    text += ',';
+    text += parent->SyncKey();
+    text += ']';
+    return text;
 }
 
 // The result reported for a parent whose answer was dropped or is missing.
@@ -27,7 +34,8 @@ std::shared_ptr<SyncV1Result> droppedResult(const std::shared_ptr<SyncV1Result>&
         dropped->folderId = parent->FolderId();
         dropped->folderType = parent->FolderType();
     }
-    dropped->errorCode = SyncServiceV1::kDroppedErrorCode;
+    static const std::string* const kDropped = new std::string(SyncServiceV1::kDroppedErrorCode);
+    dropped->errorCode = *kDropped;
     dropped->willContinue = false;
     dropped->createdEntities.clear();
     return dropped;

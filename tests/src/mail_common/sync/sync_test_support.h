@@ -340,7 +340,10 @@ inline constexpr const char* kTestItemTable =
 // The SDK over the test service with one signed-in account.
 class SyncWorld {
 public:
-    SyncWorld() {
+    // `beforeStart` runs on the world before the SDK starts (to swap the
+    // platform services it will use).
+    explicit SyncWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr) {
+        if (beforeStart) beforeStart(world);
         static bool registered = [] {
             wan::ServiceManager::RegistServiceFactory(new wan::CommonBizFactory());
             return true;
