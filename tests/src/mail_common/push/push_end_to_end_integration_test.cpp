@@ -38,7 +38,6 @@ using zorvel_gen::NetworkStatus;
 constexpr const char* kEmail = "ana@example.com";
 constexpr const char* kSubscribe = "subscribe/v1";
 constexpr const char* kSync = "v1/items/sync";
-constexpr const char* kItemTable = "PushTestItem";
 
 // The test item kind: one row per (folder, item id), its "body" kept.
 class TestItemEntity : public wan::ISyncEntity {
