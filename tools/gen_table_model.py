@@ -46,7 +46,7 @@ RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "table
             "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
             "makeStored", "setupTable", "registerClass", "kClassID", "pending", "applyWrite", "toData",
-            "fromData", "toMessageBytes", "fromMessageBytes", "addToContext", "merged", "bindColumns"}
+            "fromData", "toMessageBytes", "fromMessageBytes", "addToContext", "merged", "takeMerged", "bindColumns"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 INTEGER_LITERAL = re.compile(r"^\(?\s*([+-]?[0-9]+)\s*\)?$")
 REAL_LITERAL = re.compile(r"^\(?\s*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)\s*\)?$")

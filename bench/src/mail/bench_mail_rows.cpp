@@ -304,10 +304,14 @@ void insertRaw(const std::shared_ptr<gem::Context>& context) {
     });
 }
 
-size_t readGenerated(const std::shared_ptr<gem::Context>& context, bool useCache) {
+const char* const kAll = "SELECT * FROM Mail";
+// A window that fits in a connection's row cache (1,000 rows per table).
+const char* const kWindow = "SELECT * FROM Mail WHERE rid <= 500";
+
+size_t readGenerated(const std::shared_ptr<gem::Context>& context, bool useCache, const char* sql = kAll) {
     size_t rows = 0;
     context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        auto query = gem::SQLQuery::prepare(c, "SELECT * FROM Mail", false);
+        auto query = gem::SQLQuery::prepare(c, sql, false);
         std::vector<std::shared_ptr<wan::Mail>> mails;
         mails.reserve(kMails);
         while (query->next()) mails.push_back(wan::Mail::objectFromQuery(query, 0, useCache));
@@ -324,11 +328,15 @@ struct RawRow {
     std::string blobs[14];
 };
 
-size_t readRaw(const std::shared_ptr<gem::Context>& context) {
+// With `parse`, each row's BLOBs are also parsed into one message of the
+// row, as a reader that keeps protobuf messages instead of rows would.
+size_t readRaw(const std::shared_ptr<gem::Context>& context, const char* sql = kAll, bool parse = false) {
     size_t rows = 0;
     context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(c->handle(), "SELECT * FROM Mail", -1, &s, nullptr);
+        sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
+        std::vector<wan::MailMessage> messages;
+        if (parse) messages.reserve(kMails);
         std::vector<RawRow> out;
         out.reserve(kMails);
         while (sqlite3_step(s) == SQLITE_ROW) {
@@ -340,6 +348,10 @@ size_t readRaw(const std::shared_ptr<gem::Context>& context) {
                         const void* bytes = sqlite3_column_blob(s, column);
                         const int size = sqlite3_column_bytes(s, column);
                         if (bytes) row.blobs[blobs].assign(static_cast<const char*>(bytes), static_cast<size_t>(size));
+                        if (parse && bytes) {
+                            if (blobs == 0) messages.emplace_back();
+                            messages.back().MergeFromString(row.blobs[blobs]);
+                        }
                         ++blobs;
                         break;
                     }
@@ -403,14 +415,30 @@ void BM_Read5k_Raw(benchmark::State& state) {
 }
 BENCHMARK(BM_Read5k_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_Read5k_WarmCache(benchmark::State& state) {
+void BM_Read5k_RawParsed(benchmark::State& state) {
     auto context = filledDatabase();
-    readGenerated(context, true);
     size_t rows = 0;
-    for (auto _ : state) rows = readGenerated(context, true);
+    for (auto _ : state) rows = readRaw(context, kAll, true);
     state.counters["rows"] = static_cast<double>(rows);
 }
-BENCHMARK(BM_Read5k_WarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read5k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Read500_WarmCache(benchmark::State& state) {
+    auto context = filledDatabase();
+    readGenerated(context, true, kWindow);
+    size_t rows = 0;
+    for (auto _ : state) rows = readGenerated(context, true, kWindow);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Read500_Raw(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t rows = 0;
+    for (auto _ : state) rows = readRaw(context, kWindow);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Read500_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -441,7 +469,9 @@ int main(int argc, char** argv) {
     std::printf("\n");
     reporter.printRatio("insert, generated rows / raw statements", "BM_Insert5k_Generated", "BM_Insert5k_Raw");
     reporter.printRatio("read, generated rows without cache / raw statements", "BM_Read5k_Generated", "BM_Read5k_Raw");
-    reporter.printRatio("read, warm row cache / raw statements", "BM_Read5k_WarmCache", "BM_Read5k_Raw");
+    reporter.printRatio("read, generated rows without cache / raw statements parsing the BLOBs", "BM_Read5k_Generated",
+                        "BM_Read5k_RawParsed");
+    reporter.printRatio("read of 500 rows, warm row cache / raw statements", "BM_Read500_WarmCache", "BM_Read500_Raw");
     std::filesystem::remove_all(benchDir());
     return 0;
 }
