@@ -5,8 +5,10 @@
 // and read the same values and the same BLOB bytes on the same kind of
 // database in the same run. The raw side gets its BLOB bytes ready-made, so
 // the ratios include the message encoding and decoding of the generated
-// rows. Warm reads through the row cache are measured too. The ratios of the
-// times are printed after the figures.
+// rows; a second raw reader also parses each row's BLOBs into one message.
+// Warm reads through the row cache are measured on a 500-row window, which
+// the cache (1,000 rows per table and connection) holds whole. The ratios of
+// the times are printed after the figures.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
