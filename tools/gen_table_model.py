@@ -46,7 +46,7 @@ RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "table
             "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",
             "makeStored", "setupTable", "registerClass", "kClassID", "pending", "applyWrite", "toData",
-            "fromData", "toMessageBytes", "fromMessageBytes", "addToContext", "merged", "bindColumns"}
+            "fromData", "toMessageBytes", "fromMessageBytes", "addToContext", "merged", "takeMerged", "bindColumns"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 INTEGER_LITERAL = re.compile(r"^\(?\s*([+-]?[0-9]+)\s*\)?$")
 REAL_LITERAL = re.compile(r"^\(?\s*([+-]?(?:[0-9]+\.?[0-9]*|\.[0-9]+)(?:[eE][+-]?[0-9]+)?)\s*\)?$")
@@ -153,6 +153,17 @@ def parse_value(kind, namespace):
     if m:
         return dict(kind="records", record=m.group(1), cpp="std::vector<%s::%sMessage>" % (namespace, m.group(1)),
                     proto="repeated %s.%sMessage" % (namespace, m.group(1)), by_ref=True)
+    # Row-valued records: the other table's own row class, held shared and
+    # null for none; stored as that table's message.
+    m = re.fullmatch(r"row<(\w+)>", kind)
+    if m:
+        return dict(kind="row", record=m.group(1), cpp="std::shared_ptr<%s::%s>" % (namespace, m.group(1)),
+                    proto="%s.%sMessage" % (namespace, m.group(1)), by_ref=True)
+    m = re.fullmatch(r"list<row<(\w+)>>", kind)
+    if m:
+        return dict(kind="rows", record=m.group(1),
+                    cpp="std::vector<std::shared_ptr<%s::%s>>" % (namespace, m.group(1)),
+                    proto="repeated %s.%sMessage" % (namespace, m.group(1)), by_ref=True)
     raise DescriptionError("unknown value kind %r" % kind)
 
 
@@ -201,6 +212,9 @@ def load(path):
             getter = relation["getter"]
             relation = dict(getter=getter, setter="set" + getter[0].upper() + getter[1:], table=relation["table"],
                             header=snake_case(relation["table"]) + ".h")
+        bool_from_number = raw.get("jsonBoolFromNumber", False)
+        if not isinstance(bool_from_number, bool) or (bool_from_number and value.get("scalar") != "bool"):
+            raise DescriptionError("column %r: 'jsonBoolFromNumber' is true or false, on a bool column" % name)
         in_memory = raw.get("defaultInMemory", True)
         if not isinstance(in_memory, bool):
             raise DescriptionError("column %r: 'defaultInMemory' is true or false" % name)
@@ -209,7 +223,7 @@ def load(path):
             init=initial_value(value, default, in_memory, name), declared=default_value(value, default, name),
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
-            accessor=accessor, relation=relation, **value))
+            accessor=accessor, relation=relation, bool_from_number=bool_from_number, **value))
     if not columns:
         raise DescriptionError("a table needs at least one column besides rid")
     if len(columns) > 64:
@@ -236,7 +250,15 @@ def load(path):
     has_message = bool(desc.get("message", False)) or any(c["sql"] == "BLOB" for c in columns)
     for c in columns:
         c["wrapped"] = has_message and c["kind"] == "scalar" and bool(c["default"])
-    records = sorted({c["record"] for c in columns if c["kind"] in ("record", "records")})
+    records = sorted({c["record"] for c in columns if c["kind"] in ("record", "records", "row", "rows")})
+    row_headers = sorted({snake_case(c["record"]) + ".h" for c in columns if c["kind"] in ("row", "rows")})
+    has_rows = bool(row_headers)
+    row_cache = desc.get("rowCache", True)
+    if not isinstance(row_cache, bool):
+        raise DescriptionError("'rowCache' is true or false")
+    import_wrappers = desc.get("importWrappers", False)
+    if not isinstance(import_wrappers, bool) or (import_wrappers and not has_message):
+        raise DescriptionError("'importWrappers' is true or false, for a table with a message")
     relations = sorted({c["relation"]["header"] for c in columns if c["relation"]})
 
     schema = "CREATE TABLE IF NOT EXISTS " + table + " ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT"
@@ -249,6 +271,8 @@ def load(path):
         table=table, class_id=class_id, namespace=namespace, columns=columns, indexes=indexes,
         has_message=has_message, records=records, relations=relations, snake=snake_case(table),
         schema=schema, insert=insert, uses_wrappers=any(c["wrapped"] for c in columns),
+        import_wrappers=import_wrappers or any(c["wrapped"] for c in columns), row_headers=row_headers,
+        has_rows=has_rows, row_cache=row_cache,
         blob_count=sum(1 for c in columns if c["sql"] == "BLOB"), source=os.path.basename(path))
 
 

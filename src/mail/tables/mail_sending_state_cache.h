@@ -1,0 +1,83 @@
+// Where each outgoing mail of one signed-in user stands in sending: the step
+// it has reached and the code and text of its last failure, by the rid of
+// its Mail row. Memory only; one cache per user, in slot 4 of the user's
+// object pool.
+//
+// Threads: the send task calls the cache on "main" while mail items call it
+// from other threads, so every operation runs under the cache's lock. The
+// listener is called after the lock is let go, on the thread of the call
+// that made the change; it may therefore use the cache itself. States are
+// immutable and shared: a state once handed out keeps its values after the
+// cache has replaced it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "src/mail/zorvel_gen/mail_values.h"
+#include "src/skeleton/pool/object_pool.h"
+
+namespace wan {
+
+class User;
+
+class MailSendStatus : public zorvel_gen::MailSendStatus {
+public:
+    MailSendStatus(zorvel_gen::SendingStep step, int32_t errCode, std::string errMsg)
+        : step_(step), errCode_(errCode), errMsg_(std::move(errMsg)) {}
+
+    zorvel_gen::SendingStep step() override { return step_; }
+    int32_t errCode() override { return errCode_; }
+    std::string errMsg() override { return errMsg_; }
+
+private:
+    const zorvel_gen::SendingStep step_;
+    const int32_t errCode_;
+    const std::string errMsg_;
+};
+
+class MailSendingStateCache : public BaseObject {
+public:
+    // (mail rid, step, error code); the error text is not passed on.
+    using StateListener = std::function<void(int64_t rid, zorvel_gen::SendingStep step, int32_t errCode)>;
+
+    // The cache of the signed-in user with this address; null when no such
+    // user is loaded or the user has no cache.
+    static std::shared_ptr<MailSendingStateCache> InstanceForEmail(const std::string& email);
+    // The cache in slot 4 of the user's pool; null when the slot is empty.
+    static std::shared_ptr<MailSendingStateCache> InstanceForUser(const std::shared_ptr<User>& user);
+
+    int32_t GetObjectID() override { return kUserSlotMailSendingStateCache; }
+
+    // Registers the mail at step 0 with no error, unless it has a state
+    // already (which then stays, whatever its step, and nothing is told).
+    // The listener hears (rid, 0, 0) only when `notify` is set.
+    void AddSendingMail(int64_t rid, bool notify);
+    // Stores the state, new or replacing, and tells the listener, also when
+    // nothing changed.
+    void UpdateState(int64_t rid, zorvel_gen::SendingStep step, int32_t errCode, const std::string& errMsg);
+    // For a mail with a state: keeps its step, takes the new error, and tells
+    // the listener. A mail without a state is left alone.
+    void UpdateError(int64_t rid, int32_t errCode, const std::string& errMsg);
+    // Drops the mail's state without telling anyone; rids of 0 and below
+    // are ignored.
+    void RemoveSendingMail(int64_t rid);
+    // Null for a mail without a state.
+    std::shared_ptr<MailSendStatus> GetState(int64_t rid);
+
+    // Installs (or, with an empty function, removes) the one listener.
+    void setStateListener(StateListener listener);
+
+private:
+    void notify(const StateListener& listener, int64_t rid, zorvel_gen::SendingStep step, int32_t errCode);
+
+    std::mutex mutex_;
+    std::unordered_map<int64_t, std::shared_ptr<MailSendStatus>> states_;
+    StateListener stateListener_;
+};
+
+}  // namespace wan
