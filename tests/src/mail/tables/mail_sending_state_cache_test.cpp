@@ -21,9 +21,9 @@ struct Heard {
 };
 
 struct Expect {
-    bool present;
-    Step step;
-    int32_t code;
+    bool present = false;
+    Step step{};
+    int32_t code = 0;
     std::string message;
 };
 
@@ -37,7 +37,7 @@ struct Action {
 
 TEST(MailSendingStateCache, ASequenceOfOperations) {
     const std::vector<Action> actions = {
-        {"error before any state is ignored", [](auto& c) { c.UpdateError(7, 500, "x"); }, 7, {false}, {}},
+        {"error before any state is ignored", [](auto& c) { c.UpdateError(7, 500, "x"); }, 7, Expect{}, {}},
         {"registering without notice", [](auto& c) { c.AddSendingMail(7, false); }, 7, {true, Step::Sending, 0, ""},
          {}},
         {"registering again keeps the state", [](auto& c) { c.AddSendingMail(7, true); }, 7,
@@ -66,8 +66,8 @@ TEST(MailSendingStateCache, ASequenceOfOperations) {
              c.RemoveSendingMail(-2);
          },
          -2, {true, Step::Sending, 0, ""}, {}},
-        {"removing is silent", [](auto& c) { c.RemoveSendingMail(7); }, 7, {false}, {}},
-        {"removing a mail without state", [](auto& c) { c.RemoveSendingMail(70); }, 70, {false}, {}},
+        {"removing is silent", [](auto& c) { c.RemoveSendingMail(7); }, 7, Expect{}, {}},
+        {"removing a mail without state", [](auto& c) { c.RemoveSendingMail(70); }, 70, Expect{}, {}},
     };
 
     auto cache = std::make_shared<MailSendingStateCache>();
