@@ -27,13 +27,13 @@
 #include "mail_receiver.h"
 #include "mail_search_condition.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
-#include "tests/support/statement_trace.h"
+#include "tests/support/database_jobs.h"
 #include "tests/support/temp_dir.h"
 
 namespace mailtest {
 
-using WriteJob = std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>;
-using ReadJob = std::function<void(const std::shared_ptr<gem::ReadConnection>&)>;
+using quenrak::test::ReadJob;
+using quenrak::test::WriteJob;
 
 class LookupMonitor : public gem::IDatabaseMonitor {
 public:
@@ -78,7 +78,7 @@ inline void registerMailTables(const std::shared_ptr<gem::Context>& context) {
     wan::MailSearchCondition::registerClass(context);
 }
 
-struct MailDatabase {
+struct MailDatabase : quenrak::test::DatabaseJobs<MailDatabase> {
     quenrak::test::TempDir dir;
     std::string path;
     std::shared_ptr<gem::Context> context;
@@ -113,31 +113,6 @@ struct MailDatabase {
             ASSERT_TRUE(setupMailTables(context, c));
         });
         EXPECT_TRUE(result.committed()) << result.message;
-    }
-
-    void write(const WriteJob& job) {
-        auto result = context->executeReadWriteAndWait(job);
-        EXPECT_TRUE(result.committed()) << result.message;
-    }
-    void read(const ReadJob& job) { EXPECT_TRUE(context->executeReadAndWait(job)); }
-
-    // Runs each statement of `sql` (separated by ";") in one write job.
-    void exec(const std::string& sql) {
-        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            char* error = nullptr;
-            EXPECT_EQ(sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-                << (error ? error : "");
-            sqlite3_free(error);
-        });
-    }
-
-    // The texts of the INSERT and UPDATE statements `job` ran.
-    std::vector<std::string> traced(const WriteJob& job) {
-        std::vector<std::string> statements;
-        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            statements = quenrak::test::traceWrites(c->handle(), [&] { job(c); });
-        });
-        return statements;
     }
 
     // Column 0 of every row of `sql`, as text ("NULL" for NULL).

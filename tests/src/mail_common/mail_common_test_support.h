@@ -17,15 +17,15 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
-#include "tests/support/statement_trace.h"
+#include "tests/support/database_jobs.h"
 #include "tests/support/temp_dir.h"
 
 namespace mailcommontest {
 
-using WriteJob = std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>;
-using ReadJob = std::function<void(const std::shared_ptr<gem::ReadConnection>&)>;
+using quenrak::test::ReadJob;
+using quenrak::test::WriteJob;
 
-struct UserDatabase {
+struct UserDatabase : quenrak::test::DatabaseJobs<UserDatabase> {
     quenrak::test::TempDir dir;
     std::string address;
     std::string path;
@@ -44,31 +44,6 @@ struct UserDatabase {
         auto result = context->setupWithTableMigrationCB(
             [this](const std::shared_ptr<gem::ReadWriteConnection>& c) { service.SetupTables(context, c); });
         EXPECT_TRUE(result.committed()) << result.message;
-    }
-
-    void write(const WriteJob& job) {
-        auto result = context->executeReadWriteAndWait(job);
-        EXPECT_TRUE(result.committed()) << result.message;
-    }
-    void read(const ReadJob& job) { EXPECT_TRUE(context->executeReadAndWait(job)); }
-
-    // Runs each statement of `sql` (separated by ";") in one write job.
-    void exec(const std::string& sql) {
-        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            char* error = nullptr;
-            EXPECT_EQ(sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
-                << (error ? error : "");
-            sqlite3_free(error);
-        });
-    }
-
-    // The texts of the INSERT and UPDATE statements `job` ran.
-    std::vector<std::string> traced(const WriteJob& job) {
-        std::vector<std::string> statements;
-        write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            statements = quenrak::test::traceWrites(c->handle(), [&] { job(c); });
-        });
-        return statements;
     }
 
     // One column of one row, as text ("NULL" for NULL), read on a read
