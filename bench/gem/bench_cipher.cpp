@@ -46,13 +46,18 @@ const char* kSchema =
     "sender TEXT, preview TEXT, flags INTEGER, body BLOB);"
     "CREATE INDEX IF NOT EXISTS mail_sendDate_idx ON mail(sendDate);";
 
-void insertRows(sqlite3* db, int first, int count) {
+// Dates are scattered through the file, or, with `inDateOrder`, stored as a
+// sync stores mails: in date order (a little out of order within a batch),
+// so that the newest mails sit together in the file.
+void insertRows(sqlite3* db, int first, int count, bool inDateOrder = false) {
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO mail VALUES(?, ?, ?, ?, ?, ?, ?, randomblob(200))", -1, &stmt, nullptr);
     for (int i = first; i < first + count; ++i) {
         sqlite3_bind_int(stmt, 1, i);
         sqlite3_bind_int(stmt, 2, i % 7);
-        sqlite3_bind_int64(stmt, 3, 1700000000LL + (i * 7919LL) % 100000);
+        sqlite3_bind_int64(stmt, 3,
+                           inDateOrder ? 1700000000LL + i * 60LL + (i * 7919LL) % 600
+                                       : 1700000000LL + (i * 7919LL) % 100000);
         const std::string subject = "Subject line of message " + std::to_string(i);
         sqlite3_bind_text(stmt, 4, subject.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(stmt, 5, "someone@example.com", -1, SQLITE_STATIC);
@@ -170,26 +175,6 @@ void BM_WindowQueryColdCache(benchmark::State& state) {
     }
 }
 
-// Mails as a sync stores them: in date order (a little out of order
-// within a batch), so that the newest mails sit together in the file.
-void insertMails(sqlite3* db, int first, int count) {
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO mail VALUES(?, ?, ?, ?, ?, ?, ?, randomblob(200))", -1, &stmt, nullptr);
-    for (int i = first; i < first + count; ++i) {
-        sqlite3_bind_int(stmt, 1, i);
-        sqlite3_bind_int(stmt, 2, i % 7);
-        sqlite3_bind_int64(stmt, 3, 1700000000LL + i * 60LL + (i * 7919LL) % 600);
-        const std::string subject = "Subject line of message " + std::to_string(i);
-        sqlite3_bind_text(stmt, 4, subject.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(stmt, 5, "someone@example.com", -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 6, "A short preview of the message body, as the list shows it.", -1, SQLITE_STATIC);
-        sqlite3_bind_int(stmt, 7, i & 3);
-        sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-}
-
 // What a client does in a sync round, on one connection with the page cache
 // SQLite gives the pooled connections: a batch of 200 new mails in one
 // transaction, 20 flag changes each committed on its own, the list's first
@@ -204,7 +189,7 @@ void BM_MixedSession(benchmark::State& state) {
     sqlite3* db = openDb(path, keyed, mapped);
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    insertMails(db, 1, 50000);
+    insertRows(db, 1, 50000, true);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_stmt* flag = nullptr;
     sqlite3_prepare_v2(db, "UPDATE mail SET flags = flags ^ 1 WHERE rid = ?", -1, &flag, nullptr);
@@ -218,7 +203,7 @@ void BM_MixedSession(benchmark::State& state) {
     std::int64_t seen = 0;
     for (auto _ : state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        insertMails(db, next, 200);
+        insertRows(db, next, 200, true);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         next += 200;
         for (int i = 0; i < 20; ++i) {

@@ -114,44 +114,8 @@ struct MailDatabase : quenrak::test::DatabaseJobs<MailDatabase> {
         });
         EXPECT_TRUE(result.committed()) << result.message;
     }
-
-    // Column 0 of every row of `sql`, as text ("NULL" for NULL).
-    std::vector<std::string> column(const std::string& sql) {
-        std::vector<std::string> out;
-        read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            auto q = gem::SQLQuery::prepare(c, sql, false);
-            ASSERT_TRUE(q) << sql;
-            while (q->next()) out.push_back(q->columnTypeAtIndex(0) == SQLITE_NULL ? "NULL" : q->stringValueAtIndex(0));
-        });
-        return out;
-    }
-    std::string value(const std::string& sql) {
-        auto all = column(sql);
-        return all.empty() ? "<no row>" : all.front();
-    }
-
-    // The bytes of one BLOB (empty for NULL or no row).
-    std::string blob(const std::string& sql) {
-        std::string out;
-        read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            auto q = gem::SQLQuery::prepare(c, sql, false);
-            if (!q || !q->next()) return;
-            auto range = q->blobValueAtIndex(0);
-            out.assign(static_cast<const char*>(range.data), range.size);
-        });
-        return out;
-    }
 };
 
-inline std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using quenrak::test::hex;
 
 }  // namespace mailtest

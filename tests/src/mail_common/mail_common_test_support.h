@@ -45,29 +45,8 @@ struct UserDatabase : quenrak::test::DatabaseJobs<UserDatabase> {
             [this](const std::shared_ptr<gem::ReadWriteConnection>& c) { service.SetupTables(context, c); });
         EXPECT_TRUE(result.committed()) << result.message;
     }
-
-    // One column of one row, as text ("NULL" for NULL), read on a read
-    // connection.
-    std::string value(const std::string& sql) {
-        std::string out = "<no row>";
-        read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            auto q = gem::SQLQuery::prepare(c, sql, false);
-            if (!q || !q->next()) return;
-            out = q->columnTypeAtIndex(0) == SQLITE_NULL ? "NULL" : q->stringValueAtIndex(0);
-        });
-        return out;
-    }
 };
 
-inline std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char b : bytes) {
-        if (!out.empty()) out += ' ';
-        out += digits[b >> 4];
-        out += digits[b & 15];
-    }
-    return out;
-}
+using quenrak::test::hex;
 
 }  // namespace mailcommontest
