@@ -52,7 +52,14 @@ void sqldatabase_update_hook(void* arg, int, const char*, const char* table, sql
     auto* connection = static_cast<Connection*>(arg);
     if (connection == nullptr || table == nullptr) return;
     if (connection->in_transaction_.load(std::memory_order_relaxed)) {
-        (*connection->pending_)[table].insert(rid);
+        RowIdSet*& rows = connection->last_changed_rows_;
+        if (rows == nullptr || connection->last_changed_table_ != table) {
+            rows = &(*connection->pending_)[table];
+            connection->last_changed_table_ = table;
+        }
+        // New rows mostly arrive in rising order, which the hint makes cheap;
+        // any other order is still placed right.
+        rows->emplace_hint(rows->end(), rid);
     } else {
         connection->autocommit_changes_.emplace_back(table, rid);
     }
@@ -72,6 +79,7 @@ void sqldatabase_rollback_hook(void* arg) {
     auto* connection = static_cast<Connection*>(arg);
     if (connection == nullptr) return;
     connection->pending_->clear();
+    connection->last_changed_rows_ = nullptr;
     connection->autocommit_changes_.clear();
     // A rollback inside a job's transaction that the job did not ask for:
     // SQLite ended the transaction because a statement failed.
@@ -154,6 +162,7 @@ Connection::~Connection() {
     // Cached statements would keep the handle open.
     statement_cache_.clear();
     point_reads_.clear();
+    for (auto& statement : transaction_statements_) statement.reset();
     if (handle_ != nullptr) {
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
@@ -231,6 +240,7 @@ void Connection::clearStatementCache() {
 
 int Connection::close() {
     clearStatementCache();
+    for (auto& statement : transaction_statements_) statement.reset();
     const int rc = sqlite3_close(handle_);
     if (rc == SQLITE_OK) handle_ = nullptr;
     return rc;
@@ -387,25 +397,35 @@ std::shared_ptr<SQLQuery> ReadWriteConnection::query(const std::string& sql) {
     return SQLQuery::prepare(shared_from_this(), sql, false);
 }
 
+std::shared_ptr<SQLQuery> ReadWriteConnection::transactionStatement(TransactionStatement which) {
+    static const char* const kTexts[] = {"begin exclusive transaction", "commit transaction", "rollback transaction"};
+    auto& kept = transaction_statements_[which];
+    if (!kept) kept = SQLQuery::prepare(shared_from_this(), kTexts[which], false, false);
+    return kept;
+}
+
 bool ReadWriteConnection::begin(TransactionResult& result) {
     // A transaction left open by a failure elsewhere must not swallow this
     // job's work: end it first.
     if (handle_ != nullptr && !sqlite3_get_autocommit(handle_)) rollback();
     aborted_ = false;
     rollback_actions_.clear();
-    auto statement = SQLQuery::prepare(shared_from_this(), "begin exclusive transaction", false, false);
+    auto statement = transactionStatement(kBegin);
     if (statement && statement->execute()) {
+        statement->reset();
         ++transaction_serial_;
         in_transaction_.store(true, std::memory_order_relaxed);
         return true;
     }
+    // Read before the reset, which may set the handle's error again.
     result.code = errorCode();
     result.message = errorMessage();
+    if (statement) statement->reset();
     return false;
 }
 
 bool ReadWriteConnection::commit(TransactionResult& result) {
-    auto statement = SQLQuery::prepare(shared_from_this(), "commit transaction", false, false);
+    auto statement = transactionStatement(kCommit);
     const bool ok = statement && statement->execute();
     if (ok) {
         in_transaction_.store(false, std::memory_order_relaxed);
@@ -413,7 +433,7 @@ bool ReadWriteConnection::commit(TransactionResult& result) {
         result.code = errorCode();
         result.message = errorMessage();
     }
-    statement.reset();
+    if (statement) statement->reset();
     clearStatementCache();
     return ok;
 }
@@ -423,14 +443,17 @@ void ReadWriteConnection::rollback() {
     // COMMIT, for example); a ROLLBACK then would only fail.
     rolling_back_ = true;
     if (handle_ != nullptr && !sqlite3_get_autocommit(handle_)) {
-        auto statement = SQLQuery::prepare(shared_from_this(), "rollback transaction", false, false);
-        if (statement) statement->execute();
+        if (auto statement = transactionStatement(kRollback)) {
+            statement->execute();
+            statement->reset();
+        }
     }
     rolling_back_ = false;
     if (handle_ == nullptr || sqlite3_get_autocommit(handle_)) in_transaction_.store(false, std::memory_order_relaxed);
     // Cached statements belong to the transaction that ended.
     clearStatementCache();
     pending_ = std::make_shared<PendingChanges>();
+    last_changed_rows_ = nullptr;
 }
 
 void ReadWriteConnection::settleRowWrites(bool committed) {
@@ -475,6 +498,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
             result.code = SQLITE_OK;
             auto changes = std::move(pending_);
             pending_ = std::make_shared<PendingChanges>();
+            last_changed_rows_ = nullptr;
             if (!changes->empty()) {
                 if (auto database = database_.lock()) database->deliverCommittedChanges(std::move(changes));
             }

@@ -171,6 +171,15 @@ protected:
     std::vector<std::pair<std::string, int64_t>> autocommit_changes_;
     std::vector<std::shared_ptr<RowCache>> row_caches_;
     std::vector<std::shared_ptr<SQLQuery>> point_reads_;
+    // The read-write connection's transaction statements (begin, commit,
+    // rollback), compiled once for the handle's life: they name no table,
+    // so no schema change can outdate them, and every write job runs them.
+    std::shared_ptr<SQLQuery> transaction_statements_[3];
+    // The update hook's last table and its row set in `pending_`: the rows
+    // of one statement, and mostly of one job, all name the same table.
+    // Forgotten whenever `pending_` is emptied or replaced.
+    std::string last_changed_table_;
+    RowIdSet* last_changed_rows_ = nullptr;
     size_t managed_classes_ = 0;
     uint64_t cache_capacity_ = 1000;
     int open_result_ = SQLITE_OK;
@@ -253,6 +262,9 @@ private:
     // The transaction job; runs on the write queue. Answers `onDone`.
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
                                      const Caller& caller);
+    enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2 };
+    // Compiled on first use and kept; null when it does not compile (logged).
+    std::shared_ptr<SQLQuery> transactionStatement(TransactionStatement which);
     bool begin(TransactionResult& result);
     bool commit(TransactionResult& result);
     void rollback();

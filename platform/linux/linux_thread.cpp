@@ -455,6 +455,11 @@ bool LinuxThreadFactory::IsMainThread() {
 }
 
 std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::current_thread() {
+    // A serial thread's task runs only on that thread's own worker, which is
+    // never the main thread: its answer needs no look at the main dispatcher
+    // (a lock taken on every statement a job prepares).
+    auto current = tls_current.lock();
+    if (current && current->type() != zorvel_gen::ThreadType::MAIN) return current;
     if (IsMainThread()) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (auto it = mains_.rbegin(); it != mains_.rend(); ++it) {
@@ -462,7 +467,7 @@ std::shared_ptr<zorvel_gen::PlatformThread> LinuxThreadFactory::current_thread()
         }
         return nullptr;
     }
-    return tls_current.lock();
+    return current;
 }
 
 }  // namespace zorvel::platform

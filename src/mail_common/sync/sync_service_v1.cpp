@@ -213,6 +213,8 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
         SyncEntityList modified;
         SyncEntityList deleted;
         const size_t count = result->items.size();
+        // New items are the common case of a folder's answer.
+        created.reserve(count);
         for (size_t k = 0; k < count; ++k) {
             if (store && store->failed()) return;  // the job rolls back; nothing more to do
             const json11::Json& item = result->items[k];
@@ -248,7 +250,7 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
                 static_cast<int>(created.size()), static_cast<int>(modified.size()),
                 static_cast<int>(deleted.size()));
         batch->PostBatchProcessIfNeeded(context, group, created, modified, deleted);
-        result->createdEntities = created;
+        result->createdEntities = std::move(created);
         NotifyComplete(result, callback, group, context);
     }
     if (!continuation->empty()) {
