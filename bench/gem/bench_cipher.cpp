@@ -46,6 +46,10 @@ const char* kSchema =
     "sender TEXT, preview TEXT, flags INTEGER, body BLOB);"
     "CREATE INDEX IF NOT EXISTS mail_sendDate_idx ON mail(sendDate);";
 
+// A list window: the 500 newest rows before a date.
+const char* kWindow =
+    "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? ORDER BY sendDate DESC, rid LIMIT 500";
+
 // Dates are scattered through the file, or, with `inDateOrder`, stored as a
 // sync stores mails: in date order (a little out of order within a batch),
 // so that the newest mails sit together in the file.
@@ -131,8 +135,7 @@ void windowQuery(benchmark::State& state, const char* cache_pragma) {
                  nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? "
-                       "ORDER BY sendDate DESC, rid LIMIT 500",
+                       kWindow,
                        -1, &stmt, nullptr);
     int round = 0;
     std::int64_t seen = 0;
@@ -164,8 +167,7 @@ void BM_WindowQueryColdCache(benchmark::State& state) {
         sqlite3* db = openDb(path, keyed);
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db,
-                           "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? "
-                           "ORDER BY sendDate DESC, rid LIMIT 500",
+                           kWindow,
                            -1, &stmt, nullptr);
         sqlite3_bind_int64(stmt, 1, 1700000000LL + 20000 + (round++ * 3571) % 80000);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -195,8 +197,7 @@ void BM_MixedSession(benchmark::State& state) {
     sqlite3_prepare_v2(db, "UPDATE mail SET flags = flags ^ 1 WHERE rid = ?", -1, &flag, nullptr);
     sqlite3_stmt* window = nullptr;
     sqlite3_prepare_v2(db,
-                       "SELECT rid, subject, sender, preview, sendDate FROM mail WHERE sendDate < ? "
-                       "ORDER BY sendDate DESC, rid LIMIT 500",
+                       kWindow,
                        -1, &window, nullptr);
     int next = 50001;
     int round = 0;
