@@ -4,6 +4,7 @@
 
 #include "account.h"
 #include "driver/error/error.h"
+#include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/mail_common/folder/space_sync_entity.h"
 #include "src/mail_common/sync/api_sync_item_requests.h"
@@ -14,11 +15,6 @@
 namespace wan {
 
 namespace {
-
-// Stand-in until the shared folder queries are in.
-std::string MakeSpaceBizType(const std::string& name, const std::string& owner) {
-    return owner.empty() ? "A/" + name : "P" + owner + "/" + name;
-}
 
 // The space id of a space-list item: a number as its decimal text.
 std::string spaceIdOf(const json11::Json& id) {
