@@ -13,6 +13,7 @@
 #include "driver/monitor/async_call_monitor.h"
 #include "driver/util/log_line.h"
 #include "src/mail_common/folder/folder_item_tasks.h"
+#include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
@@ -82,12 +83,6 @@ std::shared_ptr<gem::Context> databaseOf(const std::shared_ptr<User>& user) {
 }
 
 }  // namespace
-
-int32_t FolderKindOfType(int32_t localType) {
-    if (localType < 9) return 0;
-    if (localType < 107) return 1;
-    return 2;
-}
 
 FolderItem::FolderItemBuilder::FolderItemBuilder(std::shared_ptr<zorvel_gen::User> user, bool favorite)
     : user_(std::move(user)), favorite_(favorite) {}

@@ -32,10 +32,6 @@ namespace wan {
 class Account;
 class User;
 
-// The folder kind of a local folder type, as the folder requests send it:
-// 0 mail (below 9), 1 contacts (below 107), 2 calendar (the rest).
-int32_t FolderKindOfType(int32_t localType);
-
 class FolderItem final : public zorvel_gen::FolderItem,
                          public std::enable_shared_from_this<FolderItem>,
                          public acd::IACDKV {
