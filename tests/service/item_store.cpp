@@ -68,6 +68,41 @@ size_t ItemStore::removeFromSpace(const std::string& account, const std::string&
     return append(spaces_[account][spaceId], id, kDelete, json::object());
 }
 
+void ItemStore::listSpace(const std::string& account, const json& id, const std::string& bizType) {
+    spaceLists_[account].push_back({{"id", id}, {"bizType", bizType}});
+}
+
+size_t ItemStore::putSpaceFolder(const std::string& account, const std::string& spaceId,
+                                 const std::string& folderId, json folder) {
+    Log& log = spaceFolders_[account][spaceId];
+    const auto now = current(log);
+    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == folderId; });
+    return append(log, folderId, exists ? kModify : kCreate, std::move(folder));
+}
+
+size_t ItemStore::removeSpaceFolder(const std::string& account, const std::string& spaceId,
+                                    const std::string& folderId) {
+    return append(spaceFolders_[account][spaceId], folderId, kDelete, json::object());
+}
+
+void ItemStore::resetSpaceFolders(const std::string& account, const std::string& spaceId) {
+    Log& log = spaceFolders_[account][spaceId];
+    log.epoch++;
+    log.epochStart = log.changes.size();
+}
+
+std::vector<json> ItemStore::spaceFolders(const std::string& account, const std::string& spaceId) const {
+    const Log* log = logOf(spaceFolders_, account, spaceId);
+    return log ? current(*log) : std::vector<json>();
+}
+
+const ItemStore::Log* ItemStore::logOf(const Logs& logs, const std::string& account, const std::string& id) {
+    auto a = logs.find(account);
+    if (a == logs.end()) return nullptr;
+    auto l = a->second.find(id);
+    return l == a->second.end() ? nullptr : &l->second;
+}
+
 void ItemStore::reset(const std::string& account, const std::string& folderId, bool keepItems) {
     Log& log = folders_[account][folderId];
     if (!keepItems) {
@@ -259,33 +294,49 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
     return data;
 }
 
+json ItemStore::serveSpaceLog(const Log* log, const json& entry) {
+    json result = json::object();
+    if (!log) {
+        result["success"] = false;
+        return result;
+    }
+    bool force = false;
+    bool more = false;
+    std::string key;
+    result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
+    result["syncKey"] = key;
+    result["loadMoreId"] = "";
+    result["more"] = more;
+    result["forceFullSync"] = force;
+    result["success"] = true;
+    return result;
+}
+
 json ItemStore::syncV2(const std::string& account, const json& request) {
     json results = json::array();
     const json entries = request.is_object() && request.contains("sync") ? request["sync"] : json::array();
     for (const auto& entry : entries) {
         const std::string spaceId = textOf(entry, "spaceId");
-        json result = json::object();
-        auto a = spaces_.find(account);
-        const Log* log = nullptr;
-        if (a != spaces_.end()) {
-            auto s = a->second.find(spaceId);
-            if (s != a->second.end()) log = &s->second;
-        }
-        if (!log) {
-            result["success"] = false;
-            results.push_back(std::move(result));
+        const int scope = intOf(entry, "dataScope", -1);
+        if (scope == kSpaceListScope) {
+            json items = json::array();
+            auto list = spaceLists_.find(account);
+            if (list != spaceLists_.end()) {
+                for (json space : list->second) {
+                    space["action"] = kCreate;
+                    items.push_back(std::move(space));
+                }
+            }
+            results.push_back({{"items", std::move(items)},
+                               {"syncKey", ""},
+                               {"loadMoreId", ""},
+                               {"more", false},
+                               {"forceFullSync", false},
+                               {"success", true}});
             continue;
         }
-        bool force = false;
-        bool more = false;
-        std::string key;
-        result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
-        result["syncKey"] = key;
-        result["loadMoreId"] = "";
-        result["more"] = more;
-        result["forceFullSync"] = force;
-        result["success"] = true;
-        results.push_back(std::move(result));
+        const Logs& logs = scope == kSpaceFolderScope ? spaceFolders_ : spaces_;
+        results.push_back(serveSpaceLog(logOf(logs, account, spaceId), entry));
     }
     json data = {{"sync", std::move(results)}};
     applyShape(data, "sync", takeShape("v2"));

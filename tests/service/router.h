@@ -87,5 +87,6 @@ void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
+void addFolderRoutes(Router& router);
 
 }  // namespace quenrak::testservice
