@@ -8,7 +8,14 @@
 #include "driver/event/notification_center.h"
 #include "driver/util/log_line.h"
 #include "gem/sql_query.h"
+#include "driver/task/am_task_center.h"
 #include "space.h"
+#include "src/mail_common/folder/folder_agent_provider.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/folder/folder_sync_entity.h"
+#include "src/mail_common/folder/folder_tasks.h"
+#include "src/mail_common/folder/space_sync_entity.h"
+#include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -84,36 +91,110 @@ void FolderModule::OnRefreshSucceeded(const AccountPtr& account) {
     }
 }
 
+std::shared_ptr<FolderSyncAgent> FolderModule::agentFor(const AccountPtr& account, const char* point,
+                                                        const FailureCallback& failure) const {
+    std::shared_ptr<FolderSyncAgent> agent;
+    std::shared_ptr<SDKRoot> root = SDKRoot::Process();
+    ObjectPool* pool = root ? root.get() : (context_ ? context_->root() : nullptr);
+    if (pool && account) {
+        auto provider =
+            std::dynamic_pointer_cast<FolderSyncAgentProvider>(pool->Get(kRootSlotFolderSyncAgentProvider));
+        if (provider) agent = provider->GetSyncAgent(account);
+    }
+    if (!agent) {
+        const int32_t protocol = account ? account->emailProtocolType() : -1;
+        LogError(kModule, point, "", "sync agent not found for protocol(%d)", protocol);
+        // The caller hears back: a refresh nobody answers would hold its
+        // screen (or the push refresh) waiting for good.
+        failWith(failure, kNoAgentErrorCode, FormatText("sync agent not found for protocol(%d)", protocol));
+    }
+    return agent;
+}
+
 std::shared_ptr<zorvel_gen::ICancel> FolderModule::refreshAllFolders(const AccountPtr& account,
                                                                      SuccessCallback success,
                                                                      FailureCallback failure) {
     LogInfo(kModule, "refreshAllFolders", "", "%s", "");
-    failWith(failure, kNoAgentErrorCode, "sync agent not found");
-    (void)account;
-    (void)success;
-    return nullptr;
+    auto agent = agentFor(account, "refreshAllFolders", failure);
+    if (!agent) return nullptr;
+    auto self = shared_from_this();
+    return agent->RefreshFolders(
+        [self, account, success = std::move(success)] {
+            self->OnRefreshSucceeded(account);
+            if (success) success();
+        },
+        std::move(failure));
 }
 
 void FolderModule::refreshFoldersForBizType(const AccountPtr& account, const std::string& bizType,
                                             SuccessCallback success, FailureCallback failure) {
-    (void)account;
-    (void)bizType;
-    (void)success;
-    failWith(failure, kNoAgentErrorCode, "space sync not available");
+    auto database = databaseOf(account);
+    if (!database) {
+        failWith(failure, kNoAgentErrorCode, "no database for the account");
+        return;
+    }
+    std::shared_ptr<Space> space;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& connection) {
+        auto query = gem::SQLQuery::prepare(connection, "SELECT * FROM " + Space::tableName() + " WHERE bizType = ?",
+                                            false);
+        if (!query) return;
+        query->bind(bizType);
+        if (query->next()) {
+            space = Space::objectFromQuery(query, 0, true);
+        } else {
+            // Spaces are stored under their key ("A/" + business type for the
+            // account's own); a caller naming the plain business type means
+            // that key.
+            space = FindSpaceWithBizType(connection, MakeSpaceBizType(bizType, ""));
+        }
+    });
+    if (!space) {
+        LogWarning(kModule, "refreshFoldersForBizType", "", "no space of type %s", LogSafeText(bizType).c_str());
+        failWith(failure, kNoSpaceErrorCode, "");
+        return;
+    }
+    auto entity = std::make_shared<SpaceSyncEntity>();
+    entity->InitWithSpace(space);
+    auto sync = GetSyncService<SyncServiceV2>(account->email(), database);
+    if (!sync) {
+        failWith(failure, kNoAgentErrorCode, "no sync service for the account");
+        return;
+    }
+    sync->SyncItemsInParents(
+        {entity}, SpaceSyncEntity::kFolderDataScope, FolderSyncEntityFactory::kItemType,
+        [success = std::move(success), failure = std::move(failure)](bool ok, int32_t code, const std::string& message,
+                                                                     const SyncEntityList&, bool willContinue) {
+            // Only a pass's last report ends the call.
+            if (willContinue && ok) return;
+            if (ok) {
+                if (success) success();
+            } else if (failure) {
+                failure(std::make_shared<Error>(code, message, true));
+            }
+        },
+        20, 0);
 }
 
-void FolderModule::createFolder(const AccountPtr&, const std::string&, int64_t, const FolderPtr&, SuccessCallback,
+void FolderModule::createFolder(const AccountPtr& account, const std::string& folderName, int64_t folderType,
+                                const FolderPtr& parentFolder, SuccessCallback success, FailureCallback failure) {
+    auto agent = agentFor(account, "createFolder", failure);
+    if (!agent) return;
+    agent->CreateFolder(folderName, static_cast<int32_t>(folderType), parentFolder, std::move(success),
+                        std::move(failure));
+}
+
+void FolderModule::renameFolder(const AccountPtr& account, const FolderPtr& folder, const std::string& name,
+                                SuccessCallback success, FailureCallback failure) {
+    auto agent = agentFor(account, "renameFolder", failure);
+    if (!agent) return;
+    agent->RenameFolder(folder, name, std::move(success), std::move(failure));
+}
+
+void FolderModule::deleteFolder(const AccountPtr& account, const FolderPtr& folder, SuccessCallback success,
                                 FailureCallback failure) {
-    failWith(failure, kNoAgentErrorCode, "sync agent not found");
-}
-
-void FolderModule::renameFolder(const AccountPtr&, const FolderPtr&, const std::string&, SuccessCallback,
-                                FailureCallback failure) {
-    failWith(failure, kNoAgentErrorCode, "sync agent not found");
-}
-
-void FolderModule::deleteFolder(const AccountPtr&, const FolderPtr&, SuccessCallback, FailureCallback failure) {
-    failWith(failure, kNoAgentErrorCode, "sync agent not found");
+    auto agent = agentFor(account, "deleteFolder", failure);
+    if (!agent) return;
+    agent->DeleteFolder(folder, std::move(success), std::move(failure));
 }
 
 FolderModule::FolderPtr FolderModule::getFolderWithType(const AccountPtr& account, int32_t folderType) {
@@ -129,7 +210,9 @@ FolderModule::FolderPtr FolderModule::getFolderWithType(const AccountPtr& accoun
         if (it != map->end()) return it->second;
     }
     FolderPtr found;
-    (void)readAndWait(account, [&](const std::shared_ptr<gem::Connection>&) {});
+    readAndWait(account, [&](const std::shared_ptr<gem::Connection>& connection) {
+        found = GetFolderWithType(connection, folderType);
+    });
     if (!found) return nullptr;
     std::lock_guard<std::mutex> lock(mutex_);
     // A refresh that dropped the account's entry meanwhile leaves this map
@@ -209,14 +292,34 @@ FolderModule::FolderList FolderModule::calendarFolders(const AccountPtr& account
     return folders;
 }
 
-FolderModule::FolderPtr FolderModule::readFolder(const AccountPtr&, const std::string&) { return nullptr; }
+FolderModule::FolderPtr FolderModule::readFolder(const AccountPtr& account, const std::string& folderID) {
+    FolderPtr folder;
+    readAndWait(account,
+                [&](const std::shared_ptr<gem::Connection>& c) { folder = GetFolderWithFolderId(c, folderID); });
+    return folder;
+}
 
-FolderModule::FolderList FolderModule::foldersWithType(const AccountPtr&, int32_t) { return {}; }
+FolderModule::FolderList FolderModule::foldersWithType(const AccountPtr& account, int32_t folderType) {
+    FolderList folders;
+    readAndWait(account,
+                [&](const std::shared_ptr<gem::Connection>& c) { folders = GetFoldersWithType(c, folderType); });
+    return folders;
+}
 
-FolderModule::FolderList FolderModule::foldersWithTypes(const AccountPtr&, const std::vector<int32_t>&) { return {}; }
+FolderModule::FolderList FolderModule::foldersWithTypes(const AccountPtr& account,
+                                                        const std::vector<int32_t>& folderTypes) {
+    FolderList folders;
+    readAndWait(account,
+                [&](const std::shared_ptr<gem::Connection>& c) { folders = GetFoldersWithTypes(c, folderTypes); });
+    return folders;
+}
 
-FolderModule::FolderList FolderModule::foldersWithFolderIds(const AccountPtr&, const std::vector<std::string>&) {
-    return {};
+FolderModule::FolderList FolderModule::foldersWithFolderIds(const AccountPtr& account,
+                                                            const std::vector<std::string>& folderIds) {
+    FolderList folders;
+    readAndWait(account,
+                [&](const std::shared_ptr<gem::Connection>& c) { folders = GetFoldersWithFolderIds(c, folderIds); });
+    return folders;
 }
 
 FolderModule::FolderPtr FolderModule::folderWithFolderIdAndType(const AccountPtr& account, const std::string& folderId,
@@ -239,7 +342,18 @@ FolderModule::FolderPtr FolderModule::folderWithFolderRid(const AccountPtr& acco
     return folder;
 }
 
-void FolderModule::changeFolderOrder(const AccountPtr&, const FolderPtr&, const std::string&, const std::string&) {}
+void FolderModule::changeFolderOrder(const AccountPtr& account, const FolderPtr& folder, const std::string& nextFolderId,
+                                     const std::string& newParentId) {
+    auto center = SDKRoot::GetTaskCenter();
+    if (!center) return;
+    auto task = std::make_shared<ChangeFolderOrderTask>(context_, account, folder, nextFolderId, newParentId);
+    std::weak_ptr<FolderModule> weak = weak_from_this();
+    task->successCallback = [weak, account] {
+        if (auto self = weak.lock()) self->refreshAllFolders(account, nullptr, nullptr);
+    };
+    task->failureCallback = [](const ErrorPtr&) {};
+    center->addTask(task, kNormalQueueID);
+}
 
 void FolderModule::updateLastVisitDate(const AccountPtr&, const FolderPtr& folder, int64_t date) {
     if (!folder) return;

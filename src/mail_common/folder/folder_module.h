@@ -36,6 +36,7 @@ class Context;
 
 namespace wan {
 
+class FolderSyncAgent;
 class SDKContext;
 
 class FolderModule final : public zorvel_gen::FolderModule,
@@ -97,6 +98,10 @@ private:
     using TypeMap = std::unordered_map<int32_t, FolderPtr>;
 
     std::shared_ptr<gem::Context> databaseOf(const AccountPtr& account) const;
+    // The account's agent; without one logs, fails `failure` (-1) and
+    // answers null.
+    std::shared_ptr<FolderSyncAgent> agentFor(const AccountPtr& account, const char* point,
+                                              const FailureCallback& failure) const;
     // Runs `read` on a read connection of the account's database and waits;
     // false when the account has no registered database.
     bool readAndWait(const AccountPtr& account,
