@@ -223,7 +223,9 @@ FolderModule::FolderPtr FolderModule::getFolderWithType(const AccountPtr& accoun
 
 std::shared_ptr<FolderModule::FolderModel> FolderModule::mailFolderModel(const AccountPtr& account) {
     auto model = std::make_shared<FolderModel>(nullptr);
-    model->setup(databaseOf(account), "type <= 8 and type >= 0 or type = 11", "CalculatedOrder", "", -1, nullptr,
+    // Rows answer their columns by exact name; the display order needs the
+    // column's own spelling to sort at all.
+    model->setup(databaseOf(account), "type <= 8 and type >= 0 or type = 11", "calculatedOrder", "", -1, nullptr,
                  nullptr, false, nullptr, acd::ACDVariant(std::string("mailFolderModel")), false);
     return model;
 }
