@@ -4,6 +4,7 @@
 #include "attendee.h"
 #include "driver/util/log_line.h"
 #include "src/mail_common/folder/folder_data_trigger.h"
+#include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/space_sync_entity.h"
 #include "src/mail_common/sync/sync_params.h"
 #include "src/mail_common/tables/folder_lookup.h"
@@ -34,12 +35,6 @@ std::shared_ptr<Folder> findInSpace(const std::shared_ptr<gem::Connection>& conn
     return row;
 }
 
-// Stand-ins until the shared folder queries are in.
-void SetFolderTypeFromServerType(const std::shared_ptr<MutableFolder>& row, int32_t serverType) {
-    row->setType(LocalFolderTypeFromServerType(serverType));
-    if (serverType == 2) row->setShouldPush(true);
-}
-bool UpdateUnreadFolderCount(const std::shared_ptr<gem::ReadWriteConnection>&) { return true; }
 
 bool deleteFolders(const std::shared_ptr<gem::Connection>& connection, const char* condition,
                    const std::function<void(gem::SQLQuery&)>& bind) {
@@ -210,7 +205,7 @@ void FolderSyncEntity::OnSyncPointV1Update(const std::shared_ptr<SyncV1Result>& 
     if (result->more != row->hasMore()) row->setHasMore(result->more);
     OnAfterSyncPointV1Update(result, context, row);
     if (!row->updateObject(store->connection)) return store->MarkFailed("folder sync point not stored");
-    if (!UpdateUnreadFolderCount(store->connection)) return store->MarkFailed("unread folder not counted");
+    UpdateUnreadFolderCount(store->connection);
     store->setFolderRID(static_cast<int64_t>(row->rid()));
 }
 

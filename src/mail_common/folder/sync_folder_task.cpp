@@ -10,9 +10,10 @@
 #include "driver/util/log_line.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_data_trigger.h"
+#include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
+#include "src/mail_common/folder/folder_tree.h"
 #include "src/mail_common/requests/api_folder_sync_request.h"
-#include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -22,17 +23,6 @@ namespace wan {
 namespace {
 
 constexpr const char* kTaskName = "SyncFolderTask";
-
-// Stand-ins until the shared folder queries and tree are in.
-std::shared_ptr<Folder> GetFolderWithFolderId(const std::shared_ptr<gem::Connection>&, const std::string&) {
-    return nullptr;
-}
-bool HasChildFolder(const std::shared_ptr<gem::Connection>&, const std::string&) { return false; }
-void UpdateUnreadFolderCount(const std::shared_ptr<gem::ReadWriteConnection>&) {}
-struct FolderTree {
-    void buildTree(const std::vector<std::shared_ptr<Folder>>&) {}
-    void calculateFolderOrder(const std::shared_ptr<gem::ReadWriteConnection>&) {}
-};
 
 void postNotice(const char* name, const std::string& account) {
     if (auto center = NotificationCenter::defaultCenter()) {

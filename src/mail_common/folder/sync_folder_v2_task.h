@@ -8,9 +8,10 @@
 //
 // Outcomes, each reported exactly once through `complete`: success when the
 // folder sync succeeds; failure with the answer's code and message when the
-// space list or the folder sync fails; failure 200 with an empty message
-// when the list holds no space of the task's business type; failure with
-// the database's message when the space rows cannot be stored. A task
+// space list or the folder sync fails (a sync rolled back without a code
+// fails with 300, never as a success); failure 200 with an empty message
+// when the list holds no space of the task's business type; failure 300
+// with the database's message when the space rows cannot be stored. A task
 // released before an answer arrives changes nothing and reports nothing.
 //
 // Threads: `process`, `DoSync` and `GetSpaceFromServer` run on "main"; the
@@ -31,8 +32,12 @@ class ApiSyncItemV2Response;
 
 class SyncFolderV2Task final : public BizBaseTask, public std::enable_shared_from_this<SyncFolderV2Task> {
 public:
-    // The code of a space list without the task's space.
+    // The code of a space list without the task's space (the one the
+    // callers know; it is not a success here).
     static constexpr int32_t kNoSpaceCode = 200;
+    // The code of the task's own failures: no user database, space rows
+    // not stored, a folder sync rolled back without a code of its own.
+    static constexpr int32_t kLocalFailureCode = 300;
 
     SyncFolderV2Task(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string bizType,
                      std::string owner);
@@ -51,6 +56,8 @@ public:
 private:
     // The key the task's space is stored under.
     std::string spaceKey() const;
+    // Reports a failure on "main".
+    void fail(int32_t code, const std::string& message, bool translate = false);
 };
 
 }  // namespace wan
