@@ -114,8 +114,10 @@ void FolderTree::addFolder(const std::shared_ptr<Folder>& folder) {
     node->parent = parent;
     parent->children.push_back(node);
     // An id seen before keeps its first node; this one is reachable only
-    // through its parent.
-    nodesById_.emplace(folder->folderID(), node);
+    // through its parent. A folder without an id (one that exists only
+    // here) is nobody's parent: top-level folders made here have an empty
+    // parent id.
+    if (!folder->folderID().empty()) nodesById_.emplace(folder->folderID(), node);
 }
 
 bool FolderTree::comesBefore(const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) {

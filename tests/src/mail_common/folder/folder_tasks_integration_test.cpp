@@ -252,10 +252,12 @@ TEST_F(FolderTasks, ADeleteOfAFolderThatIsNotEmptyOrCannotBeCountedAsksNobody) {
 
 TEST_F(FolderTasks, DeletesRowsAndRefreshesTheParentsChildFlag) {
     world.exec("CREATE TABLE IF NOT EXISTS Mail (rid INTEGER PRIMARY KEY, folderRID INTEGER)");
+    // A folder that exists only here has no id: it is no top-level folder's parent.
+    local({"", 7, "Outbox", "", 0, "Outbox/", 7});
     both({"p", 8, "P", "", 0, "P/", 8}, 12);
     both({"c1", 8, "C1", "p", 1, "P/C1/", 8}, 12);
     both({"c2", 8, "C2", "p", 1, "P/C2/", 8}, 12);
-    world.exec("UPDATE Folder SET hasChildFolder = 1 WHERE folderID = 'p'");
+    world.exec("UPDATE Folder SET hasChildFolder = (folderID = 'p')");
 
     const struct {
         const char* folderId;
@@ -272,10 +274,12 @@ TEST_F(FolderTasks, DeletesRowsAndRefreshesTheParentsChildFlag) {
         EXPECT_EQ(row(s.folderId), nullptr);
         EXPECT_FALSE(onService(s.folderId));
         EXPECT_EQ(value("SELECT hasChildFolder FROM Folder WHERE folderID = 'p'"), s.parentFlag);
+        EXPECT_EQ(value("SELECT hasChildFolder FROM Folder WHERE name = 'Outbox'"), "0");
     }
 }
 
 TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
+    local({"", 7, "Outbox", "", 0, "Outbox/", 7});
     both({"p", 8, "P", "", 0, "P/", 8}, 12);
     both({"c", 8, "C", "p", 1, "P/C/", 8}, 12);
     both({"cc", 8, "CC", "c", 2, "P/C/CC/", 8}, 12);

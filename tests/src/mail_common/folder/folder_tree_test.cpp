@@ -102,6 +102,10 @@ TEST_F(FolderTreeTest, OrdersSystemThenUserFoldersAndSurvivesRowsThatAreNoTree) 
         {"dup2", "600", "0", 8, 0, 8},
         {"A", "200", "0", 8, 0, 1},
         {"drafts", "3", "0", 3, 0, kNone},
+        // A folder that exists only here has no id; a folder made here sits at
+        // the top with an empty parent id, not below it.
+        {"outbox", "", "", 7, 0, kNone},
+        {"made", "700", "", 8, 0, kNone},
         // Not a mail folder, so not in the tree; it still makes n20 a parent.
         {"contact child", "900", "20", 104, 1, kNone},
     });
@@ -110,16 +114,16 @@ TEST_F(FolderTreeTest, OrdersSystemThenUserFoldersAndSurvivesRowsThatAreNoTree) 
 
     EXPECT_GT(recalculate(), 0);
     EXPECT_EQ(displayed(), (std::vector<std::string>{
-                               "inbox:0", "drafts:0", "sent:0", "trash:0", "spam:0",
+                               "inbox:0", "drafts:0", "sent:0", "trash:0", "spam:0", "outbox:0",
                                // Given orders, each parent followed by its subtree.
                                "A:1", "A1:0", "B:0", "u3:0", "u5:0", "dup1:0", "dup2:0",
                                // No order: by id as a number; the orphan, the
                                // self-parented folder and the cycle hang at the top.
-                               "n20:1", "n100:0", "orphan:0", "self:1", "cycle1:1", "cycle2:1",
+                               "n20:1", "n100:0", "orphan:0", "self:1", "cycle1:1", "cycle2:1", "made:0",
                            }));
     EXPECT_EQ(db.column("SELECT calculatedOrder FROM Folder WHERE name IN ('inbox', 'A1', 'cycle2') "
                         "ORDER BY calculatedOrder"),
-              (std::vector<std::string>{"0", "6", "17"}));
+              (std::vector<std::string>{"0", "7", "18"}));
 
     // Nothing changed: nothing is written.
     EXPECT_EQ(recalculate(), 0);
