@@ -3,8 +3,19 @@
 #include <utility>
 
 #include "account.h"
+#include "src/skeleton/sdk/sdk_root.h"
 
 namespace wan {
+
+std::shared_ptr<FolderSyncAgentProvider> FolderSyncAgentProvider::GetInstance(ObjectPool* pool) {
+    std::shared_ptr<SDKRoot> root;
+    if (!pool) {
+        root = SDKRoot::Process();
+        pool = root.get();
+    }
+    if (!pool) return nullptr;
+    return std::dynamic_pointer_cast<FolderSyncAgentProvider>(pool->Get(kRootSlotFolderSyncAgentProvider));
+}
 
 void FolderSyncAgentProvider::Register(int32_t protocolType, std::shared_ptr<FolderSyncAgentFactory> factory) {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -65,6 +65,10 @@ public:
 
 class FolderSyncAgentProvider final : public BaseObject {
 public:
+    // The provider in slot 20 of `pool` (the SDK root's when null); null
+    // when the slot is empty or there is no root.
+    static std::shared_ptr<FolderSyncAgentProvider> GetInstance(ObjectPool* pool = nullptr);
+
     // Stores `factory` under the protocol, replacing an earlier one.
     void Register(int32_t protocolType, std::shared_ptr<FolderSyncAgentFactory> factory);
     // The agent of the account's protocol's factory, else of protocol 0's;

@@ -8,6 +8,7 @@
 #include "driver/util/log_line.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/folder_tasks.h"
+#include "src/mail_common/folder/sync_folder_task.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -34,17 +35,15 @@ std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::queue(const std::sh
 
 std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::RefreshFolders(FolderAgentSuccess onSuccess,
                                                                             FolderAgentFailure onFailure) {
-    (void)onSuccess;
-    FolderAgentFailure logged = [onFailure](const std::shared_ptr<zorvel_gen::Error>& error) {
+    // Logged whatever the caller does with the error: with no failure
+    // callback this line is the only trace.
+    FolderAgentFailure logged = [onFailure = std::move(onFailure)](const std::shared_ptr<zorvel_gen::Error>& error) {
         LogInfo(kModule, "RefreshFolders_onfailure", "", "refresh all folders failed with error %s",
                 error ? LogSafeText(error->error_msg()).c_str() : "");
         if (onFailure) onFailure(error);
     };
-    // The folder-list sync task is not in this build yet.
-    auto task = std::make_shared<AMBaseTask>();
-    task->failureCallback = logged;
-    postToMain([task] { task->complete(std::make_shared<Error>(kFolderTaskFailed, "folder sync unavailable", false)); });
-    return task;
+    auto task = std::make_shared<SyncFolderTask>(SDKContext::sharedInstance(), account_);
+    return queue(task, std::move(onSuccess), std::move(logged));
 }
 
 std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::CreateFolder(const std::string& name, int32_t kind,
