@@ -36,6 +36,23 @@ ErrorPtr writeError(const gem::TransactionResult& result) {
     return std::make_shared<Error>(kFolderTaskFailed, "folder write failed: " + result.message, false);
 }
 
+// Runs `job` as one write job (one transaction) of the task's user
+// database. A missing database or a job that did not commit is reported on
+// "main" and answers false; the caller reports the success.
+bool writeOrFail(const std::shared_ptr<BizBaseTask>& task, const gem::Context::TransactionFunction& job) {
+    auto database = task->GetContext();
+    if (!database) {
+        reportOnMain(task, taskError("no user database"));
+        return false;
+    }
+    const auto result = database->executeReadWriteAndWaitInTransaction(job);
+    if (!result.committed()) {
+        reportOnMain(task, writeError(result));
+        return false;
+    }
+    return true;
+}
+
 // Wires a request's answers to the task: a success is handed to `apply`, a
 // failure reported on "main"; a task that is gone hears neither.
 template <class Task, class Response, class Request, class Apply>
@@ -106,15 +123,11 @@ void CreateFolderTask::processCreateFolderResponse(const std::shared_ptr<ApiCrea
         reportOnMain(self, taskError("the service answered without a folder id"));
         return;
     }
-    auto database = GetContext();
-    if (!database) {
-        reportOnMain(self, taskError("no user database"));
-        return;
-    }
-    auto row = std::make_shared<MutableFolder>(database);
+    std::shared_ptr<Folder> created;
     const int32_t type = createdTypeOfKind(kind);
-    const auto result = database->executeReadWriteAndWaitInTransaction(
-        [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written = writeOrFail(
+        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+            auto row = std::make_shared<MutableFolder>(GetContext());
             row->setParentID(parent ? parent->folderID() : std::string());
             row->setName(name);
             row->setPath(parent ? parent->path() + name + "/" : name + "/");
@@ -140,14 +153,14 @@ void CreateFolderTask::processCreateFolderResponse(const std::shared_ptr<ApiCrea
             FolderTree tree;
             tree.buildTree(GetMailFolders(connection));
             tree.calculateFolderOrder(connection);
+            // As stored, with the order just calculated.
+            created = Folder::objectWithRID(row->rid(), connection);
+            if (!created) created = row;
         });
-    if (!result.committed()) {
-        reportOnMain(self, writeError(result));
-        return;
-    }
+    if (!written) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        created_ = row;
+        created_ = created;
     }
     reportOnMain(self, nullptr);
 }
@@ -189,13 +202,8 @@ void DeleteFolderTask::process() {
 
 void DeleteFolderTask::processDeleteFolderResponse(const std::shared_ptr<ApiDeleteFolderResponse>&) {
     auto self = shared_from_this();
-    auto database = GetContext();
-    if (!database) {
-        reportOnMain(self, taskError("no user database"));
-        return;
-    }
-    const auto result = database->executeReadWriteAndWaitInTransaction(
-        [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written = writeOrFail(
+        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
             if (!folder->deleteObject(connection)) {
                 rollback = true;
                 return;
@@ -206,7 +214,7 @@ void DeleteFolderTask::processDeleteFolderResponse(const std::shared_ptr<ApiDele
             copy->setHasChildFolder(HasChildFolder(connection, parentRow->folderID()));
             if (!copy->updateObject(connection)) rollback = true;
         });
-    reportOnMain(self, result.committed() ? nullptr : writeError(result));
+    if (written) reportOnMain(self, nullptr);
 }
 
 // ---- rename
@@ -232,20 +240,15 @@ void RenameFolderTask::process() {
 
 void RenameFolderTask::processRenameFolderResponse(const std::shared_ptr<ApiRenameFolderResponse>&) {
     auto self = shared_from_this();
-    auto database = GetContext();
-    if (!database) {
-        reportOnMain(self, taskError("no user database"));
-        return;
-    }
-    const auto result = database->executeReadWriteAndWaitInTransaction(
-        [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written = writeOrFail(
+        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
             auto copy = folder->mutableCopy();
             copy->setName(name);
             auto parentRow = parentOf(connection, copy->parentID());
             copy->setPath(parentRow ? parentRow->path() + name + "/" : name + "/");
             if (!copy->updateObject(connection)) rollback = true;
         });
-    reportOnMain(self, result.committed() ? nullptr : writeError(result));
+    if (written) reportOnMain(self, nullptr);
 }
 
 // ---- reorder

@@ -5,8 +5,11 @@
 #include <cstdlib>
 #include <deque>
 #include <limits>
+#include <optional>
+#include <unordered_set>
 
 #include "driver/util/log_line.h"
+#include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_queries.h"
 
 namespace wan {
@@ -33,6 +36,18 @@ int32_t idNumber(const std::string& id) {
     if (negative) value = -value;
     return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
+}
+
+// Every parentID of the Folder table; nothing when it could not be read.
+std::optional<std::unordered_set<std::string>> parentIdsOf(const std::shared_ptr<gem::Connection>& connection) {
+    auto query = gem::SQLQuery::prepare(connection, "SELECT DISTINCT parentID FROM Folder WHERE parentID IS NOT NULL",
+                                        false);
+    if (!query || !connection) return std::nullopt;
+    const uint64_t failures = connection->statementFailures();
+    std::unordered_set<std::string> ids;
+    while (query->next()) ids.insert(query->stringValueAtIndex(0));
+    if (connection->statementFailures() != failures) return std::nullopt;
+    return ids;
 }
 
 bool isUserFolder(const Folder& folder) { return folder.type() == kLocalFolderUserMail; }
@@ -132,6 +147,12 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(*it);
     }
 
+    // Whether a folder has children comes from the database, so that a child
+    // outside the tree (another type, another space) counts. The parent ids
+    // are read once: asking per folder costs a scan of the table each time,
+    // and nothing below changes a parent id. When they cannot be read the
+    // flags stay as they are rather than all turning false.
+    const auto parents = parentIdsOf(readWriteConnection);
     for (size_t i = 0; i < display.size(); ++i) {
         FolderTreeNode* node = display[i];
         auto copy = node->folder->mutableCopy();
@@ -141,7 +162,7 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
         // A folder without an id cannot be anyone's parent; asking for
         // "parentID = ''" would count every top-level folder made here.
         const std::string& id = copy->folderID();
-        const bool hasChildren = !id.empty() && HasChildFolder(readWriteConnection, id);
+        const bool hasChildren = parents ? !id.empty() && parents->count(id) > 0 : copy->hasChildFolder();
         const bool childChanged = hasChildren != copy->hasChildFolder();
         if (childChanged) copy->setHasChildFolder(hasChildren);
         if (orderChanged || childChanged) {

@@ -136,6 +136,7 @@ TEST_F(FolderTasks, CreatesATopLevelMailFolderOnceTheServiceAgreed) {
     EXPECT_EQ(stored->type(), 8);
     // The order was recalculated with the new folder in the tree.
     EXPECT_EQ(stored->calculatedOrder(), 1);
+    EXPECT_EQ(created->calculatedOrder(), 1);
 }
 
 TEST_F(FolderTasks, CreatesChildrenAndCalendarFoldersWithTheirKindsType) {
