@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/service/log_key.h"
+
 namespace quenrak::testservice {
 
 namespace {
@@ -118,9 +120,7 @@ std::optional<json> FolderStore::folder(const std::string& account, const std::s
     return found ? std::optional<json>(*found) : std::nullopt;
 }
 
-std::string FolderStore::keyOf(const List& list, size_t position) {
-    return std::to_string(list.epoch) + ":" + std::to_string(position);
-}
+std::string FolderStore::keyOf(const List& list, size_t position) { return logKey(list.epoch, position); }
 
 std::string FolderStore::currentKey(const std::string& account) const {
     auto it = lists_.find(account);
@@ -128,19 +128,7 @@ std::string FolderStore::currentKey(const std::string& account) const {
 }
 
 std::optional<size_t> FolderStore::positionOf(const List& list, const std::string& key) {
-    const auto colon = key.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    try {
-        size_t used = 0;
-        const uint64_t epoch = std::stoull(key.substr(0, colon), &used);
-        if (used != colon || epoch != list.epoch) return std::nullopt;
-        const std::string rest = key.substr(colon + 1);
-        const size_t position = std::stoull(rest, &used);
-        if (used != rest.size() || position < list.epochStart || position > list.changes.size()) return std::nullopt;
-        return position;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return logPosition(key, list.epoch, list.epochStart, list.changes.size());
 }
 
 void FolderStore::shapeNext(FolderAnswerShape shape) { shapes_.push_back(shape); }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/service/log_key.h"
+
 namespace quenrak::testservice {
 
 namespace {
@@ -163,28 +165,14 @@ std::string ItemStore::currentKey(const std::string& account, const std::string&
     return f == a->second.end() ? std::string() : keyOf(f->second, f->second.changes.size());
 }
 
-std::string ItemStore::keyOf(const Log& log, size_t position) {
-    return std::to_string(log.epoch) + ":" + std::to_string(position);
-}
+std::string ItemStore::keyOf(const Log& log, size_t position) { return logKey(log.epoch, position); }
 
 std::optional<size_t> ItemStore::positionOf(const Log& log, const std::string& key) {
     if (key.empty()) {
         if (log.epochStart == 0) return size_t{0};
         return std::nullopt;
     }
-    const auto colon = key.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    try {
-        size_t used = 0;
-        const uint64_t epoch = std::stoull(key.substr(0, colon), &used);
-        if (used != colon || epoch != log.epoch) return std::nullopt;
-        const std::string rest = key.substr(colon + 1);
-        const size_t position = std::stoull(rest, &used);
-        if (used != rest.size() || position < log.epochStart || position > log.changes.size()) return std::nullopt;
-        return position;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return logPosition(key, log.epoch, log.epochStart, log.changes.size());
 }
 
 json ItemStore::window(const Log& log, const std::string& key, int windowSize, bool& forceFullSync,
@@ -335,8 +323,10 @@ json ItemStore::syncV2(const std::string& account, const json& request) {
                                {"success", true}});
             continue;
         }
-        const Logs& logs = scope == kSpaceFolderScope ? spaceFolders_ : spaces_;
-        results.push_back(serveSpaceLog(logOf(logs, account, spaceId), entry));
+        // A space with folders of its own serves them for the folder scope;
+        // any other scope, or a space without any, its items.
+        const Log* folders = scope == kSpaceFolderScope ? logOf(spaceFolders_, account, spaceId) : nullptr;
+        results.push_back(serveSpaceLog(folders ? folders : logOf(spaces_, account, spaceId), entry));
     }
     json data = {{"sync", std::move(results)}};
     applyShape(data, "sync", takeShape("v2"));

@@ -10,7 +10,8 @@
 // unknown. Load-more answers page the current items older than a given id.
 //
 // Version-2 requests are served by data scope: 0 answers the account's
-// space list, 11 a space's folders, any other scope the space's items.
+// space list, 11 a space's folders (when folders were put in it), any other
+// scope the space's items.
 //
 // Tests can also shape the next answers of a route into malformed ones
 // ("data" not an object, a list one entry short, items without "action").
@@ -68,7 +69,8 @@ public:
     // per call, in order; `id` may be a number or a text.
     void listSpace(const std::string& account, const nlohmann::json& id, const std::string& bizType);
     // The folders of a space, served for data scope 11 from the space's own
-    // log (kept apart from its items); `folderId` becomes the item's "id".
+    // log (kept apart from its items, which scope 11 serves only while the
+    // space has no folder log); `folderId` becomes the item's "id".
     size_t putSpaceFolder(const std::string& account, const std::string& spaceId, const std::string& folderId,
                           nlohmann::json folder = nlohmann::json::object());
     size_t removeSpaceFolder(const std::string& account, const std::string& spaceId, const std::string& folderId);

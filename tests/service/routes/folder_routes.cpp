@@ -14,11 +14,6 @@ namespace {
 using auth_support::dataObject;
 using nlohmann::json;
 
-constexpr RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
-                                       .checkTimestamp = true,
-                                       .tokenRequired = true,
-                                       .tokenPlace = std::nullopt};
-
 template <class F>
 RouteHandler folderHandler(F answer) {
     return [answer](const RouteRequest& request, ServiceState& state) {
@@ -36,7 +31,7 @@ Route folderRoute(std::string name, std::string method, std::string path, RouteH
                  .service = "api",
                  .method = std::move(method),
                  .pattern = std::move(path),
-                 .policy = kSignedWithToken,
+                 .policy = kSignedWithAccountToken,
                  .handler = std::move(handler)};
 }
 

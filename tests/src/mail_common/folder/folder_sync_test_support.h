@@ -22,6 +22,7 @@
 #include "src/mail_common/folder/sync_folder_task.h"
 #include "src/mail_common/folder/sync_folder_v2_task.h"
 #include "tests/service/auth_support.h"
+#include "tests/support/database_jobs.h"
 #include "tests/src/mail_common/sync/sync_test_support.h"
 
 namespace foldersynctest {
@@ -146,20 +147,9 @@ public:
     }
     Outcome syncFolders() { return run(std::make_shared<wan::SyncFolderTask>(wan::SDKContext::sharedInstance(), account)); }
 
-    // Column 0 of each row of `sql` in the user database.
-    std::vector<std::string> column(const std::string& sql) {
-        std::vector<std::string> out;
-        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            auto q = gem::SQLQuery::prepare(c, sql, false);
-            ASSERT_TRUE(q) << sql;
-            while (q->next()) out.push_back(q->columnTypeAtIndex(0) == SQLITE_NULL ? "NULL" : q->stringValueAtIndex(0));
-        });
-        return out;
-    }
-    std::string value(const std::string& sql) {
-        auto all = column(sql);
-        return all.empty() ? "<no row>" : all.front();
-    }
+    // Column 0 of each row of `sql` in the user database; the first, or "<no row>".
+    std::vector<std::string> column(const std::string& sql) { return jobs_.column(sql); }
+    std::string value(const std::string& sql) { return jobs_.value(sql); }
     // Every Folder row, in rid order, with the columns a sync writes.
     std::vector<std::string> folderRows() {
         return column(
@@ -176,6 +166,11 @@ public:
     }
 
 private:
+    struct UserDatabaseJobs : quenrak::test::DatabaseJobs<UserDatabaseJobs> {
+        std::shared_ptr<gem::Context> context;
+    };
+
+    UserDatabaseJobs jobs_{{}, database};
     std::vector<wan::NotificationCenter::RegistrationPtr> registrations_;
 };
 
