@@ -176,8 +176,9 @@ void SyncFolderTask::processFolderSyncResponse(const std::shared_ptr<ApiFolderSy
                 if (result.committed()) {
                     if (completion) completion();
                 } else {
-                    self->fail(kLocalFailureCode,
-                               result.message.empty() ? "the folder list was not applied" : result.message);
+                    self->complete(std::make_shared<Error>(
+                        kLocalFailureCode, result.message.empty() ? "the folder list was not applied" : result.message,
+                        false));
                 }
             }
             // The cache paused at Begin must hear the end, whatever happened.
