@@ -131,6 +131,9 @@ public:
         // The mail kit is not loaded here; a delete counts the folder's mails
         // in this stand-in of its table.
         exec(kMailTable);
+        // The accounts kit gives every user database a copy of the account
+        // row; the folder-list sync keeps its key there.
+        exec("INSERT INTO Account (email, folderSyncKey) VALUES ('" + std::string(synctest::kEmail) + "', '')");
     }
 
     static constexpr const char* kMailTable =

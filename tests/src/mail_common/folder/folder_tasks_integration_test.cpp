@@ -81,9 +81,8 @@ protected:
 
     std::shared_ptr<wan::Folder> row(const std::string& folderId) {
         std::shared_ptr<wan::Folder> found;
-        world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            found = wan::GetFolderWithFolderId(c, folderId);
-        });
+        world.database->executeReadAndWait(
+            [&](const std::shared_ptr<gem::ReadConnection>& c) { found = wan::GetFolderWithFolderId(c, folderId); });
         return found;
     }
     std::string value(const std::string& sql) {
@@ -119,7 +118,8 @@ TEST_F(FolderTasks, CreatesATopLevelMailFolderOnceTheServiceAgreed) {
     EXPECT_EQ(out.code, 0) << out.message;
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(out.onMain);
-    EXPECT_EQ(sent("v1/folder/add"), (std::vector<json>{{{"folderType", "1"}, {"folderName", "X"}, {"parentId", "0"}}}));
+    EXPECT_EQ(sent("v1/folder/add"),
+              (std::vector<json>{{{"folderType", "1"}, {"folderName", "X"}, {"parentId", "0"}}}));
 
     auto created = task->createdFolder();
     ASSERT_NE(created, nullptr);
@@ -162,10 +162,9 @@ TEST_F(FolderTasks, CreatesChildrenAndCalendarFoldersWithTheirKindsType) {
         auto parent = c.parent[0] ? row(c.parent) : nullptr;
         auto task = std::make_shared<wan::CreateFolderTask>(sdk(), world.account, parent, c.kind, c.name);
         EXPECT_EQ(run(task).code, 0);
-        EXPECT_EQ(sent("v1/folder/add"),
-                  (std::vector<json>{{{"folderType", c.folderType},
-                                      {"folderName", c.name},
-                                      {"parentId", c.parent[0] ? c.parent : "0"}}}));
+        EXPECT_EQ(sent("v1/folder/add"), (std::vector<json>{{{"folderType", c.folderType},
+                                                             {"folderName", c.name},
+                                                             {"parentId", c.parent[0] ? c.parent : "0"}}}));
         auto created = task->createdFolder();
         ASSERT_NE(created, nullptr);
         auto stored = row(created->folderID());
@@ -266,11 +265,10 @@ TEST_F(FolderTasks, DeletesRowsAndRefreshesTheParentsChildFlag) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.folderId);
         world.service().clearRequests();
-        auto task = std::make_shared<wan::DeleteFolderTask>(sdk(), world.account, row(s.folderId),
-                                                            wan::kFolderKindMail);
+        auto task =
+            std::make_shared<wan::DeleteFolderTask>(sdk(), world.account, row(s.folderId), wan::kFolderKindMail);
         EXPECT_EQ(run(task).code, 0);
-        EXPECT_EQ(sent("v1/folder/remove"),
-                  (std::vector<json>{{{"folderType", "1"}, {"folderId", s.folderId}}}));
+        EXPECT_EQ(sent("v1/folder/remove"), (std::vector<json>{{{"folderType", "1"}, {"folderId", s.folderId}}}));
         EXPECT_EQ(row(s.folderId), nullptr);
         EXPECT_FALSE(onService(s.folderId));
         EXPECT_EQ(value("SELECT hasChildFolder FROM Folder WHERE folderID = 'p'"), s.parentFlag);
@@ -292,15 +290,14 @@ TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.folderId);
         world.service().clearRequests();
-        auto task = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row(s.folderId),
-                                                            wan::kFolderKindMail, s.name);
+        auto task = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row(s.folderId), wan::kFolderKindMail,
+                                                            s.name);
         EXPECT_STREQ(task->className(), "RenameFolderTask");
         const Outcome out = run(task);
         EXPECT_EQ(out.code, 0) << out.message;
         EXPECT_TRUE(out.onMain);
-        EXPECT_EQ(sent("v1/folder/rename"), (std::vector<json>{{{"folderType", "1"},
-                                                                  {"newFolderName", s.name},
-                                                                  {"folderId", s.folderId}}}));
+        EXPECT_EQ(sent("v1/folder/rename"),
+                  (std::vector<json>{{{"folderType", "1"}, {"newFolderName", s.name}, {"folderId", s.folderId}}}));
         EXPECT_EQ(row(s.folderId)->name(), s.name);
         EXPECT_EQ(row(s.folderId)->path(), s.path);
     }
@@ -309,8 +306,8 @@ TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
 
     // Refused by the service: the row stays as it is.
     local({"only-here", 8, "Only", "", 0, "Only/", 8});
-    auto refused = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row("only-here"),
-                                                           wan::kFolderKindMail, "New");
+    auto refused =
+        std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row("only-here"), wan::kFolderKindMail, "New");
     const Outcome out = run(refused);
     EXPECT_EQ(out.calls, 1);
     EXPECT_NE(out.code, 0);
