@@ -9,6 +9,7 @@
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "driver/error/error.h"
 #include "driver/event/notification_center.h"
 #include "driver/monitor/async_call_monitor.h"
 #include "driver/util/log_line.h"
@@ -395,11 +396,7 @@ void FolderItem::Create(const Callback& callback) {
                         answer(callback, 0, "", "");
                     },
                     [callback](const std::shared_ptr<zorvel_gen::Error>& error) {
-                        if (error) {
-                            answer(callback, error->error_code(), error->error_msg(), error->domain());
-                        } else {
-                            answer(callback, FolderItem::kUnsupportedErrorCode, "", kDomain);
-                        }
+                        AnswerCallback(callback, error ? error : std::make_shared<Error>(kUnsupportedErrorCode, "", false));
                     });
 }
 
