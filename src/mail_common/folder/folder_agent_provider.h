@@ -47,8 +47,7 @@ public:
                                                               FolderAgentSuccess onSuccess,
                                                               FolderAgentFailure onFailure) = 0;
     virtual std::shared_ptr<zorvel_gen::ICancel> RenameFolder(const std::shared_ptr<Folder>& folder,
-                                                              const std::string& newName,
-                                                              FolderAgentSuccess onSuccess,
+                                                              const std::string& newName, FolderAgentSuccess onSuccess,
                                                               FolderAgentFailure onFailure) = 0;
     virtual std::shared_ptr<zorvel_gen::ICancel> DeleteFolder(const std::shared_ptr<Folder>& folder,
                                                               FolderAgentSuccess onSuccess,

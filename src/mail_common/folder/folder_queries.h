@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "gem/connection.h"
 #include "folder.h"
+#include "gem/connection.h"
 #include "src/mail_common/tables/folder_lookup.h"
 
 namespace wan {
@@ -67,8 +67,7 @@ std::vector<std::shared_ptr<Folder>> GetFoldersWithFolderIds(const std::shared_p
                                                              const std::vector<std::string>& folderIds);
 // Mail folders (types up to 8) marked for push; with `withInbox` also every
 // inbox, marked or not.
-std::vector<std::shared_ptr<Folder>> GetPushFolders(const std::shared_ptr<gem::Connection>& connection,
-                                                    bool withInbox);
+std::vector<std::shared_ptr<Folder>> GetPushFolders(const std::shared_ptr<gem::Connection>& connection, bool withInbox);
 
 // ---- counts and tests
 

@@ -21,9 +21,7 @@ void reportOnMain(std::shared_ptr<BizBaseTask> task, ErrorPtr error) {
     postToMain([task = std::move(task), error = std::move(error)] { task->complete(error); });
 }
 
-ErrorPtr taskError(const std::string& message) {
-    return std::make_shared<Error>(kFolderTaskFailed, message, false);
-}
+ErrorPtr taskError(const std::string& message) { return std::make_shared<Error>(kFolderTaskFailed, message, false); }
 
 // The error of a request's failure answer, with the built-in texts.
 ErrorPtr answerError(const std::shared_ptr<ApiBaseResponse>& response) {
@@ -110,7 +108,7 @@ std::shared_ptr<Folder> CreateFolderTask::createdFolder() {
 void CreateFolderTask::process() {
     auto request = std::make_shared<ApiCreateFolderRequest>(parent, kind, name);
     wireAnswers<CreateFolderTask, ApiCreateFolderResponse>(shared_from_this(), request,
-                                                            &CreateFolderTask::processCreateFolderResponse);
+                                                           &CreateFolderTask::processCreateFolderResponse);
     sendRequest(request);
 }
 
@@ -125,8 +123,8 @@ void CreateFolderTask::processCreateFolderResponse(const std::shared_ptr<ApiCrea
     }
     std::shared_ptr<Folder> created;
     const int32_t type = createdTypeOfKind(kind);
-    const bool written = writeOrFail(
-        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written =
+        writeOrFail(self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
             auto row = std::make_shared<MutableFolder>(GetContext());
             row->setParentID(parent ? parent->folderID() : std::string());
             row->setName(name);
@@ -196,14 +194,14 @@ void DeleteFolderTask::process() {
     }
     auto request = std::make_shared<ApiDeleteFolderRequest>(folder, kind);
     wireAnswers<DeleteFolderTask, ApiDeleteFolderResponse>(self, request,
-                                                            &DeleteFolderTask::processDeleteFolderResponse);
+                                                           &DeleteFolderTask::processDeleteFolderResponse);
     sendRequest(request);
 }
 
 void DeleteFolderTask::processDeleteFolderResponse(const std::shared_ptr<ApiDeleteFolderResponse>&) {
     auto self = shared_from_this();
-    const bool written = writeOrFail(
-        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written =
+        writeOrFail(self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
             if (!folder->deleteObject(connection)) {
                 rollback = true;
                 return;
@@ -234,14 +232,14 @@ void RenameFolderTask::process() {
     }
     auto request = std::make_shared<ApiRenameFolderRequest>(folder, name, kind);
     wireAnswers<RenameFolderTask, ApiRenameFolderResponse>(self, request,
-                                                            &RenameFolderTask::processRenameFolderResponse);
+                                                           &RenameFolderTask::processRenameFolderResponse);
     sendRequest(request);
 }
 
 void RenameFolderTask::processRenameFolderResponse(const std::shared_ptr<ApiRenameFolderResponse>&) {
     auto self = shared_from_this();
-    const bool written = writeOrFail(
-        self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
+    const bool written =
+        writeOrFail(self, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool& rollback) {
             auto copy = folder->mutableCopy();
             copy->setName(name);
             auto parentRow = parentOf(connection, copy->parentID());

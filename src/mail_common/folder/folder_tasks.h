@@ -37,8 +37,9 @@ class SDKContext;
 // The code a delete of a folder that still holds items or sub-folders fails
 // with; the service is not asked.
 inline constexpr int32_t kFolderNotEmpty = 251;
-// The code of a create whose answer names no new folder id, and of a task
-// whose folder row or database is missing.
+// The code of the tasks' own failures, each with its message: a create
+// answer that names no folder id, a delete whose folder's contents cannot be
+// counted, a missing folder row or database, a write that did not commit.
 inline constexpr int32_t kFolderTaskFailed = -999;
 
 class CreateFolderTask final : public BizBaseTask, public std::enable_shared_from_this<CreateFolderTask> {

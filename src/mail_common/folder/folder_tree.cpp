@@ -34,14 +34,14 @@ int32_t idNumber(const std::string& id) {
         value = std::min<int64_t>(value * 10 + (id[i] - '0'), kLimit);
     }
     if (negative) value = -value;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // Every parentID of the Folder table; nothing when it could not be read.
 std::optional<std::unordered_set<std::string>> parentIdsOf(const std::shared_ptr<gem::Connection>& connection) {
-    auto query = gem::SQLQuery::prepare(connection, "SELECT DISTINCT parentID FROM Folder WHERE parentID IS NOT NULL",
-                                        false);
+    auto query =
+        gem::SQLQuery::prepare(connection, "SELECT DISTINCT parentID FROM Folder WHERE parentID IS NOT NULL", false);
     if (!query || !connection) return std::nullopt;
     const uint64_t failures = connection->statementFailures();
     std::unordered_set<std::string> ids;
@@ -94,10 +94,9 @@ void FolderTree::buildTree(const std::vector<std::shared_ptr<Folder>>& folders) 
     for (const auto& folder : folders) {
         if (folder) sorted.push_back(folder);
     }
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) {
-                         return a->level() < b->level();
-                     });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) { return a->level() < b->level(); });
     for (const auto& folder : sorted) addFolder(folder);
     LogInfo(kModule, "buildTree", "", "end build Folder Tree");
 }
@@ -114,8 +113,10 @@ void FolderTree::addFolder(const std::shared_ptr<Folder>& folder) {
     node->parent = parent;
     parent->children.push_back(node);
     // An id seen before keeps its first node; this one is reachable only
-    // through its parent.
-    nodesById_.emplace(folder->folderID(), node);
+    // through its parent. A folder without an id (one that exists only
+    // here) is nobody's parent: top-level folders made here have an empty
+    // parent id.
+    if (!folder->folderID().empty()) nodesById_.emplace(folder->folderID(), node);
 }
 
 bool FolderTree::comesBefore(const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) {
@@ -140,10 +141,9 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
         FolderTreeNode* node = stack.back();
         stack.pop_back();
         if (node->folder) display.push_back(node);
-        std::stable_sort(node->children.begin(), node->children.end(),
-                         [](const FolderTreeNode* a, const FolderTreeNode* b) {
-                             return comesBefore(a->folder, b->folder);
-                         });
+        std::stable_sort(
+            node->children.begin(), node->children.end(),
+            [](const FolderTreeNode* a, const FolderTreeNode* b) { return comesBefore(a->folder, b->folder); });
         for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) stack.push_back(*it);
     }
 

@@ -66,8 +66,8 @@ std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::RenameFolder(const 
 std::shared_ptr<zorvel_gen::ICancel> QuenrakFolderSyncAgent::DeleteFolder(const std::shared_ptr<Folder>& folder,
                                                                           FolderAgentSuccess onSuccess,
                                                                           FolderAgentFailure onFailure) {
-    auto task = std::make_shared<DeleteFolderTask>(SDKContext::sharedInstance(), account_, folder,
-                                                   FolderKindOfFolder(folder));
+    auto task =
+        std::make_shared<DeleteFolderTask>(SDKContext::sharedInstance(), account_, folder, FolderKindOfFolder(folder));
     return queue(task, std::move(onSuccess), std::move(onFailure));
 }
 

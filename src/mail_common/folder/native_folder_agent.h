@@ -36,8 +36,8 @@ public:
                                                       const std::shared_ptr<Folder>& parentFolder,
                                                       FolderAgentSuccess onSuccess,
                                                       FolderAgentFailure onFailure) override;
-    std::shared_ptr<zorvel_gen::ICancel> RenameFolder(const std::shared_ptr<Folder>& folder,
-                                                      const std::string& newName, FolderAgentSuccess onSuccess,
+    std::shared_ptr<zorvel_gen::ICancel> RenameFolder(const std::shared_ptr<Folder>& folder, const std::string& newName,
+                                                      FolderAgentSuccess onSuccess,
                                                       FolderAgentFailure onFailure) override;
     std::shared_ptr<zorvel_gen::ICancel> DeleteFolder(const std::shared_ptr<Folder>& folder,
                                                       FolderAgentSuccess onSuccess,

@@ -31,8 +31,7 @@ const ApiDefinition& ApiCreateFolderRequest::Definition() {
     return *definition;
 }
 
-ApiCreateFolderRequest::ApiCreateFolderRequest(std::shared_ptr<Folder> parent_, int32_t kind_,
-                                               std::string folderName_)
+ApiCreateFolderRequest::ApiCreateFolderRequest(std::shared_ptr<Folder> parent_, int32_t kind_, std::string folderName_)
     : parent(std::move(parent_)), kind(kind_), folderName(std::move(folderName_)) {
     Definition();
 }

@@ -68,8 +68,8 @@ TEST(FolderKinds, StandardNamesOfTheSystemFolders) {
     const struct {
         int32_t type;
         const char* name;
-    } cases[] = {{0, "INBOX"}, {3, "DRAFTS"}, {4, "SENT"}, {5, "Deleted Messages"}, {6, "SPAM"},
-                 {1, ""},      {2, ""},       {7, ""},     {8, ""},                 {-1, ""}};
+    } cases[] = {{0, "INBOX"}, {3, "DRAFTS"}, {4, "SENT"}, {5, "Deleted Messages"}, {6, "SPAM"}, {1, ""}, {2, ""},
+                 {7, ""},      {8, ""},       {-1, ""}};
     for (const auto& c : cases) EXPECT_EQ(wan::StandardFolderName(c.type), c.name) << c.type;
 }
 
@@ -105,11 +105,15 @@ TEST_F(FolderQueries, ReadsByTypeIdAndLists) {
     EXPECT_EQ(rids(onRead([](auto c) { return wan::GetFoldersWithType(c, 8); })), (std::vector<uint64_t>{2, 3}));
 
     // The list reads: an empty list keeps the condition "1 = 1".
-    EXPECT_EQ(rids(onRead([](auto c) { return wan::GetFoldersWithTypes(c, {0, 104}); })),
+    EXPECT_EQ(rids(onRead([](auto c) {
+                  return wan::GetFoldersWithTypes(c, {0, 104});
+              })),
               (std::vector<uint64_t>{1, 4}));
     EXPECT_EQ(rids(onRead([](auto c) { return wan::GetFoldersWithTypes(c, {}); })),
               (std::vector<uint64_t>{1, 2, 3, 4}));
-    EXPECT_EQ(rids(onRead([](auto c) { return wan::GetFoldersWithFolderIds(c, {"2", "4", "x"}); })),
+    EXPECT_EQ(rids(onRead([](auto c) {
+                  return wan::GetFoldersWithFolderIds(c, {"2", "4", "x"});
+              })),
               (std::vector<uint64_t>{2, 4}));
     EXPECT_EQ(rids(onRead([](auto c) { return wan::GetFoldersWithFolderIds(c, {}); })),
               (std::vector<uint64_t>{1, 2, 3, 4}));
@@ -150,9 +154,15 @@ TEST_F(FolderQueries, ChildrenAndItemCounts) {
         std::shared_ptr<wan::Folder> folder;
         int32_t count;
     } cases[] = {
-        {0, p, 2},     {3, p, 2},  {-7, p, 2},  {1, p, 1}, {0, lone, 1}, {1, lone, 0},
+        {0, p, 2},
+        {3, p, 2},
+        {-7, p, 2},
+        {1, p, 1},
+        {0, lone, 1},
+        {1, lone, 0},
         // No Calendar table: the count cannot be read, which is not "empty".
-        {2, p, -1},    {0, nullptr, -1},
+        {2, p, -1},
+        {0, nullptr, -1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(onRead([&](auto conn) { return wan::CountItemsInFolder(conn, c.kind, c.folder); }), c.count)

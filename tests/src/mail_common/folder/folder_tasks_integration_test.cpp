@@ -81,9 +81,8 @@ protected:
 
     std::shared_ptr<wan::Folder> row(const std::string& folderId) {
         std::shared_ptr<wan::Folder> found;
-        world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-            found = wan::GetFolderWithFolderId(c, folderId);
-        });
+        world.database->executeReadAndWait(
+            [&](const std::shared_ptr<gem::ReadConnection>& c) { found = wan::GetFolderWithFolderId(c, folderId); });
         return found;
     }
     std::string value(const std::string& sql) {
@@ -119,7 +118,8 @@ TEST_F(FolderTasks, CreatesATopLevelMailFolderOnceTheServiceAgreed) {
     EXPECT_EQ(out.code, 0) << out.message;
     EXPECT_EQ(out.calls, 1);
     EXPECT_TRUE(out.onMain);
-    EXPECT_EQ(sent("v1/folder/add"), (std::vector<json>{{{"folderType", "1"}, {"folderName", "X"}, {"parentId", "0"}}}));
+    EXPECT_EQ(sent("v1/folder/add"),
+              (std::vector<json>{{{"folderType", "1"}, {"folderName", "X"}, {"parentId", "0"}}}));
 
     auto created = task->createdFolder();
     ASSERT_NE(created, nullptr);
@@ -162,10 +162,9 @@ TEST_F(FolderTasks, CreatesChildrenAndCalendarFoldersWithTheirKindsType) {
         auto parent = c.parent[0] ? row(c.parent) : nullptr;
         auto task = std::make_shared<wan::CreateFolderTask>(sdk(), world.account, parent, c.kind, c.name);
         EXPECT_EQ(run(task).code, 0);
-        EXPECT_EQ(sent("v1/folder/add"),
-                  (std::vector<json>{{{"folderType", c.folderType},
-                                      {"folderName", c.name},
-                                      {"parentId", c.parent[0] ? c.parent : "0"}}}));
+        EXPECT_EQ(sent("v1/folder/add"), (std::vector<json>{{{"folderType", c.folderType},
+                                                             {"folderName", c.name},
+                                                             {"parentId", c.parent[0] ? c.parent : "0"}}}));
         auto created = task->createdFolder();
         ASSERT_NE(created, nullptr);
         auto stored = row(created->folderID());
@@ -252,10 +251,12 @@ TEST_F(FolderTasks, ADeleteOfAFolderThatIsNotEmptyOrCannotBeCountedAsksNobody) {
 
 TEST_F(FolderTasks, DeletesRowsAndRefreshesTheParentsChildFlag) {
     world.exec("CREATE TABLE IF NOT EXISTS Mail (rid INTEGER PRIMARY KEY, folderRID INTEGER)");
+    // A folder that exists only here has no id: it is no top-level folder's parent.
+    local({"", 7, "Outbox", "", 0, "Outbox/", 7});
     both({"p", 8, "P", "", 0, "P/", 8}, 12);
     both({"c1", 8, "C1", "p", 1, "P/C1/", 8}, 12);
     both({"c2", 8, "C2", "p", 1, "P/C2/", 8}, 12);
-    world.exec("UPDATE Folder SET hasChildFolder = 1 WHERE folderID = 'p'");
+    world.exec("UPDATE Folder SET hasChildFolder = (folderID = 'p')");
 
     const struct {
         const char* folderId;
@@ -264,18 +265,19 @@ TEST_F(FolderTasks, DeletesRowsAndRefreshesTheParentsChildFlag) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.folderId);
         world.service().clearRequests();
-        auto task = std::make_shared<wan::DeleteFolderTask>(sdk(), world.account, row(s.folderId),
-                                                            wan::kFolderKindMail);
+        auto task =
+            std::make_shared<wan::DeleteFolderTask>(sdk(), world.account, row(s.folderId), wan::kFolderKindMail);
         EXPECT_EQ(run(task).code, 0);
-        EXPECT_EQ(sent("v1/folder/remove"),
-                  (std::vector<json>{{{"folderType", "1"}, {"folderId", s.folderId}}}));
+        EXPECT_EQ(sent("v1/folder/remove"), (std::vector<json>{{{"folderType", "1"}, {"folderId", s.folderId}}}));
         EXPECT_EQ(row(s.folderId), nullptr);
         EXPECT_FALSE(onService(s.folderId));
         EXPECT_EQ(value("SELECT hasChildFolder FROM Folder WHERE folderID = 'p'"), s.parentFlag);
+        EXPECT_EQ(value("SELECT hasChildFolder FROM Folder WHERE name = 'Outbox'"), "0");
     }
 }
 
 TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
+    local({"", 7, "Outbox", "", 0, "Outbox/", 7});
     both({"p", 8, "P", "", 0, "P/", 8}, 12);
     both({"c", 8, "C", "p", 1, "P/C/", 8}, 12);
     both({"cc", 8, "CC", "c", 2, "P/C/CC/", 8}, 12);
@@ -288,15 +290,14 @@ TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.folderId);
         world.service().clearRequests();
-        auto task = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row(s.folderId),
-                                                            wan::kFolderKindMail, s.name);
+        auto task = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row(s.folderId), wan::kFolderKindMail,
+                                                            s.name);
         EXPECT_STREQ(task->className(), "RenameFolderTask");
         const Outcome out = run(task);
         EXPECT_EQ(out.code, 0) << out.message;
         EXPECT_TRUE(out.onMain);
-        EXPECT_EQ(sent("v1/folder/rename"), (std::vector<json>{{{"folderType", "1"},
-                                                                  {"newFolderName", s.name},
-                                                                  {"folderId", s.folderId}}}));
+        EXPECT_EQ(sent("v1/folder/rename"),
+                  (std::vector<json>{{{"folderType", "1"}, {"newFolderName", s.name}, {"folderId", s.folderId}}}));
         EXPECT_EQ(row(s.folderId)->name(), s.name);
         EXPECT_EQ(row(s.folderId)->path(), s.path);
     }
@@ -305,8 +306,8 @@ TEST_F(FolderTasks, RenameWritesNameAndPathBelowTheParent) {
 
     // Refused by the service: the row stays as it is.
     local({"only-here", 8, "Only", "", 0, "Only/", 8});
-    auto refused = std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row("only-here"),
-                                                           wan::kFolderKindMail, "New");
+    auto refused =
+        std::make_shared<wan::RenameFolderTask>(sdk(), world.account, row("only-here"), wan::kFolderKindMail, "New");
     const Outcome out = run(refused);
     EXPECT_EQ(out.calls, 1);
     EXPECT_NE(out.code, 0);

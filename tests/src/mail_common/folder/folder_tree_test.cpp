@@ -16,7 +16,7 @@ namespace {
 
 using mailcommontest::UserDatabase;
 
-struct Spec {
+struct TreeRow {
     const char* name;
     const char* folderId;
     const char* parentId;
@@ -29,14 +29,15 @@ constexpr int64_t kNone = wan::FolderTree::kNoOrder;
 
 class FolderTreeTest : public ::testing::Test {
 protected:
-    void add(const std::vector<Spec>& specs, const std::string& extraColumns = "", const std::string& extra = "") {
-        for (const auto& s : specs) {
-            const int32_t ancestor = s.type == 8 ? 8 : s.type;
-            db.exec("INSERT INTO Folder (rid, name, folderID, parentID, type, level, \"order\", ancestorType, "
-                    "calculatedOrder, hasChildFolder" +
-                    extraColumns + ") VALUES (" + std::to_string(nextRid_++) + ", '" + s.name + "', '" + s.folderId +
-                    "', '" + s.parentId + "', " + std::to_string(s.type) + ", " + std::to_string(s.level) + ", " +
-                    std::to_string(s.order) + ", " + std::to_string(ancestor) + ", 77, 0" + extra + ")");
+    void add(const std::vector<TreeRow>& rows) {
+        for (const auto& s : rows) {
+            // ancestorType is the type itself: the order of system folders.
+            db.exec(
+                "INSERT INTO Folder (rid, name, folderID, parentID, type, level, \"order\", ancestorType, "
+                "calculatedOrder, hasChildFolder) VALUES (" +
+                std::to_string(nextRid_++) + ", '" + s.name + "', '" + s.folderId + "', '" + s.parentId + "', " +
+                std::to_string(s.type) + ", " + std::to_string(s.level) + ", " + std::to_string(s.order) + ", " +
+                std::to_string(s.type) + ", 77, 0)");
         }
     }
 
@@ -102,6 +103,10 @@ TEST_F(FolderTreeTest, OrdersSystemThenUserFoldersAndSurvivesRowsThatAreNoTree) 
         {"dup2", "600", "0", 8, 0, 8},
         {"A", "200", "0", 8, 0, 1},
         {"drafts", "3", "0", 3, 0, kNone},
+        // A folder that exists only here has no id; a folder made here sits at
+        // the top with an empty parent id, not below it.
+        {"outbox", "", "", 7, 0, kNone},
+        {"made", "700", "", 8, 0, kNone},
         // Not a mail folder, so not in the tree; it still makes n20 a parent.
         {"contact child", "900", "20", 104, 1, kNone},
     });
@@ -110,16 +115,33 @@ TEST_F(FolderTreeTest, OrdersSystemThenUserFoldersAndSurvivesRowsThatAreNoTree) 
 
     EXPECT_GT(recalculate(), 0);
     EXPECT_EQ(displayed(), (std::vector<std::string>{
-                               "inbox:0", "drafts:0", "sent:0", "trash:0", "spam:0",
+                               "inbox:0",
+                               "drafts:0",
+                               "sent:0",
+                               "trash:0",
+                               "spam:0",
+                               "outbox:0",
                                // Given orders, each parent followed by its subtree.
-                               "A:1", "A1:0", "B:0", "u3:0", "u5:0", "dup1:0", "dup2:0",
+                               "A:1",
+                               "A1:0",
+                               "B:0",
+                               "u3:0",
+                               "u5:0",
+                               "dup1:0",
+                               "dup2:0",
                                // No order: by id as a number; the orphan, the
                                // self-parented folder and the cycle hang at the top.
-                               "n20:1", "n100:0", "orphan:0", "self:1", "cycle1:1", "cycle2:1",
+                               "n20:1",
+                               "n100:0",
+                               "orphan:0",
+                               "self:1",
+                               "cycle1:1",
+                               "cycle2:1",
+                               "made:0",
                            }));
     EXPECT_EQ(db.column("SELECT calculatedOrder FROM Folder WHERE name IN ('inbox', 'A1', 'cycle2') "
                         "ORDER BY calculatedOrder"),
-              (std::vector<std::string>{"0", "6", "17"}));
+              (std::vector<std::string>{"0", "7", "18"}));
 
     // Nothing changed: nothing is written.
     EXPECT_EQ(recalculate(), 0);
@@ -151,8 +173,7 @@ TEST(FolderSiblingOrder, IdsThatAreNotPlainNumbers) {
         return std::static_pointer_cast<wan::Folder>(f);
     };
     // Each id comes before the next: read as the number it begins with.
-    const std::vector<std::string> ascending = {"-99999999999", "-5", "abc", " 3", "+4x", "20", "100",
-                                                "99999999999"};
+    const std::vector<std::string> ascending = {"-99999999999", "-5", "abc", " 3", "+4x", "20", "100", "99999999999"};
     for (size_t i = 0; i + 1 < ascending.size(); ++i) {
         EXPECT_TRUE(wan::FolderTree::comesBefore(user(ascending[i]), user(ascending[i + 1])))
             << ascending[i] << " < " << ascending[i + 1];
@@ -180,8 +201,9 @@ TEST_F(FolderTreeTest, CollapseVisibilityAndSubtrees) {
     EXPECT_FALSE(tree.isShown(row("deeper")));
     EXPECT_TRUE(tree.isShown(row("deep")));
 
-    db.exec("UPDATE Folder SET collapseStatus = -1 WHERE name = 'deep'; "
-            "UPDATE Folder SET collapseStatus = 1 WHERE name = 'other'");
+    db.exec(
+        "UPDATE Folder SET collapseStatus = -1 WHERE name = 'deep'; "
+        "UPDATE Folder SET collapseStatus = 1 WHERE name = 'other'");
     wan::FolderTree second;
     second.buildTree(mailRows());
     EXPECT_FALSE(second.isCollapsed(row("deep")));
