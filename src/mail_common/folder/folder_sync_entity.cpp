@@ -1,8 +1,11 @@
 #include "src/mail_common/folder/folder_sync_entity.h"
 
+#include <optional>
+
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "attendee.h"
 #include "driver/util/log_line.h"
+#include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_data_trigger.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/space_sync_entity.h"
@@ -23,7 +26,7 @@ bool present(const json11::Json& item, const char* key) { return !item[key].is_n
 
 // The first row with that service id inside one space (0: outside every
 // space), so that a folder of another space with the same id is never
-// taken for the parent.
+// taken for it.
 std::shared_ptr<Folder> findInSpace(const std::shared_ptr<gem::Connection>& connection, const std::string& folderId,
                                    uint64_t spaceRID) {
     auto query = Folder::queryWithCondition("folderID = ? AND spaceRID = ? LIMIT 1", connection, true);
@@ -35,6 +38,29 @@ std::shared_ptr<Folder> findInSpace(const std::shared_ptr<gem::Connection>& conn
     return row;
 }
 
+
+// What placing a child needs of its parent.
+struct ParentPlace {
+    int32_t ancestorType = 0;
+    std::string path;
+    int32_t type = 0;
+};
+
+// The first folder with that id in the same space (0: outside every space),
+// read without building a row object: most items of a full answer ask for
+// their parent.
+std::optional<ParentPlace> findParent(const std::shared_ptr<gem::Connection>& connection, const std::string& folderId,
+                                      uint64_t spaceRID) {
+    auto query = gem::SQLQuery::prepare(
+        connection, "SELECT ancestorType, path, type FROM Folder WHERE folderID = ? AND spaceRID = ? LIMIT 1", true);
+    if (!query) return std::nullopt;
+    query->bind(folderId);
+    query->bind(spaceRID);
+    std::optional<ParentPlace> place;
+    if (query->next()) place = ParentPlace{query->int32ValueAtIndex(0), query->stringValueAtIndex(1), query->int32ValueAtIndex(2)};
+    query->reset();
+    return place;
+}
 
 bool deleteFolders(const std::shared_ptr<gem::Connection>& connection, const char* condition,
                    const std::function<void(gem::SQLQuery&)>& bind) {
@@ -87,7 +113,16 @@ bool FolderSyncEntity::ExistsLocally(const std::shared_ptr<SyncContext>& context
 void FolderSyncEntity::OnModify(const std::shared_ptr<SyncContext>& context) { (void)context; }
 
 std::shared_ptr<Folder> FolderSyncEntity::findOwnRow(const std::shared_ptr<gem::Connection>& connection) const {
-    return GetFolderWithFolderIdAndType(connection, folderId_, LocalFolderTypeFromServerType(serverType_));
+    // "+type" keeps the planner on the folder id's index: without table
+    // statistics it takes the type's, which holds nearly every user folder,
+    // and a full answer then reads the whole table once per item.
+    auto query = Folder::queryWithCondition("folderID = ? AND +type = ?", connection, true);
+    if (!query) return nullptr;
+    query->bind(folderId_);
+    query->bind(LocalFolderTypeFromServerType(serverType_));
+    auto row = query->next() ? Folder::objectFromQuery(query, 0, true) : nullptr;
+    query->reset();
+    return row;
 }
 
 std::shared_ptr<MutableFolder> FolderSyncEntity::rowToUpdate(const std::shared_ptr<gem::Connection>& connection) const {
@@ -127,12 +162,12 @@ void FolderSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
         row->setPath(name_ + "/");
         row->setAncestorType(row->type());
         row->setOrder(order_);
-    } else if (auto parent = findInSpace(connection, parentId_, rid)) {
-        row->setAncestorType(parent->ancestorType());
-        row->setPath(parent->path() + name_ + "/");
+    } else if (auto parent = findParent(connection, parentId_, rid)) {
+        row->setAncestorType(parent->ancestorType);
+        row->setPath(parent->path + name_ + "/");
         row->setOrder(order_);
         // A folder under a system folder is shown at the top level.
-        if (parent->type() != kLocalFolderUserMail) {
+        if (parent->type != kLocalFolderUserMail) {
             row->setPath(name_ + "/");
             row->setLevel(0);
         }

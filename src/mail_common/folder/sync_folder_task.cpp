@@ -24,6 +24,15 @@ namespace {
 
 constexpr const char* kTaskName = "SyncFolderTask";
 
+// Every parentID of the Folder table, in one read; false when it fails.
+bool ReadParentIds(const std::shared_ptr<gem::Connection>& connection, std::unordered_set<std::string>& ids) {
+    auto query = gem::SQLQuery::prepare(connection, "SELECT DISTINCT parentID FROM Folder", true);
+    if (!query) return false;
+    while (query->next()) ids.insert(query->stringValueAtIndex(0));
+    query->reset();
+    return true;
+}
+
 void postNotice(const char* name, const std::string& account) {
     if (auto center = NotificationCenter::defaultCenter()) {
         center->postNotification(name, json11::Json::object{{"account", account}});
@@ -146,13 +155,20 @@ void SyncFolderTask::processFolderSyncResponse(const std::shared_ptr<ApiFolderSy
                 entity->OnDelete(syncContext);
             }
         }
-        for (const auto& parentId : parents) {
-            if (syncContext->failed()) break;
-            auto parent = GetFolderWithFolderId(connection, parentId);
-            if (!parent) continue;
-            auto row = parent->mutableCopy();
-            row->setHasChildFolder(HasChildFolder(connection, parentId));
-            if (!row->updateObject(connection)) syncContext->MarkFailed("parent folder not updated");
+        if (!parents.empty() && !syncContext->failed()) {
+            // One read of the parent ids answers every parent's child flag
+            // (the column has no index: a query per parent reads the whole
+            // table each time).
+            std::unordered_set<std::string> withChildren;
+            if (!ReadParentIds(connection, withChildren)) syncContext->MarkFailed("parent ids not read");
+            for (const auto& parentId : parents) {
+                if (syncContext->failed()) break;
+                auto parent = GetFolderWithFolderId(connection, parentId);
+                if (!parent) continue;
+                auto row = parent->mutableCopy();
+                row->setHasChildFolder(withChildren.count(parentId) != 0);
+                if (!row->updateObject(connection)) syncContext->MarkFailed("parent folder not updated");
+            }
         }
         if (!syncContext->failed()) UpdateUnreadFolderCount(connection);
         if (!syncContext->failed() && !response->folders.empty()) {
