@@ -321,12 +321,18 @@ TEST_F(FolderModuleTest, ASpaceOfTheBusinessTypeSyncsItsFolders) {
     ASSERT_EQ(ids(notes), (std::vector<std::string>{"n1"}));
     EXPECT_EQ(notes[0]->spaceRID(), space->rid());
 
+    // The space's stored key names it as well.
+    module->refreshFoldersForBizType(world.account, "A/NOTE", [&] { successes++; },
+                                     [&](const Error& e) { codes.push_back(e->error_code()); });
+    ASSERT_TRUE(runMainUntil([&] { return successes + codes.size() > 1; }));
+    EXPECT_EQ(successes, 2);
+
     // A business type without a Space row fails as the space sync does.
     module->refreshFoldersForBizType(world.account, "X", [&] { successes++; },
                                      [&](const Error& e) { codes.push_back(e->error_code()); });
     ASSERT_TRUE(runMainUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, (std::vector<int64_t>{wan::FolderModule::kNoSpaceErrorCode}));
-    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(successes, 2);
 }
 
 TEST_F(FolderModuleTest, AFolderListPushRefreshesThroughTheModule) {
