@@ -195,7 +195,13 @@ void FolderItem::set_subfolders(std::vector<std::shared_ptr<zorvel_gen::FolderIt
 
 acd::ACDVariant FolderItem::valueForKey(const std::string& key) const {
     auto row = folder();
-    return row ? row->valueForKey(key) : acd::ACDVariant();
+    if (!row) return acd::ACDVariant();
+    // The two setters leave a changed copy as the row: its getters answer the
+    // new values, its key-value form only the stored ones, so the changed
+    // columns are read through the getters.
+    if (key == "shouldPush") return acd::ACDVariant(row->shouldPush());
+    if (key == "name") return acd::ACDVariant(row->name());
+    return row->valueForKey(key);
 }
 
 void FolderItem::set_should_push(bool value) {

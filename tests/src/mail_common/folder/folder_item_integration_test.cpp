@@ -232,6 +232,7 @@ TEST_F(FolderItemTest, SettersWriteTheRowOrPostTheVisitDate) {
     auto folder = item(row);
     folder->set_should_push(true);
     EXPECT_TRUE(folder->should_push());
+    EXPECT_TRUE(folder->valueForKey("shouldPush").boolValue());  // as the lists read it
     ASSERT_TRUE(runMainUntil([&] { return dbValue("shouldPush", row) == "1"; }));
     EXPECT_EQ(dbValue("name", row), "own");
 
