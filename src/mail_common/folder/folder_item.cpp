@@ -9,6 +9,7 @@
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "driver/error/error.h"
 #include "driver/event/notification_center.h"
 #include "driver/monitor/async_call_monitor.h"
 #include "driver/util/log_line.h"
@@ -194,7 +195,13 @@ void FolderItem::set_subfolders(std::vector<std::shared_ptr<zorvel_gen::FolderIt
 
 acd::ACDVariant FolderItem::valueForKey(const std::string& key) const {
     auto row = folder();
-    return row ? row->valueForKey(key) : acd::ACDVariant();
+    if (!row) return acd::ACDVariant();
+    // The two setters leave a changed copy as the row: its getters answer the
+    // new values, its key-value form only the stored ones, so the changed
+    // columns are read through the getters.
+    if (key == "shouldPush") return acd::ACDVariant(row->shouldPush());
+    if (key == "name") return acd::ACDVariant(row->name());
+    return row->valueForKey(key);
 }
 
 void FolderItem::set_should_push(bool value) {
@@ -395,11 +402,7 @@ void FolderItem::Create(const Callback& callback) {
                         answer(callback, 0, "", "");
                     },
                     [callback](const std::shared_ptr<zorvel_gen::Error>& error) {
-                        if (error) {
-                            answer(callback, error->error_code(), error->error_msg(), error->domain());
-                        } else {
-                            answer(callback, FolderItem::kUnsupportedErrorCode, "", kDomain);
-                        }
+                        AnswerCallback(callback, error ? error : std::make_shared<Error>(kUnsupportedErrorCode, "", false));
                     });
 }
 

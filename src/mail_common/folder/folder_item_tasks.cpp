@@ -25,7 +25,9 @@ bool queue(const std::shared_ptr<AMBaseTask>& task) {
     return true;
 }
 
-void answer(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, const ErrorPtr& error) {
+}  // namespace
+
+void AnswerCallback(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, const ErrorPtr& error) {
     if (!callback) return;
     if (error) {
         callback->call(error->error_code(), error->error_msg(), error->domain());
@@ -33,8 +35,6 @@ void answer(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, cons
         callback->call(0, "", "");
     }
 }
-
-}  // namespace
 
 void QueueRenameTask(const std::shared_ptr<User>& user, const std::shared_ptr<Folder>& row, int32_t kind,
                      const std::string& name) {
@@ -44,11 +44,11 @@ void QueueRenameTask(const std::shared_ptr<User>& user, const std::shared_ptr<Fo
 
 void QueueDeleteTask(const std::shared_ptr<User>& user, const std::shared_ptr<Folder>& row, int32_t kind,
                      const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    if (!user || !user->account() || !row) return answer(callback, unavailable());
+    if (!user || !user->account() || !row) return AnswerCallback(callback, unavailable());
     auto task = std::make_shared<DeleteFolderTask>(SDKContext::sharedInstance(), user->account(), row, kind);
-    task->successCallback = [callback] { answer(callback, nullptr); };
-    task->failureCallback = [callback](const ErrorPtr& error) { answer(callback, error ? error : unavailable()); };
-    if (!queue(task)) answer(callback, unavailable());
+    task->successCallback = [callback] { AnswerCallback(callback, nullptr); };
+    task->failureCallback = [callback](const ErrorPtr& error) { AnswerCallback(callback, error ? error : unavailable()); };
+    if (!queue(task)) AnswerCallback(callback, unavailable());
 }
 
 void QueueCreateTask(const std::shared_ptr<User>& user, const std::shared_ptr<Folder>& parent, int32_t kind,

@@ -19,6 +19,11 @@ class User;
 
 using FolderFailure = std::function<void(const std::shared_ptr<zorvel_gen::Error>&)>;
 
+// Calls `callback` (when set) with the error's code, message and domain, or
+// with success for a null error.
+void AnswerCallback(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback,
+                    const std::shared_ptr<zorvel_gen::Error>& error);
+
 // Renames on the service, then locally; the outcome is not reported.
 void QueueRenameTask(const std::shared_ptr<User>& user, const std::shared_ptr<Folder>& row, int32_t kind,
                      const std::string& name);

@@ -24,7 +24,11 @@ protected:
         cache->Setup();
         cache->setChangeCallback([this] { rebuilds++; });
     }
-    bool rebuilt(int atLeast) { return runMainUntil([&] { return rebuilds >= atLeast; }); }
+    // The list may report a change more than once; tests wait for what the
+    // cache shows rather than for a number of rebuilds.
+    bool shows(const std::string& key) {
+        return runMainUntil([&] { return cache->folderWithFolderId(key) != nullptr; });
+    }
     // Gives a paused list every chance to show a change it should not show.
     void settle() {
         quenrak::test::flushWrites(world.database);
@@ -54,8 +58,8 @@ TEST_F(FolderCacheTest, IndexesOwnFoldersByRidIdIdWithTypeAndType) {
     EXPECT_FALSE(cache->loaded());
     EXPECT_EQ(cache->folderWithFolderId("12"), nullptr);
     EXPECT_EQ(rebuilds, 0);
-    ASSERT_TRUE(rebuilt(1));
-    EXPECT_TRUE(cache->loaded());
+    ASSERT_TRUE(runMainUntil([&] { return cache->loaded(); }));
+    EXPECT_GE(rebuilds, 1);
 
     const std::vector<std::pair<std::string, std::string>> byKey = {
         {"1", "1"}, {"12", "12"}, {"12-8", "12"}, {"30-8", "30"}, {"1-0", "1"},
@@ -84,25 +88,22 @@ TEST_F(FolderCacheTest, IndexesOwnFoldersByRidIdIdWithTypeAndType) {
     cache->setChangeCallback([&] { late++; });
     EXPECT_EQ(late, 1);
     world.store({world.row("40", 8)});
-    ASSERT_TRUE(runMainUntil([&] { return late >= 2; }));
-    EXPECT_EQ(idOf(cache->folderWithFolderId("40")), "40");
+    ASSERT_TRUE(shows("40"));
+    EXPECT_GE(late, 2);
 }
 
 TEST_F(FolderCacheTest, AFullSyncKeepsTheOldItemsUntilItEndsThenAnnouncesOnce) {
     world.store({world.row("12", 8)});
     foldertest::NoticeLog notices({wan::FolderCache::kFolderFullSync});
     start();
-    ASSERT_TRUE(rebuilt(1));
+    ASSERT_TRUE(shows("12"));
 
     // Another account's full sync changes nothing here: changes still show.
     post(wan::FolderCache::kForceFullSyncBegin, "bob@example.com");
     post(wan::FolderCache::kForceFullSyncOccured, "bob@example.com");
     world.store({world.row("20", 8)});
-    ASSERT_TRUE(rebuilt(2));
-    EXPECT_EQ(idOf(cache->folderWithFolderId("20")), "20");
+    ASSERT_TRUE(shows("20"));
     EXPECT_EQ(notices.count(wan::FolderCache::kFolderFullSync), 0u);
-    auto before = cache->folderWithFolderId("12");
-    ASSERT_TRUE(before);
 
     // This account's: the rows go and come back, the cache keeps answering
     // with the items it had.
@@ -110,14 +111,14 @@ TEST_F(FolderCacheTest, AFullSyncKeepsTheOldItemsUntilItEndsThenAnnouncesOnce) {
     world.exec("DELETE FROM Folder WHERE rid > 0");  // a bare DELETE would skip the change hook
     world.store({world.row("50", 8)});
     settle();
-    EXPECT_EQ(rebuilds, 2);
-    EXPECT_EQ(cache->folderWithFolderId("12"), before);
+    EXPECT_EQ(idOf(cache->folderWithFolderId("12")), "12");
+    EXPECT_EQ(idOf(cache->folderWithType(8)), "12");
     EXPECT_EQ(cache->folderWithFolderId("50"), nullptr);
+    EXPECT_EQ(notices.count(wan::FolderCache::kFolderFullSync), 0u);
 
     post(wan::FolderCache::kForceFullSyncOccured, synctest::kEmail);
-    ASSERT_TRUE(rebuilt(3));
+    ASSERT_TRUE(shows("50"));
     EXPECT_EQ(cache->folderWithFolderId("12"), nullptr);
-    EXPECT_EQ(idOf(cache->folderWithFolderId("50")), "50");
     ASSERT_EQ(notices.count(wan::FolderCache::kFolderFullSync), 1u);
     EXPECT_EQ(notices.all()[0].userInfo.at("account").string_value(), synctest::kEmail);
 
@@ -125,22 +126,21 @@ TEST_F(FolderCacheTest, AFullSyncKeepsTheOldItemsUntilItEndsThenAnnouncesOnce) {
     // ignored.
     wan::NotificationCenter::defaultCenter()->postNotification(wan::FolderCache::kForceFullSyncBegin, {});
     world.store({world.row("60", 8)});
-    ASSERT_TRUE(rebuilt(4));
-    EXPECT_EQ(idOf(cache->folderWithFolderId("60")), "60");
+    ASSERT_TRUE(shows("60"));
     EXPECT_EQ(notices.count(wan::FolderCache::kFolderFullSync), 1u);
 }
 
 TEST_F(FolderCacheTest, ResetEmptiesAtOnceAndFillsFromTheNewList) {
     world.store({world.row("12", 8)});
     start();
-    ASSERT_TRUE(rebuilt(1));
+    ASSERT_TRUE(shows("12"));
     auto before = cache->folderWithFolderId("12");
 
     cache->Reset();
     EXPECT_FALSE(cache->loaded());
     EXPECT_EQ(cache->folderWithFolderId("12"), nullptr);
     EXPECT_EQ(cache->folderWithType(8), nullptr);
-    ASSERT_TRUE(rebuilt(2));
+    ASSERT_TRUE(shows("12"));
     auto after = cache->folderWithFolderId("12");
     ASSERT_TRUE(after);
     EXPECT_NE(after, before);  // items of the new list
@@ -151,8 +151,7 @@ TEST_F(FolderCacheTest, ResetEmptiesAtOnceAndFillsFromTheNewList) {
     settle();
     EXPECT_EQ(cache->folderWithFolderId("70"), nullptr);
     post(wan::FolderCache::kForceFullSyncOccured, synctest::kEmail);
-    ASSERT_TRUE(rebuilt(3));
-    EXPECT_EQ(idOf(cache->folderWithFolderId("70")), "70");
+    ASSERT_TRUE(shows("70"));
 }
 
 TEST_F(FolderCacheTest, AUserWithoutADatabaseGetsAnEmptyCache) {

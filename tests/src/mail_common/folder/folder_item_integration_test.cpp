@@ -139,8 +139,9 @@ TEST_F(FolderItemTest, ASharedFolderSyncsAtOnceAndAnOwnOneAfterTheBatch) {
     zorvel::platform::MainLoop::instance()->setTimeSource(clock);
     const auto start = clock->now();
 
+    foldertest::Answers sharedAnswers;
     auto sharedItem = item(shared);
-    sharedItem->Sync(answers.make());
+    sharedItem->Sync(sharedAnswers.make());
     ASSERT_EQ(worker->calls.size(), 1u);
     EXPECT_EQ(worker->calls[0].folders, (std::vector<std::string>{"shared"}));
     EXPECT_EQ(worker->calls[0].at, start);
@@ -161,15 +162,15 @@ TEST_F(FolderItemTest, ASharedFolderSyncsAtOnceAndAnOwnOneAfterTheBatch) {
     EXPECT_FALSE(ownItem->has_more());
     worker->calls[1].callback->call(0, "", "");
     worker->calls[0].callback->call(5, "busy", "d");
-    ASSERT_TRUE(runMainUntil([&] { return answers.count() == 2; }));
+    ASSERT_TRUE(runMainUntil([&] { return answers.count() == 1 && sharedAnswers.count() == 1; }));
     EXPECT_TRUE(ownItem->has_more());
     EXPECT_TRUE(sharedItem->has_more());  // re-read whatever the code
-    const auto heard = answers.heard();
-    EXPECT_EQ(heard[0].code, 0);
-    EXPECT_EQ(heard[1].code, 5);
-    EXPECT_EQ(heard[1].message, "busy");
+    EXPECT_EQ(answers.heard()[0].code, 0);
+    EXPECT_EQ(sharedAnswers.heard()[0].code, 5);
+    EXPECT_EQ(sharedAnswers.heard()[0].message, "busy");
     foldertest::drainMain();
-    EXPECT_EQ(answers.count(), 2u);
+    EXPECT_EQ(answers.count(), 1u);
+    EXPECT_EQ(sharedAnswers.count(), 1u);
 }
 
 TEST_F(FolderItemTest, LoadMoreReReadsOnlyAfterSuccessAndAGoneItemStillAnswers) {
@@ -231,6 +232,7 @@ TEST_F(FolderItemTest, SettersWriteTheRowOrPostTheVisitDate) {
     auto folder = item(row);
     folder->set_should_push(true);
     EXPECT_TRUE(folder->should_push());
+    EXPECT_TRUE(folder->valueForKey("shouldPush").boolValue());  // as the lists read it
     ASSERT_TRUE(runMainUntil([&] { return dbValue("shouldPush", row) == "1"; }));
     EXPECT_EQ(dbValue("name", row), "own");
 

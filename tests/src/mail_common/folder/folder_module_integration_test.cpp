@@ -8,6 +8,7 @@
 #include "src/mail_common/folder/folder_agent_provider.h"
 #include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/folder/folder_tasks.h"
+#include "src/mail_common/push/auto_syncer.h"
 #include "tests/src/mail_common/folder/folder_module_world.h"
 #include "tests/support/capture_logger.h"
 
@@ -320,12 +321,46 @@ TEST_F(FolderModuleTest, ASpaceOfTheBusinessTypeSyncsItsFolders) {
     ASSERT_EQ(ids(notes), (std::vector<std::string>{"n1"}));
     EXPECT_EQ(notes[0]->spaceRID(), space->rid());
 
+    // The space's stored key names it as well.
+    module->refreshFoldersForBizType(world.account, "A/NOTE", [&] { successes++; },
+                                     [&](const Error& e) { codes.push_back(e->error_code()); });
+    ASSERT_TRUE(runMainUntil([&] { return successes + codes.size() > 1; }));
+    EXPECT_EQ(successes, 2);
+
     // A business type without a Space row fails as the space sync does.
     module->refreshFoldersForBizType(world.account, "X", [&] { successes++; },
                                      [&](const Error& e) { codes.push_back(e->error_code()); });
     ASSERT_TRUE(runMainUntil([&] { return !codes.empty(); }));
     EXPECT_EQ(codes, (std::vector<int64_t>{wan::FolderModule::kNoSpaceErrorCode}));
-    EXPECT_EQ(successes, 1);
+    EXPECT_EQ(successes, 2);
+}
+
+TEST_F(FolderModuleTest, AFolderListPushRefreshesThroughTheModule) {
+    useScriptedAgent();
+    std::vector<std::string> log;
+    auto listener = std::make_shared<Listener>(&log);
+    module->AddFolderListener(listener);
+    auto syncer = std::make_shared<wan::AutoSyncer>(synctest::kEmail, nullptr, nullptr);
+    // A push names the account by its master address.
+    const json11::Json push = json11::Json::object{{"type", "802"}, {"email", world.account->masterAccount()}};
+
+    syncer->OnReceiveNotification(push);
+    ASSERT_EQ(agent->calls.size(), 1u);
+    EXPECT_EQ(agent->calls[0].operation, "refresh");
+    agent->calls[0].success();
+    EXPECT_EQ(log, (std::vector<std::string>{"listener ada@example.com"}));
+
+    // A failed refresh tells no listener; without an agent the push is
+    // answered at once and nothing waits.
+    syncer->OnReceiveNotification(push);
+    ASSERT_EQ(agent->calls.size(), 2u);
+    agent->calls[1].failure(std::make_shared<wan::Error>(6, "offline", false));
+    withoutAgents();
+    syncer->OnReceiveNotification(push);
+    EXPECT_EQ(agent->calls.size(), 2u);
+    EXPECT_EQ(log.size(), 1u);
+    syncer.reset();
+    foldertest::drainMain();
 }
 
 }  // namespace
