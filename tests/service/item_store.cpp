@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "tests/service/log_key.h"
+
 namespace quenrak::testservice {
 
 namespace {
@@ -68,6 +70,41 @@ size_t ItemStore::removeFromSpace(const std::string& account, const std::string&
     return append(spaces_[account][spaceId], id, kDelete, json::object());
 }
 
+void ItemStore::listSpace(const std::string& account, const json& id, const std::string& bizType) {
+    spaceLists_[account].push_back({{"id", id}, {"bizType", bizType}});
+}
+
+size_t ItemStore::putSpaceFolder(const std::string& account, const std::string& spaceId,
+                                 const std::string& folderId, json folder) {
+    Log& log = spaceFolders_[account][spaceId];
+    const auto now = current(log);
+    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == folderId; });
+    return append(log, folderId, exists ? kModify : kCreate, std::move(folder));
+}
+
+size_t ItemStore::removeSpaceFolder(const std::string& account, const std::string& spaceId,
+                                    const std::string& folderId) {
+    return append(spaceFolders_[account][spaceId], folderId, kDelete, json::object());
+}
+
+void ItemStore::resetSpaceFolders(const std::string& account, const std::string& spaceId) {
+    Log& log = spaceFolders_[account][spaceId];
+    log.epoch++;
+    log.epochStart = log.changes.size();
+}
+
+std::vector<json> ItemStore::spaceFolders(const std::string& account, const std::string& spaceId) const {
+    const Log* log = logOf(spaceFolders_, account, spaceId);
+    return log ? current(*log) : std::vector<json>();
+}
+
+const ItemStore::Log* ItemStore::logOf(const Logs& logs, const std::string& account, const std::string& id) {
+    auto a = logs.find(account);
+    if (a == logs.end()) return nullptr;
+    auto l = a->second.find(id);
+    return l == a->second.end() ? nullptr : &l->second;
+}
+
 void ItemStore::reset(const std::string& account, const std::string& folderId, bool keepItems) {
     Log& log = folders_[account][folderId];
     if (!keepItems) {
@@ -128,28 +165,14 @@ std::string ItemStore::currentKey(const std::string& account, const std::string&
     return f == a->second.end() ? std::string() : keyOf(f->second, f->second.changes.size());
 }
 
-std::string ItemStore::keyOf(const Log& log, size_t position) {
-    return std::to_string(log.epoch) + ":" + std::to_string(position);
-}
+std::string ItemStore::keyOf(const Log& log, size_t position) { return logKey(log.epoch, position); }
 
 std::optional<size_t> ItemStore::positionOf(const Log& log, const std::string& key) {
     if (key.empty()) {
         if (log.epochStart == 0) return size_t{0};
         return std::nullopt;
     }
-    const auto colon = key.find(':');
-    if (colon == std::string::npos) return std::nullopt;
-    try {
-        size_t used = 0;
-        const uint64_t epoch = std::stoull(key.substr(0, colon), &used);
-        if (used != colon || epoch != log.epoch) return std::nullopt;
-        const std::string rest = key.substr(colon + 1);
-        const size_t position = std::stoull(rest, &used);
-        if (used != rest.size() || position < log.epochStart || position > log.changes.size()) return std::nullopt;
-        return position;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return logPosition(key, log.epoch, log.epochStart, log.changes.size());
 }
 
 json ItemStore::window(const Log& log, const std::string& key, int windowSize, bool& forceFullSync,
@@ -259,33 +282,51 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
     return data;
 }
 
+json ItemStore::serveSpaceLog(const Log* log, const json& entry) {
+    json result = json::object();
+    if (!log) {
+        result["success"] = false;
+        return result;
+    }
+    bool force = false;
+    bool more = false;
+    std::string key;
+    result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
+    result["syncKey"] = key;
+    result["loadMoreId"] = "";
+    result["more"] = more;
+    result["forceFullSync"] = force;
+    result["success"] = true;
+    return result;
+}
+
 json ItemStore::syncV2(const std::string& account, const json& request) {
     json results = json::array();
     const json entries = request.is_object() && request.contains("sync") ? request["sync"] : json::array();
     for (const auto& entry : entries) {
         const std::string spaceId = textOf(entry, "spaceId");
-        json result = json::object();
-        auto a = spaces_.find(account);
-        const Log* log = nullptr;
-        if (a != spaces_.end()) {
-            auto s = a->second.find(spaceId);
-            if (s != a->second.end()) log = &s->second;
-        }
-        if (!log) {
-            result["success"] = false;
-            results.push_back(std::move(result));
+        const int scope = intOf(entry, "dataScope", -1);
+        if (scope == kSpaceListScope) {
+            json items = json::array();
+            auto list = spaceLists_.find(account);
+            if (list != spaceLists_.end()) {
+                for (json space : list->second) {
+                    space["action"] = kCreate;
+                    items.push_back(std::move(space));
+                }
+            }
+            results.push_back({{"items", std::move(items)},
+                               {"syncKey", ""},
+                               {"loadMoreId", ""},
+                               {"more", false},
+                               {"forceFullSync", false},
+                               {"success", true}});
             continue;
         }
-        bool force = false;
-        bool more = false;
-        std::string key;
-        result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
-        result["syncKey"] = key;
-        result["loadMoreId"] = "";
-        result["more"] = more;
-        result["forceFullSync"] = force;
-        result["success"] = true;
-        results.push_back(std::move(result));
+        // A space with folders of its own serves them for the folder scope;
+        // any other scope, or a space without any, its items.
+        const Log* folders = scope == kSpaceFolderScope ? logOf(spaceFolders_, account, spaceId) : nullptr;
+        results.push_back(serveSpaceLog(folders ? folders : logOf(spaces_, account, spaceId), entry));
     }
     json data = {{"sync", std::move(results)}};
     applyShape(data, "sync", takeShape("v2"));

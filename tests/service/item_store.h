@@ -9,6 +9,10 @@
 // items. `reset` starts a new epoch, so that every key handed out before is
 // unknown. Load-more answers page the current items older than a given id.
 //
+// Version-2 requests are served by data scope: 0 answers the account's
+// space list, 11 a space's folders (when folders were put in it), any other
+// scope the space's items.
+//
 // Tests can also shape the next answers of a route into malformed ones
 // ("data" not an object, a list one entry short, items without "action").
 //
@@ -42,6 +46,9 @@ public:
     static constexpr int kModify = 2;
     static constexpr int kDelete = 3;
     static constexpr const char* kUnknownFolderError = "404";
+    // The version-2 data scopes with answers of their own.
+    static constexpr int kSpaceListScope = 0;
+    static constexpr int kSpaceFolderScope = 11;
 
     // Folders and spaces exist once added (adding again keeps the log).
     void addFolder(const std::string& account, const std::string& folderId);
@@ -58,6 +65,18 @@ public:
     size_t putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
                       nlohmann::json item = nlohmann::json::object());
     size_t removeFromSpace(const std::string& account, const std::string& spaceId, const std::string& id);
+    // The space list that data scope 0 answers: one entry {"id", "bizType"}
+    // per call, in order; `id` may be a number or a text.
+    void listSpace(const std::string& account, const nlohmann::json& id, const std::string& bizType);
+    // The folders of a space, served for data scope 11 from the space's own
+    // log (kept apart from its items, which scope 11 serves only while the
+    // space has no folder log); `folderId` becomes the item's "id".
+    size_t putSpaceFolder(const std::string& account, const std::string& spaceId, const std::string& folderId,
+                          nlohmann::json folder = nlohmann::json::object());
+    size_t removeSpaceFolder(const std::string& account, const std::string& spaceId, const std::string& folderId);
+    // A new epoch of a space's folder log, with its folders kept.
+    void resetSpaceFolders(const std::string& account, const std::string& spaceId);
+    std::vector<nlohmann::json> spaceFolders(const std::string& account, const std::string& spaceId) const;
     // A new epoch: the keys handed out so far become unknown. `keepItems`
     // false also empties the folder.
     void reset(const std::string& account, const std::string& folderId, bool keepItems);
@@ -104,8 +123,13 @@ private:
     std::optional<AnswerShape> takeShape(const std::string& route);
     static void applyShape(nlohmann::json& data, const std::string& list, std::optional<AnswerShape> shape);
 
+    static const Log* logOf(const Logs& logs, const std::string& account, const std::string& id);
+    static nlohmann::json serveSpaceLog(const Log* log, const nlohmann::json& entry);
+
     Logs folders_;
     Logs spaces_;
+    Logs spaceFolders_;
+    std::map<std::string, std::vector<nlohmann::json>> spaceLists_;
     std::map<std::string, std::deque<AnswerShape>> shapes_;
 };
 

@@ -57,6 +57,13 @@ struct Route {
     RouteHandler handler;
 };
 
+// The client's signed requests that carry an account's token where the
+// service's rule puts it.
+inline constexpr RoutePolicy kSignedWithAccountToken{.signature = SignaturePolicy::Required,
+                                                     .checkTimestamp = true,
+                                                     .tokenRequired = true,
+                                                     .tokenPlace = std::nullopt};
+
 // Matches `path` against a route pattern; the captures in order, or none.
 std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path);
 
@@ -87,5 +94,6 @@ void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
+void addFolderRoutes(Router& router);
 
 }  // namespace quenrak::testservice

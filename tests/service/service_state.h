@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/auth_state.h"
+#include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/token_check.h"
@@ -29,6 +30,8 @@ struct StateData {
     AuthState auth;
     // Folders and spaces with their item change logs.
     ItemStore items;
+    // Per account the folder list of the folder-list sync, with its change log.
+    FolderStore folders;
     // Pending push lines, push settings per device, bound device tokens.
     PushState push;
 };

@@ -102,6 +102,7 @@ public:
         addOAuthRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
+        addFolderRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -2,7 +2,9 @@
 //
 // Its account-independent set-up makes the kit's process-wide objects into
 // the SDK root's pool: the sync dispatcher (slot 1) and the increment
-// producer (slot 23); the push side adds its own there. Its persistent
+// producer (slot 23); the push side adds its own there; the folder kit's
+// module (slot 9), data trigger (slot 15) and agent provider (slot 20), the
+// "folder" item entities and the push channel's folder-list refresh. Its persistent
 // service is the kit's table step.
 //
 // Threads: as every service factory (service_factory.h).

@@ -14,11 +14,6 @@ namespace {
 using auth_support::dataObject;
 using nlohmann::json;
 
-constexpr RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
-                                       .checkTimestamp = true,
-                                       .tokenRequired = true,
-                                       .tokenPlace = std::nullopt};
-
 template <class F>
 RouteHandler itemHandler(F answer) {
     return [answer](const RouteRequest& request, ServiceState& state) {
@@ -36,7 +31,7 @@ void addItemRoutes(Router& router) {
                      .service = "api",
                      .method = "GET",
                      .pattern = "v1/items/sync",
-                     .policy = kSignedWithToken,
+                     .policy = kSignedWithAccountToken,
                      .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
                          return items.syncV1(account, data);
                      })});
@@ -44,7 +39,7 @@ void addItemRoutes(Router& router) {
                      .service = "api",
                      .method = "GET",
                      .pattern = "v2/items/sync",
-                     .policy = kSignedWithToken,
+                     .policy = kSignedWithAccountToken,
                      .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
                          return items.syncV2(account, data);
                      })});
@@ -52,7 +47,7 @@ void addItemRoutes(Router& router) {
                      .service = "api",
                      .method = "POST",
                      .pattern = "v1/items/update",
-                     .policy = kSignedWithToken,
+                     .policy = kSignedWithAccountToken,
                      .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
                          return items.update(account, data);
                      })});

@@ -1,6 +1,7 @@
 // The web mail's open API: POST "<prefix>/openapi/<module>/<method>.txt" on
 // the web-mail service. Each (module, method) answers what a test set for it,
-// or echoes the parameters it received.
+// or echoes the parameters it received; the folder reorder changes the
+// account's folder list (folder_store.h).
 #include <set>
 #include <string>
 
@@ -22,6 +23,17 @@ Reply openApiAnswer(const nlohmann::json& body) {
     Reply reply = Reply::json(body);
     reply.contentType = "text/plain; charset=utf-8";
     return reply;
+}
+
+// Moves a folder in the account's folder list: before "nextFolderId" when
+// given (else last), under "newParentId" when given.
+Reply changeFolderOrder(const RouteRequest& request, ServiceState& state, const nlohmann::json& params) {
+    const std::string account = request.request.token.account;
+    const FolderAnswer result = state.with([&](StateData& d) { return d.folders.changeOrder(account, params); });
+    const bool ok = result.resultCode == 200;
+    return openApiAnswer({{"resultCode", ok ? std::string("success") : result.resultCode.dump()},
+                          {"resultMsg", ok ? std::string() : result.resultMsg},
+                          {"data", nlohmann::json::object()}});
 }
 
 }  // namespace
@@ -51,6 +63,7 @@ void addOpenApiRoutes(Router& router) {
             for (const auto& [name, value] : request.request.allParams()) {
                 if (!notEchoed().count(name) && !params.contains(name)) params[name] = value;
             }
+            if (module == "navigate" && method == "changeFolderOrder") return changeFolderOrder(request, state, params);
             return openApiAnswer({{"resultCode", "success"},
                                   {"resultMsg", ""},
                                   {"data", {{"module", module}, {"method", method}, {"params", params}}}});

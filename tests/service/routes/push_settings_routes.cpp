@@ -107,11 +107,6 @@ bool apply(PushDeviceSettings& settings, const nlohmann::json& data) {
     return true;
 }
 
-const RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
-                                   .checkTimestamp = true,
-                                   .tokenRequired = true,
-                                   .tokenPlace = std::nullopt};
-
 }  // namespace
 
 void addPushSettingsRoutes(Router& router) {
@@ -120,7 +115,7 @@ void addPushSettingsRoutes(Router& router) {
         .service = "api",
         .method = "GET",
         .pattern = "v1/system/userset",
-        .policy = kSignedWithToken,
+        .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
             if (!data.is_object()) return Reply::result(kBadRequest, "no data");
@@ -136,7 +131,7 @@ void addPushSettingsRoutes(Router& router) {
         .service = "api",
         .method = "POST",
         .pattern = "v1/system/userset",
-        .policy = kSignedWithToken,
+        .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
             if (!data.is_object()) return Reply::result(kBadRequest, "no data");
@@ -157,7 +152,7 @@ void addPushSettingsRoutes(Router& router) {
         .service = "api",
         .method = "POST",
         .pattern = "v1/system/devicetoken",
-        .policy = kSignedWithToken,
+        .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
             if (!data.is_object() || text(data, "deviceCode").empty()) return Reply::result(kBadRequest, "no device code");

@@ -17,10 +17,6 @@ using auth_support::param;
 using auth_support::text;
 using nlohmann::json;
 
-constexpr RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
-                                       .checkTimestamp = true,
-                                       .tokenRequired = true,
-                                       .tokenPlace = std::nullopt};
 // Preview and content requests are not signed by the client.
 constexpr RoutePolicy kUnsignedWithToken{.signature = SignaturePolicy::IfPresent,
                                          .checkTimestamp = true,
@@ -129,8 +125,8 @@ Reply uploadAvatar(const RouteRequest& request, ServiceState& state) {
 }  // namespace
 
 void addUserRoutes(Router& router) {
-    router.add({"display_name", "api", "GET", "v1/user/displaynamebyemail", kSignedWithToken, displayNames});
-    router.add({"update_self", "api", "POST", "v1/user/personalinfo", kSignedWithToken, personalInfo});
+    router.add({"display_name", "api", "GET", "v1/user/displaynamebyemail", kSignedWithAccountToken, displayNames});
+    router.add({"update_self", "api", "POST", "v1/user/personalinfo", kSignedWithAccountToken, personalInfo});
     router.add({"get_preview_url", "preview", "GET", "preview/auth", kUnsignedWithToken, previewAddress});
     router.add({"preview_page", "preview", "GET", "preview/view/{ticket}", kBrowser, previewPage});
     router.add({"upload_avatar", "content", "POST", "v1/avatar", kUnsignedWithToken, uploadAvatar});

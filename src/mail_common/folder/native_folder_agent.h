@@ -1,0 +1,66 @@
+// The folder sync agent of accounts that talk the service's own protocol.
+// Each operation builds the matching task (folder-list sync, create, rename,
+// delete), hands it the caller's callbacks, queues it on "normal_queue_id"
+// of the task centre and returns it; the task does the work and reports
+// once. Rename and delete send the folder's kind by the one kind rule
+// (`FolderKindOfType`).
+//
+// The factory keeps one agent per e-mail address for the life of the
+// process, bound to the account row of the first call.
+//
+// Threads: the operations may be called on any thread; the factory's map is
+// locked.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "src/mail_common/folder/folder_agent_provider.h"
+
+namespace wan {
+
+class AMBaseTask;
+
+class QuenrakFolderSyncAgent final : public FolderSyncAgent {
+public:
+    static constexpr const char* kModule = "QuenrakFolderSyncAgent";
+
+    explicit QuenrakFolderSyncAgent(std::shared_ptr<Account> account);
+
+    // A failure is also logged ("refresh all folders failed with error %s").
+    std::shared_ptr<zorvel_gen::ICancel> RefreshFolders(FolderAgentSuccess onSuccess,
+                                                        FolderAgentFailure onFailure) override;
+    std::shared_ptr<zorvel_gen::ICancel> CreateFolder(const std::string& name, int32_t kind,
+                                                      const std::shared_ptr<Folder>& parentFolder,
+                                                      FolderAgentSuccess onSuccess,
+                                                      FolderAgentFailure onFailure) override;
+    std::shared_ptr<zorvel_gen::ICancel> RenameFolder(const std::shared_ptr<Folder>& folder, const std::string& newName,
+                                                      FolderAgentSuccess onSuccess,
+                                                      FolderAgentFailure onFailure) override;
+    std::shared_ptr<zorvel_gen::ICancel> DeleteFolder(const std::shared_ptr<Folder>& folder,
+                                                      FolderAgentSuccess onSuccess,
+                                                      FolderAgentFailure onFailure) override;
+
+    const std::shared_ptr<Account>& account() const { return account_; }
+
+private:
+    // Installs the callbacks and queues the task; without a task centre the
+    // task fails at once, so the caller still hears back.
+    std::shared_ptr<zorvel_gen::ICancel> queue(const std::shared_ptr<AMBaseTask>& task, FolderAgentSuccess onSuccess,
+                                               FolderAgentFailure onFailure);
+
+    const std::shared_ptr<Account> account_;
+};
+
+class QuenrakFolderSyncAgentFactory final : public FolderSyncAgentFactory {
+public:
+    std::shared_ptr<FolderSyncAgent> CreateAgent(const std::shared_ptr<Account>& account) override;
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<QuenrakFolderSyncAgent>> agents_;
+};
+
+}  // namespace wan
