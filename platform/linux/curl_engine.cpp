@@ -384,6 +384,10 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     struct Delivery {
         std::shared_ptr<zorvel_gen::RpcRequest> request;
         std::shared_ptr<zorvel_gen::DataCallback> data;
+        // Freed on "main", the thread that made it: memory that goes back
+        // to the thread it came from costs the allocator no lock shared with
+        // the network thread.
+        std::unique_ptr<TransferPlan> plan;
         bool toFile = false;
         ReplyOutcome outcome;
         std::string body;
@@ -408,7 +412,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     }
     delivery->costMillis = costMillis;
     delivery->progress = std::move(progress);
-    plan.reset();
+    delivery->plan = std::move(plan);
 
     main->DispatchAsync([delivery] {
         Delivery& d = *delivery;
@@ -438,6 +442,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
         // Released here, on "main".
         d.request.reset();
         d.data.reset();
+        d.plan.reset();
     });
 }
 

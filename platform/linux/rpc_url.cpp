@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace zorvel::platform {
@@ -226,36 +227,43 @@ bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location
 
 namespace {
 
-bool isUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
-}
+// Whether a byte stands for itself in a query (RFC 3986 unreserved).
+constexpr std::array<bool, 256> kUnreserved = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '.' || c == '_' || c == '~';
+    }
+    return table;
+}();
 
 size_t encodedSize(std::string_view text) {
     size_t size = 0;
-    for (unsigned char c : text) size += isUnreserved(c) ? 1 : 3;
+    for (unsigned char c : text) size += kUnreserved[c] ? 1 : 3;
     return size;
 }
 
-void appendPercentEncoded(std::string& out, std::string_view text) {
+// Writes the encoding of `text` at `out`, which has room for
+// `encodedSize(text)` bytes; returns the end of what it wrote.
+char* writePercentEncoded(char* out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : text) {
-        if (isUnreserved(c)) {
-            out.push_back(static_cast<char>(c));
+        if (kUnreserved[c]) {
+            *out++ = static_cast<char>(c);
         } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
+            *out++ = '%';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0x0F];
         }
     }
+    return out;
 }
 
 }  // namespace
 
 std::string percentEncode(std::string_view text) {
-    std::string out;
-    out.reserve(encodedSize(text));
-    appendPercentEncoded(out, text);
+    std::string out(encodedSize(text), '\0');
+    writePercentEncoded(out.data(), text);
     return out;
 }
 
@@ -269,13 +277,13 @@ std::string encodeSortedParameters(const std::vector<std::pair<std::string, std:
     // rather than a string per key and value and the regrowth of the whole.
     size_t size = params.empty() ? 0 : params.size() * 2 - 1;
     for (const auto& [key, value] : params) size += encodedSize(key) + encodedSize(value);
-    std::string out;
-    out.reserve(size);
+    std::string out(size, '\0');
+    char* at = out.data();
     for (const auto& [key, value] : params) {
-        if (!out.empty()) out.push_back('&');
-        appendPercentEncoded(out, key);
-        out.push_back('=');
-        appendPercentEncoded(out, value);
+        if (at != out.data()) *at++ = '&';
+        at = writePercentEncoded(at, key);
+        *at++ = '=';
+        at = writePercentEncoded(at, value);
     }
     return out;
 }
