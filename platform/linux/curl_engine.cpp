@@ -39,6 +39,13 @@ std::string dimensionFor(const std::string& host, const MonitorSettings& setting
 
 std::string hostOf(const std::string& logName) { return logName.substr(0, logName.find('/')); }
 
+ReplyOutcome cancelledOutcome() {
+    ReplyOutcome outcome;
+    outcome.code = rpc_code::kCanceled;
+    outcome.message = rpc_text::kCanceled;
+    return outcome;
+}
+
 }  // namespace
 
 std::shared_ptr<CurlEngine> CurlEngine::create() {
@@ -120,10 +127,7 @@ void CurlEngine::post(Command command) {
     if (wake) curl_multi_wakeup(multi_);
     // Refused while stopping: a plan still ends, as cancelled.
     if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command); plan && *plan) {
-        ReplyOutcome outcome;
-        outcome.code = rpc_code::kCanceled;
-        outcome.message = rpc_text::kCanceled;
-        deliver(std::move(*plan), std::move(outcome), {}, monitorSettings());
+        deliver(std::move(*plan), cancelledOutcome(), {}, monitorSettings());
     }
 }
 
@@ -167,10 +171,7 @@ void CurlEngine::handle(Command& command) {
     if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command)) {
         std::unique_ptr<TransferPlan> owned = std::move(*plan);
         if (owned->control->cancelled.load()) {
-            ReplyOutcome outcome;
-            outcome.code = rpc_code::kCanceled;
-            outcome.message = rpc_text::kCanceled;
-            endPlan(std::move(owned), std::move(outcome));
+            endPlan(std::move(owned), cancelledOutcome());
             return;
         }
         Queue& queue = queues_[owned->queueKey];
@@ -179,9 +180,7 @@ void CurlEngine::handle(Command& command) {
         return;
     }
     if (auto* cancel = std::get_if<Cancel>(&command)) {
-        ReplyOutcome cancelled;
-        cancelled.code = rpc_code::kCanceled;
-        cancelled.message = rpc_text::kCanceled;
+        ReplyOutcome cancelled = cancelledOutcome();
         if (auto it = running_.find(cancel->id); it != running_.end()) {
             std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
             running_.erase(it);
@@ -221,10 +220,7 @@ bool CurlEngine::startWaiting() {
             if (plan->control->cancelled.load()) {
                 // Its cancel is still on the way: it ends here, unsent, and
                 // the cancel then finds nothing left to end.
-                ReplyOutcome cancelled;
-                cancelled.code = rpc_code::kCanceled;
-                cancelled.message = rpc_text::kCanceled;
-                endPlan(std::move(plan), std::move(cancelled));
+                endPlan(std::move(plan), cancelledOutcome());
                 continue;
             }
             auto transfer = std::make_unique<CurlTransfer>(std::move(plan), handles_);
@@ -334,9 +330,7 @@ void CurlEngine::postOutcomes() {
 }
 
 void CurlEngine::shutDown() {
-    ReplyOutcome cancelled;
-    cancelled.code = rpc_code::kCanceled;
-    cancelled.message = rpc_text::kCanceled;
+    const ReplyOutcome cancelled = cancelledOutcome();
     for (auto& [id, transfer] : running_) {
         curl_multi_remove_handle(multi_, transfer->handle());
         endPlan(transfer->releasePlan(), cancelled, {}, transfer->takeProgress());
