@@ -39,6 +39,13 @@ std::string dimensionFor(const std::string& host, const MonitorSettings& setting
 
 std::string hostOf(const std::string& logName) { return logName.substr(0, logName.find('/')); }
 
+ReplyOutcome cancelledOutcome() {
+    ReplyOutcome outcome;
+    outcome.code = rpc_code::kCanceled;
+    outcome.message = rpc_text::kCanceled;
+    return outcome;
+}
+
 }  // namespace
 
 std::shared_ptr<CurlEngine> CurlEngine::create() {
@@ -91,11 +98,14 @@ void CurlEngine::cancel(uint64_t id) { post(Cancel{id}); }
 void CurlEngine::addCookie(std::string line) { post(Cookie{std::move(line)}); }
 
 void CurlEngine::setMonitor(MonitorSettings settings) {
+    // Kept unchanged once made, so that every outcome shares it.
+    std::shared_ptr<const MonitorSettings> shared;
+    if (settings.monitor) shared = std::make_shared<const MonitorSettings>(std::move(settings));
     std::lock_guard lock(mutex_);
-    monitor_ = std::move(settings);
+    monitor_.swap(shared);
 }
 
-MonitorSettings CurlEngine::monitorSettings() {
+std::shared_ptr<const MonitorSettings> CurlEngine::monitorSettings() {
     std::lock_guard lock(mutex_);
     return monitor_;
 }
@@ -105,10 +115,11 @@ void CurlEngine::post(Command command) {
     {
         std::lock_guard lock(mutex_);
         if (!stopping_) {
-            // The network thread takes every queued command at once after it
-            // wakes, so only a command into an empty queue needs to wake it:
-            // the one before it did, and the thread has not yet taken them.
-            wake = commands_.empty();
+            // The network thread looks at the commands before every poll, so
+            // only one that comes while it polls needs to wake it, and only
+            // the first such: the thread takes them all at once.
+            wake = polling_;
+            polling_ = false;
             commands_.push_back(std::move(command));
             command = Cancel{0};
         }
@@ -116,46 +127,51 @@ void CurlEngine::post(Command command) {
     if (wake) curl_multi_wakeup(multi_);
     // Refused while stopping: a plan still ends, as cancelled.
     if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command); plan && *plan) {
-        ReplyOutcome outcome;
-        outcome.code = rpc_code::kCanceled;
-        outcome.message = rpc_text::kCanceled;
-        deliver(std::move(*plan), std::move(outcome), {}, monitorSettings());
+        deliver(std::move(*plan), cancelledOutcome(), {}, monitorSettings());
     }
 }
 
 void CurlEngine::run() {
     for (;;) {
-        std::deque<Command> commands;
         bool stopping = false;
         {
             std::lock_guard lock(mutex_);
-            commands.swap(commands_);
+            taken_.swap(commands_);
             stopping = stopping_;
         }
-        for (Command& command : commands) handle(command);
+        for (Command& command : taken_) handle(command);
+        taken_.clear();
         if (stopping) break;
 
         startWaiting();
         int active = 0;
         curl_multi_perform(multi_, &active);
-        // A finished transfer frees a slot: start the next one before
-        // sleeping.
-        const bool finished = collectFinished();
+        // A finished transfer frees a slot: the next request goes out before
+        // the outcomes wake "main", which would otherwise hold up the
+        // network thread that woke it.
+        while (collectFinished() && startWaiting()) curl_multi_perform(multi_, &active);
+        postOutcomes();
         postProgress();
-        if (finished) continue;
+        if (commandsWaitingElsePoll()) continue;
         curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+        std::lock_guard lock(mutex_);
+        polling_ = false;
     }
     shutDown();
+}
+
+bool CurlEngine::commandsWaitingElsePoll() {
+    std::lock_guard lock(mutex_);
+    if (!commands_.empty() || stopping_) return true;
+    polling_ = true;
+    return false;
 }
 
 void CurlEngine::handle(Command& command) {
     if (auto* plan = std::get_if<std::unique_ptr<TransferPlan>>(&command)) {
         std::unique_ptr<TransferPlan> owned = std::move(*plan);
         if (owned->control->cancelled.load()) {
-            ReplyOutcome outcome;
-            outcome.code = rpc_code::kCanceled;
-            outcome.message = rpc_text::kCanceled;
-            endPlan(std::move(owned), std::move(outcome));
+            endPlan(std::move(owned), cancelledOutcome());
             return;
         }
         Queue& queue = queues_[owned->queueKey];
@@ -164,9 +180,7 @@ void CurlEngine::handle(Command& command) {
         return;
     }
     if (auto* cancel = std::get_if<Cancel>(&command)) {
-        ReplyOutcome cancelled;
-        cancelled.code = rpc_code::kCanceled;
-        cancelled.message = rpc_text::kCanceled;
+        ReplyOutcome cancelled = cancelledOutcome();
         if (auto it = running_.find(cancel->id); it != running_.end()) {
             std::unique_ptr<CurlTransfer> transfer = std::move(it->second);
             running_.erase(it);
@@ -203,9 +217,15 @@ bool CurlEngine::startWaiting() {
         while (queue.running < queue.limit && !queue.waiting.empty()) {
             std::unique_ptr<TransferPlan> plan = std::move(queue.waiting.front());
             queue.waiting.pop_front();
+            if (plan->control->cancelled.load()) {
+                // Its cancel is still on the way: it ends here, unsent, and
+                // the cancel then finds nothing left to end.
+                endPlan(std::move(plan), cancelledOutcome());
+                continue;
+            }
             auto transfer = std::make_unique<CurlTransfer>(std::move(plan), handles_);
             std::string error;
-            if (!transfer->prepare(share_, error)) {
+            if (!transfer->prepare(share_, header_lists_, error)) {
                 ReplyOutcome refused;
                 refused.code = rpc_code::kRefusedLocally;
                 refused.message = error;
@@ -296,13 +316,21 @@ void CurlEngine::postProgress() {
 
 void CurlEngine::endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
                          std::vector<ProgressReport> progress) {
-    deliver(std::move(plan), std::move(outcome), std::move(body), monitorSettings(), std::move(progress));
+    ended_.push_back(Ended{std::move(plan), std::move(outcome), std::move(body), std::move(progress)});
+}
+
+void CurlEngine::postOutcomes() {
+    if (ended_.empty()) return;
+    const std::shared_ptr<const MonitorSettings> monitor = monitorSettings();
+    for (Ended& ended : ended_) {
+        deliver(std::move(ended.plan), std::move(ended.outcome), std::move(ended.body), monitor,
+                std::move(ended.progress));
+    }
+    ended_.clear();
 }
 
 void CurlEngine::shutDown() {
-    ReplyOutcome cancelled;
-    cancelled.code = rpc_code::kCanceled;
-    cancelled.message = rpc_text::kCanceled;
+    const ReplyOutcome cancelled = cancelledOutcome();
     for (auto& [id, transfer] : running_) {
         curl_multi_remove_handle(multi_, transfer->handle());
         endPlan(transfer->releasePlan(), cancelled, {}, transfer->takeProgress());
@@ -324,10 +352,11 @@ void CurlEngine::shutDown() {
             endPlan(std::move(*plan), cancelled);
         }
     }
+    postOutcomes();
 }
 
 void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
-                         const MonitorSettings& monitor, std::vector<ProgressReport> progress) {
+                         std::shared_ptr<const MonitorSettings> monitor, std::vector<ProgressReport> progress) {
     if (!plan || !plan->request) return;
     const double costMillis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - plan->queuedAt).count();
@@ -349,10 +378,14 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     struct Delivery {
         std::shared_ptr<zorvel_gen::RpcRequest> request;
         std::shared_ptr<zorvel_gen::DataCallback> data;
+        // Freed on "main", the thread that made it: memory that goes back
+        // to the thread it came from costs the allocator no lock shared with
+        // the network thread.
+        std::unique_ptr<TransferPlan> plan;
         bool toFile = false;
         ReplyOutcome outcome;
         std::string body;
-        MonitorSettings monitor;
+        std::shared_ptr<const MonitorSettings> monitor;
         std::string monitorPoint;
         std::string host;
         double costMillis = 0;
@@ -366,12 +399,14 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
     delivery->toFile = !plan->outputPath.empty();
     delivery->outcome = std::move(outcome);
     delivery->body = std::move(body);
-    delivery->monitor = monitor;
-    delivery->monitorPoint = "/" + plan->requestPath;
-    delivery->host = hostOf(plan->logName);
+    if (monitor) {
+        delivery->monitorPoint = "/" + plan->requestPath;
+        delivery->host = hostOf(plan->logName);
+        delivery->monitor = std::move(monitor);
+    }
     delivery->costMillis = costMillis;
     delivery->progress = std::move(progress);
-    plan.reset();
+    delivery->plan = std::move(plan);
 
     main->DispatchAsync([delivery] {
         Delivery& d = *delivery;
@@ -379,13 +414,13 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
             if (report.upload) d.request->OnUpprogress(report.bytes, report.total);
             else d.request->OnDownprogress(report.bytes, report.total);
         }
-        if (d.monitor.monitor) {
+        if (d.monitor) {
             if (d.outcome.success) {
-                d.monitor.monitor->trackCostWithModule(kMonitorModule, d.monitorPoint, d.costMillis,
-                                                       dimensionFor(d.host, d.monitor));
+                d.monitor->monitor->trackCostWithModule(kMonitorModule, d.monitorPoint, d.costMillis,
+                                                        dimensionFor(d.host, *d.monitor));
             } else {
-                d.monitor.monitor->trackFailWithModule(kMonitorModule, d.monitorPoint, std::to_string(d.outcome.code),
-                                                       d.outcome.message);
+                d.monitor->monitor->trackFailWithModule(kMonitorModule, d.monitorPoint,
+                                                        std::to_string(d.outcome.code), d.outcome.message);
             }
         }
         if (d.outcome.success) {
@@ -401,6 +436,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
         // Released here, on "main".
         d.request.reset();
         d.data.reset();
+        d.plan.reset();
     });
 }
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/linux/easy_handle_pool.h"
+#include "platform/linux/header_list_cache.h"
 #include "platform/linux/rpc_network_monitor.h"
 #include "platform/linux/rpc_reply.h"
 #include "platform/linux/rpc_transfer_plan.h"
@@ -56,13 +57,14 @@ public:
     // A cookie in the Netscape cookie-file layout, for the shared jar.
     void addCookie(std::string line);
     void setMonitor(MonitorSettings settings);
-    MonitorSettings monitorSettings();
+    // Null while no monitor is attached.
+    std::shared_ptr<const MonitorSettings> monitorSettings();
 
     // Ends `plan` with `outcome` on "main" (also for plans that never
     // reached the engine), after the progress calls still due, in one task.
     // `body` is the raw body of a binary reply.
     static void deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body,
-                        const MonitorSettings& monitor, std::vector<ProgressReport> progress = {});
+                        std::shared_ptr<const MonitorSettings> monitor, std::vector<ProgressReport> progress = {});
 
 private:
     CurlEngine();
@@ -83,12 +85,18 @@ private:
 
     void post(Command command);
     void run();
+    // Whether a command came in since the network thread last took them;
+    // when none did, a command from now on wakes the thread from its poll.
+    bool commandsWaitingElsePoll();
     void handle(Command& command);
     bool startWaiting();
     bool collectFinished();
     void finishRunning(CurlTransfer* transfer, CURLcode result);
     // Sends the progress of the transfers still running to "main".
     void postProgress();
+    // Sends the outcomes of the transfers that ended in this pass to "main",
+    // in the order they ended.
+    void postOutcomes();
     void endPlan(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcome, std::string body = {},
                  std::vector<ProgressReport> progress = {});
     void shutDown();
@@ -100,15 +108,31 @@ private:
 
     std::mutex mutex_;
     std::deque<Command> commands_;
+    // Set while the network thread sleeps (or is about to) in its poll with
+    // no command waiting: only then does a new command need to wake it.
+    bool polling_ = false;
     bool stopping_ = false;
-    MonitorSettings monitor_;
+    std::shared_ptr<const MonitorSettings> monitor_;
     uint64_t next_id_ = 1;
 
     // Network thread only. The pool outlives the transfers, whose handles
     // go back to it.
     EasyHandlePool handles_;
+    HeaderListCache header_lists_;
     std::map<std::string, Queue> queues_;
     std::unordered_map<uint64_t, std::unique_ptr<CurlTransfer>> running_;
+    // The commands being handled, kept between passes so that a pass costs
+    // no allocation for them.
+    std::deque<Command> taken_;
+    // Outcomes of this pass, sent to "main" once the transfers that took
+    // the freed slots are on their way.
+    struct Ended {
+        std::unique_ptr<TransferPlan> plan;
+        ReplyOutcome outcome;
+        std::string body;
+        std::vector<ProgressReport> progress;
+    };
+    std::vector<Ended> ended_;
 };
 
 }  // namespace zorvel::platform

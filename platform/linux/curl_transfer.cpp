@@ -26,13 +26,13 @@ CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& p
     : plan_(std::move(plan)), pool_(pool) {}
 
 CurlTransfer::~CurlTransfer() {
-    // The reset handle no longer points at the form or the header list.
+    // The reset handle no longer points at the form or the header list,
+    // which goes (if no other transfer holds it) after this body.
     if (easy_) pool_.give(easy_);
     if (mime_) curl_mime_free(mime_);
-    if (headers_) curl_slist_free_all(headers_);
 }
 
-bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
+bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::string& error) {
     TransferPlan& plan = *plan_;
     if (plan.upload) {
         std::optional<UploadSource::Range> range;
@@ -90,8 +90,8 @@ bool CurlTransfer::prepare(CURLSH* share, std::string& error) {
     set(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(easy_, CURLOPT_LOW_SPEED_TIME, plan.idleTimeoutSeconds + 2);
 
-    for (const std::string& line : plan.headerLines) headers_ = curl_slist_append(headers_, line.c_str());
-    set(easy_, CURLOPT_HTTPHEADER, headers_);
+    headers_ = headerLists.listFor(plan.headerLines);
+    set(easy_, CURLOPT_HTTPHEADER, headers_.get());
 
     if (plan.body == TransferPlan::Body::kMultipart) {
         mime_ = curl_mime_init(easy_);

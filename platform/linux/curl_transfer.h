@@ -13,6 +13,7 @@
 
 #include "platform/linux/download_file.h"
 #include "platform/linux/easy_handle_pool.h"
+#include "platform/linux/header_list_cache.h"
 #include "platform/linux/rpc_reply.h"
 #include "platform/linux/rpc_transfer_plan.h"
 #include "platform/linux/upload_source.h"
@@ -31,7 +32,7 @@ public:
     // Opens the upload and download files and sets up the handle. False,
     // with `error` set, when the request must not go out (the upload cannot
     // be read, the output cannot be written).
-    bool prepare(CURLSH* share, std::string& error);
+    bool prepare(CURLSH* share, HeaderListCache& headerLists, std::string& error);
 
     CURL* handle() const { return easy_; }
     // The progress calls due since the last take, oldest first. The engine
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<TransferPlan> plan_;
     EasyHandlePool& pool_;
     CURL* easy_ = nullptr;
-    curl_slist* headers_ = nullptr;
+    std::shared_ptr<curl_slist> headers_;
     curl_mime* mime_ = nullptr;
     std::unique_ptr<UploadSource> upload_;
     std::unique_ptr<DownloadFile> download_;

@@ -59,4 +59,28 @@ Fields sortedCopy(const std::unordered_map<std::string, std::string>& map) {
     return fields;
 }
 
+Fields sortedCopy(std::unordered_map<std::string, std::string>&& map) {
+    Fields fields;
+    fields.reserve(map.size());
+    while (!map.empty()) {
+        auto node = map.extract(map.begin());
+        fields.emplace_back(std::move(node.key()), std::move(node.mapped()));
+    }
+    std::sort(fields.begin(), fields.end());
+    return fields;
+}
+
+bool containsNoCase(std::string_view text, std::string_view lowerNeedle) {
+    if (lowerNeedle.size() > text.size()) return false;
+    for (size_t at = 0; at + lowerNeedle.size() <= text.size(); ++at) {
+        size_t i = 0;
+        while (i < lowerNeedle.size() &&
+               std::tolower(static_cast<unsigned char>(text[at + i])) == static_cast<unsigned char>(lowerNeedle[i])) {
+            ++i;
+        }
+        if (i == lowerNeedle.size()) return true;
+    }
+    return false;
+}
+
 }  // namespace zorvel::platform::http

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -30,5 +31,10 @@ bool hasField(const Fields& fields, const std::string& name);
 // The pairs in name order, so that what is sent does not depend on the
 // order of a hash map.
 Fields sortedCopy(const std::unordered_map<std::string, std::string>& map);
+// The same from a map the caller gives up: its strings are moved, not copied.
+Fields sortedCopy(std::unordered_map<std::string, std::string>&& map);
+
+// Whether `text` holds `lowerNeedle` (given in lower case) in any case.
+bool containsNoCase(std::string_view text, std::string_view lowerNeedle);
 
 }  // namespace zorvel::platform::http

@@ -46,9 +46,18 @@ private:
 // "refreshToken", ...) or in a Cookie or Authorization field.
 bool carriesCredentials(const Fields& params, const Fields& headers) {
     for (const auto& [name, value] : params) {
-        if (!value.empty() && lower(name).find("token") != std::string::npos) return true;
+        if (!value.empty() && containsNoCase(name, "token")) return true;
     }
     return hasField(headers, "Cookie") || hasField(headers, "Authorization");
+}
+
+// What a request that adds no field of its own sends: the lines the general
+// path below would build for it.
+std::shared_ptr<const std::vector<std::string>> defaultHeaderLines() {
+    static const auto* lines =
+        new std::shared_ptr<const std::vector<std::string>>(std::make_shared<const std::vector<std::string>>(
+            std::vector<std::string>{"Expect:", "Accept: application/json"}));
+    return *lines;
 }
 
 }  // namespace
@@ -108,16 +117,16 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     plan->queueKey = baseUrl;
     plan->concurrency = concurrency_.load();
 
-    const std::string path = request->getPath();
-    plan->requestPath = path;
+    plan->requestPath = request->getPath();
+    const std::string& path = plan->requestPath;
     const std::shared_ptr<const RequestBase> base = requestBase(baseUrl);
     plan->baseLogName = base ? base->logName() : hostAndPath(baseUrl);
-    plan->logName = plan->baseLogName;
 
     auto refuse = [&](std::string why) {
         ReplyOutcome outcome;
         outcome.code = rpc_code::kRefusedLocally;
         outcome.message = std::move(why);
+        if (plan->logName.empty()) plan->logName = plan->baseLogName;
         CurlEngine::deliver(std::move(plan), std::move(outcome), {}, engine_->monitorSettings());
     };
 
@@ -128,17 +137,26 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     std::string error;
     std::optional<ResolvedUrl> resolved = base->resolve(path, error);
     if (!resolved) return refuse(error);
-    plan->logName = resolved->host + resolved->path;
+    plan->logName.reserve(resolved->host.size() + resolved->path.size());
+    plan->logName = resolved->host;
+    plan->logName += resolved->path;
 
     plan->method = upper(request->getHttpMethod());
     if (plan->method.empty()) plan->method = "GET";
     if (!isToken(plan->method)) return refuse("malformed HTTP method");
 
     const Fields params = sortedCopy(request->getParam());
-    Fields headers = {{"Accept", "application/json"}};
-    for (const auto& [name, value] : sortedCopy(request->getHttpHeader())) {
+    const Fields ownHeaders = sortedCopy(request->getHttpHeader());
+    for (const auto& [name, value] : ownHeaders) {
         if (!isToken(name) || !isSafeFieldValue(value)) return refuse("malformed header field " + name);
-        setField(headers, name, value);
+    }
+    // Most requests add no field of their own: they share one list of
+    // header lines instead of building the same one for every request.
+    const bool defaultHeaders = ownHeaders.empty();
+    Fields headers;
+    if (!defaultHeaders) {
+        headers = {{"Accept", "application/json"}};
+        for (const auto& [name, value] : ownHeaders) setField(headers, name, value);
     }
     plan->carriesCredentials = carriesCredentials(params, headers);
     // A request's own cookies (the file service's token) and the jar's go
@@ -161,7 +179,8 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     const bool rangeSet = range && (rangeStart > 0 || rangeEnd > 0);
 
     const std::string uploadUrl = request->getUploadFileUrl();
-    std::string url = resolved->url;
+    std::string url = std::move(resolved->url);
+    bool formFields = false;
     if (!uploadUrl.empty()) {
         std::optional<std::string> uploadPath = uploadPathFromUrl(uploadUrl, error);
         if (!uploadPath) return refuse(error);
@@ -191,28 +210,37 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         plan->method = "POST";
         plan->body = TransferPlan::Body::kMultipart;
         if (request->isForcePayloadInUrlParam()) {
-            url = appendQuery(url, encodeParameters(params));
+            appendQueryInPlace(url, encodeSortedParameters(params));
         } else {
             plan->multipartFields = params;
         }
         plan->upload = std::move(upload);
     } else if (plan->method == "GET" || plan->method == "HEAD" || plan->method == "DELETE") {
-        url = appendQuery(url, encodeParameters(params));
+        appendQueryInPlace(url, encodeSortedParameters(params));
     } else {
         plan->body = TransferPlan::Body::kForm;
-        plan->formBody = encodeParameters(params);
-        if (!hasField(headers, "Content-Type")) {
+        plan->formBody = encodeSortedParameters(params);
+        formFields = true;
+    }
+    plan->url = std::move(url);
+
+    if (defaultHeaders && !formFields) {
+        plan->headerLines = defaultHeaderLines();
+    } else {
+        if (defaultHeaders) headers = {{"Accept", "application/json"}};
+        if (formFields && !hasField(headers, "Content-Type")) {
             headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
         }
-    }
-    plan->url = url;
-
-    // libcurl would otherwise announce large bodies with
-    // "Expect: 100-continue" and wait for an interim reply that some
-    // servers never send.
-    if (!hasField(headers, "Expect")) plan->headerLines.emplace_back("Expect:");
-    for (const auto& [name, value] : headers) {
-        plan->headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        auto lines = std::make_shared<std::vector<std::string>>();
+        lines->reserve(headers.size() + 1);
+        // libcurl would otherwise announce large bodies with
+        // "Expect: 100-continue" and wait for an interim reply that some
+        // servers never send.
+        if (!hasField(headers, "Expect")) lines->emplace_back("Expect:");
+        for (const auto& [name, value] : headers) {
+            lines->push_back(value.empty() ? name + ";" : name + ": " + value);
+        }
+        plan->headerLines = std::move(lines);
     }
 
     plan->outputPath = request->getOutputPath();

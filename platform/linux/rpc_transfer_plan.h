@@ -55,8 +55,9 @@ struct TransferPlan {
     std::string formBody;
     std::vector<std::pair<std::string, std::string>> multipartFields;
     std::optional<UploadPlan> upload;
-    // "Name: value" lines, in the order they are sent.
-    std::vector<std::string> headerLines;
+    // "Name: value" lines, in the order they are sent; requests with the
+    // same lines may share them.
+    std::shared_ptr<const std::vector<std::string>> headerLines;
     // The request's own cookies ("name=value; ..."), sent in the one Cookie
     // field together with the jar's.
     std::string cookies;

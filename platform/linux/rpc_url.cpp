@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace zorvel::platform {
@@ -224,48 +225,91 @@ bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location
            effectivePort(url.get()) == port;
 }
 
-std::string percentEncode(std::string_view text) {
+namespace {
+
+// Whether a byte stands for itself in a query (RFC 3986 unreserved).
+constexpr std::array<bool, 256> kUnreserved = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[c] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '.' || c == '_' || c == '~';
+    }
+    return table;
+}();
+
+size_t encodedSize(std::string_view text) {
+    size_t size = 0;
+    for (unsigned char c : text) size += kUnreserved[c] ? 1 : 3;
+    return size;
+}
+
+// Writes the encoding of `text` at `out`, which has room for
+// `encodedSize(text)` bytes; returns the end of what it wrote.
+char* writePercentEncoded(char* out, std::string_view text) {
     static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size() * 3);
     for (unsigned char c : text) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out.push_back(static_cast<char>(c));
+        if (kUnreserved[c]) {
+            *out++ = static_cast<char>(c);
         } else {
-            out.push_back('%');
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0x0F]);
+            *out++ = '%';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0x0F];
         }
     }
     return out;
 }
 
+}  // namespace
+
+std::string percentEncode(std::string_view text) {
+    std::string out(encodedSize(text), '\0');
+    writePercentEncoded(out.data(), text);
+    return out;
+}
+
 std::string encodeParameters(std::vector<std::pair<std::string, std::string>> params) {
     std::sort(params.begin(), params.end());
-    std::string out;
+    return encodeSortedParameters(params);
+}
+
+std::string encodeSortedParameters(const std::vector<std::pair<std::string, std::string>>& params) {
+    // Sized first, so that a query of many parameters is one allocation
+    // rather than a string per key and value and the regrowth of the whole.
+    size_t size = params.empty() ? 0 : params.size() * 2 - 1;
+    for (const auto& [key, value] : params) size += encodedSize(key) + encodedSize(value);
+    std::string out(size, '\0');
+    char* at = out.data();
     for (const auto& [key, value] : params) {
-        if (!out.empty()) out.push_back('&');
-        out += percentEncode(key);
-        out.push_back('=');
-        out += percentEncode(value);
+        if (at != out.data()) *at++ = '&';
+        at = writePercentEncoded(at, key);
+        *at++ = '=';
+        at = writePercentEncoded(at, value);
     }
     return out;
 }
 
-std::string appendQuery(const std::string& url, const std::string& query) {
-    if (query.empty()) return url;
-    const size_t fragment = url.find('#');
-    std::string head = url.substr(0, fragment);
-    const std::string tail = fragment == std::string::npos ? "" : url.substr(fragment);
-    const size_t question = head.find('?');
-    if (question == std::string::npos) {
-        head += "?";
-    } else if (question + 1 != head.size() && head.back() != '&') {
-        head += "&";
+void appendQueryInPlace(std::string& url, std::string_view query) {
+    if (query.empty()) return;
+    const size_t fragment = std::min(url.find('#'), url.size());
+    const size_t question = url.find('?');
+    std::string_view separator;
+    if (question >= fragment) {
+        separator = "?";
+    } else if (question + 1 != fragment && url[fragment - 1] != '&') {
+        separator = "&";
     }
-    return head + query + tail;
+    std::string tail = url.substr(fragment);
+    url.resize(fragment);
+    url.reserve(fragment + separator.size() + query.size() + tail.size());
+    url += separator;
+    url += query;
+    url += tail;
+}
+
+std::string appendQuery(const std::string& url, const std::string& query) {
+    std::string out = url;
+    appendQueryInPlace(out, query);
+    return out;
 }
 
 std::string hostAndPath(const std::string& url) {

@@ -83,9 +83,13 @@ std::string percentEncode(std::string_view text);
 // "k1=v1&k2=v2", keys in byte order (the order carries no meaning; a fixed
 // one keeps requests comparable).
 std::string encodeParameters(std::vector<std::pair<std::string, std::string>> params);
+// The same for pairs already in byte order, without copying them.
+std::string encodeSortedParameters(const std::vector<std::pair<std::string, std::string>>& params);
 
 // `url` with `query` appended after "?" or "&"; unchanged for an empty query.
 std::string appendQuery(const std::string& url, const std::string& query);
+// The same, changing `url` itself.
+void appendQueryInPlace(std::string& url, std::string_view query);
 
 // Host followed by path: what logs may name of a URL (never its query).
 std::string hostAndPath(const std::string& url);
