@@ -822,6 +822,30 @@ struct JsonParser {
     // The text of a string with escapes, while it is decoded.
     std::string decoded;
 
+    // A stable sort by key. The objects of an answer mostly have a handful of
+    // members: sorting those in place saves the buffer std::stable_sort
+    // allocates for every call.
+    static void sort_members(std::vector<Member>::iterator first, std::vector<Member>::iterator last) {
+        constexpr ptrdiff_t kInPlaceLimit = 16;
+        const auto less = [](const Member& a, const Member& b) { return a.key < b.key; };
+        if (last - first > kInPlaceLimit) {
+            std::stable_sort(first, last, less);
+            return;
+        }
+        for (auto it = first + 1; it < last; ++it) {
+            if (!less(*it, it[-1])) continue;
+            Member moving = std::move(*it);
+            auto hole = it;
+            // Only a strictly greater key moves up, so equal keys keep their
+            // document order.
+            do {
+                *hole = std::move(hole[-1]);
+                --hole;
+            } while (hole != first && less(moving, hole[-1]));
+            *hole = std::move(moving);
+        }
+    }
+
     Json fail(std::string&& msg) {
         if (!failed) err = std::move(msg);
         failed = true;
@@ -1070,7 +1094,7 @@ struct JsonParser {
         if (!ascending) {
             // By key; of equal keys the last one wins, as with a map assigned
             // in document order.
-            std::stable_sort(first, members.end(), [](const Member& a, const Member& b) { return a.key < b.key; });
+            sort_members(first, members.end());
             auto kept = first;
             for (auto it = first; it != members.end(); ++it) {
                 if (it + 1 != members.end() && it[1].key == it->key) continue;

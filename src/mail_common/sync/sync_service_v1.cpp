@@ -1,10 +1,12 @@
 #include "src/mail_common/sync/sync_service_v1.h"
 
+#include <optional>
 #include <utility>
 
 #include "driver/queue/cancel_items.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/util/log_line.h"
+#include "gem/sql_query.h"
 #include "src/mail_common/sync/increment_producer.h"
 #include "src/mail_common/sync/sync_service_common.h"
 #include "src/mail_common/tables/folder_lookup.h"
@@ -41,6 +43,28 @@ std::shared_ptr<SyncV1Result> droppedResult(const std::shared_ptr<SyncV1Result>&
     return dropped;
 }
 
+// The sync point stored for a folder, as far as the staleness check reads it.
+struct StoredSyncPoint {
+    std::string syncKey;
+    std::string oldestItemId;
+};
+
+// Reads only the two columns the check compares: building the whole folder
+// row for each parent of every answer cost more than the look-up itself.
+std::optional<StoredSyncPoint> storedSyncPoint(const std::shared_ptr<gem::Connection>& connection,
+                                               const std::string& folderId, int32_t type) {
+    auto query = gem::SQLQuery::prepare(
+        connection, "SELECT syncKey, oldestItemID FROM Folder WHERE folderID = ? AND type = ?", true);
+    if (!query) return std::nullopt;
+    query->bind(folderId);
+    query->bind(type);
+    std::optional<StoredSyncPoint> point;
+    if (query->next()) point = StoredSyncPoint{query->stringValueAtIndex(0), query->stringValueAtIndex(1)};
+    // A statement reused later in the job starts from a finished state.
+    query->reset();
+    return point;
+}
+
 // Whether the stored folder of `parent` still is what the request was built
 // from; logs why not.
 bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
@@ -50,23 +74,23 @@ bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
     const std::string sentKey = param ? param->syncKey : parent->SyncKey();
     const std::string sentOldest = param ? param->oldestItemId : parent->OldestItemId();
     const bool loadMore = param && param->filterType == SyncV1Param::kFilterLoadMore;
-    auto row = GetFolderWithFolderIdAndType(connection, parent->FolderId(),
-                                            LocalFolderTypeFromServerType(parent->FolderType()));
+    const auto row =
+        storedSyncPoint(connection, parent->FolderId(), LocalFolderTypeFromServerType(parent->FolderType()));
     if (!row) {
         LogInfo(kModule, "ProcessApiResponse", "", "folder(%s) not exist, drop response, synckey(%s)",
                 LogSafeText(parent->FolderId()).c_str(), LogSafeText(sentKey).c_str());
         return false;
     }
     if (loadMore) {
-        if (row->oldestItemID() == sentOldest) return true;
+        if (row->oldestItemId == sentOldest) return true;
         LogInfo(kModule, "ProcessApiResponse", "",
                 "folder oldestItemID(%s) changed between load more process to (%s), drop response",
-                LogSafeText(sentOldest).c_str(), LogSafeText(row->oldestItemID()).c_str());
+                LogSafeText(sentOldest).c_str(), LogSafeText(row->oldestItemId).c_str());
         return false;
     }
-    if (row->syncKey() == sentKey) return true;
+    if (row->syncKey == sentKey) return true;
     LogInfo(kModule, "ProcessApiResponse", "", "folder synckey(%s) changed between sync process to (%s), drop response",
-            LogSafeText(sentKey).c_str(), LogSafeText(row->syncKey()).c_str());
+            LogSafeText(sentKey).c_str(), LogSafeText(row->syncKey).c_str());
     return false;
 }
 
@@ -224,22 +248,22 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
             entity->ParseItem(item);
             entity->OnItemBegin(context, k == 0);
             if (k == 0 && result->forceFullSync) batch->OnFullSyncBegin(context);
+            SyncEntityList* list = &modified;
             if (action == 1 || action == 2) {
                 if (entity->ExistsLocally(context)) {
                     entity->OnModify(context);
-                    modified.push_back(entity);
                 } else {
                     entity->OnCreate(context);
-                    created.push_back(entity);
+                    list = &created;
                 }
             } else if (action == 3) {
                 entity->OnDelete(context);
-                deleted.push_back(entity);
+                list = &deleted;
             } else {
                 entity->OnAction(action, context);
-                modified.push_back(entity);
             }
             entity->OnItemEnd(context, k + 1 == count);
+            list->push_back(std::move(entity));
         }
         // A folder the service emptied must be emptied here too.
         if (count == 0 && result->forceFullSync) batch->OnFullSyncBegin(context);

@@ -364,6 +364,23 @@ TEST(JsonRoundTrip, DumpsReadBackToTheSameValueOrTheKnownDifference) {
         {"adjacent duplicates", parsed(R"({"a":1,"a":2})"), R"({"a": 2})", "", ""},
         {"scattered duplicates", parsed(R"({"b":1,"a":2,"c":0,"b":3,"a":4,"a":5})"), R"({"a": 5, "b": 3, "c": 0})",
          "", ""},
+        // Past a handful of members the parser sorts another way; the same
+        // rules hold.
+        {"many members, descending, with duplicates",
+         [] {
+             std::string text = "{";
+             for (int i = 19; i >= 0; --i) text += "\"k" + std::to_string(100 + i) + "\":" + std::to_string(i) + ",";
+             return parsed(text + R"("k105":50,"k119":60,"k105":70})");
+         }(),
+         [] {
+             std::string text = "{";
+             for (int i = 0; i < 20; ++i) {
+                 const int value = i == 5 ? 70 : i == 19 ? 60 : i;
+                 text += (i ? ", \"k" : "\"k") + std::to_string(100 + i) + "\": " + std::to_string(value);
+             }
+             return text + "}";
+         }(),
+         "", ""},
         {"escaped duplicate", parsed(R"({"a":1,"\u0061":2})"), R"({"a": 2})", "", ""},
         {"duplicate of another kind", parsed(R"({"a":{"x":[1]},"a":[2]})"), R"({"a": [2]})", "", ""},
         // Keys in unsigned byte order, whatever the document's order.
