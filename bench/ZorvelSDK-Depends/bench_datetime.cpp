@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -57,39 +58,22 @@ void BM_DateTimeFromFields(benchmark::State& state) {
 BENCHMARK(BM_DateTimeFromFields)->Threads(1)->UseRealTime();
 BENCHMARK(BM_DateTimeFromFields)->Threads(8)->UseRealTime();
 
-// Shows the usual table and keeps each run's items per second for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-    }
-    const std::map<std::string, double>& rates() const { return rates_; }
-    // CPU time per iteration, in the benchmark's time unit.
-    const std::map<std::string, double>& cpu() const { return cpu_; }
-
-private:
-    std::map<std::string, double> rates_;
-    std::map<std::string, double> cpu_;
-};
 
 // The 8-thread figures against the single-thread baseline: the rate (8 is
 // perfect scaling on 8 free cores) and the CPU time per value (1 means no
 // contention between the threads, however busy the machine is).
-void printScaling(const RatioReporter& reporter, const std::string& name) {
+void printScaling(const quenrak::bench::RecordingReporter& reporter, const std::string& name) {
     const std::string one = name + "/real_time/threads:1";
     const std::string eight = name + "/real_time/threads:8";
-    const auto& rates = reporter.rates();
-    const auto& cpu = reporter.cpu();
-    if (!rates.count(one) || !rates.count(eight) || rates.at(one) <= 0 || cpu.at(one) <= 0) return;
+    const auto rateOne = reporter.rate(one);
+    const auto rateEight = reporter.rate(eight);
+    const auto cpuOne = reporter.cpuTime(one);
+    const auto cpuEight = reporter.cpuTime(eight);
+    if (!rateOne || !rateEight || !cpuOne || !cpuEight || *rateOne <= 0 || *cpuOne <= 0) return;
     std::printf("%s: 1 thread %.2fM/s, 8 threads %.2fM/s, rate ratio %.2f; CPU per value %.0f ns vs %.0f ns, "
                 "ratio %.2f\n",
-                name.c_str(), rates.at(one) / 1e6, rates.at(eight) / 1e6, rates.at(eight) / rates.at(one),
-                cpu.at(eight), cpu.at(one), cpu.at(eight) / cpu.at(one));
+                name.c_str(), *rateOne / 1e6, *rateEight / 1e6, *rateEight / *rateOne, *cpuEight, *cpuOne,
+                *cpuEight / *cpuOne);
 }
 
 }  // namespace
@@ -97,7 +81,7 @@ void printScaling(const RatioReporter& reporter, const std::string& name) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     printScaling(reporter, "BM_DateTimeConstruction");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/pinyin/pinyin.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -73,30 +74,6 @@ void BM_PinyinFirstConversion(benchmark::State& state) {
 }
 BENCHMARK(BM_PinyinFirstConversion)->Unit(benchmark::kMicrosecond);
 
-// Shows the usual table and keeps each run's items per second for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
-            cpu_[run.benchmark_name()] = run.GetAdjustedCPUTime();
-        }
-    }
-    const std::map<std::string, double>& rates() const { return rates_; }
-    // CPU time per iteration, in the benchmark's time unit.
-    const std::map<std::string, double>& cpu() const { return cpu_; }
-
-private:
-    std::map<std::string, double> rates_;
-    std::map<std::string, double> cpu_;
-};
-
-double rate(const std::map<std::string, double>& rates, const std::string& name) {
-    const auto it = rates.find(name);
-    return it == rates.end() ? 0 : it->second;
-}
 
 }  // namespace
 
@@ -104,17 +81,16 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("names: %zu\n", names().size());
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    const auto& rates = reporter.rates();
     const std::string single = "BM_PinyinNames/real_time/threads:1";
     const std::string eight_threads = "BM_PinyinNames/real_time/threads:8";
-    const double one = rate(rates, single);
-    const double eight = rate(rates, eight_threads);
-    const double cpu_one = rate(reporter.cpu(), single);
-    const double cpu_eight = rate(reporter.cpu(), eight_threads);
+    const double one = reporter.rate(single).value_or(0);
+    const double eight = reporter.rate(eight_threads).value_or(0);
+    const double cpu_one = reporter.cpuTime(single).value_or(0);
+    const double cpu_eight = reporter.cpuTime(eight_threads).value_or(0);
     if (one > 0 && eight > 0 && cpu_one > 0) {
         // Rate ratio: 8 is perfect scaling on 8 free cores. CPU ratio: 1 means
         // the threads do not slow each other down, however busy the machine.
@@ -123,8 +99,8 @@ int main(int argc, char** argv) {
                     1e3 * kNames / one, one / 1e6, eight / 1e6, eight / one, cpu_eight, cpu_one,
                     cpu_eight / cpu_one);
     }
-    const double warm = rate(rates, "BM_PinyinWarmConversion");
-    const double first = rate(rates, "BM_PinyinFirstConversion");
+    const double warm = reporter.rate("BM_PinyinWarmConversion").value_or(0);
+    const double first = reporter.rate("BM_PinyinFirstConversion").value_or(0);
     if (warm > 0 && first > 0) {
         std::printf("first conversion after clearCache: %.1f us, %.0fx a conversion with the cache built\n",
                     1e6 / first, warm / first);

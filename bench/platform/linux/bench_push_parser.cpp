@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/linux/push_frame_parser.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -153,6 +154,8 @@ void BM_Memcpy(benchmark::State& state) {
         size_t from = 0;
         for (const size_t end : s.chunkEnds) {
             std::memcpy(scratch.data(), s.bytes.data() + from, end - from);
+            // The buffer escapes, or the compiler drops copies nobody reads.
+            benchmark::DoNotOptimize(scratch.data());
             benchmark::ClobberMemory();
             from = end;
         }
@@ -163,34 +166,23 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PushParser)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio() const {
-        auto parser = times_.find("BM_PushParser");
-        auto copy = times_.find("BM_Memcpy");
-        if (parser == times_.end() || copy == times_.end() || parser->second <= 0) return;
-        const double mb = static_cast<double>(synthetic().bytes.size()) / (1024.0 * 1024.0);
-        std::printf("\npush reader: %.0f MB/s, memcpy of the same chunks: %.0f MB/s, reader / memcpy: %.3f\n",
-                    mb / (parser->second / 1000.0), mb / (copy->second / 1000.0), copy->second / parser->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+// Reader and memcpy throughput of the same chunks, and their ratio.
+void printRatio(const quenrak::bench::RecordingReporter& reporter) {
+    const auto parser = reporter.realTime("BM_PushParser");
+    const auto copy = reporter.realTime("BM_Memcpy");
+    if (!parser || !copy || *parser <= 0) return;
+    const double mb = static_cast<double>(synthetic().bytes.size()) / (1024.0 * 1024.0);
+    std::printf("\npush reader: %.0f MB/s, memcpy of the same chunks: %.0f MB/s, reader / memcpy: %.3f\n",
+                mb / (*parser / 1000.0), mb / (*copy / 1000.0), *copy / *parser);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    printRatio(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -27,6 +27,7 @@
 #include "src/mail_common/tables/attendee_conversions.h"
 #include "src/mail_common/tables/attendee_entity.h"
 #include "src/skeleton/sdk/sdk_context.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -286,24 +287,6 @@ void BM_MailRows_Raw(benchmark::State& state) {
 }
 BENCHMARK(BM_MailRows_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio() const {
-        auto entities = times_.find("BM_MailRows_Entities/min_time:2.000");
-        auto raw = times_.find("BM_MailRows_Raw/min_time:2.000");
-        if (entities == times_.end() || raw == times_.end() || raw->second <= 0) return;
-        std::printf("\nentities / raw statements (real time): %.3f\n", entities->second / raw->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
@@ -312,9 +295,10 @@ int main(int argc, char** argv) {
     wan::SDKContext::sharedInstance()->SetConfigValue(wan::kConfigDocPath, benchDir() + "/documents");
     wan::PinyinOfString("\xE7\x8E\x8B");  // builds the pinyin table before the timing
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    reporter.printRealTimeRatio("BM_MailRows_Entities/min_time:2.000", "BM_MailRows_Raw/min_time:2.000",
+                                "entities / raw statements");
     std::filesystem::remove_all(benchDir());
     return 0;
 }

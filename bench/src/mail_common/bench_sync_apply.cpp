@@ -21,6 +21,7 @@
 #include "platform/linux/main_loop.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "src/mail_common/sync/sync_registry.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -257,33 +258,15 @@ void BM_RawInsert_OneTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawInsert_OneTransaction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio() const {
-        auto engine = times_.find("BM_SyncAnswer_ToLastReport/min_time:2.000");
-        auto raw = times_.find("BM_RawInsert_OneTransaction/min_time:2.000");
-        if (engine == times_.end() || raw == times_.end() || raw->second <= 0) return;
-        std::printf("\nanswer to last report / raw insert of its rows (real time): %.3f (goal: at most 3)\n",
-                    engine->second / raw->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    reporter.printRealTimeRatio("BM_SyncAnswer_ToLastReport/min_time:2.000", "BM_RawInsert_OneTransaction/min_time:2.000",
+                                "answer to last report / raw insert of its rows", "at most 3");
     fs::remove_all(benchDir());
     return 0;
 }

@@ -1,0 +1,66 @@
+#pragma once
+// A console reporter that also keeps what each run measured, by benchmark
+// name, so that a program can print its figures against the baseline it
+// measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenrak::bench {
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const std::string name = run.benchmark_name();
+            realTimes_[name] = run.GetAdjustedRealTime();
+            cpuTimes_[name] = run.GetAdjustedCPUTime();
+            const auto rate = run.counters.find("items_per_second");
+            if (rate != run.counters.end()) rates_[name] = rate->second.value;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Real and CPU time per iteration in the run's time unit, and the
+    // "items_per_second" counter; nothing when that run did not take place.
+    std::optional<double> realTime(const std::string& name) const { return find(realTimes_, name); }
+    std::optional<double> cpuTime(const std::string& name) const { return find(cpuTimes_, name); }
+    std::optional<double> rate(const std::string& name) const { return find(rates_, name); }
+
+    // measured / baseline by real time, or nothing unless both ran and the
+    // baseline took time.
+    std::optional<double> realTimeRatio(const std::string& measured, const std::string& baseline) const {
+        const auto a = realTime(measured);
+        const auto b = realTime(baseline);
+        if (!a || !b || *b <= 0) return std::nullopt;
+        return *a / *b;
+    }
+
+    // Prints "<what> (real time): <ratio>" and " (goal: <goal>)" when a goal
+    // is given, after an empty line; nothing unless both runs took place.
+    void printRealTimeRatio(const std::string& measured, const std::string& baseline, const char* what,
+                            const char* goal = nullptr) const {
+        const auto ratio = realTimeRatio(measured, baseline);
+        if (!ratio) return;
+        std::printf("\n%s (real time): %.3f", what, *ratio);
+        if (goal) std::printf(" (goal: %s)", goal);
+        std::printf("\n");
+    }
+
+private:
+    static std::optional<double> find(const std::map<std::string, double>& figures, const std::string& name) {
+        const auto it = figures.find(name);
+        if (it == figures.end()) return std::nullopt;
+        return it->second;
+    }
+
+    std::map<std::string, double> realTimes_;
+    std::map<std::string, double> cpuTimes_;
+    std::map<std::string, double> rates_;
+};
+
+}  // namespace quenrak::bench
