@@ -139,7 +139,8 @@ private:
     }
 
     gem::SQLQuery* statementFor(bool orderChanged, bool childChanged) {
-        static const char* const kTexts[] = {
+        // Made once: each row's write names its statement to the thread.
+        static const std::string* const kTexts = new std::string[3]{
             "UPDATE Folder SET hasChildFolder = ? WHERE rid = ?",
             "UPDATE Folder SET calculatedOrder = ? WHERE rid = ?",
             "UPDATE Folder SET calculatedOrder = ?, hasChildFolder = ? WHERE rid = ?",
