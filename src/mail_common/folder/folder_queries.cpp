@@ -181,8 +181,13 @@ bool FolderCanLoadMore(const std::shared_ptr<Folder>& folder) {
 }
 
 void UpdateUnreadFolderCount(const std::shared_ptr<gem::Connection>& connection) {
+    UpdateUnreadFolderCount(connection, GetMailFolders(connection));
+}
+
+void UpdateUnreadFolderCount(const std::shared_ptr<gem::Connection>& connection,
+                             const std::vector<std::shared_ptr<Folder>>& mailFolders) {
     int32_t sum = 0;
-    for (const auto& folder : GetMailFolders(connection)) {
+    for (const auto& folder : mailFolders) {
         const int32_t type = folder->type();
         if (folder->isLocalFolder() || type == kLocalFolderDrafts || type == kLocalFolderTrash ||
             type == kLocalFolderSpam) {

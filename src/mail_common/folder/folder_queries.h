@@ -93,6 +93,10 @@ bool FolderCanLoadMore(const std::shared_ptr<Folder>& folder);
 // of the server mail folders other than drafts, trash and spam; writes only
 // when it changed, nothing without an unread folder.
 void UpdateUnreadFolderCount(const std::shared_ptr<gem::Connection>& connection);
+// The same over mail folders the caller read already (`GetMailFolders` in
+// the same job, with nothing written to them since but the tree's columns).
+void UpdateUnreadFolderCount(const std::shared_ptr<gem::Connection>& connection,
+                             const std::vector<std::shared_ptr<Folder>>& mailFolders);
 // Marks or unmarks a favourite; `order` is stored only when marking (-1
 // otherwise). Nothing for a null folder or connection.
 void SetFolderFavorite(const std::shared_ptr<gem::Connection>& connection, const std::shared_ptr<Folder>& folder,

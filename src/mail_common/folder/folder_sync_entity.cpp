@@ -22,14 +22,14 @@ std::shared_ptr<SyncBizStoreContext> storeOf(const std::shared_ptr<SyncContext>&
     return std::dynamic_pointer_cast<SyncBizStoreContext>(context);
 }
 
-bool present(const json11::Json& item, const char* key) { return !item[key].is_null(); }
-
 // The first row with that service id inside one space (0: outside every
 // space), so that a folder of another space with the same id is never
 // taken for it.
 std::shared_ptr<Folder> findInSpace(const std::shared_ptr<gem::Connection>& connection, const std::string& folderId,
                                    uint64_t spaceRID) {
-    auto query = Folder::queryWithCondition("folderID = ? AND spaceRID = ? LIMIT 1", connection, true);
+    static const std::string* const sql =
+        new std::string("SELECT * FROM " + Folder::tableName() + " WHERE folderID = ? AND spaceRID = ? LIMIT 1");
+    auto query = gem::SQLQuery::prepare(connection, *sql, true);
     if (!query) return nullptr;
     query->bind(folderId);
     query->bind(spaceRID);
@@ -51,8 +51,9 @@ struct ParentPlace {
 // their parent.
 std::optional<ParentPlace> findParent(const std::shared_ptr<gem::Connection>& connection, const std::string& folderId,
                                       uint64_t spaceRID) {
-    auto query = gem::SQLQuery::prepare(
-        connection, "SELECT ancestorType, path, type FROM Folder WHERE folderID = ? AND spaceRID = ? LIMIT 1", true);
+    static const std::string* const sql =
+        new std::string("SELECT ancestorType, path, type FROM Folder WHERE folderID = ? AND spaceRID = ? LIMIT 1");
+    auto query = gem::SQLQuery::prepare(connection, *sql, true);
     if (!query) return std::nullopt;
     query->bind(folderId);
     query->bind(spaceRID);
@@ -70,19 +71,24 @@ bool deleteFolders(const std::shared_ptr<gem::Connection>& connection, const cha
 }  // namespace
 
 void FolderSyncEntity::Parse(const json11::Json& item) {
-    if (item["id"].is_string()) folderId_ = item["id"].string_value();
-    if (item["itemsTotal"].is_number()) itemsTotal_ = item["itemsTotal"].int_value();
-    if (item["isSystem"].is_bool()) isLocal_ = !item["isSystem"].bool_value();
-    if (present(item, "folderId")) folderId_ = item["folderId"].string_value();
-    if (present(item, "level")) level_ = item["level"].int_value();
-    if (present(item, "name")) name_ = item["name"].string_value();
-    if (present(item, "parentId")) parentId_ = item["parentId"].string_value();
-    if (present(item, "pop")) pop_ = item["pop"].bool_value();
-    if (present(item, "type")) serverType_ = item["type"].int_value();
-    if (present(item, "unread")) unread_ = item["unread"].longLong_value();
-    if (present(item, "folderAcl")) folderAcl_ = item["folderAcl"].string_value();
-    if (present(item, "ownerEmail")) ownerEmail_ = item["ownerEmail"].string_value();
-    order_ = present(item, "order") ? int64_t{item["order"].int_value()} : kNoOrder;
+    // Each member is looked up once: a full answer parses thousands of items.
+    const json11::Json& id = item["id"];
+    if (id.is_string()) folderId_ = id.string_value();
+    const json11::Json& itemsTotal = item["itemsTotal"];
+    if (itemsTotal.is_number()) itemsTotal_ = itemsTotal.int_value();
+    const json11::Json& isSystem = item["isSystem"];
+    if (isSystem.is_bool()) isLocal_ = !isSystem.bool_value();
+    if (const json11::Json& v = item["folderId"]; !v.is_null()) folderId_ = v.string_value();
+    if (const json11::Json& v = item["level"]; !v.is_null()) level_ = v.int_value();
+    if (const json11::Json& v = item["name"]; !v.is_null()) name_ = v.string_value();
+    if (const json11::Json& v = item["parentId"]; !v.is_null()) parentId_ = v.string_value();
+    if (const json11::Json& v = item["pop"]; !v.is_null()) pop_ = v.bool_value();
+    if (const json11::Json& v = item["type"]; !v.is_null()) serverType_ = v.int_value();
+    if (const json11::Json& v = item["unread"]; !v.is_null()) unread_ = v.longLong_value();
+    if (const json11::Json& v = item["folderAcl"]; !v.is_null()) folderAcl_ = v.string_value();
+    if (const json11::Json& v = item["ownerEmail"]; !v.is_null()) ownerEmail_ = v.string_value();
+    const json11::Json& order = item["order"];
+    order_ = order.is_null() ? kNoOrder : int64_t{order.int_value()};
 }
 
 void FolderSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& context) {
@@ -116,7 +122,10 @@ std::shared_ptr<Folder> FolderSyncEntity::findOwnRow(const std::shared_ptr<gem::
     // "+type" keeps the planner on the folder id's index: without table
     // statistics it takes the type's, which holds nearly every user folder,
     // and a full answer then reads the whole table once per item.
-    auto query = Folder::queryWithCondition("folderID = ? AND +type = ?", connection, true);
+    // The text is made once: this runs for every item of an answer.
+    static const std::string* const sql =
+        new std::string("SELECT * FROM " + Folder::tableName() + " WHERE folderID = ? AND +type = ?");
+    auto query = gem::SQLQuery::prepare(connection, *sql, true);
     if (!query) return nullptr;
     query->bind(folderId_);
     query->bind(LocalFolderTypeFromServerType(serverType_));

@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "driver/util/log_line.h"
@@ -62,6 +63,122 @@ bool nodeCollapsed(const FolderTreeNode* node) {
 
 }  // namespace
 
+// What one write of the order pass replaced, so that a transaction that does
+// not commit puts the node's row back as a failed update would leave it: the
+// stored values from before, with the written columns pending again.
+struct FolderTree::WrittenRow {
+    std::shared_ptr<MutableFolder> written;
+    std::shared_ptr<MutableFolder> before;
+    bool orderChanged = false;
+    int32_t position = 0;
+    bool childChanged = false;
+    bool hasChildren = false;
+};
+
+// Writes the two derived columns of the pass's rows through statements
+// compiled once per pass (and taken from the transaction's statement cache),
+// rather than one generated update, and with it one compile, per row.
+class FolderTree::OrderWriter {
+public:
+    explicit OrderWriter(const std::shared_ptr<gem::Connection>& connection) : connection_(connection) {}
+
+    // The row the node holds after the write of the changed columns.
+    std::shared_ptr<MutableFolder> write(const std::shared_ptr<MutableFolder>& row, bool orderChanged,
+                                         int32_t position, bool childChanged, bool hasChildren) {
+        if (!directlyWritable(*row)) return generatedUpdate(row, orderChanged, position, childChanged, hasChildren);
+        gem::SQLQuery* statement = statementFor(orderChanged, childChanged);
+        if (!statement) return generatedUpdate(row, orderChanged, position, childChanged, hasChildren);
+        if (orderChanged) statement->bind(position);
+        if (childChanged) statement->bind(hasChildren);
+        statement->bind(row->rid());
+        const bool ok = statement->execute();
+        statement->reset();
+        if (!ok) {
+            // As a failed update leaves a row: the changes pending.
+            auto pending = row->mutableCopy();
+            if (orderChanged) pending->setCalculatedOrder(position);
+            if (childChanged) pending->setHasChildFolder(hasChildren);
+            return pending;
+        }
+        auto values = std::make_shared<FolderImp>(*row->storedValues());
+        if (orderChanged) values->calculatedOrder = position;
+        if (childChanged) values->hasChildFolder = hasChildren;
+        auto stored = Folder::makeStored(std::move(values), row->context())->mutableCopy();
+        if (connection_->isRowCachingOn()) connection_->removeCachedObject(Folder::tableName(), row->rid());
+        written_.push_back({stored, row, orderChanged, position, childChanged, hasChildren});
+        return stored;
+    }
+
+    // Registers the restore of every row written, should the transaction
+    // not commit; it acts only while the tree lives.
+    void finish(const std::shared_ptr<FolderTree*>& tree) {
+        if (written_.empty()) return;
+        std::weak_ptr<FolderTree*> weak = tree;
+        connection_->onRollback([weak, rows = std::move(written_)] {
+            if (auto owner = weak.lock()) (*owner)->restoreWritten(rows);
+        });
+    }
+
+private:
+    // Only a stored row of the connection's own context without changes of
+    // its own is written here; any other goes through the generated update,
+    // which writes (or refuses) it as it always has.
+    bool directlyWritable(const MutableFolder& row) const {
+        if (row.changeBits() != 0 || row.rid() == 0 || !row.storedValues()) return false;
+        auto context = row.context();
+        return context && context == connection_->getContext();
+    }
+
+    std::shared_ptr<MutableFolder> generatedUpdate(const std::shared_ptr<MutableFolder>& row, bool orderChanged,
+                                                   int32_t position, bool childChanged, bool hasChildren) {
+        auto copy = row->mutableCopy();
+        if (orderChanged) copy->setCalculatedOrder(position);
+        if (childChanged) copy->setHasChildFolder(hasChildren);
+        copy->updateObject(connection_);
+        return copy;
+    }
+
+    gem::SQLQuery* statementFor(bool orderChanged, bool childChanged) {
+        // Made once: each row's write names its statement to the thread.
+        static const std::string* const kTexts = new std::string[3]{
+            "UPDATE Folder SET hasChildFolder = ? WHERE rid = ?",
+            "UPDATE Folder SET calculatedOrder = ? WHERE rid = ?",
+            "UPDATE Folder SET calculatedOrder = ?, hasChildFolder = ? WHERE rid = ?",
+        };
+        const int which = orderChanged && childChanged ? 2 : orderChanged ? 1 : 0;
+        auto& kept = statements_[which];
+        if (!kept) {
+            kept = gem::SQLQuery::prepare(connection_, kTexts[which], true);
+        } else {
+            gem::SQLQuery::recordOnThread(kTexts[which]);
+        }
+        return kept.get();
+    }
+
+    std::shared_ptr<gem::Connection> connection_;
+    std::shared_ptr<gem::SQLQuery> statements_[3];
+    std::vector<WrittenRow> written_;
+};
+
+void FolderTree::restoreWritten(const std::vector<WrittenRow>& rows) {
+    std::unordered_map<const MutableFolder*, const WrittenRow*> byRow;
+    for (const auto& row : rows) byRow.emplace(row.written.get(), &row);
+    std::vector<FolderTreeNode*> pending{root_.get()};
+    while (!pending.empty()) {
+        FolderTreeNode* node = pending.back();
+        pending.pop_back();
+        pending.insert(pending.end(), node->children.begin(), node->children.end());
+        if (!node->folder) continue;
+        auto found = byRow.find(node->folder.get());
+        if (found == byRow.end()) continue;
+        const WrittenRow& row = *found->second;
+        auto restored = row.before->mutableCopy();
+        if (row.orderChanged) restored->setCalculatedOrder(row.position);
+        if (row.childChanged) restored->setHasChildFolder(row.hasChildren);
+        node->folder = std::move(restored);
+    }
+}
+
 FolderTreeNode::FolderTreeNode(std::shared_ptr<MutableFolder> folder_, FolderTree* tree_)
     : folder(std::move(folder_)), tree(tree_) {
     if (folder) {
@@ -83,7 +200,8 @@ FolderTreeNode::~FolderTreeNode() {
     }
 }
 
-FolderTree::FolderTree() : root_(std::make_unique<FolderTreeNode>(nullptr, this)) { nodesById_[kRootId] = root_.get(); }
+FolderTree::FolderTree()
+    : root_(std::make_unique<FolderTreeNode>(nullptr, this)), alive_(std::make_shared<FolderTree*>(this)) { nodesById_[kRootId] = root_.get(); }
 
 FolderTree::~FolderTree() = default;
 
@@ -153,25 +271,23 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
     // and nothing below changes a parent id. When they cannot be read the
     // flags stay as they are rather than all turning false.
     const auto parents = parentIdsOf(readWriteConnection);
+    OrderWriter writer(readWriteConnection);
     for (size_t i = 0; i < display.size(); ++i) {
         FolderTreeNode* node = display[i];
-        auto copy = node->folder->mutableCopy();
+        const MutableFolder& row = *node->folder;
         const auto position = static_cast<int32_t>(i);
-        const bool orderChanged = copy->calculatedOrder() != position;
-        if (orderChanged) copy->setCalculatedOrder(position);
+        const bool orderChanged = row.calculatedOrder() != position;
         // A folder without an id cannot be anyone's parent; asking for
         // "parentID = ''" would count every top-level folder made here.
-        const std::string& id = copy->folderID();
-        const bool hasChildren = parents ? !id.empty() && parents->count(id) > 0 : copy->hasChildFolder();
-        const bool childChanged = hasChildren != copy->hasChildFolder();
-        if (childChanged) copy->setHasChildFolder(hasChildren);
-        if (orderChanged || childChanged) {
-            copy->updateObject(readWriteConnection);
-            // The node keeps what is stored now, so that a second pass over
-            // the same tree writes nothing either.
-            node->folder = copy;
-        }
+        const std::string& id = row.folderID();
+        const bool hasChildren = parents ? !id.empty() && parents->count(id) > 0 : row.hasChildFolder();
+        const bool childChanged = hasChildren != row.hasChildFolder();
+        if (!orderChanged && !childChanged) continue;
+        // The node keeps what is stored now, so that a second pass over the
+        // same tree writes nothing either.
+        node->folder = writer.write(node->folder, orderChanged, position, childChanged, hasChildren);
     }
+    writer.finish(alive_);
     LogInfo(kModule, "calculateFolderOrder", "", "End calculate Folder Order");
 }
 

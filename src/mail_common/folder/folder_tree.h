@@ -94,11 +94,20 @@ public:
     static bool comesBefore(const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b);
 
 private:
+    struct WrittenRow;
+    class OrderWriter;
+
     void rebuildFromSource();
+    // Puts back the node rows of an order pass whose transaction did not
+    // commit.
+    void restoreWritten(const std::vector<WrittenRow>& rows);
     FolderTreeNode* nodeOf(const std::shared_ptr<Folder>& folder) const;
 
     std::unique_ptr<FolderTreeNode> root_;
     std::unordered_map<std::string, FolderTreeNode*> nodesById_;
+    // Held only by the tree: a restore registered with a transaction acts
+    // only while the tree lives.
+    std::shared_ptr<FolderTree*> alive_;
 };
 
 }  // namespace wan

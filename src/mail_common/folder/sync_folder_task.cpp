@@ -170,11 +170,17 @@ void SyncFolderTask::processFolderSyncResponse(const std::shared_ptr<ApiFolderSy
                 if (!row->updateObject(connection)) syncContext->MarkFailed("parent folder not updated");
             }
         }
-        if (!syncContext->failed()) UpdateUnreadFolderCount(connection);
-        if (!syncContext->failed() && !response->folders.empty()) {
-            FolderTree tree;
-            tree.buildTree(GetMailFolders(connection));
-            tree.calculateFolderOrder(connection);
+        if (!syncContext->failed()) {
+            // One read of the mail folders serves the unread count and the
+            // tree: the count writes only the unread folder, which is none
+            // of them.
+            const auto mailFolders = GetMailFolders(connection);
+            UpdateUnreadFolderCount(connection, mailFolders);
+            if (!response->folders.empty()) {
+                FolderTree tree;
+                tree.buildTree(mailFolders);
+                tree.calculateFolderOrder(connection);
+            }
         }
         if (!syncContext->failed() && !self->updateAccountFolderSyncKey(response->syncKey, connection)) {
             syncContext->MarkFailed("folder sync key not stored");

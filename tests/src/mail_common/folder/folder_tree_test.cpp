@@ -164,6 +164,73 @@ TEST_F(FolderTreeTest, EmptyTreeWritesNothingAndOneTreeWritesOnce) {
     EXPECT_EQ(displayed(), (std::vector<std::string>{"b:0", "a:0"}));
 }
 
+// What the nodes hold after a pass must be what the database holds, or the
+// next pass over the same tree writes wrong rows (or none); and a pass whose
+// transaction does not commit must leave the nodes as a failed write would:
+// the old stored values with the new ones pending, so that a retry writes
+// them.
+TEST_F(FolderTreeTest, NodeRowsFollowTheWriteAndAnUncommittedPassLeavesThemPending) {
+    add({{"a", "1", "0", 8, 0, 2}, {"b", "2", "0", 8, 0, 1}, {"c", "3", "1", 8, 1, kNone}});
+    // "name:calculatedOrder:hasChildFolder:changeBits" of the node rows.
+    auto nodes = [](const wan::FolderTree& tree) {
+        std::vector<std::string> out;
+        for (const auto& f : tree.allFolders()) {
+            const auto& row = static_cast<const wan::MutableFolder&>(*f);
+            out.push_back(f->name() + ":" + std::to_string(f->calculatedOrder()) + ":" +
+                          std::to_string(f->hasChildFolder()) + ":" + std::to_string(row.changeBits() != 0));
+        }
+        return out;
+    };
+    const std::vector<std::string> written{"b:0:0:0", "a:1:1:0", "c:2:0:0"};
+
+    wan::FolderTree tree;
+    const auto rolledBack = db.context->executeReadWriteAndWaitInTransaction(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback) {
+            tree.buildTree(wan::GetMailFolders(c));
+            tree.calculateFolderOrder(c);
+            EXPECT_EQ(nodes(tree), written);
+            // The stored values the nodes hold are the rows as read back.
+            for (const auto& f : tree.allFolders()) {
+                auto stored = wan::Folder::objectWithRID(f->rid(), c);
+                ASSERT_TRUE(stored);
+                EXPECT_EQ(stored->calculatedOrder(), f->calculatedOrder()) << f->name();
+                EXPECT_EQ(stored->hasChildFolder(), f->hasChildFolder()) << f->name();
+            }
+            rollback = true;
+        });
+    EXPECT_FALSE(rolledBack.committed());
+    EXPECT_EQ(db.column("SELECT calculatedOrder || ':' || hasChildFolder FROM Folder WHERE type = 8 ORDER BY rid"),
+              (std::vector<std::string>{"77:0", "77:0", "77:0"}));
+    EXPECT_EQ(nodes(tree), (std::vector<std::string>{"b:0:0:1", "a:1:1:1", "c:2:0:1"}));
+    for (const auto& f : tree.allFolders()) EXPECT_EQ(f->storedValues()->calculatedOrder, 77) << f->name();
+
+    // Each node row's own update writes what the pass did not commit.
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (const auto& f : tree.allFolders()) EXPECT_TRUE(f->mutableCopy()->updateObject(c)) << f->name();
+    });
+    EXPECT_EQ(displayed(), (std::vector<std::string>{"b:0", "a:1", "c:0"}));
+    EXPECT_EQ(recalculate(), 0);
+}
+
+// A row handed to the tree with changes of its own is written with them, as
+// its own update writes it.
+TEST_F(FolderTreeTest, ARowWithPendingChangesIsWrittenWithThem) {
+    add({{"a", "1", "0", 8, 0, 2}, {"b", "2", "0", 8, 0, 1}});
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        std::vector<std::shared_ptr<wan::Folder>> rows;
+        for (const auto& f : wan::GetMailFolders(c)) {
+            auto copy = f->mutableCopy();
+            if (f->name() == "a") copy->setName("renamed");
+            rows.push_back(copy);
+        }
+        wan::FolderTree tree;
+        tree.buildTree(rows);
+        tree.calculateFolderOrder(c);
+    });
+    EXPECT_EQ(db.column("SELECT name || ':' || calculatedOrder FROM Folder WHERE type = 8 ORDER BY rid"),
+              (std::vector<std::string>{"renamed:1", "b:0"}));
+}
+
 TEST(FolderSiblingOrder, IdsThatAreNotPlainNumbers) {
     auto user = [](const std::string& id) {
         auto f = std::make_shared<wan::MutableFolder>();
