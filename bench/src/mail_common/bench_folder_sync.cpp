@@ -33,6 +33,7 @@
 #include "src/mail_common/requests/api_folder_sync_request.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "src/skeleton/sdk/sdk_context.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -316,34 +317,16 @@ void BM_RawStatements_OneTransaction(benchmark::State& state) {
 }
 BENCHMARK(BM_RawStatements_OneTransaction)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio() const {
-        auto task = times_.find("BM_FolderListAnswer_ToCallback/min_time:3.000/real_time");
-        auto raw = times_.find("BM_RawStatements_OneTransaction/min_time:3.000/real_time");
-        if (task == times_.end() || raw == times_.end() || raw->second <= 0) return;
-        std::printf("\nfolder-list answer to callback / raw statements of the same work (real time): %.3f "
-                    "(goal: at most 2)\n",
-                    task->second / raw->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatio();
+    reporter.printRealTimeRatio("BM_FolderListAnswer_ToCallback/min_time:3.000/real_time",
+                                "BM_RawStatements_OneTransaction/min_time:3.000/real_time",
+                                "folder-list answer to callback / raw statements of the same work", "at most 2");
     fs::remove_all(benchDir());
     return 0;
 }
