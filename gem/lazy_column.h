@@ -29,8 +29,9 @@ public:
     using Decoder = void (*)(const BlobRange& blob, T& value);
 
     LazyColumn() = default;
-    // A copy of a column not yet decoded takes its bytes, not a decode: a
-    // mutable copy of a row costs no decoding of lists nobody reads.
+    // A copy of a column not yet decoded takes its bytes, not a decode: the
+    // new stored values of a written row copy the old ones without decoding
+    // lists nobody reads.
     LazyColumn(const LazyColumn& other) {
         if (other.ready_.load(std::memory_order_acquire)) {
             value_ = other.value_;
