@@ -5,8 +5,9 @@
 // of its getter: most reads never look at most lists, and building their
 // elements is what a read of a row with lists costs. The stored values of a
 // row are shared by the row, its mutable copies and the row cache, and may
-// be read from several threads at once, so the first decode runs once
-// (std::call_once) and every caller sees its complete result.
+// be read from several threads at once, so the first decode runs once,
+// under a lock, and every caller sees its complete result. Later reads take
+// no lock.
 //
 // Thread rules: `get` and copying from a column may run on any number of
 // threads at once. Everything else (assigning, `edit`, `keep`) needs the
@@ -14,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -21,6 +23,19 @@
 #include "gem/sql_query.h"
 
 namespace gem {
+
+namespace lazy_column_detail {
+
+// Decodes are short and happen once per column: a few locks shared by every
+// column serve them (a decode never waits for another column's decode, so
+// sharing a lock cannot deadlock). std::call_once would do, but glibc's
+// once makes a system call to wake waiters after every first call.
+inline std::mutex& decodeLock(const void* column) {
+    static std::mutex locks[64];
+    return locks[(reinterpret_cast<uintptr_t>(column) >> 4) % 64];
+}
+
+}  // namespace lazy_column_detail
 
 template <class T>
 class LazyColumn {
@@ -58,11 +73,11 @@ public:
 
     const T& get() const {
         if (!ready_.load(std::memory_order_acquire)) {
-            std::call_once(once_, [this] {
+            std::lock_guard<std::mutex> lock(lazy_column_detail::decodeLock(this));
+            if (!ready_.load(std::memory_order_relaxed)) {
                 decode_(BlobRange{bytes_.data(), bytes_.size()}, value_);
-                onceUsed_ = true;
                 ready_.store(true, std::memory_order_release);
-            });
+            }
         }
         return value_;
     }
@@ -75,21 +90,13 @@ public:
 
     // The column becomes what `decode` makes of `blob`, decoded on the first
     // `get` from a copy of the bytes kept until then; empty bytes are the
-    // empty value.
+    // empty value. `decode` must not read a column that is still pending.
     void keep(const BlobRange& blob, Decoder decode) {
         if (blob.size == 0) {
             assign(T{});
             return;
         }
-        T fresh{};
-        // A column that decoded once cannot defer another decode (its
-        // once-flag is spent): it decodes now.
-        if (onceUsed_) {
-            decode(blob, fresh);
-            assign(std::move(fresh));
-            return;
-        }
-        value_ = std::move(fresh);
+        value_ = T{};
         bytes_.assign(static_cast<const char*>(blob.data), blob.size);
         decode_ = decode;
         ready_.store(false, std::memory_order_relaxed);
@@ -106,10 +113,7 @@ private:
     mutable T value_{};
     std::string bytes_;
     Decoder decode_ = nullptr;
-    mutable std::once_flag once_;
     mutable std::atomic<bool> ready_{true};
-    // Set by the decode that used `once_`.
-    mutable bool onceUsed_ = false;
 };
 
 }  // namespace gem
