@@ -223,7 +223,8 @@ def load(path):
             init=initial_value(value, default, in_memory, name), declared=default_value(value, default, name),
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
-            accessor=accessor, relation=relation, bool_from_number=bool_from_number, **value))
+            accessor=accessor, relation=relation, bool_from_number=bool_from_number, lazy=sql_type == "BLOB",
+            **value))
     if not columns:
         raise DescriptionError("a table needs at least one column besides rid")
     if len(columns) > 64:

@@ -4,8 +4,12 @@
 // back with the row cache off, next to raw prepared statements that bind
 // and read the same values and the same BLOB bytes on the same kind of
 // database in the same run. The raw side gets its BLOB bytes ready-made, so
-// the ratios include the message encoding and decoding of the generated
-// rows; a second raw reader also parses each row's BLOBs into one message.
+// the insert ratio includes the message encoding of the generated rows. A
+// generated row keeps its BLOBs' bytes and decodes a list when its getter is
+// first called, so the plain read compares with a raw reader copying the
+// same bytes; a second raw reader also parses each row's BLOBs into one
+// message, and a second generated read calls every list getter of each row,
+// building every attendee and attachment row.
 // Warm reads through the row cache are measured on a 500-row window, which
 // the cache (1,000 rows per table and connection) holds whole. The ratios of
 // the times are printed after the figures.
@@ -306,17 +310,33 @@ void insertRaw(const std::shared_ptr<gem::Context>& context) {
     });
 }
 
+// Every BLOB column's getter of every row: the lists decoded into rows.
+size_t touchLists(const std::vector<std::shared_ptr<wan::Mail>>& mails) {
+    size_t entries = 0;
+    for (const auto& mail : mails) {
+        entries += (mail->sender() != nullptr) + (mail->from() != nullptr) + (mail->replyTo() != nullptr);
+        entries += mail->toRecipients().size() + mail->ccRecipients().size() + mail->bccRecipients().size() +
+                   mail->replyTos().size() + mail->atRecipients().size() + mail->attachList().size() +
+                   mail->bigAttachList().size() + mail->resourceList().size() + mail->localTags().size() +
+                   mail->tags().size() + mail->moxbines().size();
+    }
+    return entries;
+}
+
 const char* const kAll = "SELECT * FROM Mail";
 // A window that fits in a connection's row cache (1,000 rows per table).
 const char* const kWindow = "SELECT * FROM Mail WHERE rid <= 500";
 
-size_t readGenerated(const std::shared_ptr<gem::Context>& context, bool useCache, const char* sql = kAll) {
+// With `decode`, every list of every row is also read.
+size_t readGenerated(const std::shared_ptr<gem::Context>& context, bool useCache, const char* sql = kAll,
+                     bool decode = false) {
     size_t rows = 0;
     context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         auto query = gem::SQLQuery::prepare(c, sql, false);
         std::vector<std::shared_ptr<wan::Mail>> mails;
         mails.reserve(kMails);
         while (query->next()) mails.push_back(wan::Mail::objectFromQuery(query, 0, useCache));
+        if (decode) benchmark::DoNotOptimize(touchLists(mails));
         rows = mails.size();
     });
     return rows;
@@ -409,6 +429,14 @@ void BM_Read5k_Generated(benchmark::State& state) {
 }
 BENCHMARK(BM_Read5k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void BM_Read5k_GeneratedAllLists(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t rows = 0;
+    for (auto _ : state) rows = readGenerated(context, false, kAll, true);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_Read5k_GeneratedAllLists)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_Read5k_Raw(benchmark::State& state) {
     auto context = filledDatabase();
     size_t rows = 0;
@@ -473,6 +501,9 @@ int main(int argc, char** argv) {
     reporter.printRatio("read, generated rows without cache / raw statements", "BM_Read5k_Generated", "BM_Read5k_Raw");
     reporter.printRatio("read, generated rows without cache / raw statements parsing the BLOBs", "BM_Read5k_Generated",
                         "BM_Read5k_RawParsed");
+    reporter.printRatio("read calling every list getter, generated rows without cache / raw statements parsing the "
+                        "BLOBs",
+                        "BM_Read5k_GeneratedAllLists", "BM_Read5k_RawParsed");
     reporter.printRatio("read of 500 rows, warm row cache / raw statements", "BM_Read500_WarmCache", "BM_Read500_Raw");
     std::filesystem::remove_all(benchDir());
     return 0;
