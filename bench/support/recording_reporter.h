@@ -14,9 +14,16 @@ namespace quenrak::bench {
 
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // Runs are found by their whole name ("BM_X/min_time:2.000") or by
+    // their function's name alone ("BM_X").
+    enum class Key { WholeName, FunctionName };
+    explicit RecordingReporter(Key key = Key::WholeName) : key_(key) {}
+
+    // Single runs only: aggregates of repetitions are printed, not kept.
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            if (run.run_type != Run::RT_Iteration) continue;
+            const std::string name = key_ == Key::WholeName ? run.benchmark_name() : run.run_name.function_name;
             realTimes_[name] = run.GetAdjustedRealTime();
             cpuTimes_[name] = run.GetAdjustedCPUTime();
             const auto rate = run.counters.find("items_per_second");
@@ -58,6 +65,7 @@ private:
         return it->second;
     }
 
+    Key key_;
     std::map<std::string, double> realTimes_;
     std::map<std::string, double> cpuTimes_;
     std::map<std::string, double> rates_;

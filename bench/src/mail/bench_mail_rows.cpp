@@ -31,6 +31,7 @@
 #include "mail_body.h"
 #include "src/mail/tables/mail_conversions.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
+#include "bench/support/recording_reporter.h"
 
 namespace {
 
@@ -470,41 +471,27 @@ void BM_Read500_Raw(benchmark::State& state) {
 }
 BENCHMARK(BM_Read500_Raw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void printRatio(const char* what, const char* name, const char* baseline) const {
-        auto a = times_.find(name);
-        auto b = times_.find(baseline);
-        if (a == times_.end() || b == times_.end() || b->second <= 0) return;
-        std::printf("%s: %.3f\n", what, a->second / b->second);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+void printRatio(const quenrak::bench::RecordingReporter& reporter, const char* what, const char* name,
+                const char* baseline) {
+    if (const auto ratio = reporter.realTimeRatio(name, baseline)) std::printf("%s: %.3f\n", what, *ratio);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     mails();  // the values and their bytes are made before any timing
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    reporter.printRatio("insert, generated rows / raw statements", "BM_Insert5k_Generated", "BM_Insert5k_Raw");
-    reporter.printRatio("read, generated rows without cache / raw statements", "BM_Read5k_Generated", "BM_Read5k_Raw");
-    reporter.printRatio("read, generated rows without cache / raw statements parsing the BLOBs", "BM_Read5k_Generated",
+    printRatio(reporter, "insert, generated rows / raw statements", "BM_Insert5k_Generated", "BM_Insert5k_Raw");
+    printRatio(reporter, "read, generated rows without cache / raw statements", "BM_Read5k_Generated", "BM_Read5k_Raw");
+    printRatio(reporter, "read, generated rows without cache / raw statements parsing the BLOBs", "BM_Read5k_Generated",
                         "BM_Read5k_RawParsed");
-    reporter.printRatio("read calling every list getter, generated rows without cache / raw statements parsing the "
+    printRatio(reporter, "read calling every list getter, generated rows without cache / raw statements parsing the "
                         "BLOBs",
                         "BM_Read5k_GeneratedAllLists", "BM_Read5k_RawParsed");
-    reporter.printRatio("read of 500 rows, warm row cache / raw statements", "BM_Read500_WarmCache", "BM_Read500_Raw");
+    printRatio(reporter, "read of 500 rows, warm row cache / raw statements", "BM_Read500_WarmCache", "BM_Read500_Raw");
     std::filesystem::remove_all(benchDir());
     return 0;
 }
