@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gem/cipher/page_cipher.h"
+#include "bench/support/bench_database.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ std::string benchDir() {
         return d;
     }();
     return dir;
-}
-
-void removeDb(const std::string& path) {
-    for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
 }
 
 sqlite3* openDb(const std::string& path, bool keyed, bool mapped = true) {
@@ -78,7 +75,7 @@ void BM_BulkInsert10k(benchmark::State& state) {
     const std::string path = benchDir() + (keyed ? "/bulk-enc.db" : "/bulk-plain.db");
     for (auto _ : state) {
         state.PauseTiming();
-        removeDb(path);
+        quenrak::bench::removeDatabaseFiles(path);
         sqlite3* db = openDb(path, keyed);
         sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
         state.ResumeTiming();
@@ -95,7 +92,7 @@ void BM_BulkInsert10k(benchmark::State& state) {
 void BM_SingleRowCommit(benchmark::State& state) {
     const bool keyed = state.range(0) != 0;
     const std::string path = benchDir() + (keyed ? "/single-enc.db" : "/single-plain.db");
-    removeDb(path);
+    quenrak::bench::removeDatabaseFiles(path);
     sqlite3* db = openDb(path, keyed);
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     int next = 1;
@@ -187,7 +184,7 @@ void BM_MixedSession(benchmark::State& state) {
     const bool keyed = state.range(0) == 1;
     const bool mapped = state.range(0) == 0;
     const std::string path = benchDir() + "/mixed-" + std::to_string(state.range(0)) + ".db";
-    removeDb(path);
+    quenrak::bench::removeDatabaseFiles(path);
     sqlite3* db = openDb(path, keyed, mapped);
     sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);

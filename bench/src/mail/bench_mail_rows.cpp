@@ -32,6 +32,7 @@
 #include "src/mail/tables/mail_conversions.h"
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/bench_database.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ const std::vector<MailValues>& mails() {
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     const std::string path = benchDir() + "/" + file;
-    for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
+    quenrak::bench::removeDatabaseFiles(path);
     auto context = std::make_shared<gem::Context>();
     context->setName("bench@example.com");
     context->setDBPath(path, nullptr);

@@ -34,6 +34,7 @@
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/bench_database.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ const std::string& answerText() {
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     const std::string path = benchDir() + "/" + file;
-    for (const char* s : {"", "-wal", "-shm", "-journal"}) fs::remove(path + s);
+    quenrak::bench::removeDatabaseFiles(path);
     auto context = std::make_shared<gem::Context>();
     context->setName(kAccount);
     context->setDBPath(path, nullptr);
@@ -126,14 +127,6 @@ std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     return context;
 }
 
-int64_t count(const std::shared_ptr<gem::Context>& context, const char* sql) {
-    int64_t n = -1;
-    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        if (auto q = gem::SQLQuery::prepare(c, sql, false); q && q->next()) n = q->int64ValueAtIndex(0);
-    });
-    return n;
-}
-
 void BM_FolderListAnswer_ToCallback(benchmark::State& state) {
     auto context = freshDatabase("task.sqlite");
     auto sdk = wan::SDKContext::sharedInstance();
@@ -152,7 +145,8 @@ void BM_FolderListAnswer_ToCallback(benchmark::State& state) {
         loop->runUntil([&] { return done.load(); }, std::chrono::seconds(60));
         if (!done) failures++;
     }
-    state.counters["folders"] = static_cast<double>(count(context, "SELECT COUNT(*) FROM Folder WHERE type <= 8"));
+    state.counters["folders"] =
+        static_cast<double>(quenrak::bench::firstValueOf(context, "SELECT COUNT(*) FROM Folder WHERE type <= 8"));
     state.counters["failures"] = failures;
     sdk->RemoveDataContext(kAccount);
 }

@@ -28,6 +28,7 @@
 #include "src/mail_common/tables/attendee_entity.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/bench_database.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ const std::vector<Mail>& mails() {
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     const std::string path = benchDir() + "/" + file;
-    for (const char* s : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + s);
+    quenrak::bench::removeDatabaseFiles(path);
     auto context = std::make_shared<gem::Context>();
     context->setName(kAccount);
     context->setDBPath(path, nullptr);
@@ -103,17 +104,11 @@ std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     return context;
 }
 
-int64_t count(const std::shared_ptr<gem::Context>& context, const char* sql) {
-    int64_t n = -1;
-    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        if (auto q = gem::SQLQuery::prepare(c, sql, false); q && q->next()) n = q->int64ValueAtIndex(0);
-    });
-    return n;
-}
-
 void reportRows(benchmark::State& state, const std::shared_ptr<gem::Context>& context) {
-    state.counters["attendee_rows"] = static_cast<double>(count(context, "SELECT COUNT(*) FROM Attendee"));
-    state.counters["attachment_rows"] = static_cast<double>(count(context, "SELECT COUNT(*) FROM Attachment"));
+    state.counters["attendee_rows"] =
+        static_cast<double>(quenrak::bench::firstValueOf(context, "SELECT COUNT(*) FROM Attendee"));
+    state.counters["attachment_rows"] =
+        static_cast<double>(quenrak::bench::firstValueOf(context, "SELECT COUNT(*) FROM Attachment"));
 }
 
 void writeThroughEntities(const std::shared_ptr<gem::Context>& context) {

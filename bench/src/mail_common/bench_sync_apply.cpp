@@ -22,6 +22,7 @@
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/bench_database.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ const std::string& answerText() {
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
     const std::string path = benchDir() + "/" + file;
-    for (const char* s : {"", "-wal", "-shm", "-journal"}) fs::remove(path + s);
+    quenrak::bench::removeDatabaseFiles(path);
     auto context = std::make_shared<gem::Context>();
     context->setName(kAccount);
     context->setDBPath(path, nullptr);
