@@ -33,6 +33,7 @@
 #include "src/mail_common/root/common_biz_persistent_service.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/bench_database.h"
+#include "bench/support/mail_common_database.h"
 
 namespace {
 
@@ -204,22 +205,16 @@ const std::vector<MailValues>& mails() {
 }
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
-    const std::string path = benchDir() + "/" + file;
-    quenrak::bench::removeDatabaseFiles(path);
-    auto context = std::make_shared<gem::Context>();
-    context->setName("bench@example.com");
-    context->setDBPath(path, nullptr);
-    wan::CommonBizPersistentService common;
-    common.RegisterTables(context);
-    wan::MailBody::registerClass(context);
-    wan::Mail::registerClass(context);
-    context->setLatestVersion(1);
-    context->setMinimumVersion(1);
-    context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        wan::CommonBizPersistentService::SetupAllTables(context, c);
-        wan::MailBody::setupTable(context, c);
-        wan::Mail::setupTable(context, c);
-    });
+    auto context = quenrak::bench::freshMailCommonDatabase(
+        benchDir() + "/" + file, "bench@example.com",
+        [](const auto& ctx) {
+            wan::MailBody::registerClass(ctx);
+            wan::Mail::registerClass(ctx);
+        },
+        [](const auto& ctx, const auto& c) {
+            wan::MailBody::setupTable(ctx, c);
+            wan::Mail::setupTable(ctx, c);
+        });
     return context;
 }
 

@@ -35,6 +35,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/bench_database.h"
+#include "bench/support/mail_common_database.h"
 
 namespace {
 
@@ -103,20 +104,9 @@ const std::string& answerText() {
 }
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
-    const std::string path = benchDir() + "/" + file;
-    quenrak::bench::removeDatabaseFiles(path);
-    auto context = std::make_shared<gem::Context>();
-    context->setName(kAccount);
-    context->setDBPath(path, nullptr);
-    wan::CommonBizPersistentService service;
-    service.RegisterTables(context);
-    wan::Account::registerClass(context);
-    context->setLatestVersion(1);
-    context->setMinimumVersion(1);
-    context->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        service.SetupTables(context, c);
-        wan::Account::setupTable(context, c);
-    });
+    auto context = quenrak::bench::freshMailCommonDatabase(
+        benchDir() + "/" + file, kAccount, [](const auto& ctx) { wan::Account::registerClass(ctx); },
+        [](const auto& ctx, const auto& c) { wan::Account::setupTable(ctx, c); });
     context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         const std::string sql = std::string("INSERT INTO Account (rid, email, folderSyncKey) VALUES (1, '") +
                                 kAccount +

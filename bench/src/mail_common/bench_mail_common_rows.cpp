@@ -29,6 +29,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/bench_database.h"
+#include "bench/support/mail_common_database.h"
 
 namespace {
 
@@ -90,18 +91,7 @@ const std::vector<Mail>& mails() {
 }
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
-    const std::string path = benchDir() + "/" + file;
-    quenrak::bench::removeDatabaseFiles(path);
-    auto context = std::make_shared<gem::Context>();
-    context->setName(kAccount);
-    context->setDBPath(path, nullptr);
-    wan::CommonBizPersistentService service;
-    service.RegisterTables(context);
-    context->setLatestVersion(1);
-    context->setMinimumVersion(1);
-    context->setupWithTableMigrationCB(
-        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { service.SetupTables(context, c); });
-    return context;
+    return quenrak::bench::freshMailCommonDatabase(benchDir() + "/" + file, kAccount);
 }
 
 void reportRows(benchmark::State& state, const std::shared_ptr<gem::Context>& context) {

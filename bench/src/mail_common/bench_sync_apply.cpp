@@ -23,6 +23,7 @@
 #include "src/mail_common/sync/sync_registry.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/bench_database.h"
+#include "bench/support/mail_common_database.h"
 
 namespace {
 
@@ -137,17 +138,7 @@ const std::string& answerText() {
 }
 
 std::shared_ptr<gem::Context> freshDatabase(const std::string& file) {
-    const std::string path = benchDir() + "/" + file;
-    quenrak::bench::removeDatabaseFiles(path);
-    auto context = std::make_shared<gem::Context>();
-    context->setName(kAccount);
-    context->setDBPath(path, nullptr);
-    wan::CommonBizPersistentService service;
-    service.RegisterTables(context);
-    context->setLatestVersion(1);
-    context->setMinimumVersion(1);
-    context->setupWithTableMigrationCB(
-        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { service.SetupTables(context, c); });
+    auto context = quenrak::bench::freshMailCommonDatabase(benchDir() + "/" + file, kAccount);
     context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         sqlite3_exec(c->handle(),
                      "CREATE TABLE BenchItem (folderId TEXT NOT NULL, itemId TEXT NOT NULL, subject TEXT, date INTEGER,"
