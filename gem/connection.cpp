@@ -23,11 +23,6 @@ std::shared_ptr<zorvel_gen::PlatformThreadFactory> threadFactory() {
     return holder ? holder->thread_factory.load() : nullptr;
 }
 
-std::shared_ptr<zorvel_gen::PlatformThread> currentPlatformThread() {
-    auto factory = threadFactory();
-    return factory ? factory->current_thread() : nullptr;
-}
-
 const char* const kWouldDeadlock = "the queue it would wait on waits on the caller; not run";
 
 // Runs `fn`; false when it threw. What it threw is not logged (it may name
@@ -183,7 +178,7 @@ bool Connection::onRollback(std::function<void()>) { return false; }
 
 void Connection::cacheStatement(const std::string&, const std::shared_ptr<SQLQuery>&) {}
 
-std::shared_ptr<SQLQuery> Connection::cachedStatement(const std::string&) { return nullptr; }
+std::shared_ptr<SQLQuery> Connection::cachedStatement(std::string_view) { return nullptr; }
 
 void Connection::putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object) {
     ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
@@ -223,6 +218,13 @@ void Connection::removeCachedObject(const std::string& table, uint64_t rid) {
     uint32_t classID = 0;
     if (!context->classIDForTable(table, classID)) return;
     if (classID < row_caches_.size()) row_caches_[classID]->remove(rid);
+}
+
+void Connection::removeCachedObjects(uint32_t classID, const RowIdSet& rids) {
+    ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
+    if (!row_caching_ || classID >= row_caches_.size()) return;
+    auto& cache = row_caches_[classID];
+    for (int64_t rid : rids) cache->remove(static_cast<uint64_t>(rid));
 }
 
 int Connection::errorCode() { return handle_ ? sqlite3_errcode(handle_) : SQLITE_MISUSE; }
@@ -274,15 +276,14 @@ void Connection::reportTiming(const char* label, int64_t start, int64_t end, con
             monitor->commitCost("DB", write ? "DBWrite" : "DBRead", static_cast<double>(execute));
         }
     }
-    auto current = currentPlatformThread();
     if (wait > 50 || execute > 50) {
-        if (current) zorvel::Logger::warning(formatText("----->sql[%s]", current->value_for_key("sql").c_str()));
+        zorvel::Logger::warning(formatText("----->sql[%s]", SQLQuery::lastStatementOnThread().c_str()));
         zorvel::Logger::warning(
             formatText("----->%s wait[%lldms], execute[%lldms], connection[%p], threadName[%s], mainThread[%d]",
                        label, static_cast<long long>(wait), static_cast<long long>(execute),
                        static_cast<const void*>(this), caller.threadName().c_str(), caller.main_thread ? 1 : 0));
     }
-    if (current) current->set_value("", "sql");
+    SQLQuery::forgetStatementOnThread();
 }
 
 // ---------------------------------------------------------------- ReadConnection
@@ -305,6 +306,27 @@ void ReadConnection::updateCache(const std::string& table, const RowIdSet& rids)
         auto self = weak.lock();
         if (!self) return;
         for (int64_t rid : rids) self->removeCachedObject(table, static_cast<uint64_t>(rid));
+    });
+}
+
+void ReadConnection::dropCachedRows(const std::shared_ptr<const PendingChanges>& changes) {
+    if (!row_caching_ || !changes) return;
+    auto context = getContext();
+    if (!context) return;
+    // Class ids are resolved here once per table, not once per row in the
+    // job; a table that is no managed class has no rows in any row cache.
+    std::vector<std::pair<uint32_t, const RowIdSet*>> cached;
+    for (const auto& [table, rids] : *changes) {
+        uint32_t classID = 0;
+        if (!rids.empty() && context->classIDForTable(table, classID)) cached.emplace_back(classID, &rids);
+    }
+    if (cached.empty()) return;
+    std::weak_ptr<Connection> weak = weak_from_this();
+    // The sets live in `changes`, which the job keeps alive.
+    executeRead([weak, changes, cached = std::move(cached)] {
+        auto self = weak.lock();
+        if (!self) return;
+        for (const auto& [classID, rids] : cached) self->removeCachedObjects(classID, *rids);
     });
 }
 
@@ -388,7 +410,7 @@ void ReadWriteConnection::cacheStatement(const std::string& sql, const std::shar
     if (isInTransaction()) statement_cache_[sql] = statement;
 }
 
-std::shared_ptr<SQLQuery> ReadWriteConnection::cachedStatement(const std::string& sql) {
+std::shared_ptr<SQLQuery> ReadWriteConnection::cachedStatement(std::string_view sql) {
     auto found = statement_cache_.find(sql);
     return found == statement_cache_.end() ? nullptr : found->second;
 }

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,7 +81,7 @@ public:
     // The statement cache of the current write transaction (read-write
     // connection only; the others keep nothing).
     virtual void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement);
-    virtual std::shared_ptr<SQLQuery> cachedStatement(const std::string& sql);
+    virtual std::shared_ptr<SQLQuery> cachedStatement(std::string_view sql);
 
     std::shared_ptr<Database> getDatabase() const { return database_.lock(); }
     std::shared_ptr<Context> getContext() const;
@@ -89,6 +90,7 @@ public:
     void putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object);
     std::shared_ptr<void> getCachedObject(uint32_t classID, uint64_t rid);
     void removeCachedObject(const std::string& table, uint64_t rid);
+    void removeCachedObjects(uint32_t classID, const RowIdSet& rids);
 
     // The compiled point read ("SELECT * ... WHERE rid = ?") of one table
     // class, kept between jobs by connections that keep rows. `take` leaves
@@ -161,7 +163,13 @@ protected:
     std::atomic<bool> in_transaction_{false};
     const bool row_caching_;
     std::shared_ptr<zorvel_gen::PlatformThread> queue_;
-    std::unordered_map<std::string, std::shared_ptr<SQLQuery>> statement_cache_;
+    // Looked up by the text as the caller has it, without making a string
+    // of it first: a write job looks a statement up for nearly every row.
+    struct StatementTextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::shared_ptr<SQLQuery>, StatementTextHash, std::equal_to<>> statement_cache_;
     const std::string identifier_;
     // Written by the update hook, handed on after a successful commit and
     // emptied by a rollback; all on the queue that runs the statements.
@@ -202,6 +210,10 @@ public:
     // Drops the changed rows from this connection's row cache, as a job on
     // its own queue (after the jobs already queued there).
     virtual void updateCache(const std::string& table, const RowIdSet& rids);
+    // The same for every table of one committed transaction. The job holds
+    // the caller's set itself instead of a copy (it is shared by every read
+    // connection), and tables without a row cache here queue nothing.
+    void dropCachedRows(const std::shared_ptr<const PendingChanges>& changes);
 
     // Runs `fn` on this connection's queue and returns after it ran. False
     // when `fn` threw (logged) or was not run: empty, or refused because
@@ -233,7 +245,7 @@ public:
     bool isCurrentThread() override;
     bool onRollback(std::function<void()> restore) override;
     void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement) override;
-    std::shared_ptr<SQLQuery> cachedStatement(const std::string& sql) override;
+    std::shared_ptr<SQLQuery> cachedStatement(std::string_view sql) override;
 
     // The waiting forms return the outcome; the others return at once.
     TransactionResult executeReadWriteAndWaitInTransaction(const std::function<void(bool&)>& fn);

@@ -223,11 +223,13 @@ void Database::drainQueues() {
     }
 }
 
-void Database::deliverCommittedChanges(std::shared_ptr<PendingChanges> changes) {
-    if (!changes || changes->empty()) return;
-    for (const auto& connection : readConnections()) {
-        for (const auto& [table, rids] : *changes) connection->updateCache(table, rids);
-    }
+void Database::deliverCommittedChanges(std::shared_ptr<PendingChanges> pending) {
+    if (!pending || pending->empty()) return;
+    // One set of the committed rows, read by every connection's cache job
+    // and the change responders: copying a large answer's rows once per
+    // connection cost more than the commit's own work.
+    std::shared_ptr<const PendingChanges> changes = std::move(pending);
+    for (const auto& connection : readConnections()) connection->dropCachedRows(changes);
     std::weak_ptr<Context> context = context_;
     change_queue_->DispatchAsync([context, changes = std::move(changes)] {
         auto owner = context.lock();

@@ -2,7 +2,6 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/debug_check.h"
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "gem/connection.h"
 #include "gem/database.h"
 #include "gem/engine.h"
@@ -11,20 +10,21 @@ namespace gem {
 
 namespace {
 
-// The slow-job report names the last statement prepared on the thread.
-void rememberStatementOnThread(const std::string& sql) {
-    const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
-    // One copy of the factory: every read of the holder takes its lock.
-    auto factory = holder ? holder->thread_factory.load() : nullptr;
-    if (!factory) return;
-    if (auto thread = factory->current_thread()) thread->set_value(sql, "sql");
-}
+// The last statement prepared on each thread, which the slow-job report
+// names. Kept here rather than in the platform thread's values, which take
+// a lock and a map look-up: a write job prepares a statement for nearly
+// every row it writes, and only the thread itself ever reads its own.
+thread_local std::string t_lastStatement;
 
 }  // namespace
 
-void SQLQuery::recordOnThread(const std::string& sql) { rememberStatementOnThread(sql); }
+void SQLQuery::recordOnThread(std::string_view sql) { t_lastStatement.assign(sql); }
 
-SQLQuery::SQLQuery(const std::shared_ptr<Connection>& connection, const std::string& sql)
+const std::string& SQLQuery::lastStatementOnThread() { return t_lastStatement; }
+
+void SQLQuery::forgetStatementOnThread() { t_lastStatement.clear(); }
+
+SQLQuery::SQLQuery(const std::shared_ptr<Connection>& connection, std::string_view sql)
     : connection_(connection), sql_(sql) {}
 
 SQLQuery::~SQLQuery() {
@@ -33,7 +33,18 @@ SQLQuery::~SQLQuery() {
 
 std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& connection, const std::string& sql,
                                             bool useStatementCache, bool recordOnThread) {
-    if (recordOnThread) rememberStatementOnThread(sql);
+    return prepareText(connection, sql, useStatementCache, recordOnThread);
+}
+
+std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& connection, const char* sql,
+                                            bool useStatementCache, bool recordOnThread) {
+    return prepareText(connection, sql ? std::string_view(sql) : std::string_view(), useStatementCache,
+                       recordOnThread);
+}
+
+std::shared_ptr<SQLQuery> SQLQuery::prepareText(const std::shared_ptr<Connection>& connection, std::string_view sql,
+                                                bool useStatementCache, bool recordOnThread) {
+    if (recordOnThread) SQLQuery::recordOnThread(sql);
     if (!connection) return nullptr;
     ZORVEL_DCHECK(connection->isCurrentThread(), "a statement is prepared only on its connection's queue");
     if (useStatementCache) {
@@ -45,7 +56,11 @@ std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& c
     }
     std::shared_ptr<SQLQuery> query(new SQLQuery(connection, sql));
     sqlite3* db = connection->handle();
-    const int rc = db == nullptr ? SQLITE_MISUSE : sqlite3_prepare_v2(db, sql.c_str(), -1, &query->statement_, nullptr);
+    // The length with the terminating NUL spares SQLite a scan of the text.
+    const std::string& text = query->sql_;
+    const int rc = db == nullptr ? SQLITE_MISUSE
+                                 : sqlite3_prepare_v2(db, text.c_str(), static_cast<int>(text.size() + 1),
+                                                      &query->statement_, nullptr);
     if (rc != SQLITE_OK || query->statement_ == nullptr) {
         if (query->statement_ != nullptr) {
             sqlite3_finalize(query->statement_);
@@ -56,11 +71,11 @@ std::shared_ptr<SQLQuery> SQLQuery::prepare(const std::shared_ptr<Connection>& c
         const int extended = db == nullptr ? SQLITE_MISUSE : sqlite3_extended_errcode(db);
         const char* message = db == nullptr ? "no database handle" : sqlite3_errmsg(db);
         zorvel::Logger::error(formatText("sql parse error sql = (%s) code = %d, extend code = %d, msg (%s)\n",
-                                         sql.c_str(), code, extended, message));
+                                         query->sql_.c_str(), code, extended, message));
         connection->noteStatementFailure(rc == SQLITE_OK ? SQLITE_ERROR : rc, message);
         return nullptr;
     }
-    if (useStatementCache) connection->cacheStatement(sql, query);
+    if (useStatementCache) connection->cacheStatement(query->sql_, query);
     return query;
 }
 
@@ -83,17 +98,26 @@ void SQLQuery::bind(double value) {
     sqlite3_bind_double(statement_, bind_position_, value);
 }
 
-void SQLQuery::bind(const std::string& value) {
+void SQLQuery::bindText(std::string_view value) {
     ++bind_position_;
-    sqlite3_bind_text(statement_, bind_position_, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    // Sized once for every parameter: growing the list later would move the
+    // copies SQLite already points at. A position past the last parameter
+    // binds nothing, as SQLite would.
+    if (texts_.empty() && statement_ != nullptr) texts_.resize(sqlite3_bind_parameter_count(statement_));
+    if (bind_position_ > texts_.size()) return;
+    std::string& kept = texts_[bind_position_ - 1];
+    kept.assign(value);
+    sqlite3_bind_text(statement_, bind_position_, kept.data(), static_cast<int>(kept.size()), SQLITE_STATIC);
 }
+
+void SQLQuery::bind(const std::string& value) { bindText(value); }
 
 void SQLQuery::bind(const char* value) {
     if (value == nullptr) {
         bindNull();
         return;
     }
-    bind(std::string(value));
+    bindText(value);
 }
 
 void SQLQuery::bindBlob(const void* data, size_t size) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acd/values/iacd_unknown.h"
@@ -47,10 +48,18 @@ public:
     // job's own last statement).
     static std::shared_ptr<SQLQuery> prepare(const std::shared_ptr<Connection>& connection, const std::string& sql,
                                              bool useStatementCache, bool recordOnThread = true);
+    // The same for a text the code holds as a constant; a cached statement
+    // is found without making a string of the text.
+    static std::shared_ptr<SQLQuery> prepare(const std::shared_ptr<Connection>& connection, const char* sql,
+                                             bool useStatementCache, bool recordOnThread = true);
     // Makes `sql` the calling thread's last statement (the one a slow-job
     // report names), as `prepare` does, for work that reuses a statement
     // compiled earlier or answers without one.
-    static void recordOnThread(const std::string& sql);
+    static void recordOnThread(std::string_view sql);
+    // The calling thread's last statement, and forgetting it once a job has
+    // ended (the connections' timing report).
+    static const std::string& lastStatementOnThread();
+    static void forgetStatementOnThread();
 
     ~SQLQuery() override;
     SQLQuery(const SQLQuery&) = delete;
@@ -63,8 +72,8 @@ public:
     void bind(int32_t value);
     void bind(bool value);  // 0 or 1, as a 64-bit integer
     void bind(double value);
-    void bind(const std::string& value);  // copied by SQLite
-    void bind(const char* value);         // copied by SQLite
+    void bind(const std::string& value);  // copied (see `texts_`)
+    void bind(const char* value);         // copied; null binds NULL
     // Not copied: the bytes must stay alive until the statement has been
     // stepped or reset. A range of length 0 binds an empty BLOB, not NULL.
     void bindBlob(const void* data, size_t size);
@@ -96,7 +105,12 @@ public:
     uint16_t bindPosition() const { return bind_position_; }
 
 private:
-    SQLQuery(const std::shared_ptr<Connection>& connection, const std::string& sql);
+    SQLQuery(const std::shared_ptr<Connection>& connection, std::string_view sql);
+
+    static std::shared_ptr<SQLQuery> prepareText(const std::shared_ptr<Connection>& connection, std::string_view sql,
+                                                 bool useStatementCache, bool recordOnThread);
+
+    void bindText(std::string_view value);
 
     // One step; tells the connection how it ended.
     int step();
@@ -104,6 +118,12 @@ private:
 
     std::weak_ptr<Connection> connection_;
     std::string sql_;
+    // The statement's own copy of the text bound at each position, which
+    // SQLite reads in place: a statement reused for every row of a job then
+    // binds its texts without an allocation (SQLite's own copy would be
+    // allocated and freed per bind). A buffer changes only when its position
+    // is bound again, so bound values stay valid until overwritten.
+    std::vector<std::string> texts_;
     sqlite3_stmt* statement_ = nullptr;
     uint16_t bind_position_ = 0;
 };

@@ -55,6 +55,44 @@ TEST(SQLQueryTest, BindsLandInParameterOrderAndResetStartsAgainAtOne) {
     });
 }
 
+TEST(SQLQueryTest, TextsBoundFromTemporariesStayBoundUntilTheirPositionIsBoundAgain) {
+    TestDatabase db;
+    ASSERT_TRUE(db.exec("CREATE TABLE t (n, a, b)"));
+    const std::string longer(300, 'x');
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto insert = gem::SQLQuery::prepare(c, "INSERT INTO t VALUES (?, ?, ?)", true);
+        ASSERT_TRUE(insert);
+        // Each text dies before the step: the statement must hold its own copy.
+        insert->bind(int64_t{1});
+        insert->bind(std::string("short one"));
+        insert->bind(std::string("b1").c_str());
+        EXPECT_TRUE(insert->execute());
+        insert->reset();
+        // A position bound again with a longer text, the others kept.
+        insert->bind(int64_t{2});
+        insert->bind(std::string(longer));
+        EXPECT_TRUE(insert->execute());
+        insert->reset();
+        insert->bind(int64_t{3});
+        insert->bind(std::string());
+        insert->bind(static_cast<const char*>(nullptr));
+        EXPECT_TRUE(insert->execute());
+    });
+    db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = c->query("SELECT a, typeof(a), b, typeof(b) FROM t ORDER BY n");
+        const std::vector<std::vector<std::string>> expected = {
+            {"short one", "text", "b1", "text"},
+            {longer, "text", "b1", "text"},
+            {"", "text", "", "null"},
+        };
+        for (const auto& row : expected) {
+            ASSERT_TRUE(q && q->next());
+            for (uint16_t i = 0; i < row.size(); ++i) EXPECT_EQ(q->stringValueAtIndex(i), row[i]);
+        }
+        EXPECT_FALSE(q->next());
+    });
+}
+
 TEST(SQLQueryTest, ColumnReadersHandleNullEmbeddedZerosAndEmptyBlobs) {
     TestDatabase db;
     ASSERT_TRUE(db.exec("CREATE TABLE t (s, b, n)"));
@@ -127,6 +165,8 @@ TEST(SQLQueryTest, StatementCacheReusesWithinOneTransactionOnly) {
         first->execute();
         second = gem::SQLQuery::prepare(c, sql, true);
         EXPECT_EQ(second->bindPosition(), 0);
+        // The same text given as a constant finds the same statement.
+        EXPECT_EQ(gem::SQLQuery::prepare(c, "INSERT INTO t VALUES (?)", true), first);
     });
     EXPECT_EQ(first, second);
     db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {

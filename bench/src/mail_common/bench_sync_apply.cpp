@@ -5,10 +5,12 @@
 // sync point), reported. Next to it, in the same run, the raw baseline: the
 // same 1,000 rows inserted with one prepared statement in one transaction on
 // the same kind of database. Both start each iteration from the same empty
-// folders; the ratio of the two times is printed after the figures.
+// folders; the ratio of the two times is printed after the figures. The
+// answer's side is timed by hand up to the moment its last report runs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -32,6 +34,7 @@ constexpr const char* kAccount = "bench@example.com";
 constexpr const char* kItemType = "benchitem";
 constexpr int kFolders = 5;
 constexpr int kItems = 200;
+using Clock = std::chrono::steady_clock;
 
 std::string benchDir() {
     static const std::string dir = [] {
@@ -184,25 +187,32 @@ void BM_SyncAnswer_ToLastReport(benchmark::State& state) {
     auto loop = zorvel::platform::MainLoop::instance();
     int failures = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         emptyFolders(context);
         int reports = 0;
+        Clock::time_point lastReport;
         wan::SyncCallback callback = [&](bool ok, int32_t, const std::string&, const wan::SyncEntityList&, bool) {
-            reports++;
             if (!ok) failures++;
+            if (++reports == kFolders) lastReport = Clock::now();
         };
-        state.ResumeTiming();
-        std::string error;
-        auto response = std::make_shared<wan::ApiSyncItemV1Response>(json11::Json::parse(answerText(), error), params);
-        response->typeName = kItemType;
-        service->ProcessApiResponse(parents, response, callback, std::make_shared<wan::SyncContext>());
-        loop->runUntil([&] { return reports >= kFolders; }, std::chrono::seconds(30));
+        std::shared_ptr<wan::ApiSyncItemV1Response> response;
+        // Timed by hand from the answer's text to the last report: what
+        // "main" does after that (freeing the answer and its entities) does
+        // not delay any report.
+        const auto start = Clock::now();
+        {
+            std::string error;
+            response = std::make_shared<wan::ApiSyncItemV1Response>(json11::Json::parse(answerText(), error), params);
+            response->typeName = kItemType;
+            service->ProcessApiResponse(parents, response, callback, std::make_shared<wan::SyncContext>());
+            loop->runUntil([&] { return reports >= kFolders; }, std::chrono::seconds(30));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(lastReport - start).count());
     }
     state.counters["rows"] = static_cast<double>(rows(context));
     state.counters["failed_reports"] = failures;
     wan::RemoveSyncService<wan::SyncServiceV1>(kAccount);
 }
-BENCHMARK(BM_SyncAnswer_ToLastReport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SyncAnswer_ToLastReport)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
 void BM_RawInsert_OneTransaction(benchmark::State& state) {
     auto context = freshDatabase("raw.sqlite");
@@ -257,7 +267,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_SyncAnswer_ToLastReport/min_time:2.000", "BM_RawInsert_OneTransaction/min_time:2.000",
+    reporter.printRealTimeRatio("BM_SyncAnswer_ToLastReport/min_time:2.000/manual_time", "BM_RawInsert_OneTransaction/min_time:2.000",
                                 "answer to last report / raw insert of its rows", "at most 3");
     fs::remove_all(benchDir());
     return 0;
