@@ -54,12 +54,49 @@ DownloadAvatarTask::DownloadAvatarTask(std::string email, int32_t specification,
       quality(quality),
       specification(specification) {}
 
+namespace {
+
+// Stands between the RPC client and the caller's data callback. The service
+// answers an address without an avatar with its JSON result envelope
+// instead of an image; that body must reach neither the caller as a picture
+// nor the task as a success. Called on "main", just before the request's
+// success handler, which then asks `failure`.
+class AvatarBody final : public zorvel_gen::DataCallback {
+public:
+    explicit AvatarBody(std::shared_ptr<zorvel_gen::DataCallback> target) : target_(std::move(target)) {}
+
+    void call(const std::vector<uint8_t>& data, const std::string& mimeType) override {
+        if (mimeType == "application/json") {
+            std::string error;
+            const auto answer = json11::Json::parse(std::string(data.begin(), data.end()), error);
+            if (error.empty() && answer.is_object()) {
+                auto response = std::make_shared<ApiBaseResponse>(answer);
+                if (response->resultCode != 200) {
+                    failure_ = errorOf(response);
+                    return;
+                }
+            }
+        }
+        if (target_) target_->call(data, mimeType);
+    }
+
+    ErrorPtr failure() const { return failure_; }
+
+private:
+    const std::shared_ptr<zorvel_gen::DataCallback> target_;
+    ErrorPtr failure_;
+};
+
+}  // namespace
+
 void DownloadAvatarTask::process() {
     auto request = std::make_shared<ApiAvatarRequest>(email, specification, quality);
+    auto body = std::make_shared<AvatarBody>(dataCallback);
     std::weak_ptr<DownloadAvatarTask> weak = weak_from_this();
-    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
-        postToMain([weak] {
-            if (auto self = weak.lock()) self->complete(nullptr);
+    request->onSuccess = [weak, body](const std::shared_ptr<ApiBaseResponse>&) {
+        const ErrorPtr failure = body->failure();
+        postToMain([weak, failure] {
+            if (auto self = weak.lock()) self->complete(failure);
         });
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -68,7 +105,7 @@ void DownloadAvatarTask::process() {
             if (auto self = weak.lock()) self->complete(error);
         });
     };
-    sendDataRequest(request, dataCallback);
+    sendDataRequest(request, body);
 }
 
 bool AvatarMissCache::RecentMiss(const std::string& email, int64_t now, int64_t& since) {

@@ -14,7 +14,8 @@
 #include "src/mail_common/root/avatar_download.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/sdk_context.h"
-#include "tests/driver/driver_test_support.h"
+#include "driver/util/clock.h"
+#include "platform/linux/main_loop.h"
 #include "tests/service/auth_support.h"
 #include "tests/support/capture_logger.h"
 #include "tests/src/skeleton/main_loop_wait.h"
@@ -28,6 +29,28 @@ namespace testservice = quenrak::testservice;
 constexpr const char* kEmail = "ada@example.com";
 constexpr const char* kToken = "token-ada@example.com";
 constexpr const char* kPath = "v1/avatar4other";
+
+// The main loop's timers and the task engine's clock, moved together by hand
+// (the miss cache reads the latter).
+class HandMovedTime {
+public:
+    HandMovedTime() {
+        zorvel::platform::MainLoop::instance()->setTimeSource(clock_);
+        const auto clock = clock_;
+        const int64_t start = wan::NowSeconds();
+        wan::SetNowSecondsSource([clock, start] {
+            return start + std::chrono::duration_cast<std::chrono::seconds>(clock->now().time_since_epoch()).count();
+        });
+    }
+    ~HandMovedTime() {
+        wan::SetNowSecondsSource(nullptr);
+        zorvel::platform::MainLoop::instance()->setTimeSource(nullptr);
+    }
+    void runFor(std::chrono::seconds seconds) { zorvel::platform::MainLoop::instance()->runFor(seconds); }
+
+private:
+    const std::shared_ptr<zorvel::platform::ManualClock> clock_ = std::make_shared<zorvel::platform::ManualClock>();
+};
 
 struct Heard {
     int data = 0;
@@ -121,7 +144,7 @@ TEST_F(AvatarDownload, TheImageAndItsTypeReachTheDataCallbackFromOneTokenBearing
 }
 
 TEST_F(AvatarDownload, ANotFoundAnswerBlocksTheAddressForThreeHundredSeconds) {
-    quenrak::test::ManualTime time;
+    HandMovedTime time;
     auto first = fetch("nobody@example.com");
     EXPECT_EQ(first->failures, 1);
     EXPECT_EQ(first->code, 13);
@@ -151,7 +174,7 @@ TEST_F(AvatarDownload, ANotFoundAnswerBlocksTheAddressForThreeHundredSeconds) {
 }
 
 TEST_F(AvatarDownload, TheCacheKeepsTheFiftyMostRecentlyUsedMisses) {
-    quenrak::test::ManualTime time;
+    HandMovedTime time;
     auto address = [](int i) { return "miss" + std::to_string(i) + "@example.com"; };
     for (int i = 0; i < 50; ++i) EXPECT_EQ(fetch(address(i))->code, 13);
     // A lookup makes the first the most recent, so the second goes next.
@@ -165,9 +188,10 @@ TEST_F(AvatarDownload, TheCacheKeepsTheFiftyMostRecentlyUsedMisses) {
     // Without the lookup, the 51st miss evicts the first.
     download = std::make_shared<wan::AvatarDownload>(wan::SDKContext::sharedInstance(), account);
     for (int i = 100; i <= 150; ++i) fetch(address(i));
+    EXPECT_EQ(start(address(150))->failures, 1);
+    EXPECT_EQ(start(address(101))->failures, 1);
     fetch(address(100));
     EXPECT_EQ(requestsFor(address(100)), 2);
-    EXPECT_EQ(start(address(101))->failures, 1);
     EXPECT_EQ(requestsFor(address(101)), 1);
 }
 
@@ -182,12 +206,21 @@ TEST_F(AvatarDownload, OnlyNotFoundIsRememberedAlsoWithoutAFailback) {
     EXPECT_EQ(requestsFor("quiet@example.com"), 1);
 
     // Any other failure reaches the failback and is not remembered.
-    world.service.script("content", kPath, testservice::faults::resultCode(1001, "bad"));
-    auto failed = fetch("other@example.com");
-    EXPECT_EQ(failed->failures, 1);
-    EXPECT_NE(failed->code, 13);
+    const auto sent = [&] { return world.service.requestsTo("content", kPath).size(); };
+    const size_t before = sent();
+    // Translated as every server failure is.
+    const std::pair<testservice::FaultScript, int64_t> faults[] = {
+        {testservice::faults::resultCode(1001, "bad"), 15},
+        {testservice::faults::status(500), 300},
+    };
+    for (const auto& [fault, code] : faults) {
+        world.service.script("content", kPath, fault);
+        auto failed = fetch("other@example.com");
+        EXPECT_EQ(failed->failures, 1);
+        EXPECT_EQ(failed->code, code) << failed->message;
+    }
     EXPECT_EQ(fetch("other@example.com")->code, 13);
-    EXPECT_EQ(requestsFor("other@example.com"), 2);
+    EXPECT_EQ(sent(), before + 3);
 }
 
 TEST_F(AvatarDownload, AFailureAfterTheRootWentStillReachesTheFailback) {
