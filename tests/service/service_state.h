@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/auth_state.h"
+#include "tests/service/calendar_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/push_state.h"
@@ -34,6 +35,8 @@ struct StateData {
     FolderStore folders;
     // Pending push lines, push settings per device, bound device tokens.
     PushState push;
+    // Per account calendar items with their events and attendee lists.
+    CalendarStore calendars;
 };
 
 // Thread-safe: every access runs under the state's lock.
