@@ -52,7 +52,10 @@ KVTaskRetryType RPCBaseTask::retryType(const ErrorPtr& error) {
     return AMBaseTask::retryType(error);
 }
 
-void RPCBaseTask::sendRequest(const std::shared_ptr<ApiBaseRequest>& request) {
+void RPCBaseTask::sendRequest(const std::shared_ptr<ApiBaseRequest>& request) { sendDataRequest(request, nullptr); }
+
+void RPCBaseTask::sendDataRequest(const std::shared_ptr<ApiBaseRequest>& request,
+                                  const std::shared_ptr<zorvel_gen::DataCallback>& dataCallback) {
     markStartTime();
     if (!request || !client) {
         complete(std::make_shared<Error>(-999, "no request or rpcclient not found", false));
@@ -63,7 +66,7 @@ void RPCBaseTask::sendRequest(const std::shared_ptr<ApiBaseRequest>& request) {
         currentRequest_ = request;
     }
     request->requestId = identifier();
-    client->send(request, nullptr);
+    client->send(request, dataCallback);
 }
 
 void RPCBaseTask::rebindClient(const std::string& accountKey) {

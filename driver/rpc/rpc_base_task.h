@@ -45,6 +45,10 @@ public:
     // Sends `request` with the task's identifier as "fp"; without a request
     // or a client the task fails at once with -999.
     virtual void sendRequest(const std::shared_ptr<ApiBaseRequest>& request);
+    // The same for a request with a binary answer, whose body goes to
+    // `dataCallback` (may be null) before the request succeeds.
+    void sendDataRequest(const std::shared_ptr<ApiBaseRequest>& request,
+                         const std::shared_ptr<zorvel_gen::DataCallback>& dataCallback);
 
     // Binds the client of another account.
     void rebindClient(const std::string& accountKey);

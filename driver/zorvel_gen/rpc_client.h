@@ -128,7 +128,8 @@ public:
     // Queues one request for `baseUrl` (a null request is ignored). Returns
     // at once; the outcome arrives through the request's operations on
     // "main". `callback` (may be null) receives the raw body of a binary
-    // reply, with an empty mime type, just before `OnSuccess`.
+    // reply, with the reply's media type ("" when it named none), just
+    // before `OnSuccess`.
     virtual void send(const std::shared_ptr<RpcRequest>& request, const std::string& baseUrl,
                       const std::shared_ptr<DataCallback>& callback) = 0;
 

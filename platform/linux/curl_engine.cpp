@@ -427,7 +427,7 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
             if (d.outcome.binaryBody && d.data && !d.toFile) {
                 const std::vector<uint8_t> bytes(d.body.begin(), d.body.end());
                 d.body.clear();
-                d.data->call(bytes, "");
+                d.data->call(bytes, d.outcome.mimeType);
             }
             d.request->OnSuccess(d.outcome.text);
         } else {

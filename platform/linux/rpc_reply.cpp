@@ -110,6 +110,7 @@ ReplyOutcome classifyReply(const ReplyFacts& facts) {
     if (facts.binary) {
         ReplyOutcome outcome = success(rpc_text::kBinarySuccessJson);
         outcome.binaryBody = true;
+        outcome.mimeType = mediaTypeOf(facts.contentType);
         return outcome;
     }
     std::optional<std::string> text = decodeToUtf8(facts.body, charsetOf(facts.contentType));

@@ -66,8 +66,10 @@ struct ReplyOutcome {
     std::string message;
     // The text for `OnSuccess`.
     std::string text;
-    // A binary reply: the body goes to the data callback first.
+    // A binary reply: the body goes to the data callback first, with this
+    // media type (the reply's Content-Type without parameters).
     bool binaryBody = false;
+    std::string mimeType;
 };
 
 ReplyOutcome classifyReply(const ReplyFacts& facts);

@@ -187,7 +187,7 @@ TEST_F(RpcClient, BinaryBodiesGoToTheDataCallbackThenSuccessJson) {
     EXPECT_EQ(outcome.text, "{\n  \"resultCode\" : 200,\n  \"resultMsg\" : \"\"\n}");
     ASSERT_EQ(data->calls().size(), 1u);
     EXPECT_EQ(data->calls()[0].first, bytes);
-    EXPECT_EQ(data->calls()[0].second, "");
+    EXPECT_EQ(data->calls()[0].second, "image/png");
 
     // Without a data callback the request still succeeds.
     service.script("api", kEchoPath, faults::answer(Reply::text(200, bytes, "image/png")));

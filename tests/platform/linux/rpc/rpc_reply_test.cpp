@@ -78,7 +78,15 @@ TEST(RpcReply, BinaryRequestsAnswerWithTheFixedJsonWhateverTheirFlags) {
         ASSERT_TRUE(outcome.success) << transparent;
         EXPECT_TRUE(outcome.binaryBody);
         EXPECT_EQ(outcome.text, rpc_text::kBinarySuccessJson);
+        EXPECT_EQ(outcome.mimeType, "text/html");
     }
+    // The media type goes to the data callback without its parameters.
+    ReplyFacts image = reply(200, "Image/PNG; q=1", "\x89PNG");
+    image.binary = true;
+    EXPECT_EQ(classifyReply(image).mimeType, "image/png");
+    ReplyFacts untyped = reply(200, "", "bytes");
+    untyped.binary = true;
+    EXPECT_EQ(classifyReply(untyped).mimeType, "");
 }
 
 TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
