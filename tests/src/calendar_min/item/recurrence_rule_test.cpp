@@ -109,7 +109,7 @@ TEST(RecurrenceRuleView, AReadOnlyViewIgnoresEverySetterAndLeavesTheCallersRowAl
     view.setWeeksOfTheYear({1});
     view.setDaysOfTheYear({1});
     view.setSetPositions({1});
-    EXPECT_EQ(view.row()->changeBits(), 0u);
+    EXPECT_EQ(view.row()->changeBits(), stored->changeBits()) << "no setter reached the copy";
     EXPECT_NE(view.row(), stored) << "the view works on its own copy";
     EXPECT_EQ(view.freqType(), zorvel_gen::FreqTypeWeekly);
     EXPECT_EQ(view.daysOfWeek(), (std::vector<int32_t>{3}));

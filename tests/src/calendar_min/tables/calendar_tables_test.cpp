@@ -207,7 +207,11 @@ TEST_F(RoundTrip, ADailyRuleWhoseValuesAreAllZeroStaysARule) {
 }
 
 TEST_F(RoundTrip, LocalTimeRowsAreNeverCachedAndAnUpdateWritesOnlyWhatChanged) {
-    auto time = calendartest::localTime(2026, 7, 1, 9);
+    auto time = std::make_shared<wan::MutableLocalTime>(db.context);
+    time->setYear(2026);
+    time->setMonth(7);
+    time->setDay(1);
+    time->setHour(9);
     db.write([&](const auto& c) { ASSERT_TRUE(time->insertObject(c)); });
     std::shared_ptr<wan::LocalTime> first, second;
     db.read([&](const auto& c) {

@@ -94,7 +94,8 @@ TEST(TimeZoneProvider, AnEventZoneKnownOnlyFromItsItemsZoneListResolves) {
     const std::string list =
         "[" + zoneDefinition("Test/Zone", 8 * kHour, kLastSundayOfOctober, 9 * kHour, kLastSundayOfMarch) + "]";
     std::string error;
-    for (const auto& zone : wan::ParseJsonText(list, error).array_items()) {
+    const json11::Json zones = wan::ParseJsonText(list, error);
+    for (const auto& zone : zones.array_items()) {
         provider.addTimeZoneInfo(zone["tzId"].string_value(), zone.dump());
     }
     // 2026-01-15 and 2026-07-15, 12:00 UTC.
