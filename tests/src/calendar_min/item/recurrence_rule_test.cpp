@@ -93,9 +93,11 @@ TEST(RecurrenceRuleView, EditsReachTheRowThroughTheInterfacesNumbers) {
 }
 
 TEST(RecurrenceRuleView, AReadOnlyViewIgnoresEverySetterAndLeavesTheCallersRowAlone) {
-    auto stored = std::make_shared<Row>();
-    stored->setFreq(1);
-    stored->setByDayListOfWeek({2});
+    auto written = std::make_shared<Row>();
+    written->setFreq(1);
+    written->setByDayListOfWeek({2});
+    // As the event item gets it: a rule read back from its event's column.
+    const auto stored = wan::CalendarRecurrence::fromMessageBytes(written->toMessageBytes());
     wan::RecurrenceRule view(stored, false);
     view.setFreqType(zorvel_gen::FreqTypeYearly);
     view.setRepeatCount(4);
@@ -109,7 +111,7 @@ TEST(RecurrenceRuleView, AReadOnlyViewIgnoresEverySetterAndLeavesTheCallersRowAl
     view.setWeeksOfTheYear({1});
     view.setDaysOfTheYear({1});
     view.setSetPositions({1});
-    EXPECT_EQ(view.row()->changeBits(), stored->changeBits()) << "no setter reached the copy";
+    EXPECT_EQ(view.row()->changeBits(), 0u);
     EXPECT_NE(view.row(), stored) << "the view works on its own copy";
     EXPECT_EQ(view.freqType(), zorvel_gen::FreqTypeWeekly);
     EXPECT_EQ(view.daysOfWeek(), (std::vector<int32_t>{3}));
