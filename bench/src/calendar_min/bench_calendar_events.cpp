@@ -1,8 +1,10 @@
 // Reading 10,000 calendar events: through the generated rows with the row
 // cache off (every row built, its five BLOB columns decoded by their
 // getters) next to a raw prepared statement that reads the same columns and
-// parses the same five BLOBs as event messages; and a second read of rows
-// the connection's row cache already holds.
+// parses the same five BLOBs as event messages. Warm reads through the row
+// cache are measured on a 500-row window, which the cache (1,000 rows per
+// table and connection) holds whole, next to the raw reader on the same
+// window.
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
@@ -16,6 +18,7 @@
 #include "CalendarEvent.pb.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
+#include "calendar.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
 #include "calendar_recurrence.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int kEvents = 10000;
 constexpr const char* kAll = "SELECT * FROM CalendarEvent";
+constexpr const char* kWindow = "SELECT * FROM CalendarEvent ORDER BY rid LIMIT 500";
 
 std::string benchDir() { return (std::filesystem::temp_directory_path() / "quenrak_bench_calendar").string(); }
 
@@ -97,10 +101,10 @@ std::shared_ptr<gem::Context> filledDatabase() {
 }
 
 // Builds every row and asks for its five BLOB columns.
-size_t readGenerated(const std::shared_ptr<gem::Context>& context, bool useCache) {
+size_t readGenerated(const std::shared_ptr<gem::Context>& context, const char* sql, bool useCache) {
     size_t touched = 0;
     context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        auto query = gem::SQLQuery::prepare(c, kAll, false);
+        auto query = gem::SQLQuery::prepare(c, sql, false);
         while (query->next()) {
             auto row = wan::CalendarEvent::objectFromQuery(query, 0, useCache);
             touched += (row->dtStart() ? 1 : 0) + (row->dtEnd() ? 1 : 0) + row->exceptionDateList().size() +
@@ -118,11 +122,11 @@ struct RawEvent {
     wan::CalendarEventMessage blobs[5];
 };
 
-size_t readRaw(const std::shared_ptr<gem::Context>& context) {
+size_t readRaw(const std::shared_ptr<gem::Context>& context, const char* sql) {
     size_t touched = 0;
     context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(c->handle(), kAll, -1, &s, nullptr);
+        sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
         static const int integerColumns[13] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22, 0, 0};
         static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
         static const int blobColumns[5] = {12, 13, 17, 18, 19};
@@ -148,7 +152,7 @@ size_t readRaw(const std::shared_ptr<gem::Context>& context) {
 void BM_Read10k_Generated(benchmark::State& state) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readGenerated(context, false);
+    for (auto _ : state) touched = readGenerated(context, kAll, false);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -156,18 +160,26 @@ BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_Read10k_RawParsed(benchmark::State& state) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context);
+    for (auto _ : state) touched = readRaw(context, kAll);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-void BM_Read10k_WarmCache(benchmark::State& state) {
+void BM_Read500_WarmCache(benchmark::State& state) {
     auto context = filledDatabase();
-    size_t touched = 0;
-    for (auto _ : state) touched = readGenerated(context, true);
+    size_t touched = readGenerated(context, kWindow, true);  // fills the cache
+    for (auto _ : state) touched = readGenerated(context, kWindow, true);
     state.counters["values"] = static_cast<double>(touched);
 }
-BENCHMARK(BM_Read10k_WarmCache)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_Read500_RawParsed(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readRaw(context, kWindow);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -179,8 +191,8 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
                                 "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
                                 "at most 1.5");
-    reporter.printRealTimeRatio("BM_Read10k_WarmCache", "BM_Read10k_RawParsed",
-                                "read of 10,000 events, warm row cache / raw statements parsing the BLOBs");
+    reporter.printRealTimeRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
+                                "read of 500 events, warm row cache / raw statements parsing the BLOBs");
     std::filesystem::remove_all(benchDir());
     return 0;
 }
