@@ -228,6 +228,15 @@ TEST(CalendarCodecRows, EdgesOfTheEventReader) {
     EXPECT_EQ(written["status"].string_value(), "");
     EXPECT_TRUE(written["eventClass"].is_null());
 
+    // An attendee whose values are all defaults reads back from the table as
+    // a null entry: the writer leaves it out instead of failing on it.
+    auto listed = std::make_shared<wan::MutableCalendarAttendee>();
+    listed->setEmail("b@example.com");
+    event->setAttendeeList({nullptr, listed, nullptr});
+    const auto attendees = Json(wan::CalendarEventToJson(event))["attendeeList"].array_items();
+    ASSERT_EQ(attendees.size(), 1u);
+    EXPECT_EQ(attendees[0]["address"].string_value(), "b@example.com");
+
     // Two rules: the second stays; a frequency nobody knows is no rule.
     auto series = std::make_shared<wan::MutableCalendarEvent>();
     wan::CalendarEventFromJson(
