@@ -255,6 +255,17 @@ TEST_F(InvitationReply, AnExpiredTokenIsRefreshedAndTheReplySentAgainOnce) {
     EXPECT_EQ(serviceStatus(), "DECLINED");
 }
 
+TEST_F(InvitationReply, ADroppedConnectionIsRetriedAsForEveryBusinessTask) {
+    world.service.clearRequests();
+    world.service.script("api", kUpdate, testservice::faults::drop());
+    auto outcome = reply(storedCalendar()->mutableCopy(), storedEvent()->mutableCopy(), 3);
+    ASSERT_TRUE(runMainUntil([&] { return outcome->ended(); }));
+    EXPECT_EQ(outcome->successes.load(), 1) << outcome->code.load();
+    EXPECT_EQ(outcome->failures.load(), 0);
+    EXPECT_EQ(world.service.requestsTo("api", kUpdate).size(), 2u);
+    EXPECT_EQ(serviceStatus(), "TENTATIVE");
+}
+
 TEST_F(InvitationReply, AFailedAnswerReachesTheCallerOnceWithTheServicesCode) {
     struct Case {
         const char* what;
