@@ -139,6 +139,13 @@ def parse_value(kind, namespace):
     if kind in SCALARS:
         cpp, proto, wrapper, zero, by_ref = SCALARS[kind]
         return dict(kind="scalar", scalar=kind, cpp=cpp, proto=proto, wrapper=wrapper, zero=zero, by_ref=by_ref)
+    # An optional integer: NULL in the database when unset, a wrapper field
+    # (present only when set) in the message.
+    m = re.fullmatch(r"optional<(\w+)>", kind)
+    if m and m.group(1) in ("bool", "int32", "int64"):
+        cpp, proto, wrapper, zero, by_ref = SCALARS[m.group(1)]
+        return dict(kind="optional", scalar=m.group(1), cpp="std::optional<%s>" % cpp, element_cpp=cpp,
+                    proto=wrapper, wrapper=wrapper, zero="std::nullopt", by_ref=False)
     m = re.fullmatch(r"(list|set)<(\w+)>", kind)
     if m and m.group(2) in ELEMENTS:
         element_cpp, element_proto = ELEMENTS[m.group(2)]
@@ -193,13 +200,19 @@ def load(path):
             if value["kind"] == "scalar":
                 raise DescriptionError("column %r: a BLOB holds a list, a set or a record" % name)
         elif sql_type in SQL_KINDS:
-            if value["kind"] != "scalar" or value["scalar"] not in SQL_KINDS[sql_type]:
+            if value["kind"] not in ("scalar", "optional") or value["scalar"] not in SQL_KINDS[sql_type] or \
+                    (value["kind"] == "optional" and sql_type != "INTEGER"):
                 raise DescriptionError("column %r: value %r does not fit %s" % (name, raw.get("value"), sql_type))
         else:
             raise DescriptionError("column %r: unknown SQL type %r" % (name, sql_type))
         default = raw.get("default", "")
         if default and sql_type == "BLOB":
             raise DescriptionError("column %r: BLOB columns take no default" % name)
+        if default and value["kind"] == "optional":
+            raise DescriptionError("column %r: an optional column takes no default (unset is NULL)" % name)
+        by_presence = raw.get("readByPresence", False)
+        if not isinstance(by_presence, bool) or (by_presence and value["kind"] != "row"):
+            raise DescriptionError("column %r: 'readByPresence' is true or false, on a row<T> column" % name)
         accessor = proto_accessor(name)
         if accessor in accessors:
             raise DescriptionError("column %r: its protobuf accessor clashes with another column" % name)
@@ -224,6 +237,7 @@ def load(path):
             indexed=bool(raw.get("indexed", False)), former=list(raw.get("formerNames", [])),
             bit="0x%xULL" % (1 << (position - 1)), setter="set" + name[0].upper() + name[1:],
             accessor=accessor, relation=relation, bool_from_number=bool_from_number, lazy=sql_type == "BLOB",
+            by_presence=by_presence,
             **value))
     if not columns:
         raise DescriptionError("a table needs at least one column besides rid")
@@ -271,8 +285,9 @@ def load(path):
     return dict(
         table=table, class_id=class_id, namespace=namespace, columns=columns, indexes=indexes,
         has_message=has_message, records=records, relations=relations, snake=snake_case(table),
-        schema=schema, insert=insert, uses_wrappers=any(c["wrapped"] for c in columns),
-        import_wrappers=import_wrappers or any(c["wrapped"] for c in columns), row_headers=row_headers,
+        schema=schema, insert=insert, uses_wrappers=any(c["wrapped"] or c["kind"] == "optional" for c in columns),
+        import_wrappers=import_wrappers or any(c["wrapped"] or c["kind"] == "optional" for c in columns),
+        row_headers=row_headers, has_optional=any(c["kind"] == "optional" for c in columns),
         has_rows=has_rows, row_cache=row_cache,
         blob_count=sum(1 for c in columns if c["sql"] == "BLOB"), source=os.path.basename(path))
 

@@ -13,6 +13,7 @@
 
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
+#include "tests/service/calendar_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/push_state.h"
@@ -37,6 +38,8 @@ struct StateData {
     PushState push;
     // Avatars of other people by address, and the requests for each.
     AvatarStore avatars;
+    // Per account calendar items with their events and attendee lists.
+    CalendarStore calendars;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -2,6 +2,7 @@
 // ("v2/items/sync") and the item update ("v1/items/update"), over the
 // per-account change logs of the service state (item_store.h). The
 // account is the one whose token the request carries.
+#include <optional>
 #include <string>
 
 #include "tests/service/auth_support.h"
@@ -22,6 +23,17 @@ RouteHandler itemHandler(F answer) {
         const std::string account = request.request.token.account;
         return state.with([&](StateData& d) { return Reply::success(answer(d.items, account, *data)); });
     };
+}
+
+// The answer to an update of "calendars" items; none for other items.
+std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& state) {
+    const auto data = dataObject(request.request);
+    if (!data || !data->contains("calendars")) return std::nullopt;
+    const std::string account = request.request.token.account;
+    auto outcome = state.with([&](StateData& d) { return d.calendars.update(account, *data); });
+    if (!outcome) return std::nullopt;
+    if (outcome->code != 200) return Reply::result(outcome->code, outcome->message);
+    return Reply::success(outcome->data);
 }
 
 }  // namespace
@@ -48,9 +60,13 @@ void addItemRoutes(Router& router) {
                      .method = "POST",
                      .pattern = "v1/items/update",
                      .policy = kSignedWithAccountToken,
-                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
-                         return items.update(account, data);
-                     })});
+                     .handler = [items = itemHandler([](ItemStore& items, const std::string& account,
+                                                        const json& data) { return items.update(account, data); })](
+                                    const RouteRequest& request, ServiceState& state) {
+                         // Calendar replies ("calendars" items) have a store of their own.
+                         if (auto reply = calendarUpdate(request, state)) return *reply;
+                         return items(request, state);
+                     }});
 }
 
 }  // namespace quenrak::testservice

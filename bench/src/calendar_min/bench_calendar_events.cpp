@@ -1,0 +1,198 @@
+// Reading 10,000 calendar events: through the generated rows with the row
+// cache off (every row built, its five BLOB columns decoded by their
+// getters) next to a raw prepared statement that reads the same columns and
+// parses the same five BLOBs as event messages. Warm reads through the row
+// cache are measured on a 500-row window, which the cache (1,000 rows per
+// table and connection) holds whole, next to the raw reader on the same
+// window.
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CalendarEvent.pb.h"
+#include "bench/support/mail_common_database.h"
+#include "bench/support/recording_reporter.h"
+#include "calendar.h"
+#include "calendar_attendee.h"
+#include "calendar_event.h"
+#include "calendar_recurrence.h"
+#include "local_time.h"
+
+namespace {
+
+constexpr int kEvents = 10000;
+constexpr const char* kAll = "SELECT * FROM CalendarEvent";
+constexpr const char* kWindow = "SELECT * FROM CalendarEvent ORDER BY rid LIMIT 500";
+
+std::string benchDir() { return (std::filesystem::temp_directory_path() / "quenrak_bench_calendar").string(); }
+
+std::shared_ptr<wan::MutableLocalTime> localTime(int day, int hour) {
+    auto t = std::make_shared<wan::MutableLocalTime>();
+    t->setYear(2026);
+    t->setMonth(6);
+    t->setDay(day);
+    t->setHour(hour);
+    return t;
+}
+
+std::shared_ptr<gem::Context> filledDatabase() {
+    static const auto context = [] {
+        std::filesystem::create_directories(benchDir());
+        auto c = quenrak::bench::freshMailCommonDatabase(
+            benchDir() + "/events.sqlite", "bench@example.com",
+            [](const std::shared_ptr<gem::Context>& ctx) {
+                wan::Calendar::registerClass(ctx);
+                wan::CalendarEvent::registerClass(ctx);
+                wan::CalendarRecurrence::registerClass(ctx);
+                wan::CalendarAttendee::registerClass(ctx);
+                wan::LocalTime::registerClass(ctx);
+            },
+            [](const std::shared_ptr<gem::Context>& ctx, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+                wan::Calendar::setupTable(ctx, rw);
+                wan::CalendarEvent::setupTable(ctx, rw);
+                wan::CalendarRecurrence::setupTable(ctx, rw);
+                wan::CalendarAttendee::setupTable(ctx, rw);
+                wan::LocalTime::setupTable(ctx, rw);
+            });
+        c->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+            for (int i = 0; i < kEvents; ++i) {
+                auto e = std::make_shared<wan::MutableCalendarEvent>(c);
+                e->setSubject("Event " + std::to_string(i));
+                e->setBody("<p>An agenda of some length for the meeting.</p>");
+                e->setLocation("Room " + std::to_string(i % 40));
+                e->setOrganizerEmail("organizer@example.com");
+                e->setOrganizerName("Organizer");
+                e->setStartTime(1780306200 + i * 3600LL);
+                e->setEndTime(1780309800 + i * 3600LL);
+                e->setStartTZID("Asia/Shanghai");
+                e->setEndTZID("Asia/Shanghai");
+                e->setAlarm(900);
+                e->setDtStart(localTime(1 + i % 28, 9));
+                e->setDtEnd(localTime(1 + i % 28, 10));
+                e->setExceptionDateList({1781515800, 1782120600, 1782725400});
+                auto rule = std::make_shared<wan::MutableCalendarRecurrence>();
+                rule->setFreq(1);
+                rule->setInterval(1);
+                rule->setByDayListOfWeek({1, 3});
+                rule->setDurationInSecond(3600);
+                e->setRecurrenceRule(rule);
+                std::vector<std::shared_ptr<wan::CalendarAttendee>> attendees;
+                for (int a = 0; a < 4; ++a) {
+                    auto at = std::make_shared<wan::MutableCalendarAttendee>();
+                    at->setEmail("person" + std::to_string(a) + "@example.com");
+                    at->setName("Person " + std::to_string(a));
+                    at->setRole(1);
+                    at->setStatus(a % 3);
+                    attendees.push_back(at);
+                }
+                e->setAttendeeList(std::move(attendees));
+                e->insertObject(rw);
+            }
+        });
+        return c;
+    }();
+    return context;
+}
+
+// Builds every row and asks for its five BLOB columns.
+size_t readGenerated(const std::shared_ptr<gem::Context>& context, const char* sql, bool useCache) {
+    size_t touched = 0;
+    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = gem::SQLQuery::prepare(c, sql, false);
+        while (query->next()) {
+            auto row = wan::CalendarEvent::objectFromQuery(query, 0, useCache);
+            touched += (row->dtStart() ? 1 : 0) + (row->dtEnd() ? 1 : 0) + row->exceptionDateList().size() +
+                       (row->recurrenceRule() ? 1 : 0) + row->attendeeList().size();
+        }
+    });
+    return touched;
+}
+
+// The same columns with a hand-written statement loop: integers and texts
+// copied out, each of the five BLOBs parsed as an event message.
+struct RawEvent {
+    int64_t integers[13];
+    std::string texts[6];
+    wan::CalendarEventMessage blobs[5];
+};
+
+size_t readRaw(const std::shared_ptr<gem::Context>& context, const char* sql) {
+    size_t touched = 0;
+    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
+        static const int integerColumns[13] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22, 0, 0};
+        static const int textColumns[6] = {4, 7, 8, 9, 14, 15};
+        static const int blobColumns[5] = {12, 13, 17, 18, 19};
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            RawEvent row;
+            for (int i = 0; i < 11; ++i) row.integers[i] = sqlite3_column_int64(s, integerColumns[i]);
+            for (int i = 0; i < 6; ++i) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, textColumns[i]));
+                row.texts[i].assign(text ? text : "", static_cast<size_t>(sqlite3_column_bytes(s, textColumns[i])));
+            }
+            for (int i = 0; i < 5; ++i) {
+                row.blobs[i].ParseFromArray(sqlite3_column_blob(s, blobColumns[i]), sqlite3_column_bytes(s, blobColumns[i]));
+            }
+            touched += (row.blobs[0].has_dtstart() ? 1 : 0) + (row.blobs[1].has_dtend() ? 1 : 0) +
+                       static_cast<size_t>(row.blobs[2].exceptiondatelist_size()) +
+                       (row.blobs[3].has_recurrencerule() ? 1 : 0) + static_cast<size_t>(row.blobs[4].attendeelist_size());
+        }
+        sqlite3_finalize(s);
+    });
+    return touched;
+}
+
+void BM_Read10k_Generated(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readGenerated(context, kAll, false);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Read10k_RawParsed(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readRaw(context, kAll);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Read500_WarmCache(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = readGenerated(context, kWindow, true);  // fills the cache
+    for (auto _ : state) touched = readGenerated(context, kWindow, true);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+void BM_Read500_RawParsed(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readRaw(context, kWindow);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    filledDatabase();  // the rows are written before any timing
+    benchmark::Initialize(&argc, argv);
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRealTimeRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
+                                "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
+                                "at most 1.5");
+    reporter.printRealTimeRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
+                                "read of 500 events, warm row cache / raw statements parsing the BLOBs");
+    std::filesystem::remove_all(benchDir());
+    return 0;
+}

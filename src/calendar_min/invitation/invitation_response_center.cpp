@@ -1,0 +1,137 @@
+#include "src/calendar_min/invitation/invitation_response_center.h"
+
+#include <string>
+#include <utility>
+
+#include "account.h"
+#include "calendar.h"
+#include "calendar_attendee.h"
+#include "calendar_event.h"
+#include "driver/task/am_task_center.h"
+#include "folder.h"
+#include "gem/context.h"
+#include "src/calendar_min/invitation/response_calendar_task.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+
+namespace wan {
+
+namespace {
+
+// The code of a reply refused before anything was written or sent.
+constexpr int32_t kReplyNotMade = -999;
+
+void answerFailure(const std::function<void(const ErrorPtr&)>& failure, ErrorPtr error) {
+    if (!failure) return;
+    postToMain([failure, error = std::move(error)] { failure(error); });
+}
+
+// The attendee list with the account's reply: its first entry changed in
+// place, or a new entry at the end.
+std::vector<std::shared_ptr<CalendarAttendee>> withReply(const std::shared_ptr<MutableCalendarEvent>& event,
+                                                         const std::shared_ptr<Account>& account, int32_t status) {
+    auto attendees = event->attendeeList();
+    const std::string email = account->email();
+    for (auto& attendee : attendees) {
+        if (attendee && attendee->email() == email) {
+            auto changed = attendee->mutableCopy();
+            changed->setStatus(status);
+            attendee = std::move(changed);
+            return attendees;
+        }
+    }
+    auto added = std::make_shared<MutableCalendarAttendee>();
+    added->setEmail(email);
+    added->setStatus(status);
+    added->setName(account->username());
+    attendees.push_back(std::move(added));
+    return attendees;
+}
+
+}  // namespace
+
+std::shared_ptr<InvitationResponseCenter> InvitationResponseCenter::GetInstance() {
+    // Made once, kept for the process's life (reply jobs hold it weakly).
+    static auto* instance = new std::shared_ptr<InvitationResponseCenter>(new InvitationResponseCenter());
+    return *instance;
+}
+
+void InvitationResponseCenter::AddListener(const std::shared_ptr<ResponseUpdateTrigger>& listener) {
+    if (!listener) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    listeners_.push_back(listener);
+}
+
+size_t InvitationResponseCenter::ListenerCount() { return TakeLiveListeners().size(); }
+
+std::vector<std::shared_ptr<ResponseUpdateTrigger>> InvitationResponseCenter::TakeLiveListeners() {
+    std::vector<std::shared_ptr<ResponseUpdateTrigger>> live;
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<std::weak_ptr<ResponseUpdateTrigger>> kept;
+    for (const auto& weak : listeners_) {
+        if (auto listener = weak.lock()) {
+            kept.push_back(weak);
+            live.push_back(std::move(listener));
+        }
+    }
+    listeners_ = std::move(kept);
+    return live;
+}
+
+int32_t InvitationResponseCenter::AttendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
+                                                                 const std::shared_ptr<Account>& account) {
+    if (!event || !account) return 0;
+    const std::string email = account->email();
+    if (event->organizerEmail() == email) return -1;
+    for (const auto& attendee : event->attendeeList()) {
+        if (attendee && attendee->email() == email) return attendee->status();
+    }
+    return 0;
+}
+
+void InvitationResponseCenter::MakeResponse(const std::shared_ptr<MutableCalendar>& calendar,
+                                            const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
+                                            const std::shared_ptr<Folder>& folder,
+                                            const std::shared_ptr<Account>& account, bool /*online*/,
+                                            std::function<void()> success,
+                                            std::function<void(const ErrorPtr&)> failure) {
+    auto sdk = SDKContext::sharedInstance();
+    auto database = account && sdk ? sdk->GetContext(account->email()) : nullptr;
+    if (!calendar || !event || !account || !database) {
+        answerFailure(failure, std::make_shared<Error>(kReplyNotMade, "no calendar, event, account or user database",
+                                                       false));
+        return;
+    }
+    const std::string folderId = folder ? folder->folderID() : std::string(kDefaultFolderId);
+    auto task = std::make_shared<ResponseCalendarTask>(folderId, calendar, event, status, sdk, account);
+    if (success) task->successCallback = [success] { success(); };
+    if (failure) task->failureCallback = [failure](const ErrorPtr& error) { failure(error); };
+
+    std::weak_ptr<InvitationResponseCenter> weakCenter = weak_from_this();
+    database->executeWrite(
+        [weakCenter, calendar, event, status, account](const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                                       bool&, gem::TransactionCompletion&) {
+            event->setAttendeeList(withReply(event, account, status));
+            // Only a stored row is written; an event that is a plain value
+            // (an invitation read from a mail) lives in memory alone.
+            if (event->context()) event->updateObject(connection);
+            if (auto center = weakCenter.lock()) {
+                for (const auto& listener : center->TakeLiveListeners()) {
+                    listener->OnResponseUpdate(calendar, event, status, connection);
+                }
+            }
+        },
+        [task, failure](const gem::TransactionResult& result) {
+            if (!result.committed()) {
+                // Nothing of the reply stands: it is not sent.
+                answerFailure(failure, std::make_shared<Error>(result.code, result.message, false));
+                return;
+            }
+            postToMain([task] {
+                if (auto root = SDKRoot::GetTaskCenter()) root->addTask(task, kQueueId);
+            });
+        });
+}
+
+}  // namespace wan

@@ -1,0 +1,86 @@
+// `wan::InvitationResponseCenter`: the one place where the user's reply to a
+// calendar invitation is recorded and sent. A reply (an attendee status:
+// 1 accepted, 2 declined, 3 tentative...) is written into the event's
+// attendee list at once, in one write job on the account's user database
+// (and into the event row when the event is a stored row); every listener
+// is told inside that job; once the job has committed, the reply task is
+// queued on "normal_queue_id" and sends it to the service.
+//
+// The listener list is locked: listeners may be added while replies are in
+// progress. Listeners are held weakly and leave the list when they are
+// destroyed.
+//
+// Threads: `MakeResponse` may be called from any thread; the job and every
+// listener call run on the database's write queue; the caller's success or
+// failure function is called once, on "main".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "driver/error/error.h"
+
+namespace gem {
+class ReadWriteConnection;
+}
+
+namespace wan {
+
+class Account;
+class CalendarEvent;
+class Folder;
+class MutableCalendar;
+class MutableCalendarEvent;
+
+class ResponseUpdateTrigger {
+public:
+    virtual ~ResponseUpdateTrigger() = default;
+    // After the reply is in the event's attendee list, on the write queue,
+    // inside the reply's transaction: the listener may write on `connection`.
+    virtual void OnResponseUpdate(const std::shared_ptr<MutableCalendar>& calendar,
+                                  const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
+                                  const std::shared_ptr<gem::ReadWriteConnection>& connection) = 0;
+};
+
+class InvitationResponseCenter final : public std::enable_shared_from_this<InvitationResponseCenter> {
+public:
+    static constexpr const char* kQueueId = "normal_queue_id";
+    // The folder id sent when the reply names no folder.
+    static constexpr const char* kDefaultFolderId = "1";
+
+    // The process's center, made on the first call.
+    static std::shared_ptr<InvitationResponseCenter> GetInstance();
+
+    void AddListener(const std::shared_ptr<ResponseUpdateTrigger>& listener);
+    // Live listeners (tests).
+    size_t ListenerCount();
+
+    // Records and sends the reply `status` to `event` of `calendar` for
+    // `account`. Without a calendar, event, account or user database of the
+    // account it fails at once (on "main") and writes nothing. A reply whose
+    // local write does not commit is not sent and fails. The online flag
+    // changes nothing. Either function may be empty.
+    void MakeResponse(const std::shared_ptr<MutableCalendar>& calendar,
+                      const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
+                      const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
+                      std::function<void()> success, std::function<void(const ErrorPtr&)> failure);
+
+    // -1 when the account organizes the event; else the status of the
+    // account's first attendee entry; 0 when it is not listed. Exact byte
+    // comparisons; the event's getters are used as they are.
+    static int32_t AttendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
+                                                  const std::shared_ptr<Account>& account);
+
+private:
+    InvitationResponseCenter() = default;
+    // Drops dead listeners and answers the live ones, in order.
+    std::vector<std::shared_ptr<ResponseUpdateTrigger>> TakeLiveListeners();
+
+    std::mutex mutex_;
+    std::vector<std::weak_ptr<ResponseUpdateTrigger>> listeners_;
+};
+
+}  // namespace wan

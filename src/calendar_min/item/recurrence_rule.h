@@ -1,0 +1,67 @@
+// `wan::RecurrenceRule`: one event's recurrence rule as the user interface
+// sees it, a thin view over one writable rule row. Frequencies map to the
+// interface's numbers (0 none, 4 daily, 5 weekly, 6 monthly, 7 yearly) and
+// the days of the week shift by one (1 Sunday); every other value passes
+// unchanged. An editable view writes through to the row's pending values
+// (nothing reaches a database from here); a read-only view ignores every
+// setter.
+//
+// Threads: no lock; used on its caller's thread, and its row must not be
+// written from another thread meanwhile.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "src/calendar_min/zorvel_gen/recurrence_rule.h"
+
+namespace wan {
+
+class CalendarRecurrence;
+class MutableCalendarRecurrence;
+
+class RecurrenceRule final : public zorvel_gen::RecurrenceRule {
+public:
+    // A view over the rule's own mutable copy: the caller's row is never
+    // touched.
+    RecurrenceRule(const std::shared_ptr<CalendarRecurrence>& rule, bool editable);
+    // An editable view sharing `row` with its giver.
+    explicit RecurrenceRule(std::shared_ptr<MutableCalendarRecurrence> row);
+
+    zorvel_gen::FreqType freqType() override;
+    void setFreqType(zorvel_gen::FreqType type) override;
+    int32_t repeatCount() override;
+    void setRepeatCount(int32_t count) override;
+    int64_t repeatEndDate() override;
+    void setRepeatEndDate(int64_t date) override;
+    int64_t duration() override;
+    void setDuration(int64_t seconds) override;
+    int32_t interval() override;
+    void setInterval(int32_t interval) override;
+    int32_t weekStart() override;
+    void setWeekStart(int32_t day) override;
+    std::vector<int32_t> daysOfWeek() override;
+    void setDaysOfWeek(const std::vector<int32_t>& days) override;
+    std::vector<int32_t> daysOfTheMonth() override;
+    void setDaysOfTheMonth(const std::vector<int32_t>& days) override;
+    std::vector<int32_t> monthsOfTheYear() override;
+    void setMonthsOfTheYear(const std::vector<int32_t>& months) override;
+    std::vector<int32_t> weeksOfTheYear() override;
+    void setWeeksOfTheYear(const std::vector<int32_t>& weeks) override;
+    std::vector<int32_t> daysOfTheYear() override;
+    void setDaysOfTheYear(const std::vector<int32_t>& days) override;
+    std::vector<int32_t> setPositions() override;
+    void setSetPositions(const std::vector<int32_t>& positions) override;
+
+    const std::shared_ptr<MutableCalendarRecurrence>& row() const { return row_; }
+
+    // The row's frequency code of an interface value, and back.
+    static int32_t FreqFromType(int32_t type);
+    static int32_t TypeFromFreq(int32_t freq);
+
+private:
+    const std::shared_ptr<MutableCalendarRecurrence> row_;
+    const bool editable_;
+};
+
+}  // namespace wan
