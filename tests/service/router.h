@@ -95,5 +95,6 @@ void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addFolderRoutes(Router& router);
+void addMailRoutes(Router& router);
 
 }  // namespace quenrak::testservice

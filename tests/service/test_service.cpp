@@ -103,6 +103,7 @@ public:
         addUserRoutes(router_);
         addItemRoutes(router_);
         addFolderRoutes(router_);
+        addMailRoutes(router_);
     }
 
     ~Impl() { stop(); }
