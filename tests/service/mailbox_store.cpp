@@ -67,7 +67,8 @@ bool MailboxStore::remove(ItemStore& items, const std::string& account, const st
     auto& box = boxes_[account];
     auto it = box.mails.find(id);
     if (it == box.mails.end()) return false;
-    items.remove(account, it->second.folderId, id);
+    // Mail items name themselves by "itemId", deletions too.
+    items.change(account, it->second.folderId, id, ItemStore::kDelete, {{"itemId", id}});
     box.mails.erase(it);
     return true;
 }

@@ -111,6 +111,8 @@ public:
         world.Start();
         account = world.module->SignIn(kEmail);
         database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+        // As the account module names it (the test module does not).
+        database->setName(kEmail);
         world.service.addAccount(kEmail, kToken);
         wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
         database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -126,10 +128,9 @@ public:
                 row->insertObject(c);
             }
         });
-        state([](testservice::StateData& d) {
+        world.service.state().with([](testservice::StateData& d) {
             for (const auto& folder : kFolders) d.items.addFolder(kEmail, folder.folderId);
             d.mailbox.setSendFolders(kEmail, "3", "2");
-            return 0;
         });
     }
 
@@ -221,6 +222,37 @@ public:
             sqlite3_free(error);
         });
         EXPECT_TRUE(result.committed()) << result.message;
+    }
+
+    struct Outcome {
+        int calls = 0;
+        bool ok = false;
+        int64_t code = 0;
+        std::string message;
+    };
+    // Runs one task to its callback, then drains the writes and "main".
+    template <class Task>
+    Outcome run(const std::shared_ptr<Task>& task) {
+        auto outcome = std::make_shared<Outcome>();
+        task->successCallback = [outcome] {
+            outcome->calls++;
+            outcome->ok = true;
+        };
+        task->failureCallback = [outcome](const wan::ErrorPtr& error) {
+            outcome->calls++;
+            outcome->code = error ? error->error_code() : -1;
+            outcome->message = error ? error->error_msg() : "";
+        };
+        task->process();
+        EXPECT_TRUE(runMainUntil([&] { return outcome->calls > 0; }));
+        quenrak::test::flushWrites(database);
+        quenrak::test::drainMain();
+        return *outcome;
+    }
+
+    // Files a mail on the service; answers its id.
+    std::string file(const std::string& folderId, const json& mail, const std::string& id = "") {
+        return state([&](testservice::StateData& d) { return d.mailbox.file(d.items, kEmail, folderId, mail, id); });
     }
 
     quenrak::test::SdkWorld world;
