@@ -60,6 +60,12 @@ TEST(MailSyncApply, CreatesModifiesDeletesAndChangesExactlyWhatTheServiceSays) {
     EXPECT_EQ(w.rows("SELECT tagValue FROM MailTagRelation r JOIN Mail m ON m.rid = r.mailRid WHERE m.itemID = 'm1'"),
               (Rows{{"1"}}));
     EXPECT_TRUE(readChanges.all().empty());
+    // Nothing new: the same key comes back and nothing is to be written.
+    const auto key = w.value("SELECT syncKey FROM Folder WHERE folderID = '1'");
+    auto idle = w.sync("1");
+    EXPECT_TRUE(idle.ok) << idle.message;
+    EXPECT_EQ(idle.code, 1);
+    EXPECT_EQ(w.value("SELECT syncKey FROM Folder WHERE folderID = '1'"), key);
 
     // The changes of one answer.
     w.exec("UPDATE Mail SET receipt = 'asked' WHERE itemID = 'm1'");
