@@ -32,28 +32,32 @@ std::shared_ptr<wan::Attendee> person(const std::string& email, const std::strin
 // Every id counter of the mail tables above 2^32.
 void seedRowIds(mailworld::MailWorld& w) {
     const std::string rid = std::to_string(kLarge + 100);
-    w.exec("INSERT INTO Mail (rid, itemID, localID, subject, folderRID, isRead, flagType, receipt, shouldDetail, "
-           "unReadReceiverCount, totoalReceiverCount) VALUES (" + rid + ", 'seed', '', '', 0, 0, 0, '', 0, 0, 0)");
-    for (const char* sql : {"INSERT INTO MailBody (rid, body, isFullBody, isDelete, deleteReason) VALUES (%s, '', 0, 0, '')",
-                            "INSERT INTO Attachment (rid, parentRID, parentType) VALUES (%s, 0, 9)",
-                            "INSERT INTO Attendee (rid, email, positionMask) VALUES (%s, 'seed@x.test', 0)",
-                            "INSERT INTO MailAttendeeRelation (rid, mailRid, recipientRid, type) VALUES (%s, 0, 0, 0)",
-                            "INSERT INTO MailTagRelation (rid, tagValue, mailRid) VALUES (%s, 'seed', 0)"}) {
+    w.exec(
+        "INSERT INTO Mail (rid, itemID, localID, subject, folderRID, isRead, flagType, receipt, shouldDetail, "
+        "unReadReceiverCount, totoalReceiverCount) VALUES (" +
+        rid + ", 'seed', '', '', 0, 0, 0, '', 0, 0, 0)");
+    for (const char* sql :
+         {"INSERT INTO MailBody (rid, body, isFullBody, isDelete, deleteReason) VALUES (%s, '', 0, 0, '')",
+          "INSERT INTO Attachment (rid, parentRID, parentType) VALUES (%s, 0, 9)",
+          "INSERT INTO Attendee (rid, email, positionMask) VALUES (%s, 'seed@x.test', 0)",
+          "INSERT INTO MailAttendeeRelation (rid, mailRid, recipientRid, type) VALUES (%s, 0, 0, 0)",
+          "INSERT INTO MailTagRelation (rid, tagValue, mailRid) VALUES (%s, 'seed', 0)"}) {
         std::string text = sql;
         text.replace(text.find("%s"), 2, rid);
         w.exec(text);
     }
     auto result = w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        for (uint32_t classId : {wan::Mail::classID(), wan::MailBody::classID(), wan::Attachment::classID(),
-                                 wan::Attendee::classID(), wan::MailAttendeeRelation::classID(),
-                                 wan::MailTagRelation::classID()}) {
+        for (uint32_t classId :
+             {wan::Mail::classID(), wan::MailBody::classID(), wan::Attachment::classID(), wan::Attendee::classID(),
+              wan::MailAttendeeRelation::classID(), wan::MailTagRelation::classID()}) {
             w.database->loadMaxRIDForClassID(classId, c);
         }
     });
     ASSERT_TRUE(result.committed());
     w.exec("DELETE FROM Mail WHERE itemID = 'seed'");
-    w.exec("DELETE FROM MailBody; DELETE FROM Attachment; DELETE FROM Attendee; DELETE FROM MailAttendeeRelation; "
-           "DELETE FROM MailTagRelation WHERE tagValue = 'seed'");
+    w.exec(
+        "DELETE FROM MailBody; DELETE FROM Attachment; DELETE FROM Attendee; DELETE FROM MailAttendeeRelation; "
+        "DELETE FROM MailTagRelation WHERE tagValue = 'seed'");
 }
 
 TEST(MailRoundTrip, ASentMailComesBackByTheSyncOfSentAndByItsDetail) {
@@ -140,12 +144,11 @@ TEST(MailRoundTrip, ASentMailComesBackByTheSyncOfSentAndByItsDetail) {
                         {"3", "to@x.test", "张伟 🚀"},
                         {"4", "cc@x.test", "Ćeća"},
                         {"5", "bcc@x.test", "Blind 🙈"}}));
-        EXPECT_EQ(w.rows("SELECT email, name FROM Attendee ORDER BY email"),
-                  (Rows{{"bcc@x.test", "Blind 🙈"},
-                        {"cc@x.test", "Ćeća"},
-                        {kEmail, "米娅 🌸"},
-                        {"reply@x.test", "Répondre à"},
-                        {"to@x.test", "张伟 🚀"}}));
+        EXPECT_EQ(w.rows("SELECT email, name FROM Attendee ORDER BY email"), (Rows{{"bcc@x.test", "Blind 🙈"},
+                                                                                   {"cc@x.test", "Ćeća"},
+                                                                                   {kEmail, "米娅 🌸"},
+                                                                                   {"reply@x.test", "Répondre à"},
+                                                                                   {"to@x.test", "张伟 🚀"}}));
         EXPECT_EQ(w.rows("SELECT COUNT(*) FROM Attendee WHERE rid <= " + std::to_string(kLarge)), (Rows{{"0"}}));
         EXPECT_EQ(w.rows("SELECT tagValue FROM MailTagRelation" + ofMail + " ORDER BY tagValue"), (Rows{{"1"}, {"6"}}));
         const std::string ofAttachments =
