@@ -127,7 +127,10 @@ std::optional<json> MailboxStore::send(ItemStore& items, const std::string& acco
     auto mails = data.find("mails");
     if (mails == data.end() || !mails->is_array() || mails->empty()) return std::nullopt;
     for (const auto& mail : *mails) {
-        const int action = mail.is_object() ? mail.value("action", 0) : 0;
+        // A client's new mail names itself by "clientId"; changes of stored
+        // items (the item store's) by "itemID".
+        if (!mail.is_object() || !mail.contains("clientId") || !mail["clientId"].is_string()) return std::nullopt;
+        const int action = mail.value("action", 0);
         if (action != 1 && action != 2) return std::nullopt;
     }
     auto& box = boxes_[account];

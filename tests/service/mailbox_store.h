@@ -4,7 +4,7 @@
 // without its bodies; an answer cuts its "summary" to the request's
 // "summarySize" and tells each folder's "unreadCount".
 //
-// Sending ("v1/items/update" with "mails" of action 1 or 2) files the mail in
+// Sending ("v1/items/update" with new "mails" of action 1 or 2) files the mail in
 // the account's sent or drafts folder under a new decimal id above 2^53 (an
 // id a double cannot hold exactly), gives its attachments ids and answers
 // one result per mail. Changes of kinds 5 (read), 6 (tags), 15 (sent
@@ -59,8 +59,8 @@ public:
     size_t count(const std::string& account) const;
 
     // The route answers ("data" objects). `send` answers only a request
-    // whose "mails" hold actions 1 or 2; anything else is left to the item
-    // store.
+    // whose "mails" are all new mails of the client (a "clientId", action 1
+    // or 2); anything else is left to the item store.
     std::optional<nlohmann::json> send(ItemStore& items, const std::string& account, const nlohmann::json& data);
     nlohmann::json decorateSyncV1(const std::string& account, const nlohmann::json& request,
                                   nlohmann::json answer) const;
