@@ -2,16 +2,13 @@
 
 #include <algorithm>
 
+#include "tests/service/auth_support.h"
+
 namespace quenrak::testservice {
 
 namespace {
 
 using nlohmann::json;
-
-std::string textOf(const json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // The first `limit` characters of UTF-8 text (never half a character).
 std::string cutCharacters(const std::string& text, size_t limit) {
@@ -110,11 +107,11 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
             big.erase("bigAttachId");
         }
     }
-    std::string messageId = textOf(mail, "messageId");
+    std::string messageId = auth_support::text(mail, "messageId");
     if (messageId.empty()) messageId = "<" + std::to_string(box.nextId) + "@service.test>";
     mail["messageId"] = messageId;
     // A draft sent (or saved again) keeps its id and leaves its old folder.
-    const std::string given = textOf(mail, "itemId");
+    const std::string given = auth_support::text(mail, "itemId");
     auto old = box.mails.find(given);
     if (old != box.mails.end() && old->second.folderId != folderId) remove(items, account, given);
     const std::string id = file(items, account, folderId, std::move(mail), given);
@@ -146,7 +143,7 @@ json MailboxStore::decorateSyncV1(const std::string& account, const json& reques
     for (size_t i = 0; i < answer["folders"].size(); ++i) {
         json& folder = answer["folders"][i];
         const json param = i < asked.size() ? asked[i] : json::object();
-        const std::string folderId = textOf(folder, "folderId");
+        const std::string folderId = auth_support::text(folder, "folderId");
         if (param.value("getUnreadCount", 0) == 1 && box != boxes_.end()) {
             int unread = 0;
             for (const auto& [id, stored] : box->second.mails) {
@@ -166,18 +163,18 @@ json MailboxStore::decorateSyncV1(const std::string& account, const json& reques
 }
 
 std::optional<json> MailboxStore::detail(const std::string& account, const json& data) const {
-    const json* found = mail(account, textOf(data, "itemId"));
+    const json* found = mail(account, auth_support::text(data, "itemId"));
     if (!found) return std::nullopt;
     return *found;
 }
 
 json MailboxStore::search(const std::string& account, const json& data) const {
     json list = json::array();
-    const std::string keyword = textOf(data, "keyword");
+    const std::string keyword = auth_support::text(data, "keyword");
     auto box = boxes_.find(account);
     if (box != boxes_.end()) {
         for (const auto& [id, stored] : box->second.mails) {
-            if (keyword.empty() || textOf(stored.mail, "subject").find(keyword) != std::string::npos) {
+            if (keyword.empty() || auth_support::text(stored.mail, "subject").find(keyword) != std::string::npos) {
                 list.push_back(syncForm(stored.mail));
             }
         }
@@ -193,17 +190,19 @@ json MailboxStore::mailCount(const std::string& account) const { return {{"total
 
 json MailboxStore::scanVirus(const std::string& account, const json& data) const {
     json results = json::array();
-    if (const json* found = mail(account, textOf(data, "mailId"))) {
+    if (const json* found = mail(account, auth_support::text(data, "mailId"))) {
         for (const char* list : {"attachList", "resourceList"}) {
             if (!found->contains(list)) continue;
-            for (const auto& attachment : (*found)[list]) results.push_back({{"id", attachment.value("id", "")}, {"result", 0}});
+            for (const auto& attachment : (*found)[list]) {
+                results.push_back({{"id", attachment.value("id", "")}, {"result", 0}});
+            }
         }
     }
     return {{"attachList", results}};
 }
 
 json MailboxStore::sentStatusDetail(const std::string& account, const json& data) const {
-    const json* found = mail(account, textOf(data, "mailId"));
+    const json* found = mail(account, auth_support::text(data, "mailId"));
     json email = json::array();
     int recipients = 0;
     if (found) {

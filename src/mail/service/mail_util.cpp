@@ -51,8 +51,11 @@ void recountSinceVisit(const Conn& connection, int64_t folderRid, const int64_t*
     query->bind(since);
     query->bind(int64_t{0});
     if (!query->next()) return;
-    copy->setUnreadCountSinceLastVisit(query->int32ValueAtIndex(0));
-    if (visitDate) copy->setLastVisitDate(*visitDate);
+    // A setter marks its column even for the same value: only changes are
+    // set, so that an unchanged folder is not written.
+    const int32_t unread = query->int32ValueAtIndex(0);
+    if (unread != folder->unreadCountSinceLastVisit()) copy->setUnreadCountSinceLastVisit(unread);
+    if (visitDate && *visitDate != folder->lastVisitDate()) copy->setLastVisitDate(*visitDate);
     if (copy->changeBits() != 0) copy->updateObject(connection);
 }
 
@@ -168,8 +171,10 @@ void MailUtil::updateFolderUnreadCount(const Conn& connection, int64_t folderRid
     auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRid), connection);
     if (!folder) return;
     auto copy = folder->mutableCopy();
-    copy->setUnreadCount(unreadMailCountInFolder(connection, folderRid));
-    if (copy->changeBits() != 0) copy->updateObject(connection);
+    const int32_t unread = unreadMailCountInFolder(connection, folderRid);
+    if (unread == folder->unreadCount()) return;
+    copy->setUnreadCount(unread);
+    copy->updateObject(connection);
 }
 
 void MailUtil::updateFolderUnreadSinceLastVisited(const Conn& connection, int64_t folderRid) {
