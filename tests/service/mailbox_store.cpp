@@ -94,6 +94,9 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
         if (mail.contains(list) && mail[list].is_array()) {
             for (auto& attachment : mail[list]) {
                 attachment["id"] = "att" + std::to_string(box.nextAttachmentId++);
+                // An uploaded file becomes the attachment's content.
+                auto upload = box.uploads.find(auth_support::text(attachment, "tempLocation"));
+                if (upload != box.uploads.end()) box.contents[attachment["id"]] = upload->second;
                 attachment.erase("tempLocation");
                 ids.push_back({{"id", attachment["id"]}});
             }
@@ -184,6 +187,23 @@ json MailboxStore::search(const std::string& account, const json& data) const {
     json page = json::array();
     for (int i = offset; i < static_cast<int>(list.size()) && i < offset + length; ++i) page.push_back(list[i]);
     return {{"mailList", page}, {"total", list.size()}, {"unreadTotalIgnoreDate", 0}};
+}
+
+std::string MailboxStore::upload(const std::string& account, std::string bytes) {
+    auto& box = boxes_[account];
+    std::string location = "tmp/upload-" + std::to_string(box.uploads.size() + 1);
+    box.uploads[location] = std::move(bytes);
+    return location;
+}
+
+const std::string* MailboxStore::content(const std::string& account, const std::string& fileId) const {
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return nullptr;
+    for (const auto* files : {&box->second.contents, &box->second.uploads}) {
+        auto it = files->find(fileId);
+        if (it != files->end()) return &it->second;
+    }
+    return nullptr;
 }
 
 json MailboxStore::mailCount(const std::string& account) const { return {{"totalCount", count(account)}}; }

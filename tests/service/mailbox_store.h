@@ -71,6 +71,12 @@ public:
     nlohmann::json scanVirus(const std::string& account, const nlohmann::json& data) const;
     nlohmann::json sentStatusDetail(const std::string& account, const nlohmann::json& data) const;
 
+    // Attachment contents ("v1/attachment"): an upload is kept under a new
+    // "tempLocation"; a sent mail's attachment that names one gets its
+    // bytes. `content` finds bytes by attachment id or by upload location.
+    std::string upload(const std::string& account, std::string bytes);
+    const std::string* content(const std::string& account, const std::string& fileId) const;
+
     // The body of the next JSON answer: every second one in ASCII escapes.
     std::string dumpAnswer(const nlohmann::json& answer);
 
@@ -85,6 +91,8 @@ private:
         uint64_t nextAttachmentId = 1;
         std::string sentFolderId;
         std::string draftsFolderId;
+        std::map<std::string, std::string> uploads;   // by "tempLocation"
+        std::map<std::string, std::string> contents;  // by attachment id
     };
 
     static nlohmann::json syncForm(const nlohmann::json& mail);

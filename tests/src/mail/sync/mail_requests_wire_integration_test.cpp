@@ -4,12 +4,16 @@
 // gives them (plain and \u-escaped text alternate).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "src/mail/requests/api_load_mail_detail_request.h"
 #include "src/mail/requests/mail_requests.h"
+#include "src/mail_common/requests/api_content_requests.h"
 #include "src/mail_common/requests/api_search_request.h"
 #include "tests/src/mail/mail_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -199,6 +203,45 @@ TEST(MailRequestsWire, AnswersOfTheServiceParse) {
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->resultCode, mailworld::testservice::MailboxStore::kUnknownMailCode);
     EXPECT_EQ(unknown->resultMsg, mailworld::testservice::MailboxStore::kUnknownMailError);
+}
+
+TEST(MailRequestsWire, AnUploadedFileIsSentAsAnAttachmentAndDownloadedByItsId) {
+    mailworld::MailWorld w;
+    quenrak::test::TempDir dir;
+    std::string bytes = "report \x01\x02 with bytes\n";
+    bytes.push_back('\0');
+    bytes += std::string(3000, 'z');
+    const std::string source = dir.file("report.bin");
+    std::ofstream(source, std::ios::binary) << bytes;
+
+    auto uploaded = std::dynamic_pointer_cast<wan::ApiUploadAttachmentResponse>(
+        send(std::make_shared<wan::ApiUploadAttachmentRequest>(source)));
+    ASSERT_NE(uploaded, nullptr);
+    ASSERT_EQ(uploaded->resultCode, 200) << uploaded->resultMsg;
+    ASSERT_FALSE(uploaded->tempLocation.empty());
+
+    auto mail = std::make_shared<wan::MutableMail>();
+    mail->setSubject("with a file");
+    auto attachment = std::make_shared<wan::MutableAttachment>();
+    attachment->setFileNameInServer("report.bin");
+    attachment->setByteLength(static_cast<int64_t>(bytes.size()));
+    attachment->setTempLocationAtServer(uploaded->tempLocation);
+    auto sent = std::dynamic_pointer_cast<wan::ApiSendMailResponse>(
+        send(std::make_shared<wan::ApiSendMailRequest>(std::make_shared<wan::MailSyncEntity>(
+            mail, nullptr, std::vector<std::shared_ptr<wan::Attachment>>{attachment}, false, false))));
+    ASSERT_NE(sent, nullptr);
+    ASSERT_TRUE(sent->result);
+    ASSERT_EQ(sent->result->attachList.size(), 1u);
+
+    const std::string target = dir.file("download.bin");
+    auto downloaded = send(std::make_shared<wan::ApiDownloadAttachmentRequest>(
+        target, "report.bin", sent->result->itemId, "", sent->result->attachList[0], "", ""));
+    ASSERT_NE(downloaded, nullptr);
+    EXPECT_EQ(downloaded->resultCode, 200) << downloaded->resultMsg;
+    std::ifstream in(target, std::ios::binary);
+    std::stringstream read;
+    read << in.rdbuf();
+    EXPECT_EQ(read.str(), bytes);
 }
 
 // Answers the service does not give: read from their JSON.
