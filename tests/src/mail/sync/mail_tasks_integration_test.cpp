@@ -144,4 +144,21 @@ TEST(MailTasks, LoadMoreWithoutFoldersFailsAndPostsNothing) {
     EXPECT_TRUE(finished.all().empty());
 }
 
+TEST(MailTasks, ALoadMoreWhoseAnswerCannotBeStoredFails) {
+    mailworld::MailWorld w;
+    w.file("1", serverMail("older", "ann@x.test", 1600000000000), "o1");
+    w.file("1", serverMail("newest", "ann@x.test", 1700000000000), "o2");
+    w.exec("UPDATE Folder SET oldestItemID = 'o2', syncKey = 'current' WHERE folderID = '1'");
+    w.exec("CREATE TRIGGER poison BEFORE INSERT ON Mail WHEN NEW.itemID = 'o1' BEGIN SELECT RAISE(ABORT, "
+           "'injected'); END");
+    auto task = std::make_shared<wan::LoadMoreMailsTask>(wan::SDKContext::sharedInstance(), w.account,
+                                                         std::vector<std::shared_ptr<wan::Folder>>{w.folder("1")});
+    auto outcome = w.run(task);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, wan::LoadMoreMailsTask::kNotAppliedCode);
+    EXPECT_EQ(w.value("SELECT COUNT(*) FROM Mail WHERE itemID = 'o1'"), "0");
+    EXPECT_EQ(w.value("SELECT oldestItemID FROM Folder WHERE folderID = '1'"), "o2");
+}
+
 }  // namespace
