@@ -58,6 +58,11 @@ size_t ItemStore::remove(const std::string& account, const std::string& folderId
     return append(folders_[account][folderId], id, kDelete, json::object());
 }
 
+size_t ItemStore::change(const std::string& account, const std::string& folderId, const std::string& id, int action,
+                         json item) {
+    return append(folders_[account][folderId], id, action, std::move(item));
+}
+
 size_t ItemStore::putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
                              json item) {
     Log& log = spaces_[account][spaceId];

@@ -61,6 +61,10 @@ public:
     size_t put(const std::string& account, const std::string& folderId, const std::string& id,
                nlohmann::json item = nlohmann::json::object());
     size_t remove(const std::string& account, const std::string& folderId, const std::string& id);
+    // Appends a change of another kind (the client kit's codes above 3) for
+    // an item the log holds; the item replaces the stored one.
+    size_t change(const std::string& account, const std::string& folderId, const std::string& id, int action,
+                  nlohmann::json item);
     // The same for spaces.
     size_t putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
                       nlohmann::json item = nlohmann::json::object());

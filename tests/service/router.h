@@ -96,5 +96,6 @@ void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
+void addMailRoutes(Router& router);
 
 }  // namespace quenrak::testservice

@@ -16,6 +16,7 @@
 #include "tests/service/calendar_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
+#include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/token_check.h"
 
@@ -32,6 +33,8 @@ struct StateData {
     AuthState auth;
     // Folders and spaces with their item change logs.
     ItemStore items;
+    // The mails filed in those folders, bodies included.
+    MailboxStore mailbox;
     // Per account the folder list of the folder-list sync, with its change log.
     FolderStore folders;
     // Pending push lines, push settings per device, bound device tokens.

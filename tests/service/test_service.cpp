@@ -104,6 +104,7 @@ public:
         addItemRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
+        addMailRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -248,7 +248,11 @@ void FolderSyncEntity::OnSyncPointV1Update(const std::shared_ptr<SyncV1Result>& 
     }
     if (result->more != row->hasMore()) row->setHasMore(result->more);
     OnAfterSyncPointV1Update(result, context, row);
-    if (!row->updateObject(store->connection)) return store->MarkFailed("folder sync point not stored");
+    // An answer that moves nothing (no new changes: the same key again)
+    // leaves the row as it is; only a failed write is a failure.
+    if (row->changeBits() != 0 && !row->updateObject(store->connection)) {
+        return store->MarkFailed("folder sync point not stored");
+    }
     UpdateUnreadFolderCount(store->connection);
     store->setFolderRID(static_cast<int64_t>(row->rid()));
 }

@@ -132,6 +132,9 @@ void SyncServiceProxy<T>::CompleteResponse(int32_t n, const ParentList& parents,
         }
         return;
     }
+    if (context) {
+        for (auto& work : context->TakeAfterCommit()) work();
+    }
     LogDebug(kModule, "ProcessApiResponse_DB_onComplete", "", "notify result(%d) of sync sequence %d",
              static_cast<int>(pending.results.size()), n);
     for (const auto& failure : pending.failures) T::NotifyRequestFailure(notify, failure.code, failure.message, context);

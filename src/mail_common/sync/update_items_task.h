@@ -107,6 +107,8 @@ public:
     explicit ItemsUpdateRequestV1(std::shared_ptr<IUpdatable> handler);
 
     std::string name() override { return kName; }
+    // An update, once created, runs to its end: cancelling changes nothing.
+    void cancel() override {}
     // "fp", then the handler's items under its item name (inside "data").
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;
     std::shared_ptr<ApiBaseResponse> parseResponse(const json11::Json& answer) override;

@@ -51,7 +51,13 @@ std::shared_ptr<Attendee> AttendeeEntity::QueryAttendeeByEmail(const std::shared
 
 bool AttendeeEntity::StoreInCache(const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                   const std::shared_ptr<MutableAttendee>& attendee, int32_t role, int64_t sendDate) {
-    if (!connection || !attendee) return false;
+    return StoreInCacheRow(connection, attendee, role, sendDate) != nullptr;
+}
+
+std::shared_ptr<Attendee> AttendeeEntity::StoreInCacheRow(const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                                          const std::shared_ptr<MutableAttendee>& attendee,
+                                                          int32_t role, int64_t sendDate) {
+    if (!connection || !attendee) return nullptr;
     const int32_t bit = AttendeePositionBit(role);
     if (auto stored = QueryAttendeeByEmail(connection, attendee->email())) {
         auto copy = stored->mutableCopy();
@@ -71,12 +77,15 @@ bool AttendeeEntity::StoreInCache(const std::shared_ptr<gem::ReadWriteConnection
         }
         copy->setUpdateTime(sendDate);
         copy->setPositionMask(copy->positionMask() | bit);
-        return copy->updateObject(connection);
+        // Nothing changed (the same mail seen again) is no failure.
+        if (copy->changeBits() != 0 && !copy->updateObject(connection)) return nullptr;
+        return copy;
     }
     attendee->setUpdateTime(sendDate);
     attendee->setPositionMask(attendee->positionMask() | bit);
     if (attendee->rid() == 0) attendee->addToContext(connection->getContext());
-    return attendee->insertObject(connection);
+    if (!attendee->insertObject(connection)) return nullptr;
+    return attendee;
 }
 
 }  // namespace wan

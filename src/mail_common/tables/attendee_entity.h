@@ -55,6 +55,12 @@ public:
     // write failed.
     static bool StoreInCache(const std::shared_ptr<gem::ReadWriteConnection>& connection,
                              const std::shared_ptr<MutableAttendee>& attendee, int32_t role, int64_t sendDate);
+    // The same, answering the cache row now stored for the address (the
+    // updated copy of the cached row, or `attendee` itself once inserted);
+    // null when the write failed.
+    static std::shared_ptr<Attendee> StoreInCacheRow(const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                                     const std::shared_ptr<MutableAttendee>& attendee, int32_t role,
+                                                     int64_t sendDate);
 
     const std::string& address() const { return address_; }
     const std::string& alias() const { return alias_; }

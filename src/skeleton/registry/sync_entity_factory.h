@@ -14,10 +14,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 
@@ -95,12 +97,21 @@ public:
     bool failed() const { return failed_; }
     const std::string& failure() const { return failure_; }
 
+    // Work (notices, mostly) that must only happen once the job's rows are
+    // committed: the sync service runs it on "main" after the commit, and
+    // drops it when the job rolls back.
+    void RunAfterCommit(std::function<void()> work) {
+        if (work) afterCommit_.push_back(std::move(work));
+    }
+    std::vector<std::function<void()>> TakeAfterCommit() { return std::move(afterCommit_); }
+
     const std::shared_ptr<gem::ReadWriteConnection> connection;
     const std::shared_ptr<gem::Context> database;
 
 private:
     bool failed_ = false;
     std::string failure_;
+    std::vector<std::function<void()>> afterCommit_;
 };
 
 }  // namespace wan

@@ -44,9 +44,20 @@ void addItemRoutes(Router& router) {
                      .method = "GET",
                      .pattern = "v1/items/sync",
                      .policy = kSignedWithAccountToken,
-                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
-                         return items.syncV1(account, data);
-                     })});
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const auto data = dataObject(request.request);
+                         if (!data) return Reply::result(400, "data is not an object");
+                         const std::string account = request.request.token.account;
+                         return state.with([&](StateData& d) {
+                             // Mail items: summaries cut, unread counts told.
+                             Reply reply;
+                             reply.body = d.mailbox.dumpAnswer(
+                                 {{"resultCode", 200},
+                                  {"resultMsg", "success"},
+                                  {"data", d.mailbox.decorateSyncV1(account, *data, d.items.syncV1(account, *data))}});
+                             return reply;
+                         });
+                     }});
     router.add(Route{.name = "items_sync_v2",
                      .service = "api",
                      .method = "GET",
@@ -60,12 +71,17 @@ void addItemRoutes(Router& router) {
                      .method = "POST",
                      .pattern = "v1/items/update",
                      .policy = kSignedWithAccountToken,
-                     .handler = [items = itemHandler([](ItemStore& items, const std::string& account,
-                                                        const json& data) { return items.update(account, data); })](
-                                    const RouteRequest& request, ServiceState& state) {
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
                          // Calendar replies ("calendars" items) have a store of their own.
                          if (auto reply = calendarUpdate(request, state)) return *reply;
-                         return items(request, state);
+                         const auto data = dataObject(request.request);
+                         if (!data) return Reply::result(400, "data is not an object");
+                         const std::string account = request.request.token.account;
+                         return state.with([&](StateData& d) {
+                             // A mail sent or saved ("sendMail") is filed in the mailbox.
+                             if (auto sent = d.mailbox.send(d.items, account, *data)) return Reply::success(*sent);
+                             return Reply::success(d.items.update(account, *data));
+                         });
                      }});
 }
 

@@ -1,0 +1,246 @@
+#include "tests/service/mailbox_store.h"
+
+#include <algorithm>
+
+#include "tests/service/auth_support.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+using nlohmann::json;
+
+// The first `limit` characters of UTF-8 text (never half a character).
+std::string cutCharacters(const std::string& text, size_t limit) {
+    size_t chars = 0;
+    size_t i = 0;
+    while (i < text.size() && chars < limit) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        ++chars;
+    }
+    return text.substr(0, std::min(i, text.size()));
+}
+
+}  // namespace
+
+void MailboxStore::setSendFolders(const std::string& account, const std::string& sentFolderId,
+                                  const std::string& draftsFolderId) {
+    auto& box = boxes_[account];
+    box.sentFolderId = sentFolderId;
+    box.draftsFolderId = draftsFolderId;
+}
+
+json MailboxStore::syncForm(const json& mail) {
+    json form = mail;
+    form.erase("bodyHTML");
+    form.erase("bodyPlain");
+    return form;
+}
+
+std::string MailboxStore::file(ItemStore& items, const std::string& account, const std::string& folderId, json mail,
+                               std::string id) {
+    auto& box = boxes_[account];
+    if (id.empty()) id = std::to_string(box.nextId++);
+    if (!mail.is_object()) mail = json::object();
+    mail["itemId"] = id;
+    mail["folderId"] = folderId;
+    box.mails[id] = Stored{folderId, mail};
+    items.put(account, folderId, id, syncForm(mail));
+    return id;
+}
+
+bool MailboxStore::change(ItemStore& items, const std::string& account, const std::string& id, int action,
+                          const json& changes) {
+    auto& box = boxes_[account];
+    auto it = box.mails.find(id);
+    if (it == box.mails.end()) return false;
+    it->second.mail.merge_patch(changes);
+    items.change(account, it->second.folderId, id, action, syncForm(it->second.mail));
+    return true;
+}
+
+bool MailboxStore::remove(ItemStore& items, const std::string& account, const std::string& id) {
+    auto& box = boxes_[account];
+    auto it = box.mails.find(id);
+    if (it == box.mails.end()) return false;
+    // Mail items name themselves by "itemId", deletions too.
+    items.change(account, it->second.folderId, id, ItemStore::kDelete, {{"itemId", id}});
+    box.mails.erase(it);
+    return true;
+}
+
+const json* MailboxStore::mail(const std::string& account, const std::string& id) const {
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return nullptr;
+    auto it = box->second.mails.find(id);
+    return it == box->second.mails.end() ? nullptr : &it->second.mail;
+}
+
+size_t MailboxStore::count(const std::string& account) const {
+    auto box = boxes_.find(account);
+    return box == boxes_.end() ? 0 : box->second.mails.size();
+}
+
+json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbox& box, json mail) {
+    const bool draft = mail.value("action", 1) == 2;
+    const std::string folderId = draft ? box.draftsFolderId : box.sentFolderId;
+    // What the service keeps of a sent mail: no client fields, its own ids.
+    mail.erase("action");
+    mail.erase("clientId");
+    json result = {{"resultCode", 200}, {"errorCode", 0}};
+    for (const char* list : {"attachList", "resourceList"}) {
+        json ids = json::array();
+        if (mail.contains(list) && mail[list].is_array()) {
+            for (auto& attachment : mail[list]) {
+                attachment["id"] = "att" + std::to_string(box.nextAttachmentId++);
+                // An uploaded file becomes the attachment's content.
+                auto upload = box.uploads.find(auth_support::text(attachment, "tempLocation"));
+                if (upload != box.uploads.end()) box.contents[attachment["id"]] = upload->second;
+                attachment.erase("tempLocation");
+                ids.push_back({{"id", attachment["id"]}});
+            }
+        }
+        result[list] = ids;
+    }
+    if (mail.contains("bigAttachList") && mail["bigAttachList"].is_array()) {
+        // The service names the cloud-drive id "netDiskId" in what it sends.
+        for (auto& big : mail["bigAttachList"]) {
+            big["netDiskId"] = big.value("bigAttachId", "");
+            big.erase("bigAttachId");
+        }
+    }
+    std::string messageId = auth_support::text(mail, "messageId");
+    if (messageId.empty()) messageId = "<" + std::to_string(box.nextId) + "@service.test>";
+    mail["messageId"] = messageId;
+    // A draft sent (or saved again) keeps its id and leaves its old folder.
+    const std::string given = auth_support::text(mail, "itemId");
+    auto old = box.mails.find(given);
+    if (old != box.mails.end() && old->second.folderId != folderId) remove(items, account, given);
+    const std::string id = file(items, account, folderId, std::move(mail), given);
+    result["itemId"] = id;
+    result["messageId"] = messageId;
+    return result;
+}
+
+std::optional<json> MailboxStore::send(ItemStore& items, const std::string& account, const json& data) {
+    auto mails = data.find("mails");
+    if (mails == data.end() || !mails->is_array() || mails->empty()) return std::nullopt;
+    for (const auto& mail : *mails) {
+        // A client's new mail names itself by "clientId"; changes of stored
+        // items (the item store's) by "itemID".
+        if (!mail.is_object() || !mail.contains("clientId") || !mail["clientId"].is_string()) return std::nullopt;
+        const int action = mail.value("action", 0);
+        if (action != 1 && action != 2) return std::nullopt;
+    }
+    auto& box = boxes_[account];
+    json results = json::array();
+    for (const auto& mail : *mails) results.push_back(fileSent(items, account, box, mail));
+    return json{{"mails", results}};
+}
+
+json MailboxStore::decorateSyncV1(const std::string& account, const json& request, json answer) const {
+    auto box = boxes_.find(account);
+    if (!answer.is_object() || !answer.contains("folders") || !answer["folders"].is_array()) return answer;
+    const auto& asked = request.contains("folders") && request["folders"].is_array() ? request["folders"] : json();
+    for (size_t i = 0; i < answer["folders"].size(); ++i) {
+        json& folder = answer["folders"][i];
+        const json param = i < asked.size() ? asked[i] : json::object();
+        const std::string folderId = auth_support::text(folder, "folderId");
+        if (param.value("getUnreadCount", 0) == 1 && box != boxes_.end()) {
+            int unread = 0;
+            for (const auto& [id, stored] : box->second.mails) {
+                if (stored.folderId == folderId && !stored.mail.value("read", false)) ++unread;
+            }
+            folder["unreadCount"] = unread;
+        }
+        const int summarySize = param.value("summarySize", 0);
+        if (!folder.contains("items") || !folder["items"].is_array()) continue;
+        for (auto& item : folder["items"]) {
+            if (summarySize > 0 && item.contains("summary") && item["summary"].is_string()) {
+                item["summary"] = cutCharacters(item["summary"].get<std::string>(), static_cast<size_t>(summarySize));
+            }
+        }
+    }
+    return answer;
+}
+
+std::optional<json> MailboxStore::detail(const std::string& account, const json& data) const {
+    const json* found = mail(account, auth_support::text(data, "itemId"));
+    if (!found) return std::nullopt;
+    return *found;
+}
+
+json MailboxStore::search(const std::string& account, const json& data) const {
+    json list = json::array();
+    const std::string keyword = auth_support::text(data, "keyword");
+    auto box = boxes_.find(account);
+    if (box != boxes_.end()) {
+        for (const auto& [id, stored] : box->second.mails) {
+            if (keyword.empty() || auth_support::text(stored.mail, "subject").find(keyword) != std::string::npos) {
+                list.push_back(syncForm(stored.mail));
+            }
+        }
+    }
+    const int offset = std::max(0, data.value("offset", 0));
+    const int length = data.value("length", 50);
+    json page = json::array();
+    for (int i = offset; i < static_cast<int>(list.size()) && i < offset + length; ++i) page.push_back(list[i]);
+    return {{"mailList", page}, {"total", list.size()}, {"unreadTotalIgnoreDate", 0}};
+}
+
+std::string MailboxStore::upload(const std::string& account, std::string bytes) {
+    auto& box = boxes_[account];
+    std::string location = "tmp/upload-" + std::to_string(box.uploads.size() + 1);
+    box.uploads[location] = std::move(bytes);
+    return location;
+}
+
+const std::string* MailboxStore::content(const std::string& account, const std::string& fileId) const {
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return nullptr;
+    for (const auto* files : {&box->second.contents, &box->second.uploads}) {
+        auto it = files->find(fileId);
+        if (it != files->end()) return &it->second;
+    }
+    return nullptr;
+}
+
+json MailboxStore::mailCount(const std::string& account) const { return {{"totalCount", count(account)}}; }
+
+json MailboxStore::scanVirus(const std::string& account, const json& data) const {
+    json results = json::array();
+    if (const json* found = mail(account, auth_support::text(data, "mailId"))) {
+        for (const char* list : {"attachList", "resourceList"}) {
+            if (!found->contains(list)) continue;
+            for (const auto& attachment : (*found)[list]) {
+                results.push_back({{"id", attachment.value("id", "")}, {"result", 0}});
+            }
+        }
+    }
+    return {{"attachList", results}};
+}
+
+json MailboxStore::sentStatusDetail(const std::string& account, const json& data) const {
+    const json* found = mail(account, auth_support::text(data, "mailId"));
+    json email = json::array();
+    int recipients = 0;
+    if (found) {
+        for (const char* list : {"to", "cc", "bcc"}) {
+            if (!found->contains(list) || !(*found)[list].is_array()) continue;
+            for (const auto& attendee : (*found)[list]) {
+                email.push_back({{"email", attendee.value("address", "")}, {"status", 2}});
+                ++recipients;
+            }
+        }
+    }
+    return {{"shouldDetail", found != nullptr}, {"unreadCount", recipients}, {"recipientCount", recipients},
+            {"email", email}, {"outdomain", json::array()}, {"maillist", json::array()}};
+}
+
+std::string MailboxStore::dumpAnswer(const json& answer) {
+    const bool ascii = (answers_++ % 2) == 1;
+    return answer.dump(-1, ' ', ascii, json::error_handler_t::replace);
+}
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,105 @@
+// The service's mailboxes: per account the stored mails (the whole mail
+// object, body included) by server id, each filed in one folder whose item
+// change log (item_store.h) carries its sync form. The sync form is the mail
+// without its bodies; an answer cuts its "summary" to the request's
+// "summarySize" and tells each folder's "unreadCount".
+//
+// Sending ("v1/items/update" with new "mails" of action 1 or 2) files the mail in
+// the account's sent or drafts folder under a new decimal id above 2^53 (an
+// id a double cannot hold exactly), gives its attachments ids and answers
+// one result per mail. Changes of kinds 5 (read), 6 (tags), 15 (sent
+// status) and 17 (receipt) are logged with their kind and the whole mail.
+//
+// Every second JSON answer of the mail routes writes non-ASCII text as \u
+// escapes (characters beyond the basic plane as surrogate pairs), so that
+// the client reads both forms.
+//
+// Not thread-safe on its own: it lives in the service state and is used
+// under the state's lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/service/item_store.h"
+
+namespace quenrak::testservice {
+
+class MailboxStore final {
+public:
+    // 2^53 + 1: the first id a sent mail gets.
+    static constexpr uint64_t kFirstMailId = (uint64_t{1} << 53) + 1;
+    static constexpr const char* kUnknownMailError = "mail not found";
+    static constexpr int kUnknownMailCode = 404;
+    static constexpr int kChangeRead = 5;
+    static constexpr int kChangeTags = 6;
+    static constexpr int kChangeSentStatus = 15;
+    static constexpr int kChangeReceipt = 17;
+
+    // Where sent mails and drafts are filed (folders of the item store).
+    void setSendFolders(const std::string& account, const std::string& sentFolderId,
+                        const std::string& draftsFolderId);
+
+    // Files `mail` (a whole mail object) in the folder under `id`, or under
+    // a new id when `id` is empty; logs its sync form. Answers the id.
+    std::string file(ItemStore& items, const std::string& account, const std::string& folderId, nlohmann::json mail,
+                     std::string id = std::string());
+    // Merges `changes` into the stored mail and logs the change under
+    // `action` (a kind above, or 2 for a plain modify).
+    bool change(ItemStore& items, const std::string& account, const std::string& id, int action,
+                const nlohmann::json& changes);
+    bool remove(ItemStore& items, const std::string& account, const std::string& id);
+    // The stored mail, or null.
+    const nlohmann::json* mail(const std::string& account, const std::string& id) const;
+    size_t count(const std::string& account) const;
+
+    // The route answers ("data" objects). `send` answers only a request
+    // whose "mails" are all new mails of the client (a "clientId", action 1
+    // or 2); anything else is left to the item store.
+    std::optional<nlohmann::json> send(ItemStore& items, const std::string& account, const nlohmann::json& data);
+    nlohmann::json decorateSyncV1(const std::string& account, const nlohmann::json& request,
+                                  nlohmann::json answer) const;
+    // The stored mail, or none for an unknown id.
+    std::optional<nlohmann::json> detail(const std::string& account, const nlohmann::json& data) const;
+    nlohmann::json search(const std::string& account, const nlohmann::json& data) const;
+    nlohmann::json mailCount(const std::string& account) const;
+    nlohmann::json scanVirus(const std::string& account, const nlohmann::json& data) const;
+    nlohmann::json sentStatusDetail(const std::string& account, const nlohmann::json& data) const;
+
+    // Attachment contents ("v1/attachment"): an upload is kept under a new
+    // "tempLocation"; a sent mail's attachment that names one gets its
+    // bytes. `content` finds bytes by attachment id or by upload location.
+    std::string upload(const std::string& account, std::string bytes);
+    const std::string* content(const std::string& account, const std::string& fileId) const;
+
+    // The body of the next JSON answer: every second one in ASCII escapes.
+    std::string dumpAnswer(const nlohmann::json& answer);
+
+private:
+    struct Stored {
+        std::string folderId;
+        nlohmann::json mail;
+    };
+    struct Mailbox {
+        std::map<std::string, Stored> mails;
+        uint64_t nextId = kFirstMailId;
+        uint64_t nextAttachmentId = 1;
+        std::string sentFolderId;
+        std::string draftsFolderId;
+        std::map<std::string, std::string> uploads;   // by "tempLocation"
+        std::map<std::string, std::string> contents;  // by attachment id
+    };
+
+    static nlohmann::json syncForm(const nlohmann::json& mail);
+    nlohmann::json fileSent(ItemStore& items, const std::string& account, Mailbox& box, nlohmann::json mail);
+
+    std::map<std::string, Mailbox> boxes_;
+    uint64_t answers_ = 0;
+};
+
+}  // namespace quenrak::testservice

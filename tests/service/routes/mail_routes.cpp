@@ -1,0 +1,110 @@
+// The mail endpoints over the per-account mailboxes (mailbox_store.h): a
+// mail's detail ("v1/mail/detail"), the item search ("v1/items/search"), the
+// mail count, the virus scan and the recipients' delivery states, and the
+// attachment contents ("v1/attachment" of the content service: uploads and
+// downloads). The account is the one whose token the request carries; every
+// second JSON answer writes non-ASCII text as \u escapes.
+#include <string>
+
+#include "tests/service/auth_support.h"
+#include "tests/service/router.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+using auth_support::dataObject;
+using nlohmann::json;
+
+template <class F>
+RouteHandler mailHandler(F answer) {
+    return [answer](const RouteRequest& request, ServiceState& state) {
+        const json data = dataObject(request.request).value_or(json::object());
+        const std::string account = request.request.token.account;
+        return state.with([&](StateData& d) {
+            Reply reply;
+            reply.body = d.mailbox.dumpAnswer(answer(d.mailbox, account, data));
+            return reply;
+        });
+    };
+}
+
+json success(json data) { return {{"resultCode", 200}, {"resultMsg", "success"}, {"data", std::move(data)}}; }
+
+Route mailRoute(std::string name, std::string path, RouteHandler handler) {
+    return Route{.name = std::move(name),
+                 .service = "api",
+                 .method = "GET",
+                 .pattern = std::move(path),
+                 .policy = kSignedWithAccountToken,
+                 .handler = std::move(handler)};
+}
+
+// The content service's attachment routes. Their signature is only
+// recorded: the content service's own signing rule is not modelled here.
+Route contentRoute(std::string name, std::string method, RouteHandler handler) {
+    RoutePolicy policy = kSignedWithAccountToken;
+    policy.signature = SignaturePolicy::NotChecked;
+    return Route{.name = std::move(name),
+                 .service = "content",
+                 .method = std::move(method),
+                 .pattern = "v1/attachment",
+                 .policy = policy,
+                 .handler = std::move(handler)};
+}
+
+}  // namespace
+
+void addMailRoutes(Router& router) {
+    router.add(contentRoute("attachment_upload", "POST", [](const RouteRequest& request, ServiceState& state) {
+        const RecordedPart* file = nullptr;
+        for (const auto& part : request.request.parts) {
+            if (part.name == "attachment" && part.bytes) file = &part;
+        }
+        if (!file) return Reply::result(400, "no attachment part");
+        const std::string account = request.request.token.account;
+        return state.with([&](StateData& d) {
+            const std::string location = d.mailbox.upload(account, *file->bytes);
+            return Reply::success({{"tempLocation", location}, {"size", file->bytes->size()}});
+        });
+    }));
+    router.add(contentRoute("attachment_download", "GET", [](const RouteRequest& request, ServiceState& state) {
+        const json data = dataObject(request.request).value_or(json::object());
+        const std::string account = request.request.token.account;
+        return state.with([&](StateData& d) {
+            const std::string* bytes = d.mailbox.content(account, auth_support::text(data, "fileId"));
+            if (!bytes) return Reply::result(MailboxStore::kUnknownMailCode, "file not found");
+            Reply reply;
+            reply.contentType = "application/octet-stream";
+            reply.body = *bytes;
+            return reply;
+        });
+    }));
+    router.add(mailRoute("mail_detail", "v1/mail/detail",
+                         mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
+                             auto mail = box.detail(account, data);
+                             if (!mail) {
+                                 return json{{"resultCode", MailboxStore::kUnknownMailCode},
+                                             {"resultMsg", MailboxStore::kUnknownMailError}};
+                             }
+                             return success(*mail);
+                         })));
+    router.add(mailRoute("items_search", "v1/items/search",
+                         mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
+                             return success(box.search(account, data));
+                         })));
+    router.add(mailRoute("mail_count", "v1/mail/count",
+                         mailHandler([](MailboxStore& box, const std::string& account, const json&) {
+                             return success(box.mailCount(account));
+                         })));
+    router.add(mailRoute("mail_scanvirus", "v1/mail/scanvirus",
+                         mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
+                             return success(box.scanVirus(account, data));
+                         })));
+    router.add(mailRoute("mail_sentstatusdetail", "v1/mail/sentstatusdetail",
+                         mailHandler([](MailboxStore& box, const std::string& account, const json& data) {
+                             return success(box.sentStatusDetail(account, data));
+                         })));
+}
+
+}  // namespace quenrak::testservice
