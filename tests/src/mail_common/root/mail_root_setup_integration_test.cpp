@@ -218,6 +218,17 @@ TEST(MailRootSetup, ACallerOfASetUpThatAResetOvertookHearsOnceBeforeTheResetsCal
     Order order;
     root->Setup(order.make("setup"));
     ASSERT_TRUE(runMainUntil([&] { return world.service().requestsTo("api", "v1/folders/sync").size() == 1; }));
+    // Rows of every kit's table, and keys in every account row.
+    world.exec(
+        "INSERT INTO Folder (rid, folderID, type, name) VALUES (9001, 'junk', 8, 'junk');"
+        "INSERT INTO ComposeSignature (rid) VALUES (9002);"
+        "INSERT INTO Attachment (rid) VALUES (9003);"
+        "INSERT INTO AccountConfig (rid) VALUES (9004);"
+        "INSERT INTO Attendee (rid) VALUES (9005);"
+        "INSERT INTO Space (rid) VALUES (9006);"
+        "INSERT INTO AccountProfile (rid, itemId) VALUES (9007, 'junk');"
+        "UPDATE Account SET tagSyncKey = 't1';"
+        "INSERT INTO Account (rid, email, folderSyncKey, tagSyncKey) VALUES (9008, 'other@example.com', 'f2', 't2')");
     root->ResetData(order.make("reset"));
     // The reset ends (its new run starts) while the first sync still waits.
     runMainUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -226,6 +237,13 @@ TEST(MailRootSetup, ACallerOfASetUpThatAResetOvertookHearsOnceBeforeTheResetsCal
     ASSERT_TRUE(runMainUntil([&] { return order.heard.size() >= 2; }));
     runMainUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(order.heard, (std::vector<std::string>{"setup:0", "reset:0"}));
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Folder WHERE rid = 9001"), "0");
+    for (const char* table : {"ComposeSignature", "Attachment", "AccountConfig", "Attendee", "Space"}) {
+        EXPECT_EQ(world.value("SELECT COUNT(*) FROM " + std::string(table) + " WHERE rid > 9000"), "0") << table;
+    }
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM AccountProfile WHERE itemId = 'junk'"), "0");
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Account WHERE tagSyncKey <> ''"), "0");
+    EXPECT_EQ(world.value("SELECT folderSyncKey FROM Account WHERE email = 'other@example.com'"), "");
     // The first run's sync may land after the reset's and replace the
     // profile folder's row under a profile sync in flight, whose item is
     // then dropped and whose notice answers the callers without a profile;
