@@ -252,16 +252,16 @@ std::shared_ptr<zorvel_gen::ICancel> MailRoot::SearchAddressEntries(
     return search_->SearchAddressEntries(keyword, exclude, callback);
 }
 
-std::string MailRoot::GetAvatarURL(const std::string& email, int32_t specification,
+std::string MailRoot::GetAvatarURL(const std::string& email, int32_t avatarSpec,
                                    zorvel_gen::AvatarQulity quality) {
-    return avatars_->GetAvatarURL(email, specification, quality);
+    return avatars_->GetAvatarURL(email, avatarSpec, quality);
 }
 
-std::shared_ptr<zorvel_gen::ICancel> MailRoot::DownloadAvatar(const std::string& email, int32_t specification,
+std::shared_ptr<zorvel_gen::ICancel> MailRoot::DownloadAvatar(const std::string& email, int32_t avatarSpec,
                                                               zorvel_gen::AvatarQulity quality,
                                                               const std::shared_ptr<zorvel_gen::DataCallback>& callback,
                                                               const Callback& failback) {
-    return avatars_->DownloadAvatar(email, specification, quality, callback, failback);
+    return avatars_->DownloadAvatar(email, avatarSpec, quality, callback, failback);
 }
 
 void MailRoot::OnMailboxChanged(const std::string& email, int32_t kind) {

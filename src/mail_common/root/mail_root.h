@@ -123,9 +123,9 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> SearchAddressEntries(
         const std::string& keyword, const std::unordered_set<std::string>& exclude,
         const std::shared_ptr<zorvel_gen::AddressEntryCallback>& callback) override;
-    std::string GetAvatarURL(const std::string& email, int32_t specification,
+    std::string GetAvatarURL(const std::string& email, int32_t avatarSpec,
                              zorvel_gen::AvatarQulity quality) override;
-    std::shared_ptr<zorvel_gen::ICancel> DownloadAvatar(const std::string& email, int32_t specification,
+    std::shared_ptr<zorvel_gen::ICancel> DownloadAvatar(const std::string& email, int32_t avatarSpec,
                                                         zorvel_gen::AvatarQulity quality,
                                                         const std::shared_ptr<zorvel_gen::DataCallback>& callback,
                                                         const Callback& failback) override;

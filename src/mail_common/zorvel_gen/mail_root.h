@@ -52,8 +52,8 @@ public:
     virtual std::shared_ptr<ICancel> SearchAddressEntries(const std::string& keyword,
                                                           const std::unordered_set<std::string>& exclude,
                                                           const std::shared_ptr<AddressEntryCallback>& callback) = 0;
-    virtual std::string GetAvatarURL(const std::string& email, int32_t specification, AvatarQulity quality) = 0;
-    virtual std::shared_ptr<ICancel> DownloadAvatar(const std::string& email, int32_t specification,
+    virtual std::string GetAvatarURL(const std::string& email, int32_t avatarSpec, AvatarQulity quality) = 0;
+    virtual std::shared_ptr<ICancel> DownloadAvatar(const std::string& email, int32_t avatarSpec,
                                                     AvatarQulity quality,
                                                     const std::shared_ptr<DataCallback>& callback,
                                                     const std::shared_ptr<BaseErrorCallback>& failback) = 0;
