@@ -22,20 +22,7 @@ using namespace std::chrono_literals;
 using addresstest::Answers;
 using addresstest::FakeSource;
 
-class AddressSearchThreads : public ::testing::Test {
-protected:
-    void SetUp() override {
-        clock = std::make_shared<zorvel::platform::ManualClock>();
-        loop()->setTimeSource(clock);
-    }
-    void TearDown() override {
-        loop()->runUntilIdle();
-        loop()->setTimeSource(nullptr);
-    }
-    static std::shared_ptr<zorvel::platform::MainLoop> loop() { return zorvel::platform::MainLoop::instance(); }
-
-    std::shared_ptr<zorvel::platform::ManualClock> clock;
-};
+using AddressSearchThreads = addresstest::ManualMainLoopTest;
 
 TEST_F(AddressSearchThreads, KeysTypedOnManyThreadsGiveOneSearchThroughMain) {
     auto search = std::make_shared<wan::AddressEntrySearch>();

@@ -20,19 +20,8 @@ using addresstest::Answers;
 using addresstest::FakeSource;
 using Strings = std::vector<std::string>;
 
-class AddressSearch : public ::testing::Test {
+class AddressSearch : public addresstest::ManualMainLoopTest {
 protected:
-    void SetUp() override {
-        clock = std::make_shared<zorvel::platform::ManualClock>();
-        loop()->setTimeSource(clock);
-    }
-    void TearDown() override {
-        loop()->runUntilIdle();
-        loop()->setTimeSource(nullptr);
-    }
-    static std::shared_ptr<zorvel::platform::MainLoop> loop() { return zorvel::platform::MainLoop::instance(); }
-    void runFor(zorvel::platform::Clock::duration d) { loop()->runFor(d); }
-
     std::shared_ptr<FakeSource> addSource(int32_t priority, Strings emails, bool holds = false) {
         auto source = std::make_shared<FakeSource>(priority, std::move(emails), holds);
         search->AddAddressEntrySearchSource(source);
@@ -42,7 +31,6 @@ protected:
         return search->SearchAddressEntries(key, exclude, answers.make(key));
     }
 
-    std::shared_ptr<zorvel::platform::ManualClock> clock;
     std::shared_ptr<wan::AddressEntrySearch> search = std::make_shared<wan::AddressEntrySearch>();
     Answers answers;
 };

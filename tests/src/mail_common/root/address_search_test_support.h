@@ -1,5 +1,6 @@
 // Stand-ins for the address search tests: sources that answer a chosen list
-// at once or when told, and a callback that records what it heard.
+// at once or when told, a callback that records what it heard, and the main
+// loop on a manual clock.
 #pragma once
 
 #include <memory>
@@ -7,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "driver/queue/cancel_items.h"
+#include "platform/linux/main_loop.h"
 #include "src/mail_common/root/address_entry_search.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 
@@ -113,6 +117,20 @@ public:
 private:
     std::mutex mutex_;
     std::vector<Answer> heard_;
+};
+
+// The main loop on a clock that moves only with `runFor`.
+class ManualMainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override { loop()->setTimeSource(clock); }
+    void TearDown() override {
+        loop()->runUntilIdle();
+        loop()->setTimeSource(nullptr);
+    }
+    static std::shared_ptr<zorvel::platform::MainLoop> loop() { return zorvel::platform::MainLoop::instance(); }
+    static void runFor(zorvel::platform::Clock::duration d) { loop()->runFor(d); }
+
+    const std::shared_ptr<zorvel::platform::ManualClock> clock = std::make_shared<zorvel::platform::ManualClock>();
 };
 
 }  // namespace addresstest
