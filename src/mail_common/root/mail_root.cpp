@@ -17,6 +17,7 @@
 #include "src/mail_common/push/push_config.h"
 #include "src/mail_common/root/address_entry_search.h"
 #include "src/mail_common/root/avatar_download.h"
+#include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
@@ -26,8 +27,6 @@ namespace wan {
 namespace {
 
 constexpr const char* kMailCacheName = "mail";
-constexpr int32_t kUserMailFolderType = 8;
-constexpr int32_t kInboxType = 0;
 
 struct SignaturesSeam {
     std::mutex mutex;
@@ -217,7 +216,7 @@ std::vector<MailRoot::FolderItemPtr> MailRoot::FoldersWithPushAbility() {
         cache->enumerateFolders([&](const std::shared_ptr<FolderItem>& item) {
             if (item->is_local()) return;
             const int32_t type = item->folder_type();
-            if (type == kUserMailFolderType || type == kInboxType) folders.push_back(item);
+            if (type == kLocalFolderUserMail || type == kLocalFolderInbox) folders.push_back(item);
         });
     }
     return folders;
@@ -230,7 +229,7 @@ std::vector<MailRoot::FolderItemPtr> MailRoot::FoldersWithPush(bool includeInbox
             if (item->is_local()) return;
             const int32_t type = item->folder_type();
             const bool push = item->should_push();
-            if ((type == kUserMailFolderType && push) || (type == kInboxType && (includeInbox || push))) {
+            if ((type == kLocalFolderUserMail && push) || (type == kLocalFolderInbox && (includeInbox || push))) {
                 folders.push_back(item);
             }
         });

@@ -10,6 +10,7 @@
 #include "src/mail_common/folder/folder_item.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
+#include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -18,8 +19,6 @@
 namespace wan {
 
 namespace {
-
-constexpr int32_t kProfileFolderType = 103;
 
 using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
 
@@ -69,7 +68,7 @@ void MailRoot::SyncProfileIfNeeded() {
         }
         if (self->profileFolderSyncRequested_) return;
         auto cache = self->folderCache();
-        auto profileFolder = cache ? cache->folderWithType(kProfileFolderType) : nullptr;
+        auto profileFolder = cache ? cache->folderWithType(kLocalFolderProfile) : nullptr;
         // Without the profile folder there is nothing to sync; the next look
         // (the folder list is then incomplete) carries set-up on.
         if (!profileFolder) return;

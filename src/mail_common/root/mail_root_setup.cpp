@@ -46,7 +46,6 @@ namespace wan {
 namespace {
 
 constexpr const char* kModule = "MailRoot";
-constexpr int32_t kProfileFolderType = 103;
 
 using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
 
@@ -277,7 +276,7 @@ void MailRoot::LookAtFolderList(const std::shared_ptr<FolderCache>& cache, const
     // A change of the list starts the timer's delays again from the first.
     if (!std::exchange(lookByTimer_, false)) lookAgainDelay_ = lookAgainFirst_;
     const bool hasInbox = cache->folderWithType(kLocalFolderInbox) != nullptr;
-    const bool hasProfile = cache->folderWithType(kProfileFolderType) != nullptr;
+    const bool hasProfile = cache->folderWithType(kLocalFolderProfile) != nullptr;
     auto own = user_ ? user_->account() : nullptr;
     folderListComplete_ = hasInbox && ((own && own->emailProtocolType() != 0) || hasProfile);
     incompleteRefreshCount_ = folderListComplete_ ? 0 : incompleteRefreshCount_ + 1;

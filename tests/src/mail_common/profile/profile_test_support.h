@@ -34,7 +34,7 @@ using quenrak::test::runMainUntil;
 using quenrak::testservice::MailboxSeed;
 using synctest::kEmail;
 
-inline constexpr int32_t kProfileFolderType = 103;
+inline constexpr int32_t kProfileFolderType = wan::kLocalFolderProfile;
 
 // The profile notices, in posting order.
 inline std::vector<std::string> profileNoticeNames() {

@@ -44,7 +44,7 @@ using quenrak::test::runMainUntil;
 using quenrak::testservice::MailboxSeed;
 using synctest::kEmail;
 
-inline constexpr int32_t kProfileFolderType = 103;
+inline constexpr int32_t kProfileFolderType = wan::kLocalFolderProfile;
 
 // What the user interface's notification observer heard.
 class PlatformNotices final : public zorvel_gen::PlatformNotificationObserver {
