@@ -11,7 +11,7 @@
 #include "account.h"
 #include "driver/error/error.h"
 #include "driver/event/notification_center.h"
-#include "driver/monitor/async_call_monitor.h"
+#include "driver/monitor/proxy_callback.h"
 #include "driver/util/log_line.h"
 #include "src/mail_common/folder/folder_item_tasks.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -45,22 +45,6 @@ void answer(const Callback& callback, int64_t code, const std::string& message, 
 void fail(const Callback& callback, const std::string& message) {
     answer(callback, FolderItem::kUnsupportedErrorCode, message, kDomain);
 }
-
-// A callback whose chain the call monitor watches from its making until it
-// is called, so that a grouped sync nobody answers shows up in the log.
-class MonitoredCallback final : public zorvel_gen::BaseErrorCallback {
-public:
-    MonitoredCallback(Callback wrapped, const std::string& description) : wrapped_(std::move(wrapped)) {
-        if (auto monitor = AsyncCallMonitor::current()) monitor->StartChain(AsyncCallMonitor::idOf(this), description);
-    }
-    void call(int64_t code, const std::string& message, const std::string& domain) override {
-        if (auto monitor = AsyncCallMonitor::current()) monitor->EndChain(AsyncCallMonitor::idOf(this));
-        answer(wrapped_, code, message, domain);
-    }
-
-private:
-    const Callback wrapped_;
-};
 
 std::string currentZone() {
     auto provider = zorvel::GlobalNativeImpHolder::sharedInstance()->timezone_provider.load();
@@ -299,7 +283,7 @@ void FolderItem::AggregationSync(const Callback& callback) {
         fail(callback, "sync not available");
         return;
     }
-    auto proxy = std::make_shared<MonitoredCallback>(
+    auto proxy = std::make_shared<ProxyCallback>(
         callback, FormatText("user(%s) FolderItem[%s]_AggregationSync", user ? user->email().c_str() : "",
                              LogSafeText(row->name()).c_str()));
     std::weak_ptr<FolderItem> weak = weak_from_this();

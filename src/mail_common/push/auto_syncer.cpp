@@ -51,11 +51,6 @@ std::optional<int32_t> pushType(const json11::Json& notification) {
     return static_cast<int32_t>(value);
 }
 
-bool onMainThread() {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
-    return !main || main->IsCurrentThread();
-}
-
 bool anyWithoutSyncKey(const SyncParentList& parents) {
     for (const auto& parent : parents) {
         if (parent && parent->SyncKey().empty()) return true;

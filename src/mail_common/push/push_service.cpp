@@ -1,6 +1,5 @@
 #include "src/mail_common/push/push_service.h"
 
-#include <mutex>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -18,32 +17,14 @@ namespace wan {
 
 namespace {
 
-std::mutex& currentMutex() {
-    static auto* mutex = new std::mutex();
-    return *mutex;
-}
-
-std::weak_ptr<PushService>& currentSlot() {
-    static auto* slot = new std::weak_ptr<PushService>();
-    return *slot;
-}
-
 void answerOk(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     if (callback) callback->call(0, "", "");
 }
 
 }  // namespace
 
-std::shared_ptr<PushService> PushService::Current() {
-    std::lock_guard lock(currentMutex());
-    return currentSlot().lock();
-}
-
 std::shared_ptr<PushService> PushService::Create(std::weak_ptr<SDKRoot> root) {
-    auto facade = std::make_shared<PushService>(std::move(root));
-    std::lock_guard lock(currentMutex());
-    currentSlot() = facade;
-    return facade;
+    return std::make_shared<PushService>(std::move(root));
 }
 
 PushService::PushService(std::weak_ptr<SDKRoot> root) : rootPool_(std::move(root)) {}

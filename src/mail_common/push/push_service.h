@@ -4,9 +4,9 @@
 // payloads the platform delivered, handed to the business modules; and the
 // binding of the platform's device token to an account.
 //
-// The platform object makes the facade once and keeps it; the facade
-// remembers the one made last, so that the mail-common kit can stop a
-// released user's push channel.
+// The platform object (`wan::Platform`, slot 0 of the SDK root) makes the
+// facade once and keeps it; the mail-common kit stops a released user's
+// push channel through it.
 //
 // Threads: the facade runs on its caller's thread, which is "main" for
 // every caller in the core; its maps are plain maps. The bind task runs on
@@ -28,9 +28,8 @@ class SDKRoot;
 
 class PushService final : public zorvel_gen::PushService, public std::enable_shared_from_this<PushService> {
 public:
-    // The facade made last that still exists, or null.
-    static std::shared_ptr<PushService> Current();
-    // Makes the facade over the SDK root (held weakly) and remembers it.
+    // Makes the facade over the SDK root (held weakly); the process's one
+    // is the platform's (`Platform::push`).
     static std::shared_ptr<PushService> Create(std::weak_ptr<SDKRoot> root);
 
     explicit PushService(std::weak_ptr<SDKRoot> root);

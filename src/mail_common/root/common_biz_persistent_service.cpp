@@ -1,5 +1,6 @@
 #include "src/mail_common/root/common_biz_persistent_service.h"
 
+#include "account.h"
 #include "account_config.h"
 #include "attachment.h"
 #include "attendee.h"
@@ -20,19 +21,19 @@ constexpr const char* kAllRows = "1=1";
 }  // namespace
 
 void CommonBizPersistentService::RegisterTables(const std::shared_ptr<gem::Context>& context) {
-    Space::registerClass(context);
-    Folder::registerClass(context);
-    AccountConfig::registerClass(context);
-    Attachment::registerClass(context);
     Attendee::registerClass(context);
+    Folder::registerClass(context);
     ComposeSignature::registerClass(context);
+    Attachment::registerClass(context);
+    AccountConfig::registerClass(context);
+    Space::registerClass(context);
 }
 
 bool CommonBizPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
                                                 const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    return Space::setupTable(context, connection) && Folder::setupTable(context, connection) &&
-           AccountConfig::setupTable(context, connection) && Attachment::setupTable(context, connection) &&
-           Attendee::setupTable(context, connection) && ComposeSignature::setupTable(context, connection);
+    return Attendee::setupTable(context, connection) && Folder::setupTable(context, connection) &&
+           ComposeSignature::setupTable(context, connection) && Attachment::setupTable(context, connection) &&
+           AccountConfig::setupTable(context, connection) && Space::setupTable(context, connection);
 }
 
 void CommonBizPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
@@ -49,12 +50,22 @@ void CommonBizPersistentService::PrepareLocalData(const std::shared_ptr<gem::Con
                                                   const std::shared_ptr<Account>&) {}
 
 void CommonBizPersistentService::ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    Space::deleteWithCondition(kAllRows, connection);
+    // A failed delete is logged by the database layer; the others still run.
     Folder::deleteWithCondition(kAllRows, connection);
-    AccountConfig::deleteWithCondition(kAllRows, connection);
-    Attachment::deleteWithCondition(kAllRows, connection);
-    Attendee::deleteWithCondition(kAllRows, connection);
     ComposeSignature::deleteWithCondition(kAllRows, connection);
+    Attachment::deleteWithCondition(kAllRows, connection);
+    AccountConfig::deleteWithCondition(kAllRows, connection);
+    Attendee::deleteWithCondition(kAllRows, connection);
+    Space::deleteWithCondition(kAllRows, connection);
+    // The account rows stay; their sync keys go with the folders, so that
+    // the next folder-list and tag syncs are full ones.
+    for (const auto& row : Account::allObjects(connection)) {
+        if (!row) continue;
+        auto emptied = row->mutableCopy();
+        emptied->setFolderSyncKey("");
+        emptied->setTagSyncKey("");
+        emptied->updateObject(connection);
+    }
 }
 
 }  // namespace wan

@@ -16,8 +16,8 @@ namespace wan {
 
 class CommonBizPersistentService : public PersistentService {
 public:
-    // Registers Space, Folder, AccountConfig, Attachment, Attendee and
-    // ComposeSignature under their class ids.
+    // Registers Attendee, Folder, ComposeSignature, Attachment,
+    // AccountConfig and Space under their class ids.
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     // For each table: brings it to its declared schema (created, missing
     // columns added, indexes of the indexed columns kept), records its
@@ -31,7 +31,8 @@ public:
     void PrepareLocalData(const std::shared_ptr<gem::Context>& context,
                           const std::shared_ptr<gem::ReadWriteConnection>& connection,
                           const std::shared_ptr<Account>& account) override;
-    // Deletes every row of the six tables.
+    // Deletes every row of the six tables and empties the folder and tag
+    // sync keys of every Account row (the rows stay).
     void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
 
     // What SetupTables did: false when a table could not be set up.

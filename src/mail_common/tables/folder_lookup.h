@@ -32,6 +32,7 @@ enum LocalFolderType : int32_t {
     kLocalFolderGlobalUnread = 11,
     kLocalFolderSentRecycler = 12,
     kLocalFolderContacts = 100,
+    kLocalFolderProfile = 103,  // the account's profile item
     kLocalFolderSignature = 500,
     kLocalFolderOfSpace = 600,
 };

@@ -20,4 +20,21 @@ inline void postToMain(std::function<void()> work) {
     }
 }
 
+// Whether the caller runs on "main"; true when the platform gave no main
+// thread (headless tools, where everything runs on one thread).
+inline bool onMainThread() {
+    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
+    return !main || main->IsCurrentThread();
+}
+
+// Runs `work` now when the caller is on "main", else posts it there.
+inline void runOnMain(std::function<void()> work) {
+    if (!work) return;
+    if (onMainThread()) {
+        work();
+    } else {
+        postToMain(std::move(work));
+    }
+}
+
 }  // namespace wan

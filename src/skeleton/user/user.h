@@ -80,6 +80,8 @@ public:
     const std::shared_ptr<Account>& account() const { return account_; }
     const std::shared_ptr<ObjectPool>& pool() const { return pool_; }
     std::shared_ptr<SDKEntrance> entrance();
+    // The SDK root the user was made under; null once it is gone.
+    std::shared_ptr<SDKRoot> root() const { return root_.lock(); }
 
 private:
     const std::shared_ptr<SDKContext> context_;

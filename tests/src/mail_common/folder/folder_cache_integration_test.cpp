@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 class FolderCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override { cache = std::make_shared<wan::FolderCache>(world.user); }
+    void SetUp() override { cache = world.freshCache(); }
     void TearDown() override {
         cache.reset();
         foldertest::drainMain();

@@ -175,7 +175,7 @@ TEST_F(FolderEndToEnd, AFullThenAnIncrementalSyncWriteExactlyTheServicesFolders)
     world.stored("local", 8, [](wan::MutableFolder& r) { r.setIsLocalFolder(true); });
     world.stored("note", 600, [](wan::MutableFolder& r) { r.setSpaceRID(5); });
     world.stored("stale", 8);
-    cache = std::make_shared<wan::FolderCache>(world.user);
+    cache = world.freshCache();
     cache->Setup();
     int rebuilds = 0;
     cache->setChangeCallback([&] { rebuilds++; });
@@ -272,7 +272,14 @@ TEST_F(FolderEndToEnd, FailedOrMalformedAnswersFailOnceAndChangeNothing) {
     serve({{"folderId", "1"}, {"type", 2}, {"name", "Inbox"}, {"level", 0}});
     serve({{"folderId", "21"}, {"type", 12}, {"name", "Home"}, {"level", 0}});
     ASSERT_EQ(refresh(), "ok");
-    steps.take();
+    // The user's folder cache (the mail root made it at sign-in) announces
+    // the first full sync once its list has caught up.
+    std::vector<std::string> first = steps.take();
+    ASSERT_TRUE(runMainUntil([&] {
+        auto more = steps.take();
+        first.insert(first.end(), more.begin(), more.end());
+        return std::find(first.begin(), first.end(), wan::FolderCache::kFolderFullSync) != first.end();
+    }));
     const auto before = rows();
     const std::string key = serviceKey();
     serve({{"folderId", "40"}, {"type", 12}, {"name", "Later"}, {"level", 0}});

@@ -16,6 +16,7 @@
 #include "driver/event/notification_center.h"
 #include "folder.h"
 #include "platform/linux/main_loop.h"
+#include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/user/user.h"
@@ -131,9 +132,20 @@ public:
         // The mail kit is not loaded here; a delete counts the folder's mails
         // in this stand-in of its table.
         exec(kMailTable);
-        // The accounts kit gives every user database a copy of the account
-        // row; the folder-list sync keeps its key there.
+        // The mail root gave the user database its copy of the account row
+        // at sign-in (the folder-list sync keeps its key there); the tests
+        // start from a row of their own.
+        exec("DELETE FROM Account");
         exec("INSERT INTO Account (email, folderSyncKey) VALUES ('" + std::string(synctest::kEmail) + "', '')");
+    }
+
+    // A new folder cache of the user, not yet set up, in the user's pool in
+    // place of the one the mail root made at sign-in (so that one cache of
+    // the account follows the notices).
+    std::shared_ptr<wan::FolderCache> freshCache() {
+        auto cache = std::make_shared<wan::FolderCache>(user);
+        user->pool()->Set(cache);
+        return cache;
     }
 
     static constexpr const char* kMailTable =

@@ -261,6 +261,21 @@ TEST_F(FolderSyncEntityTest, AsAParentItKeepsTheFoldersSyncPoint) {
     EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
     EXPECT_EQ(parent.SyncKey(), "k1");
 
+    // A pass that brings nothing new still stores its point (the flag is
+    // written again) and does not fail the answer.
+    auto same = std::make_shared<wan::SyncV1Result>();
+    same->syncKey = "k1";
+    same->more = true;
+    bool failed = true;
+    withContext([&](const auto& context) {
+        writes = quenrak::test::traceWrites(context->connection->handle(),
+                                            [&] { parent.OnSyncPointV1Update(same, context); });
+        failed = context->failed();
+    });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [hasMore] = (:hasMore) WHERE rid = 1001"});
+    EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
+
     // Version 2 writes what the pass brought.
     auto param = std::make_shared<wan::SyncV2Param>("space", 11, "scope", "folder");
     param->SetSyncKey("k2");

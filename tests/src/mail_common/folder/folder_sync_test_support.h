@@ -97,6 +97,9 @@ public:
         }
         trigger->AddHandler(std::make_shared<RecordingTriggerHandler>());
         exec("CREATE TABLE IF NOT EXISTS TriggerMark (at TEXT)");
+        // The mail root gave the user database its copy of the account row
+        // at sign-in; the tests choose whether there is one.
+        exec("DELETE FROM Account");
         auto center = wan::NotificationCenter::defaultCenter();
         for (const char* name : {wan::SyncFolderTask::kFullSyncBeginNotice, wan::SyncFolderTask::kFullSyncOccuredNotice}) {
             const std::string label = name == std::string(wan::SyncFolderTask::kFullSyncBeginNotice) ? "begin" : "occured";

@@ -19,6 +19,7 @@
 #include "gem/sql_query.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail_common/push/push_service.h"
+#include "src/mail_common/root/platform.h"
 #include "src/mail_common/sync/sync_params.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/user/user_cache.h"
@@ -215,7 +216,8 @@ protected:
         container->AddAutoSyncBiz(calendar);
         container->AddAutoSyncBiz(contact);
         zorvel::platform::MainLoop::instance()->setTimeSource(clock);
-        facade = wan::PushService::Create(world->world.root());
+        // The platform owns the process's push channel.
+        facade = wan::Platform::GetInstance()->push();
     }
     void TearDown() override {
         if (HasFailure()) {

@@ -81,7 +81,6 @@ protected:
 };
 
 TEST_F(PushFacade, AnInstructionBeforeAnyStartMakesTheMastersAutoSyncerWithoutConnecting) {
-    EXPECT_EQ(wan::PushService::Current(), facade);
     facade->AddSystemInstruction(std::make_shared<Instruction>());
     auto made = facade->syncer(kMaster);
     ASSERT_TRUE(made);

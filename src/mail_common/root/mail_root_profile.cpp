@@ -1,0 +1,93 @@
+// The mail root's profile steps: loading the stored profile into the user,
+// and the part of set-up that waits for it.
+#include <utility>
+
+#include "account.h"
+#include "account_profile.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/folder/folder_item.h"
+#include "src/mail_common/root/mail_root.h"
+#include "src/mail_common/sync/sync_dispatcher.h"
+#include "src/mail_common/tables/folder_lookup.h"
+#include "src/skeleton/sdk/cb_wrapper.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/user/user.h"
+
+namespace wan {
+
+namespace {
+
+using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
+
+}  // namespace
+
+void MailRoot::LoadUserProfile(std::function<void(bool found)> done) {
+    std::weak_ptr<MailRoot> weak = weak_from_this();
+    auto database = context_ ? context_->GetContext(email_) : nullptr;
+    auto deliver = [weak, done](std::vector<std::shared_ptr<AccountProfile>> rows) {
+        postToMain([weak, done, rows = std::move(rows)] {
+            auto self = weak.lock();
+            if (!self) return;
+            const bool found = !rows.empty();
+            if (found && self->user_) self->user_->SetProfile(rows.front());
+            if (done) done(found);
+        });
+    };
+    if (!database || !database->executeRead([deliver](const std::shared_ptr<gem::ReadConnection>& connection) {
+            deliver(AccountProfile::allObjects(connection));
+        })) {
+        deliver({});
+    }
+}
+
+void MailRoot::SyncProfileIfNeeded() {
+    auto own = user_ ? user_->account() : nullptr;
+    if (!own || own->emailProtocolType() != 0) {
+        // Other protocols have no profile: a usable folder list is enough.
+        const bool was = setupComplete_;
+        setupComplete_ = true;
+        EndSetupRun(0, "");
+        if (!was) OnFoldersLoad();
+        return;
+    }
+    std::weak_ptr<MailRoot> weak = weak_from_this();
+    LoadUserProfile([weak](bool found) {
+        auto self = weak.lock();
+        if (!self) return;
+        const bool was = self->setupComplete_;
+        self->setupComplete_ = found;
+        LogInfo("MailRoot", "SyncProfileIfNeeded", "", "user(%s) load profile complete, found = %d",
+                self->email_.c_str(), found ? 1 : 0);
+        if (found) {
+            self->EndSetupRun(0, "");
+            if (!was) self->OnFoldersLoad();
+            return;
+        }
+        if (self->profileFolderSyncRequested_) return;
+        auto cache = self->folderCache();
+        auto profileFolder = cache ? cache->folderWithType(kLocalFolderProfile) : nullptr;
+        // Without the profile folder there is nothing to sync; the next look
+        // (the folder list is then incomplete) carries set-up on.
+        if (!profileFolder) return;
+        self->profileFolderSyncRequested_ = true;
+        // The profile service answers through "ProfileRefreshed"; without it
+        // (no worker for the account) that notice never comes, so the
+        // dispatcher's refusal stands in for it.
+        profileFolder->Sync(std::make_shared<CallbackWrapper>(
+            [weak](int64_t code, const std::string& message, const std::string& domain) {
+                if (code != SyncDispatcher::kNoWorkerErrorCode || domain != SyncDispatcher::kErrorDomain) return;
+                runOnMain([weak, code, message] {
+                    auto root = weak.lock();
+                    if (!root) return;
+                    root->OnProfileRefreshed(
+                        {{"account", root->email_}, {"code", json11::Json(static_cast<long long>(code))},
+                         {"msg", message}});
+                });
+            }));
+    });
+}
+
+}  // namespace wan

@@ -1,0 +1,53 @@
+#include "tests/service/mailbox_seed.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+using nlohmann::json;
+
+json folder(const std::string& id, int type, const std::string& name, int order) {
+    return {{"folderId", id}, {"type", type}, {"name", name}, {"level", 0}, {"order", order}, {"isSystem", true}};
+}
+
+}  // namespace
+
+json MailboxSeed::profileItem(const std::string& account) {
+    const std::string domain = account.substr(account.find('@') + 1);
+    return {{"itemId", "profile-" + account},
+            {"email", account},
+            {"name", "Ada Lovelace"},
+            {"mailDisplayName", "Ada"},
+            {"avatarAddr", "avatar-4711"},
+            {"faceCertifyEnabled", true},
+            {"defaultName", "ada"},
+            {"limitAttachMaxSize", 3221225472LL},
+            {"limitRecipientCount", 500},
+            {"loadFaceCertify", false},
+            {"departmentId", "dept-7"},
+            {"friendDomains", json::array({"partner.example"})},
+            {"aliases", json::array({account, "ada.l@" + domain})},
+            {"popAccounts", json::array({json{{"popAccount", "ada@pop.example"}}})},
+            {"smtpAccounts", json::array({json{{"smtpAccount", "ada@smtp.example"}}})}};
+}
+
+void seedMailbox(StateData& data, const std::string& account, const MailboxSeed& seed) {
+    if (seed.inbox) data.folders.put(account, folder(MailboxSeed::kInboxId, 2, "Inbox", 1));
+    data.folders.put(account, folder("3", 3, "Drafts", 2));
+    data.folders.put(account, folder("4", 5, "Sent", 3));
+    data.folders.put(account, folder("5", 4, "Trash", 4));
+    data.folders.put(account, folder("6", 6, "Spam", 5));
+    data.folders.put(account, {{"folderId", "20"}, {"type", 12}, {"name", "Work"}, {"level", 0}, {"order", 6}});
+    if (seed.profileFolder) {
+        data.folders.put(account, folder(MailboxSeed::kProfileFolderId, MailboxSeed::kProfileServerType, "Profile", 7));
+        data.items.addFolder(account, MailboxSeed::kProfileFolderId);
+        if (!seed.profile.is_null()) {
+            const std::string id = seed.profile.value("itemId", std::string("profile"));
+            data.items.put(account, MailboxSeed::kProfileFolderId, id, seed.profile);
+        }
+    }
+    // The account's own sync point has no folder id.
+    data.items.addFolder(account, "");
+}
+
+}  // namespace quenrak::testservice

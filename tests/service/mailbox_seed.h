@@ -1,0 +1,38 @@
+// An account's mailbox as a client signing in first sees it: the folder list
+// of the folder-list sync with the inbox (folder id "2", service type 2), the
+// drafts, sent, trash and spam folders, the profile folder (service type 17)
+// and a user folder; the profile folder's item log with the account's one
+// profile item; and the account's own sync point (folder id "", service
+// type 20), whose log keeps its own key.
+//
+// Tests leave parts out (a list without the inbox or the profile folder),
+// give the profile item other values or keys of the wrong kind, and change
+// or delete it afterwards through the item store.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/service/service_state.h"
+
+namespace quenrak::testservice {
+
+struct MailboxSeed {
+    static constexpr const char* kInboxId = "2";
+    static constexpr const char* kProfileFolderId = "90";
+    static constexpr int kProfileServerType = 17;
+    static constexpr int kAccountSyncType = 20;
+
+    bool inbox = true;
+    bool profileFolder = true;
+    // The profile item; null: none in the folder's log.
+    nlohmann::json profile = nullptr;
+
+    // A profile item with every key of the account's profile.
+    static nlohmann::json profileItem(const std::string& account);
+};
+
+void seedMailbox(StateData& data, const std::string& account, const MailboxSeed& seed);
+
+}  // namespace quenrak::testservice
