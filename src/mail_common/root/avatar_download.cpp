@@ -34,25 +34,25 @@ const ApiDefinition& ApiAvatarRequest::Definition() {
     return *definition;
 }
 
-ApiAvatarRequest::ApiAvatarRequest(std::string email, int32_t specification, int32_t quality)
-    : email(std::move(email)), specification(specification), quality(quality) {
+ApiAvatarRequest::ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality)
+    : email(std::move(email)), avatarSpec(avatarSpec), quality(quality) {
     Definition();
 }
 
 void ApiAvatarRequest::serialize(const std::shared_ptr<ISerializer>& serializer) {
     ApiBaseRequest::serialize(serializer);
     serializer->setString("email", email);
-    serializer->setInt("avatarSpec", specification);
+    serializer->setInt("avatarSpec", avatarSpec);
 }
 
-DownloadAvatarTask::DownloadAvatarTask(std::string email, int32_t specification, int32_t quality,
+DownloadAvatarTask::DownloadAvatarTask(std::string email, int32_t avatarSpec, int32_t quality,
                                        std::shared_ptr<zorvel_gen::DataCallback> dataCallback,
                                        std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
     : BizBaseTask(std::move(context), std::move(account)),
       email(std::move(email)),
       dataCallback(std::move(dataCallback)),
       quality(quality),
-      specification(specification) {}
+      avatarSpec(avatarSpec) {}
 
 namespace {
 
@@ -90,7 +90,7 @@ private:
 }  // namespace
 
 void DownloadAvatarTask::process() {
-    auto request = std::make_shared<ApiAvatarRequest>(email, specification, quality);
+    auto request = std::make_shared<ApiAvatarRequest>(email, avatarSpec, quality);
     auto body = std::make_shared<AvatarBody>(dataCallback);
     std::weak_ptr<DownloadAvatarTask> weak = weak_from_this();
     request->onSuccess = [weak, body](const std::shared_ptr<ApiBaseResponse>&) {
@@ -126,7 +126,7 @@ AvatarDownload::AvatarDownload(std::shared_ptr<SDKContext> context, std::shared_
     : context_(std::move(context)), account_(std::move(account)) {}
 
 std::shared_ptr<zorvel_gen::ICancel> AvatarDownload::DownloadAvatar(
-    const std::string& email, int32_t specification, int32_t quality,
+    const std::string& email, int32_t avatarSpec, int32_t quality,
     const std::shared_ptr<zorvel_gen::DataCallback>& dataCallback,
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failback) {
     int64_t since = 0;
@@ -136,7 +136,7 @@ std::shared_ptr<zorvel_gen::ICancel> AvatarDownload::DownloadAvatar(
         if (failback) failback->call(kNotFoundCode, kNotFoundMessage, "");
         return nullptr;
     }
-    auto task = std::make_shared<DownloadAvatarTask>(email, specification, quality, dataCallback, context_, account_);
+    auto task = std::make_shared<DownloadAvatarTask>(email, avatarSpec, quality, dataCallback, context_, account_);
     std::weak_ptr<AvatarDownload> weak = weak_from_this();
     task->failureCallback = [weak, failback, email](const ErrorPtr& error) {
         if (!error) return;
@@ -155,14 +155,14 @@ std::shared_ptr<zorvel_gen::ICancel> AvatarDownload::DownloadAvatar(
     return task;
 }
 
-std::string AvatarDownload::GetAvatarURL(const std::string& email, int32_t specification, int32_t quality) {
+std::string AvatarDownload::GetAvatarURL(const std::string& email, int32_t avatarSpec, int32_t quality) {
     std::shared_ptr<AvatarURLProvider> provider;
     {
         std::lock_guard<std::mutex> lock(providerMutex_);
         provider = urlProvider_;
     }
     if (!provider || !account_ || account_->email().empty()) return "";
-    return provider->GetAvatarURL(account_->email(), email, specification, quality);
+    return provider->GetAvatarURL(account_->email(), email, avatarSpec, quality);
 }
 
 void AvatarDownload::SetAvatarURLProvider(std::shared_ptr<AvatarURLProvider> provider) {

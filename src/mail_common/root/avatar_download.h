@@ -45,19 +45,19 @@ public:
     static constexpr const char* kName = "avatar_download";
     static const ApiDefinition& Definition();
 
-    ApiAvatarRequest(std::string email, int32_t specification, int32_t quality);
+    ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality);
 
     std::string name() override { return kName; }
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;
 
     const std::string email;
-    const int32_t specification;
+    const int32_t avatarSpec;
     const int32_t quality;
 };
 
 class DownloadAvatarTask final : public BizBaseTask, public std::enable_shared_from_this<DownloadAvatarTask> {
 public:
-    DownloadAvatarTask(std::string email, int32_t specification, int32_t quality,
+    DownloadAvatarTask(std::string email, int32_t avatarSpec, int32_t quality,
                        std::shared_ptr<zorvel_gen::DataCallback> dataCallback, std::shared_ptr<SDKContext> context,
                        std::shared_ptr<Account> account);
 
@@ -67,7 +67,7 @@ public:
     const std::string email;
     const std::shared_ptr<zorvel_gen::DataCallback> dataCallback;
     const int32_t quality;
-    const int32_t specification;
+    const int32_t avatarSpec;
 };
 
 // E-mail -> time (seconds since 1970) of the last not-found answer. Any
@@ -95,7 +95,7 @@ class AvatarURLProvider {
 public:
     virtual ~AvatarURLProvider() = default;
     virtual std::string GetAvatarURL(const std::string& accountEmail, const std::string& email,
-                                     int32_t specification, int32_t quality) = 0;
+                                     int32_t avatarSpec, int32_t quality) = 0;
 };
 
 class AvatarDownload final : public std::enable_shared_from_this<AvatarDownload> {
@@ -111,13 +111,13 @@ public:
     // failback, when given, hears 13 "avatar not found" before this
     // returns). A failure reaches the failback on "main"; a not-found one
     // is remembered first, as long as this object lives.
-    std::shared_ptr<zorvel_gen::ICancel> DownloadAvatar(const std::string& email, int32_t specification,
+    std::shared_ptr<zorvel_gen::ICancel> DownloadAvatar(const std::string& email, int32_t avatarSpec,
                                                         int32_t quality,
                                                         const std::shared_ptr<zorvel_gen::DataCallback>& dataCallback,
                                                         const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failback);
 
     // "" without a provider or for an account without an address.
-    std::string GetAvatarURL(const std::string& email, int32_t specification, int32_t quality);
+    std::string GetAvatarURL(const std::string& email, int32_t avatarSpec, int32_t quality);
     void SetAvatarURLProvider(std::shared_ptr<AvatarURLProvider> provider);
 
     AvatarMissCache& missCache() { return missCache_; }

@@ -37,18 +37,18 @@ struct EventSpec {
     int64_t until = 0;
 };
 
-std::shared_ptr<wan::MutableCalendarEvent> eventOf(const EventSpec& spec) {
+std::shared_ptr<wan::MutableCalendarEvent> eventOf(const EventSpec& shape) {
     const long long now = zorvel::DateTime::nowSecSince1970();
     auto event = std::make_shared<wan::MutableCalendarEvent>();
-    event->setOrganizerEmail(spec.organizer);
-    event->setAttendeeList(spec.attendees);
-    event->setEventStatus(spec.eventStatus);
-    event->setStartTime(now + spec.endsIn - 1800);
-    event->setEndTime(now + spec.endsIn);
-    if (spec.freq != -5) {
+    event->setOrganizerEmail(shape.organizer);
+    event->setAttendeeList(shape.attendees);
+    event->setEventStatus(shape.eventStatus);
+    event->setStartTime(now + shape.endsIn - 1800);
+    event->setEndTime(now + shape.endsIn);
+    if (shape.freq != -5) {
         auto rule = std::make_shared<wan::MutableCalendarRecurrence>();
-        rule->setFreq(spec.freq);
-        rule->setUntil(spec.until);
+        rule->setFreq(shape.freq);
+        rule->setUntil(shape.until);
         event->setRecurrenceRule(rule);
     }
     return event;
@@ -57,7 +57,7 @@ std::shared_ptr<wan::MutableCalendarEvent> eventOf(const EventSpec& spec) {
 TEST(CalendarEventItem, WhoMayReplyAndWhatTheReplyIs) {
     struct Case {
         const char* what;
-        EventSpec spec;
+        EventSpec shape;
         int32_t preset;  // -2: none
         bool canRespond;
         bool expired;
@@ -81,7 +81,7 @@ TEST(CalendarEventItem, WhoMayReplyAndWhatTheReplyIs) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto item = std::make_shared<wan::CalendarEventItem>(userFor(kMe), eventOf(c.spec),
+        auto item = std::make_shared<wan::CalendarEventItem>(userFor(kMe), eventOf(c.shape),
                                                              std::make_shared<wan::MutableCalendar>(),
                                                              std::vector<std::shared_ptr<wan::Attachment>>{});
         if (c.preset != -2) item->setResponse(c.preset);
@@ -89,7 +89,7 @@ TEST(CalendarEventItem, WhoMayReplyAndWhatTheReplyIs) {
         EXPECT_EQ(item->isExpired(), c.expired);
         EXPECT_EQ(item->currentResponse(), c.current);
         EXPECT_EQ(item->responseForEmail(kMe), c.forMe);
-        EXPECT_EQ(item->responseForEmail(c.spec.organizer), 0);
+        EXPECT_EQ(item->responseForEmail(c.shape.organizer), 0);
     }
 }
 

@@ -89,7 +89,7 @@ protected:
     }
 
     // Starts a download; the answer lands in the returned record.
-    std::shared_ptr<Heard> start(const std::string& email, int32_t specification = 2, bool withFailback = true,
+    std::shared_ptr<Heard> start(const std::string& email, int32_t avatarSpec = 2, bool withFailback = true,
                                  std::shared_ptr<zorvel_gen::ICancel>* handle = nullptr) {
         auto heard = std::make_shared<Heard>();
         auto data = std::make_shared<DataCallback>([heard](const std::vector<uint8_t>& bytes, const std::string& mime) {
@@ -103,7 +103,7 @@ protected:
             heard->message = msg;
             heard->domain = domain;
         });
-        auto cancel = download->DownloadAvatar(email, specification, 1, data, withFailback ? failback : nullptr);
+        auto cancel = download->DownloadAvatar(email, avatarSpec, 1, data, withFailback ? failback : nullptr);
         if (handle) *handle = cancel;
         return heard;
     }
@@ -250,9 +250,9 @@ TEST_F(AvatarDownload, ACancelledDownloadIsAnsweredOnceWithoutData) {
 
 class TokenURLProvider final : public wan::AvatarURLProvider {
 public:
-    std::string GetAvatarURL(const std::string& accountEmail, const std::string& email, int32_t specification,
+    std::string GetAvatarURL(const std::string& accountEmail, const std::string& email, int32_t avatarSpec,
                              int32_t) override {
-        asked.push_back(accountEmail + "|" + email + "|" + std::to_string(specification));
+        asked.push_back(accountEmail + "|" + email + "|" + std::to_string(avatarSpec));
         return "http://content.test/v1/avatar4other?data=x&accesstoken=" + std::string(kToken);
     }
     std::vector<std::string> asked;
