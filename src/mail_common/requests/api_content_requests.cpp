@@ -24,8 +24,8 @@ const ApiDefinition& ApiAvatarRequest::Definition() {
     return *definition;
 }
 
-ApiAvatarRequest::ApiAvatarRequest(std::string email_, int32_t avatarSpec_)
-    : email(std::move(email_)), avatarSpec(avatarSpec_) {
+ApiAvatarRequest::ApiAvatarRequest(std::string email_, int32_t avatarSpec_, int32_t quality_)
+    : email(std::move(email_)), avatarSpec(avatarSpec_), quality(quality_) {
     Definition();
 }
 

@@ -25,7 +25,8 @@ public:
     static constexpr const char* kName = "avatar_download";
     static const ApiDefinition& Definition();
 
-    ApiAvatarRequest(std::string email, int32_t avatarSpec);
+    // The quality is carried for the caller, never sent.
+    ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality = 0);
 
     std::string name() override { return kName; }
     // No "fp": "email" and "avatarSpec" only.
@@ -33,6 +34,7 @@ public:
 
     const std::string email;
     const int32_t avatarSpec;
+    const int32_t quality;
 };
 
 class ApiDownloadAttachmentRequest final : public ApiBaseRequest {

@@ -14,8 +14,6 @@ namespace wan {
 
 namespace {
 
-[[maybe_unused]] const ApiDefinition& kAvatarRegistered = ApiAvatarRequest::Definition();
-
 // The service's own code for a missing avatar is also the system's code for
 // it; translating it would turn it into the generic 300, and the miss would
 // never be remembered. Every other code is translated as usual, so that
@@ -27,23 +25,6 @@ ErrorPtr errorOf(const std::shared_ptr<ApiBaseResponse>& response) {
 }
 
 }  // namespace
-
-const ApiDefinition& ApiAvatarRequest::Definition() {
-    static const ApiDefinition* definition =
-        new ApiDefinition(kName, "v1/avatar4other", "GET", "content", {""}, {"data"}, "data", "", true, false, "");
-    return *definition;
-}
-
-ApiAvatarRequest::ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality)
-    : email(std::move(email)), avatarSpec(avatarSpec), quality(quality) {
-    Definition();
-}
-
-void ApiAvatarRequest::serialize(const std::shared_ptr<ISerializer>& serializer) {
-    ApiBaseRequest::serialize(serializer);
-    serializer->setString("email", email);
-    serializer->setInt("avatarSpec", avatarSpec);
-}
 
 DownloadAvatarTask::DownloadAvatarTask(std::string email, int32_t avatarSpec, int32_t quality,
                                        std::shared_ptr<zorvel_gen::DataCallback> dataCallback,

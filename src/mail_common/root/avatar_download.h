@@ -30,6 +30,7 @@
 #include "driver/rpc/api_definition.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "driver/zorvel_gen/i_cancel.h"
+#include "src/mail_common/requests/api_content_requests.h"
 #include "gem/lru_cache.h"
 #include "src/skeleton/biz/biz_base_task.h"
 
@@ -37,23 +38,6 @@ namespace wan {
 
 class Account;
 class SDKContext;
-
-// "data" = {"email", "avatarSpec"}; the quality is carried, not sent. A
-// binary answer: the image goes to the data callback.
-class ApiAvatarRequest final : public ApiBaseRequest {
-public:
-    static constexpr const char* kName = "avatar_download";
-    static const ApiDefinition& Definition();
-
-    ApiAvatarRequest(std::string email, int32_t avatarSpec, int32_t quality);
-
-    std::string name() override { return kName; }
-    void serialize(const std::shared_ptr<ISerializer>& serializer) override;
-
-    const std::string email;
-    const int32_t avatarSpec;
-    const int32_t quality;
-};
 
 class DownloadAvatarTask final : public BizBaseTask, public std::enable_shared_from_this<DownloadAvatarTask> {
 public:
