@@ -90,3 +90,33 @@ TEST(MailUpdateHandler, RestoredHandlerSendsTheStoredRows) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<wan::Account> account(const std::string& email, int32_t protocol) {
+    auto row = std::make_shared<wan::MutableAccount>();
+    row->setEmail(email);
+    row->setEmailProtocolType(protocol);
+    return row;
+}
+
+TEST(MailAgentProvider, EveryProtocolFallsBackToTheNativeAgentOneAgentPerAddress) {
+    wan::MailAgentProvider provider;
+    EXPECT_EQ(provider.GetSyncAgent(account("a@example.com", 0)), nullptr);
+
+    auto native = std::make_shared<wan::QuenRakAgentFactory>();
+    provider.RegisterSendAgentFactory(0, native);
+    provider.RegisterSyncAgentFactory(0, native);
+    const auto first = provider.GetSyncAgent(account("a@example.com", 0));
+    ASSERT_NE(first, nullptr);
+    // An unregistered protocol, and a second account object of the address.
+    EXPECT_EQ(provider.GetSyncAgent(account("a@example.com", 7)), first);
+    auto* asAgent = dynamic_cast<wan::QuenRakSyncAgent*>(first.get());
+    ASSERT_NE(asAgent, nullptr);
+    EXPECT_EQ(static_cast<wan::MailSendAgent*>(asAgent),
+              provider.GetSendAgent(account("a@example.com", 3)).get());
+    EXPECT_NE(provider.GetSyncAgent(account("b@example.com", 0)), first);
+    EXPECT_EQ(provider.GetObjectID(), 19);
+}
+
+}  // namespace
