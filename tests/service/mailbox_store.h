@@ -62,6 +62,15 @@ public:
     // whose "mails" are all new mails of the client (a "clientId", action 1
     // or 2); anything else is left to the item store.
     std::optional<nlohmann::json> send(ItemStore& items, const std::string& account, const nlohmann::json& data);
+    // Changes of stored mails ("mails" whose items all carry action 3
+    // delete, 4 move, 5 read, 11 add or 12 remove "tags"): applied to the
+    // mailbox and its folder logs; a move files the mail under the new id
+    // "<old id>@<folder id>" and answers the ids in order. Anything else is
+    // left to the item store (mailbox_batch.cpp).
+    std::optional<nlohmann::json> updateMails(ItemStore& items, const std::string& account,
+                                              const nlohmann::json& data);
+    // The next move answer leaves out its last item.
+    void shortenNextMoveAnswer() { shortenMoveAnswer_ = true; }
     nlohmann::json decorateSyncV1(const std::string& account, const nlohmann::json& request,
                                   nlohmann::json answer) const;
     // The stored mail, or none for an unknown id.
@@ -100,6 +109,7 @@ private:
 
     std::map<std::string, Mailbox> boxes_;
     uint64_t answers_ = 0;
+    bool shortenMoveAnswer_ = false;
 };
 
 }  // namespace quenrak::testservice

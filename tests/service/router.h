@@ -97,5 +97,6 @@ void addItemRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
+void addTagRoutes(Router& router);
 
 }  // namespace quenrak::testservice

@@ -43,6 +43,8 @@ struct StateData {
     AvatarStore avatars;
     // Per account calendar items with their events and attendee lists.
     CalendarStore calendars;
+    // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
+    std::map<std::string, std::vector<nlohmann::json>> tags;
 };
 
 // Thread-safe: every access runs under the state's lock.

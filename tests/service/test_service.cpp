@@ -102,6 +102,7 @@ public:
         addOAuthRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
+        addTagRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);

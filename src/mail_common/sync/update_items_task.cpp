@@ -95,7 +95,7 @@ void UpdateItemsTask::process() {
         auto answer = std::dynamic_pointer_cast<ItemsUpdateResponseV1>(response);
         if (!answer) answer = std::make_shared<ItemsUpdateResponseV1>(json11::Json());
         self->handler_->onUpdateComplete(self->GetContext(), answer);
-        self->complete(nullptr);
+        self->complete(self->handler_->completionError());
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "driver/error/error.h"
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_base_response.h"
 #include "driver/rpc/api_definition.h"
@@ -59,6 +60,9 @@ public:
                                   const std::shared_ptr<ItemsUpdateResponseV1>& response) = 0;
     virtual void fromJson(const json11::Json& json) = 0;
     virtual json11::Json toJson() = 0;
+    // Asked right after `onUpdateComplete`: an answer the handler could not
+    // apply fails the task with this error instead of reporting success.
+    virtual std::shared_ptr<zorvel_gen::Error> completionError() { return nullptr; }
 };
 
 class IUpdateHandlerFactory {

@@ -80,6 +80,9 @@ void addItemRoutes(Router& router) {
                          return state.with([&](StateData& d) {
                              // A mail sent or saved ("sendMail") is filed in the mailbox.
                              if (auto sent = d.mailbox.send(d.items, account, *data)) return Reply::success(*sent);
+                             if (auto changed = d.mailbox.updateMails(d.items, account, *data)) {
+                                 return Reply::success(*changed);
+                             }
                              return Reply::success(d.items.update(account, *data));
                          });
                      }});
