@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -12,6 +13,7 @@
 #include "src/mail/requests/mail_requests.h"
 #include "src/mail_common/requests/api_content_requests.h"
 #include "src/mail_common/requests/api_search_request.h"
+#include "src/mail_common/sync/update_items_task.h"
 #include "tests/src/mail/mail_world.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,9 +44,10 @@ std::set<std::string> topLevelKeys(const mailworld::testservice::RecordedRequest
     std::set<std::string> keys;
     for (const auto& [name, value] : recorded.allParams()) keys.insert(name);
     // The client's own parameters (token and signature), the same on every
-    // request.
-    for (const char* common :
-         {"accessToken", "appName", "appVer", "clientId", "lang", "nonce", "sdkVer", "sign", "signVer", "timestamp"}) {
+    // request of a service; the content and preview services take the token
+    // under their own names.
+    for (const char* common : {"accessToken", "accesstoken", "token", "appName", "appVer", "clientId", "lang",
+                               "nonce", "sdkVer", "sign", "signVer", "timestamp"}) {
         keys.erase(common);
     }
     return keys;
@@ -66,7 +69,14 @@ TEST(MailRequestsWire, EachRequestSendsItsParametersAndData) {
         bool fp;
         json data;  // null: compared by `check`
         std::function<void(const json&)> check;
+        const char* service = "api";
+        // The top-level parameters besides "fp", with the values to compare
+        // (empty: not compared).
+        std::map<std::string, std::string> params = {{"data", ""}};
     };
+    quenrak::test::TempDir dir;
+    const std::string upload = dir.file("upload.bin");
+    std::ofstream(upload, std::ios::binary) << "bytes";
     const Case cases[] = {
         {"v1/mail/scanvirus",
          [&] { return std::make_shared<wan::ApiMailScanVirusRequest>(stored); },
@@ -123,17 +133,64 @@ TEST(MailRequestsWire, EachRequestSendsItsParametersAndData) {
              EXPECT_EQ(data["mails"][0]["action"], 1);
              EXPECT_EQ(data["mails"][0]["subject"], "to send");
          }},
+        {"v1/avatar4other", [] { return std::make_shared<wan::ApiAvatarRequest>("ann@x.test", 2); }, false,
+         {{"email", "ann@x.test"}, {"avatarSpec", 2}}, nullptr, "content"},
+        // A space id wins over a file type; "presentMethod" is always sent.
+        {"v1/attachment",
+         [&] {
+             return std::make_shared<wan::ApiDownloadAttachmentRequest>(dir.file("a.out"), "a.txt", stored,
+                                                                        kEmail, "f-1", "doc", "space-1");
+         },
+         true,
+         {{"presentMethod", "inline"},
+          {"originalFileName", "a.txt"},
+          {"mailId", stored},
+          {"ownerEmail", kEmail},
+          {"fileId", "f-1"},
+          {"spaceid", "space-1"}},
+         nullptr, "content"},
+        {"v1/attachment",
+         [&] {
+             return std::make_shared<wan::ApiDownloadAttachmentRequest>(dir.file("b.out"), "", "", "", "f-2",
+                                                                        "doc", "");
+         },
+         true, {{"presentMethod", "inline"}, {"fileId", "f-2"}, {"fileType", "doc"}}, nullptr, "content"},
+        {"v1/attachment", [&] { return std::make_shared<wan::ApiUploadAttachmentRequest>(upload); }, false,
+         json::object(), nullptr, "content"},
+        // The thumbnail's keys travel at the top level; its empty data key
+        // goes out as an unnamed parameter.
+        {"preview/img/single",
+         [] { return std::make_shared<wan::ApiDownloadThumbnailRequest>("mail", "b-1", "a-1", "o-1", 120, 90); },
+         true, nullptr, [](const json& data) { EXPECT_TRUE(data.is_null()) << data; }, "preview",
+         {{"biztype", "mail"},
+          {"bizid", "b-1"},
+          {"attachid", "a-1"},
+          {"objectid", "o-1"},
+          {"rule", "&rule=120w_90h_90Q_1l_1o"},
+          {"", ""}}},
+        {"preview/img/single",
+         [] { return std::make_shared<wan::ApiDownloadThumbnailRequest>("mail", "b-1", "", "", 120, 0); }, true,
+         nullptr, [](const json& data) { EXPECT_TRUE(data.is_null()) << data; }, "preview",
+         {{"biztype", "mail"}, {"bizid", "b-1"}, {"", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         w.world.service.clearRequests();
         auto request = c.make();
         send(request);
-        const auto recorded = w.world.service.requestsTo("api", c.path);
+        const auto recorded = w.world.service.requestsTo(c.service, c.path);
         ASSERT_EQ(recorded.size(), 1u);
-        std::set<std::string> expected{"data"};
+        std::set<std::string> expected;
+        for (const auto& [name, value] : c.params) {
+            expected.insert(name);
+            if (!value.empty()) EXPECT_EQ(recorded[0].param(name).value_or(""), value) << name;
+        }
         if (c.fp) expected.insert("fp");
         EXPECT_EQ(topLevelKeys(recorded[0]), expected);
+        // Only the api service's requests are signed.
+        EXPECT_EQ(recorded[0].signature.verdict == mailworld::testservice::SignatureVerdict::Unsigned,
+                  std::string(c.service) != "api")
+            << recorded[0].signature.detail;
         if (c.fp) EXPECT_EQ(recorded[0].param("fp").value_or(""), request->requestId);
         const json data = json::parse(recorded[0].param("data").value_or("null"));
         if (c.check) {
@@ -304,6 +361,49 @@ TEST(MailRequestsWire, AnswerFormsAndWrongKindsReadAsThePartsSay) {
          {UnreadCase{R"({"folderId":"1"})", -1}, UnreadCase{R"({"folderId":"1","unreadCount":null})", -1},
           UnreadCase{R"({"folderId":"1","unreadCount":0})", 0}, UnreadCase{R"({"folderId":"1","unreadCount":4})", 4}}) {
         EXPECT_EQ(wan::SyncV1Result(parse(c.folder)).unreadCount, c.unread) << c.folder;
+    }
+}
+
+// A handler that sends nothing: the items update's own answer and cancel.
+class NoItems final : public wan::IUpdatable {
+public:
+    const std::string& getItemName() override { return name_; }
+    std::vector<std::shared_ptr<wan::ISerializable>> getUpdateItems() override { return {}; }
+    void onUpdateWillBegin(const std::shared_ptr<gem::Context>&, const std::shared_ptr<wan::Account>&) override {}
+    void onUpdateComplete(const std::shared_ptr<gem::Context>&,
+                          const std::shared_ptr<wan::ItemsUpdateResponseV1>&) override {}
+    void fromJson(const json11::Json&) override {}
+    json11::Json toJson() override { return nullptr; }
+
+private:
+    std::string name_ = "mails";
+};
+
+TEST(MailRequestsWire, AnItemsUpdateKeepsItsAnswersDataAndCannotBeCancelled) {
+    wan::ItemsUpdateRequestV1 request(std::make_shared<NoItems>());
+    request.cancel();
+    EXPECT_FALSE(request.isCancel());
+
+    struct Case {
+        const char* answer;
+        int code;
+        const char* data;  // the kept "data", as JSON text
+    };
+    const Case cases[] = {
+        {R"({"resultCode":200,"data":{"mails":[]}})", 200, R"({"mails":[]})"},
+        {R"({"resultCode":"200","data":{"mails":[{"itemId":"1","resultCode":1001}]}})", 200,
+         R"({"mails":[{"itemId":"1","resultCode":1001}]})"},
+        {R"({"resultCode":500,"resultMsg":"busy"})", 500, "null"},
+        {R"({"resultCode":200,"data":[1,"x"]})", 200, R"([1,"x"])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string error;
+        auto response =
+            std::dynamic_pointer_cast<wan::ItemsUpdateResponseV1>(request.parseResponse(json11::Json::parse(c.answer, error)));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->resultCode, c.code);
+        EXPECT_EQ(response->data, json11::Json::parse(c.data, error));
     }
 }
 
