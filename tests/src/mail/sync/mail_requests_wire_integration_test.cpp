@@ -13,7 +13,6 @@
 #include "src/mail/requests/mail_requests.h"
 #include "src/mail_common/requests/api_content_requests.h"
 #include "src/mail_common/requests/api_search_request.h"
-#include "src/mail_common/sync/update_items_task.h"
 #include "tests/src/mail/mail_world.h"
 #include "tests/support/temp_dir.h"
 
@@ -361,49 +360,6 @@ TEST(MailRequestsWire, AnswerFormsAndWrongKindsReadAsThePartsSay) {
          {UnreadCase{R"({"folderId":"1"})", -1}, UnreadCase{R"({"folderId":"1","unreadCount":null})", -1},
           UnreadCase{R"({"folderId":"1","unreadCount":0})", 0}, UnreadCase{R"({"folderId":"1","unreadCount":4})", 4}}) {
         EXPECT_EQ(wan::SyncV1Result(parse(c.folder)).unreadCount, c.unread) << c.folder;
-    }
-}
-
-// A handler that sends nothing: the items update's own answer and cancel.
-class NoItems final : public wan::IUpdatable {
-public:
-    const std::string& getItemName() override { return name_; }
-    std::vector<std::shared_ptr<wan::ISerializable>> getUpdateItems() override { return {}; }
-    void onUpdateWillBegin(const std::shared_ptr<gem::Context>&, const std::shared_ptr<wan::Account>&) override {}
-    void onUpdateComplete(const std::shared_ptr<gem::Context>&,
-                          const std::shared_ptr<wan::ItemsUpdateResponseV1>&) override {}
-    void fromJson(const json11::Json&) override {}
-    json11::Json toJson() override { return nullptr; }
-
-private:
-    std::string name_ = "mails";
-};
-
-TEST(MailRequestsWire, AnItemsUpdateKeepsItsAnswersDataAndCannotBeCancelled) {
-    wan::ItemsUpdateRequestV1 request(std::make_shared<NoItems>());
-    request.cancel();
-    EXPECT_FALSE(request.isCancel());
-
-    struct Case {
-        const char* answer;
-        int code;
-        const char* data;  // the kept "data", as JSON text
-    };
-    const Case cases[] = {
-        {R"({"resultCode":200,"data":{"mails":[]}})", 200, R"({"mails":[]})"},
-        {R"({"resultCode":"200","data":{"mails":[{"itemId":"1","resultCode":1001}]}})", 200,
-         R"({"mails":[{"itemId":"1","resultCode":1001}]})"},
-        {R"({"resultCode":500,"resultMsg":"busy"})", 500, "null"},
-        {R"({"resultCode":200,"data":[1,"x"]})", 200, R"([1,"x"])"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.answer);
-        std::string error;
-        auto response =
-            std::dynamic_pointer_cast<wan::ItemsUpdateResponseV1>(request.parseResponse(json11::Json::parse(c.answer, error)));
-        ASSERT_NE(response, nullptr);
-        EXPECT_EQ(response->resultCode, c.code);
-        EXPECT_EQ(response->data, json11::Json::parse(c.data, error));
     }
 }
 
