@@ -63,6 +63,12 @@ inline constexpr RoutePolicy kSignedWithAccountToken{.signature = SignaturePolic
                                                      .checkTimestamp = true,
                                                      .tokenRequired = true,
                                                      .tokenPlace = std::nullopt};
+// The content and preview services: the client does not sign their
+// requests, so an unsigned one passes; a signed one must still be valid.
+inline constexpr RoutePolicy kUnsignedWithToken{.signature = SignaturePolicy::IfPresent,
+                                                .checkTimestamp = true,
+                                                .tokenRequired = true,
+                                                .tokenPlace = std::nullopt};
 
 // Matches `path` against a route pattern; the captures in order, or none.
 std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path);

@@ -2,8 +2,9 @@
 // mail's detail ("v1/mail/detail"), the item search ("v1/items/search"), the
 // mail count, the virus scan and the recipients' delivery states, and the
 // attachment contents ("v1/attachment" of the content service: uploads and
-// downloads). The account is the one whose token the request carries; every
-// second JSON answer writes non-ASCII text as \u escapes.
+// downloads), and the preview service's attachment thumbnails
+// ("preview/img/single"). The account is the one whose token the request
+// carries; every second JSON answer writes non-ASCII text as \u escapes.
 #include <string>
 
 #include "tests/service/auth_support.h"
@@ -40,22 +41,43 @@ Route mailRoute(std::string name, std::string path, RouteHandler handler) {
                  .handler = std::move(handler)};
 }
 
-// The content service's attachment routes. Their signature is only
-// recorded: the content service's own signing rule is not modelled here.
+// The content service's attachment routes.
 Route contentRoute(std::string name, std::string method, RouteHandler handler) {
-    RoutePolicy policy = kSignedWithAccountToken;
-    policy.signature = SignaturePolicy::NotChecked;
     return Route{.name = std::move(name),
                  .service = "content",
                  .method = std::move(method),
                  .pattern = "v1/attachment",
-                 .policy = policy,
+                 .policy = kUnsignedWithToken,
                  .handler = std::move(handler)};
+}
+
+// A thumbnail is the stored attachment itself, served as an image: the tests
+// check which attachment and rule were asked for, not the scaling. The
+// preview service answers its refusals without "resultCode".
+Reply thumbnail(const RouteRequest& request, ServiceState& state) {
+    const auto& params = request.request;
+    const std::string attachId = params.param("attachid").value_or("");
+    const std::string key = attachId.empty() ? params.param("bizid").value_or("") : attachId;
+    const std::string account = params.token.account;
+    return state.with([&](StateData& d) {
+        const std::string* bytes = key.empty() ? nullptr : d.mailbox.content(account, key);
+        if (!bytes) return Reply::json({{"status", "200002"}, {"message", "thumbnail not found"}});
+        Reply reply;
+        reply.contentType = "image/jpeg";
+        reply.body = *bytes;
+        return reply;
+    });
 }
 
 }  // namespace
 
 void addMailRoutes(Router& router) {
+    router.add(Route{.name = "get_thumbnail",
+                     .service = "preview",
+                     .method = "GET",
+                     .pattern = "preview/img/single",
+                     .policy = kUnsignedWithToken,
+                     .handler = thumbnail});
     router.add(contentRoute("attachment_upload", "POST", [](const RouteRequest& request, ServiceState& state) {
         const RecordedPart* file = nullptr;
         for (const auto& part : request.request.parts) {

@@ -17,11 +17,6 @@ using auth_support::param;
 using auth_support::text;
 using nlohmann::json;
 
-// Preview and content requests are not signed by the client.
-constexpr RoutePolicy kUnsignedWithToken{.signature = SignaturePolicy::IfPresent,
-                                         .checkTimestamp = true,
-                                         .tokenRequired = true,
-                                         .tokenPlace = std::nullopt};
 constexpr RoutePolicy kBrowser{.signature = SignaturePolicy::NotChecked,
                                .checkTimestamp = false,
                                .tokenRequired = false,

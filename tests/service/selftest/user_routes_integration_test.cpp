@@ -1,6 +1,6 @@
 // The user requests: display names, the mail display name, preview
-// addresses with the page they lead to, and the avatar upload; each changes
-// what later requests see.
+// addresses with the page they lead to, the avatar upload and the signing
+// rule of attachment downloads; each changes what later requests see.
 #include <gtest/gtest.h>
 
 #include "tests/service/selftest/auth_fixture.h"
@@ -55,6 +55,19 @@ TEST_F(UserRoutes, APreviewAddressLeadsToThePageOfItsItem) {
     EXPECT_EQ(preview({{"biztype", "netdisk"}, {"bizid", "b-1"}}, "not-a-token")["resultCode"],
               auth_code::kTokenInvalid);
     EXPECT_EQ(http.get(service.baseUrl("preview") + "/preview/view/0000").status, 404);
+}
+
+// The client does not sign content requests: an unsigned attachment
+// download reaches its route, a signed one with a wrong "sign" does not.
+TEST_F(UserRoutes, AttachmentDownloadsGoUnsignedButNotBadlySigned) {
+    const std::string token = signIn(kAnn, kAnnPassword)["accessToken"];
+    const Params query = {{"accesstoken", token}, {"fp", "fp-a"}, {"data", R"({"fileId":"none"})"}};
+    EXPECT_EQ(http.get(url("content", "v1/attachment"), query).json()["resultCode"], MailboxStore::kUnknownMailCode);
+    Params tampered = signedNow(query);
+    for (auto& [name, value] : tampered) {
+        if (name == "sign") value = "AAAA" + value;
+    }
+    EXPECT_EQ(http.get(url("content", "v1/attachment"), tampered).json()["resultCode"], "RequestSignCheckFail");
 }
 
 TEST_F(UserRoutes, AnUploadedAvatarBecomesTheAccountsAvatar) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -42,9 +43,10 @@ std::set<std::string> topLevelKeys(const mailworld::testservice::RecordedRequest
     std::set<std::string> keys;
     for (const auto& [name, value] : recorded.allParams()) keys.insert(name);
     // The client's own parameters (token and signature), the same on every
-    // request.
-    for (const char* common :
-         {"accessToken", "appName", "appVer", "clientId", "lang", "nonce", "sdkVer", "sign", "signVer", "timestamp"}) {
+    // request of a service; the content and preview services take the token
+    // under their own names.
+    for (const char* common : {"accessToken", "accesstoken", "token", "appName", "appVer", "clientId", "lang",
+                               "nonce", "sdkVer", "sign", "signVer", "timestamp"}) {
         keys.erase(common);
     }
     return keys;
@@ -66,7 +68,14 @@ TEST(MailRequestsWire, EachRequestSendsItsParametersAndData) {
         bool fp;
         json data;  // null: compared by `check`
         std::function<void(const json&)> check;
+        const char* service = "api";
+        // The top-level parameters besides "fp", with the values to compare
+        // (empty: not compared).
+        std::map<std::string, std::string> params = {{"data", ""}};
     };
+    quenrak::test::TempDir dir;
+    const std::string upload = dir.file("upload.bin");
+    std::ofstream(upload, std::ios::binary) << "bytes";
     const Case cases[] = {
         {"v1/mail/scanvirus",
          [&] { return std::make_shared<wan::ApiMailScanVirusRequest>(stored); },
@@ -123,17 +132,64 @@ TEST(MailRequestsWire, EachRequestSendsItsParametersAndData) {
              EXPECT_EQ(data["mails"][0]["action"], 1);
              EXPECT_EQ(data["mails"][0]["subject"], "to send");
          }},
+        {"v1/avatar4other", [] { return std::make_shared<wan::ApiAvatarRequest>("ann@x.test", 2); }, false,
+         {{"email", "ann@x.test"}, {"avatarSpec", 2}}, nullptr, "content"},
+        // A space id wins over a file type; "presentMethod" is always sent.
+        {"v1/attachment",
+         [&] {
+             return std::make_shared<wan::ApiDownloadAttachmentRequest>(dir.file("a.out"), "a.txt", stored,
+                                                                        kEmail, "f-1", "doc", "space-1");
+         },
+         true,
+         {{"presentMethod", "inline"},
+          {"originalFileName", "a.txt"},
+          {"mailId", stored},
+          {"ownerEmail", kEmail},
+          {"fileId", "f-1"},
+          {"spaceid", "space-1"}},
+         nullptr, "content"},
+        {"v1/attachment",
+         [&] {
+             return std::make_shared<wan::ApiDownloadAttachmentRequest>(dir.file("b.out"), "", "", "", "f-2",
+                                                                        "doc", "");
+         },
+         true, {{"presentMethod", "inline"}, {"fileId", "f-2"}, {"fileType", "doc"}}, nullptr, "content"},
+        {"v1/attachment", [&] { return std::make_shared<wan::ApiUploadAttachmentRequest>(upload); }, false,
+         json::object(), nullptr, "content"},
+        // The thumbnail's keys travel at the top level; its empty data key
+        // goes out as an unnamed parameter.
+        {"preview/img/single",
+         [] { return std::make_shared<wan::ApiDownloadThumbnailRequest>("mail", "b-1", "a-1", "o-1", 120, 90); },
+         true, nullptr, [](const json& data) { EXPECT_TRUE(data.is_null()) << data; }, "preview",
+         {{"biztype", "mail"},
+          {"bizid", "b-1"},
+          {"attachid", "a-1"},
+          {"objectid", "o-1"},
+          {"rule", "&rule=120w_90h_90Q_1l_1o"},
+          {"", ""}}},
+        {"preview/img/single",
+         [] { return std::make_shared<wan::ApiDownloadThumbnailRequest>("mail", "b-1", "", "", 120, 0); }, true,
+         nullptr, [](const json& data) { EXPECT_TRUE(data.is_null()) << data; }, "preview",
+         {{"biztype", "mail"}, {"bizid", "b-1"}, {"", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         w.world.service.clearRequests();
         auto request = c.make();
         send(request);
-        const auto recorded = w.world.service.requestsTo("api", c.path);
+        const auto recorded = w.world.service.requestsTo(c.service, c.path);
         ASSERT_EQ(recorded.size(), 1u);
-        std::set<std::string> expected{"data"};
+        std::set<std::string> expected;
+        for (const auto& [name, value] : c.params) {
+            expected.insert(name);
+            if (!value.empty()) EXPECT_EQ(recorded[0].param(name).value_or(""), value) << name;
+        }
         if (c.fp) expected.insert("fp");
         EXPECT_EQ(topLevelKeys(recorded[0]), expected);
+        // Only the api service's requests are signed.
+        EXPECT_EQ(recorded[0].signature.verdict == mailworld::testservice::SignatureVerdict::Unsigned,
+                  std::string(c.service) != "api")
+            << recorded[0].signature.detail;
         if (c.fp) EXPECT_EQ(recorded[0].param("fp").value_or(""), request->requestId);
         const json data = json::parse(recorded[0].param("data").value_or("null"));
         if (c.check) {

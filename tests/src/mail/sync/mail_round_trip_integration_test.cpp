@@ -128,6 +128,7 @@ TEST(MailRoundTrip, ASentMailComesBackByTheSyncOfSentAndByItsDetail) {
         EXPECT_EQ(stored->sendDate(), 1700000123);
         EXPECT_EQ(stored->priority(), 1);
         EXPECT_EQ(stored->sessionID(), "session-rt");
+        EXPECT_EQ(w.value("SELECT brief FROM Mail WHERE itemID = '" + itemId + "'"), "简报 ✉");
         EXPECT_EQ(w.value("SELECT type FROM Folder WHERE rid = " + std::to_string(stored->folderRID())), "4");
         ASSERT_EQ(stored->bigAttachList().size(), 1u);
         EXPECT_EQ(stored->bigAttachList()[0]->name(), "影片 🎬.mp4");
@@ -158,6 +159,9 @@ TEST(MailRoundTrip, ASentMailComesBackByTheSyncOfSentAndByItsDetail) {
                   (Rows{{"plain.txt", std::to_string(kLarge * 3 + 1), "0", ""},
                         {"报告 📄.pdf", std::to_string(kLarge * 2), "0", ""},
                         {"图 🖼.png", std::to_string(kLarge + 9), "1", "cid-1"}}));
+        // A temp location names an upload, which the service turns into the
+        // sent attachment's content: no answer carries it back.
+        EXPECT_EQ(w.value("SELECT COUNT(*)" + ofAttachments + " AND IFNULL(tempLocationAtServer, '') != ''"), "0");
         // The service's ids, each given.
         EXPECT_EQ(w.value("SELECT COUNT(*)" + ofAttachments + " AND attachmentID != ''"), "3");
         EXPECT_EQ(w.value("SELECT COUNT(*)" + ofAttachments + " AND rid > " + std::to_string(kLarge)), "3");

@@ -1,6 +1,7 @@
 // The detail and load-more tasks against the local test service: a detail
 // of a mail not stored yet, of a stored one, of a row without server id and
-// an answer that names no mail; pages of older mails and their notices.
+// an answer that names no mail; pages of older mails and their notices; the
+// service's faults on the detail and the folder sync.
 #include <gtest/gtest.h>
 
 #include "src/mail/task/load_mail_detail_task.h"
@@ -92,6 +93,75 @@ TEST(MailTasks, DetailFailuresWriteNothing) {
         EXPECT_EQ(w.value("SELECT COUNT(*) FROM Mail"), before);
         EXPECT_EQ(w.value("SELECT COUNT(*) FROM MailBody"), "0");
     }
+}
+
+// A fault of the service fails one detail or one folder sync and stores
+// nothing of it; the next one, served normally, succeeds. A delay only slows.
+TEST(MailTasks, ServiceFaultsFailOneDetailOrSyncAndTheNextSucceeds) {
+    namespace faults = mailworld::testservice::faults;
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        mailworld::testservice::FaultScript script;
+        bool fails;
+    };
+    const Case cases[] = {
+        // A dropped connection is sent once more, which a one-shot drop
+        // lets through.
+        {"drop", faults::drop(), false},
+        {"500", faults::serverError(), true},
+        {"503", faults::status(503), true},
+        {"empty 200", faults::empty200(), true},
+        {"delay", faults::delay(milliseconds(300)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mailworld::MailWorld w;
+        w.file("1", serverMail("faulted", "ann@x.test", 1700000100000), "f1");
+
+        w.world.service.script("api", "v1/mail/detail", c.script);
+        auto outcome = w.run(detailTask(w, "f1"));
+        EXPECT_EQ(outcome.calls, 1);
+        EXPECT_EQ(outcome.ok, !c.fails) << outcome.code << " " << outcome.message;
+        if (c.fails) EXPECT_EQ(w.value("SELECT COUNT(*) FROM MailBody"), "0");
+        EXPECT_TRUE(w.run(detailTask(w, "f1")).ok);
+
+        w.world.service.script("api", "v1/items/sync", c.script);
+        const std::string keyBefore = w.value("SELECT IFNULL(syncKey, '') FROM Folder WHERE folderID = '1'");
+        EXPECT_EQ(w.sync("1").ok, !c.fails);
+        if (c.fails) {
+            EXPECT_EQ(w.value("SELECT IFNULL(syncKey, '') FROM Folder WHERE folderID = '1'"), keyBefore);
+        }
+        EXPECT_TRUE(w.sync("1").ok);
+    }
+}
+
+// Values of the wrong JSON kind in a stored mail's detail read as their
+// kind's default; the mail is still stored.
+TEST(MailTasks, ADetailWithValuesOfTheWrongKindStoresTheirDefaults) {
+    mailworld::MailWorld w;
+    w.file("1", serverMail("kinds", "ann@x.test", 1700000100000), "k1");
+    w.state([](mailworld::testservice::StateData& d) {
+        return d.mailbox.change(d.items, kEmail, "k1", 2,
+                                {{"date", "1700000100000"},
+                                 {"summary", 5},
+                                 {"priority", "2"},
+                                 {"replied", "yes"},
+                                 {"tags", "1"},
+                                 {"to", {{"email", "to@x.test"}}},
+                                 {"attachList", {{"id", "a1"}}}});
+    });
+    auto outcome = w.run(detailTask(w, "k1"));
+    ASSERT_TRUE(outcome.ok) << outcome.code << " " << outcome.message;
+    EXPECT_EQ(w.rows("SELECT subject, sendDate, IFNULL(brief, ''), priority, isReplied, flagType FROM Mail WHERE "
+                     "itemID = 'k1'"),
+              (Rows{{"kinds", "0", "", "0", "0", "0"}}));
+    const std::string ofMail = " WHERE mailRid = (SELECT rid FROM Mail WHERE itemID = 'k1')";
+    EXPECT_EQ(w.value("SELECT COUNT(*) FROM MailTagRelation" + ofMail), "0");
+    EXPECT_EQ(w.value("SELECT COUNT(*) FROM MailAttendeeRelation" + ofMail + " AND type = 3"), "0");
+    EXPECT_EQ(w.value("SELECT COUNT(*) FROM Attachment WHERE parentType = 0 AND parentRID = (SELECT rid FROM Mail "
+                      "WHERE itemID = 'k1')"),
+              "0");
 }
 
 TEST(MailTasks, LoadMorePagesOlderMailsTwoHundredAtATime) {

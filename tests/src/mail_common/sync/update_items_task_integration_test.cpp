@@ -1,6 +1,6 @@
 // The item update task against the local test service: what it sends, what
 // its handler hears, retries of network failures, and a task stored and
-// rebuilt from its payload.
+// rebuilt from its payload; the request's own answer and cancel.
 #include <gtest/gtest.h>
 
 #include "driver/rpc/json_serializer.h"
@@ -96,6 +96,34 @@ public:
 private:
     std::string name_ = "other";
 };
+
+TEST(ItemsUpdateRequest, KeepsItsAnswersDataAndCannotBeCancelled) {
+    wan::ItemsUpdateRequestV1 request(std::make_shared<OtherHandler>());
+    request.cancel();
+    EXPECT_FALSE(request.isCancel());
+
+    struct Case {
+        const char* answer;
+        int code;
+        const char* data;  // the kept "data", as JSON text
+    };
+    const Case cases[] = {
+        {R"({"resultCode":200,"data":{"mails":[]}})", 200, R"({"mails":[]})"},
+        {R"({"resultCode":"200","data":{"mails":[{"itemId":"1","resultCode":1001}]}})", 200,
+         R"({"mails":[{"itemId":"1","resultCode":1001}]})"},
+        {R"({"resultCode":500,"resultMsg":"busy"})", 500, "null"},
+        {R"({"resultCode":200,"data":[1,"x"]})", 200, R"([1,"x"])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        std::string error;
+        auto response = std::dynamic_pointer_cast<wan::ItemsUpdateResponseV1>(
+            request.parseResponse(json11::Json::parse(c.answer, error)));
+        ASSERT_NE(response, nullptr);
+        EXPECT_EQ(response->resultCode, c.code);
+        EXPECT_EQ(response->data, json11::Json::parse(c.data, error));
+    }
+}
 
 class UpdateTask : public ::testing::Test {
 protected:
