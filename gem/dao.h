@@ -25,6 +25,7 @@
 #include "gem/context.h"
 #include "gem/database.h"
 #include "gem/database_monitor.h"
+#include "gem/row_block.h"
 #include "gem/sql_query.h"
 
 namespace gem {
@@ -118,10 +119,12 @@ public:
             countCacheLookup(connection, cached != nullptr);
             if (cached) return std::static_pointer_cast<Row>(cached);
         }
-        auto values = std::make_shared<Imp>();
+        // The row and its stored values in one allocation.
+        RowBlock block = RowBlock::forRow<Imp, Row>();
+        auto values = block.make<Imp>();
         values->rid = rid;
         Row::readColumns(*query, base, *values, positions);
-        auto row = Row::makeStored(std::move(values), context);
+        auto row = Row::makeStored(std::move(values), context, block);
         row->didLoad();
         if (connection) connection->putCachedObject(Row::classID(), rid, row);
         return row;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <unordered_map>
 #include <utility>
@@ -30,6 +31,20 @@ public:
         if (found != index_.end()) {
             entries_.erase(found->second);
             index_.erase(found);
+        }
+        if (capacity_ > 0 && entries_.size() >= capacity_) {
+            // A full cache evicts its oldest entry for the new one: its list
+            // and index nodes carry the new entry, so that a read streaming
+            // rows through a full cache allocates nothing here. The evicted
+            // value goes at the end of the put, as it did when it was popped.
+            entries_.splice(entries_.begin(), entries_, std::prev(entries_.end()));
+            auto node = index_.extract(entries_.front().first);
+            [[maybe_unused]] Value evicted = std::exchange(entries_.front().second, std::move(value));
+            entries_.front().first = key;
+            node.key() = key;
+            node.mapped() = entries_.begin();
+            index_.insert(std::move(node));
+            return;
         }
         entries_.emplace_front(key, std::move(value));
         index_.emplace(key, entries_.begin());

@@ -193,6 +193,57 @@ TEST_F(RoundTrip, AnEventsNestedRowsListsAndReminderSurviveAFreshConnectionByteF
     EXPECT_FALSE(plain->recurrenceRule());
 }
 
+TEST_F(RoundTrip, NestedRowsReadPastTheCacheOutliveTheirEventAndEachOther) {
+    // A fresh read parses each BLOB on a small stack arena and makes every
+    // row in one allocation with its stored values; lists too long for the
+    // arena's first block spill over. Whatever goes first (the event, a
+    // nested row, its copy), what is left reads the same.
+    const std::string longText(200, 'x');
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{4}, size_t{60}}) {
+        auto event = fullEvent();
+        event->setDtEnd(calendartest::localTime(2026, 6, 1, 10));
+        std::vector<std::shared_ptr<wan::CalendarAttendee>> attendees;
+        for (size_t i = 0; i < count; ++i) {
+            attendees.push_back(calendartest::attendee("person" + std::to_string(i) + "@example.com", 1, 0,
+                                                       longText + std::to_string(i)));
+        }
+        event->setAttendeeList(attendees);
+        db.write([&](const auto& c) { ASSERT_TRUE(event->insertObject(c)); });
+
+        std::shared_ptr<wan::CalendarEvent> read;
+        db.read([&](const auto& c) {
+            auto query = gem::SQLQuery::prepare(
+                c, "SELECT * FROM CalendarEvent WHERE rid = " + std::to_string(event->rid()), false);
+            ASSERT_TRUE(query && query->next());
+            read = wan::CalendarEvent::objectFromQuery(query, 0, false);
+        });
+        ASSERT_TRUE(read) << count;
+        auto copyBeforeReads = read->mutableCopy();
+        auto list = read->attendeeList();
+        auto rule = read->recurrenceRule();
+        auto end = read->dtEnd();
+        read.reset();
+        ASSERT_EQ(list.size(), count);
+        std::shared_ptr<wan::MutableCalendarAttendee> lastCopy;
+        if (count > 0) {
+            lastCopy = list.back()->mutableCopy();
+            list.pop_back();
+        }
+        for (size_t i = 0; i < list.size(); ++i) {
+            ASSERT_TRUE(list[i]) << count << " " << i;
+            EXPECT_EQ(list[i]->email(), "person" + std::to_string(i) + "@example.com") << count;
+            EXPECT_EQ(list[i]->name(), longText + std::to_string(i)) << count;
+        }
+        list.clear();
+        if (lastCopy) EXPECT_EQ(lastCopy->name(), longText + std::to_string(count - 1));
+        ASSERT_TRUE(rule && end) << count;
+        EXPECT_EQ(rule->byDayListOfWeek(), (std::set<int32_t>{1, 3})) << count;
+        EXPECT_EQ(end->hour(), 10) << count;
+        EXPECT_EQ(copyBeforeReads->attendeeList().size(), count) << "a copy made before the first read decodes its own";
+        EXPECT_EQ(copyBeforeReads->recurrenceRule()->freq(), 1) << count;
+    }
+}
+
 TEST_F(RoundTrip, ADailyRuleWhoseValuesAreAllZeroStaysARule) {
     auto event = std::make_shared<wan::MutableCalendarEvent>(db.context);
     event->setRecurrenceRule(std::make_shared<wan::MutableCalendarRecurrence>());  // freq 0: daily
