@@ -10,10 +10,7 @@ namespace wan {
 
 namespace throttle_detail {
 
-bool onMainThread() {
-    auto main = zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread.load();
-    return !main || main->IsCurrentThread();
-}
+bool onMainThread() { return wan::onMainThread(); }
 
 void postToMainThread(std::function<void()> work) { postToMain(std::move(work)); }
 
