@@ -104,5 +104,9 @@ void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
 void addTagRoutes(Router& router);
+// After addMailRoutes: attachment files by mail and file id, sized images.
+void addAttachmentRoutes(Router& router);
+// The answer to an item update of compose signatures; none for other items.
+std::optional<Reply> signatureUpdate(const RouteRequest& request, ServiceState& state);
 
 }  // namespace quenrak::testservice

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/attachment_files.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
@@ -18,6 +19,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
+#include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 
 namespace quenrak::testservice {
@@ -45,6 +47,10 @@ struct StateData {
     CalendarStore calendars;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
+    // Attachment files by mail and file id.
+    AttachmentFiles attachmentFiles;
+    // Compose signatures in folder "8".
+    SignatureStore signatures;
 };
 
 // Thread-safe: every access runs under the state's lock.

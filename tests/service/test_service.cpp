@@ -106,6 +106,7 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addAttachmentRoutes(router_);
     }
 
     ~Impl() { stop(); }
