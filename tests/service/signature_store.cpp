@@ -24,6 +24,15 @@ std::string SignatureStore::put(ItemStore& items, const std::string& account, nl
     items.addFolder(account, kFolderId);
     if (id.empty()) id = "sig-" + std::to_string(++nextId_[account]);
     item["itemId"] = id;
+    // Uploaded images become attachments of the item, as the service files
+    // them.
+    if (item.contains("resourceList") && item["resourceList"].is_array()) {
+        for (auto& resource : item["resourceList"]) {
+            if (!resource.is_object() || !textOf(resource, "id").empty()) continue;
+            resource["id"] = id + "-res-" + std::to_string(++nextResourceId_[account]);
+            resource.erase("tempLocation");
+        }
+    }
     item.erase("action");
     item.erase("folderId");
     items.put(account, kFolderId, id, std::move(item));

@@ -3,7 +3,8 @@
 // folder's items. An update ("v1/items/update", "mails" items of folder "8",
 // or deletes of ids that folder holds) changes the log: action 2 without
 // "itemId" creates the item under a new id, with one modifies it, 3
-// deletes it; the answer names each item's id.
+// deletes it; the answer names each item's id. Images of an item that the
+// service has no id for (uploads, named by their location) get one.
 //
 // Not thread-safe on its own: it lives in the service state and is used
 // under the state's lock.
@@ -37,6 +38,7 @@ public:
 
 private:
     std::map<std::string, uint64_t> nextId_;
+    std::map<std::string, uint64_t> nextResourceId_;
     std::vector<nlohmann::json> received_;
 };
 

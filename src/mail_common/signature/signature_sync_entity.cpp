@@ -127,7 +127,14 @@ bool SignatureSyncEntity::ExistsLocally(const std::shared_ptr<SyncContext>& cont
     if (!row_) return false;
     auto stored = findStored(context);
     if (!stored) return false;
+    // An edit made here and not uploaded yet wins over the service's older
+    // copy: the collection's sync sends it next.
+    keepsLocalEdit_ = stored->needSync();
     auto merged = stored->mutableCopy();
+    if (keepsLocalEdit_) {
+        row_ = merged;
+        return true;
+    }
     applyParsedValues(*merged);
     row_ = merged;
     if (hasResourceList_) writeResources(context);
@@ -167,7 +174,7 @@ void SignatureSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) 
 }
 
 void SignatureSyncEntity::OnModify(const std::shared_ptr<SyncContext>& context) {
-    if (!row_) return;
+    if (!row_ || keepsLocalEdit_) return;
     if (!folderExists(context)) {
         row_.reset();
         return;
@@ -189,7 +196,7 @@ void SignatureSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) 
 }
 
 void SignatureSyncEntity::OnAction(int32_t action, const std::shared_ptr<SyncContext>& context) {
-    if (action != kActionTags || !row_) return;
+    if (action != kActionTags || !row_ || keepsLocalEdit_) return;
     auto stored = findStored(context);
     if (!stored) return;
     const int32_t tags = row_->tagType();

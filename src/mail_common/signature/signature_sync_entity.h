@@ -14,7 +14,8 @@
 // A full sync removes only the rows that are in step with the service
 // (neither local nor marked for upload), with their resource rows: a
 // signature made or changed on the device survives it and is uploaded by
-// the same collection sync.
+// the same collection sync; the service's copy of a signature edited here
+// and not uploaded yet does not overwrite the edit.
 //
 // Threads: every step but `serialize` runs inside the sync's write job;
 // `serialize` runs where the update request is built and only reads.
@@ -71,6 +72,7 @@ private:
     std::shared_ptr<MutableComposeSignature> row_;
     std::vector<std::shared_ptr<AttachmentEntity>> resources_;
     bool hasResourceList_ = false;
+    bool keepsLocalEdit_ = false;
     std::shared_ptr<Signature> signature_;
     int32_t action_ = 0;
 };
