@@ -15,6 +15,7 @@
 // function given to `LocalDelete` is posted to "main" in every case.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,8 +106,8 @@ private:
     void setTagBit(int32_t bit, bool value);
     std::shared_ptr<gem::Context> database() const;
 
-    bool modified_ = false;
-    bool resourcesChanged_ = false;
+    std::atomic<bool> modified_{false};
+    std::atomic<bool> resourcesChanged_{false};
     const std::shared_ptr<Account> account_;
     std::shared_ptr<Attachments> resources_;
     const std::shared_ptr<Shared> shared_;
