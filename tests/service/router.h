@@ -103,6 +103,8 @@ void addItemRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
+// The preview of a stored attachment, as "preview/img/single" answers it.
+Reply storedThumbnail(const RouteRequest& request, ServiceState& state);
 void addTagRoutes(Router& router);
 // After addMailRoutes: attachment files by mail and file id, sized images.
 void addAttachmentRoutes(Router& router);

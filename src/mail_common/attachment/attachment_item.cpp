@@ -11,6 +11,7 @@
 #include "src/mail_common/attachment/download_thumbnail_task.h"
 #include "src/mail_common/attachment/preview_service.h"
 #include "src/mail_common/file/file_module.h"
+#include "src/mail_common/folder/folder_item_tasks.h"
 #include "src/mail_common/tables/attachment_entity.h"
 #include "src/skeleton/biz/get_preview_url_task.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -25,15 +26,6 @@ std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
 }
 
 std::string documentsDirectory() { return SDKContext::sharedInstance()->GetConfigValue(kConfigDocPath); }
-
-void answer(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, const ErrorPtr& error) {
-    if (!callback) return;
-    if (error) {
-        callback->call(error->error_code(), error->error_msg(), error->domain());
-    } else {
-        callback->call(0, "", "");
-    }
-}
 
 // Puts a copy of `source` at `target`, replacing a file there: the copy is
 // made beside the target and renamed over it, so that a failed copy leaves
@@ -145,7 +137,7 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetPreviewURL(
         auto self = weak.lock();
         if (self && success) success->call(self->url);
     };
-    task->failureCallback = [failure](const ErrorPtr& error) { answer(failure, error ? error : MakeError(-1)); };
+    task->failureCallback = [failure](const ErrorPtr& error) { AnswerCallback(failure, error ? error : MakeError(-1)); };
     return queueTask(task) ? task : nullptr;
 }
 
@@ -169,7 +161,7 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
     if (files && files->IsFileExist(path)) {
         const ErrorPtr error = copyToTarget(path, targetPath);
         markDownloaded();
-        answer(completion, error);
+        AnswerCallback(completion, error);
         return nullptr;
     }
     auto module = FileModule::GetInstance();
@@ -179,9 +171,9 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
         if (auto self = weak.lock()) self->markDownloaded();
         // The download lands at the attachment's own file; a save to
         // another place is complete once the copy is there too.
-        answer(completion, copyToTarget(path, targetPath));
+        AnswerCallback(completion, copyToTarget(path, targetPath));
     };
-    auto failure = [completion](const ErrorPtr& error) { answer(completion, error ? error : MakeError(-1)); };
+    auto failure = [completion](const ErrorPtr& error) { AnswerCallback(completion, error ? error : MakeError(-1)); };
     return module->downloadAttachment(attachment_, parentItemId_, spaceId_, ownerEmail_, account_, success, failure,
                                       progress);
 }
@@ -194,7 +186,7 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetThumbnail(
     auto task = std::make_shared<DownloadThumbnailTask>(account_ ? account_->email() : std::string(), data,
                                                         businessType_, "", attachment_->attachmentID(), parentItemId_,
                                                         static_cast<int32_t>(width), static_cast<int32_t>(height));
-    task->failureCallback = [failure](const ErrorPtr& error) { answer(failure, error ? error : MakeError(-1)); };
+    task->failureCallback = [failure](const ErrorPtr& error) { AnswerCallback(failure, error ? error : MakeError(-1)); };
     task->progressCallback = [progress](uint64_t current, uint64_t total, const std::string&) {
         if (progress) progress->call(static_cast<int64_t>(current), static_cast<int64_t>(total));
     };

@@ -9,6 +9,7 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/mail_common/attachment/preview_service.h"
+#include "src/mail_common/folder/folder_item_tasks.h"
 #include "src/mail_common/signature/refresh_signatures_task.h"
 #include "src/mail_common/signature/update_signature_task.h"
 #include "src/mail_common/tables/attachment_entity.h"
@@ -21,15 +22,6 @@ namespace wan {
 namespace {
 
 constexpr const char* kReleasedText = "the signature list was released";
-
-void answer(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, const ErrorPtr& error) {
-    if (!callback) return;
-    if (error) {
-        callback->call(error->error_code(), error->error_msg(), error->domain());
-    } else {
-        callback->call(0, "", "");
-    }
-}
 
 ErrorPtr released() { return std::make_shared<Error>(kErrorCanceled, kReleasedText, false); }
 
@@ -201,14 +193,14 @@ void Signatures::deleteLocally(const std::shared_ptr<Signature>& signature,
                                const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     auto self = shared_from_this();
     // Holds the collection until the reload is queued.
-    signature->LocalDelete([self, callback] { self->LoadSignatures([callback] { answer(callback, nullptr); }); });
+    signature->LocalDelete([self, callback] { self->LoadSignatures([callback] { AnswerCallback(callback, nullptr); }); });
 }
 
 void Signatures::DeleteSignature(const std::shared_ptr<zorvel_gen::Signature>& chosen,
                                  const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     auto signature = std::dynamic_pointer_cast<Signature>(chosen);
     if (!signature) {
-        answer(callback, std::make_shared<Error>(-1, "not a signature of this list", false));
+        AnswerCallback(callback, std::make_shared<Error>(-1, "not a signature of this list", false));
         return;
     }
     if (signature->isLocal()) return deleteLocally(signature, callback);
@@ -216,33 +208,33 @@ void Signatures::DeleteSignature(const std::shared_ptr<zorvel_gen::Signature>& c
     std::weak_ptr<Signatures> weak = weak_from_this();
     task->successCallback = [weak, signature, callback] {
         auto self = weak.lock();
-        if (!self) return answer(callback, released());
+        if (!self) return AnswerCallback(callback, released());
         self->deleteLocally(signature, callback);
     };
-    task->failureCallback = [callback](const ErrorPtr& error) { answer(callback, error ? error : MakeError(-1)); };
+    task->failureCallback = [callback](const ErrorPtr& error) { AnswerCallback(callback, error ? error : MakeError(-1)); };
     queueTask(task);
 }
 
 void Signatures::Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    if (!account_ || account_->emailProtocolType() != 0) return answer(callback, nullptr);
+    if (!account_ || account_->emailProtocolType() != 0) return AnswerCallback(callback, nullptr);
     std::weak_ptr<Signatures> weak = weak_from_this();
     const std::string email = account_->email();
     // The last step: a reload, then the answer.
     auto finish = [weak, callback](const ErrorPtr& failure) {
         auto self = weak.lock();
-        if (!self) return answer(callback, released());
+        if (!self) return AnswerCallback(callback, released());
         postToMain([weak, callback, failure] {
             auto self = weak.lock();
-            if (!self) return answer(callback, released());
-            self->LoadSignatures([callback, failure] { answer(callback, failure); },
-                                 [callback] { answer(callback, released()); });
+            if (!self) return AnswerCallback(callback, released());
+            self->LoadSignatures([callback, failure] { AnswerCallback(callback, failure); },
+                                 [callback] { AnswerCallback(callback, released()); });
         });
     };
     auto refresh = std::make_shared<RefreshSignaturesTask>(SDKContext::sharedInstance(), email);
-    refresh->failureCallback = [callback](const ErrorPtr& error) { answer(callback, error ? error : MakeError(-1)); };
+    refresh->failureCallback = [callback](const ErrorPtr& error) { AnswerCallback(callback, error ? error : MakeError(-1)); };
     refresh->successCallback = [weak, callback, finish, email] {
         auto self = weak.lock();
-        if (!self) return answer(callback, released());
+        if (!self) return AnswerCallback(callback, released());
         self->OnRefreshSignatureSuccess([finish, email](int32_t uploaded, ErrorPtr failure) {
             if (uploaded <= 0) return finish(failure);
             // Uploads gave the service new items: bring them (and their ids'

@@ -56,16 +56,7 @@ Reply image(const RouteRequest& request, ServiceState& state) {
         reply.body.append(static_cast<size_t>(width) * static_cast<size_t>(height), '\x80');
         return reply;
     }
-    const std::string attachId = params.param("attachid").value_or("");
-    const std::string account = params.token.account;
-    return state.with([&](StateData& d) {
-        const std::string* bytes = attachId.empty() ? nullptr : d.mailbox.content(account, attachId);
-        if (!bytes) return Reply::json({{"status", "200002"}, {"message", "thumbnail not found"}});
-        Reply reply;
-        reply.contentType = "image/jpeg";
-        reply.body = *bytes;
-        return reply;
-    });
+    return storedThumbnail(request, state);
 }
 
 }  // namespace

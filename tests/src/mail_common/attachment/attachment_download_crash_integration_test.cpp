@@ -2,9 +2,7 @@
 // each target as it was: an earlier complete copy untouched, and no file
 // where there was none. The parent runs this program again as a child that
 // downloads two files slowly and reports when both are half-way.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,9 +12,9 @@
 #include <thread>
 
 #include "tests/src/mail_common/attachment/attachment_world.h"
+#include "tests/support/child_test.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
 
 namespace attachmenttest {
 namespace {
@@ -61,22 +59,9 @@ TEST(AttachmentDownloadCrashChild, DISABLED_Run) {
 TEST(AttachmentDownloadCrash, AKillMidTransferLeavesEveryTargetAsItWas) {
     quenrak::test::TempDir dir;
     const std::string mark = dir.file("mark");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(std::string(kMarkEnv) + "=" + mark);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=AttachmentDownloadCrashChild.DISABLED_Run";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> argv = {self.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = quenrak::test::spawnTestChild("AttachmentDownloadCrashChild.DISABLED_Run",
+                                                    {std::string(kMarkEnv) + "=" + mark});
+    ASSERT_NE(pid, 0);
 
     const auto deadline = std::chrono::steady_clock::now() + 90s;
     while (!fs::exists(mark) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);

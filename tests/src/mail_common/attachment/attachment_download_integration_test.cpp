@@ -11,15 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int64_t residentBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    }
-    return 0;
-}
-
 class AttachmentDownload : public ::testing::Test {
 protected:
     std::shared_ptr<zorvel_gen::ICancel> download(const std::shared_ptr<wan::Attachment>& row, Outcome& outcome,
