@@ -94,7 +94,8 @@ bool BatchSetMailReadTask::markLocalRows(const std::shared_ptr<gem::ReadWriteCon
     }
     count = changed.size();
     if (!changed.empty() && (!folderMode_ || rebuildsSessions(folder_->type()))) {
-        zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(connection, changed, SessionManager::kMaskRead);
+        zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(connection, changed,
+                                                                             SessionManager::kMaskRead);
     }
     return true;
 }
@@ -105,8 +106,8 @@ void BatchSetMailReadTask::process() {
     }
     auto database = GetContext();
     if (!database) {
-        return CompleteOnMain(shared_from_this(),
-                              std::make_shared<Error>(kNotStoredCode, "the account's user database is not open", false));
+        return CompleteOnMain(shared_from_this(), std::make_shared<Error>(
+                                                      kNotStoredCode, "the account's user database is not open", false));
     }
     std::weak_ptr<BatchSetMailReadTask> weak = weak_from_this();
     auto count = std::make_shared<size_t>(0);

@@ -179,7 +179,8 @@ TEST_F(MarkRead, DraftsAreMarkedWithoutAConversationRebuild) {
 TEST_F(MarkRead, RowsThatCannotBeWrittenFailBeforeAnyRequest) {
     localMails("1", 4, 0);
     serviceMails("1", 4);
-    world.exec("CREATE TRIGGER refuse_read BEFORE UPDATE OF isRead ON Mail BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    world.exec("CREATE TRIGGER refuse_read BEFORE UPDATE OF isRead ON Mail "
+               "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     const auto outcome = world.run(folderTask("1"));
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.calls, 1);
