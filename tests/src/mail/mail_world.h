@@ -32,6 +32,7 @@
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_v1.h"
+#include "driver/queue/cancel_items.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/registry/service_manager.h"
