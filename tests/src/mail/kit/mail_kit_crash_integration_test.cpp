@@ -1,12 +1,12 @@
 // Update batches survive a killed process: a child moves 51 mails, which go
-// out as two offline tasks (49, then 2); the service holds the second while
-// the child is killed with SIGKILL. A second child over the same files
-// sends the second batch again and never the first.
-#include <fcntl.h>
-#include <spawn.h>
+// out as two offline tasks (49, then 2); the service answers the first
+// batch that reaches it and holds the other while the child is killed with
+// SIGKILL. A second child over the same files sends the held batch again
+// and never the answered one.
+#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +18,8 @@
 #include "platform/linux/linux_security_util.h"
 #include "src/mail/agent/mail_agent.h"
 #include "tests/service/auth_support.h"
+#include "tests/support/child_process.h"
 #include "tests/src/mail/mail_world.h"
-
-extern char** environ;
 
 namespace {
 
@@ -98,36 +97,25 @@ TEST(MailKitCrashChild, DISABLED_Run) {
 
 // ---- the parent
 
-std::vector<size_t> updateSizes(MailWorld& world) {
+// The sizes of the update batches that reached the service, in the order
+// they arrived; with `held`, only those the service held.
+std::vector<size_t> updateSizes(MailWorld& world, bool held = false) {
     std::vector<size_t> sizes;
     for (const auto& request : world.world.service.requests()) {
-        if (request.path != "v1/items/update") continue;
+        if (request.path != "v1/items/update" || (held && !request.stalled)) continue;
         if (auto data = testservice::auth_support::dataObject(request)) sizes.push_back((*data)["mails"].size());
     }
     return sizes;
 }
 
 pid_t spawnChild(MailWorld& world, const std::string& dir, const std::string& mode) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.push_back(*e);
-    vars.push_back("QUENRAK_MAILKIT_DIR=" + dir);
-    vars.push_back("QUENRAK_MAILKIT_MODE=" + mode);
-    vars.push_back("QUENRAK_MAILKIT_PORT=" + std::to_string(world.world.service.port()));
-    vars.push_back("QUENRAK_MAILKIT_CLIENT_ID=" + world.world.service.clientId());
-    vars.push_back("QUENRAK_MAILKIT_CLIENT_SECRET=" + world.world.service.clientSecret());
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=MailKitCrashChild.DISABLED_Run";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::vector<char*> argv = {self.data(), filter.data(), disabled.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    EXPECT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = quenrak::test::spawnSelf(
+        "MailKitCrashChild.DISABLED_Run",
+        {"QUENRAK_MAILKIT_DIR=" + dir, "QUENRAK_MAILKIT_MODE=" + mode,
+         "QUENRAK_MAILKIT_PORT=" + std::to_string(world.world.service.port()),
+         "QUENRAK_MAILKIT_CLIENT_ID=" + world.world.service.clientId(),
+         "QUENRAK_MAILKIT_CLIENT_SECRET=" + world.world.service.clientSecret()});
+    EXPECT_GT(pid, 0);
     return pid;
 }
 
@@ -160,15 +148,22 @@ TEST(MailKitCrash, AKilledProcessSendsItsUnfinishedUpdateBatchAgainAndTheFinishe
     waitpid(mover, &status, 0);
     ASSERT_TRUE(stalled);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-    EXPECT_EQ(updateSizes(world), (std::vector<size_t>{49, 2}));
+    // The queue runs both batches at once, so either may reach the service
+    // second and be held; it is nearly always the batch of 2.
+    auto sent = updateSizes(world);
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<size_t>{2, 49}));
+    const auto held = updateSizes(world, true);
+    ASSERT_EQ(held.size(), 1u);
 
     world.world.service.clearScripts("api", "v1/items/update");
     world.world.service.clearRequests();
     const pid_t reloader = spawnChild(world, shared.path(), "reload");
     waitpid(reloader, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(updateSizes(world), std::vector<size_t>{2});
-    // The service moved every mail once: 49 by the first batch, 2 by the resend.
+    EXPECT_EQ(updateSizes(world), held);
+    // The service moved every mail once: one batch before the kill, the held
+    // one after the restart.
     const auto moved =
         world.state([](testservice::StateData& d) { return d.items.items(mailworld::kEmail, "5").size(); });
     EXPECT_EQ(moved, size_t(kMails));
