@@ -12,22 +12,30 @@ namespace {
 
 static_assert(sizeof(long) == 8 && sizeof(long long) == 8, "64-bit integer spellings");
 
-// The process-wide values, built together once. Booleans and null are never
-// allocated again; the empty string and the empty object pointer are what
-// the accessors of other kinds return by reference.
+// The process-wide values, built together once and never destroyed, so a
+// static torn down at exit may still hold or make them. Null and the two
+// booleans are handed out as pointers without an owner: every default-made
+// or copied variant of them then costs no reference counting, which matters
+// because every stored row default-makes several variants.
 struct SharedValues {
-    std::shared_ptr<const ACDValue> null_value = std::make_shared<const ACDNull>();
-    std::shared_ptr<const ACDValue> true_value = std::make_shared<const ACDBoolean>(true);
-    std::shared_ptr<const ACDValue> false_value = std::make_shared<const ACDBoolean>(false);
+    ACDNull null_object;
+    ACDBoolean true_object{true};
+    ACDBoolean false_object{false};
+    std::shared_ptr<const ACDValue> null_value = unowned(&null_object);
+    std::shared_ptr<const ACDValue> true_value = unowned(&true_object);
+    std::shared_ptr<const ACDValue> false_value = unowned(&false_object);
     std::string empty_string;
     std::shared_ptr<IACDKV> empty_object;
+
+    static std::shared_ptr<const ACDValue> unowned(const ACDValue* value) {
+        return std::shared_ptr<const ACDValue>(std::shared_ptr<const ACDValue>(), value);
+    }
 };
 
 const SharedValues& shared() {
-    // Function-local static: thread-safe one-time construction, destroyed at
-    // process exit after every static that used it during its own construction.
-    static const SharedValues values;
-    return values;
+    // Function-local static: thread-safe one-time construction.
+    static const SharedValues* const values = new SharedValues;
+    return *values;
 }
 
 template <typename Target>

@@ -12,9 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/attachment_files.h"
+#include "tests/service/anti_spam_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
@@ -51,6 +53,10 @@ struct StateData {
     AttachmentFiles attachmentFiles;
     // Compose signatures in folder "8".
     SignatureStore signatures;
+    // Per account the black and white lists of addresses.
+    AntiSpamStore antiSpam;
+    // The contents of stored mails' attachments by mail and attachment id.
+    EmlStore eml;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -107,6 +107,9 @@ public:
         addAvatarRoutes(router_);
         addMailRoutes(router_);
         addAttachmentRoutes(router_);
+        addEmlRoutes(router_);
+        addAntiSpamRoutes(router_);
+        addMarkReadRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -1,10 +1,13 @@
 // Reading 10,000 calendar events: through the generated rows with the row
 // cache off (every row built, its five BLOB columns decoded by their
 // getters) next to a raw prepared statement that reads the same columns and
-// parses the same five BLOBs as event messages. Warm reads through the row
-// cache are measured on a 500-row window, which the cache (1,000 rows per
-// table and connection) holds whole, next to the raw reader on the same
-// window.
+// parses the same five BLOBs as event messages. The writer connection is the
+// one whose row cache is off, so both cold readers run there. A reader
+// connection always caches: asked not to look rows up, it still keeps each
+// row it builds and lets the oldest of its 1,000 go, and that figure is
+// printed beside the goal. Warm reads through the row cache are measured on
+// a 500-row window, which the cache holds whole, next to the raw reader on
+// the same window.
 #include <sqlite3.h>
 
 #include <benchmark/benchmark.h>
@@ -100,10 +103,23 @@ std::shared_ptr<gem::Context> filledDatabase() {
     return context;
 }
 
+enum class On { Reader, Writer };
+
+// Runs `fn` on a reader connection, or on the writer (inside a transaction
+// that changes nothing).
+template <typename Fn>
+void onConnection(const std::shared_ptr<gem::Context>& context, On on, Fn&& fn) {
+    if (on == On::Writer) {
+        context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) { fn(c); });
+    } else {
+        context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { fn(c); });
+    }
+}
+
 // Builds every row and asks for its five BLOB columns.
-size_t readGenerated(const std::shared_ptr<gem::Context>& context, const char* sql, bool useCache) {
+size_t readGenerated(const std::shared_ptr<gem::Context>& context, On on, const char* sql, bool useCache) {
     size_t touched = 0;
-    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+    onConnection(context, on, [&](const auto& c) {
         auto query = gem::SQLQuery::prepare(c, sql, false);
         while (query->next()) {
             auto row = wan::CalendarEvent::objectFromQuery(query, 0, useCache);
@@ -122,9 +138,9 @@ struct RawEvent {
     wan::CalendarEventMessage blobs[5];
 };
 
-size_t readRaw(const std::shared_ptr<gem::Context>& context, const char* sql) {
+size_t readRaw(const std::shared_ptr<gem::Context>& context, On on, const char* sql) {
     size_t touched = 0;
-    context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+    onConnection(context, on, [&](const auto& c) {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(c->handle(), sql, -1, &s, nullptr);
         static const int integerColumns[13] = {0, 1, 2, 3, 5, 6, 10, 11, 20, 21, 22, 0, 0};
@@ -152,7 +168,7 @@ size_t readRaw(const std::shared_ptr<gem::Context>& context, const char* sql) {
 void BM_Read10k_Generated(benchmark::State& state) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readGenerated(context, kAll, false);
+    for (auto _ : state) touched = readGenerated(context, On::Writer, kAll, false);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -160,15 +176,31 @@ BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 void BM_Read10k_RawParsed(benchmark::State& state) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context, kAll);
+    for (auto _ : state) touched = readRaw(context, On::Writer, kAll);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+void BM_Read10k_ReaderNoLookUp(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readGenerated(context, On::Reader, kAll, false);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Read10k_ReaderRawParsed(benchmark::State& state) {
+    auto context = filledDatabase();
+    size_t touched = 0;
+    for (auto _ : state) touched = readRaw(context, On::Reader, kAll);
+    state.counters["values"] = static_cast<double>(touched);
+}
+BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void BM_Read500_WarmCache(benchmark::State& state) {
     auto context = filledDatabase();
-    size_t touched = readGenerated(context, kWindow, true);  // fills the cache
-    for (auto _ : state) touched = readGenerated(context, kWindow, true);
+    size_t touched = readGenerated(context, On::Reader, kWindow, true);  // fills the cache
+    for (auto _ : state) touched = readGenerated(context, On::Reader, kWindow, true);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -176,7 +208,7 @@ BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 void BM_Read500_RawParsed(benchmark::State& state) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context, kWindow);
+    for (auto _ : state) touched = readRaw(context, On::Reader, kWindow);
     state.counters["values"] = static_cast<double>(touched);
 }
 BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
@@ -191,6 +223,8 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_Read10k_Generated", "BM_Read10k_RawParsed",
                                 "read of 10,000 events, generated rows without cache / raw statements parsing the BLOBs",
                                 "at most 1.5");
+    reporter.printRealTimeRatio("BM_Read10k_ReaderNoLookUp", "BM_Read10k_ReaderRawParsed",
+                                "read of 10,000 events on a reader, no look-ups but every row kept / raw statements");
     reporter.printRealTimeRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
                                 "read of 500 events, warm row cache / raw statements parsing the BLOBs");
     std::filesystem::remove_all(benchDir());

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "tests/src/mail_common/attachment/attachment_world.h"
-#include "tests/support/child_test.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 
@@ -59,8 +59,8 @@ TEST(AttachmentDownloadCrashChild, DISABLED_Run) {
 TEST(AttachmentDownloadCrash, AKillMidTransferLeavesEveryTargetAsItWas) {
     quenrak::test::TempDir dir;
     const std::string mark = dir.file("mark");
-    const pid_t pid = quenrak::test::spawnTestChild("AttachmentDownloadCrashChild.DISABLED_Run",
-                                                    {std::string(kMarkEnv) + "=" + mark});
+    const pid_t pid =
+        quenrak::test::spawnSelf("AttachmentDownloadCrashChild.DISABLED_Run", {std::string(kMarkEnv) + "=" + mark});
     ASSERT_NE(pid, 0);
 
     const auto deadline = std::chrono::steady_clock::now() + 90s;

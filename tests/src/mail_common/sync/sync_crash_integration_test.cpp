@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/src/mail_common/sync/sync_test_support.h"
-#include "tests/support/child_test.h"
+#include "tests/support/child_process.h"
 
 namespace synctest {
 namespace {
@@ -168,11 +168,11 @@ protected:
 
     // Runs the child until it ends or is killed; true when it was killed.
     bool runChild(const std::string& path, const std::string& at, int killAfterMs) {
-        const pid_t pid = quenrak::test::spawnTestChild(
+        const pid_t pid = quenrak::test::spawnSelf(
             "SyncCrashChild.DISABLED_Run", {"QUENRAK_SYNC_CRASH_DB=" + path,
                                             "QUENRAK_SYNC_CRASH_PORT=" + std::to_string(world.service().port()),
                                             "QUENRAK_SYNC_CRASH_AT=" + at});
-        EXPECT_NE(pid, 0);
+        EXPECT_GT(pid, 0);
         if (killAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
             kill(pid, SIGKILL);
