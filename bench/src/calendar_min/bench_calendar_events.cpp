@@ -165,51 +165,44 @@ size_t readRaw(const std::shared_ptr<gem::Context>& context, On on, const char* 
     return touched;
 }
 
-void BM_Read10k_Generated(benchmark::State& state) {
+// Times `read` over the filled database and reports how many values it
+// touched.
+template <typename Read>
+void timeReads(benchmark::State& state, Read read) {
     auto context = filledDatabase();
     size_t touched = 0;
-    for (auto _ : state) touched = readGenerated(context, On::Writer, kAll, false);
+    for (auto _ : state) touched = read(context);
     state.counters["values"] = static_cast<double>(touched);
+}
+
+void BM_Read10k_Generated(benchmark::State& state) {
+    timeReads(state, [](const auto& c) { return readGenerated(c, On::Writer, kAll, false); });
 }
 BENCHMARK(BM_Read10k_Generated)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Read10k_RawParsed(benchmark::State& state) {
-    auto context = filledDatabase();
-    size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context, On::Writer, kAll);
-    state.counters["values"] = static_cast<double>(touched);
+    timeReads(state, [](const auto& c) { return readRaw(c, On::Writer, kAll); });
 }
 BENCHMARK(BM_Read10k_RawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Read10k_ReaderNoLookUp(benchmark::State& state) {
-    auto context = filledDatabase();
-    size_t touched = 0;
-    for (auto _ : state) touched = readGenerated(context, On::Reader, kAll, false);
-    state.counters["values"] = static_cast<double>(touched);
+    timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kAll, false); });
 }
 BENCHMARK(BM_Read10k_ReaderNoLookUp)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Read10k_ReaderRawParsed(benchmark::State& state) {
-    auto context = filledDatabase();
-    size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context, On::Reader, kAll);
-    state.counters["values"] = static_cast<double>(touched);
+    timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kAll); });
 }
 BENCHMARK(BM_Read10k_ReaderRawParsed)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Read500_WarmCache(benchmark::State& state) {
-    auto context = filledDatabase();
-    size_t touched = readGenerated(context, On::Reader, kWindow, true);  // fills the cache
-    for (auto _ : state) touched = readGenerated(context, On::Reader, kWindow, true);
-    state.counters["values"] = static_cast<double>(touched);
+    readGenerated(filledDatabase(), On::Reader, kWindow, true);  // fills the cache
+    timeReads(state, [](const auto& c) { return readGenerated(c, On::Reader, kWindow, true); });
 }
 BENCHMARK(BM_Read500_WarmCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_Read500_RawParsed(benchmark::State& state) {
-    auto context = filledDatabase();
-    size_t touched = 0;
-    for (auto _ : state) touched = readRaw(context, On::Reader, kWindow);
-    state.counters["values"] = static_cast<double>(touched);
+    timeReads(state, [](const auto& c) { return readRaw(c, On::Reader, kWindow); });
 }
 BENCHMARK(BM_Read500_RawParsed)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
