@@ -17,7 +17,7 @@ PACKAGES="
   libprotobuf-dev protobuf-compiler
   libboost-dev libboost-date-time-dev
   libssl-dev
-  libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev
+  libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
   python3 python3-jinja2 gettext tzdata unicode-data
   rapidjson-dev libsimdjson-dev

@@ -69,6 +69,11 @@ public:
     // left to the item store (mailbox_batch.cpp).
     std::optional<nlohmann::json> updateMails(ItemStore& items, const std::string& account,
                                               const nlohmann::json& data);
+    // "v1/mail/batchsetreadremaining" (mailbox_read.cpp): gives up to
+    // "size" mails of folder "folderId" (or carrying tag "tagId") that are
+    // not in state "read" that state, logged as read changes; answers
+    // {"remaining": how many are still not in it}.
+    nlohmann::json batchSetRead(ItemStore& items, const std::string& account, const nlohmann::json& data);
     // The next move answer leaves out its last item.
     void shortenNextMoveAnswer() { shortenMoveAnswer_ = true; }
     nlohmann::json decorateSyncV1(const std::string& account, const nlohmann::json& request,

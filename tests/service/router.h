@@ -104,5 +104,8 @@ void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
 void addTagRoutes(Router& router);
+void addEmlRoutes(Router& router);
+void addAntiSpamRoutes(Router& router);
+void addMarkReadRoutes(Router& router);
 
 }  // namespace quenrak::testservice

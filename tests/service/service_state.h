@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/anti_spam_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
@@ -45,6 +47,10 @@ struct StateData {
     CalendarStore calendars;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
+    // Per account the black and white lists of addresses.
+    AntiSpamStore antiSpam;
+    // The contents of stored mails' attachments by mail and attachment id.
+    EmlStore eml;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -106,6 +106,9 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addEmlRoutes(router_);
+        addAntiSpamRoutes(router_);
+        addMarkReadRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -7,6 +7,7 @@
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/task/am_task_center.h"
 #include "src/mail/agent/mail_update_handler.h"
+#include "src/mail/task/batch_set_mail_read_task.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail_common/sync/update_items_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
@@ -274,9 +275,7 @@ void QuenRakSyncAgent::scheduleBatch(std::vector<std::shared_ptr<Mail>> batch, i
 
 std::shared_ptr<BizBaseTask> QuenRakSyncAgent::BatchSetMailRead(const std::shared_ptr<Folder>& folder,
                                                                 MailSuccess success, MailFailure failure) {
-    auto& make = QuenRakAgentSeams::shared().markFolderReadTask;
-    auto task = make ? make(account_, folder) : nullptr;
-    if (!task) return nullptr;
+    auto task = std::make_shared<BatchSetMailReadTask>(SDKContext::sharedInstance(), account_->email(), folder, true);
     setCallbacks(task, std::move(success), std::move(failure));
     queue(task, kMarkReadQueueId);
     return task;

@@ -131,14 +131,12 @@ private:
 };
 
 // Work of later parts of the mail kit that the native agent hands tasks to:
-// the folder refresh, the folder mark-read, the send and draft tasks and the
-// server search. Until they are set, the operations build nothing.
+// the folder refresh, the send and draft tasks and the server search. Until
+// they are set, the operations build nothing.
 struct QuenRakAgentSeams {
     std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<Account>&,
                                                const std::vector<std::shared_ptr<Folder>>&, bool sentStatus)>
         refreshTask;
-    std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<Account>&, const std::shared_ptr<Folder>&)>
-        markFolderReadTask;
     std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<Account>&, const std::shared_ptr<Mail>&,
                                                const std::shared_ptr<BigAttachmentPlugin>&, bool draft)>
         sendTask;

@@ -1,7 +1,8 @@
 // A world for the mail kit's tests: the SDK started over the local test
-// service with the mail-common kit and a stand-in for the mail kit's factory
-// (its table step, the "mail" sync entities and the folder trigger handler),
-// one signed-in account whose user database holds the mail tables, its local
+// service with the mail-common kit and the mail kit's factory, whose later
+// layers are stand-ins (a mail module that records its calls and answers
+// them, a global service that records the increments it gets, a "tag"
+// entity factory), one signed-in account whose user database holds the mail tables, its local
 // folders and flag tags, and mail folders both here and on the service
 // (inbox "1", drafts "2", sent "3", trash "4", user folder "5").
 #pragma once
@@ -23,12 +24,16 @@
 #include "gem/sql_query.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/service/mail_persistent_service.h"
+#include "src/mail/service/mail_service_factory.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail_common/folder/folder_data_trigger.h"
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_v1.h"
+#include "driver/queue/cancel_items.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/mail_common/tables/folder_lookup.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "tests/src/skeleton/skeleton_test_support.h"
@@ -50,24 +55,221 @@ struct FolderSpec {
 inline constexpr FolderSpec kFolders[] = {
     {"1", 0, "Inbox"}, {"2", 3, "Drafts"}, {"3", 4, "Sent"}, {"4", 5, "Trash"}, {"5", 8, "Projects"}};
 
-// What the mail kit's factory does for these tests.
-class MailTestFactory final : public wan::ServiceFactory {
+// The mail module's stand-in: records each call (operation, row count,
+// account) and answers it at once on "main" with the scripted outcome.
+class StandInMailModule final : public wan::MailModuleApi {
 public:
-    std::string GetName() override { return "mail"; }
-    wan::PersistentService* GetPersistentService() override { return &persistent_; }
-    void LoadAccountIndependentService(wan::SDKRoot* root) override {
-        static auto* entities = new wan::MailSyncEntityFactory();
-        wan::ISyncEntityFactory::Register(wan::MailSyncEntity::kItemType, entities);
-        if (auto trigger = wan::FolderDataTrigger::GetInstance(root)) {
-            trigger->AddHandler(std::make_shared<wan::MailFolderTriggerHandler>());
-        }
+    struct Call {
+        std::string op;
+        size_t rows = 0;
+        int64_t value = 0;  // flag, read state or target folder rid
+        std::vector<int64_t> rids;
+    };
+
+    void RegisterEmlConvertServiceFactory(int32_t protocol,
+                                          const std::shared_ptr<wan::EmlConvertServiceFactory>& factory) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        emlFactories[protocol] = factory;
     }
-    void CreateService(const std::shared_ptr<wan::User>&) override {}
-    void ReleaseService(wan::User&) override {}
-    void ResetService(const std::shared_ptr<wan::User>&) override {}
+    void setPushPolicy(int32_t policy) override { pushPolicy = policy; }
+    void addSendStatusListener(const std::shared_ptr<zorvel_gen::MailSendStatusListener>& l) override {
+        listeners.push_back(l);
+    }
+    void removeAllSendStatusListeners() override { listeners.clear(); }
+
+    void changeFlagStatus(const wan::MailRows& m, zorvel_gen::FlagType f, const std::shared_ptr<wan::Account>&,
+                          wan::MailSuccess s, wan::MailFailure e) override {
+        record("changeFlagStatus", rids(m), static_cast<int64_t>(f), s, e);
+    }
+    void changeReadStatus(const wan::MailRows& m, bool read, const std::shared_ptr<wan::Account>&, wan::MailSuccess s,
+                          wan::MailFailure e) override {
+        record("changeReadStatus", rids(m), read, s, e);
+    }
+    void moveMails(const wan::MailRows& m, const std::shared_ptr<wan::Folder>& folder,
+                   const std::shared_ptr<wan::Account>&, wan::MailSuccess s, wan::MailFailure e) override {
+        record("moveMails", rids(m), folder ? static_cast<int64_t>(folder->rid()) : 0, s, e);
+    }
+    void deleteMails(const wan::MailRows& m, const std::shared_ptr<wan::Account>&, wan::MailSuccess s,
+                     wan::MailFailure e) override {
+        record("deleteMails", rids(m), 0, s, e);
+    }
+    void localDeleteMails(const wan::MailRows& m, const std::shared_ptr<wan::Account>&) override {
+        record("localDeleteMails", rids(m), 0, nullptr, nullptr);
+    }
+    void changeSessionsFlagStatus(const wan::SessionRows& r, zorvel_gen::FlagType f,
+                                  const std::shared_ptr<wan::Account>&, wan::MailSuccess s, wan::MailFailure e) override {
+        record("changeSessionsFlagStatus", rids(r), static_cast<int64_t>(f), s, e);
+    }
+    void changeSessionsReadStatus(const wan::SessionRows& r, bool read, const std::shared_ptr<wan::Account>&,
+                                  wan::MailSuccess s, wan::MailFailure e) override {
+        record("changeSessionsReadStatus", rids(r), read, s, e);
+    }
+    void moveSessions(const wan::SessionRows& r, const std::shared_ptr<wan::Folder>& folder,
+                      const std::shared_ptr<wan::Account>&, wan::MailSuccess s, wan::MailFailure e) override {
+        record("moveSessions", rids(r), folder ? static_cast<int64_t>(folder->rid()) : 0, s, e);
+    }
+    void deleteSessions(const wan::SessionRows& r, const std::shared_ptr<wan::Account>&, wan::MailSuccess s,
+                        wan::MailFailure e) override {
+        record("deleteSessions", rids(r), 0, s, e);
+    }
+
+    std::shared_ptr<zorvel_gen::ICancel> loadMailDetailWithMailID(
+        const std::string&, const std::shared_ptr<wan::Account>&, std::function<void(const std::shared_ptr<wan::Mail>&)>,
+        wan::MailFailure failure) override {
+        record("loadMailDetailWithMailID", {}, 0, nullptr, failure, true);
+        return std::make_shared<wan::CancelItems>();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> searchMailsBetweenWith(
+        const std::string& address, const std::shared_ptr<wan::Account>&, int32_t, int32_t limit,
+        std::function<void(const std::string&, const wan::MailRows&)> success,
+        std::function<void(const std::string&, const wan::ErrorPtr&)> failure) override {
+        record("searchMailsBetweenWith", {}, limit, nullptr, nullptr);
+        auto rows = betweenMails;
+        const bool fail = failNext;
+        wan::postToMain([=] {
+            if (fail) {
+                failure(address, std::make_shared<wan::Error>(500, "search failed", false));
+            } else {
+                success(address, rows);
+            }
+        });
+        return std::make_shared<wan::CancelItems>();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> searchAttendees(
+        const std::string&, const std::shared_ptr<wan::Account>&, int32_t maxCount,
+        std::function<void(const std::vector<std::shared_ptr<wan::Attendee>>&)> success,
+        wan::MailFailure failure) override {
+        record("searchAttendees", {}, maxCount, nullptr, nullptr);
+        auto found = attendees;
+        const bool fail = failNext;
+        wan::postToMain([=] {
+            if (fail) {
+                failure(std::make_shared<wan::Error>(500, "search failed", false));
+            } else {
+                success(found);
+            }
+        });
+        return std::make_shared<wan::CancelItems>();
+    }
+    void queryComposingMails(const std::shared_ptr<wan::Account>&, bool,
+                             std::function<void(const wan::MailRows&)> done) override {
+        record("queryComposingMails", {}, 0, nullptr, nullptr);
+        wan::postToMain([done] { done({}); });
+    }
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreUnreadMails(
+        const std::shared_ptr<wan::Folder>&, const std::shared_ptr<wan::Mail>& last, int32_t length,
+        const std::shared_ptr<wan::Account>&, std::function<void(const wan::MailRows&)> success,
+        wan::MailFailure failure) override {
+        record("loadMoreUnreadMails", last ? std::vector<int64_t>{static_cast<int64_t>(last->rid())} : std::vector<int64_t>{},
+               length, [success] { success({}); }, failure);
+        return std::make_shared<wan::CancelItems>();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> importAttachmentEML(
+        const std::shared_ptr<wan::Account>&, const std::string&, const std::string&, const std::string&,
+        std::function<void(const std::shared_ptr<wan::Mail>&)>, wan::MailFailure failure) override {
+        record("importAttachmentEML", {}, 0, nullptr, failure, true);
+        return std::make_shared<wan::CancelItems>();
+    }
+
+    std::vector<Call> calls() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls_;
+    }
+
+    // Answers failures with this code from the next call on (0: success).
+    std::atomic<int64_t> failCode{0};
+    std::atomic<bool> failNext{false};
+    std::atomic<int32_t> pushPolicy{-1};
+    std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> listeners;
+    std::map<int32_t, std::shared_ptr<wan::EmlConvertServiceFactory>> emlFactories;
+    wan::MailRows betweenMails;
+    std::vector<std::shared_ptr<wan::Attendee>> attendees;
+    std::mutex mutex;
 
 private:
-    wan::MailPersistentService persistent_;
+    template <class Rows>
+    static std::vector<int64_t> rids(const Rows& rows) {
+        std::vector<int64_t> out;
+        for (const auto& row : rows) out.push_back(row ? static_cast<int64_t>(row->rid()) : 0);
+        return out;
+    }
+    void record(const std::string& op, std::vector<int64_t> rowRids, int64_t value, wan::MailSuccess success,
+                wan::MailFailure failure, bool fails = false) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            calls_.push_back({op, rowRids.size(), value, std::move(rowRids)});
+        }
+        const int64_t code = fails ? 404 : failCode.load();
+        wan::postToMain([success, failure, code] {
+            if (code != 0) {
+                if (failure) failure(std::make_shared<wan::Error>(code, "stand-in failure", false));
+            } else if (success) {
+                success();
+            }
+        });
+    }
+    std::vector<Call> calls_;
+};
+
+// A callback that records every answer it gets (code and message).
+class Answers final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t code, const std::string& message, const std::string&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        codes_.push_back(code);
+        messages_.push_back(message);
+    }
+    std::vector<int64_t> codes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return codes_;
+    }
+    size_t count() { return codes().size(); }
+
+private:
+    std::mutex mutex_;
+    std::vector<int64_t> codes_;
+    std::vector<std::string> messages_;
+};
+
+// The global mail service's stand-in: counts the increments it gets.
+class StandInGlobalService final : public wan::MailGlobalServiceApi {
+public:
+    void SetUp(bool isPhone) override { phone = isPhone ? 1 : 0; }
+    void OnIncrement(const std::shared_ptr<const wan::IncrementDataGroup>&) override { increments++; }
+    void OnResponseUpdate(const std::shared_ptr<wan::MutableCalendar>&, const std::shared_ptr<wan::MutableCalendarEvent>&,
+                          int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) override {}
+    std::atomic<int> increments{0};
+    std::atomic<int> phone{-1};
+};
+
+class StandInTagEntities final : public wan::ISyncEntityFactory {
+public:
+    std::shared_ptr<wan::ISyncEntity> Create() override { return nullptr; }
+};
+
+// The stand-ins of the layers above the mail service, as the factory finds
+// them. The module and the global service made last are kept for checks.
+struct StandIns {
+    static StandIns& shared() {
+        static StandIns* instance = new StandIns();
+        return *instance;
+    }
+    void install() {
+        wan::MailKitSeams::Update([this](wan::MailKitSeams& seams) {
+            seams.module = [this](const std::shared_ptr<wan::SDKContext>&) {
+                module = std::make_shared<StandInMailModule>();
+                return module;
+            };
+            seams.globalService = [this](wan::ObjectPool*) {
+                global = std::make_shared<StandInGlobalService>();
+                return global;
+            };
+            static auto* tags = new StandInTagEntities();
+            seams.tagEntities = tags;
+        });
+    }
+    std::shared_ptr<StandInMailModule> module;
+    std::shared_ptr<StandInGlobalService> global;
 };
 
 // Notices of one name, with the thread they came on.
@@ -104,10 +306,11 @@ public:
     MailWorld() {
         static bool registered = [] {
             wan::ServiceManager::RegistServiceFactory(new wan::CommonBizFactory());
-            wan::ServiceManager::RegistServiceFactory(new MailTestFactory());
+            wan::ServiceManager::RegistServiceFactory(new wan::MailServiceFactory());
             return true;
         }();
         (void)registered;
+        StandIns::shared().install();
         world.Start();
         account = world.module->SignIn(kEmail);
         database = wan::SDKContext::sharedInstance()->GetContext(kEmail);

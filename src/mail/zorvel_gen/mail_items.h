@@ -1,0 +1,129 @@
+// The generated interfaces of the mail kit's view objects as the mail
+// service hands them out: a mail, a conversation, a tag, an attachment of a
+// mail, and the callbacks that carry them. Only the operations the service
+// and its batch changes use are declared here; the view-object kits add
+// theirs. Slot order is the order below.
+//
+// Threads: a view object is used from the thread of the list or the call
+// that made it ("main" for the user interface); callbacks are called at
+// most once, on a core thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/zorvel_gen/callbacks.h"
+#include "src/mail_common/zorvel_gen/folder_item.h"
+
+namespace zorvel_gen {
+
+// The flag of a mail: none, the red flag (tag "1"), the complete flag ("2").
+enum class FlagType : int32_t { None = 0, Red = 1, Complete = 2 };
+
+class MailItem {
+public:
+    virtual ~MailItem() = default;
+    virtual int64_t rid() = 0;
+    virtual std::string itemId() = 0;
+    virtual std::string subject() = 0;
+    virtual bool unread() = 0;
+    virtual FlagType flag() = 0;
+    virtual void set_flag(FlagType flag) = 0;
+    virtual void set_unread(bool unread) = 0;
+    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void Delete(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+};
+
+class Conversation {
+public:
+    virtual ~Conversation() = default;
+    virtual int64_t rid() = 0;
+    virtual std::string conversationId() = 0;
+    virtual void set_flag(FlagType flag) = 0;
+    virtual void MarkAsRead(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void MarkAsUnRead(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void Delete(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+};
+
+class TagItem {
+public:
+    virtual ~TagItem() = default;
+    // The tag's value (its id on the service), as text.
+    virtual std::string tagId() = 0;
+    virtual int64_t rid() = 0;
+};
+
+class AttachmentItem {
+public:
+    virtual ~AttachmentItem() = default;
+    virtual std::string fileName() = 0;
+    virtual std::string attachmentId() = 0;
+    // The server id of the mail the attachment belongs to.
+    virtual std::string itemId() = 0;
+};
+
+// A draft being composed; the compose kit declares its operations.
+class MailDraft {
+public:
+    virtual ~MailDraft() = default;
+};
+
+// A search over the account's mails; the search kit declares its operations.
+class MailFinder {
+public:
+    virtual ~MailFinder() = default;
+};
+
+// The sidebar's tree of folders and tags; the tree kit declares its
+// operations.
+class MailDirectoryTree {
+public:
+    virtual ~MailDirectoryTree() = default;
+};
+
+class MailItemCallback {
+public:
+    virtual ~MailItemCallback() = default;
+    // `item` may be null.
+    virtual void call(const std::shared_ptr<MailItem>& item) = 0;
+};
+
+class MailItemsCallback {
+public:
+    virtual ~MailItemsCallback() = default;
+    virtual void call(const std::vector<std::shared_ptr<MailItem>>& items) = 0;
+};
+
+class AttachmentItemsCallback {
+public:
+    virtual ~AttachmentItemsCallback() = default;
+    virtual void call(const std::vector<std::shared_ptr<AttachmentItem>>& items) = 0;
+};
+
+class DraftsCallback {
+public:
+    virtual ~DraftsCallback() = default;
+    virtual void call(const std::vector<std::shared_ptr<MailDraft>>& drafts) = 0;
+};
+
+// Told of the sending of mails: progress, completion, failure, and each
+// change of a mail's sending step (mail rid as text, step, error code).
+class MailSendStatusListener {
+public:
+    virtual ~MailSendStatusListener() = default;
+    virtual void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total) = 0;
+    virtual void onMailSendComplete(const std::string& mailId) = 0;
+    virtual void onMailSendFailure(const std::string& mailId, int64_t code, const std::string& message) = 0;
+    virtual void onMailSendStateChange(const std::string& mailId, int32_t step, int32_t errorCode) = 0;
+};
+
+// The process-wide mail service (new-mail announcements, crawl policy).
+class MailGlobalService {
+public:
+    virtual ~MailGlobalService() = default;
+};
+
+}  // namespace zorvel_gen
