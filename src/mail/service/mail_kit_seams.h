@@ -12,8 +12,8 @@
 // - `MailRevokeTaskCache` (user slot 3) and `RevokeStatusRefresher` (user
 //   slot 11): kept empty here; the recall layer fills them.
 // - `MailKitSeams`: the makers of the above and of the tasks and view
-//   objects of later layers (unread mails of a tag, recall list, drafts, finder, directory tree, the
-//   "tag" sync entities, the protocol-0 EML factory).
+//   objects of later layers (unread mails of a tag, recall list, drafts,
+//   finder, directory tree, the "tag" sync entities).
 //
 // Threads: the makers are set during start-up (or by a test) and read under
 // a lock; the interfaces say their own threads.
@@ -159,10 +159,9 @@ private:
 struct MailKitSeams {
     using ModuleMaker = std::function<std::shared_ptr<MailModuleApi>(const std::shared_ptr<SDKContext>&)>;
     using GlobalServiceMaker = std::function<std::shared_ptr<MailGlobalServiceApi>(ObjectPool* pool)>;
-    using EmlFactoryMaker = std::function<std::shared_ptr<EmlConvertServiceFactory>()>;
     // Tasks: each answers a task not yet queued (null: none can be made).
-    // The folder refresh and a folder's mark-read are the agent's makers
-    // (`QuenRakAgentSeams`). The task and a reader of its result list once it has succeeded.
+    // The folder refresh is the agent's maker (`QuenRakAgentSeams`). The
+    // task and a reader of its result list once it has succeeded.
     struct TagMailsTask {
         std::shared_ptr<BizBaseTask> task;
         std::function<MailRows()> result;
@@ -183,7 +182,6 @@ struct MailKitSeams {
     ModuleMaker module;
     GlobalServiceMaker globalService;
     ISyncEntityFactory* tagEntities = nullptr;
-    EmlFactoryMaker emlFactory;
     TagMailsTaskMaker tagMailsTask;
     RevokeListTaskMaker revokeListTask;
     // `from` null: a new empty draft; else the draft loaded from the mail.

@@ -10,6 +10,7 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/service/batch_action.h"
 #include "src/mail/service/mail_service.h"
+#include "src/mail/task/batch_set_mail_read_task.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/biz/biz_base_task.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -129,10 +130,9 @@ void MailService::DeleteConversations(const Conversations& conversations, const 
 
 void MailService::MarkAllRead(const std::shared_ptr<zorvel_gen::FolderItem>& folder, const Callback& callback) {
     auto [success, failure] = CallbackAdapters(callback);
-    auto& make = QuenRakAgentSeams::shared().markFolderReadTask;
     auto row = folderRowOf(folder);
-    auto task = make && row ? make(account(), row) : nullptr;
-    queueTask(task, kMarkReadQueueId, std::move(success), std::move(failure), "mark-read task not available");
+    auto task = row ? std::make_shared<BatchSetMailReadTask>(context_, GetName(), row, true) : nullptr;
+    queueTask(task, kMarkReadQueueId, std::move(success), std::move(failure), "folder is not exist");
 }
 
 void MailService::RefreshAllRevokeStatus(const Callback& callback) {

@@ -7,6 +7,7 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/agent/mail_update_handler.h"
 #include "src/mail/codec/mail_sync_entity.h"
+#include "src/mail/eml/eml_convert_service.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/service/mail_service.h"
@@ -45,9 +46,7 @@ void MailServiceFactory::LoadAccountIndependentService(SDKRoot* root) {
     auto module = seams.module ? seams.module(context) : nullptr;
     if (module) {
         root->Set(module);
-        if (seams.emlFactory) {
-            if (auto eml = seams.emlFactory()) module->RegisterEmlConvertServiceFactory(0, eml);
-        }
+        module->RegisterEmlConvertServiceFactory(0, std::make_shared<QuenrakEmlConvertServiceFactory>());
     } else {
         LogWarning(kModule, "LoadAccountIndependentService", "", "%s", "no mail module in this process");
     }

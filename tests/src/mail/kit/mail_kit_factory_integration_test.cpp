@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "src/mail/agent/mail_agent.h"
+#include "src/mail/eml/eml_convert_service.h"
 #include "src/mail/service/mail_service.h"
 #include "src/mail/service/mail_service_factory.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
@@ -40,6 +41,10 @@ TEST(MailKitFactory, SetUpFillsTheProcessSlotsAndRegistrations) {
     EXPECT_NE(wan::ISyncEntityFactory::Find("tag"), nullptr);
     EXPECT_NE(wan::UpdateHandlerFactoryContainerData::sharedInstance().Find("mails"), nullptr);
     EXPECT_EQ(StandIns::shared().module->pushPolicy, 1);
+    // The native EML service serves protocol 0 through the module.
+    EXPECT_NE(std::dynamic_pointer_cast<wan::QuenrakEmlConvertServiceFactory>(
+                  StandIns::shared().module->emlFactories[0]),
+              nullptr);
     // The native agent serves protocol 0 and, as fallback, any other.
     auto other = std::make_shared<wan::MutableAccount>();
     other->setEmail("x@example.com");
