@@ -132,17 +132,22 @@ void MailModule::changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType fl
     auto db = database(account);
     if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
     auto changed = std::make_shared<MailRows>();
+    // Mails that carried the other flag: the service adds flag tags, so the
+    // old one is cleared there before the new one is set.
+    auto switched = std::make_shared<MailRows>();
     const auto wanted = static_cast<int32_t>(flag);
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
     auto rows = distinct(mails);
     writeThen(
         db, answer,
-        [rows, wanted, changed](const Connection& c) {
+        [rows, wanted, changed, switched](const Connection& c) {
             // Every given mail is written and sent, also one already flagged
             // as wanted: the service may not hold the flag yet.
             for (const auto& mail : rows) {
                 auto copy = mail->mutableCopy();
-                if (MailUtil::flagTypeFromTags(copy->tags()) != wanted) {
+                const int32_t current = MailUtil::flagTypeFromTags(copy->tags());
+                if (wanted != 0 && current != 0 && current != wanted) switched->push_back(copy);
+                if (current != wanted) {
                     copy->setTags(MailUtil::tagsWithFlagType(copy->tags(), wanted));
                     copy->setFlagType(wanted);
                 }
@@ -152,13 +157,17 @@ void MailModule::changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType fl
             rebuild(c, *changed, SessionManager::kMaskFlags);
             return true;
         },
-        [weakSelf, answer, changed, account, wanted] {
+        [weakSelf, answer, changed, switched, account, wanted] {
             auto self = weakSelf.lock();
             if (!self) return answer->Fail(kUnsupportedCode, "module gone");
             if (changed->empty()) return answer->Succeed();
             auto agent = self->syncAgent(account, "changeFlagStatus");
             if (!agent) return answer->Fail(kUnsupportedCode, "sync agent not found");
-            agent->ChangeFlagStatus(*changed, wanted, answer->successFunction(), answer->failureFunction());
+            auto set = [agent, changed, wanted, answer] {
+                agent->ChangeFlagStatus(*changed, wanted, answer->successFunction(), answer->failureFunction());
+            };
+            if (switched->empty()) return set();
+            agent->ChangeFlagStatus(*switched, 0, set, answer->failureFunction());
         });
 }
 
@@ -279,7 +288,13 @@ void MailModule::changeMailTags(const MailRows& mails, const std::set<std::strin
                 if (!self) return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
                 auto add = [=] {
                     if (split.next.empty()) return partSuccess();
-                    self->addTagsOnMails({fresh}, split.next, account, partSuccess, partFailure);
+                    // Read again: the removal has just rewritten the row.
+                    std::shared_ptr<Mail> current;
+                    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& r) {
+                        current = Mail::objectWithRID(fresh->rid(), r);
+                    });
+                    if (!current) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
+                    self->addTagsOnMails({current}, split.next, account, partSuccess, partFailure);
                 };
                 if (split.removed.empty()) return add();
                 self->removeTagsOnMails(

@@ -1,0 +1,255 @@
+// The mail world with the real mail module in slot 8, the agents' server
+// search on the account's engine, a recording conversation rebuild, and
+// stand-ins for the mail tasks of later layers (the folder refresh and the
+// send task) that send the real requests to the local test service and
+// store the answers with the mail codec.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/mail/agent/mail_agent.h"
+#include "src/mail/codec/mail_sync_entity.h"
+#include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail/module/mail_module.h"
+#include "src/mail/module/mail_search_engine.h"
+#include "src/mail/requests/mail_requests.h"
+#include "src/mail/service/sdk_config_data.h"
+#include "src/mail/session/session_manager.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/sync/sync_registry.h"
+#include "src/mail_common/sync/sync_service_v1.h"
+#include "src/skeleton/biz/biz_base_task.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "tests/service/auth_support.h"
+#include "tests/src/mail/mail_world.h"
+
+namespace moduleworld {
+
+using mailworld::json;
+using quenrak::test::runMainUntil;
+
+// The folder refresh: a full sync of each folder through the sync engine.
+class RefreshStandInTask final : public wan::BizBaseTask, public std::enable_shared_from_this<RefreshStandInTask> {
+public:
+    RefreshStandInTask(std::shared_ptr<wan::Account> account, std::vector<std::shared_ptr<wan::Folder>> folders)
+        : BizBaseTask(wan::SDKContext::sharedInstance(), std::move(account)), folders_(std::move(folders)) {}
+    const char* className() override { return "RefreshStandInTask"; }
+    void process() override {
+        wan::SyncServiceV1::ParentList parents;
+        for (const auto& folder : folders_) {
+            auto entity = std::make_shared<wan::MailFolderSyncEntity>();
+            entity->InitWithFolder(folder);
+            parents.push_back(entity);
+        }
+        auto db = GetContext();
+        auto service = db ? wan::GetSyncService<wan::SyncServiceV1>(accountKey, db) : nullptr;
+        if (!service || parents.empty()) return complete(std::make_shared<wan::Error>(300, "no sync", false));
+        pending_ = parents.size();
+        std::weak_ptr<RefreshStandInTask> weak = weak_from_this();
+        service->SyncItemsInParents(
+            parents, 0, wan::MailSyncEntity::kItemType,
+            [weak](bool ok, int32_t code, const std::string& message, const wan::SyncEntityList&, bool willContinue) {
+                auto self = weak.lock();
+                if (!self || willContinue || self->pending_ == 0) return;
+                if (!ok && !self->error_) self->error_ = std::make_shared<wan::Error>(code ? code : 300, message, false);
+                // A failed request answers for all its parents at once.
+                self->pending_ = !ok && code != 0 ? 0 : self->pending_ - 1;
+                if (self->pending_ == 0) {
+                    auto error = self->error_;
+                    wan::postToMain([self, error] { self->complete(error); });
+                }
+            },
+            500, 0);
+    }
+
+private:
+    std::vector<std::shared_ptr<wan::Folder>> folders_;
+    size_t pending_ = 0;
+    wan::ErrorPtr error_;
+};
+
+// The send task: "v1/items/update" with the mail; a send then files the
+// row in the sent folder under the service's id, a draft keeps its folder.
+class SendStandInTask final : public wan::BizBaseTask, public std::enable_shared_from_this<SendStandInTask> {
+public:
+    SendStandInTask(std::shared_ptr<wan::Account> account, std::shared_ptr<wan::Mail> mail, bool draft)
+        : BizBaseTask(wan::SDKContext::sharedInstance(), std::move(account)), mail_(std::move(mail)), draft_(draft) {}
+    const char* className() override { return "SendStandInTask"; }
+    void process() override {
+        auto db = GetContext();
+        std::shared_ptr<wan::MailBody> body;
+        if (db) db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { body = mail_->mailBody(c); });
+        auto entity = std::make_shared<wan::MailSyncEntity>(mail_, body, std::vector<std::shared_ptr<wan::Attachment>>(),
+                                                            draft_, false);
+        entity->SetContext(db);
+        auto request = std::make_shared<wan::ApiSendMailRequest>(entity);
+        std::weak_ptr<SendStandInTask> weak = weak_from_this();
+        request->onSuccess = [weak, db](const std::shared_ptr<wan::ApiBaseResponse>& response) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto answer = std::dynamic_pointer_cast<wan::ApiSendMailResponse>(response);
+            const std::string itemId = answer && answer->result ? answer->result->itemId : std::string();
+            const bool draft = self->draft_;
+            auto mail = self->mail_;
+            db->executeWrite(
+                [mail, itemId, draft](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                      gem::TransactionCompletion&) {
+                    auto copy = mail->mutableCopy();
+                    copy->setItemID(itemId);
+                    if (!draft) {
+                        if (auto sent = wan::GetFolderWithType(c, 4)) copy->setFolder(sent);
+                    }
+                    copy->updateObject(c);
+                },
+                [self](const gem::TransactionResult& result) {
+                    auto error = result.committed() ? nullptr : std::make_shared<wan::Error>(300, result.message, false);
+                    wan::postToMain([self, error] { self->complete(error); });
+                });
+        };
+        request->onFailure = [weak](const std::shared_ptr<wan::ApiBaseResponse>& response) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto error = std::make_shared<wan::Error>(response ? response->resultCode : -999,
+                                                      response ? response->resultMsg : std::string(), false);
+            wan::postToMain([self, error] { self->complete(error); });
+        };
+        sendRequest(request);
+    }
+
+private:
+    std::shared_ptr<wan::Mail> mail_;
+    bool draft_;
+};
+
+// A conversation rebuild that records its calls (mask, rids) and, for the
+// tests' lists, writes one Session row per sessionID of the mails.
+struct RebuildLog {
+    struct Call {
+        int32_t mask;
+        std::vector<int64_t> rids;
+    };
+    std::mutex mutex;
+    std::vector<Call> calls;
+    std::vector<Call> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return calls;
+    }
+};
+
+struct Outcome {
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    std::atomic<int64_t> code{0};
+    std::atomic<bool> offMain{false};
+    wan::MailSuccess success() {
+        return [this] {
+            if (!wan::onMainThread()) offMain = true;
+            successes++;
+        };
+    }
+    wan::MailFailure failure() {
+        return [this](const wan::ErrorPtr& error) {
+            if (!wan::onMainThread()) offMain = true;
+            code = error ? error->error_code() : -1;
+            failures++;
+        };
+    }
+    int calls() const { return successes + failures; }
+};
+
+class ModuleWorld {
+public:
+    ModuleWorld() {
+        module = wan::MailModule::Create(wan::SDKContext::sharedInstance());
+        wan::SDKRoot::Process()->Set(module);
+        wan::MailModule::InstallServerSearch();
+        auto& seams = wan::QuenRakAgentSeams::shared();
+        savedSeams = seams;
+        seams.refreshTask = [](const std::shared_ptr<wan::Account>& account,
+                               const std::vector<std::shared_ptr<wan::Folder>>& folders,
+                               bool) -> std::shared_ptr<wan::BizBaseTask> {
+            return std::make_shared<RefreshStandInTask>(account, folders);
+        };
+        seams.sendTask = [](const std::shared_ptr<wan::Account>& account, const std::shared_ptr<wan::Mail>& mail,
+                            const std::shared_ptr<wan::BigAttachmentPlugin>&,
+                            bool draft) -> std::shared_ptr<wan::BizBaseTask> {
+            return std::make_shared<SendStandInTask>(account, mail, draft);
+        };
+        auto log = rebuilds;
+        zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(
+            [log](const std::shared_ptr<gem::ReadWriteConnection>&, const std::vector<std::shared_ptr<wan::Mail>>& mails,
+                  int32_t mask) {
+                RebuildLog::Call call{mask, {}};
+                for (const auto& mail : mails) call.rids.push_back(static_cast<int64_t>(mail->rid()));
+                std::lock_guard<std::mutex> lock(log->mutex);
+                log->calls.push_back(std::move(call));
+            });
+    }
+    ~ModuleWorld() {
+        quenrak::test::flushWrites(world.database);
+        quenrak::test::drainMain();
+        zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(nullptr);
+        wan::QuenRakAgentSeams::shared() = savedSeams;
+        wan::MailSearchEngine::Reset();
+    }
+
+    // Files `count` mails in the service folder, `perSession` to a
+    // conversation, dated a minute apart from `baseMs`; syncs the folder.
+    std::vector<std::string> seed(const std::string& folderId, size_t count, size_t perSession = 3,
+                                  int64_t baseMs = 1700000000000, const std::string& prefix = "m") {
+        std::vector<std::string> ids;
+        for (size_t i = 0; i < count; ++i) {
+            auto mail = mailworld::serverMail(prefix + std::to_string(i), "a@example.com", baseMs + int64_t(i) * 60000);
+            mail["sessionId"] = prefix + "-s" + std::to_string(i / perSession);
+            ids.push_back(world.file(folderId, mail));
+        }
+        EXPECT_TRUE(world.sync(folderId).ok);
+        return ids;
+    }
+
+    std::vector<std::shared_ptr<wan::Mail>> mails(const std::vector<std::string>& ids) {
+        std::vector<std::shared_ptr<wan::Mail>> rows;
+        for (const auto& id : ids) rows.push_back(world.mail(id));
+        return rows;
+    }
+
+    // The data objects of the requests to `path`.
+    std::vector<json> requests(const std::string& path) {
+        std::vector<json> out;
+        for (const auto& request : world.world.service.requests()) {
+            if (request.path != path) continue;
+            if (auto data = quenrak::testservice::auth_support::dataObject(request)) out.push_back(*data);
+        }
+        return out;
+    }
+
+    // Waits for the answer, then for the writes and "main" to settle.
+    void wait(const Outcome& outcome, int calls = 1) {
+        EXPECT_TRUE(runMainUntil([&] { return outcome.calls() >= calls; }));
+        quenrak::test::flushWrites(world.database);
+        quenrak::test::drainMain();
+    }
+
+    // A copy of the service's mail (null when it holds none).
+    json serviceMail(const std::string& id) {
+        return world.state([&](quenrak::testservice::StateData& d) {
+            const json* mail = d.mailbox.mail(mailworld::kEmail, id);
+            return mail ? *mail : json();
+        });
+    }
+
+    mailworld::MailWorld world;
+    std::shared_ptr<wan::MailModule> module;
+    std::shared_ptr<RebuildLog> rebuilds = std::make_shared<RebuildLog>();
+    wan::QuenRakAgentSeams savedSeams;
+};
+
+}  // namespace moduleworld
