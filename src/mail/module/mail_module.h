@@ -223,6 +223,29 @@ public:
                                                   MailSuccess success, MailFailure failure,
                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
                                                   bool needNotification);
+    // A local save writes the mail's pending changes, body and attachment
+    // links where the mail lies (`localDone` on "main"); a server save first
+    // removes an older copy, files the mail as a draft (referType 4) in the
+    // drafts folder, saves it locally and uploads it through `sendMail`.
+    // Cancelling before the local write stops everything still to come.
+    std::shared_ptr<zorvel_gen::ICancel> saveDraft(const std::shared_ptr<Mail>& mail, bool toLocal,
+                                                   const std::shared_ptr<Account>& account, bool isSilent,
+                                                   MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    std::shared_ptr<Cancelable> saveDraftToLocal(const std::shared_ptr<Mail>& mail,
+                                                 const std::shared_ptr<MailBody>& body,
+                                                 const std::vector<std::shared_ptr<Attachment>>& attachments,
+                                                 const std::shared_ptr<Account>& account, MailSuccess done,
+                                                 MailFailure failure);
+    std::shared_ptr<CancelItems> saveDraftToServer(const std::shared_ptr<Mail>& mail,
+                                                   const std::shared_ptr<MailBody>& body,
+                                                   const std::vector<std::shared_ptr<Attachment>>& attachments,
+                                                   const std::shared_ptr<Account>& account, bool isSilent,
+                                                   MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Filter 3: every attachment; 0: the inline ones; else the others.
+    std::vector<std::shared_ptr<Attachment>> attachmentsOfMail(const std::shared_ptr<Account>& account,
+                                                               const std::shared_ptr<Mail>& mail, int32_t filter);
     // Fails at once while a send of the row is in flight.
     std::shared_ptr<zorvel_gen::ICancel> resendMail(const std::shared_ptr<Mail>& mail,
                                                     const std::shared_ptr<Account>& account, MailSuccess success,

@@ -15,7 +15,9 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/module_answer.h"
+#include "src/mail/service/mail_util.h"
 #include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/tables/attachment_entity.h"
 #include "src/skeleton/biz/biz_base_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -182,6 +184,133 @@ void MailModule::refreshSentStatus(const std::shared_ptr<Account>& account, Mail
     if (db) db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { sent = GetFolderWithType(c, 4); });
     // Without a sent folder the refresh refuses an empty set.
     refreshMails({sent}, true, account, std::move(success), std::move(failure));
+}
+
+// ---- drafts
+
+std::vector<std::shared_ptr<Attachment>> MailModule::attachmentsOfMail(const std::shared_ptr<Account>& account,
+                                                                       const std::shared_ptr<Mail>& mail,
+                                                                       int32_t filter) {
+    auto db = database(account);
+    if (!db || !mail) return {};
+    std::vector<std::shared_ptr<Attachment>> out;
+    for (auto& attachment : AttachmentEntity::attachmentsInParent(static_cast<int64_t>(mail->rid()), db, 0)) {
+        if (filter == 3 || (filter == 0) == attachment->isInline()) out.push_back(std::move(attachment));
+    }
+    return out;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::saveDraft(
+    const std::shared_ptr<Mail>& mail, bool toLocal, const std::shared_ptr<Account>& account, bool isSilent,
+    MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", "save draft called"));
+    auto body = readMailBody(account, mail);
+    auto attachments = attachmentsOfMail(account, mail, 3);
+    if (toLocal) {
+        // The failure function serves only a local save that cannot be written.
+        return saveDraftToLocal(mail, body, attachments, account, std::move(localDone), std::move(failure));
+    }
+    return saveDraftToServer(mail, body, attachments, account, isSilent, std::move(localDone), std::move(serverDone),
+                             std::move(failure), progress);
+}
+
+std::shared_ptr<Cancelable> MailModule::saveDraftToLocal(const std::shared_ptr<Mail>& mail,
+                                                         const std::shared_ptr<MailBody>& body,
+                                                         const std::vector<std::shared_ptr<Attachment>>& attachments,
+                                                         const std::shared_ptr<Account>& account, MailSuccess done,
+                                                         MailFailure failure) {
+    auto cancel = std::make_shared<Cancelable>();
+    auto db = database(account);
+    auto answer = ModuleAnswer::Make(std::move(done), std::move(failure));
+    if (!db || !mail) {
+        answer->Fail(kUnsupportedCode, "wrong param");
+        return cancel;
+    }
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    db->executeWrite(
+        [cancel, cancelled, mail, body, attachments](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                     bool& rollback, gem::TransactionCompletion&) {
+            if (cancel->isCancel()) {
+                LogDebug(kModule, "saveDraftToLocal", "", "%s", "save local draft canceled");
+                *cancelled = true;
+                return;
+            }
+            auto copy = mail->mutableCopy();
+            if (body) {
+                LogInfo(kModule, "saveDraftToLocal", "", "mail(%s, %s) set body (%lld): %ld", copy->itemID().c_str(),
+                        copy->localID().c_str(), static_cast<long long>(body->rid()),
+                        static_cast<long>(body->body().size()));
+                copy->setMailBodyRID(body->rid());
+            }
+            for (const auto& attachment : attachments) {
+                if (!attachment || attachment->parentRID() != 0) continue;
+                auto linked = attachment->mutableCopy();
+                linked->setParentRID(static_cast<int64_t>(copy->rid()));
+                if (!linked->updateObject(c)) rollback = true;
+            }
+            if (!copy->updateObject(c)) rollback = true;
+        },
+        [answer, cancelled](const gem::TransactionResult& result) {
+            // A cancelled save reports nothing at all.
+            if (*cancelled) return;
+            if (!result.committed()) return answer->Fail(kUnsupportedCode, result.message);
+            answer->Succeed();
+        });
+    return cancel;
+}
+
+std::shared_ptr<CancelItems> MailModule::saveDraftToServer(
+    const std::shared_ptr<Mail>& mail, const std::shared_ptr<MailBody>& body,
+    const std::vector<std::shared_ptr<Attachment>>& attachments, const std::shared_ptr<Account>& account,
+    bool isSilent, MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    auto holder = std::make_shared<CancelItems>();
+    auto db = database(account);
+    if (!db || !mail) {
+        ModuleAnswer::Make(std::move(serverDone), std::move(failure))->Fail(kUnsupportedCode, "wrong param");
+        return holder;
+    }
+    const auto rid = static_cast<int64_t>(mail->rid());
+    std::shared_ptr<Mail> older;
+    std::string adopted;
+    if (!mail->itemID().empty()) older = MailUtil::mailWithItemId(db, mail->itemID(), rid);
+    if (!older && !mail->localID().empty()) {
+        older = MailUtil::mailWithLocalId(db, mail->localID(), rid);
+        if (older && !mail->itemID().empty()) adopted = older->itemID();
+    }
+    if (older) {
+        LogInfo("Mail_Lifecycle", "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from delete old draft",
+                older->itemID().c_str(), older->localID().c_str(), static_cast<long long>(older->rid()));
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) { older->deleteObject(c); });
+    }
+    std::shared_ptr<Folder> drafts;
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto present = mail->folder(c);
+        if (!present || present->type() != 3) drafts = GetFolderWithType(c, 3);
+    });
+    auto copy = mail->mutableCopy();
+    if (drafts) copy->setFolder(drafts);
+    copy->setHiddenFlag(false);
+    copy->setReferType(kDraftReferType);
+    copy->setIsRead(true);
+    if (!adopted.empty()) copy->setItemID(adopted);
+    copy->setSendDate(zorvel::date::now_time_interval());
+    std::weak_ptr<MailModule> weakSelf = weak_from_this();
+    auto upload = ModuleAnswer::Make(std::move(serverDone), std::move(failure));
+    auto local = saveDraftToLocal(
+        copy, body, attachments, account,
+        [weakSelf, localDone, copy, account, isSilent, progress, holder, upload] {
+            auto self = weakSelf.lock();
+            if (!self) return upload->Fail(kUnsupportedCode, "module gone");
+            if (localDone) localDone();
+            auto task = self->sendMail(copy, account, true, upload->successFunction(), upload->failureFunction(),
+                                       progress, !isSilent);
+            if (task) holder->Add(task);
+        },
+        upload->failureFunction());
+    holder->Add(local);
+    return holder;
 }
 
 }  // namespace wan

@@ -117,8 +117,13 @@ public:
         request->onFailure = [weak](const std::shared_ptr<wan::ApiBaseResponse>& response) {
             auto self = weak.lock();
             if (!self) return;
-            auto error = std::make_shared<wan::Error>(response ? response->resultCode : -999,
-                                                      response ? response->resultMsg : std::string(), false);
+            // A cancelled send ends with the cancel's error (213), as the
+            // send task does.
+            wan::ErrorPtr error = self->isCancel() ? self->getError() : nullptr;
+            if (!error) {
+                error = std::make_shared<wan::Error>(response ? response->resultCode : -999,
+                                                     response ? response->resultMsg : std::string(), false);
+            }
             wan::postToMain([self, error] { self->complete(error); });
         };
         sendRequest(request);
