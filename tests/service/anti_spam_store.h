@@ -39,7 +39,8 @@ public:
         if (box != lists_.end()) {
             auto list = box->second.find(black);
             if (list != box->second.end()) {
-                for (int i = std::max(0, offset); i < static_cast<int>(list->second.size()) && i < offset + length; ++i) {
+                const int size = static_cast<int>(list->second.size());
+                for (int i = std::max(0, offset); i < size && i < offset + length; ++i) {
                     page.push_back(list->second[static_cast<size_t>(i)]);
                 }
             }

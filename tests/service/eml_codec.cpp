@@ -126,6 +126,31 @@ std::string stringOf(const json& object, const char* key) {
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+// `body` and the entries of the mail's list `list` in a multipart of
+// `subtype`; `body` itself when the list is empty. Boundaries are fixed, so
+// that a mail always gives the same bytes. Takes over the reference to `body`.
+GMimeObject* wrap(GMimeObject* body, const char* subtype, const std::string& boundary, const json& mail,
+                  const char* list, const std::map<std::string, std::string>& contents) {
+    auto entries = mail.find(list);
+    if (entries == mail.end() || !entries->is_array() || entries->empty()) return body;
+    const bool inlined = std::string(subtype) == "related";
+    GMimeMultipart* multipart = g_mime_multipart_new_with_subtype(subtype);
+    g_mime_multipart_set_boundary(multipart, boundary.c_str());
+    g_mime_multipart_add(multipart, body);
+    g_object_unref(body);
+    for (const auto& entry : *entries) {
+        auto found = contents.find(stringOf(entry, "id"));
+        const std::string bytes = found == contents.end() ? std::string() : found->second;
+        GMimePart* part = inlined ? leafWithBytes("image", "png", bytes)
+                                  : leafWithBytes("application", "octet-stream", bytes);
+        g_mime_part_set_filename(part, stringOf(entry, "name").c_str());
+        if (inlined) g_mime_part_set_content_id(part, stringOf(entry, "contentId").c_str());
+        g_mime_multipart_add(multipart, GMIME_OBJECT(part));
+        g_object_unref(part);
+    }
+    return GMIME_OBJECT(multipart);
+}
+
 void addAddresses(GMimeMessage* message, GMimeAddressType type, const json& mail, const char* key) {
     auto it = mail.find(key);
     if (it == mail.end()) return;
@@ -206,38 +231,9 @@ std::string write(const json& mail, const std::map<std::string, std::string>& co
     g_mime_part_set_content_encoding(GMIME_PART(html), GMIME_CONTENT_ENCODING_BASE64);
     GMimeObject* body = GMIME_OBJECT(html);
 
-    auto bytesOf = [&](const json& entry) {
-        auto found = contents.find(stringOf(entry, "id"));
-        return found == contents.end() ? std::string() : found->second;
-    };
-    // Fixed boundaries, so that a mail always gives the same bytes.
-    if (mail.contains("resourceList") && mail["resourceList"].is_array() && !mail["resourceList"].empty()) {
-        GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
-        g_mime_multipart_set_boundary(related, ("=_related_" + id).c_str());
-        g_mime_multipart_add(related, body);
-        g_object_unref(body);
-        for (const auto& entry : mail["resourceList"]) {
-            GMimePart* part = leafWithBytes("image", "png", bytesOf(entry));
-            g_mime_part_set_filename(part, stringOf(entry, "name").c_str());
-            g_mime_part_set_content_id(part, stringOf(entry, "contentId").c_str());
-            g_mime_multipart_add(related, GMIME_OBJECT(part));
-            g_object_unref(part);
-        }
-        body = GMIME_OBJECT(related);
-    }
-    if (mail.contains("attachList") && mail["attachList"].is_array() && !mail["attachList"].empty()) {
-        GMimeMultipart* mixed = g_mime_multipart_new_with_subtype("mixed");
-        g_mime_multipart_set_boundary(mixed, ("=_mixed_" + id).c_str());
-        g_mime_multipart_add(mixed, body);
-        g_object_unref(body);
-        for (const auto& entry : mail["attachList"]) {
-            GMimePart* part = leafWithBytes("application", "octet-stream", bytesOf(entry));
-            g_mime_part_set_filename(part, stringOf(entry, "name").c_str());
-            g_mime_multipart_add(mixed, GMIME_OBJECT(part));
-            g_object_unref(part);
-        }
-        body = GMIME_OBJECT(mixed);
-    }
+    // Inline resources go beside the body, attachments after both.
+    body = wrap(body, "related", "=_related_" + id, mail, "resourceList", contents);
+    body = wrap(body, "mixed", "=_mixed_" + id, mail, "attachList", contents);
     g_mime_message_set_mime_part(message.p, body);
     g_object_unref(body);
 

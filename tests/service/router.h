@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/service/reply.h"
@@ -69,6 +70,17 @@ inline constexpr RoutePolicy kUnsignedWithToken{.signature = SignaturePolicy::If
                                                 .checkTimestamp = true,
                                                 .tokenRequired = true,
                                                 .tokenPlace = std::nullopt};
+
+// A route of the "api" service that takes the client's signed requests with
+// an account's token.
+inline Route signedApiRoute(std::string name, std::string method, std::string pattern, RouteHandler handler) {
+    return Route{.name = std::move(name),
+                 .service = "api",
+                 .method = std::move(method),
+                 .pattern = std::move(pattern),
+                 .policy = kSignedWithAccountToken,
+                 .handler = std::move(handler)};
+}
 
 // Matches `path` against a route pattern; the captures in order, or none.
 std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path);

@@ -54,7 +54,9 @@ std::shared_ptr<ApiBaseRequest> AddAntiSpamListTask::makeRequest() {
 
 DelAntiSpamListTask::DelAntiSpamListTask(bool blackList, std::string address, std::shared_ptr<SDKContext> context,
                                          std::shared_ptr<Account> account)
-    : AntiSpamListSingleTask(std::move(context), std::move(account)), blackList(blackList), address(std::move(address)) {}
+    : AntiSpamListSingleTask(std::move(context), std::move(account)),
+      blackList(blackList),
+      address(std::move(address)) {}
 
 std::shared_ptr<ApiBaseRequest> DelAntiSpamListTask::makeRequest() {
     return std::make_shared<DelAntiSpamListRequest>(blackList, address);

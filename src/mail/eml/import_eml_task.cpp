@@ -199,7 +199,8 @@ void ImportEMLTask::preview(const std::shared_ptr<ApiImportEMLRequest>& request)
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        LogWarning(kModule, "import EML", self->identifier(), "fail (code: %d)", response ? response->resultCode : -999);
+        LogWarning(kModule, "import EML", self->identifier(), "fail (code: %d)",
+                   response ? response->resultCode : -999);
         self->failWithErrorResponse(response);
     };
     sendRequest(request);

@@ -19,13 +19,13 @@
 #pragma once
 
 #include <atomic>
-#include <cassert>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "driver/error/error.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
@@ -158,7 +158,7 @@ public:
 private:
     explicit BatchAction(bool runsAtOnce) : runsAtOnce_(runsAtOnce) {}
 
-    static void assertOnMain() { assert(onMainThread() && "mail batches belong to \"main\""); }
+    static void assertOnMain() { ZORVEL_DCHECK(onMainThread(), "mail batches belong to \"main\""); }
 
     static std::shared_ptr<BatchAction>& slot() {
         static std::shared_ptr<BatchAction> _active_batch;

@@ -165,6 +165,10 @@ private:
     std::shared_ptr<Account> account() const;
     std::shared_ptr<MailItem> makeItem(const std::shared_ptr<Mail>& row) const;
     std::vector<std::shared_ptr<zorvel_gen::MailItem>> makeItems(const MailRows& rows) const;
+    // The mails exchanged with the address, newest first, at most 50, to
+    // `answer` once on "main" (no service and no rows on a failure).
+    using ExchangedAnswer = std::function<void(const std::shared_ptr<MailService>&, const MailRows&)>;
+    std::shared_ptr<zorvel_gen::ICancel> searchExchanged(const std::string& email, ExchangedAnswer answer);
     void fillExcludedFolderRids();
     std::string excludedFolderList() const;
     template <class Item, class Row>

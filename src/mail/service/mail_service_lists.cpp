@@ -216,7 +216,11 @@ void MailService::QueryMailWithId(const std::string& mailId,
         auto row = MailUtil::mailWithItemId(connection, mailId);
         postToMain([mailId, weak, answer, row] {
             auto self = weak.lock();
-            if (!self) return;
+            if (!self) {
+                // Every lookup answers once; a released service finds nothing.
+                answer(nullptr);
+                return;
+            }
             if (row) {
                 LogInfo(kModule, "QueryMailWithId", "", "mail(%s) local found", mailId.c_str());
                 answer(self->makeItem(row));

@@ -35,14 +35,10 @@ std::shared_ptr<zorvel_gen::RecipientModel> MailService::CreateRecipientSQLModel
                                               "deliverStatus", -1, bind, nullptr);
 }
 
-std::shared_ptr<zorvel_gen::ICancel> MailService::QueryMailsWhereAttendeeIncludeEmail(
-    const std::string& email, const std::shared_ptr<zorvel_gen::MailItemsCallback>& callback) {
-    auto answer = [callback](const std::vector<std::shared_ptr<zorvel_gen::MailItem>>& items) {
-        if (callback) callback->call(items);
-    };
+std::shared_ptr<zorvel_gen::ICancel> MailService::searchExchanged(const std::string& email, ExchangedAnswer answer) {
     auto module = MailModuleApi::GetInstance();
     if (!module) {
-        postToMain([answer] { answer({}); });
+        postToMain([answer] { answer(nullptr, {}); });
         return std::make_shared<CancelItems>();
     }
     std::weak_ptr<MailService> weak = weak_from_this();
@@ -51,37 +47,31 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::QueryMailsWhereAttendeeInclude
         email, account(), 0, kSearchLimit,
         [weak, answer](const std::string&, const MailRows& mails) {
             auto self = weak.lock();
-            answer(self ? self->makeItems(mails) : std::vector<std::shared_ptr<zorvel_gen::MailItem>>{});
+            answer(self, self ? mails : MailRows{});
         },
-        [answer](const std::string&, const ErrorPtr&) { answer({}); }));
+        [answer](const std::string&, const ErrorPtr&) { answer(nullptr, {}); }));
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailService::QueryMailsWhereAttendeeIncludeEmail(
+    const std::string& email, const std::shared_ptr<zorvel_gen::MailItemsCallback>& callback) {
+    return searchExchanged(email, [callback](const std::shared_ptr<MailService>& self, const MailRows& mails) {
+        if (!callback) return;
+        callback->call(self ? self->makeItems(mails) : std::vector<std::shared_ptr<zorvel_gen::MailItem>>{});
+    });
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailService::QueryMailAttachmentsWhereAttendeeIncludeEmail(
     const std::string& email, const std::shared_ptr<zorvel_gen::AttachmentItemsCallback>& callback) {
-    using Attachments = std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>>;
-    auto answer = [callback](const Attachments& items) {
-        if (callback) callback->call(items);
-    };
-    auto module = MailModuleApi::GetInstance();
-    if (!module) {
-        postToMain([answer] { answer({}); });
-        return std::make_shared<CancelItems>();
-    }
-    std::weak_ptr<MailService> weak = weak_from_this();
-    return orEmptyHandle(module->searchMailsBetweenWith(
-        email, account(), 0, kSearchLimit,
-        [weak, answer](const std::string&, const MailRows& mails) {
-            Attachments all;
-            if (auto self = weak.lock()) {
-                for (const auto& row : mails) {
-                    if (!row) continue;
-                    const auto items = self->makeItem(row)->attachments();
-                    all.insert(all.end(), items.begin(), items.end());
-                }
-            }
-            answer(all);
-        },
-        [answer](const std::string&, const ErrorPtr&) { answer({}); }));
+    return searchExchanged(email, [callback](const std::shared_ptr<MailService>& self, const MailRows& mails) {
+        if (!callback) return;
+        std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>> all;
+        for (const auto& row : mails) {
+            if (!row || !self) continue;
+            const auto items = self->makeItem(row)->attachments();
+            all.insert(all.end(), items.begin(), items.end());
+        }
+        callback->call(all);
+    });
 }
 
 void MailService::QueryUnsavedDrafts(const std::shared_ptr<zorvel_gen::DraftsCallback>& callback) {

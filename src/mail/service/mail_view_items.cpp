@@ -1,6 +1,7 @@
 #include "src/mail/service/mail_view_items.h"
 
 #include <atomic>
+#include <type_traits>
 #include <utility>
 
 #include "driver/util/log_line.h"
@@ -117,6 +118,57 @@ void DeleteMailRows(const std::shared_ptr<User>& user, const MailRows& rows, Mai
     join->Seal();
 }
 
+template <class Row>
+template <class Change, class Action>
+void RowHolder<Row>::joinBatch(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, Change&& change,
+                               Action&& action) {
+    auto current = row();
+    if (!current) return;
+    auto batch = BatchAction<Row>::Current();
+    batch->Add(current);
+    attachCallback(batch, callback);
+    if constexpr (!std::is_same_v<std::decay_t<Change>, std::nullptr_t>) {
+        // The copy shows the new state before the batch may run the write.
+        auto copy = current->mutableCopy();
+        change(*copy);
+        replaceRow(copy);
+    }
+    batch->SetAction(std::forward<Action>(action));
+}
+
+namespace {
+
+// The batch action that hands the rows to one module operation, or fails
+// without a module.
+template <class Rows, class Call>
+auto moduleAction(Call call) {
+    return [call = std::move(call)](const Rows& rows, MailSuccess success, MailFailure failure) {
+        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) { call(*module, rows, success, failure); });
+    };
+}
+
+// The same for a move, which needs its target folder.
+template <class Rows, class Call>
+auto moveAction(std::shared_ptr<Folder> target, Call call) {
+    return [target = std::move(target), call = std::move(call)](const Rows& rows, MailSuccess success,
+                                                                MailFailure failure) {
+        if (!target) {
+            if (failure) failure(std::make_shared<Error>(kMissingLayerCode, "folder is not exist", false));
+            return;
+        }
+        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
+            call(*module, rows, target, success, failure);
+        });
+    };
+}
+
+template <class Row>
+int64_t ridOf(const std::shared_ptr<Row>& row) {
+    return row ? static_cast<int64_t>(row->rid()) : 0;
+}
+
+}  // namespace
+
 // ---- mail item
 
 std::shared_ptr<acd::IACDKV> MailItem::MailItemBuilder::build(const std::shared_ptr<acd::IACDKV>& row,
@@ -125,7 +177,8 @@ std::shared_ptr<acd::IACDKV> MailItem::MailItemBuilder::build(const std::shared_
     return mail ? std::make_shared<MailItem>(user_, mail) : nullptr;
 }
 
-MailItem::MailItem(std::weak_ptr<User> user, std::shared_ptr<Mail> row) : user_(std::move(user)), row_(std::move(row)) {}
+MailItem::MailItem(std::weak_ptr<User> user, std::shared_ptr<Mail> row)
+    : RowHolder<Mail>(std::move(row)), user_(std::move(user)) {}
 
 void MailItem::InitWithMail(const std::shared_ptr<Mail>& row) {
     if (!row) return;
@@ -150,20 +203,12 @@ std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>> MailItem::attachments()
     return attachments_;
 }
 
-std::shared_ptr<Mail> MailItem::row() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return row_;
-}
-
 std::shared_ptr<Account> MailItem::account() const {
     auto user = user_.lock();
     return user ? user->account() : nullptr;
 }
 
-int64_t MailItem::rid() {
-    auto r = row();
-    return r ? static_cast<int64_t>(r->rid()) : 0;
-}
+int64_t MailItem::rid() { return ridOf(row()); }
 std::string MailItem::itemId() {
     auto r = row();
     return r ? r->itemID() : std::string();
@@ -187,75 +232,41 @@ acd::ACDVariant MailItem::valueForKey(const std::string& key) const {
 }
 
 void MailItem::set_flag(zorvel_gen::FlagType flag) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Mail>::Current();
-    batch->Add(current);
     const auto account = this->account();
-    // The copy shows the new flag before the batch may run the write.
-    auto copy = current->mutableCopy();
-    copy->setTags(MailUtil::tagsWithFlagType(current->tags(), static_cast<int32_t>(flag)));
-    copy->setFlagType(static_cast<int32_t>(flag));
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        row_ = copy;
-    }
-    batch->SetAction([flag, account](const MailRows& rows, MailSuccess success, MailFailure failure) {
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->changeFlagStatus(rows, flag, account, success, failure);
-        });
-    });
+    joinBatch(
+        nullptr,
+        [flag](MutableMail& copy) {
+            copy.setTags(MailUtil::tagsWithFlagType(copy.tags(), static_cast<int32_t>(flag)));
+            copy.setFlagType(static_cast<int32_t>(flag));
+        },
+        moduleAction<MailRows>([flag, account](MailModuleApi& module, const MailRows& rows, MailSuccess s,
+                                               MailFailure f) { module.changeFlagStatus(rows, flag, account, s, f); }));
 }
 
 void MailItem::set_unread(bool unread) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Mail>::Current();
-    batch->Add(current);
+    LogInfo(kItemModule, "set_unread", "", "mail(%s) unread = %d", itemId().c_str(), unread ? 1 : 0);
     const auto account = this->account();
-    auto copy = current->mutableCopy();
-    copy->setIsRead(!unread);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        row_ = copy;
-    }
-    LogInfo(kItemModule, "set_unread", "", "mail(%s) unread = %d", current->itemID().c_str(), unread ? 1 : 0);
-    batch->SetAction([unread, account](const MailRows& rows, MailSuccess success, MailFailure failure) {
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->changeReadStatus(rows, !unread, account, success, failure);
-        });
-    });
+    joinBatch(
+        nullptr, [unread](MutableMail& copy) { copy.setIsRead(!unread); },
+        moduleAction<MailRows>([unread, account](MailModuleApi& module, const MailRows& rows, MailSuccess s,
+                                                 MailFailure f) { module.changeReadStatus(rows, !unread, account, s, f); }));
 }
 
 void MailItem::MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder,
                       const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Mail>::Current();
-    batch->Add(current);
-    attachCallback(batch, callback);
     const auto account = this->account();
-    const auto target = folderRowOf(folder);
-    batch->SetAction([target, account](const MailRows& rows, MailSuccess success, MailFailure failure) {
-        if (!target) {
-            if (failure) failure(std::make_shared<Error>(kMissingLayerCode, "folder is not exist", false));
-            return;
-        }
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->moveMails(rows, target, account, success, failure);
-        });
-    });
+    joinBatch(callback, nullptr,
+              moveAction<MailRows>(folderRowOf(folder),
+                                   [account](MailModuleApi& module, const MailRows& rows,
+                                             const std::shared_ptr<Folder>& target, MailSuccess s, MailFailure f) {
+                                       module.moveMails(rows, target, account, s, f);
+                                   }));
 }
 
 void MailItem::Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Mail>::Current();
-    batch->Add(current);
-    LogInfo(kItemModule, "Delete", "", "mail(%s) to delete", current->itemID().c_str());
-    attachCallback(batch, callback);
+    LogInfo(kItemModule, "Delete", "", "mail(%s) to delete", itemId().c_str());
     std::weak_ptr<User> user = user_;
-    batch->SetAction([user](const MailRows& rows, MailSuccess success, MailFailure failure) {
+    joinBatch(callback, nullptr, [user](const MailRows& rows, MailSuccess success, MailFailure failure) {
         DeleteMailRows(user.lock(), rows, std::move(success), std::move(failure));
     });
 }
@@ -269,22 +280,14 @@ std::shared_ptr<acd::IACDKV> Conversation::ConversationBuilder::build(const std:
 }
 
 Conversation::Conversation(std::weak_ptr<User> user, std::shared_ptr<Session> row, int64_t folderRid)
-    : user_(std::move(user)), folderRid_(folderRid), row_(std::move(row)) {}
-
-std::shared_ptr<Session> Conversation::row() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return row_;
-}
+    : RowHolder<Session>(std::move(row)), user_(std::move(user)), folderRid_(folderRid) {}
 
 std::shared_ptr<Account> Conversation::account() const {
     auto user = user_.lock();
     return user ? user->account() : nullptr;
 }
 
-int64_t Conversation::rid() {
-    auto r = row();
-    return r ? static_cast<int64_t>(r->rid()) : 0;
-}
+int64_t Conversation::rid() { return ridOf(row()); }
 std::string Conversation::conversationId() {
     auto r = row();
     return r ? r->sessionID() : std::string();
@@ -295,22 +298,16 @@ acd::ACDVariant Conversation::valueForKey(const std::string& key) const {
 }
 
 void Conversation::set_flag(zorvel_gen::FlagType flag) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Session>::Current();
-    batch->Add(current);
     const auto account = this->account();
-    auto copy = current->mutableCopy();
-    copy->setTags(MailUtil::tagsWithFlagType(current->tags(), static_cast<int32_t>(flag)));
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        row_ = copy;
-    }
-    batch->SetAction([flag, account](const SessionRows& rows, MailSuccess success, MailFailure failure) {
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->changeSessionsFlagStatus(rows, flag, account, success, failure);
-        });
-    });
+    joinBatch(
+        nullptr,
+        [flag](MutableSession& copy) {
+            copy.setTags(MailUtil::tagsWithFlagType(copy.tags(), static_cast<int32_t>(flag)));
+        },
+        moduleAction<SessionRows>([flag, account](MailModuleApi& module, const SessionRows& rows, MailSuccess s,
+                                                  MailFailure f) {
+            module.changeSessionsFlagStatus(rows, flag, account, s, f);
+        }));
 }
 
 void Conversation::MarkAsRead(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
@@ -321,57 +318,31 @@ void Conversation::MarkAsUnRead(const std::shared_ptr<zorvel_gen::BaseErrorCallb
 }
 
 void Conversation::markRead(bool read, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Session>::Current();
-    batch->Add(current);
-    attachCallback(batch, callback);
     const auto account = this->account();
-    auto copy = current->mutableCopy();
-    copy->setIsRead(read);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        row_ = copy;
-    }
-    batch->SetAction([read, account](const SessionRows& rows, MailSuccess success, MailFailure failure) {
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->changeSessionsReadStatus(rows, read, account, success, failure);
-        });
-    });
+    joinBatch(
+        callback, [read](MutableSession& copy) { copy.setIsRead(read); },
+        moduleAction<SessionRows>([read, account](MailModuleApi& module, const SessionRows& rows, MailSuccess s,
+                                                  MailFailure f) {
+            module.changeSessionsReadStatus(rows, read, account, s, f);
+        }));
 }
 
 void Conversation::MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder,
                           const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Session>::Current();
-    batch->Add(current);
-    attachCallback(batch, callback);
     const auto account = this->account();
-    const auto target = folderRowOf(folder);
-    batch->SetAction([target, account](const SessionRows& rows, MailSuccess success, MailFailure failure) {
-        if (!target) {
-            if (failure) failure(std::make_shared<Error>(kMissingLayerCode, "folder is not exist", false));
-            return;
-        }
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->moveSessions(rows, target, account, success, failure);
-        });
-    });
+    joinBatch(callback, nullptr,
+              moveAction<SessionRows>(folderRowOf(folder),
+                                      [account](MailModuleApi& module, const SessionRows& rows,
+                                                const std::shared_ptr<Folder>& target, MailSuccess s, MailFailure f) {
+                                          module.moveSessions(rows, target, account, s, f);
+                                      }));
 }
 
 void Conversation::Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    auto current = row();
-    if (!current) return;
-    auto batch = BatchAction<Session>::Current();
-    batch->Add(current);
-    attachCallback(batch, callback);
     const auto account = this->account();
-    batch->SetAction([account](const SessionRows& rows, MailSuccess success, MailFailure failure) {
-        withModule(failure, [&](const std::shared_ptr<MailModuleApi>& module) {
-            module->deleteSessions(rows, account, success, failure);
-        });
-    });
+    joinBatch(callback, nullptr,
+              moduleAction<SessionRows>([account](MailModuleApi& module, const SessionRows& rows, MailSuccess s,
+                                                  MailFailure f) { module.deleteSessions(rows, account, s, f); }));
 }
 
 // ---- tag item

@@ -38,7 +38,36 @@ class User;
 void DeleteMailRows(const std::shared_ptr<User>& user, const MailRows& rows, MailSuccess success,
                     MailFailure failure);
 
-class MailItem final : public zorvel_gen::MailItem, public acd::IACDKV, public std::enable_shared_from_this<MailItem> {
+// The row copy a view object shows; replaced (under its lock) when the
+// object changes it before the database does.
+template <class Row>
+class RowHolder {
+public:
+    explicit RowHolder(std::shared_ptr<Row> row) : row_(std::move(row)) {}
+    std::shared_ptr<Row> row() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return row_;
+    }
+
+protected:
+    void replaceRow(std::shared_ptr<Row> row) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        row_ = std::move(row);
+    }
+    // Joins the open batch of the row kind with the shown row, attaches the
+    // callback (when given), applies `change` to the shown copy (when
+    // given) and stores `action`.
+    template <class Change, class Action>
+    void joinBatch(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, Change&& change, Action&& action);
+
+    mutable std::mutex mutex_;
+    std::shared_ptr<Row> row_;
+};
+
+class MailItem final : public zorvel_gen::MailItem,
+                       public acd::IACDKV,
+                       public RowHolder<Mail>,
+                       public std::enable_shared_from_this<MailItem> {
 public:
     class MailItemBuilder final : public acd::ModelBuilderEx {
     public:
@@ -71,19 +100,16 @@ public:
     acd::ACDVariant valueForKey(const std::string& key) const override;
     std::string className() const override { return "MailItem"; }
 
-    std::shared_ptr<Mail> row() const;
-
 private:
     std::shared_ptr<Account> account() const;
 
     const std::weak_ptr<User> user_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<Mail> row_;
     std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>> attachments_;
 };
 
 class Conversation final : public zorvel_gen::Conversation,
                            public acd::IACDKV,
+                           public RowHolder<Session>,
                            public std::enable_shared_from_this<Conversation> {
 public:
     class ConversationBuilder final : public acd::ModelBuilderEx {
@@ -111,7 +137,6 @@ public:
     acd::ACDVariant valueForKey(const std::string& key) const override;
     std::string className() const override { return "Conversation"; }
 
-    std::shared_ptr<Session> row() const;
     int64_t folderRid() const { return folderRid_; }
 
 private:
@@ -120,8 +145,6 @@ private:
 
     const std::weak_ptr<User> user_;
     const int64_t folderRid_;
-    mutable std::mutex mutex_;
-    std::shared_ptr<Session> row_;
 };
 
 class TagItem final : public zorvel_gen::TagItem, public acd::IACDKV {

@@ -16,9 +16,6 @@ namespace {
 
 [[maybe_unused]] const ApiDefinition& kBatchSetReadRegistered = ApiBatchSetReadRequest::Definition();
 
-// The read-state bit of a conversation rebuild.
-constexpr int32_t kReadStateMask = 2;
-
 // Drafts, trash and outbox have no conversations to rebuild.
 bool rebuildsSessions(int32_t folderType) { return folderType != 3 && folderType != 5 && folderType != 7; }
 
@@ -97,7 +94,8 @@ bool BatchSetMailReadTask::markLocalRows(const std::shared_ptr<gem::ReadWriteCon
     }
     count = changed.size();
     if (!changed.empty() && (!folderMode_ || rebuildsSessions(folder_->type()))) {
-        zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(connection, changed, kReadStateMask);
+        zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(connection, changed,
+                                                                             SessionManager::kMaskRead);
     }
     return true;
 }
@@ -108,8 +106,8 @@ void BatchSetMailReadTask::process() {
     }
     auto database = GetContext();
     if (!database) {
-        return CompleteOnMain(shared_from_this(),
-                              std::make_shared<Error>(kNotStoredCode, "the account's user database is not open", false));
+        return CompleteOnMain(shared_from_this(), std::make_shared<Error>(
+                                                      kNotStoredCode, "the account's user database is not open", false));
     }
     std::weak_ptr<BatchSetMailReadTask> weak = weak_from_this();
     auto count = std::make_shared<size_t>(0);

@@ -20,12 +20,7 @@ void addListRoutes(Router& router, bool black) {
     const std::string addressKey = black ? "blackAddress" : "whiteAddress";
     const std::string removeKey = black ? "removeFromWhite" : "removeFromBlack";
     auto route = [&](const std::string& action, RouteHandler handler) {
-        router.add(Route{.name = list + "_" + action,
-                         .service = "api",
-                         .method = "POST",
-                         .pattern = "v1/" + list + "/" + action,
-                         .policy = kSignedWithAccountToken,
-                         .handler = std::move(handler)});
+        router.add(signedApiRoute(list + "_" + action, "POST", "v1/" + list + "/" + action, std::move(handler)));
     };
     route("add", [black, addressKey, removeKey](const RouteRequest& request, ServiceState& state) {
         const json data = dataObject(request.request).value_or(json::object());

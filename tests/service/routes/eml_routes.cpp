@@ -93,26 +93,17 @@ Reply saveAsTempFile(const RouteRequest& request, ServiceState& state) {
         std::string subject = auth_support::text(*d.mailbox.mail(account, mailId), "subject");
         const size_t size = bytes->size();
         const std::string location = d.mailbox.upload(account, std::move(*bytes));
-        return Reply::success(
-            {{"tempUrl", location}, {"name", (subject.empty() ? std::string("mail") : subject) + ".eml"}, {"size", size}});
+        const std::string name = (subject.empty() ? std::string("mail") : subject) + ".eml";
+        return Reply::success({{"tempUrl", location}, {"name", name}, {"size", size}});
     });
-}
-
-Route emlRoute(std::string name, std::string method, std::string path, RouteHandler handler) {
-    return Route{.name = std::move(name),
-                 .service = "api",
-                 .method = std::move(method),
-                 .pattern = std::move(path),
-                 .policy = kSignedWithAccountToken,
-                 .handler = std::move(handler)};
 }
 
 }  // namespace
 
 void addEmlRoutes(Router& router) {
-    router.add(emlRoute("mail_preview", "GET", "v2/cj/MMS2/MailPreview", preview));
-    router.add(emlRoute("email_download", "GET", "v1/mail/eml", download));
-    router.add(emlRoute("save_eml_as_temp_file", "POST", "v2/cj/MailAgent/SaveEmlAsTempFile", saveAsTempFile));
+    router.add(signedApiRoute("mail_preview", "GET", "v2/cj/MMS2/MailPreview", preview));
+    router.add(signedApiRoute("email_download", "GET", "v1/mail/eml", download));
+    router.add(signedApiRoute("save_eml_as_temp_file", "POST", "v2/cj/MailAgent/SaveEmlAsTempFile", saveAsTempFile));
 }
 
 }  // namespace quenrak::testservice

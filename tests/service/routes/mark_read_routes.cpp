@@ -6,17 +6,14 @@
 namespace quenrak::testservice {
 
 void addMarkReadRoutes(Router& router) {
-    router.add(Route{.name = "batch_set_read",
-                     .service = "api",
-                     .method = "POST",
-                     .pattern = "v1/mail/batchsetreadremaining",
-                     .policy = kSignedWithAccountToken,
-                     .handler = [](const RouteRequest& request, ServiceState& state) {
-                         const auto data = auth_support::dataObject(request.request).value_or(nlohmann::json::object());
-                         const std::string account = request.request.token.account;
-                         return Reply::success(state.with(
-                             [&](StateData& d) { return d.mailbox.batchSetRead(d.items, account, data); }));
-                     }});
+    router.add(signedApiRoute("batch_set_read", "POST", "v1/mail/batchsetreadremaining",
+                              [](const RouteRequest& request, ServiceState& state) {
+                                  const auto data =
+                                      auth_support::dataObject(request.request).value_or(nlohmann::json::object());
+                                  const std::string account = request.request.token.account;
+                                  return Reply::success(state.with(
+                                      [&](StateData& d) { return d.mailbox.batchSetRead(d.items, account, data); }));
+                              }));
 }
 
 }  // namespace quenrak::testservice

@@ -304,6 +304,22 @@ struct SyncReport {
 class MailWorld {
 public:
     MailWorld() {
+        InstallKits();
+        world.Start();
+        account = world.module->SignIn(kEmail);
+        database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+        world.service.addAccount(kEmail, kToken);
+        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
+        PrepareMailbox(database, account);
+        world.service.state().with([](testservice::StateData& d) {
+            for (const auto& folder : kFolders) d.items.addFolder(kEmail, folder.folderId);
+            d.mailbox.setSendFolders(kEmail, "3", "2");
+        });
+    }
+
+    // The kits' factories (once per process) and the stand-ins of the
+    // layers above the mail service (before every SDK set-up).
+    static void InstallKits() {
         static bool registered = [] {
             wan::ServiceManager::RegistServiceFactory(new wan::CommonBizFactory());
             wan::ServiceManager::RegistServiceFactory(new wan::MailServiceFactory());
@@ -311,13 +327,12 @@ public:
         }();
         (void)registered;
         StandIns::shared().install();
-        world.Start();
-        account = world.module->SignIn(kEmail);
-        database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+    }
+
+    // The account's local rows and its mail folders (as on the service).
+    static void PrepareMailbox(const std::shared_ptr<gem::Context>& database, const std::shared_ptr<wan::Account>& account) {
         // As the account module names it (the test module does not).
         database->setName(kEmail);
-        world.service.addAccount(kEmail, kToken);
-        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
         database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             wan::MailPersistentService().PrepareLocalData(database, c, account);
             for (const auto& folder : kFolders) {
@@ -330,10 +345,6 @@ public:
                 row->addToContext(database);
                 row->insertObject(c);
             }
-        });
-        world.service.state().with([](testservice::StateData& d) {
-            for (const auto& folder : kFolders) d.items.addFolder(kEmail, folder.folderId);
-            d.mailbox.setSendFolders(kEmail, "3", "2");
         });
     }
 
@@ -348,7 +359,9 @@ public:
         return world.service.state().with([&](testservice::StateData& d) { return f(d); });
     }
 
-    std::shared_ptr<wan::Folder> folder(const std::string& folderId) {
+    std::shared_ptr<wan::Folder> folder(const std::string& folderId) { return FolderOf(database, folderId); }
+    static std::shared_ptr<wan::Folder> FolderOf(const std::shared_ptr<gem::Context>& database,
+                                                 const std::string& folderId) {
         std::shared_ptr<wan::Folder> row;
         database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             auto q = wan::Folder::queryWithCondition("folderID = ?", c);
@@ -361,8 +374,12 @@ public:
     // Syncs one folder (or pages its older mails with filter type 9) until
     // its final report.
     SyncReport sync(const std::string& folderId, int32_t filterType = 0, int32_t window = 500) {
+        return Sync(database, folderId, filterType, window);
+    }
+    static SyncReport Sync(const std::shared_ptr<gem::Context>& database, const std::string& folderId,
+                           int32_t filterType = 0, int32_t window = 500) {
         auto parent = std::make_shared<wan::MailFolderSyncEntity>();
-        parent->InitWithFolder(folder(folderId));
+        parent->InitWithFolder(FolderOf(database, folderId));
         SyncReport report;
         std::atomic<bool> done{false};
         auto service = wan::GetSyncService<wan::SyncServiceV1>(kEmail, database);
@@ -385,7 +402,9 @@ public:
     }
 
     // Rows of a query, each as its columns' texts.
-    std::vector<std::vector<std::string>> rows(const std::string& sql) {
+    std::vector<std::vector<std::string>> rows(const std::string& sql) { return RowsOf(database, sql); }
+    static std::vector<std::vector<std::string>> RowsOf(const std::shared_ptr<gem::Context>& database,
+                                                        const std::string& sql) {
         std::vector<std::vector<std::string>> out;
         database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             sqlite3_stmt* statement = nullptr;
@@ -402,12 +421,14 @@ public:
         });
         return out;
     }
-    std::string value(const std::string& sql) {
-        auto all = rows(sql);
+    std::string value(const std::string& sql) { return ValueOf(database, sql); }
+    static std::string ValueOf(const std::shared_ptr<gem::Context>& database, const std::string& sql) {
+        auto all = RowsOf(database, sql);
         return all.empty() || all.front().empty() ? std::string("<none>") : all.front().front();
     }
 
-    std::shared_ptr<wan::Mail> mail(const std::string& itemId) {
+    std::shared_ptr<wan::Mail> mail(const std::string& itemId) { return MailOf(database, itemId); }
+    static std::shared_ptr<wan::Mail> MailOf(const std::shared_ptr<gem::Context>& database, const std::string& itemId) {
         std::shared_ptr<wan::Mail> row;
         database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             auto q = wan::Mail::queryWithCondition("itemID = ?", c);
@@ -417,7 +438,8 @@ public:
         return row;
     }
 
-    void exec(const std::string& sql) {
+    void exec(const std::string& sql) { Exec(database, sql); }
+    static void Exec(const std::shared_ptr<gem::Context>& database, const std::string& sql) {
         auto result = database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             char* error = nullptr;
             EXPECT_EQ(sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)

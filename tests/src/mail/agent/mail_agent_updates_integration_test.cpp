@@ -88,9 +88,12 @@ TEST_F(MailAgentUpdates, MoveOf51MailsSendsTwoBatchesAndRenamesTheRows) {
     EXPECT_EQ(reports.failures, 0);
     const auto sent = updates();
     ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[0]["mails"].size(), 49u);
-    EXPECT_EQ(sent[1]["mails"].size(), 2u);
+    // The mail task queue runs several tasks at once, so either batch may
+    // reach the service first.
+    EXPECT_EQ((std::multiset<size_t>{sent[0]["mails"].size(), sent[1]["mails"].size()}),
+              (std::multiset<size_t>{49u, 2u}));
     EXPECT_EQ(sent[0]["mails"][0]["folderId"], "5");
+    EXPECT_EQ(sent[1]["mails"][0]["folderId"], "5");
     for (const auto& id : ids) {
         EXPECT_EQ(world.mail(id), nullptr) << id;
         EXPECT_NE(world.mail(id + "@5"), nullptr) << id;

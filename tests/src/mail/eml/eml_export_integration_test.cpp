@@ -9,6 +9,7 @@
 #include "attachment.h"
 #include "attendee.h"
 #include "tests/service/auth_support.h"
+#include "tests/service/fault_script.h"
 #include "tests/src/mail/eml/eml_world.h"
 
 namespace {
@@ -130,6 +131,26 @@ TEST_F(EmlExport, AnUnknownMailFailsAndLeavesNoFile) {
     const std::string directory = eml.world.world.folder.file("exports/none");
     EXPECT_EQ(exportMail(directory, "gone.eml", "no-such-mail", std::make_shared<Progress>()), 404);
     EXPECT_FALSE(fs::exists(directory + "/gone.eml"));
+}
+
+TEST_F(EmlExport, ACancelledExportAnswersOnceAndLeavesNoFile) {
+    const std::string id = fileMeetingMail();
+    const std::string directory = eml.world.world.folder.file("exports/cancelled");
+    eml.world.world.service.script("api", "v1/mail/eml", quenrak::testservice::faults::stall());
+    std::atomic<int> successes{0};
+    std::atomic<int> failures{0};
+    auto handle = eml.service->ExportMailAsEml(
+        directory, "late.eml", id, [&] { successes++; }, [&](const wan::ErrorPtr&) { failures++; }, nullptr);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return eml.requestsTo("v1/mail/eml").size() == 1; }));
+    handle->cancel();
+    EXPECT_TRUE(handle->isCancel());
+    runMainUntil([&] { return successes + failures > 0; });
+    eml.world.world.service.releaseStalled();
+    quenrak::test::drainMain();
+    EXPECT_EQ(successes, 0);
+    EXPECT_EQ(failures, 1);
+    EXPECT_FALSE(fs::exists(directory + "/late.eml"));
 }
 
 TEST_F(EmlExport, ForwardingKeepsATemporaryEmlAndStoresAMailCarryingIt) {

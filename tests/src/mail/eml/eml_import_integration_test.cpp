@@ -82,7 +82,8 @@ TEST(EmlImport, AFixtureFileIsStoredAsATemporaryMailInUtf8) {
               (std::vector<std::pair<std::string, std::string>>{{"Ünal Öz", "uenal@example.de"}}));
 
     EXPECT_EQ(mail->contentType(), 0);
-    const std::string body = eml.world.value("SELECT body FROM MailBody WHERE rid = " + std::to_string(mail->mailBodyRID()));
+    const std::string body =
+        eml.world.value("SELECT body FROM MailBody WHERE rid = " + std::to_string(mail->mailBodyRID()));
     EXPECT_NE(body.find("<p>您好，请见附件。</p>"), std::string::npos) << body;
 
     EXPECT_TRUE(mail->hasAttachment());

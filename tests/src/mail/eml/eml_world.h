@@ -87,7 +87,8 @@ public:
         auto mail = mailworld::serverMail(subject, "a@example.com", 1700000000000);
         mail["attachList"] = json::array({{{"id", attachmentId}, {"name", "message.eml"}, {"size", eml.size()}}});
         const std::string id = world.file("1", mail);
-        world.state([&](quenrak::testservice::StateData& d) { d.eml.attach(mailworld::kEmail, id, attachmentId, eml); });
+        world.state(
+            [&](quenrak::testservice::StateData& d) { d.eml.attach(mailworld::kEmail, id, attachmentId, eml); });
         return id;
     }
 

@@ -139,6 +139,22 @@ TEST_F(MailServiceTest, FolderListGivesEachUserFolderTheFoldersOneLevelBelow) {
     EXPECT_EQ(children["A1a"], Names{});
     EXPECT_EQ(children["A2"], Names{});
     EXPECT_EQ(children["B"], Names{"B1"});
+
+    // After a reset the next content change is skipped once, then rebuilt.
+    auto itemNamed = [&](const std::string& id) -> std::shared_ptr<wan::FolderItem> {
+        for (uint32_t r = 0; r < model->numberOfRowsInSection(0); ++r) {
+            auto item = std::dynamic_pointer_cast<wan::FolderItem>(model->objectAtACDIP(makeACDIP(0, r)).objectValue());
+            if (item->folder_id() == id) return item;
+        }
+        return nullptr;
+    };
+    auto a = itemNamed("A");
+    service->acdModelReset(model.get());
+    a->set_subfolders({});
+    service->acdModelDidChangeContent(model.get());
+    EXPECT_TRUE(a->subfolders().empty());
+    service->acdModelDidChangeContent(model.get());
+    EXPECT_EQ(a->subfolders().size(), 2u);
 }
 
 TEST_F(MailServiceTest, FlagOfThreeMailsIsOneModelCallAndOneAnswer) {

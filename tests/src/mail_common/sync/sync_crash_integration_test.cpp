@@ -6,8 +6,6 @@
 // hold, for every answer, all of its rows and new sync keys or none of them;
 // a sync run afterwards must end equal to the service: nothing lost,
 // duplicated or brought back.
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/src/mail_common/sync/sync_test_support.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace synctest {
 namespace {
@@ -171,24 +168,11 @@ protected:
 
     // Runs the child until it ends or is killed; true when it was killed.
     bool runChild(const std::string& path, const std::string& at, int killAfterMs) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.push_back(*e);
-        env.push_back("QUENRAK_SYNC_CRASH_DB=" + path);
-        env.push_back("QUENRAK_SYNC_CRASH_PORT=" + std::to_string(world.service().port()));
-        env.push_back("QUENRAK_SYNC_CRASH_AT=" + at);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::string filter = "--gtest_filter=SyncCrashChild.DISABLED_Run";
-        std::string disabled = "--gtest_also_run_disabled_tests";
-        std::vector<char*> argv = {self.data(), filter.data(), disabled.data(), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = quenrak::test::spawnSelf(
+            "SyncCrashChild.DISABLED_Run", {"QUENRAK_SYNC_CRASH_DB=" + path,
+                                            "QUENRAK_SYNC_CRASH_PORT=" + std::to_string(world.service().port()),
+                                            "QUENRAK_SYNC_CRASH_AT=" + at});
+        EXPECT_GT(pid, 0);
         if (killAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
             kill(pid, SIGKILL);
