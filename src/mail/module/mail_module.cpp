@@ -190,18 +190,25 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::runPageTask(const MailModuleSea
     }
     std::weak_ptr<BizBaseTask> weakTask = page.task;
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
-    auto result = page.result;
-    page.task->successCallback = [answer, weakTask, weakSelf, result, success = std::move(success)] {
+    // The reader usually holds the task, whose callbacks hold the reader:
+    // whichever callback runs first lets go of it.
+    auto reader = std::make_shared<std::function<MailRows()>>(page.result);
+    page.task->successCallback = [answer, weakTask, weakSelf, reader, success = std::move(success)] {
         // The rows are read while the task still lives; the caller hears on
         // "main" after the answer is marked, so a late failure is dropped.
         auto task = weakTask.lock();
+        auto result = std::move(*reader);
+        *reader = nullptr;
         MailRows mails = task && result ? result() : MailRows();
         if (!task || weakSelf.expired()) return answer->Fail(kUnsupportedCode, "module gone");
         if (answer->answered()) return;
         answer->Succeed();
         if (success) postToMain([success, mails] { success(mails); });
     };
-    page.task->failureCallback = answer->failureFunction();
+    page.task->failureCallback = [answer, reader](const ErrorPtr& error) {
+        *reader = nullptr;
+        answer->Fail(error);
+    };
     center->addTask(page.task, kTaskQueueId);
     return page.task;
 }

@@ -21,6 +21,7 @@
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/requests/mail_requests.h"
 #include "src/mail/service/sdk_config_data.h"
+#include "src/mail/tables/mail_search_extend.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/sync/sync_registry.h"
@@ -67,8 +68,10 @@ public:
                     wan::postToMain([self, error] { self->complete(error); });
                 }
             },
-            500, 0);
+            kWindow, 0);
     }
+    // The newest mails a refresh brings; older ones come by paging.
+    static constexpr int32_t kWindow = 100;
 
 private:
     std::vector<std::shared_ptr<wan::Folder>> folders_;
@@ -132,6 +135,42 @@ public:
 private:
     std::shared_ptr<wan::Mail> mail_;
     bool draft_;
+};
+
+// The module tasks of the tag, attachment and unread pages: one server
+// search with the task's filters; the mails it stored are its result.
+class SearchPageTask final : public wan::BizBaseTask, public std::enable_shared_from_this<SearchPageTask> {
+public:
+    SearchPageTask(std::shared_ptr<wan::Account> account, std::shared_ptr<wan::MailSearchExtend> extend,
+                   int32_t offset, int32_t length)
+        : BizBaseTask(wan::SDKContext::sharedInstance(), std::move(account)),
+          extend_(std::move(extend)),
+          offset_(offset),
+          length_(length) {}
+    const char* className() override { return "SearchPageTask"; }
+    void process() override {
+        wan::SearchParam param;
+        param.offset = offset_;
+        param.length = length_;
+        std::weak_ptr<SearchPageTask> weak = weak_from_this();
+        wan::MailSearchEngine::GetInstance(accountKey, GetContext())
+            ->SearchItemsFromServer(param, extend_,
+                                    [weak](const wan::MailRows& mails, const std::string&, int32_t code,
+                                           const std::string& message, int32_t) {
+                                        auto self = weak.lock();
+                                        if (!self) return;
+                                        self->result_ = mails;
+                                        self->complete(code == 0 ? nullptr
+                                                                 : std::make_shared<wan::Error>(code, message, false));
+                                    });
+    }
+    wan::MailRows result() const { return result_; }
+
+private:
+    std::shared_ptr<wan::MailSearchExtend> extend_;
+    int32_t offset_;
+    int32_t length_;
+    wan::MailRows result_;
 };
 
 // A conversation rebuild that records its calls (mask, rids) and, for the
