@@ -1,8 +1,7 @@
 // The mail world with the real mail module in slot 8, the agents' server
-// search on the account's engine, a recording conversation rebuild, and
-// stand-ins for the mail tasks of later layers (the folder refresh and the
-// send task) that send the real requests to the local test service and
-// store the answers with the mail codec.
+// search on the account's engine, the interim folder refresh and send tasks,
+// a recording conversation rebuild, and a stand-in for the module tasks of
+// the tag, attachment and unread pages.
 #pragma once
 
 #include <atomic>
@@ -17,6 +16,7 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/requests/mail_requests.h"
@@ -36,106 +36,6 @@ namespace moduleworld {
 
 using mailworld::json;
 using quenrak::test::runMainUntil;
-
-// The folder refresh: a full sync of each folder through the sync engine.
-class RefreshStandInTask final : public wan::BizBaseTask, public std::enable_shared_from_this<RefreshStandInTask> {
-public:
-    RefreshStandInTask(std::shared_ptr<wan::Account> account, std::vector<std::shared_ptr<wan::Folder>> folders)
-        : BizBaseTask(wan::SDKContext::sharedInstance(), std::move(account)), folders_(std::move(folders)) {}
-    const char* className() override { return "RefreshStandInTask"; }
-    void process() override {
-        wan::SyncServiceV1::ParentList parents;
-        for (const auto& folder : folders_) {
-            auto entity = std::make_shared<wan::MailFolderSyncEntity>();
-            entity->InitWithFolder(folder);
-            parents.push_back(entity);
-        }
-        auto db = GetContext();
-        auto service = db ? wan::GetSyncService<wan::SyncServiceV1>(accountKey, db) : nullptr;
-        if (!service || parents.empty()) return complete(std::make_shared<wan::Error>(300, "no sync", false));
-        pending_ = parents.size();
-        std::weak_ptr<RefreshStandInTask> weak = weak_from_this();
-        service->SyncItemsInParents(
-            parents, 0, wan::MailSyncEntity::kItemType,
-            [weak](bool ok, int32_t code, const std::string& message, const wan::SyncEntityList&, bool willContinue) {
-                auto self = weak.lock();
-                if (!self || willContinue || self->pending_ == 0) return;
-                if (!ok && !self->error_) self->error_ = std::make_shared<wan::Error>(code ? code : 300, message, false);
-                // A failed request answers for all its parents at once.
-                self->pending_ = !ok && code != 0 ? 0 : self->pending_ - 1;
-                if (self->pending_ == 0) {
-                    auto error = self->error_;
-                    wan::postToMain([self, error] { self->complete(error); });
-                }
-            },
-            kWindow, 0);
-    }
-    // The newest mails a refresh brings; older ones come by paging.
-    static constexpr int32_t kWindow = 100;
-
-private:
-    std::vector<std::shared_ptr<wan::Folder>> folders_;
-    size_t pending_ = 0;
-    wan::ErrorPtr error_;
-};
-
-// The send task: "v1/items/update" with the mail; a send then files the
-// row in the sent folder under the service's id, a draft keeps its folder.
-class SendStandInTask final : public wan::BizBaseTask, public std::enable_shared_from_this<SendStandInTask> {
-public:
-    SendStandInTask(std::shared_ptr<wan::Account> account, std::shared_ptr<wan::Mail> mail, bool draft)
-        : BizBaseTask(wan::SDKContext::sharedInstance(), std::move(account)), mail_(std::move(mail)), draft_(draft) {}
-    const char* className() override { return "SendStandInTask"; }
-    void process() override {
-        auto db = GetContext();
-        std::shared_ptr<wan::MailBody> body;
-        if (db) db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { body = mail_->mailBody(c); });
-        auto entity = std::make_shared<wan::MailSyncEntity>(mail_, body, std::vector<std::shared_ptr<wan::Attachment>>(),
-                                                            draft_, false);
-        entity->SetContext(db);
-        auto request = std::make_shared<wan::ApiSendMailRequest>(entity);
-        std::weak_ptr<SendStandInTask> weak = weak_from_this();
-        request->onSuccess = [weak, db](const std::shared_ptr<wan::ApiBaseResponse>& response) {
-            auto self = weak.lock();
-            if (!self) return;
-            auto answer = std::dynamic_pointer_cast<wan::ApiSendMailResponse>(response);
-            const std::string itemId = answer && answer->result ? answer->result->itemId : std::string();
-            const bool draft = self->draft_;
-            auto mail = self->mail_;
-            db->executeWrite(
-                [mail, itemId, draft](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
-                                      gem::TransactionCompletion&) {
-                    auto copy = mail->mutableCopy();
-                    copy->setItemID(itemId);
-                    if (!draft) {
-                        if (auto sent = wan::GetFolderWithType(c, 4)) copy->setFolder(sent);
-                    }
-                    copy->updateObject(c);
-                },
-                [self](const gem::TransactionResult& result) {
-                    auto error = result.committed() ? nullptr : std::make_shared<wan::Error>(300, result.message, false);
-                    wan::postToMain([self, error] { self->complete(error); });
-                });
-        };
-        request->onFailure = [weak](const std::shared_ptr<wan::ApiBaseResponse>& response) {
-            auto self = weak.lock();
-            if (!self) return;
-            // A cancelled send ends with the cancel's error (213), as the
-            // send task does.
-            wan::ErrorPtr error = self->isCancel() ? self->getError() : nullptr;
-            if (!error) {
-                error = std::make_shared<wan::Error>(response ? response->resultCode : -999,
-                                                     response ? response->resultMsg : std::string(), false);
-            }
-            wan::postToMain([self, error] { self->complete(error); });
-        };
-        sendRequest(request);
-    }
-
-private:
-    std::shared_ptr<wan::Mail> mail_;
-    bool draft_;
-};
 
 // The module tasks of the tag, attachment and unread pages: one server
 // search with the task's filters; the mails it stored are its result.
@@ -217,16 +117,7 @@ public:
         wan::MailModule::InstallServerSearch();
         auto& seams = wan::QuenRakAgentSeams::shared();
         savedSeams = seams;
-        seams.refreshTask = [](const std::shared_ptr<wan::Account>& account,
-                               const std::vector<std::shared_ptr<wan::Folder>>& folders,
-                               bool) -> std::shared_ptr<wan::BizBaseTask> {
-            return std::make_shared<RefreshStandInTask>(account, folders);
-        };
-        seams.sendTask = [](const std::shared_ptr<wan::Account>& account, const std::shared_ptr<wan::Mail>& mail,
-                            const std::shared_ptr<wan::BigAttachmentPlugin>&,
-                            bool draft) -> std::shared_ptr<wan::BizBaseTask> {
-            return std::make_shared<SendStandInTask>(account, mail, draft);
-        };
+        wan::InstallInterimMailTasks();
         auto log = rebuilds;
         zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(
             [log](const std::shared_ptr<gem::ReadWriteConnection>&, const std::vector<std::shared_ptr<wan::Mail>>& mails,
