@@ -335,6 +335,14 @@ public:
         const std::string& mailId, std::function<void(const std::shared_ptr<Mail>&)> success,
         MailFailure failure) override;
 
+    // The local steps of a read change and a move, inside the caller's
+    // write job: the rows that changed go to `changed` / `moved`, and their
+    // conversations are rebuilt. False when a row could not be written.
+    static bool ApplyReadState(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
+                               bool read, MailRows& changed);
+    static bool ApplyMove(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
+                          const std::shared_ptr<Folder>& target, MailRows& moved);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
 

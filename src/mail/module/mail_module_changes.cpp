@@ -88,6 +88,39 @@ void writeThen(const std::shared_ptr<gem::Context>& db, const std::shared_ptr<Mo
 
 }  // namespace
 
+// ---- the local steps
+
+bool MailModule::ApplyReadState(const Connection& c, const MailRows& mails, bool read, MailRows& changed) {
+    for (const auto& mail : mails) {
+        auto copy = mail->mutableCopy();
+        if (copy->isRead() == read) continue;
+        copy->setIsRead(read);
+        if (!copy->updateObject(c)) return false;
+        changed.push_back(copy);
+    }
+    rebuild(c, changed, SessionManager::kMaskRead);
+    return true;
+}
+
+bool MailModule::ApplyMove(const Connection& c, const MailRows& mails, const std::shared_ptr<Folder>& target,
+                           MailRows& moved) {
+    std::shared_ptr<Folder> source;
+    for (const auto& mail : mails) {
+        auto copy = mail->mutableCopy();
+        if (copy->folderRID() == target->rid()) continue;
+        if (!source) source = copy->folder(c);
+        copy->setSourceFolderRID(copy->folderRID());
+        copy->setFolder(target);
+        if (!copy->updateObject(c)) return false;
+        LogInfo(kModule, "moveMails", "", "mail(%s) move to folder(%s)", copy->itemID().c_str(), target->name().c_str());
+        moved.push_back(copy);
+    }
+    rebuild(c, moved, SessionManager::kMaskAll);
+    // Only the drafts folder keeps a stored mail count.
+    if (source && source->type() == 3) MailUtil::updateFolderMailCount(c, source);
+    return true;
+}
+
 // ---- read state, flags and tags
 
 void MailModule::changeReadStatus(const MailRows& mails, bool read, const std::shared_ptr<Account>& account,
@@ -101,17 +134,7 @@ void MailModule::changeReadStatus(const MailRows& mails, bool read, const std::s
     auto rows = distinct(mails);
     writeThen(
         db, answer,
-        [rows, read, changed](const Connection& c) {
-            for (const auto& mail : rows) {
-                auto copy = mail->mutableCopy();
-                if (copy->isRead() == read) continue;
-                copy->setIsRead(read);
-                if (!copy->updateObject(c)) return false;
-                changed->push_back(copy);
-            }
-            rebuild(c, *changed, SessionManager::kMaskRead);
-            return true;
-        },
+        [rows, read, changed](const Connection& c) { return ApplyReadState(c, rows, read, *changed); },
         [weakSelf, answer, changed, account] {
             auto self = weakSelf.lock();
             if (!self) return answer->Fail(kUnsupportedCode, "module gone");
@@ -365,25 +388,8 @@ void MailModule::moveMails(const MailRows& mails, const std::shared_ptr<Folder>&
     if (!folder) return answer->Fail(kUnsupportedCode, "folder is not exist");
     auto rows = distinct(mails);
     MailRows moved;
-    const auto result = db->executeReadWriteAndWaitInTransaction([&](const Connection& c, bool& rollback) {
-        std::shared_ptr<Folder> source;
-        for (const auto& mail : rows) {
-            auto copy = mail->mutableCopy();
-            if (copy->folderRID() == folder->rid()) continue;
-            if (!source) source = copy->folder(c);
-            copy->setSourceFolderRID(copy->folderRID());
-            copy->setFolder(folder);
-            if (!copy->updateObject(c)) {
-                rollback = true;
-                return;
-            }
-            LogInfo(kModule, "moveMails", "", "mail(%s) move to folder(%s)", copy->itemID().c_str(),
-                    folder->name().c_str());
-            moved.push_back(copy);
-        }
-        rebuild(c, moved, SessionManager::kMaskAll);
-        if (source && source->type() == 3) MailUtil::updateFolderMailCount(c, source);
-    });
+    const auto result = db->executeReadWriteAndWaitInTransaction(
+        [&](const Connection& c, bool& rollback) { rollback = !ApplyMove(c, rows, folder, moved); });
     if (!result.committed()) return answer->Fail(kUnsupportedCode, result.message);
     if (moved.empty()) return answer->Succeed();
     auto agent = syncAgent(account, "moveMails");
