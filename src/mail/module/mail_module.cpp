@@ -31,15 +31,15 @@ MailModuleSeams& seamStore() {
     return *seams;
 }
 
-void info(const std::string& message) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", message.c_str()));
-}
-
 std::shared_ptr<Error> unsupported() {
     return std::make_shared<Error>(MailModule::kUnsupportedCode, "not supported", false);
 }
 
 }  // namespace
+
+void MailModule::info(const std::string& message) {
+    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", message.c_str()));
+}
 
 MailModuleSeams MailModuleSeams::Get() {
     std::lock_guard<std::mutex> lock(seamMutex());

@@ -345,8 +345,15 @@ public:
 
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
+    // The module's info line for an operation's message.
+    static void info(const std::string& message);
 
     using Edit = std::function<void(MutableMail&)>;
+    using SessionMailsStep = std::function<void(MailModule&, const MailRows&, MailSuccess, MailFailure)>;
+    // Reads the conversations' mails, then hands them to `step` with the
+    // operation's answer.
+    void withSessionMails(const SessionRows& sessions, const std::shared_ptr<Account>& account, MailSuccess success,
+                          MailFailure failure, const SessionMailsStep& step);
     void updateTagsOnMails(const MailRows& mails, const std::set<std::string>& tags, const Edit& edit,
                            int32_t action, const std::shared_ptr<Account>& account, MailSuccess success,
                            MailFailure failure);

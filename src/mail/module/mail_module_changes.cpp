@@ -32,10 +32,6 @@ namespace {
 
 using Connection = std::shared_ptr<gem::ReadWriteConnection>;
 
-void info(const std::string& message) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", message.c_str()));
-}
-
 void rebuild(const Connection& c, const MailRows& mails, int32_t mask) {
     if (mails.empty()) return;
     zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(c, mails, mask);
@@ -511,17 +507,10 @@ void MailModule::changeSessionsReadStatus(const SessionRows& sessions, bool read
                                           const std::shared_ptr<Account>& account, MailSuccess success,
                                           MailFailure failure) {
     info("change sessions read status called");
-    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
-    auto db = database(account);
-    if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
-    std::weak_ptr<MailModule> weakSelf = weak_from_this();
-    const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
-        auto mails = mailsOfSessions(c, sessions);
-        auto self = weakSelf.lock();
-        if (!self) return answer->Fail(kUnsupportedCode, "module gone");
-        self->changeReadStatus(mails, read, account, answer->successFunction(), answer->failureFunction());
-    });
-    if (!queued) answer->Fail(kUnsupportedCode, "no database");
+    withSessionMails(sessions, account, std::move(success), std::move(failure),
+                     [read, account](MailModule& self, const MailRows& mails, MailSuccess ok, MailFailure fail) {
+                         self.changeReadStatus(mails, read, account, std::move(ok), std::move(fail));
+                     });
 }
 
 void MailModule::changeSessionFlagStatus(const std::shared_ptr<Session>& session, zorvel_gen::FlagType flag,
@@ -535,15 +524,25 @@ void MailModule::changeSessionsFlagStatus(const SessionRows& sessions, zorvel_ge
                                           const std::shared_ptr<Account>& account, MailSuccess success,
                                           MailFailure failure) {
     info("change sessions flag status called");
+    withSessionMails(sessions, account, std::move(success), std::move(failure),
+                     [flag, account](MailModule& self, const MailRows& mails, MailSuccess ok, MailFailure fail) {
+                         self.changeFlagStatus(mails, flag, account, std::move(ok), std::move(fail));
+                     });
+}
+
+void MailModule::withSessionMails(const SessionRows& sessions, const std::shared_ptr<Account>& account,
+                                  MailSuccess success, MailFailure failure, const SessionMailsStep& step) {
     auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
     auto db = database(account);
     if (!db) return answer->Fail(kUnsupportedCode, "wrong param");
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
+    // The mails are gathered on a read queue, beside other reads; the change
+    // itself only posts its write job.
     const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
         auto mails = mailsOfSessions(c, sessions);
         auto self = weakSelf.lock();
         if (!self) return answer->Fail(kUnsupportedCode, "module gone");
-        self->changeFlagStatus(mails, flag, account, answer->successFunction(), answer->failureFunction());
+        step(*self, mails, answer->successFunction(), answer->failureFunction());
     });
     if (!queued) answer->Fail(kUnsupportedCode, "no database");
 }

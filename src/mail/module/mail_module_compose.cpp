@@ -24,10 +24,6 @@ constexpr int32_t kComposingType = 9;
 constexpr const char* kComposingId = "localIDForMailInComposing";
 constexpr const char* kComposingName = "localNameForMailInComposing";
 
-void info(const char* message) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", message));
-}
-
 std::shared_ptr<Folder> composingFolder(const std::shared_ptr<gem::Context>& db,
                                         const std::shared_ptr<gem::ReadWriteConnection>& c) {
     if (auto folder = GetFolderWithType(c, kComposingType)) return folder;

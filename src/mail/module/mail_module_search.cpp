@@ -161,7 +161,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMails(
     const std::string& keyword, int32_t scope, int32_t type,
     const std::unordered_map<std::string, std::string>& extraInfo, int64_t offset, int64_t length,
     const std::shared_ptr<Account>& account, MailsSuccess success, MailFailure failure) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", "search mails called"));
+    info("search mails called");
     auto result = std::make_shared<CancelItems>();
     auto db = database(account);
     // Failures are reported once; results may come twice (local, server).

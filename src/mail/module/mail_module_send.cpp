@@ -178,7 +178,7 @@ void MailModule::cancelMailSend(const std::shared_ptr<Mail>&, const std::shared_
 
 void MailModule::refreshSentStatus(const std::shared_ptr<Account>& account, MailSuccess success,
                                    MailFailure failure) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", "refresh sent status called"));
+    info("refresh sent status called");
     auto db = database(account);
     std::shared_ptr<Folder> sent;
     if (db) db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { sent = GetFolderWithType(c, 4); });
@@ -204,7 +204,7 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::saveDraft(
     const std::shared_ptr<Mail>& mail, bool toLocal, const std::shared_ptr<Account>& account, bool isSilent,
     MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
     const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
-    zorvel::Logger::info(FormatText("<ZorvelSDK> <%sModule> %s", "Mail", "save draft called"));
+    info("save draft called");
     auto body = readMailBody(account, mail);
     auto attachments = attachmentsOfMail(account, mail, 3);
     if (toLocal) {
