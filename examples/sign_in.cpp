@@ -3,7 +3,11 @@
 // name, login state and where its encrypted user database is. Tokens and the
 // password are never printed or logged.
 //
-//   sign_in --settings FILE --email ADDRESS [--data FOLDER] < password
+//   sign_in --settings FILE --email ADDRESS [--data FOLDER] [--mail] < password
+// With --mail it goes on after the sign-in (mail_tour.cpp): it syncs the
+// mailbox, prints the folder tree with unread counts and the inbox's newest
+// conversations, and sends a mail to the account's own address, which it
+// then shows in the inbox.
 // The password is read from the first line of standard input, so that it
 // never shows in the process list. Standard output carries what this
 // program reports and nothing else: the database layer's progress notes
@@ -17,16 +21,19 @@
 // chain file (with the databases' key); a second run over the same folder
 // finds the account stored.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "examples/mail_tour.h"
 #include "platform/linux/linux_key_chain.h"
 #include "platform/linux/linux_rpc_client.h"
 #include "platform/linux/linux_security_util.h"
@@ -94,7 +101,7 @@ std::string storage(const std::string& path) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: sign_in --settings FILE --email ADDRESS [--data FOLDER] < password\n");
+    std::fprintf(stderr, "usage: sign_in --settings FILE --email ADDRESS [--data FOLDER] [--mail] < password\n");
     return 2;
 }
 
@@ -102,6 +109,14 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string settingsPath, email, password, data;
+    bool mail = false;
+    std::vector<char*> args(argv, argv + argc);
+    // "--mail" takes no value; the other flags come in pairs.
+    args.erase(std::remove_if(args.begin() + 1, args.end(),
+                              [&](const char* a) { return std::strcmp(a, "--mail") == 0 && (mail = true); }),
+               args.end());
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i];
         if (flag == "--settings") {
@@ -141,6 +156,7 @@ int main(int argc, char** argv) {
                                        // key ring.
                                        std::make_shared<zorvel::platform::FileKeyChain>(data));
 
+    if (mail) mailtour::Install();
     auto sdk = std::static_pointer_cast<wan::OpenSDKImp>(zorvel_gen::OpenSDK::GetSDK());
     sdk->Load();
     auto entrance = sdk->root()->entrance();
@@ -209,6 +225,7 @@ int main(int argc, char** argv) {
         std::fprintf(report, "  master:        %s\n", account->isMasterAccount() ? "yes" : "no");
         std::fprintf(report, "  user database: %s (%s)\n", path.c_str(), storage(path).c_str());
         std::fprintf(report, "  accounts:      %zu signed in on this device\n", module->getAllAccounts().size());
+        if (mail) status = mailtour::Run(account, report);
     }
     std::fflush(report);
     loop->runUntilIdle();

@@ -2,8 +2,10 @@
 # The main job: installs what is missing, builds the release configuration,
 # starts the local test service (quenrak-testservice, with its demo account)
 # in the background, signs the demo account in through the SDK with the
-# example program examples/sign_in and prints the account, then stops the
-# service. Everything the run writes (settings, databases, key chain, the
+# example program examples/sign_in and prints the account, syncs its mailbox
+# (folder tree with unread counts, the inbox's newest conversations), sends
+# a mail to the demo address and shows it arrive in the inbox, then stops
+# the service. Everything the run writes (settings, databases, key chain, the
 # service's log) goes to a fresh folder that is removed at the end.
 set -eu
 cd "$(dirname "$0")/.."
@@ -51,4 +53,4 @@ password=$(echo "$line" | sed 's/^account: [^ ]* password: //')
 
 # The password goes in on standard input, never on a command line.
 printf '%s\n' "$password" | "$bin/examples/sign_in" --settings "$work/settings.json" --email "$email" \
-  --data "$work/data"
+  --data "$work/data" --mail

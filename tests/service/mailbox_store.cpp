@@ -82,6 +82,21 @@ size_t MailboxStore::count(const std::string& account) const {
     return box == boxes_.end() ? 0 : box->second.mails.size();
 }
 
+void MailboxStore::setInboxFolder(const std::string& account, const std::string& inboxFolderId) {
+    boxes_[account].inboxFolderId = inboxFolderId;
+}
+
+bool MailboxStore::sentToSelf(const std::string& account, const json& mail) {
+    for (const char* list : {"to", "cc", "bcc"}) {
+        auto it = mail.find(list);
+        if (it == mail.end() || !it->is_array()) continue;
+        for (const auto& attendee : *it) {
+            if (attendee.is_object() && auth_support::text(attendee, "address") == account) return true;
+        }
+    }
+    return false;
+}
+
 json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbox& box, json mail) {
     const bool draft = mail.value("action", 1) == 2;
     const std::string folderId = draft ? box.draftsFolderId : box.sentFolderId;
@@ -117,7 +132,14 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
     const std::string given = auth_support::text(mail, "itemId");
     auto old = box.mails.find(given);
     if (old != box.mails.end() && old->second.folderId != folderId) remove(items, account, given);
+    const bool toSelf = !draft && !box.inboxFolderId.empty() && sentToSelf(account, mail);
+    json copy = toSelf ? mail : json();
     const std::string id = file(items, account, folderId, std::move(mail), given);
+    if (toSelf) {
+        // A mail the account sent itself also arrives, unread, in its inbox.
+        copy["read"] = false;
+        file(items, account, box.inboxFolderId, std::move(copy));
+    }
     result["itemId"] = id;
     result["messageId"] = messageId;
     return result;
@@ -169,24 +191,6 @@ std::optional<json> MailboxStore::detail(const std::string& account, const json&
     const json* found = mail(account, auth_support::text(data, "itemId"));
     if (!found) return std::nullopt;
     return *found;
-}
-
-json MailboxStore::search(const std::string& account, const json& data) const {
-    json list = json::array();
-    const std::string keyword = auth_support::text(data, "keyword");
-    auto box = boxes_.find(account);
-    if (box != boxes_.end()) {
-        for (const auto& [id, stored] : box->second.mails) {
-            if (keyword.empty() || auth_support::text(stored.mail, "subject").find(keyword) != std::string::npos) {
-                list.push_back(syncForm(stored.mail));
-            }
-        }
-    }
-    const int offset = std::max(0, data.value("offset", 0));
-    const int length = data.value("length", 50);
-    json page = json::array();
-    for (int i = offset; i < static_cast<int>(list.size()) && i < offset + length; ++i) page.push_back(list[i]);
-    return {{"mailList", page}, {"total", list.size()}, {"unreadTotalIgnoreDate", 0}};
 }
 
 std::string MailboxStore::upload(const std::string& account, std::string bytes) {

@@ -45,6 +45,8 @@ public:
     void setSendFolders(const std::string& account, const std::string& sentFolderId,
                         const std::string& draftsFolderId);
 
+    // Where a mail the account sends to itself arrives too (none: nowhere).
+    void setInboxFolder(const std::string& account, const std::string& inboxFolderId);
     // Files `mail` (a whole mail object) in the folder under `id`, or under
     // a new id when `id` is empty; logs its sync form. Answers the id.
     std::string file(ItemStore& items, const std::string& account, const std::string& folderId, nlohmann::json mail,
@@ -105,11 +107,13 @@ private:
         uint64_t nextAttachmentId = 1;
         std::string sentFolderId;
         std::string draftsFolderId;
+        std::string inboxFolderId;
         std::map<std::string, std::string> uploads;   // by "tempLocation"
         std::map<std::string, std::string> contents;  // by attachment id
     };
 
     static nlohmann::json syncForm(const nlohmann::json& mail);
+    static bool sentToSelf(const std::string& account, const nlohmann::json& mail);
     nlohmann::json fileSent(ItemStore& items, const std::string& account, Mailbox& box, nlohmann::json mail);
 
     std::map<std::string, Mailbox> boxes_;

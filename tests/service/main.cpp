@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/service/client_settings.h"
+#include "tests/service/demo_mailbox.h"
 #include "tests/service/password_key.h"
 #include "tests/service/test_service.h"
 
@@ -208,6 +210,14 @@ int main(int argc, char** argv) {
         seed.password = password;
         seed.nickname = email.substr(0, email.find('@'));
         service.auth().seedAccount(std::move(seed));
+        // Each account signs in to a mailbox with a year of mail in it.
+        const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+        const std::string address = email;
+        service.state().with([&](quenrak::testservice::StateData& d) {
+            quenrak::testservice::seedDemoMailbox(d, address, nowMs);
+        });
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);
     const auto started = service.start();

@@ -106,9 +106,12 @@ public:
 class MailSendStatusListener {
 public:
     virtual ~MailSendStatusListener() = default;
-    virtual void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total) = 0;
-    virtual void onMailSendComplete(const std::string& mailId) = 0;
-    virtual void onMailSendFailure(const std::string& mailId, int64_t code, const std::string& message) = 0;
+    // `mailId`: the mail's row id in decimal; `index` and `waitings`: the
+    // send's place in the current batch of sends and the batch's size.
+    virtual void onMailSendProgressUpdate(const std::string& mailId, int64_t current, int64_t total, int32_t index,
+                                          int32_t waitings) = 0;
+    virtual void onMailSendComplete(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) = 0;
+    virtual void onMailSendFailure(const std::string& mailId, bool isDraft, int32_t index, int32_t waitings) = 0;
     virtual void onMailSendStateChange(const std::string& mailId, int32_t step, int32_t errorCode) = 0;
 };
 

@@ -67,9 +67,9 @@ public:
 
 class StateListener final : public zorvel_gen::MailSendStatusListener {
 public:
-    void onMailSendProgressUpdate(const std::string&, int64_t, int64_t) override {}
-    void onMailSendComplete(const std::string&) override {}
-    void onMailSendFailure(const std::string&, int64_t, const std::string&) override {}
+    void onMailSendProgressUpdate(const std::string&, int64_t, int64_t, int32_t, int32_t) override {}
+    void onMailSendComplete(const std::string&, bool, int32_t, int32_t) override {}
+    void onMailSendFailure(const std::string&, bool, int32_t, int32_t) override {}
     void onMailSendStateChange(const std::string& id, int32_t step, int32_t code) override {
         changes.push_back(id + ":" + std::to_string(step) + ":" + std::to_string(code));
     }

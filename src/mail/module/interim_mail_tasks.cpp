@@ -1,0 +1,130 @@
+#include "src/mail/module/interim_mail_tasks.h"
+
+#include <utility>
+
+#include "gem/context.h"
+#include "src/mail/agent/mail_agent.h"
+#include "src/mail/codec/mail_sync_entity.h"
+#include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail/requests/mail_requests.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/sync/sync_registry.h"
+#include "src/mail_common/sync/sync_service_v1.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+namespace {
+
+constexpr int32_t kNotDoneCode = 300;
+constexpr int32_t kSyncWindow = 100;
+
+}  // namespace
+
+InterimRefreshMailsTask::InterimRefreshMailsTask(std::shared_ptr<Account> account,
+                                                 std::vector<std::shared_ptr<Folder>> folders)
+    : BizBaseTask(SDKContext::sharedInstance(), std::move(account)), folders_(std::move(folders)) {}
+
+void InterimRefreshMailsTask::process() {
+    SyncServiceV1::ParentList parents;
+    for (const auto& folder : folders_) {
+        if (!folder) continue;
+        auto entity = std::make_shared<MailFolderSyncEntity>();
+        entity->InitWithFolder(folder);
+        parents.push_back(entity);
+    }
+    auto db = GetContext();
+    auto service = db ? GetSyncService<SyncServiceV1>(accountKey, db) : nullptr;
+    if (!service || parents.empty()) return complete(std::make_shared<Error>(kNotDoneCode, "no sync", false));
+    pending_ = parents.size();
+    std::weak_ptr<InterimRefreshMailsTask> weak = weak_from_this();
+    service->SyncItemsInParents(
+        parents, 0, MailSyncEntity::kItemType,
+        [weak](bool ok, int32_t code, const std::string& message, const SyncEntityList&, bool willContinue) {
+            auto self = weak.lock();
+            if (!self || willContinue || self->pending_ == 0) return;
+            if (!ok && !self->error_) {
+                self->error_ = std::make_shared<Error>(code != 0 ? code : kNotDoneCode, message, code != 0);
+            }
+            // A failed request answers for all its parents at once.
+            self->pending_ = !ok && code != 0 ? 0 : self->pending_ - 1;
+            if (self->pending_ == 0) {
+                auto error = self->error_;
+                postToMain([self, error] { self->complete(error); });
+            }
+        },
+        kSyncWindow, 0);
+}
+
+InterimSendMailTask::InterimSendMailTask(std::shared_ptr<Account> account, std::shared_ptr<Mail> mail, bool draft)
+    : BizBaseTask(SDKContext::sharedInstance(), std::move(account)), mail_(std::move(mail)), draft_(draft) {}
+
+void InterimSendMailTask::finish(const ErrorPtr& error) {
+    auto self = shared_from_this();
+    postToMain([self, error] { self->complete(error); });
+}
+
+void InterimSendMailTask::process() {
+    auto db = GetContext();
+    if (!db || !mail_) return complete(std::make_shared<Error>(kNotDoneCode, "no database", false));
+    std::shared_ptr<MailBody> body;
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { body = mail_->mailBody(c); });
+    auto entity =
+        std::make_shared<MailSyncEntity>(mail_, body, std::vector<std::shared_ptr<Attachment>>(), draft_, false);
+    entity->SetContext(db);
+    auto request = std::make_shared<ApiSendMailRequest>(entity);
+    std::weak_ptr<InterimSendMailTask> weak = weak_from_this();
+    request->onSuccess = [weak, db](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto answer = std::dynamic_pointer_cast<ApiSendMailResponse>(response);
+        if (!answer || !answer->result || answer->result->itemId.empty()) {
+            return self->finish(std::make_shared<Error>(kNotDoneCode, "the service kept no mail", false));
+        }
+        const std::string itemId = answer->result->itemId;
+        auto mail = self->mail_;
+        const bool draft = self->draft_;
+        db->executeWrite(
+            [mail, itemId, draft](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                  gem::TransactionCompletion&) {
+                auto copy = mail->mutableCopy();
+                copy->setItemID(itemId);
+                if (!draft) {
+                    if (auto sent = GetFolderWithType(c, 4)) copy->setFolder(sent);
+                }
+                if (!copy->updateObject(c)) rollback = true;
+            },
+            [weak](const gem::TransactionResult& result) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->finish(result.committed() ? nullptr : std::make_shared<Error>(kNotDoneCode, result.message, false));
+            });
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        // A cancelled send ends with the cancel's own error (213).
+        ErrorPtr error = self->isCancel() ? self->getError() : nullptr;
+        if (!error) {
+            error = std::make_shared<Error>(response ? response->resultCode : -999,
+                                            response ? response->resultMsg : std::string(), true);
+        }
+        self->finish(error);
+    };
+    sendRequest(request);
+}
+
+void InstallInterimMailTasks() {
+    auto& seams = QuenRakAgentSeams::shared();
+    seams.refreshTask = [](const std::shared_ptr<Account>& account, const std::vector<std::shared_ptr<Folder>>& folders,
+                           bool) -> std::shared_ptr<BizBaseTask> {
+        return std::make_shared<InterimRefreshMailsTask>(account, folders);
+    };
+    seams.sendTask = [](const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                        const std::shared_ptr<BigAttachmentPlugin>&, bool draft) -> std::shared_ptr<BizBaseTask> {
+        return std::make_shared<InterimSendMailTask>(account, mail, draft);
+    };
+}
+
+}  // namespace wan

@@ -1,0 +1,60 @@
+// Interim forms of two mail tasks of a later layer that the native agent
+// hands its work to (`QuenRakAgentSeams`): the refresh of chosen folders and
+// the send or draft save of one mail. They do the plain job with the
+// requests and the codec already in the kit, so that a process can page
+// mails in and send them before that layer exists; the mail tasks replace
+// them through the same seams.
+//
+// - `InterimRefreshMailsTask`: one sync of each folder through the sync
+//   engine; answers once, after every folder's final report.
+// - `InterimSendMailTask`: "v1/items/update" with the mail object (body
+//   included, no attachment uploads); on success the row takes the
+//   service's id and, for a send, moves to the sent folder. A cancelled
+//   send ends with 213. Not restored after a restart.
+//
+// Threads: as every business task, on the task centre's thread ("main");
+// rows are written on the account database's write queue.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "account.h"
+#include "folder.h"
+#include "mail.h"
+#include "src/skeleton/biz/biz_base_task.h"
+
+namespace wan {
+
+class InterimRefreshMailsTask final : public BizBaseTask,
+                                      public std::enable_shared_from_this<InterimRefreshMailsTask> {
+public:
+    InterimRefreshMailsTask(std::shared_ptr<Account> account, std::vector<std::shared_ptr<Folder>> folders);
+    const char* className() override { return "InterimRefreshMailsTask"; }
+    void process() override;
+
+private:
+    std::vector<std::shared_ptr<Folder>> folders_;
+    size_t pending_ = 0;
+    ErrorPtr error_;
+};
+
+class InterimSendMailTask final : public BizBaseTask, public std::enable_shared_from_this<InterimSendMailTask> {
+public:
+    InterimSendMailTask(std::shared_ptr<Account> account, std::shared_ptr<Mail> mail, bool draft);
+    const char* className() override { return "InterimSendMailTask"; }
+    void process() override;
+    // Stored sends are not rebuilt: the interim task keeps no payload.
+    bool rebuiltFromPayload() override { return false; }
+
+private:
+    void finish(const ErrorPtr& error);
+
+    std::shared_ptr<Mail> mail_;
+    bool draft_;
+};
+
+// Fills the agents' refresh and send seams with the interim tasks.
+void InstallInterimMailTasks();
+
+}  // namespace wan

@@ -1,0 +1,386 @@
+// The mail module: the one process-wide object (slot 8 of the process pool)
+// through which presenters, view objects and the mail service perform mail
+// operations: paging mails in from the service, sending, and changing read
+// state, flags, tags and folders of mails and conversations.
+//
+// Every change is written to the user's database first, in one write job
+// that also rebuilds the touched conversations; only after that job has
+// committed is the change handed to the account's sync agent, which uploads
+// it in stored batches. Nothing is rolled back when the service refuses.
+//
+// Answers: every operation with a success and a failure function calls
+// exactly one of them, once, on the platform thread "main" (module_answer.h):
+// without an account database or an agent it fails with 300; with nothing to
+// change it succeeds at once; work split into parts answers after the last.
+//
+// Threads: operations may be called from any thread; the ones documented as
+// waiting block their caller for a write job and must not be called on the
+// database's write queue. The send-status listeners, the sending map and the
+// batch counters are used on "main" only (the task centre reports there);
+// the push policy, the sync configuration, the plug-in and the EML factories
+// are guarded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "driver/queue/cancel_items.h"
+#include "driver/zorvel_gen/callbacks.h"
+#include "src/mail/agent/mail_update_handler.h"
+#include "src/mail/module/mail_search_engine.h"
+#include "src/mail/service/mail_kit_seams.h"
+#include "src/mail/zorvel_gen/biz_config.h"
+#include "attachment.h"
+#include "mail_body.h"
+#include "tag.h"
+
+namespace wan {
+
+class BigAttachmentPlugin;
+class BizBaseTask;
+class MailSyncAgent;
+class SDKContext;
+
+using MailsSuccess = std::function<void(const MailRows&)>;
+
+// Work of later layers that the module starts: the module tasks of the
+// attachment and global-unread pages. Each maker answers a task not yet
+// queued together with a reader of the mails it stored (null: the layer is
+// not in the process, and the operation fails with 300).
+struct MailModuleSeams {
+    struct PageTask {
+        std::shared_ptr<BizBaseTask> task;
+        std::function<MailRows()> result;
+    };
+    using AttachmentTaskMaker = std::function<PageTask(const std::shared_ptr<SDKContext>&,
+                                                       const std::shared_ptr<Account>&, const std::shared_ptr<Folder>&,
+                                                       const std::shared_ptr<Tag>&, int32_t pageLength, bool loadMore)>;
+    using GlobalUnreadTaskMaker = std::function<PageTask(const std::shared_ptr<SDKContext>&,
+                                                         const std::shared_ptr<Account>&, int32_t pageLength,
+                                                         bool loadMore)>;
+
+    AttachmentTaskMaker attachmentMailsTask;
+    GlobalUnreadTaskMaker globalUnreadTask;
+
+    static MailModuleSeams Get();
+    static void Set(MailModuleSeams seams);
+};
+
+class MailModule final : public MailModuleApi, public std::enable_shared_from_this<MailModule> {
+public:
+    static constexpr const char* kModule = "MailModule";
+    static constexpr const char* kTaskQueueId = "mail_task_queue";
+    static constexpr const char* kSendQueueId = "mail_send_task_queue_id";
+    static constexpr const char* kLongTaskQueueId = "long_time_task_queue_id";
+    static constexpr const char* kThreadName = "MailModuleTaskThread";
+    // The byte total of the progress that announces a send's start.
+    static constexpr int64_t kSendStartTotal = 1024;
+    // The local important tag and the service's important mark.
+    static constexpr const char* kImportantTag = "11";
+    static constexpr const char* kServerImportantTag = "6";
+    static constexpr int32_t kUnsupportedCode = 300;
+
+    // A new module; also registers the "mails" update-handler factory
+    // (a factory already registered under that name stays).
+    static std::shared_ptr<MailModule> Create(std::shared_ptr<SDKContext> context);
+    // The module in slot 8 of the process pool, or null.
+    static std::shared_ptr<MailModule> GetInstance();
+    // Makes the mail kit's factory create this module for slot 8.
+    static void Install();
+
+    ~MailModule() override;
+
+    // ---- the object
+    void RegisterEmlConvertServiceFactory(int32_t protocol,
+                                          const std::shared_ptr<EmlConvertServiceFactory>& factory) override;
+    std::shared_ptr<EmlConvertServiceFactory> emlConvertServiceFactory(int32_t protocol);
+    void setPushPolicy(int32_t policy) override { pushPolicy_ = policy; }
+    int32_t pushPolicy() const { return pushPolicy_.load(); }
+    // Listeners: on "main" only. No duplicate or null check; the
+    // notifications skip null entries.
+    void addSendStatusListener(const std::shared_ptr<zorvel_gen::MailSendStatusListener>& listener) override;
+    void removeAllSendStatusListeners() override;
+    void setSyncConfig(const zorvel_gen::BizConfig& config);
+    zorvel_gen::BizConfig syncConfig();
+    void SetBigAttachmentPlugin(const std::weak_ptr<BigAttachmentPlugin>& plugin);
+
+    // ---- refreshing and paging
+    // The refresh of a set of folders through the account's sync agent.
+    void refreshMails(const std::vector<std::shared_ptr<Folder>>& folders, bool refresh,
+                      const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    // Answers at once with a detached mail whose subject is "test".
+    void refreshMails(const std::function<void(const std::shared_ptr<Mail>&)>& done);
+    void refreshMailForFolders(const std::vector<std::shared_ptr<Folder>>& folders,
+                               const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreMailForFolders(const std::vector<std::shared_ptr<Folder>>& folders,
+                                                                const std::shared_ptr<Account>& account,
+                                                                MailSuccess success, MailFailure failure);
+    void refreshMailForTag(const std::shared_ptr<Tag>& tag, const std::shared_ptr<Account>& account,
+                           MailSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreMailsWithAttachment(const std::shared_ptr<Folder>& folder,
+                                                                     int32_t length,
+                                                                     const std::shared_ptr<Account>& account,
+                                                                     MailsSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreTagMailsWithAttachment(const std::shared_ptr<Tag>& tag,
+                                                                        int32_t length,
+                                                                        const std::shared_ptr<Account>& account,
+                                                                        MailsSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreUnreadMails(const std::shared_ptr<Folder>& folder,
+                                                             const std::shared_ptr<Mail>& lastMail, int32_t length,
+                                                             const std::shared_ptr<Account>& account,
+                                                             MailsSuccess success, MailFailure failure) override;
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreUnreadTagMails(const std::string& tagValue, int32_t length,
+                                                                const std::shared_ptr<Account>& account,
+                                                                MailsSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreMailsForTag(const std::string& tagValue, int32_t length,
+                                                             const std::shared_ptr<Account>& account,
+                                                             MailsSuccess success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> loadMoreGlobalUnreadMails(const std::shared_ptr<Account>& account,
+                                                                   int32_t length, MailsSuccess success,
+                                                                   MailFailure failure);
+    // Not supported here: each fails with 300 "not supported".
+    void refreshSessionsForFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                                  MailSuccess success, MailFailure failure);
+    void loadMoreSessionsForFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                                   MailSuccess success, MailFailure failure);
+    void refreshMailsForSessions(const SessionRows& sessions, const std::shared_ptr<Account>& account,
+                                 MailSuccess success, MailFailure failure);
+    void loadMoreMailsForSession(const std::shared_ptr<Session>& session, const std::shared_ptr<Account>& account,
+                                 MailSuccess success, MailFailure failure);
+
+    // ---- read state, flags and tags
+    void changeReadStatus(const MailRows& mails, bool read, const std::shared_ptr<Account>& account,
+                          MailSuccess success, MailFailure failure) override;
+    void changeFlagStatus(const MailRows& mails, zorvel_gen::FlagType flag, const std::shared_ptr<Account>& account,
+                          MailSuccess success, MailFailure failure) override;
+    // `tags`: the complete set of user tags each mail should carry. Answers
+    // once, after every mail's removal and addition.
+    void changeMailTags(const MailRows& mails, const std::set<std::string>& tags,
+                        const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void changeSessionTags(const std::shared_ptr<Session>& session, const std::set<std::string>& tags,
+                           const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void addTagsOnMails(const MailRows& mails, const std::set<std::string>& tags,
+                        const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void removeTagsOnMails(const MailRows& mails, const std::set<std::string>& tags,
+                           const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void markAllMailInFolderAsRead(const std::shared_ptr<Account>& account, const std::shared_ptr<Folder>& folder,
+                                   MailSuccess success, MailFailure failure);
+    void markAllMailWithTagAsRead(const std::shared_ptr<Account>& account, const std::string& tagValue,
+                                  MailSuccess success, MailFailure failure);
+
+    // ---- moving and deleting
+    // Waits for its write job.
+    void moveMails(const MailRows& mails, const std::shared_ptr<Folder>& folder,
+                   const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) override;
+    void deleteMails(const MailRows& mails, const std::shared_ptr<Account>& account, MailSuccess success,
+                     MailFailure failure) override;
+    // Waits for its write job; nothing is sent or answered.
+    void localDeleteMails(const MailRows& mails, const std::shared_ptr<Account>& account) override;
+    std::shared_ptr<zorvel_gen::ICancel> moveAllMails(const std::shared_ptr<Account>& account,
+                                                      const std::shared_ptr<Folder>& source,
+                                                      const std::shared_ptr<Folder>& target);
+    std::shared_ptr<zorvel_gen::ICancel> batchUpdateMails(int64_t count, const std::shared_ptr<Folder>& folder,
+                                                          const std::shared_ptr<Account>& account,
+                                                          MailSuccess success, MailFailure failure,
+                                                          const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+
+    // ---- conversations
+    void changeSessionReadStatus(const std::shared_ptr<Session>& session, bool read,
+                                 const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void changeSessionsReadStatus(const SessionRows& sessions, bool read, const std::shared_ptr<Account>& account,
+                                  MailSuccess success, MailFailure failure) override;
+    void changeSessionFlagStatus(const std::shared_ptr<Session>& session, zorvel_gen::FlagType flag,
+                                 const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void changeSessionsFlagStatus(const SessionRows& sessions, zorvel_gen::FlagType flag,
+                                  const std::shared_ptr<Account>& account, MailSuccess success,
+                                  MailFailure failure) override;
+    // Waits for its read job; a conversation's own replies in the sent
+    // folder stay there.
+    void moveSessions(const SessionRows& sessions, const std::shared_ptr<Folder>& folder,
+                      const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) override;
+    // Mails in the trash are deleted for good, the others moved to the
+    // trash; without a trash folder it fails and moves nothing.
+    void deleteSessions(const SessionRows& sessions, const std::shared_ptr<Account>& account, MailSuccess success,
+                        MailFailure failure) override;
+    // Waits for its write job; local only.
+    void setSessionsTop(const SessionRows& sessions, bool top, const std::shared_ptr<Account>& account);
+
+    // ---- sending
+    // Prepares the row (waits for a write job), builds the agent's send task,
+    // wires it to the listeners and queues it as an offline task on the send
+    // queue, which runs one send at a time. Answers the task (null when no
+    // agent could build one; the failure function is then called).
+    std::shared_ptr<zorvel_gen::ICancel> sendMail(const std::shared_ptr<Mail>& mail,
+                                                  const std::shared_ptr<Account>& account, bool isDraft,
+                                                  MailSuccess success, MailFailure failure,
+                                                  const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
+                                                  bool needNotification);
+    // A local save writes the mail's pending changes, body and attachment
+    // links where the mail lies (`localDone` on "main"); a server save first
+    // removes an older copy, files the mail as a draft (referType 4) in the
+    // drafts folder, saves it locally and uploads it through `sendMail`.
+    // Cancelling before the local write stops everything still to come.
+    std::shared_ptr<zorvel_gen::ICancel> saveDraft(const std::shared_ptr<Mail>& mail, bool toLocal,
+                                                   const std::shared_ptr<Account>& account, bool isSilent,
+                                                   MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    std::shared_ptr<Cancelable> saveDraftToLocal(const std::shared_ptr<Mail>& mail,
+                                                 const std::shared_ptr<MailBody>& body,
+                                                 const std::vector<std::shared_ptr<Attachment>>& attachments,
+                                                 const std::shared_ptr<Account>& account, MailSuccess done,
+                                                 MailFailure failure);
+    std::shared_ptr<CancelItems> saveDraftToServer(const std::shared_ptr<Mail>& mail,
+                                                   const std::shared_ptr<MailBody>& body,
+                                                   const std::vector<std::shared_ptr<Attachment>>& attachments,
+                                                   const std::shared_ptr<Account>& account, bool isSilent,
+                                                   MailSuccess localDone, MailSuccess serverDone, MailFailure failure,
+                                                   const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Filter 3: every attachment; 0: the inline ones; else the others.
+    std::vector<std::shared_ptr<Attachment>> attachmentsOfMail(const std::shared_ptr<Account>& account,
+                                                               const std::shared_ptr<Mail>& mail, int32_t filter);
+    // Fails at once while a send of the row is in flight.
+    std::shared_ptr<zorvel_gen::ICancel> resendMail(const std::shared_ptr<Mail>& mail,
+                                                    const std::shared_ptr<Account>& account, MailSuccess success,
+                                                    MailFailure failure,
+                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Not supported (a send is cancelled through its handle): fails with 300.
+    void cancelMailSend(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                        MailSuccess success, MailFailure failure);
+    void refreshSentStatus(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    // "main" only.
+    bool isSending(uint64_t rid) const { return sending_.count(rid) > 0; }
+    int32_t sendWaitingCount() const { return sendWaitingCount_; }
+    int32_t sendIndex() const { return sendIndex_; }
+
+    // ---- composing
+    // A new mail in the composing folder (made when missing) with an empty
+    // full body; stored before it is returned. Waits for its write job.
+    std::shared_ptr<MutableMail> createMail(const std::shared_ptr<Account>& account);
+    // Not stored: a writable mail around an existing body row.
+    std::shared_ptr<MutableMail> createMailWithBodyRid(const std::shared_ptr<Account>& account, int32_t bodyRid);
+    // Updates the mail's body row, or inserts one and sets it on `mail`
+    // (stored with the mail's next write). Waits for its write job.
+    void createOrUpdateMailBody(const std::string& text, bool fullBody, const std::shared_ptr<MutableMail>& mail,
+                                const std::shared_ptr<Account>& account);
+    // Waits for a read job; empty when the mail has no body.
+    std::shared_ptr<MailBody> readMailBody(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail);
+    // The mail's attachments with that content id, on "main".
+    void readAttachment(const std::shared_ptr<Account>& account, const std::string& mailId,
+                        const std::string& contentId,
+                        std::function<void(const std::vector<std::shared_ptr<Attachment>>&)> done);
+    // Replaces the mail's attachment rows and writes its pending changes.
+    void addAttachments(const std::vector<std::shared_ptr<Attachment>>& attachments,
+                        const std::shared_ptr<MutableMail>& mail, const std::shared_ptr<Account>& account);
+
+    // ---- searching
+    // `type`: 0 local, 1 server, 2 local then server (the completion is
+    // called twice). Server errors (any code but 0) reach the failure
+    // function; a cancel before a step delivers nothing more.
+    std::shared_ptr<zorvel_gen::ICancel> searchMails(const std::string& keyword, int32_t scope, int32_t type,
+                                                     const std::unordered_map<std::string, std::string>& extraInfo,
+                                                     int64_t offset, int64_t length,
+                                                     const std::shared_ptr<Account>& account, MailsSuccess success,
+                                                     MailFailure failure);
+    // The local keyword search on the "searchMailInDB" connection; the
+    // result comes on "main" unless cancelled.
+    std::shared_ptr<zorvel_gen::ICancel> SearchItems(const std::shared_ptr<SearchParam>& param,
+                                                     const std::shared_ptr<gem::Context>& context,
+                                                     std::function<void(const MailRows&, const std::string&)> result);
+    // Pages through the server's results in sequence (the next page after
+    // a full one, up to the service's total), grouping each page's stored
+    // mails into conversations and single mails. `done` is called once,
+    // after the last page, or `failure` with the first page's error.
+    std::shared_ptr<zorvel_gen::ICancel> searchSessions(const std::string& keyword, int32_t scope, int32_t pageSize,
+                                                        const std::shared_ptr<Account>& account,
+                                                        std::function<void(const SessionRows&)> sessions,
+                                                        std::function<void(const MailRows&)> mails,
+                                                        MailFailure failure, MailSuccess done = nullptr);
+    // The local search's statement for a scope: its "like ?" count (each
+    // bound "%keyword%") goes to `likeCount`; scope 5 binds keyword,
+    // account, keyword first; a found folder binds its row id last.
+    static std::string LocalSearchStatement(int32_t scope, bool hasFolder, int32_t length, int32_t offset,
+                                            int32_t* likeCount);
+    // Makes the agents' server search the account's engine.
+    static void InstallServerSearch();
+    // Not supported: fails with 300.
+    std::shared_ptr<zorvel_gen::ICancel> searchChatMails(const std::string& keyword,
+                                                         const std::shared_ptr<Account>& account,
+                                                         MailsSuccess success, MailFailure failure);
+    // Stores a saved search as a folder of type 10.
+    void saveSearchCondition(const std::shared_ptr<Account>& account, const std::string& folderName);
+
+    // ---- parts of the mail service's interface built elsewhere
+    std::shared_ptr<zorvel_gen::ICancel> loadMailDetailWithMailID(
+        const std::string& itemId, const std::shared_ptr<Account>& account,
+        std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) override;
+    std::shared_ptr<zorvel_gen::ICancel> searchMailsBetweenWith(
+        const std::string& address, const std::shared_ptr<Account>& account, int32_t offset, int32_t limit,
+        std::function<void(const std::string&, const MailRows&)> success,
+        std::function<void(const std::string&, const ErrorPtr&)> failure) override;
+    std::shared_ptr<zorvel_gen::ICancel> searchAttendees(
+        const std::string& keyword, const std::shared_ptr<Account>& account, int32_t maxCount,
+        std::function<void(const std::vector<std::shared_ptr<Attendee>>&)> success, MailFailure failure) override;
+    void queryComposingMails(const std::shared_ptr<Account>& account, bool async,
+                             std::function<void(const MailRows&)> done) override;
+    std::shared_ptr<zorvel_gen::ICancel> importAttachmentEML(
+        const std::shared_ptr<Account>& account, const std::string& attachmentName, const std::string& attachmentId,
+        const std::string& mailId, std::function<void(const std::shared_ptr<Mail>&)> success,
+        MailFailure failure) override;
+
+    // The local steps of a read change and a move, inside the caller's
+    // write job: the rows that changed go to `changed` / `moved`, and their
+    // conversations are rebuilt. False when a row could not be written.
+    static bool ApplyReadState(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
+                               bool read, MailRows& changed);
+    static bool ApplyMove(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
+                          const std::shared_ptr<Folder>& target, MailRows& moved);
+
+private:
+    explicit MailModule(std::shared_ptr<SDKContext> context);
+    // The module's info line for an operation's message.
+    static void info(const std::string& message);
+
+    using Edit = std::function<void(MutableMail&)>;
+    using SessionMailsStep = std::function<void(MailModule&, const MailRows&, MailSuccess, MailFailure)>;
+    // Reads the conversations' mails, then hands them to `step` with the
+    // operation's answer.
+    void withSessionMails(const SessionRows& sessions, const std::shared_ptr<Account>& account, MailSuccess success,
+                          MailFailure failure, const SessionMailsStep& step);
+    void updateTagsOnMails(const MailRows& mails, const std::set<std::string>& tags, const Edit& edit,
+                           int32_t action, const std::shared_ptr<Account>& account, MailSuccess success,
+                           MailFailure failure);
+    void onBuildSendTask(const std::shared_ptr<BizBaseTask>& task, uint64_t rid, bool isDraft, MailSuccess success,
+                         MailFailure failure, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
+                         bool needNotification);
+    // Runs the page task on "mail_task_queue" and answers its mails.
+    std::shared_ptr<zorvel_gen::ICancel> runPageTask(const MailModuleSeams::PageTask& page, MailsSuccess success,
+                                                     MailFailure failure);
+    std::shared_ptr<gem::Context> database(const std::shared_ptr<Account>& account) const;
+    std::shared_ptr<MailSyncAgent> syncAgent(const std::shared_ptr<Account>& account, const char* point) const;
+    std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> listeners() const { return listeners_; }
+
+    const std::shared_ptr<SDKContext> context_;
+    std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+    std::atomic<int32_t> pushPolicy_{1};
+
+    mutable std::mutex mutex_;  // guards the configuration, plug-in and factories
+    zorvel_gen::BizConfig syncConfig_;
+    std::weak_ptr<BigAttachmentPlugin> bigAttachmentPlugin_;
+    std::unordered_map<int32_t, std::shared_ptr<EmlConvertServiceFactory>> emlFactories_;
+
+    // "main" only.
+    std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> listeners_;
+    int32_t sendWaitingCount_ = 0;
+    int32_t sendIndex_ = 0;
+    std::unordered_map<uint64_t, std::shared_ptr<BizBaseTask>> sending_;
+};
+
+}  // namespace wan

@@ -1,0 +1,367 @@
+// Searching: the local keyword query, the server search through the
+// account's sync agent, the paged conversation search, and the mails
+// exchanged with one address.
+#include <unordered_set>
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "account.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "session.h"
+#include "src/mail/agent/mail_agent.h"
+#include "src/mail/module/mail_module.h"
+#include "src/mail/module/module_answer.h"
+#include "src/mail/tables/mail_search_extend.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+namespace {
+
+// Sender-side attendee roles are 0 and 1, recipients 2 to 5.
+constexpr const char* kSenderClause =
+    " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where email like ? AND type <= 1))";
+constexpr const char* kRecipientClause =
+    " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where email like ? AND type > 1))";
+// Mails the address sent that have a recipient, and mails the account sent
+// with the address among the recipients; bound address, account, address.
+constexpr const char* kCorrespondentClause =
+    " OR (rid in (select distinct(mailRid) from MailAttendeeRelation where type >= 2 and type <= 5 and mailRid in "
+    "(select distinct(mailRid) from MailAttendeeRelation where type >= 0 and type <= 1 and email = ?)"
+    " UNION select distinct(mailRid) from MailAttendeeRelation where type >= 2 and type <= 5 and mailRid in "
+    "(select distinct(mailRid) from MailAttendeeRelation where type >= 0 and type <= 1 and email = ?)"
+    " and email = ?))";
+constexpr const char* kSubjectClause = " OR subject like ? ";
+constexpr const char* kBodyClause = " OR mailBodyRID in (select distinct(rid) from MailBody where body like ?)";
+
+// SQLite takes an OFFSET only after a LIMIT: an offset alone becomes
+// "LIMIT -1 OFFSET n" (no limit).
+std::string pageClause(int64_t limit, int64_t offset) {
+    std::string text;
+    if (limit > 0) {
+        text += " LIMIT " + std::to_string(limit);
+    } else if (offset > 0) {
+        text += " LIMIT -1";
+    }
+    if (offset > 0) text += " OFFSET " + std::to_string(offset);
+    return text;
+}
+
+}  // namespace
+
+std::string MailModule::LocalSearchStatement(int32_t scope, bool hasFolder, int32_t length, int32_t offset,
+                                             int32_t* likeCount) {
+    std::string sql = "select * from mail where (1!=1";
+    int32_t likes = 0;
+    if (scope == 0 || scope == 3) {
+        sql += kSenderClause;
+        ++likes;
+    }
+    if (scope == 0 || scope == 4) {
+        sql += kRecipientClause;
+        ++likes;
+    }
+    if (scope == 5) sql += kCorrespondentClause;
+    if (scope == 0 || scope == 2) {
+        sql += kSubjectClause;
+        ++likes;
+    }
+    if (scope == 0 || scope == 1) {
+        sql += kBodyClause;
+        ++likes;
+    }
+    sql += ")";
+    if (hasFolder) sql += "AND folderRID = ?";
+    sql += " order by sendDate desc";
+    sql += pageClause(length, offset);
+    if (likeCount) *likeCount = likes;
+    return sql;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::SearchItems(
+    const std::shared_ptr<SearchParam>& param, const std::shared_ptr<gem::Context>& context,
+    std::function<void(const MailRows&, const std::string&)> result) {
+    auto cancel = std::make_shared<Cancelable>();
+    if (!param || !context) return cancel;
+    const auto email = param->extras.count("email") ? param->extras.at("email") : std::string();
+    const auto folderId = param->extras.count("folderID") ? param->extras.at("folderID") : std::string();
+    const SearchParam p = *param;
+    context->executeReadWithIdentifier("searchMailInDB", [=](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (cancel->isCancel()) {
+            LogDebug(kModule, "SearchItems", "", "seach %s is canceled", p.keyword.c_str());
+            return;
+        }
+        auto folder = folderId.empty() ? nullptr : GetFolderWithFolderId(c, folderId);
+        int32_t likes = 0;
+        const auto sql = LocalSearchStatement(p.scope, folder != nullptr, p.length, p.offset, &likes);
+        MailRows mails;
+        if (auto q = gem::SQLQuery::prepare(c, sql, false)) {
+            if (p.scope == 5) {
+                q->bind(p.keyword);
+                q->bind(email);
+                q->bind(p.keyword);
+            }
+            for (int32_t i = 0; i < likes; ++i) q->bind("%" + p.keyword + "%");
+            if (folder) q->bind(static_cast<int64_t>(folder->rid()));
+            mails = Mail::objectsFromQuery(q);
+        }
+        postToMain([cancel, result, mails, keyword = p.keyword] {
+            if (!cancel->isCancel() && result) result(mails, keyword);
+        });
+    });
+    return cancel;
+}
+
+namespace {
+
+std::shared_ptr<MailSearchExtend> searchExtend(int32_t scope, const std::string& folderId, const std::string& tag,
+                                               bool unreadOnly) {
+    auto extend = std::make_shared<MailSearchExtend>(scope, folderId, tag);
+    extend->setInt("returnStructure", 1);
+    if (unreadOnly) extend->setBool("read", false);
+    return extend;
+}
+
+}  // namespace
+
+void MailModule::InstallServerSearch() {
+    // The agent's server search is the account's engine.
+    QuenRakAgentSeams::shared().search = [](const std::shared_ptr<Account>& account, const std::string& keyword,
+                                            const MailSearchOption& option, int64_t offset, int64_t length,
+                                            MailSearchSuccess success, MailSearchFailure failure)
+        -> std::shared_ptr<zorvel_gen::ICancel> {
+        auto context = SDKContext::sharedInstance();
+        auto db = context && account ? context->GetContext(account->email()) : nullptr;
+        if (!db) {
+            if (failure) postToMain([failure, keyword] { failure(keyword, kUnsupportedCode, "no database"); });
+            return nullptr;
+        }
+        SearchParam param;
+        param.keyword = keyword;
+        param.mode = 2;
+        param.offset = static_cast<int32_t>(offset);
+        param.length = static_cast<int32_t>(length);
+        param.scope = option.searchScope;
+        auto extend = searchExtend(option.searchScope, option.folderId, option.tagValue, option.unreadOnly);
+        return MailSearchEngine::GetInstance(account->email(), db)
+            ->SearchItemsFromServer(param, extend,
+                                    [success, failure](const MailRows& mails, const std::string& keyword,
+                                                       int32_t code, const std::string& message, int32_t) {
+                                        if (code == 0 && success) success(mails, keyword);
+                                        // Code 0 after a success is the end mark.
+                                        if (failure) failure(keyword, code, message);
+                                    });
+    };
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMails(
+    const std::string& keyword, int32_t scope, int32_t type,
+    const std::unordered_map<std::string, std::string>& extraInfo, int64_t offset, int64_t length,
+    const std::shared_ptr<Account>& account, MailsSuccess success, MailFailure failure) {
+    info("search mails called");
+    auto result = std::make_shared<CancelItems>();
+    auto db = database(account);
+    // Failures are reported once; results may come twice (local, server).
+    auto failed = ModuleAnswer::Make(nullptr, std::move(failure));
+    if (!db) {
+        failed->Fail(kUnsupportedCode, "wrong param");
+        return result;
+    }
+    auto find = [&](const char* key) {
+        auto it = extraInfo.find(key);
+        return it == extraInfo.end() ? std::string() : it->second;
+    };
+    MailSearchOption option;
+    option.folderId = find("folderID");
+    option.tagValue = find("tagValue");
+    option.searchScope = scope;
+    option.unreadOnly = extraInfo.count("isRead") && extraInfo.at("isRead") == "false";
+    auto param = std::make_shared<SearchParam>();
+    param->keyword = keyword;
+    param->mode = (type == 1 || type == 2 ? type : 0) + 1;
+    param->offset = static_cast<int32_t>(offset);
+    param->length = static_cast<int32_t>(length);
+    param->scope = scope;
+    param->extras = {{"email", account->email()}, {"folderID", option.folderId}};
+
+    auto flag = std::make_shared<Cancelable>();
+    result->Add(flag);
+    std::weak_ptr<MailModule> weakSelf = weak_from_this();
+    auto server = [weakSelf, keyword, option, offset, length, result, flag, success, failed, account] {
+        auto self = weakSelf.lock();
+        auto agent = self ? self->syncAgent(account, "searchMails") : nullptr;
+        if (!agent) return failed->Fail(kUnsupportedCode, "sync agent not found");
+        auto handle = agent->SearchMails(
+            keyword, option, offset, length,
+            [flag, success](const MailRows& mails, const std::string&) {
+                if (!flag->isCancel() && success) success(mails);
+            },
+            [flag, failed](const std::string&, int32_t code, const std::string& message) {
+                if (code != 0 && !flag->isCancel()) failed->Fail(std::make_shared<Error>(code, message, true));
+            });
+        if (handle) result->Add(handle);
+    };
+    if (param->mode == 2) {
+        server();
+        return result;
+    }
+    const bool thenServer = param->mode == 3;
+    SearchItems(param, db, [flag, success, server, thenServer](const MailRows& mails, const std::string&) {
+        if (flag->isCancel()) return;
+        if (success) success(mails);
+        if (thenServer) server();
+    });
+    return result;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::searchSessions(const std::string& keyword, int32_t scope,
+                                                                int32_t pageSize,
+                                                                const std::shared_ptr<Account>& account,
+                                                                std::function<void(const SessionRows&)> sessions,
+                                                                std::function<void(const MailRows&)> mails,
+                                                                MailFailure failure, MailSuccess done) {
+    auto list = std::make_shared<CancelItems>();
+    auto db = database(account);
+    auto answer = ModuleAnswer::Make(std::move(done), std::move(failure));
+    if (!db) {
+        answer->Fail(kUnsupportedCode, "wrong param");
+        return list;
+    }
+    auto engine = MailSearchEngine::GetInstance(account->email(), db);
+    auto extend = searchExtend(scope, std::string(), std::string(), false);
+    std::weak_ptr<MailModule> weakSelf = weak_from_this();
+
+    // One page after the other: the next starts once a full page came back
+    // and the service reports more.
+    struct Pager {
+        std::function<void(int32_t offset)> next;
+    };
+    auto pager = std::make_shared<Pager>();
+    std::weak_ptr<Pager> weakPager = pager;
+    pager->next = [=](int32_t offset) {
+        if (list->isCancel() || weakSelf.expired()) return;
+        // Each page's closures hold the pager until the next page starts.
+        auto self = weakPager.lock();
+        SearchParam param;
+        param.keyword = keyword;
+        param.mode = 2;
+        param.offset = offset;
+        param.length = pageSize > 0 ? pageSize : 0;
+        param.scope = scope;
+        auto handle = engine->SearchItemsFromServer(
+            param, extend,
+            [=](const MailRows& found, const std::string&, int32_t code, const std::string& message, int32_t total) {
+                if (list->isCancel()) return;
+                if (code != 0) return answer->Fail(std::make_shared<Error>(code, message, true));
+                if (found.empty()) LogDebug(kModule, "searchSessions", "", "%s", "zero mail found! -_-");
+                const int32_t end = offset + param.length;
+                const bool more = pageSize > 0 && end < total;
+                db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+                    std::shared_ptr<Folder> drafts = GetFolderWithType(c, 3);
+                    std::shared_ptr<Folder> trash = GetFolderWithType(c, 5);
+                    std::shared_ptr<Folder> sent = GetFolderWithType(c, 4);
+                    auto is = [](const std::shared_ptr<Folder>& f, uint64_t rid) { return f && f->rid() == rid; };
+                    MailRows single;
+                    std::vector<std::string> ids;
+                    std::unordered_set<std::string> seen;
+                    for (const auto& mail : found) {
+                        const auto rid = mail->folderRID();
+                        if (is(drafts, rid) || is(sent, rid) || mail->bizType() == 1) {
+                            if (!is(trash, rid)) single.push_back(mail);
+                        } else if (!is(trash, rid) && seen.insert(mail->sessionID()).second) {
+                            ids.push_back(mail->sessionID());
+                        }
+                    }
+                    SessionRows rows;
+                    for (const auto& id : ids) {
+                        std::shared_ptr<Session> row;
+                        if (auto q = Session::queryWithCondition("sessionID = ?", c)) {
+                            q->bind(id);
+                            if (q->next()) row = Session::objectFromQuery(q, 0, false);
+                        }
+                        if (!row || row->bizType() != 0) {
+                            LogError(kModule, "searchSessions", "", "%s can't find session", id.c_str());
+                            continue;
+                        }
+                        rows.push_back(row);
+                    }
+                    postToMain([=] {
+                        if (list->isCancel()) return;
+                        if (sessions) sessions(rows);
+                        if (mails) mails(single);
+                        if (more && self) return self->next(end);
+                        answer->Succeed();
+                    });
+                });
+            });
+        if (handle) list->Add(handle);
+    };
+    pager->next(0);
+    return list;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
+    const std::string& address, const std::shared_ptr<Account>& account, int32_t offset, int32_t limit,
+    std::function<void(const std::string&, const MailRows&)> success,
+    std::function<void(const std::string&, const ErrorPtr&)> failure) {
+    auto cancel = std::make_shared<Cancelable>();
+    auto db = database(account);
+    if (!db) {
+        if (failure) {
+            postToMain([failure, address] {
+                failure(address, std::make_shared<Error>(kUnsupportedCode, "wrong param", false));
+            });
+        }
+        return cancel;
+    }
+    const std::string email = account->email();
+    const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (cancel->isCancel()) {
+            LogDebug(kModule, "searchMailsBetweenWith", "", "seach %s is canceled", address.c_str());
+            return;
+        }
+        const std::string condition =
+            std::string("rid in (select mailRid from MailAttendeeRelation where type in (0, 1) and email = ?"
+                        " union all select mailRid from MailAttendeeRelation where mailRid in (select mailRid from "
+                        "MailAttendeeRelation where type in (0, 1) and email = ?) and type in (2, 3, 4, 5) and email = "
+                        "?)  ORDER BY sendDate desc") +
+            pageClause(limit, offset);
+        MailRows mails;
+        if (auto q = Mail::queryWithCondition(condition, c)) {
+            q->bind(address);
+            q->bind(email);
+            q->bind(address);
+            mails = Mail::objectsFromQuery(q);
+        }
+        postToMain([=] {
+            if (cancel->isCancel()) return;
+            if (success) success(address, mails);
+        });
+    });
+    if (!queued && failure) {
+        postToMain([failure, address] { failure(address, std::make_shared<Error>(kUnsupportedCode, "no database", false)); });
+    }
+    return cancel;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::searchChatMails(const std::string&, const std::shared_ptr<Account>&,
+                                                                 MailsSuccess, MailFailure failure) {
+    ModuleAnswer::Make(nullptr, std::move(failure))->Fail(kUnsupportedCode, "not supported");
+    return nullptr;
+}
+
+void MailModule::saveSearchCondition(const std::shared_ptr<Account>& account, const std::string& folderName) {
+    auto db = database(account);
+    if (!db) return;
+    db->executeReadWrite([db, folderName](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto folder = std::make_shared<MutableFolder>(db);
+        folder->setName(folderName);
+        folder->setType(10);
+        folder->insertObject(c);
+    });
+}
+
+}  // namespace wan

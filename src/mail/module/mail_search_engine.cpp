@@ -1,0 +1,98 @@
+#include "src/mail/module/mail_search_engine.h"
+
+#include <mutex>
+#include <utility>
+
+#include "driver/rpc/rpc_client_factory.h"
+#include "src/mail/codec/mail_sync_entity.h"
+#include "src/mail_common/requests/api_search_request.h"
+#include "src/skeleton/sdk/post_to_main.h"
+
+namespace wan {
+
+namespace {
+
+struct Engines {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<MailSearchEngine>> byName;
+};
+
+Engines& engines() {
+    static auto* instance = new Engines();
+    return *instance;
+}
+
+}  // namespace
+
+std::shared_ptr<MailSearchEngine> MailSearchEngine::GetInstance(const std::string& name,
+                                                                const std::shared_ptr<gem::Context>& context) {
+    auto& all = engines();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto& engine = all.byName[name];
+    if (!engine || (!engine->context_ && context)) engine.reset(new MailSearchEngine(name, context));
+    return engine;
+}
+
+void MailSearchEngine::Reset() {
+    auto& all = engines();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    all.byName.clear();
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItemsFromServer(
+    const SearchParam& param, const std::shared_ptr<ISerializable>& extend, Result result) {
+    const std::string keyword = param.keyword;
+    auto answer = [result](Mails mails, std::string keyword, int32_t code, std::string message, int32_t total = 0) {
+        if (!result) return;
+        postToMain([result, mails = std::move(mails), keyword = std::move(keyword), code, message = std::move(message),
+                    total] { result(mails, keyword, code, message, total); });
+    };
+    const int32_t kind = MailSyncEntity().SearchKind();
+    auto request = std::make_shared<ApiSearchRequest>(keyword, kind, param.offset, param.length, extend);
+    auto context = context_;
+    request->onSuccess = [context, keyword, answer](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto search = std::dynamic_pointer_cast<ApiSearchResponse>(response);
+        if (!context) return answer({}, keyword, 300, "no database for the account");
+        // The results of this request, parked until its write has committed.
+        auto stored = std::make_shared<Mails>();
+        const json11::Json list = search ? search->data[MailSyncEntity().ListKey()] : json11::Json();
+        const int32_t total = search ? search->total : 0;
+        context->executeWrite(
+            [context, list, stored](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                                    gem::TransactionCompletion&) {
+                // A "mailList" that is not an array stores nothing and
+                // answers an empty page.
+                if (!list.is_array()) return;
+                for (const auto& item : list.array_items()) {
+                    auto codec = std::make_shared<MailSyncEntity>();
+                    codec->Unserialize(item);
+                    codec->CreateFromSearch(c, context);
+                    if (codec->writeFailed()) {
+                        rollback = true;
+                        return;
+                    }
+                    if (auto mail = codec->Item(); mail && mail->rid() != 0) stored->push_back(mail);
+                }
+            },
+            [keyword, stored, answer, total](const gem::TransactionResult& outcome) {
+                if (!outcome.committed()) return answer({}, keyword, 300, outcome.message);
+                answer(*stored, keyword, 0, std::string(), total);
+            });
+    };
+    request->onFailure = [keyword, answer](const std::shared_ptr<ApiBaseResponse>& response) {
+        // Whatever the code's sign, a failed request is an error to the
+        // caller: a transport failure (negative) must not pass for success.
+        int32_t code = response ? response->resultCode : -1;
+        if (code == 0 || code == 200) code = -1;
+        answer({}, keyword, code, response ? response->resultMsg : std::string());
+    };
+    auto client = RPCClientFactory::sharedInstance()->get_client(name_);
+    if (!client) {
+        answer({}, keyword, -999, "no rpc client found");
+        return request;
+    }
+    client->send(request, nullptr);
+    return request;
+}
+
+}  // namespace wan

@@ -1,0 +1,78 @@
+// The server search of mails ("v1/items/search"): one engine per account
+// address, bound to that account's database, so that the mails one
+// account's search finds are stored only in that account's database.
+//
+// A search sends the request, stores every mail of the answer's "mailList"
+// through the mail codec in one write transaction, and after the commit
+// calls its result function on "main" with the stored rows and code 0; a
+// failed request calls it with no mails and the error's code. Each request
+// keeps its own results, so two searches of one keyword (the empty keyword
+// of every page load) both answer.
+//
+// Threads: `GetInstance` and `SearchItemsFromServer` may be called from any
+// thread; result functions run on "main".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "driver/serializer/i_serializer.h"
+#include "driver/zorvel_gen/i_cancel.h"
+#include "gem/context.h"
+#include "mail.h"
+
+namespace wan {
+
+class MailSyncEntity;
+
+// The parameter record of an item search. `mode` is a bit set: 1 the local
+// database, 2 the server. `length` 0 or less means no limit locally.
+struct SearchParam {
+    std::string keyword;
+    int32_t mode = 2;
+    int32_t offset = 0;
+    int32_t length = 0;
+    int32_t scope = 0;
+    std::unordered_map<std::string, std::string> extras;
+};
+
+template <class Item, class Codec, int Kind>
+class SearchEngineV1;
+
+template <>
+class SearchEngineV1<Mail, MailSyncEntity, 0> final
+    : public std::enable_shared_from_this<SearchEngineV1<Mail, MailSyncEntity, 0>> {
+public:
+    using Mails = std::vector<std::shared_ptr<Mail>>;
+    // `total`: the number of matches the service reports (0 on failure).
+    using Result = std::function<void(const Mails&, const std::string& keyword, int32_t code, const std::string&,
+                                      int32_t total)>;
+
+    // The engine of the account `name`; made on first use with `context`
+    // (later calls keep the first context of that name).
+    static std::shared_ptr<SearchEngineV1> GetInstance(const std::string& name,
+                                                       const std::shared_ptr<gem::Context>& context);
+    // Forgets every engine (tests, after their databases are gone).
+    static void Reset();
+
+    std::shared_ptr<zorvel_gen::ICancel> SearchItemsFromServer(const SearchParam& param,
+                                                               const std::shared_ptr<ISerializable>& extend,
+                                                               Result result);
+
+    const std::string& name() const { return name_; }
+
+private:
+    SearchEngineV1(std::string name, std::shared_ptr<gem::Context> context)
+        : name_(std::move(name)), context_(std::move(context)) {}
+
+    const std::string name_;
+    const std::shared_ptr<gem::Context> context_;
+};
+
+using MailSearchEngine = SearchEngineV1<Mail, MailSyncEntity, 0>;
+
+}  // namespace wan

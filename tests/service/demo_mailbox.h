@@ -1,0 +1,29 @@
+// The demo account's mailbox that the program quenrak-testservice serves:
+// the account's folder list (mailbox_seed.h) with two user folders, one
+// nested in the other, and about 300 mails over the past year in the inbox,
+// sent, drafts, trash and user folders: threads of several mails, subjects
+// in Chinese, Japanese and with emoji, HTML and plain bodies, attachments,
+// and a few flagged and unread mails. Mails the account sends to itself
+// arrive in its inbox too.
+//
+// The content is fixed (a seeded generator), so two runs serve the same
+// mailbox; only the dates follow the clock (`nowMs`).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/service/service_state.h"
+
+namespace quenrak::testservice {
+
+struct DemoMailbox {
+    static constexpr int kMailCount = 300;
+    static constexpr const char* kProjectsFolderId = "21";
+    static constexpr const char* kArchiveFolderId = "22";  // inside "Projects"
+};
+
+// Seeds `account`'s folders and mails; answers the number of mails filed.
+int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs);
+
+}  // namespace quenrak::testservice

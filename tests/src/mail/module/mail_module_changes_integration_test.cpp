@@ -1,0 +1,290 @@
+// The mail module's changes of mails and conversations against the local
+// test service: rows and conversations change in one write job before any
+// request, the uploads bring the service into line, and every call answers
+// once on "main".
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "tests/service/fault_script.h"
+#include "tests/src/mail/module/module_world.h"
+
+namespace {
+
+using moduleworld::json;
+using moduleworld::ModuleWorld;
+using moduleworld::Outcome;
+namespace faults = quenrak::testservice::faults;
+
+class MailModuleChanges : public ::testing::Test {
+protected:
+    std::set<std::string> tagsOf(const json& mail) {
+        std::set<std::string> out;
+        if (mail.contains("tags")) {
+            for (const auto& t : mail["tags"]) out.insert(t.get<std::string>());
+        }
+        return out;
+    }
+    std::string relations(const std::shared_ptr<wan::Mail>& mail) {
+        std::string out;
+        for (const auto& row : w.world.rows("SELECT tagValue FROM MailTagRelation WHERE mailRid = " +
+                                            std::to_string(mail->rid()) + " ORDER BY tagValue")) {
+            out += row[0] + ",";
+        }
+        return out;
+    }
+
+    ModuleWorld w;
+};
+
+TEST_F(MailModuleChanges, ReadFlagMoveAndDeleteOf120MailsReachTheServiceWithOneAnswerEach) {
+    const auto ids = w.seed("1", 120);
+    auto rows = w.mails(ids);
+    ASSERT_EQ(rows.size(), 120u);
+
+    {
+        Outcome read;
+        w.module->changeReadStatus(rows, true, w.world.account, read.success(), read.failure());
+        w.wait(read);
+        EXPECT_EQ(read.successes, 1);
+        EXPECT_EQ(read.failures, 0);
+        EXPECT_FALSE(read.offMain);
+        EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE isRead = 1"), "120");
+        const auto calls = w.rebuilds->all();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back().mask, wan::SessionManager::kMaskRead);
+        EXPECT_EQ(calls.back().rids.size(), 120u);
+        for (const auto& id : ids) EXPECT_TRUE(w.serviceMail(id).value("read", false)) << id;
+    }
+    {
+        // Nothing left to change: success, and no request.
+        const auto before = w.requests("v1/items/update").size();
+        Outcome again;
+        w.module->changeReadStatus(w.mails(ids), true, w.world.account, again.success(), again.failure());
+        w.wait(again);
+        EXPECT_EQ(again.successes, 1);
+        EXPECT_EQ(w.requests("v1/items/update").size(), before);
+    }
+    struct FlagCase {
+        zorvel_gen::FlagType flag;
+        const char* flagType;
+        bool red;
+        bool complete;
+    };
+    for (const auto& c : {FlagCase{zorvel_gen::FlagType::Red, "1", true, false},
+                          FlagCase{zorvel_gen::FlagType::Complete, "2", false, true},
+                          FlagCase{zorvel_gen::FlagType::None, "0", false, false}}) {
+        Outcome flag;
+        w.module->changeFlagStatus(w.mails(ids), c.flag, w.world.account, flag.success(), flag.failure());
+        w.wait(flag);
+        EXPECT_EQ(flag.successes, 1) << c.flagType;
+        EXPECT_EQ(w.world.value(std::string("SELECT COUNT(*) FROM Mail WHERE flagType = ") + c.flagType), "120");
+        EXPECT_EQ(w.rebuilds->all().back().mask, wan::SessionManager::kMaskFlags);
+        const auto tags = tagsOf(w.serviceMail(ids[7]));
+        EXPECT_EQ(tags.count("1") == 1, c.red) << c.flagType;
+        EXPECT_EQ(tags.count("2") == 1, c.complete) << c.flagType;
+        EXPECT_EQ(relations(w.world.mail(ids[7])), c.red ? "1," : c.complete ? "2," : "") << c.flagType;
+    }
+    {
+        Outcome move;
+        w.module->moveMails(w.mails(ids), w.world.folder("5"), w.world.account, move.success(), move.failure());
+        w.wait(move);
+        EXPECT_EQ(move.successes, 1);
+        EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE folderRID = " +
+                                std::to_string(w.world.folder("5")->rid())),
+                  "120");
+        EXPECT_EQ(w.rebuilds->all().back().mask, wan::SessionManager::kMaskAll);
+        EXPECT_EQ(w.serviceMail(ids[0] + "@5").value("folderId", ""), "5");
+        EXPECT_TRUE(w.serviceMail(ids[0]).is_null());
+    }
+    {
+        // All already in the target: success without a request.
+        const auto before = w.requests("v1/items/update").size();
+        Outcome none;
+        std::vector<std::shared_ptr<wan::Mail>> moved;
+        for (const auto& row : w.world.rows("SELECT itemID FROM Mail")) moved.push_back(w.world.mail(row[0]));
+        w.module->moveMails(moved, w.world.folder("5"), w.world.account, none.success(), none.failure());
+        w.wait(none);
+        EXPECT_EQ(none.successes, 1);
+        EXPECT_EQ(w.requests("v1/items/update").size(), before);
+
+        Outcome gone;
+        w.module->deleteMails(moved, w.world.account, gone.success(), gone.failure());
+        w.wait(gone);
+        EXPECT_EQ(gone.successes, 1);
+        EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail"), "0");
+        EXPECT_TRUE(w.serviceMail(ids[0] + "@5").is_null());
+    }
+}
+
+TEST_F(MailModuleChanges, RowsChangeBeforeTheRequestAndStayWhenTheServiceFails) {
+    const auto ids = w.seed("1", 6);
+    struct FaultCase {
+        const char* name;
+        quenrak::testservice::FaultScript script;
+    };
+    for (auto& c : {FaultCase{"500", faults::serverError()}, FaultCase{"drop", faults::drop()}}) {
+        w.world.world.service.script("api", "v1/items/update", c.script);
+        const bool read = std::string(c.name) == "500";
+        Outcome outcome;
+        w.module->changeReadStatus(w.mails(ids), read, w.world.account, outcome.success(), outcome.failure());
+        w.wait(outcome);
+        // A dropped upload is retried by the queue; either way one answer.
+        EXPECT_EQ(outcome.calls(), 1) << c.name;
+        if (read) EXPECT_EQ(outcome.failures, 1) << c.name;
+        // Nothing is rolled back: the rows keep the user's change.
+        EXPECT_EQ(w.world.value(std::string("SELECT COUNT(*) FROM Mail WHERE isRead = ") + (read ? "1" : "0")), "6")
+            << c.name;
+    }
+}
+
+TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag) {
+    w.world.exec("INSERT INTO Tag (rid, tagName, tagValue, tagType) VALUES (9001, 'Work', 't1', 0), "
+                 "(9002, 'Home', 't2', 0)");
+    auto mail = json(mailworld::serverMail("tagged", "a@example.com", 1700000000000));
+    mail["tags"] = json::array({"t1", "1"});
+    const auto id = w.world.file("1", mail);
+    ASSERT_TRUE(w.world.sync("1").ok);
+
+    Outcome change;
+    w.module->changeMailTags({w.world.mail(id)}, {"t2"}, w.world.account, change.success(), change.failure());
+    w.wait(change);
+    EXPECT_EQ(change.successes, 1);
+    EXPECT_EQ(change.failures, 0);
+    auto updates = w.requests("v1/items/update");
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0]["mails"][0]["action"], 12);
+    EXPECT_EQ(updates[0]["mails"][0]["tags"], json::array({"t1"}));
+    EXPECT_EQ(updates[1]["mails"][0]["action"], 11);
+    EXPECT_EQ(tagsOf(w.serviceMail(id)), (std::set<std::string>{"1", "t2"}));
+    EXPECT_EQ(relations(w.world.mail(id)), "1,t2,");
+
+    Outcome important;
+    w.module->addTagsOnMails({w.world.mail(id)}, {"6"}, w.world.account, important.success(), important.failure());
+    w.wait(important);
+    EXPECT_EQ(important.successes, 1);
+    EXPECT_EQ(relations(w.world.mail(id)), "1,11,6,t2,");
+
+    // Two mails, one answer.
+    const auto two = w.seed("1", 2, 1, 1700001000000, "pair");
+    Outcome both;
+    w.module->changeMailTags(w.mails(two), {"t1"}, w.world.account, both.success(), both.failure());
+    w.wait(both);
+    EXPECT_EQ(both.calls(), 1);
+    EXPECT_EQ(both.successes, 1);
+}
+
+TEST_F(MailModuleChanges, ConversationsMoveWithoutTheirSentRepliesAndDeleteOnce) {
+    const auto inbox = w.seed("1", 4, 4, 1700000000000, "conv");
+    auto reply = json(mailworld::serverMail("reply", mailworld::kEmail, 1700000900000, true));
+    reply["sessionId"] = "conv-s0";
+    const auto replyId = w.world.file("3", reply);
+    ASSERT_TRUE(w.world.sync("3").ok);
+    ASSERT_NE(w.world.mail(replyId), nullptr);
+    // Moves give the mails new server ids: rows are followed by row id.
+    std::vector<std::string> rids;
+    for (const auto& row : w.mails(inbox)) rids.push_back(std::to_string(row->rid()));
+    auto session = std::make_shared<wan::MutableSession>();
+    session->setSessionID("conv-s0");
+
+    Outcome move;
+    w.module->moveSessions({session}, w.world.folder("5"), w.world.account, move.success(), move.failure());
+    w.wait(move);
+    EXPECT_EQ(move.successes, 1);
+    EXPECT_EQ(w.world.mail(replyId)->folderRID(), w.world.folder("3")->rid());
+    EXPECT_EQ(w.world.value("SELECT folderRID FROM Mail WHERE rid = " + rids[0]),
+              std::to_string(w.world.folder("5")->rid()));
+
+    // Two of the four into the trash locally, then delete the conversation:
+    // the trashed ones go for good, the others move to the trash; one answer.
+    w.world.exec("UPDATE Mail SET folderRID = " + std::to_string(w.world.folder("4")->rid()) +
+                 " WHERE rid IN (" + rids[0] + ", " + rids[1] + ")");
+    Outcome remove;
+    w.module->deleteSessions({session}, w.world.account, remove.success(), remove.failure());
+    w.wait(remove);
+    EXPECT_EQ(remove.calls(), 1);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid IN (" + rids[0] + ", " + rids[1] + ")"), "0");
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE sessionID = 'conv-s0' AND folderRID = " +
+                            std::to_string(w.world.folder("4")->rid())),
+              "3");
+
+    // A conversation without mails: success at once.
+    auto empty = std::make_shared<wan::MutableSession>();
+    empty->setSessionID("nothing-here");
+    Outcome nothing;
+    w.module->deleteSessions({empty}, w.world.account, nothing.success(), nothing.failure());
+    w.wait(nothing);
+    EXPECT_EQ(nothing.successes, 1);
+}
+
+TEST_F(MailModuleChanges, DeleteSessionsWithoutATrashFolderFailsAndMovesNothing) {
+    const auto ids = w.seed("1", 3, 3, 1700000000000, "solo");
+    w.world.exec("DELETE FROM Folder WHERE type = 5");
+    auto session = std::make_shared<wan::MutableSession>();
+    session->setSessionID("solo-s0");
+    Outcome outcome;
+    w.module->deleteSessions({session}, w.world.account, outcome.success(), outcome.failure());
+    w.wait(outcome);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.code, 300);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE folderRID = " + std::to_string(w.world.folder("1")->rid())),
+              "3");
+    EXPECT_TRUE(w.requests("v1/items/update").empty());
+}
+
+TEST_F(MailModuleChanges, UnsupportedOperationsAndMissingDatabasesFailOnceWith300) {
+    auto stranger = std::make_shared<wan::MutableAccount>();
+    stranger->setEmail("nobody@example.com");
+    std::vector<std::pair<const char*, std::function<void(Outcome&)>>> cases = {
+        {"refreshSessionsForFolder",
+         [&](Outcome& o) { w.module->refreshSessionsForFolder(nullptr, w.world.account, o.success(), o.failure()); }},
+        {"loadMoreSessionsForFolder",
+         [&](Outcome& o) { w.module->loadMoreSessionsForFolder(nullptr, w.world.account, o.success(), o.failure()); }},
+        {"refreshMailsForSessions",
+         [&](Outcome& o) { w.module->refreshMailsForSessions({}, w.world.account, o.success(), o.failure()); }},
+        {"loadMoreMailsForSession",
+         [&](Outcome& o) { w.module->loadMoreMailsForSession(nullptr, w.world.account, o.success(), o.failure()); }},
+        {"cancelMailSend",
+         [&](Outcome& o) { w.module->cancelMailSend(nullptr, w.world.account, o.success(), o.failure()); }},
+        {"batchUpdateMails",
+         [&](Outcome& o) {
+             EXPECT_EQ(w.module->batchUpdateMails(0, nullptr, w.world.account, o.success(), o.failure(), nullptr),
+                       nullptr);
+         }},
+        {"searchChatMails", [&](Outcome& o) { w.module->searchChatMails("x", w.world.account, nullptr, o.failure()); }},
+        {"changeReadStatus without database",
+         [&](Outcome& o) { w.module->changeReadStatus({}, true, stranger, o.success(), o.failure()); }},
+        {"moveMails without folder",
+         [&](Outcome& o) { w.module->moveMails({}, nullptr, w.world.account, o.success(), o.failure()); }},
+    };
+    for (auto& [name, call] : cases) {
+        Outcome outcome;
+        call(outcome);
+        w.wait(outcome);
+        EXPECT_EQ(outcome.failures, 1) << name;
+        EXPECT_EQ(outcome.successes, 0) << name;
+        EXPECT_EQ(outcome.code, 300) << name;
+    }
+}
+
+TEST_F(MailModuleChanges, PinningIsLocalAndLocalDeleteRecountsTheOutbox) {
+    auto session = std::make_shared<wan::MutableSession>(w.world.database);
+    session->setSessionID("pinned");
+    w.world.database->executeReadWriteAndWait(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { session->insertObject(c); });
+    w.module->setSessionsTop({session}, true, w.world.account);
+    EXPECT_EQ(w.world.value("SELECT sortIndex FROM Session WHERE sessionID = 'pinned'"), "1");
+    w.module->setSessionsTop({session}, false, w.world.account);
+    EXPECT_EQ(w.world.value("SELECT sortIndex FROM Session WHERE sessionID = 'pinned'"), "0");
+
+    auto draft = w.module->createMail(w.world.account);
+    ASSERT_NE(draft, nullptr);
+    w.world.exec("UPDATE Mail SET folderRID = (SELECT rid FROM Folder WHERE type = 7) WHERE rid = " +
+                 std::to_string(draft->rid()));
+    w.module->localDeleteMails({draft}, w.world.account);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(draft->rid())), "0");
+    EXPECT_EQ(w.world.value("SELECT mailsCount FROM Folder WHERE type = 7"), "0");
+    EXPECT_TRUE(w.requests("v1/items/update").empty());
+}
+
+}  // namespace

@@ -1,0 +1,184 @@
+// Composing, saving drafts and sending through the mail module against the
+// local test service: the rows the compose side writes, the draft on the
+// service, the send through the outbox, and what the send-status listeners
+// and the caller hear.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "attendee.h"
+#include "tests/service/fault_script.h"
+#include "tests/src/mail/module/module_world.h"
+
+namespace {
+
+using moduleworld::json;
+using moduleworld::ModuleWorld;
+using moduleworld::Outcome;
+using quenrak::test::runMainUntil;
+namespace faults = quenrak::testservice::faults;
+
+class Listener final : public zorvel_gen::MailSendStatusListener {
+public:
+    void onMailSendProgressUpdate(const std::string& id, int64_t current, int64_t total, int32_t index,
+                                  int32_t waitings) override {
+        add("progress " + id + " " + std::to_string(current) + "/" + std::to_string(total) + " " +
+            std::to_string(index) + " " + std::to_string(waitings));
+    }
+    void onMailSendComplete(const std::string& id, bool draft, int32_t index, int32_t waitings) override {
+        add("complete " + id + (draft ? " draft " : " ") + std::to_string(index) + " " + std::to_string(waitings));
+    }
+    void onMailSendFailure(const std::string& id, bool draft, int32_t index, int32_t waitings) override {
+        add("failure " + id + (draft ? " draft " : " ") + std::to_string(index) + " " + std::to_string(waitings));
+    }
+    void onMailSendStateChange(const std::string&, int32_t, int32_t) override {}
+    std::vector<std::string> events() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_;
+    }
+
+private:
+    void add(std::string event) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+};
+
+class MailModuleSend : public ::testing::Test {
+protected:
+    // A new mail to `to` with a subject and a body, as the compose side
+    // leaves it before a save.
+    std::shared_ptr<wan::MutableMail> compose(const std::string& subject, const std::string& to) {
+        auto mail = w.module->createMail(w.world.account);
+        EXPECT_NE(mail, nullptr);
+        if (!mail) return nullptr;
+        mail->setSubject(subject);
+        auto recipient = std::make_shared<wan::MutableAttendee>();
+        recipient->setEmail(to);
+        recipient->setName("Recipient");
+        mail->setToRecipients({recipient});
+        w.module->createOrUpdateMailBody("<p>" + subject + "</p>", true, mail, w.world.account);
+        return mail;
+    }
+    std::string folderOf(const std::shared_ptr<wan::Mail>& mail) {
+        return w.world.value("SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE m.rid = " +
+                             std::to_string(mail->rid()));
+    }
+
+    ModuleWorld w;
+};
+
+TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
+    auto mail = compose("Quarterly plan", "bob@example.com");
+    ASSERT_NE(mail, nullptr);
+    EXPECT_EQ(folderOf(mail), "9");
+    EXPECT_EQ(w.world.value("SELECT isFullBody FROM MailBody WHERE rid = " + std::to_string(mail->mailBodyRID())), "1");
+
+    // Attachments replace the mail's rows and write its pending changes.
+    auto attachment = std::make_shared<wan::MutableAttachment>();
+    attachment->setFileNameInServer("plan.txt");
+    w.module->addAttachments({attachment}, mail, w.world.account);
+    quenrak::test::flushWrites(w.world.database);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Attachment WHERE parentRID = " + std::to_string(mail->rid())), "1");
+    EXPECT_EQ(w.world.value("SELECT subject FROM Mail WHERE rid = " + std::to_string(mail->rid())), "Quarterly plan");
+    EXPECT_EQ(w.module->readMailBody(w.world.account, mail)->body(), "<p>Quarterly plan</p>");
+
+    Outcome local;
+    w.module->saveDraft(mail, true, w.world.account, false, local.success(), nullptr, local.failure(), nullptr);
+    w.wait(local);
+    EXPECT_EQ(local.successes, 1);
+    EXPECT_EQ(folderOf(mail), "9");
+
+    // A server save: an older copy of the same draft goes, the mail becomes
+    // a draft of the drafts folder and the service holds it.
+    w.world.exec("INSERT INTO Mail (rid, localID, subject, folderRID) VALUES (88001, '" + mail->localID() +
+                 "', 'old copy', (SELECT rid FROM Folder WHERE type = 3))");
+    Outcome stored;
+    Outcome uploaded;
+    w.module->saveDraft(mail, false, w.world.account, true, stored.success(), uploaded.success(), uploaded.failure(),
+                        nullptr);
+    w.wait(uploaded);
+    EXPECT_EQ(uploaded.successes, 1) << uploaded.code;
+    EXPECT_EQ(stored.successes, 1);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = 88001"), "0");
+    auto draft = wan::Mail::objectWithRID(mail->rid(), w.world.database);
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(folderOf(draft), "3");
+    EXPECT_EQ(draft->referType(), 4);
+    EXPECT_FALSE(draft->itemID().empty());
+    const auto onService = w.serviceMail(draft->itemID());
+    EXPECT_EQ(onService.value("folderId", ""), "2");
+    EXPECT_EQ(onService.value("subject", ""), "Quarterly plan");
+
+    // The send goes through the outbox; the service files the mail as sent.
+    Outcome sent;
+    auto task = w.module->sendMail(draft, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+    ASSERT_NE(task, nullptr);
+    EXPECT_TRUE(w.module->isSending(draft->rid()));
+    w.wait(sent);
+    EXPECT_EQ(sent.successes, 1) << sent.code;
+    EXPECT_FALSE(w.module->isSending(draft->rid()));
+    auto after = wan::Mail::objectWithRID(draft->rid(), w.world.database);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->referType(), 0);
+    EXPECT_EQ(folderOf(after), "4");
+    EXPECT_EQ(w.serviceMail(after->itemID()).value("folderId", ""), "3");
+}
+
+TEST_F(MailModuleSend, TwoSendsReportTheirPlaceInTheBatch) {
+    auto listener = std::make_shared<Listener>();
+    w.module->addSendStatusListener(listener);
+    w.module->addSendStatusListener(nullptr);
+    auto first = compose("first", "bob@example.com");
+    auto second = compose("second", "carol@example.com");
+    Outcome one;
+    Outcome two;
+    w.module->sendMail(first, w.world.account, false, one.success(), one.failure(), nullptr, true);
+    w.module->sendMail(second, w.world.account, false, two.success(), two.failure(), nullptr, true);
+    EXPECT_EQ(w.module->sendWaitingCount(), 2);
+    w.wait(one);
+    w.wait(two);
+    const std::string a = std::to_string(first->rid());
+    const std::string b = std::to_string(second->rid());
+    EXPECT_EQ(listener->events(), (std::vector<std::string>{"progress " + a + " 0/1024 0 1", "progress " + b + " 0/1024 0 2",
+                                                            "complete " + a + " 0 2", "complete " + b + " 1 2"}));
+    EXPECT_EQ(w.module->sendWaitingCount(), 0);
+
+    // Without listeners nothing is told, but the send still answers.
+    w.module->removeAllSendStatusListeners();
+    auto third = compose("third", "dan@example.com");
+    Outcome three;
+    w.module->sendMail(third, w.world.account, false, three.success(), three.failure(), nullptr, true);
+    w.wait(three);
+    EXPECT_EQ(three.successes, 1);
+    EXPECT_EQ(listener->events().size(), 4u);
+}
+
+TEST_F(MailModuleSend, ACancelledSendReachesOnlyTheCallerAndAResendInFlightFails) {
+    auto listener = std::make_shared<Listener>();
+    w.module->addSendStatusListener(listener);
+    w.world.world.service.script("api", "v1/items/update", faults::stall());
+    auto mail = compose("stalled", "bob@example.com");
+    Outcome sent;
+    auto task = w.module->sendMail(mail, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+    ASSERT_NE(task, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return !w.requests("v1/items/update").empty(); }));
+
+    Outcome again;
+    EXPECT_EQ(w.module->resendMail(mail, w.world.account, again.success(), again.failure(), nullptr), nullptr);
+    w.wait(again);
+    EXPECT_EQ(again.failures, 1);
+
+    task->cancel();
+    w.wait(sent);
+    w.world.world.service.releaseStalled();
+    EXPECT_EQ(sent.failures, 1);
+    EXPECT_EQ(sent.code, 213);
+    for (const auto& event : listener->events()) EXPECT_EQ(event.rfind("failure", 0), std::string::npos) << event;
+    EXPECT_FALSE(w.module->isSending(mail->rid()));
+}
+
+}  // namespace
