@@ -2,7 +2,6 @@
 // forwarding, against the local test service; an exported file imported
 // again gives the mail back.
 #include <filesystem>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "tests/service/auth_support.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/eml/eml_world.h"
+#include "tests/src/mail_common/progress_recorder.h"
 
 namespace {
 
@@ -19,21 +19,7 @@ using emlworld::json;
 using quenrak::test::runMainUntil;
 namespace fs = std::filesystem;
 
-class Progress final : public zorvel_gen::ProgressCallback {
-public:
-    void call(int64_t current, int64_t total) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        reports_.emplace_back(current, total);
-    }
-    std::vector<std::pair<int64_t, int64_t>> reports() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reports_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::pair<int64_t, int64_t>> reports_;
-};
+using Progress = quenrak::test::RecordingProgress;
 
 class EmlExport : public ::testing::Test {
 protected:
@@ -86,7 +72,7 @@ TEST_F(EmlExport, AMailExportedIntoAMissingFolderArrivesAsTheServiceSentItAndImp
     EXPECT_GT(file.size(), kAttachmentBytes);
 
     // Progress only rises and ends at the whole file.
-    const auto reports = progress->reports();
+    const auto reports = progress->all();
     ASSERT_FALSE(reports.empty());
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);
     EXPECT_EQ(reports.back().first, static_cast<int64_t>(file.size()));

@@ -25,6 +25,7 @@
 #include "driver/task/am_task_center.h"
 #include "driver/task/am_task_queue.h"
 #include "src/skeleton/sdk/sdk_root.h"
+#include "tests/src/mail_common/progress_recorder.h"
 #include "tests/src/mail_common/sync/sync_test_support.h"
 
 namespace attachmenttest {
@@ -60,19 +61,7 @@ public:
     std::function<void()> also;
 };
 
-class Progress final : public zorvel_gen::ProgressCallback {
-public:
-    void call(int64_t current, int64_t total) override {
-        std::lock_guard<std::mutex> lock(mutex);
-        reports.emplace_back(current, total);
-    }
-    std::vector<std::pair<int64_t, int64_t>> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return reports;
-    }
-    std::mutex mutex;
-    std::vector<std::pair<int64_t, int64_t>> reports;
-};
+using Progress = quenrak::test::RecordingProgress;
 
 class Data final : public zorvel_gen::DataCallback {
 public:
