@@ -1,5 +1,7 @@
 #include "src/mail/module/interim_mail_tasks.h"
 
+#include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "gem/context.h"
@@ -10,6 +12,7 @@
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_v1.h"
+#include "src/skeleton/offline/abs_task_creator.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 
@@ -58,7 +61,24 @@ void InterimRefreshMailsTask::process() {
 }
 
 InterimSendMailTask::InterimSendMailTask(std::shared_ptr<Account> account, std::shared_ptr<Mail> mail, bool draft)
-    : BizBaseTask(SDKContext::sharedInstance(), std::move(account)), mail_(std::move(mail)), draft_(draft) {}
+    : BizBaseTask(SDKContext::sharedInstance(), std::move(account)),
+      mail_(std::move(mail)),
+      rid_(mail_ ? mail_->rid() : 0),
+      draft_(draft) {}
+
+InterimSendMailTask::InterimSendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
+    : BizBaseTask(std::move(context), std::move(account)) {}
+
+void InterimSendMailTask::payload_to_json(json11::Json::object& out) {
+    // Text keeps all 64 bits of the rid.
+    out["mailRid"] = std::to_string(rid_);
+    out["draft"] = draft_;
+}
+
+void InterimSendMailTask::payload_init_with_json(const json11::Json& in) {
+    rid_ = std::strtoull(in["mailRid"].string_value().c_str(), nullptr, 10);
+    draft_ = in["draft"].bool_value();
+}
 
 void InterimSendMailTask::finish(const ErrorPtr& error) {
     auto self = shared_from_this();
@@ -67,7 +87,11 @@ void InterimSendMailTask::finish(const ErrorPtr& error) {
 
 void InterimSendMailTask::process() {
     auto db = GetContext();
-    if (!db || !mail_) return complete(std::make_shared<Error>(kNotDoneCode, "no database", false));
+    if (!db) return complete(std::make_shared<Error>(kNotDoneCode, "no database", false));
+    // A task rebuilt after a restart reads its mail again; one deleted
+    // meanwhile is not sent.
+    if (!mail_ && rid_ != 0) mail_ = Mail::objectWithRID(rid_, db);
+    if (!mail_) return complete(std::make_shared<Error>(kNotDoneCode, "the mail is gone", false));
     std::shared_ptr<MailBody> body;
     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) { body = mail_->mailBody(c); });
     auto entity =
@@ -115,7 +139,21 @@ void InterimSendMailTask::process() {
     sendRequest(request);
 }
 
+namespace {
+
+class InterimSendMailTaskCreator final : public AbsTaskCreator {
+public:
+    std::shared_ptr<BizBaseTask> CreateTask(const std::shared_ptr<SDKContext>& context,
+                                            const std::shared_ptr<Account>& account) override {
+        return std::make_shared<InterimSendMailTask>(context, account);
+    }
+};
+
+}  // namespace
+
 void InstallInterimMailTasks() {
+    static auto* creator = new InterimSendMailTaskCreator();  // lives as long as the process
+    AbsTaskCreator::Register(InterimSendMailTask::kClassName, creator);
     auto& seams = QuenRakAgentSeams::shared();
     seams.refreshTask = [](const std::shared_ptr<Account>& account, const std::vector<std::shared_ptr<Folder>>& folders,
                            bool) -> std::shared_ptr<BizBaseTask> {

@@ -10,7 +10,9 @@
 // - `InterimSendMailTask`: "v1/items/update" with the mail object (body
 //   included, no attachment uploads); on success the row takes the
 //   service's id and, for a send, moves to the sent folder. A cancelled
-//   send ends with 213. Not restored after a restart.
+//   send ends with 213. Stored as an offline task, it keeps the mail's rid
+//   and is rebuilt after a restart (creator "InterimSendMailTask"), so a
+//   send cut off by a killed process goes out when the account loads again.
 //
 // Threads: as every business task, on the task centre's thread ("main");
 // rows are written on the account database's write queue.
@@ -41,20 +43,27 @@ private:
 
 class InterimSendMailTask final : public BizBaseTask, public std::enable_shared_from_this<InterimSendMailTask> {
 public:
+    static constexpr const char* kClassName = "InterimSendMailTask";
+
     InterimSendMailTask(std::shared_ptr<Account> account, std::shared_ptr<Mail> mail, bool draft);
-    const char* className() override { return "InterimSendMailTask"; }
+    // For the creator: the mail is read again from the stored rid.
+    InterimSendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
+    const char* className() override { return kClassName; }
     void process() override;
-    // Stored sends are not rebuilt: the interim task keeps no payload.
-    bool rebuiltFromPayload() override { return false; }
+    void payload_to_json(json11::Json::object& out) override;
+    void payload_init_with_json(const json11::Json& in) override;
+    bool rebuiltFromPayload() override { return mail_ != nullptr || rid_ != 0; }
 
 private:
     void finish(const ErrorPtr& error);
 
     std::shared_ptr<Mail> mail_;
-    bool draft_;
+    uint64_t rid_ = 0;
+    bool draft_ = false;
 };
 
-// Fills the agents' refresh and send seams with the interim tasks.
+// Fills the agents' refresh and send seams with the interim tasks and
+// registers the send task's creator (once per process).
 void InstallInterimMailTasks();
 
 }  // namespace wan

@@ -14,12 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/linux_key_chain.h"
-#include "platform/linux/linux_security_util.h"
 #include "src/mail/agent/mail_agent.h"
 #include "tests/service/auth_support.h"
-#include "tests/support/child_process.h"
-#include "tests/src/mail/mail_world.h"
+#include "tests/src/mail/child_sdk.h"
 
 namespace {
 
@@ -31,11 +28,6 @@ using quenrak::test::runMainUntil;
 constexpr int kMails = 51;
 constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
-std::string env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // ---- the child
 
 // Run by the parent in a process of its own. Mode "move": sign in over the
@@ -44,35 +36,12 @@ std::string env(const char* name) {
 // be killed. Mode "reload": load the stored account and wait until no
 // stored task is left.
 TEST(MailKitCrashChild, DISABLED_Run) {
-    const std::string dir = env("QUENRAK_MAILKIT_DIR");
-    const std::string mode = env("QUENRAK_MAILKIT_MODE");
-    ASSERT_FALSE(dir.empty() || mode.empty());
-    MailWorld::InstallKits();
-    quenrak::test::SdkWorld sdk;
-    std::unordered_map<std::string, std::string> urls;
-    for (const auto& [key, prefix] : testservice::servicePrefixes()) {
-        urls[key] = "http://127.0.0.1:" + env("QUENRAK_MAILKIT_PORT") + "/" + prefix;
-    }
-    wan::RPCConfig::SetEnvironmentTable(quenrak::test::SdkWorld::kEnvironment, urls, {}, "", true);
-    wan::RPCConfig::SetEnvironment(quenrak::test::SdkWorld::kEnvironment);
-    // Both children share the key chain and the data folders.
-    zorvel_gen::SDKEntrance::InjectImp(sdk.rpcClient, nullptr, std::make_shared<zorvel::platform::LinuxSecurityUtil>(),
-                                       nullptr, std::make_shared<zorvel::platform::FileKeyChain>(dir + "/keys"));
-    auto param = sdk.Param();
-    param.appDocPath = dir + "/doc";
-    param.appCachePath = dir + "/cache";
-    param.appDbPath = dir + "/db";
-    sdk.entrance()->InitWithAppParam(param, nullptr);
-    sdk.entrance()->SetupSDK("QuenrakTest", "test-app-key");
-    sdk.entrance()->SetAuthInfo(env("QUENRAK_MAILKIT_CLIENT_ID"), env("QUENRAK_MAILKIT_CLIENT_SECRET"));
-    wan::RPCClientFactory::sharedInstance()->ClearConfig(dir);
-    auto token = [] { wan::RPCClientFactory::sharedInstance()->get_client(mailworld::kEmail)->setToken(mailworld::kToken); };
-
+    const std::string mode = mailworld::childEnv("QUENRAK_MAILKIT_MODE");
+    mailworld::ChildSdk child;
+    ASSERT_FALSE(child.dir.empty() || mode.empty());
     if (mode == "move") {
-        auto account = sdk.module->SignIn(mailworld::kEmail);
-        token();
-        auto db = wan::SDKContext::sharedInstance()->GetContext(mailworld::kEmail);
-        MailWorld::PrepareMailbox(db, account);
+        auto account = child.signIn();
+        auto db = child.database();
         ASSERT_TRUE(MailWorld::Sync(db, "1").ok);
         MailWorld::Exec(db, "UPDATE Mail SET folderRID = " + std::to_string(MailWorld::FolderOf(db, "5")->rid()));
         std::vector<std::shared_ptr<wan::Mail>> rows;
@@ -84,13 +53,12 @@ TEST(MailKitCrashChild, DISABLED_Run) {
         ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "2"; }));
         ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "1"; },
                                  std::chrono::seconds(30)));
-        std::ofstream(dir + "/first-batch-done") << "1";
+        std::ofstream(child.dir + "/first-batch-done") << "1";
         runMainUntil([] { return false; }, std::chrono::seconds(60));
         FAIL() << "not killed";
     }
-    sdk.module->LoadUserDatabase(quenrak::test::makeAccount(mailworld::kEmail));
-    token();
-    auto db = wan::SDKContext::sharedInstance()->GetContext(mailworld::kEmail);
+    child.reload();
+    auto db = child.database();
     ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "0"; }, std::chrono::seconds(30)));
     quenrak::test::flushWrites(db);
 }
@@ -109,14 +77,7 @@ std::vector<size_t> updateSizes(MailWorld& world, bool held = false) {
 }
 
 pid_t spawnChild(MailWorld& world, const std::string& dir, const std::string& mode) {
-    const pid_t pid = quenrak::test::spawnSelf(
-        "MailKitCrashChild.DISABLED_Run",
-        {"QUENRAK_MAILKIT_DIR=" + dir, "QUENRAK_MAILKIT_MODE=" + mode,
-         "QUENRAK_MAILKIT_PORT=" + std::to_string(world.world.service.port()),
-         "QUENRAK_MAILKIT_CLIENT_ID=" + world.world.service.clientId(),
-         "QUENRAK_MAILKIT_CLIENT_SECRET=" + world.world.service.clientSecret()});
-    EXPECT_GT(pid, 0);
-    return pid;
+    return mailworld::ChildSdk::spawn(world, "MailKitCrashChild.DISABLED_Run", dir, {"QUENRAK_MAILKIT_MODE=" + mode});
 }
 
 // Polls until `done` (the service and the children run on their own threads).

@@ -1,0 +1,95 @@
+// The SDK of a test's child process (see tests/support/child_process.h),
+// over folders and a key chain it shares with a later child, against the
+// parent's local test service. Children run with the mail kits installed;
+// the parent passes the service's port and client credentials and the
+// shared folder through the environment names below.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/linux_key_chain.h"
+#include "platform/linux/linux_security_util.h"
+#include "tests/support/child_process.h"
+#include "tests/src/mail/mail_world.h"
+
+namespace mailworld {
+
+inline std::string childEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+class ChildSdk {
+public:
+    // Sets the SDK up over `dir` (from "QUENRAK_CHILD_DIR"). The kits, and
+    // then `installMore`, are installed before the SDK world is made.
+    explicit ChildSdk(const std::function<void()>& installMore = {}) : dir(installKits(installMore)) {
+        std::unordered_map<std::string, std::string> urls;
+        for (const auto& [key, prefix] : quenrak::testservice::servicePrefixes()) {
+            urls[key] = "http://127.0.0.1:" + childEnv("QUENRAK_CHILD_PORT") + "/" + prefix;
+        }
+        wan::RPCConfig::SetEnvironmentTable(quenrak::test::SdkWorld::kEnvironment, urls, {}, "", true);
+        wan::RPCConfig::SetEnvironment(quenrak::test::SdkWorld::kEnvironment);
+        // Every child shares the key chain and the data folders.
+        zorvel_gen::SDKEntrance::InjectImp(sdk.rpcClient, nullptr,
+                                           std::make_shared<zorvel::platform::LinuxSecurityUtil>(), nullptr,
+                                           std::make_shared<zorvel::platform::FileKeyChain>(dir + "/keys"));
+        auto param = sdk.Param();
+        param.appDocPath = dir + "/doc";
+        param.appCachePath = dir + "/cache";
+        param.appDbPath = dir + "/db";
+        sdk.entrance()->InitWithAppParam(param, nullptr);
+        sdk.entrance()->SetupSDK("QuenrakTest", "test-app-key");
+        sdk.entrance()->SetAuthInfo(childEnv("QUENRAK_CHILD_CLIENT_ID"), childEnv("QUENRAK_CHILD_CLIENT_SECRET"));
+        wan::RPCClientFactory::sharedInstance()->ClearConfig(dir);
+    }
+
+    // Signs the demo account in and prepares its mailbox (the first child).
+    std::shared_ptr<wan::Account> signIn() {
+        auto account = sdk.module->SignIn(kEmail);
+        token();
+        MailWorld::PrepareMailbox(database(), account);
+        return account;
+    }
+    // Loads the account a child before signed in.
+    void reload() {
+        sdk.module->LoadUserDatabase(quenrak::test::makeAccount(kEmail));
+        token();
+    }
+    std::shared_ptr<gem::Context> database() { return wan::SDKContext::sharedInstance()->GetContext(kEmail); }
+
+    // Runs the test `test` of this program as a child over `dir`, with the
+    // further environment `more`.
+    static pid_t spawn(MailWorld& world, const std::string& test, const std::string& dir,
+                       std::vector<std::string> more = {}) {
+        more.push_back("QUENRAK_CHILD_DIR=" + dir);
+        more.push_back("QUENRAK_CHILD_PORT=" + std::to_string(world.world.service.port()));
+        more.push_back("QUENRAK_CHILD_CLIENT_ID=" + world.world.service.clientId());
+        more.push_back("QUENRAK_CHILD_CLIENT_SECRET=" + world.world.service.clientSecret());
+        const pid_t pid = quenrak::test::spawnSelf(test, more);
+        EXPECT_GT(pid, 0);
+        return pid;
+    }
+
+    const std::string dir;
+    quenrak::test::SdkWorld sdk;
+
+private:
+    static std::string installKits(const std::function<void()>& installMore) {
+        MailWorld::InstallKits();
+        if (installMore) installMore();
+        return childEnv("QUENRAK_CHILD_DIR");
+    }
+    static void token() { wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken); }
+};
+
+}  // namespace mailworld

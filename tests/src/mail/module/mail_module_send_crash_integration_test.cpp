@@ -1,0 +1,109 @@
+// A send survives a killed process: a child sends a mail while the service
+// holds the send request, and is killed with SIGKILL. A second child over
+// the same files sends it again once the account loads, and the service
+// ends with exactly one sent mail.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "src/mail/module/interim_mail_tasks.h"
+#include "src/mail/module/mail_module.h"
+#include "tests/src/mail/child_sdk.h"
+
+namespace {
+
+namespace testservice = quenrak::testservice;
+using mailworld::MailWorld;
+using quenrak::test::runMainUntil;
+
+constexpr const char* kSubject = "Sent across a restart";
+constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+
+void installModule() {
+    wan::MailModule::Install();
+    wan::InstallInterimMailTasks();
+}
+
+// Mode "send": sign in, compose and send one mail, then wait to be killed.
+// Mode "reload": load the account and wait until no stored task is left.
+TEST(MailModuleSendCrashChild, DISABLED_Run) {
+    const std::string mode = mailworld::childEnv("QUENRAK_SEND_MODE");
+    mailworld::ChildSdk child(installModule);
+    ASSERT_FALSE(child.dir.empty() || mode.empty());
+    auto module = wan::MailModule::GetInstance();
+    ASSERT_NE(module, nullptr);
+    if (mode == "send") {
+        auto account = child.signIn();
+        auto mail = module->createMail(account);
+        ASSERT_NE(mail, nullptr);
+        mail->setSubject(kSubject);
+        auto recipient = std::make_shared<wan::MutableAttendee>();
+        recipient->setEmail("bob@example.com");
+        mail->setToRecipients({recipient});
+        module->createOrUpdateMailBody("<p>Across a restart</p>", true, mail, account);
+        ASSERT_NE(module->sendMail(mail, account, false, nullptr, nullptr, nullptr, true), nullptr);
+        runMainUntil([] { return false; }, std::chrono::seconds(60));
+        FAIL() << "not killed";
+    }
+    child.reload();
+    auto db = child.database();
+    ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "0"; }, std::chrono::seconds(30)));
+    quenrak::test::flushWrites(db);
+    EXPECT_EQ(MailWorld::ValueOf(db, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
+                                     "m.subject = '" + std::string(kSubject) + "'"),
+              "4");
+}
+
+size_t sendRequests(MailWorld& world, bool stalledOnly) {
+    size_t count = 0;
+    for (const auto& request : world.world.service.requests()) {
+        if (request.path == "v1/items/update" && (!stalledOnly || request.stalled)) ++count;
+    }
+    return count;
+}
+
+// The mails in the service's sent folder ("3" in the test world).
+size_t sentOnService(MailWorld& world) {
+    return world.state([](testservice::StateData& d) { return d.items.items(mailworld::kEmail, "3").size(); });
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+TEST(MailModuleSendCrash, AMailWhoseSendWasCutOffIsSentOnceAfterARestart) {
+    MailWorld world;
+    quenrak::test::TempDir shared;
+    world.world.service.clearRequests();
+    world.world.service.script("api", "v1/items/update", testservice::faults::stall());
+
+    const pid_t sender =
+        mailworld::ChildSdk::spawn(world, "MailModuleSendCrashChild.DISABLED_Run", shared.path(), {"QUENRAK_SEND_MODE=send"});
+    const bool held = waitFor([&] { return sendRequests(world, true) == 1; });
+    kill(sender, SIGKILL);
+    int status = 0;
+    waitpid(sender, &status, 0);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    EXPECT_EQ(sentOnService(world), 0u);
+
+    world.world.service.clearScripts("api", "v1/items/update");
+    world.world.service.clearRequests();
+    const pid_t reloader = mailworld::ChildSdk::spawn(world, "MailModuleSendCrashChild.DISABLED_Run", shared.path(),
+                                                      {"QUENRAK_SEND_MODE=reload"});
+    waitpid(reloader, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(sendRequests(world, false), 1u);
+    EXPECT_EQ(sentOnService(world), 1u);
+}
+
+}  // namespace
