@@ -125,12 +125,12 @@ std::string PreviewService::GetOriginURLForAttachment(const std::string& mailId,
 }
 
 std::string PreviewService::GetAvatarURL(const std::string& accountKey, const std::string& email,
-                                         int32_t specification, int64_t quality) {
+                                         int32_t avatarSpec, int64_t quality) {
     (void)quality;
     if (accountKey.empty()) return std::string();
     json11::Json::object data;
     putIfNotEmpty(data, "email", email);
-    data["avatarSpec"] = specification;
+    data["avatarSpec"] = avatarSpec;
     return BaseOf(accountKey, "content") + "/v1/avatar4other?data=" + dataParameter(data) + "&accesstoken=";
 }
 

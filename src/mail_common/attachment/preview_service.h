@@ -47,7 +47,7 @@ public:
                                           const std::string& fileName, const std::string& spaceId,
                                           const std::string& accessToken, const std::string& fileType,
                                           const std::string& ownerEmail) override;
-    std::string GetAvatarURL(const std::string& accountKey, const std::string& email, int32_t specification,
+    std::string GetAvatarURL(const std::string& accountKey, const std::string& email, int32_t avatarSpec,
                              int64_t quality) override;
     std::string GetPreviewUrlFromWebmailByFileExtension(const std::string& extension) override;
 

@@ -23,7 +23,7 @@ public:
                                                   const std::string& fileName, const std::string& spaceId,
                                                   const std::string& accessToken, const std::string& fileType,
                                                   const std::string& ownerEmail) = 0;
-    virtual std::string GetAvatarURL(const std::string& accountKey, const std::string& email, int32_t specification,
+    virtual std::string GetAvatarURL(const std::string& accountKey, const std::string& email, int32_t avatarSpec,
                                      int64_t quality) = 0;
     virtual std::string GetPreviewUrlFromWebmailByFileExtension(const std::string& extension) = 0;
 };

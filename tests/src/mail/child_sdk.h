@@ -7,10 +7,12 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +28,17 @@ namespace mailworld {
 inline std::string childEnv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// Polls until `done` or `limit` has passed (the service and the children
+// run on their own threads, so the parent waits without its main loop).
+inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 class ChildSdk {

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -80,16 +79,6 @@ pid_t spawnChild(MailWorld& world, const std::string& dir, const std::string& mo
     return mailworld::ChildSdk::spawn(world, "MailKitCrashChild.DISABLED_Run", dir, {"QUENRAK_MAILKIT_MODE=" + mode});
 }
 
-// Polls until `done` (the service and the children run on their own threads).
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST(MailKitCrash, AKilledProcessSendsItsUnfinishedUpdateBatchAgainAndTheFinishedOneNever) {
     MailWorld world;
     for (int i = 0; i < kMails; ++i) {
@@ -101,7 +90,7 @@ TEST(MailKitCrash, AKilledProcessSendsItsUnfinishedUpdateBatchAgainAndTheFinishe
     world.world.service.script("api", "v1/items/update", testservice::faults::stall());
 
     const pid_t mover = spawnChild(world, shared.path(), "move");
-    const bool stalled = waitFor([&] {
+    const bool stalled = mailworld::waitFor([&] {
         return fs::exists(shared.file("first-batch-done")) && updateSizes(world).size() == 2;
     });
     kill(mover, SIGKILL);

@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -71,15 +70,6 @@ size_t sentOnService(MailWorld& world) {
     return world.state([](testservice::StateData& d) { return d.items.items(mailworld::kEmail, "3").size(); });
 }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 TEST(MailModuleSendCrash, AMailWhoseSendWasCutOffIsSentOnceAfterARestart) {
     MailWorld world;
     quenrak::test::TempDir shared;
@@ -88,7 +78,7 @@ TEST(MailModuleSendCrash, AMailWhoseSendWasCutOffIsSentOnceAfterARestart) {
 
     const pid_t sender =
         mailworld::ChildSdk::spawn(world, "MailModuleSendCrashChild.DISABLED_Run", shared.path(), {"QUENRAK_SEND_MODE=send"});
-    const bool held = waitFor([&] { return sendRequests(world, true) == 1; });
+    const bool held = mailworld::waitFor([&] { return sendRequests(world, true) == 1; });
     kill(sender, SIGKILL);
     int status = 0;
     waitpid(sender, &status, 0);
