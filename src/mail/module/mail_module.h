@@ -29,17 +29,22 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "acd/filter_sort_sql_model.h"
+#include "acd/proxy_model.h"
 #include "driver/queue/cancel_items.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "src/mail/agent/mail_update_handler.h"
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/string_list_callback.h"
 #include "attachment.h"
 #include "mail_body.h"
+#include "mail_receiver.h"
 #include "tag.h"
 
 namespace wan {
@@ -342,6 +347,92 @@ public:
                                bool read, MailRows& changed);
     static bool ApplyMove(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
                           const std::shared_ptr<Folder>& target, MailRows& moved);
+
+
+    // ---- row reads for the user interface (mail_module_reads.cpp)
+    // Each blocks its caller until a read connection of the account's
+    // database has run it (the visit date: until the write queue has run
+    // its write, so never on that queue). Without a database, or when
+    // nothing matches, the empty value. Sets carry no order.
+    using MailSet = std::unordered_set<std::shared_ptr<Mail>>;
+    using SessionSet = std::unordered_set<std::shared_ptr<Session>>;
+    using TagMap = std::unordered_map<std::string, std::shared_ptr<Tag>>;
+    std::shared_ptr<Session> readSession(const std::shared_ptr<Account>& account, const std::string& sessionId);
+    std::shared_ptr<Mail> readMailWithItemID(const std::shared_ptr<Account>& account, const std::string& itemId);
+    std::shared_ptr<Mail> readmailWithBizKey(const std::string& bizKey, const std::string& sessionId,
+                                             const std::shared_ptr<Account>& account);
+    int64_t readMailCountsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    // The Tag table itself: system tags are found too.
+    std::shared_ptr<Tag> readTag(const std::shared_ptr<Account>& account, const std::string& tagValue);
+    // The user tags the account's tag list holds at the call ("main" only:
+    // the list changes there); before its first read, none.
+    TagMap getAllTags(const std::shared_ptr<Account>& account);
+    std::shared_ptr<Tag> getTagWithTagValue(const std::string& tagValue, const std::shared_ptr<Account>& account);
+    std::unordered_set<int64_t> sessionsInFolder(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Folder>& folder);
+    // Folder type 11: every mail of the account in that read state.
+    MailSet mailsInFolder(const std::shared_ptr<Account>& account, const std::shared_ptr<Folder>& folder, bool isRead);
+    SessionSet unreadSessionsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    MailSet allMailsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    MailSet mailsInSession(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session);
+    // Relations whose folder row is gone are skipped.
+    std::unordered_set<std::string> folderIdsOfSessions(const std::shared_ptr<Account>& account,
+                                                        const SessionRows& sessions);
+    // Writes a copy of the row: the visit date now; a top-level calendar
+    // conversation also loses its sort index.
+    void updateSessionVisitDate(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session);
+    bool isSessionInFolder(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session,
+                           const std::shared_ptr<Folder>& folder);
+
+    // ---- address search (mail_module_address.cpp; `searchAttendees` above)
+    // Addresses of the address cache (and of the company directory's names
+    // once that table exists), best match first, each once; `sortTerm` is not
+    // used. maxCount 0 or less: no limit.
+    std::shared_ptr<zorvel_gen::ICancel> searchEmails(const std::string& keyword,
+                                                      const std::shared_ptr<Account>& account,
+                                                      const std::string& sortTerm, int32_t maxCount,
+                                                      const std::shared_ptr<zorvel_gen::StringListCallback>& done,
+                                                      MailFailure failure);
+
+    // ---- live lists (mail_module_lists.cpp)
+    // Each returns at once a list the caller owns (null without a database);
+    // its rows and deltas arrive on "main". `mailSQLModel` first waits for
+    // one read of the excluded folders.
+    using SessionList = acd::FilterSortSQLModel<Session, Session>;
+    using MailList = acd::FilterSortSQLModel<Mail, Mail>;
+    using ReceiverList = acd::FilterSortSQLModel<MailReceiver, MailReceiver>;
+    std::shared_ptr<SessionList> sessionSQLModel(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<SessionList> bizSessionSQLModel(const std::shared_ptr<Account>& account,
+                                                    const std::shared_ptr<Session>& bizSession);
+    std::shared_ptr<MailList> mailSQLModel(const std::shared_ptr<Account>& account,
+                                           const std::shared_ptr<Session>& session);
+    std::shared_ptr<MailList> mailSQLModelWithMail(const std::shared_ptr<Account>& account,
+                                                   const std::shared_ptr<Mail>& mail);
+    std::shared_ptr<MailList> mailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                     const std::shared_ptr<Folder>& folder);
+    // A listed mail that is read stays while it meets the list's kept-row
+    // condition.
+    std::shared_ptr<MailList> unreadMailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                           const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<MailList> attachmentMailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                               const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<ReceiverList> mailReceiverSQLModel(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Mail>& mail, int32_t status);
+    // Null for an empty vector.
+    std::shared_ptr<MailList> mailSQLModelWithMails(const MailRows& mails, const std::shared_ptr<Account>& account);
+    std::shared_ptr<SessionList> sessionSQLModelWithSessions(const SessionRows& sessions,
+                                                             const std::shared_ptr<Account>& account);
+    std::shared_ptr<MailList> unreadMailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<MailList> attachmentMailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                           const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<SessionList> sessionSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<MailList> mailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Tag>& tag);
+    // The account's one tag list: the same model for every call.
+    std::shared_ptr<acd::ProxyModel> getTagProxyModel(const std::shared_ptr<Account>& account);
 
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
