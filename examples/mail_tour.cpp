@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -32,6 +33,25 @@ namespace {
 
 using Clock = std::chrono::seconds;
 constexpr Clock kWait{60};
+
+// Pads a UTF-8 text with spaces to `columns` terminal columns; CJK and emoji
+// take two columns each, so a byte count would misalign the list.
+std::string padded(const std::string& text, int columns) {
+    int used = 0;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+        for (size_t k = 1; k < length && i + k < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                          (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                          (code >= 0xFF00 && code <= 0xFF60) || (code >= 0x1F300 && code <= 0x1FAFF);
+        used += wide ? 2 : 1;
+        i += length;
+    }
+    return text + std::string(used < columns ? columns - used : 0, ' ');
+}
 
 // One answer of a success/failure pair.
 struct Answer {
@@ -85,7 +105,7 @@ void printTree(const std::vector<FolderLine>& lines, const std::string& parent, 
         const bool top = id.empty() || id == "0";
         if (parent.empty() ? !top : id != parent) continue;
         if (line.folder->isLocalFolder()) continue;
-        std::fprintf(out, "  %*s%-*s %3d unread / %3d\n", depth * 2, "", 24 - depth * 2, line.folder->name().c_str(),
+        std::fprintf(out, "  %*s%s %3d unread / %3d\n", depth * 2, "", padded(line.folder->name(), 24 - depth * 2).c_str(),
                      line.unread, line.total);
         printTree(lines, line.folder->folderID(), depth + 1, out);
     }
@@ -115,8 +135,8 @@ void printConversations(const std::shared_ptr<gem::Context>& db, const std::shar
         if (shown[mail->sessionID()]) continue;
         shown[mail->sessionID()] = true;
         const auto& from = mail->from();
-        std::fprintf(out, "  %s %s %-30s (%d) from %s\n", when(mail->sendDate()).c_str(), mail->isRead() ? " " : "*",
-                     mail->subject().c_str(), sizes[mail->sessionID()], from ? from->email().c_str() : "?");
+        std::fprintf(out, "  %s %s %s (%d) from %s\n", when(mail->sendDate()).c_str(), mail->isRead() ? " " : "*",
+                     padded(mail->subject(), 30).c_str(), sizes[mail->sessionID()], from ? from->email().c_str() : "?");
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/linux/curl_transfer.h"
 
+#include <algorithm>
+
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "platform/linux/http_fields.h"
 #include "platform/linux/rpc_url.h"
@@ -12,6 +14,8 @@ namespace {
 // the last byte moved), so that a fast transfer does not flood "main".
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 5;
+// A JSON error answer is far smaller than this; a longer body is the file.
+constexpr size_t kDownloadHeadBytes = 64 * 1024;
 
 template <class T>
 void set(CURL* easy, CURLoption option, T value) {
@@ -136,6 +140,10 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t items, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * items;
     if (transfer->download_) {
+        const size_t kept = transfer->downloadHead_.size();
+        if (kept < kDownloadHeadBytes) {
+            transfer->downloadHead_.append(data, std::min(bytes, kDownloadHeadBytes - kept));
+        }
         // Returning less than was handed over stops the transfer.
         return transfer->download_->write(data, bytes) ? bytes : 0;
     }
@@ -244,6 +252,11 @@ ReplyFacts CurlTransfer::facts(CURLcode result) {
         facts.contentType = contentType;
     }
     facts.body = std::move(body_);
+    if (download_) {
+        facts.toFile = true;
+        // Only a body that fits whole is looked at as a possible error.
+        if (download_->size() <= kDownloadHeadBytes) facts.downloadHead = std::move(downloadHead_);
+    }
     if (result == CURLE_ABORTED_BY_CALLBACK && idleTimedOut_) result = CURLE_OPERATION_TIMEDOUT;
     switch (result) {
         case CURLE_OK:

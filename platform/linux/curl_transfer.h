@@ -80,6 +80,9 @@ private:
     bool leavesOrigin(std::string_view headerLine) const;
 
     std::string body_;
+    // The first bytes of a download to a file, kept so that a reply that is
+    // the service's JSON error rather than the file can be told apart.
+    std::string downloadHead_;
     std::string reason_;
     // The status of the response whose header is being read.
     long headerStatus_ = 0;

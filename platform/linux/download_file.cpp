@@ -13,6 +13,11 @@ namespace zorvel::platform {
 
 namespace {
 
+// Written data is handed to the disk in steps of this size while the
+// download runs, so that the flush before the rename waits only for the
+// last step rather than for the whole file.
+constexpr uint64_t kWritebackStep = 8u << 20;
+
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
 bool writeAll(int fd, const char* data, size_t size) {
@@ -92,6 +97,14 @@ bool DownloadFile::write(const char* data, size_t size) {
         return false;
     }
     size_ += size;
+    // Starts writing back, without waiting, every step completed since the
+    // last call; a file system that cannot do this simply flushes it all at
+    // the commit.
+    while (size_ - written_back_ >= kWritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(written_back_), static_cast<off_t>(kWritebackStep),
+                          SYNC_FILE_RANGE_WRITE);
+        written_back_ += kWritebackStep;
+    }
     return true;
 }
 

@@ -43,6 +43,8 @@ private:
     int fd_;
     const bool append_;
     uint64_t size_ = 0;
+    // The end of the last step handed to the disk.
+    uint64_t written_back_ = 0;
     bool committed_ = false;
     std::string error_;
 };

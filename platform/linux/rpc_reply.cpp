@@ -1,5 +1,6 @@
 #include "platform/linux/rpc_reply.h"
 
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -73,6 +74,28 @@ ReplyOutcome success(std::string text) {
     return outcome;
 }
 
+// A download to a file whose whole body is the service's JSON result
+// envelope with a failing code: the file was not sent, and writing the
+// envelope as the file would report a failure as success. Sets the outcome
+// when it is one.
+bool jsonErrorInsteadOfFile(const ReplyFacts& facts, ReplyOutcome& outcome) {
+    if (!facts.toFile || facts.downloadHead.empty() || !isJsonMediaType(facts.contentType)) return false;
+    std::string error;
+    const json11::Json answer = json11::Json::parse(facts.downloadHead, error);
+    if (!error.empty() || !answer.is_object() || answer["resultCode"].is_null()) return false;
+    const json11::Json& code = answer["resultCode"];
+    int32_t value = 0;
+    if (code.is_number()) {
+        value = code.int_value();
+    } else if (code.is_string()) {
+        if (code.string_value() == "success") return false;
+        value = static_cast<int32_t>(std::strtol(code.string_value().c_str(), nullptr, 10));
+    }
+    if (value == 200) return false;
+    outcome = failure(value == 0 ? rpc_code::kFormatInvalid : value, answer["resultMsg"].string_value());
+    return true;
+}
+
 }  // namespace
 
 ReplyOutcome classifyReply(const ReplyFacts& facts) {
@@ -108,6 +131,7 @@ ReplyOutcome classifyReply(const ReplyFacts& facts) {
                        std::string(rpc_text::kServerCodePrefix) + std::to_string(facts.status));
     }
     if (facts.binary) {
+        if (ReplyOutcome refused; jsonErrorInsteadOfFile(facts, refused)) return refused;
         ReplyOutcome outcome = success(rpc_text::kBinarySuccessJson);
         outcome.binaryBody = true;
         outcome.mimeType = mediaTypeOf(facts.contentType);

@@ -58,6 +58,9 @@ struct ReplyFacts {
     // A binary request with a byte range, which the service may answer with
     // 206 Partial Content.
     bool ranged = false;
+    // The body went to a file; `downloadHead` holds it when it is short.
+    bool toFile = false;
+    std::string downloadHead;
 };
 
 struct ReplyOutcome {

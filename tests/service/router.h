@@ -115,7 +115,13 @@ void addItemRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
+// The preview of a stored attachment, as "preview/img/single" answers it.
+Reply storedThumbnail(const RouteRequest& request, ServiceState& state);
 void addTagRoutes(Router& router);
+// After addMailRoutes: attachment files by mail and file id, sized images.
+void addAttachmentRoutes(Router& router);
+// The answer to an item update of compose signatures; none for other items.
+std::optional<Reply> signatureUpdate(const RouteRequest& request, ServiceState& state);
 void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);

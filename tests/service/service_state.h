@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/attachment_files.h"
 #include "tests/service/anti_spam_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
@@ -20,6 +21,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
+#include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 
 namespace quenrak::testservice {
@@ -47,6 +49,10 @@ struct StateData {
     CalendarStore calendars;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
+    // Attachment files by mail and file id.
+    AttachmentFiles attachmentFiles;
+    // Compose signatures in folder "8".
+    SignatureStore signatures;
     // Per account the black and white lists of addresses.
     AntiSpamStore antiSpam;
     // The contents of stored mails' attachments by mail and attachment id.

@@ -106,6 +106,7 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addAttachmentRoutes(router_);
         addEmlRoutes(router_);
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);

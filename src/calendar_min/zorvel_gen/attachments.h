@@ -1,13 +1,5 @@
-// The generated interface of an attachment collection. Its operations come
-// with the attachment kit; until then the collection is opaque to the kits
-// that hand it out.
+// The generated interface of an attachment collection, which the calendar
+// items hand out; it comes with the attachment kit.
 #pragma once
 
-namespace zorvel_gen {
-
-class Attachments {
-public:
-    virtual ~Attachments() = default;
-};
-
-}  // namespace zorvel_gen
+#include "src/mail_common/zorvel_gen/attachments.h"

@@ -8,6 +8,7 @@
 #include "src/mail/service/mail_service_factory.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/task/load_more_mails_task.h"
+#include "src/mail_common/file/attachments_kit.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/skeleton/registry/service_manager.h"
@@ -20,8 +21,10 @@ namespace zorvel_gen {
 
 void MailService::Install() {
     // "common" and "profile" first: the manager visits factories in this
-    // order, and the mail kit's tables and services build on theirs.
-    wan::InstallMailCommonKit();
+    // order, and the mail kit's tables and services build on theirs. The
+    // attachments kit fills the common kit's file module, signatures and
+    // avatar addresses, then installs the common kit.
+    wan::InstallAttachmentsKit();
     wan::ServiceManager::RegistServiceFactory(new wan::MailServiceFactory());
 }
 

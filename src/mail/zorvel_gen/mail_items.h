@@ -1,8 +1,8 @@
 // The generated interfaces of the mail kit's view objects as the mail
-// service hands them out: a mail, a conversation, a tag, an attachment of a
-// mail, and the callbacks that carry them. Only the operations the service
-// and its batch changes use are declared here; the view-object kits add
-// theirs. Slot order is the order below.
+// service hands them out: a mail, a conversation, a tag, and the callbacks
+// that carry them (an attachment is the mail-common kit's). Only the
+// operations the service and its batch changes use are declared here; the
+// view-object kits add theirs. Slot order is the order below.
 //
 // Threads: a view object is used from the thread of the list or the call
 // that made it ("main" for the user interface); callbacks are called at
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "driver/zorvel_gen/callbacks.h"
+#include "src/mail_common/zorvel_gen/attachment_item.h"
 #include "src/mail_common/zorvel_gen/folder_item.h"
 
 namespace zorvel_gen {
@@ -54,15 +55,6 @@ public:
     // The tag's value (its id on the service), as text.
     virtual std::string tagId() = 0;
     virtual int64_t rid() = 0;
-};
-
-class AttachmentItem {
-public:
-    virtual ~AttachmentItem() = default;
-    virtual std::string fileName() = 0;
-    virtual std::string attachmentId() = 0;
-    // The server id of the mail the attachment belongs to.
-    virtual std::string itemId() = 0;
 };
 
 // A draft being composed; the compose kit declares its operations.

@@ -136,11 +136,36 @@ std::shared_ptr<zorvel_gen::ICancel> AvatarDownload::DownloadAvatar(
     return task;
 }
 
+namespace {
+
+struct DefaultProvider {
+    std::mutex mutex;
+    std::shared_ptr<AvatarURLProvider> provider;
+};
+
+DefaultProvider& defaultProvider() {
+    static auto* instance = new DefaultProvider();
+    return *instance;
+}
+
+}  // namespace
+
+void AvatarDownload::SetDefaultAvatarURLProvider(std::shared_ptr<AvatarURLProvider> provider) {
+    auto& d = defaultProvider();
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.provider = std::move(provider);
+}
+
 std::string AvatarDownload::GetAvatarURL(const std::string& email, int32_t avatarSpec, int32_t quality) {
     std::shared_ptr<AvatarURLProvider> provider;
     {
         std::lock_guard<std::mutex> lock(providerMutex_);
         provider = urlProvider_;
+    }
+    if (!provider) {
+        auto& d = defaultProvider();
+        std::lock_guard<std::mutex> lock(d.mutex);
+        provider = d.provider;
     }
     if (!provider || !account_ || account_->email().empty()) return "";
     return provider->GetAvatarURL(account_->email(), email, avatarSpec, quality);

@@ -103,6 +103,8 @@ public:
     // "" without a provider or for an account without an address.
     std::string GetAvatarURL(const std::string& email, int32_t avatarSpec, int32_t quality);
     void SetAvatarURLProvider(std::shared_ptr<AvatarURLProvider> provider);
+    // The provider of every instance that was given none (locked).
+    static void SetDefaultAvatarURLProvider(std::shared_ptr<AvatarURLProvider> provider);
 
     AvatarMissCache& missCache() { return missCache_; }
 

@@ -74,6 +74,8 @@ void addItemRoutes(Router& router) {
                      .handler = [](const RouteRequest& request, ServiceState& state) {
                          // Calendar replies ("calendars" items) have a store of their own.
                          if (auto reply = calendarUpdate(request, state)) return *reply;
+                         // So do compose signatures (folder "8").
+                         if (auto reply = signatureUpdate(request, state)) return *reply;
                          const auto data = dataObject(request.request);
                          if (!data) return Reply::result(400, "data is not an object");
                          const std::string account = request.request.token.account;

@@ -71,6 +71,8 @@ Reply thumbnail(const RouteRequest& request, ServiceState& state) {
 
 }  // namespace
 
+Reply storedThumbnail(const RouteRequest& request, ServiceState& state) { return thumbnail(request, state); }
+
 void addMailRoutes(Router& router) {
     router.add(Route{.name = "get_thumbnail",
                      .service = "preview",

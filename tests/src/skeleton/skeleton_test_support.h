@@ -98,6 +98,9 @@ public:
 
     std::shared_ptr<gem::Context> OpenUserDatabase(const std::string& email, int32_t storedVersion) {
         auto database = std::make_shared<gem::Context>();
+        // As the account module names it: the caches of the account's rows
+        // are found by this name.
+        database->setName(email);
         const std::string path = context_->GetConfigValue(wan::kConfigDbPath) + "/SDKdb/" +
                                  zorvel::StringUtils::md5(email) + ".sqlite";
         auto cb = keyCallback;

@@ -232,6 +232,7 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
         {"error page", faults::answer(Reply::text(404, "not here", "text/html")), 404},
         {"cut body", faults::dropAfter(5000, 100000), -3},
         {"partial content unasked", faults::answer(Reply::text(206, "x", "application/octet-stream")), 206},
+        {"the service's JSON error instead of the file", faults::answer(Reply::result(404, "file not found")), 404},
     };
     for (const auto& f : failures) {
         writeFile(output, "keep me");

@@ -98,5 +98,38 @@ TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
     EXPECT_EQ(classifyReply(reply(200, "application/json; charset=x-unknown", "{}")).code, -2);
 }
 
+TEST(RpcReply, ADownloadWhoseBodyIsAFailingResultEnvelopeFails) {
+    auto download = [](std::string contentType, std::string head) {
+        ReplyFacts facts = reply(200, std::move(contentType), "");
+        facts.binary = true;
+        facts.toFile = true;
+        facts.downloadHead = std::move(head);
+        return facts;
+    };
+    const struct {
+        const char* what;
+        ReplyFacts facts;
+        bool success;
+        int32_t code;
+    } cases[] = {
+        {"numeric code", download("application/json", R"({"resultCode":404,"resultMsg":"file not found"})"), false,
+         404},
+        {"text code", download("application/json; charset=utf-8", R"({"resultCode":"1001","resultMsg":"x"})"), false,
+         1001},
+        {"success envelope is a file like any", download("application/json", R"({"resultCode":200})"), true, 0},
+        {"JSON file without a result code", download("application/json", R"({"a":1})"), true, 0},
+        {"JSON text under another type", download("application/octet-stream", R"({"resultCode":404})"), true, 0},
+        {"too long to be looked at", download("application/json", ""), true, 0},
+    };
+    for (const auto& c : cases) {
+        const ReplyOutcome outcome = classifyReply(c.facts);
+        EXPECT_EQ(outcome.success, c.success) << c.what;
+        if (!c.success) {
+            EXPECT_EQ(outcome.code, c.code) << c.what;
+            EXPECT_EQ(outcome.message, c.code == 404 ? "file not found" : "x") << c.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zorvel::platform

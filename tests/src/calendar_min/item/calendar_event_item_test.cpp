@@ -182,6 +182,13 @@ TEST(CalendarEventItem, ChangingTheReminderHandsMutableCopiesToTheHandlerAndAnsw
 
 struct FakeAttachments : zorvel_gen::Attachments {
     explicit FakeAttachments(wan::CalendarAttachmentsRequest r) : request(std::move(r)) {}
+    std::shared_ptr<zorvel_gen::AttachmentItem> item(int32_t) override { return nullptr; }
+    int32_t count() override { return 0; }
+    std::shared_ptr<zorvel_gen::AttachmentItem> lastItem() override { return nullptr; }
+    int32_t AddFile(const std::string&, bool) override { return 0; }
+    int32_t AddAsset(const std::shared_ptr<zorvel_gen::Asset>&) override { return 0; }
+    void Remove(int32_t) override {}
+    void Clear() override {}
     wan::CalendarAttachmentsRequest request;
 };
 

@@ -34,18 +34,42 @@ public:
     std::vector<std::shared_ptr<zorvel_gen::MailItem>> items;
 };
 
+// Only the names the import reads are given; the rest is never asked.
 class AttachmentStandIn final : public zorvel_gen::AttachmentItem {
 public:
     std::string fileName() override { return "note.eml"; }
     std::string attachmentId() override { return "1"; }
     std::string itemId() override { return "mail-7"; }
+    int32_t index() override { return 0; }
+    int64_t size() override { return 0; }
+    std::string localPath() override { return {}; }
+    std::string contentId() override { return {}; }
+    int64_t downloadStatus() override { return 0; }
+    bool previewable() override { return false; }
+    std::string thumbnailUrl(float, float) override { return {}; }
+    std::string downloadUrl() override { return {}; }
+    std::shared_ptr<zorvel_gen::ICancel> GetPreviewURL(const std::shared_ptr<zorvel_gen::StringCallback>&,
+                                                       const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {
+        return nullptr;
+    }
+    void Delete() override {}
+    std::shared_ptr<zorvel_gen::ICancel> SaveAsFile(const std::string&,
+                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>&,
+                                                    const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {
+        return nullptr;
+    }
+    std::shared_ptr<zorvel_gen::ICancel> GetThumbnail(float, float, const std::shared_ptr<zorvel_gen::ProgressCallback>&,
+                                                      const std::shared_ptr<zorvel_gen::DataCallback>&,
+                                                      const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {
+        return nullptr;
+    }
 };
 
 class StateListener final : public zorvel_gen::MailSendStatusListener {
 public:
-    void onMailSendProgressUpdate(const std::string&, int64_t, int64_t) override {}
-    void onMailSendComplete(const std::string&) override {}
-    void onMailSendFailure(const std::string&, int64_t, const std::string&) override {}
+    void onMailSendProgressUpdate(const std::string&, int64_t, int64_t, int32_t, int32_t) override {}
+    void onMailSendComplete(const std::string&, bool, int32_t, int32_t) override {}
+    void onMailSendFailure(const std::string&, bool, int32_t, int32_t) override {}
     void onMailSendStateChange(const std::string& id, int32_t step, int32_t code) override {
         changes.push_back(id + ":" + std::to_string(step) + ":" + std::to_string(code));
     }
