@@ -41,7 +41,7 @@
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/zorvel_gen/biz_config.h"
-#include "src/mail/zorvel_gen/string_list_callback.h"
+#include "src/mail/zorvel_gen/module_callbacks.h"
 #include "attachment.h"
 #include "mail_body.h"
 #include "mail_receiver.h"
@@ -434,6 +434,31 @@ public:
     // The account's one tag list: the same model for every call.
     std::shared_ptr<acd::ProxyModel> getTagProxyModel(const std::shared_ptr<Account>& account);
 
+    // ---- detail, counts, receipts and recipient states (mail_module_detail.cpp)
+    // Through the account's sync agent; without one (or without a mail) it
+    // fails with 300.
+    void loadMailDetail(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                        std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
+    // The service's mail count, through a task on "mail_task_queue"; the
+    // callback runs on the thread that completed the request.
+    void loadMailCounts(const std::shared_ptr<Account>& account,
+                        const std::shared_ptr<zorvel_gen::MailCountCallback>& callback, MailFailure failure);
+    // A mail whose receipt is empty completes at once, on the caller's
+    // thread, with nothing sent; otherwise the answer comes on "main" after
+    // the row's receipt is cleared.
+    void ignoreReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                       std::function<void()> success, MailFailure failure);
+    void sendReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                     std::function<void()> success, MailFailure failure);
+    void processReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail, bool& send,
+                        std::function<void()> success, MailFailure failure);
+    // The read ratio of the recipients, after their rows are stored.
+    void refreshMailReceiverList(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                                 std::function<void(double)> success, MailFailure failure);
+    void refreshMailListReceiverStatus(const std::string& mailList, const std::shared_ptr<Mail>& mail,
+                                       const std::shared_ptr<Account>& account, std::function<void()> success,
+                                       MailFailure failure);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -472,6 +497,11 @@ private:
     int32_t sendWaitingCount_ = 0;
     int32_t sendIndex_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<BizBaseTask>> sending_;
+
+    // ---- detail and recipient states (mail_module_detail.cpp)
+    void queueReceiverTask(const std::shared_ptr<Mail>& mail, const std::string& mailList,
+                           const std::shared_ptr<Account>& account, std::function<void(double)> success,
+                           MailFailure failure);
 };
 
 }  // namespace wan
