@@ -459,6 +459,17 @@ public:
                                        const std::shared_ptr<Account>& account, std::function<void()> success,
                                        MailFailure failure);
 
+    // ---- safebox (mail_module_safebox.cpp)
+    // The compose backups as mails of the local outbox, each with a new
+    // MailBody row; a file that does not read, decrypt or parse is left out.
+    // On the caller's thread; each file waits for one write job.
+    std::vector<std::shared_ptr<Mail>> listSafeBox(const std::shared_ptr<Account>& account);
+    // Deletes the backup files; sub-folders and the folder stay.
+    void clearSafeBox();
+    std::shared_ptr<Mail> loadMailFromPath(const std::shared_ptr<Account>& account, const std::string& path);
+    // The application's cache path + "/safebox/" ("" without a cache path).
+    std::string safeBoxFolder() const;
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
