@@ -50,6 +50,8 @@
 namespace wan {
 
 class BigAttachmentPlugin;
+class EmlConvertService;
+class ModuleAnswer;
 class BizBaseTask;
 class MailSyncAgent;
 class SDKContext;
@@ -470,6 +472,35 @@ public:
     // The application's cache path + "/safebox/" ("" without a cache path).
     std::string safeBoxFolder() const;
 
+    // ---- EML files and pass-through requests (mail_module_eml.cpp; `importAttachmentEML` above)
+    // The EML service of the account's protocol (no fallback), or null:
+    // then each EML operation fails with 300 and returns no handle.
+    std::shared_ptr<EmlConvertService> GetEmlConvertService(const std::shared_ptr<Account>& account);
+    std::shared_ptr<zorvel_gen::ICancel> importFileEML(const std::shared_ptr<Account>& account,
+                                                       const std::string& filePath,
+                                                       std::function<void(const std::shared_ptr<Mail>&)> success,
+                                                       MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> saveEmlAsTempFile(const std::string& itemId,
+                                                           const std::shared_ptr<Account>& account,
+                                                           std::function<void(const std::shared_ptr<Mail>&)> success,
+                                                           MailFailure failure);
+    // The file appears at directory + "/" + the safe file name only once
+    // the whole mail is there.
+    std::shared_ptr<zorvel_gen::ICancel> exportMail(const std::string& directory, const std::string& fileName,
+                                                    const std::string& itemId,
+                                                    const std::shared_ptr<Account>& account,
+                                                    std::function<void()> success, MailFailure failure,
+                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Sends a web-mail open-API path ("quenrak/openapi/..." with its query;
+    // nothing else is sent) and hands the reply, or the failure's message,
+    // to the callback on "main".
+    static constexpr const char* kOpenApiPrefix = "quenrak/openapi/";
+    static constexpr const char* kPathRefused = "path not allowed";
+    void passThroughAjaxRequest(const std::string& path, const std::shared_ptr<Account>& account,
+                                const std::shared_ptr<zorvel_gen::MailModuleCallback>& callback);
+    void getTaskByType(const std::shared_ptr<Account>& account,
+                       const std::shared_ptr<zorvel_gen::MailModuleCallback>& callback);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -508,6 +539,12 @@ private:
     int32_t sendWaitingCount_ = 0;
     int32_t sendIndex_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<BizBaseTask>> sending_;
+
+    // ---- EML files (mail_module_eml.cpp)
+    // The account's EML service; without one, the error line and the
+    // answer's failure, and null.
+    std::shared_ptr<EmlConvertService> emlServiceOrFail(const std::shared_ptr<Account>& account, const char* point,
+                                                        const std::shared_ptr<ModuleAnswer>& answer);
 
     // ---- detail and recipient states (mail_module_detail.cpp)
     void queueReceiverTask(const std::shared_ptr<Mail>& mail, const std::string& mailList,

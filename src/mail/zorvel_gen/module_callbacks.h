@@ -1,6 +1,7 @@
 // One-shot callbacks of the mail module, implemented by the user interface:
 // a list of texts (found addresses, called on "main") and a mail count
-// (called on the thread that completed the request).
+// (called on the thread that completed the request) and a pass-through
+// request's text (on "main").
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,13 @@ class StringListCallback {
 public:
     virtual ~StringListCallback() = default;
     virtual void call(const std::vector<std::string>& values) = 0;
+};
+
+// The one text of a pass-through request: the reply, or the failure's message.
+class MailModuleCallback {
+public:
+    virtual ~MailModuleCallback() = default;
+    virtual void call(const std::string& text) = 0;
 };
 
 class MailCountCallback {
