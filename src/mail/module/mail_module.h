@@ -52,6 +52,7 @@ namespace wan {
 class BigAttachmentPlugin;
 class EmlConvertService;
 class ModuleAnswer;
+class MailPushRouter;
 class BizBaseTask;
 class MailSyncAgent;
 class SDKContext;
@@ -501,6 +502,11 @@ public:
     void getTaskByType(const std::shared_ptr<Account>& account,
                        const std::shared_ptr<zorvel_gen::MailModuleCallback>& callback);
 
+    // ---- push routing and folder-sync hooks (mail_module_push.cpp)
+    std::shared_ptr<IAutoSyncBiz> autoSyncBiz() override;
+    std::shared_ptr<IFolderListener> folderListener() override;
+    std::shared_ptr<MailPushRouter> pushRouter();
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -539,6 +545,9 @@ private:
     int32_t sendWaitingCount_ = 0;
     int32_t sendIndex_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<BizBaseTask>> sending_;
+
+    // ---- push routing (mail_module_push.cpp); under `mutex_`
+    std::shared_ptr<MailPushRouter> pushRouter_;
 
     // ---- EML files (mail_module_eml.cpp)
     // The account's EML service; without one, the error line and the

@@ -1,5 +1,6 @@
-// Tasks of the mail task layer that the module's account operations start
-// and that are not in the process yet: the sent mail's recipient states.
+// Tasks of the later mail layers that the module's account operations start
+// and that are not in the process yet: the sent mail's recipient states, the
+// tag list's and the shortcut list's refreshes, and the crawler's start.
 // Each maker builds a task not yet queued; the module queues it on
 // "mail_task_queue". Null maker: the operation fails with 300.
 //
@@ -27,6 +28,14 @@ struct MailModuleTaskSeams {
         const std::string& mailList, std::function<void(double)> done, MailFailure failure)>;
 
     ReceiverListTaskMaker receiverListTask;
+    // A task for the account without answers of its own (the tag list's
+    // refresh, the shortcut list's refresh); null: nothing is done.
+    using AccountTaskMaker =
+        std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&)>;
+    AccountTaskMaker tagRefreshTask;
+    AccountTaskMaker shortcutListTask;
+    // Starts the background crawler for the account.
+    std::function<void(const std::shared_ptr<Account>&)> crawlMails;
 
     static MailModuleTaskSeams Get();
     static void Set(MailModuleTaskSeams seams);
