@@ -43,6 +43,7 @@
 #include "src/mail/zorvel_gen/biz_config.h"
 #include "src/mail/zorvel_gen/module_callbacks.h"
 #include "attachment.h"
+#include "compose_signature.h"
 #include "mail_body.h"
 #include "mail_receiver.h"
 #include "tag.h"
@@ -507,6 +508,35 @@ public:
     std::shared_ptr<IFolderListener> folderListener() override;
     std::shared_ptr<MailPushRouter> pushRouter();
 
+    // ---- signatures (mail_module_signature.cpp)
+    using SignaturesAnswer = std::function<void(const std::vector<std::shared_ptr<ComposeSignature>>&)>;
+    // The first stored row, or null; waits for its read.
+    std::shared_ptr<ComposeSignature> readSignature(const std::shared_ptr<Account>& account);
+    // Writes the local row ("Local", "local_signature"; made on first use)
+    // and replaces its files; nothing is answered.
+    void updateSignature(const std::shared_ptr<Account>& account, const std::string& signature,
+                         const std::vector<std::shared_ptr<MutableAttachment>>& attachments);
+    // `done` when the refresh ended, failed or not (at once, on the caller's
+    // thread, without one to run); the task is the handle.
+    std::shared_ptr<zorvel_gen::ICancel> refreshSignatures(const std::shared_ptr<Account>& account,
+                                                           std::function<void()> done);
+    // Local only: the local row (an empty list without one); else every row
+    // after a refresh. On "main", once unless cancelled.
+    std::shared_ptr<zorvel_gen::ICancel> getSignatures(const std::shared_ptr<Account>& account, bool localOnly,
+                                                       SignaturesAnswer callback);
+    // The row with that server id, or null; on "main", once unless cancelled.
+    std::shared_ptr<zorvel_gen::ICancel> getSignaturesById(
+        const std::shared_ptr<Account>& account, const std::string& itemId,
+        std::function<void(const std::shared_ptr<ComposeSignature>&)> callback);
+
+    // ---- login set-up (mail_module_login.cpp)
+    // Local folders made once per database, and the default signature once
+    // the signatures are refreshed, while the account has no signature text.
+    std::shared_ptr<ILoginObserver> loginObserver() override;
+    // The anchor to the account's web mail: "from <display name> <model>".
+    static std::string DefaultSignature(const std::shared_ptr<SDKContext>& context,
+                                        const std::shared_ptr<Account>& account);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -548,6 +578,8 @@ private:
 
     // ---- push routing (mail_module_push.cpp); under `mutex_`
     std::shared_ptr<MailPushRouter> pushRouter_;
+    // ---- login set-up (mail_module_login.cpp); under `mutex_`
+    std::shared_ptr<ILoginObserver> loginSetUp_;
 
     // ---- EML files (mail_module_eml.cpp)
     // The account's EML service; without one, the error line and the
