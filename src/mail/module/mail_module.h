@@ -537,6 +537,17 @@ public:
     static std::string DefaultSignature(const std::shared_ptr<SDKContext>& context,
                                         const std::shared_ptr<Account>& account);
 
+    // ---- crawler tasks and local bodies (mail_module_crawler.cpp)
+    // A crawl task of the "Mail" module: kind 0 stores the mail's body through
+    // the detail load; other kinds, and a mail with a body, complete true at
+    // once. `completion` exactly once (false: no agent or a failed load).
+    void executeCrawlerItemTask(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                                const std::string& parentItemId, int32_t bizType,
+                                std::function<void(bool)> completion);
+    // The stored body (null without one, or without a database), on "main".
+    void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                       std::function<void(const std::shared_ptr<MailBody>&)> callback);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.

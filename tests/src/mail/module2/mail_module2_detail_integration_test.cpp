@@ -269,4 +269,62 @@ TEST_F(MailModuleDetail, ReceiverStatesAnswerTheReadRatio) {
     EXPECT_EQ(sent.back().value("maillist", ""), "team@example.com");
 }
 
+TEST_F(MailModuleDetail, CrawlTasksCompleteOnceAndLocalBodiesNeedNoNetwork) {
+    const auto ids = w.seed("1", 3);
+    auto run = [&](const std::shared_ptr<wan::Account>& account, const std::shared_ptr<wan::Mail>& mail,
+                   int32_t kind) {
+        std::atomic<int> calls{0};
+        std::atomic<bool> ok{false};
+        w.module->executeCrawlerItemTask(account, mail, "", kind, [&](bool result) {
+            ok = result;
+            calls++;
+        });
+        EXPECT_TRUE(runMainUntil([&] { return calls > 0; }));
+        quenrak::test::flushWrites(w.world.database);
+        quenrak::test::drainMain();
+        EXPECT_EQ(calls, 1);
+        return ok.load();
+    };
+    const auto detailRequests = [&] { return w.requests("v1/mail/detail").size(); };
+    auto stale = w.world.mail(ids[0]);
+    EXPECT_TRUE(run(w.world.account, stale, 3));
+    EXPECT_EQ(detailRequests(), 0u) << "other kinds do no work";
+    EXPECT_TRUE(run(w.world.account, stale, 0));
+    EXPECT_EQ(detailRequests(), 1u);
+    EXPECT_NE(w.world.mail(ids[0])->mailBodyRID(), 0u);
+    EXPECT_TRUE(run(w.world.account, w.world.mail(ids[0]), 0));
+    EXPECT_EQ(detailRequests(), 1u) << "a mail with a body needs nothing";
+
+    // A failed detail load: false, once.
+    w.world.world.service.script("api", "v1/mail/detail", quenrak::testservice::faults::resultCode(500, "busy"));
+    EXPECT_FALSE(run(w.world.account, w.world.mail(ids[1]), 0));
+
+    // The caller's row predates the stored body: the stored one is read.
+    auto body = [&](const std::shared_ptr<wan::Account>& account, const std::shared_ptr<wan::Mail>& mail) {
+        std::atomic<int> calls{0};
+        std::shared_ptr<wan::MailBody> found = std::make_shared<wan::MutableMailBody>();
+        bool onMain = false;
+        w.module->loadLocalBody(mail, account, [&](const std::shared_ptr<wan::MailBody>& b) {
+            found = b;
+            onMain = wan::onMainThread();
+            calls++;
+        });
+        EXPECT_TRUE(runMainUntil([&] { return calls > 0; }));
+        quenrak::test::drainMain();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(onMain);
+        return found;
+    };
+    ASSERT_EQ(stale->mailBodyRID(), 0u);
+    auto stored = body(w.world.account, stale);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->rid(), w.world.mail(ids[0])->mailBodyRID());
+    auto unknown = std::make_shared<wan::MutableMail>();
+    unknown->setItemID("no-such-mail");
+    EXPECT_EQ(body(w.world.account, unknown), nullptr);
+    auto stranger = std::make_shared<wan::MutableAccount>();
+    stranger->setEmail("nobody@example.com");
+    EXPECT_EQ(body(stranger, stale), nullptr);
+}
+
 }  // namespace
