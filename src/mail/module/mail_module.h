@@ -548,6 +548,31 @@ public:
     void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
                        std::function<void(const std::shared_ptr<MailBody>&)> callback);
 
+    // ---- black and white lists (mail_module_lists_antispam.cpp)
+    // `blackList` false: the white list. Pages are at most the configured
+    // limit (500); batches go last address first and succeed when one
+    // request did; an empty batch succeeds at once. The task is the handle;
+    // once it is cancelled nothing is called.
+    std::shared_ptr<zorvel_gen::ICancel> loadAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                          int32_t offset, int32_t length,
+                                                          const std::shared_ptr<zorvel_gen::StringListCallback>& callback,
+                                                          MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> addAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                         const std::string& address, bool delAtOhterList,
+                                                         std::function<void()> success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> addAntiSpamListForBatch(const std::shared_ptr<Account>& account,
+                                                                 bool blackList,
+                                                                 const std::vector<std::string>& addresses,
+                                                                 bool delAtOhterList, std::function<void()> success,
+                                                                 MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> delAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                         const std::string& address, std::function<void()> success,
+                                                         MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> delAntiSpamListForBatch(const std::shared_ptr<Account>& account,
+                                                                 bool blackList,
+                                                                 const std::vector<std::string>& addresses,
+                                                                 std::function<void()> success, MailFailure failure);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
