@@ -46,6 +46,19 @@ std::shared_ptr<zorvel_gen::ICancel> queueListTask(const std::shared_ptr<Task>& 
     return task;
 }
 
+// A batch with no address has nothing to send: it succeeds at once.
+template <class Task>
+std::shared_ptr<zorvel_gen::ICancel> queueBatch(const std::vector<std::string>& addresses,
+                                                std::function<void()> success, MailFailure failure,
+                                                const std::function<std::shared_ptr<Task>()>& make) {
+    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
+    if (addresses.empty()) {
+        answer->Succeed();
+        return nullptr;
+    }
+    return queueListTask<Task>(make(), answer, nullptr);
+}
+
 }  // namespace
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::loadAntiSpamList(
@@ -79,14 +92,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::addAntiSpamListForBatch(const s
                                                                          bool delAtOhterList,
                                                                          std::function<void()> success,
                                                                          MailFailure failure) {
-    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
-    if (addresses.empty()) {
-        answer->Succeed();
-        return nullptr;
-    }
-    return queueListTask<AddAntiSpamListForBatchTask>(
-        std::make_shared<AddAntiSpamListForBatchTask>(blackList, addresses, delAtOhterList, context_, account),
-        answer, nullptr);
+    return queueBatch<AddAntiSpamListForBatchTask>(addresses, std::move(success), std::move(failure), [&] {
+        return std::make_shared<AddAntiSpamListForBatchTask>(blackList, addresses, delAtOhterList, context_, account);
+    });
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::delAntiSpamList(const std::shared_ptr<Account>& account,
@@ -102,13 +110,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::delAntiSpamListForBatch(const s
                                                                          const std::vector<std::string>& addresses,
                                                                          std::function<void()> success,
                                                                          MailFailure failure) {
-    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
-    if (addresses.empty()) {
-        answer->Succeed();
-        return nullptr;
-    }
-    return queueListTask<DelAntiSpamListForBatchTask>(
-        std::make_shared<DelAntiSpamListForBatchTask>(blackList, addresses, context_, account), answer, nullptr);
+    return queueBatch<DelAntiSpamListForBatchTask>(addresses, std::move(success), std::move(failure), [&] {
+        return std::make_shared<DelAntiSpamListForBatchTask>(blackList, addresses, context_, account);
+    });
 }
 
 }  // namespace wan

@@ -11,6 +11,7 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "src/mail/module/mail_module.h"
+#include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/account/account_observers.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -39,18 +40,7 @@ constexpr LocalFolder kLocalFolders[] = {
 
 void ensureLocalFolders(const std::shared_ptr<gem::Context>& db, const std::shared_ptr<gem::ReadWriteConnection>& c) {
     for (const auto& local : kLocalFolders) {
-        if (GetFolderWithType(c, local.type)) continue;
-        auto row = std::make_shared<MutableFolder>();
-        row->setFolderID(local.folderId);
-        row->setName(local.name);
-        row->setType(local.type);
-        row->setAncestorType(local.type);
-        row->setPath(std::string(local.name) + "/");
-        row->setGroupType(0);
-        row->setIsLocalFolder(true);
-        if (local.type == 11) row->setHasMore(true);
-        row->addToContext(db);
-        row->insertObject(c);
+        MailPersistentService::EnsureLocalFolder(db, c, local.type, local.folderId, local.name, local.type == 11);
     }
 }
 
