@@ -42,6 +42,7 @@
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/zorvel_gen/biz_config.h"
 #include "src/mail/zorvel_gen/module_callbacks.h"
+#include "account_config.h"
 #include "attachment.h"
 #include "compose_signature.h"
 #include "mail_body.h"
@@ -572,6 +573,21 @@ public:
                                                                  bool blackList,
                                                                  const std::vector<std::string>& addresses,
                                                                  std::function<void()> success, MailFailure failure);
+
+    // ---- push settings (mail_module_push_settings.cpp)
+    // The folder's push flag, written locally only (`updatePushSetting`
+    // tells the service); the async form calls `done` after the write.
+    void setFolderPushEnable(const std::shared_ptr<Folder>& folder, bool enable,
+                             const std::shared_ptr<Account>& account);
+    void asyncSetFolderPushEnable(const std::shared_ptr<Account>& account, const std::shared_ptr<Folder>& folder,
+                                  bool enable, std::function<void()> done);
+    // A copy of the first configuration row, or an empty unstored one.
+    std::shared_ptr<MutableAccountConfig> getPushSetting(const std::shared_ptr<Account>& account);
+    // `done` once the upload or the refresh ended, failed or not.
+    std::shared_ptr<zorvel_gen::ICancel> updatePushSetting(const std::shared_ptr<MutableAccountConfig>& setting,
+                                                           const std::shared_ptr<Account>& account,
+                                                           std::function<void()> done);
+    void refreshPushSetting(const std::shared_ptr<Account>& account, std::function<void()> done);
 
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);

@@ -150,4 +150,45 @@ TEST_F(MailModulePush, Push700RefreshesSentAndHooksRunOnlyForProtocolZero) {
     EXPECT_EQ(shortcuts, 1);
 }
 
+// Push settings come down into the row and go up to the service.
+TEST_F(MailModulePush, PushSettingsGoUpAndComeDown) {
+    auto fresh = w.module->getPushSetting(w.world.account);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->rid(), 0u) << "no row yet: an empty, unstored one";
+
+    // The refresh makes the row from the service's settings.
+    std::atomic<int> down{0};
+    w.module->refreshPushSetting(w.world.account, [&] { down++; });
+    ASSERT_TRUE(runMainUntil([&] { return down > 0; }));
+    quenrak::test::flushWrites(w.world.database);
+    EXPECT_EQ(w.world.value("SELECT enablePush || showBadge FROM AccountConfig"), "01");
+
+    auto setting = w.module->getPushSetting(w.world.account);
+    ASSERT_NE(setting->rid(), 0u);
+    setting->setEnablePush(true);
+    setting->setShowBadge(false);
+    std::atomic<int> up{0};
+    w.module->updatePushSetting(setting, w.world.account, [&] { up++; });
+    ASSERT_TRUE(runMainUntil([&] { return up > 0; }));
+    quenrak::test::flushWrites(w.world.database);
+    EXPECT_EQ(w.world.value("SELECT enablePush || showBadge FROM AccountConfig"), "10");
+    const bool served = w.world.state([](quenrak::testservice::StateData& d) {
+        for (const auto& [device, settings] : d.push.devices) {
+            if (settings.enablePush && !settings.showBadge) return true;
+        }
+        return false;
+    });
+    EXPECT_TRUE(served);
+
+    // The folder flag is written before the completion.
+    std::atomic<int> written{0};
+    std::string flag;
+    w.module->asyncSetFolderPushEnable(w.world.account, w.world.folder("2"), true, [&] {
+        flag = w.world.value("SELECT shouldPush FROM Folder WHERE folderID = '2'");
+        written++;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return written > 0; }));
+    EXPECT_EQ(flag, "1");
+}
+
 }  // namespace
