@@ -17,6 +17,7 @@
 #include <string>
 
 #include "account.h"
+#include "bench/support/bench_database.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
 #include "folder.h"
@@ -35,22 +36,11 @@ constexpr const char* kAccount = "bench@bench.test";
 constexpr int64_t kFolderRid = 1000007;
 
 std::string benchDir() {
-    static const std::string dir = [] {
-        std::string d = std::filesystem::temp_directory_path() / "quenrak-bench-mail-lists";
-        std::filesystem::remove_all(d);
-        std::filesystem::create_directories(d);
-        return d;
-    }();
+    static const std::string dir = quenrak::bench::freshBenchFolder("quenrak-bench-mail-lists");
     return dir;
 }
 
-void exec(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
+using quenrak::bench::execOrAbort;
 
 // 40 user folders (rids 1000000 to 1000039), 20,000 normal conversations
 // spread over them, each linked to its folder.
@@ -60,16 +50,16 @@ std::shared_ptr<gem::Context> openDatabase(const std::string& file) {
         [](const std::shared_ptr<gem::Context>& c) { wan::MailPersistentService().RegisterTables(c); },
         [](const std::shared_ptr<gem::Context>& c, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
             wan::MailPersistentService().SetupTables(c, rw);
-            exec(rw, "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+            execOrAbort(rw, "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
                          std::to_string(kFolders - 1) +
                          ") INSERT INTO Folder (rid, folderID, type, name) SELECT 1000000 + i, 'f' || i, 8, "
                          "'Folder ' || i FROM k");
-            exec(rw, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+            execOrAbort(rw, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
                          std::to_string(kSessions) +
                          ") INSERT INTO Session (rid, sessionID, parentSessionID, mailCount, isRead, sendDate, "
                          "subject, brief, bizType, sortIndex) SELECT 3000000 + i, 's-' || i, '', 3, i % 2, "
                          "1700000000 + i, 'subject ' || i, 'brief of conversation ' || i, 0, 0 FROM k");
-            exec(rw, "INSERT INTO SessionFolderRelation (sessionRid, folderRid) SELECT rid, 1000000 + (rid % " +
+            execOrAbort(rw, "INSERT INTO SessionFolderRelation (sessionRid, folderRid) SELECT rid, 1000000 + (rid % " +
                          std::to_string(kFolders) + ") FROM Session");
         });
 }
