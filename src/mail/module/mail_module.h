@@ -589,6 +589,16 @@ public:
                                                            std::function<void()> done);
     void refreshPushSetting(const std::shared_ptr<Account>& account, std::function<void()> done);
 
+    // ---- tags (mail_module_tags.cpp)
+    // One task each on "mail_task_queue", answered once on "main".
+    void refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void createTag(const std::string& tagName, const std::shared_ptr<Account>& account, MailSuccess success,
+                   MailFailure failure);
+    void updateTag(const std::string& tagId, const std::string& tagName, const std::string& color,
+                   const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void removeTag(const std::string& tagId, const std::shared_ptr<Account>& account, MailSuccess success,
+                   MailFailure failure);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -638,6 +648,9 @@ private:
     // answer's failure, and null.
     std::shared_ptr<EmlConvertService> emlServiceOrFail(const std::shared_ptr<Account>& account, const char* point,
                                                         const std::shared_ptr<ModuleAnswer>& answer);
+
+    // ---- tags (mail_module_tags.cpp)
+    void queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSuccess success, MailFailure failure);
 
     // ---- detail and recipient states (mail_module_detail.cpp)
     void queueReceiverTask(const std::shared_ptr<Mail>& mail, const std::string& mailList,

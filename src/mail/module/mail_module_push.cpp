@@ -160,7 +160,7 @@ void MailPushRouter::HandleOtherPushType(int32_t type, const std::shared_ptr<Use
 void MailPushRouter::OnFoldersSyncBegin(const std::shared_ptr<Account>& account) {
     if (!account || account->emailProtocolType() != 0) return;
     zorvel::Logger::info(zorvel::GenerateLogPrefix(MailModule::kModule, "OnFoldersSyncBegin", "refresh tag", ""));
-    queueSeamTask(MailModuleTaskSeams::Get().tagRefreshTask, account, MailModule::kTaskQueueId);
+    if (auto module = module_.lock()) module->refreshTags(account, nullptr, nullptr);
 }
 
 void MailPushRouter::OnFoldersSyncComplete(const std::shared_ptr<Account>& account) {

@@ -34,6 +34,13 @@ struct MailModuleTaskSeams {
         std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&)>;
     AccountTaskMaker tagRefreshTask;
     AccountTaskMaker shortcutListTask;
+    // The tag kit's rename and removal of a tag (id, name, colour; the
+    // removal ignores the last two). The task writes the Tag row.
+    using TagTaskMaker = std::function<std::shared_ptr<BizBaseTask>(
+        const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&, const std::string& tagId,
+        const std::string& tagName, const std::string& color)>;
+    TagTaskMaker updateTagTask;
+    TagTaskMaker removeTagTask;
     // Starts the background crawler for the account.
     std::function<void(const std::shared_ptr<Account>&)> crawlMails;
 

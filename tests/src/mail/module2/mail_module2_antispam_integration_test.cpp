@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail/tag/tag_util.h"
 #include "tests/src/mail/module/module_world.h"
 
 namespace {
@@ -98,6 +99,30 @@ TEST_F(MailModuleAntiSpam, BatchesGoLastFirstAndPagesAreCapped) {
     w.module->delAntiSpamList(w.world.account, true, "a@x.com", single.success(), single.failure());
     wait(single);
     EXPECT_EQ(single.successes, 1);
+}
+
+// A created tag lands as a Tag row with the id the service gave; renaming or
+// removing without the task layer that makes those tasks fails once with 300.
+TEST_F(MailModuleAntiSpam, CreatedTagsAreStoredAndMissingTaskLayersFailOnce) {
+    Done created;
+    w.module->createTag("Work", w.world.account, created.success(), created.failure());
+    wait(created);
+    EXPECT_EQ(created.successes, 1);
+    ASSERT_EQ(w.requests("v1/tag/add").size(), 1u);
+    std::string name;
+    w.world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (auto tag = wan::TagUtil::tagWithValue(c, "t1")) name = tag->tagName();
+    });
+    EXPECT_EQ(name, "Work");
+
+    Done renamed;
+    w.module->updateTag("t1", "Home", "#fff", w.world.account, renamed.success(), renamed.failure());
+    Done removed;
+    w.module->removeTag("t1", w.world.account, removed.success(), removed.failure());
+    wait(renamed);
+    wait(removed);
+    EXPECT_EQ(renamed.failures, 1);
+    EXPECT_EQ(removed.code, 300);
 }
 
 }  // namespace
