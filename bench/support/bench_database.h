@@ -1,7 +1,12 @@
 #pragma once
-// Small database chores the benchmarks share: a fresh file for each run and
-// a one-value read to check what a run wrote.
+// Small database chores the benchmarks share: a fresh folder and file for
+// each run, set-up statements that must not fail, and a one-value read to
+// check what a run wrote.
+#include <sqlite3.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +29,25 @@ inline int64_t firstValueOf(const std::shared_ptr<gem::Context>& context, const 
         if (auto q = gem::SQLQuery::prepare(c, sql, false); q && q->next()) value = q->int64ValueAtIndex(0);
     });
     return value;
+}
+
+// A new empty folder of that name in the temporary folder, made once per
+// process (what an earlier run left there is removed).
+inline std::string freshBenchFolder(const std::string& name) {
+    std::string folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Runs set-up SQL; a statement that fails ends the run, since the figures
+// would measure something else.
+inline void execOrAbort(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
+        std::abort();
+    }
 }
 
 }  // namespace quenrak::bench

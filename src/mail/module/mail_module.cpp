@@ -369,20 +369,4 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::loadMailDetailWithMailID(
         answer->failureFunction());
 }
 
-std::shared_ptr<zorvel_gen::ICancel> MailModule::searchAttendees(
-    const std::string&, const std::shared_ptr<Account>&, int32_t,
-    std::function<void(const std::vector<std::shared_ptr<Attendee>>&)>, MailFailure failure) {
-    ModuleAnswer::Make(nullptr, std::move(failure))->Fail(unsupported());
-    return nullptr;
-}
-
-std::shared_ptr<zorvel_gen::ICancel> MailModule::importAttachmentEML(const std::shared_ptr<Account>&,
-                                                                     const std::string&, const std::string&,
-                                                                     const std::string&,
-                                                                     std::function<void(const std::shared_ptr<Mail>&)>,
-                                                                     MailFailure failure) {
-    ModuleAnswer::Make(nullptr, std::move(failure))->Fail(unsupported());
-    return nullptr;
-}
-
 }  // namespace wan

@@ -29,22 +29,32 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "acd/filter_sort_sql_model.h"
+#include "acd/proxy_model.h"
 #include "driver/queue/cancel_items.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "src/mail/agent/mail_update_handler.h"
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/module_callbacks.h"
+#include "account_config.h"
 #include "attachment.h"
+#include "compose_signature.h"
 #include "mail_body.h"
+#include "mail_receiver.h"
 #include "tag.h"
 
 namespace wan {
 
 class BigAttachmentPlugin;
+class EmlConvertService;
+class ModuleAnswer;
+class MailPushRouter;
 class BizBaseTask;
 class MailSyncAgent;
 class SDKContext;
@@ -343,6 +353,252 @@ public:
     static bool ApplyMove(const std::shared_ptr<gem::ReadWriteConnection>& connection, const MailRows& mails,
                           const std::shared_ptr<Folder>& target, MailRows& moved);
 
+
+    // ---- row reads for the user interface (mail_module_reads.cpp)
+    // Each blocks its caller until a read connection of the account's
+    // database has run it (the visit date: until the write queue has run
+    // its write, so never on that queue). Without a database, or when
+    // nothing matches, the empty value. Sets carry no order.
+    using MailSet = std::unordered_set<std::shared_ptr<Mail>>;
+    using SessionSet = std::unordered_set<std::shared_ptr<Session>>;
+    using TagMap = std::unordered_map<std::string, std::shared_ptr<Tag>>;
+    std::shared_ptr<Session> readSession(const std::shared_ptr<Account>& account, const std::string& sessionId);
+    std::shared_ptr<Mail> readMailWithItemID(const std::shared_ptr<Account>& account, const std::string& itemId);
+    std::shared_ptr<Mail> readmailWithBizKey(const std::string& bizKey, const std::string& sessionId,
+                                             const std::shared_ptr<Account>& account);
+    int64_t readMailCountsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    // The Tag table itself: system tags are found too.
+    std::shared_ptr<Tag> readTag(const std::shared_ptr<Account>& account, const std::string& tagValue);
+    // The user tags the account's tag list holds at the call ("main" only:
+    // the list changes there); before its first read, none.
+    TagMap getAllTags(const std::shared_ptr<Account>& account);
+    std::shared_ptr<Tag> getTagWithTagValue(const std::string& tagValue, const std::shared_ptr<Account>& account);
+    std::unordered_set<int64_t> sessionsInFolder(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Folder>& folder);
+    // Folder type 11: every mail of the account in that read state.
+    MailSet mailsInFolder(const std::shared_ptr<Account>& account, const std::shared_ptr<Folder>& folder, bool isRead);
+    SessionSet unreadSessionsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    MailSet allMailsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
+    MailSet mailsInSession(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session);
+    // Relations whose folder row is gone are skipped.
+    std::unordered_set<std::string> folderIdsOfSessions(const std::shared_ptr<Account>& account,
+                                                        const SessionRows& sessions);
+    // Writes a copy of the row: the visit date now; a top-level calendar
+    // conversation also loses its sort index.
+    void updateSessionVisitDate(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session);
+    bool isSessionInFolder(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session,
+                           const std::shared_ptr<Folder>& folder);
+
+    // ---- address search (mail_module_address.cpp; `searchAttendees` above)
+    // Addresses of the address cache (and of the company directory's names
+    // once that table exists), best match first, each once; `sortTerm` is not
+    // used. maxCount 0 or less: no limit.
+    std::shared_ptr<zorvel_gen::ICancel> searchEmails(const std::string& keyword,
+                                                      const std::shared_ptr<Account>& account,
+                                                      const std::string& sortTerm, int32_t maxCount,
+                                                      const std::shared_ptr<zorvel_gen::StringListCallback>& done,
+                                                      MailFailure failure);
+
+    // ---- live lists (mail_module_lists.cpp)
+    // Each returns at once a list the caller owns (null without a database);
+    // its rows and deltas arrive on "main". `mailSQLModel` first waits for
+    // one read of the excluded folders.
+    using SessionList = acd::FilterSortSQLModel<Session, Session>;
+    using MailList = acd::FilterSortSQLModel<Mail, Mail>;
+    using ReceiverList = acd::FilterSortSQLModel<MailReceiver, MailReceiver>;
+    std::shared_ptr<SessionList> sessionSQLModel(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<SessionList> bizSessionSQLModel(const std::shared_ptr<Account>& account,
+                                                    const std::shared_ptr<Session>& bizSession);
+    std::shared_ptr<MailList> mailSQLModel(const std::shared_ptr<Account>& account,
+                                           const std::shared_ptr<Session>& session);
+    std::shared_ptr<MailList> mailSQLModelWithMail(const std::shared_ptr<Account>& account,
+                                                   const std::shared_ptr<Mail>& mail);
+    std::shared_ptr<MailList> mailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                     const std::shared_ptr<Folder>& folder);
+    // A listed mail that is read stays while it meets the list's kept-row
+    // condition.
+    std::shared_ptr<MailList> unreadMailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                           const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<MailList> attachmentMailSQLModelWithFolder(const std::shared_ptr<Account>& account,
+                                                               const std::shared_ptr<Folder>& folder);
+    std::shared_ptr<ReceiverList> mailReceiverSQLModel(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Mail>& mail, int32_t status);
+    // Null for an empty vector.
+    std::shared_ptr<MailList> mailSQLModelWithMails(const MailRows& mails, const std::shared_ptr<Account>& account);
+    std::shared_ptr<SessionList> sessionSQLModelWithSessions(const SessionRows& sessions,
+                                                             const std::shared_ptr<Account>& account);
+    std::shared_ptr<MailList> unreadMailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<MailList> attachmentMailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                           const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<SessionList> sessionSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                       const std::shared_ptr<Tag>& tag);
+    std::shared_ptr<MailList> mailSQLModelForTag(const std::shared_ptr<Account>& account,
+                                                 const std::shared_ptr<Tag>& tag);
+    // The account's one tag list: the same model for every call.
+    std::shared_ptr<acd::ProxyModel> getTagProxyModel(const std::shared_ptr<Account>& account);
+
+    // ---- detail, counts, receipts and recipient states (mail_module_detail.cpp)
+    // Through the account's sync agent; without one (or without a mail) it
+    // fails with 300.
+    void loadMailDetail(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                        std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
+    // The service's mail count, through a task on "mail_task_queue"; the
+    // callback runs on the thread that completed the request.
+    void loadMailCounts(const std::shared_ptr<Account>& account,
+                        const std::shared_ptr<zorvel_gen::MailCountCallback>& callback, MailFailure failure);
+    // A mail whose receipt is empty completes at once, on the caller's
+    // thread, with nothing sent; otherwise the answer comes on "main" after
+    // the row's receipt is cleared.
+    void ignoreReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                       std::function<void()> success, MailFailure failure);
+    void sendReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                     std::function<void()> success, MailFailure failure);
+    void processReceipt(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail, bool& send,
+                        std::function<void()> success, MailFailure failure);
+    // The read ratio of the recipients, after their rows are stored.
+    void refreshMailReceiverList(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                                 std::function<void(double)> success, MailFailure failure);
+    void refreshMailListReceiverStatus(const std::string& mailList, const std::shared_ptr<Mail>& mail,
+                                       const std::shared_ptr<Account>& account, std::function<void()> success,
+                                       MailFailure failure);
+
+    // ---- safebox (mail_module_safebox.cpp)
+    // The compose backups as mails of the local outbox, each with a new
+    // MailBody row; a file that does not read, decrypt or parse is left out.
+    // On the caller's thread; each file waits for one write job.
+    std::vector<std::shared_ptr<Mail>> listSafeBox(const std::shared_ptr<Account>& account);
+    // Deletes the backup files; sub-folders and the folder stay.
+    void clearSafeBox();
+    std::shared_ptr<Mail> loadMailFromPath(const std::shared_ptr<Account>& account, const std::string& path);
+    // The application's cache path + "/safebox/" ("" without a cache path).
+    std::string safeBoxFolder() const;
+
+    // ---- EML files and pass-through requests (mail_module_eml.cpp; `importAttachmentEML` above)
+    // The EML service of the account's protocol (no fallback), or null:
+    // then each EML operation fails with 300 and returns no handle.
+    std::shared_ptr<EmlConvertService> GetEmlConvertService(const std::shared_ptr<Account>& account);
+    std::shared_ptr<zorvel_gen::ICancel> importFileEML(const std::shared_ptr<Account>& account,
+                                                       const std::string& filePath,
+                                                       std::function<void(const std::shared_ptr<Mail>&)> success,
+                                                       MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> saveEmlAsTempFile(const std::string& itemId,
+                                                           const std::shared_ptr<Account>& account,
+                                                           std::function<void(const std::shared_ptr<Mail>&)> success,
+                                                           MailFailure failure);
+    // The file appears at directory + "/" + the safe file name only once
+    // the whole mail is there.
+    std::shared_ptr<zorvel_gen::ICancel> exportMail(const std::string& directory, const std::string& fileName,
+                                                    const std::string& itemId,
+                                                    const std::shared_ptr<Account>& account,
+                                                    std::function<void()> success, MailFailure failure,
+                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Sends a web-mail open-API path ("quenrak/openapi/..." with its query;
+    // nothing else is sent) and hands the reply, or the failure's message,
+    // to the callback on "main".
+    static constexpr const char* kOpenApiPrefix = "quenrak/openapi/";
+    static constexpr const char* kPathRefused = "path not allowed";
+    void passThroughAjaxRequest(const std::string& path, const std::shared_ptr<Account>& account,
+                                const std::shared_ptr<zorvel_gen::MailModuleCallback>& callback);
+    void getTaskByType(const std::shared_ptr<Account>& account,
+                       const std::shared_ptr<zorvel_gen::MailModuleCallback>& callback);
+
+    // ---- push routing and folder-sync hooks (mail_module_push.cpp)
+    std::shared_ptr<IAutoSyncBiz> autoSyncBiz() override;
+    std::shared_ptr<IFolderListener> folderListener() override;
+    std::shared_ptr<MailPushRouter> pushRouter();
+
+    // ---- signatures (mail_module_signature.cpp)
+    using SignaturesAnswer = std::function<void(const std::vector<std::shared_ptr<ComposeSignature>>&)>;
+    // The first stored row, or null; waits for its read.
+    std::shared_ptr<ComposeSignature> readSignature(const std::shared_ptr<Account>& account);
+    // Writes the local row ("Local", "local_signature"; made on first use)
+    // and replaces its files; nothing is answered.
+    void updateSignature(const std::shared_ptr<Account>& account, const std::string& signature,
+                         const std::vector<std::shared_ptr<MutableAttachment>>& attachments);
+    // `done` when the refresh ended, failed or not (at once, on the caller's
+    // thread, without one to run); the task is the handle.
+    std::shared_ptr<zorvel_gen::ICancel> refreshSignatures(const std::shared_ptr<Account>& account,
+                                                           std::function<void()> done);
+    // Local only: the local row (an empty list without one); else every row
+    // after a refresh. On "main", once unless cancelled.
+    std::shared_ptr<zorvel_gen::ICancel> getSignatures(const std::shared_ptr<Account>& account, bool localOnly,
+                                                       SignaturesAnswer callback);
+    // The row with that server id, or null; on "main", once unless cancelled.
+    std::shared_ptr<zorvel_gen::ICancel> getSignaturesById(
+        const std::shared_ptr<Account>& account, const std::string& itemId,
+        std::function<void(const std::shared_ptr<ComposeSignature>&)> callback);
+
+    // ---- login set-up (mail_module_login.cpp)
+    // Local folders made once per database, and the default signature once
+    // the signatures are refreshed, while the account has no signature text.
+    std::shared_ptr<ILoginObserver> loginObserver() override;
+    // The anchor to the account's web mail: "from <display name> <model>".
+    static std::string DefaultSignature(const std::shared_ptr<SDKContext>& context,
+                                        const std::shared_ptr<Account>& account);
+
+    // ---- crawler tasks and local bodies (mail_module_crawler.cpp)
+    // A crawl task of the "Mail" module: kind 0 stores the mail's body through
+    // the detail load; other kinds, and a mail with a body, complete true at
+    // once. `completion` exactly once (false: no agent or a failed load).
+    void executeCrawlerItemTask(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                                const std::string& parentItemId, int32_t bizType,
+                                std::function<void(bool)> completion);
+    // The stored body (null without one, or without a database), on "main".
+    void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                       std::function<void(const std::shared_ptr<MailBody>&)> callback);
+
+    // ---- black and white lists (mail_module_lists_antispam.cpp)
+    // `blackList` false: the white list. Pages are at most the configured
+    // limit (500); batches go last address first and succeed when one
+    // request did; an empty batch succeeds at once. The task is the handle;
+    // once it is cancelled nothing is called.
+    std::shared_ptr<zorvel_gen::ICancel> loadAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                          int32_t offset, int32_t length,
+                                                          const std::shared_ptr<zorvel_gen::StringListCallback>& callback,
+                                                          MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> addAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                         const std::string& address, bool delAtOhterList,
+                                                         std::function<void()> success, MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> addAntiSpamListForBatch(const std::shared_ptr<Account>& account,
+                                                                 bool blackList,
+                                                                 const std::vector<std::string>& addresses,
+                                                                 bool delAtOhterList, std::function<void()> success,
+                                                                 MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> delAntiSpamList(const std::shared_ptr<Account>& account, bool blackList,
+                                                         const std::string& address, std::function<void()> success,
+                                                         MailFailure failure);
+    std::shared_ptr<zorvel_gen::ICancel> delAntiSpamListForBatch(const std::shared_ptr<Account>& account,
+                                                                 bool blackList,
+                                                                 const std::vector<std::string>& addresses,
+                                                                 std::function<void()> success, MailFailure failure);
+
+    // ---- push settings (mail_module_push_settings.cpp)
+    // The folder's push flag, written locally only (`updatePushSetting`
+    // tells the service); the async form calls `done` after the write.
+    void setFolderPushEnable(const std::shared_ptr<Folder>& folder, bool enable,
+                             const std::shared_ptr<Account>& account);
+    void asyncSetFolderPushEnable(const std::shared_ptr<Account>& account, const std::shared_ptr<Folder>& folder,
+                                  bool enable, std::function<void()> done);
+    // A copy of the first configuration row, or an empty unstored one.
+    std::shared_ptr<MutableAccountConfig> getPushSetting(const std::shared_ptr<Account>& account);
+    // `done` once the upload or the refresh ended, failed or not.
+    std::shared_ptr<zorvel_gen::ICancel> updatePushSetting(const std::shared_ptr<MutableAccountConfig>& setting,
+                                                           const std::shared_ptr<Account>& account,
+                                                           std::function<void()> done);
+    void refreshPushSetting(const std::shared_ptr<Account>& account, std::function<void()> done);
+
+    // ---- tags (mail_module_tags.cpp)
+    // One task each on "mail_task_queue", answered once on "main".
+    void refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void createTag(const std::string& tagName, const std::shared_ptr<Account>& account, MailSuccess success,
+                   MailFailure failure);
+    void updateTag(const std::string& tagId, const std::string& tagName, const std::string& color,
+                   const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
+    void removeTag(const std::string& tagId, const std::shared_ptr<Account>& account, MailSuccess success,
+                   MailFailure failure);
+
 private:
     explicit MailModule(std::shared_ptr<SDKContext> context);
     // The module's info line for an operation's message.
@@ -381,6 +637,25 @@ private:
     int32_t sendWaitingCount_ = 0;
     int32_t sendIndex_ = 0;
     std::unordered_map<uint64_t, std::shared_ptr<BizBaseTask>> sending_;
+
+    // ---- push routing (mail_module_push.cpp); under `mutex_`
+    std::shared_ptr<MailPushRouter> pushRouter_;
+    // ---- login set-up (mail_module_login.cpp); under `mutex_`
+    std::shared_ptr<ILoginObserver> loginSetUp_;
+
+    // ---- EML files (mail_module_eml.cpp)
+    // The account's EML service; without one, the error line and the
+    // answer's failure, and null.
+    std::shared_ptr<EmlConvertService> emlServiceOrFail(const std::shared_ptr<Account>& account, const char* point,
+                                                        const std::shared_ptr<ModuleAnswer>& answer);
+
+    // ---- tags (mail_module_tags.cpp)
+    void queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSuccess success, MailFailure failure);
+
+    // ---- detail and recipient states (mail_module_detail.cpp)
+    void queueReceiverTask(const std::shared_ptr<Mail>& mail, const std::string& mailList,
+                           const std::shared_ptr<Account>& account, std::function<void(double)> success,
+                           MailFailure failure);
 };
 
 }  // namespace wan

@@ -83,18 +83,8 @@ void execute(const std::shared_ptr<gem::ReadWriteConnection>& connection, const 
 
 void insertLocalFolder(const std::shared_ptr<gem::Context>& context,
                        const std::shared_ptr<gem::ReadWriteConnection>& connection, const LocalFolder& local) {
-    if (GetFolderWithType(connection, local.type)) return;
-    auto folder = std::make_shared<MutableFolder>();
-    folder->setFolderID(local.folderID);
-    folder->setName(local.name);
-    folder->setType(local.type);
-    folder->setAncestorType(local.type);
-    folder->setPath(local.path);
-    folder->setGroupType(0);
-    folder->setIsLocalFolder(true);
-    if (local.hasMore) folder->setHasMore(true);
-    folder->addToContext(context ? context : connection->getContext());
-    folder->insertObject(connection);
+    MailPersistentService::EnsureLocalFolder(context, connection, local.type, local.folderID, local.name,
+                                             local.hasMore);
 }
 
 void insertFlagTag(const std::shared_ptr<gem::Context>& context,
@@ -137,6 +127,24 @@ void upgradeSignatureAttachments(const std::shared_ptr<gem::ReadWriteConnection>
 }
 
 }  // namespace
+
+void MailPersistentService::EnsureLocalFolder(const std::shared_ptr<gem::Context>& context,
+                                              const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                                              int32_t type, const std::string& folderID, const std::string& name,
+                                              bool hasMore) {
+    if (GetFolderWithType(connection, type)) return;
+    auto folder = std::make_shared<MutableFolder>();
+    folder->setFolderID(folderID);
+    folder->setName(name);
+    folder->setType(type);
+    folder->setAncestorType(type);
+    folder->setPath(name + "/");
+    folder->setGroupType(0);
+    folder->setIsLocalFolder(true);
+    if (hasMore) folder->setHasMore(true);
+    folder->addToContext(context ? context : connection->getContext());
+    folder->insertObject(connection);
+}
 
 const std::vector<std::string>& MailPersistentService::TableNames() {
     static const auto* names = new std::vector<std::string>{

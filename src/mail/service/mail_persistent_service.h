@@ -30,6 +30,12 @@ class MailPersistentService : public PersistentService {
 public:
     // The fourteen tables, in the order they are registered and created.
     static const std::vector<std::string>& TableNames();
+    // Inserts the local folder of `type` unless a folder of that type exists:
+    // its id and name texts, path name + "/", ancestor type the type, group
+    // type 0, local, and the more-flag when asked.
+    static void EnsureLocalFolder(const std::shared_ptr<gem::Context>& context,
+                                  const std::shared_ptr<gem::ReadWriteConnection>& connection, int32_t type,
+                                  const std::string& folderID, const std::string& name, bool hasMore);
 
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     // Creates or migrates the tables, replaces the triggers and drops the

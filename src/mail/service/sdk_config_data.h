@@ -2,6 +2,10 @@
 // `zorvel::Singleton<SDKConfigData>::sharedInstance()`: the limit of mails per
 // update upload (first count, 50) and the window of a load-more sync (second
 // count, 200). The application shell may change them at start-up.
+// Also: whether the calendar helper is on (off by default; the user interface
+// sets it from its setting, and the conversation lists built afterwards
+// follow it), whether the mail crawler starts with the module (off), and
+// the page size of the black and white list reads (500).
 //
 // Threads: any; the counts are atomic.
 #pragma once
@@ -17,10 +21,19 @@ public:
     int32_t secondCount() const { return secondCount_.load(); }
     void setFirstCount(int32_t value) { firstCount_.store(value); }
     void setSecondCount(int32_t value) { secondCount_.store(value); }
+    bool calendarHelper() const { return calendarHelper_.load(); }
+    void setCalendarHelper(bool value) { calendarHelper_.store(value); }
+    bool crawlOnStart() const { return crawlOnStart_.load(); }
+    void setCrawlOnStart(bool value) { crawlOnStart_.store(value); }
+    int32_t antiSpamPageLimit() const { return antiSpamPageLimit_.load(); }
+    void setAntiSpamPageLimit(int32_t value) { antiSpamPageLimit_.store(value); }
 
 private:
     std::atomic<int32_t> firstCount_{50};
     std::atomic<int32_t> secondCount_{200};
+    std::atomic<bool> calendarHelper_{false};
+    std::atomic<bool> crawlOnStart_{false};
+    std::atomic<int32_t> antiSpamPageLimit_{500};
 };
 
 }  // namespace wan

@@ -1,0 +1,55 @@
+// The account's tags on the service: the list refreshed, a tag created,
+// renamed or removed. Each builds one task on "mail_task_queue" that writes
+// the Tag row itself; the module answers once (300 when the task layer that
+// makes the task is not in the process).
+#include <utility>
+
+#include "account.h"
+#include "driver/task/am_task_center.h"
+#include "src/mail/module/mail_module.h"
+#include "src/mail/module/mail_module_task_seams.h"
+#include "src/mail/module/module_answer.h"
+#include "src/mail/tag/create_tag_task.h"
+#include "src/skeleton/sdk/sdk_root.h"
+
+namespace wan {
+
+void MailModule::queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSuccess success, MailFailure failure) {
+    auto answer = ModuleAnswer::Make(std::move(success), std::move(failure));
+    auto center = SDKRoot::GetTaskCenter();
+    if (!task || !center) return answer->Fail(kUnsupportedCode, "");
+    task->successCallback = answer->successFunction();
+    task->failureCallback = answer->failureFunction();
+    center->addTask(task, kTaskQueueId);
+}
+
+void MailModule::refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
+    info("refreshTags called");
+    auto make = MailModuleTaskSeams::Get().tagRefreshTask;
+    queueTagTask(make && account ? make(context_, account) : nullptr, std::move(success), std::move(failure));
+}
+
+void MailModule::createTag(const std::string& tagName, const std::shared_ptr<Account>& account, MailSuccess success,
+                           MailFailure failure) {
+    info("createTag called");
+    queueTagTask(account ? std::make_shared<CreateTagTask>(tagName, context_, account) : nullptr, std::move(success),
+                 std::move(failure));
+}
+
+void MailModule::updateTag(const std::string& tagId, const std::string& tagName, const std::string& color,
+                           const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
+    info("updateTag called");
+    auto make = MailModuleTaskSeams::Get().updateTagTask;
+    queueTagTask(make && account ? make(context_, account, tagId, tagName, color) : nullptr, std::move(success),
+                 std::move(failure));
+}
+
+void MailModule::removeTag(const std::string& tagId, const std::shared_ptr<Account>& account, MailSuccess success,
+                           MailFailure failure) {
+    info("removeTag called");
+    auto make = MailModuleTaskSeams::Get().removeTagTask;
+    queueTagTask(make && account ? make(context_, account, tagId, "", "") : nullptr, std::move(success),
+                 std::move(failure));
+}
+
+}  // namespace wan
