@@ -224,6 +224,10 @@ private:
     // A profile notice found no profile and answered the callers while the
     // run went on: the next caller asks for the profile again.
     bool profileAnsweredMissing_ = false;
+    // Counts each reset's start and end: a profile read begun before or
+    // during a reset may have seen the rows it empties, so its answer is
+    // dropped.
+    uint64_t resets_ = 0;
 
     bool folderSyncRunning_ = false;
     Waiters folderSyncWaiters_;

@@ -27,10 +27,12 @@ using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t,
 void MailRoot::LoadUserProfile(std::function<void(bool found)> done) {
     std::weak_ptr<MailRoot> weak = weak_from_this();
     auto database = context_ ? context_->GetContext(email_) : nullptr;
-    auto deliver = [weak, done](std::vector<std::shared_ptr<AccountProfile>> rows) {
-        postToMain([weak, done, rows = std::move(rows)] {
+    const uint64_t resets = resets_;
+    auto deliver = [weak, done, resets](std::vector<std::shared_ptr<AccountProfile>> rows) {
+        postToMain([weak, done, resets, rows = std::move(rows)] {
             auto self = weak.lock();
-            if (!self) return;
+            // After a reset the new run reads the profile again itself.
+            if (!self || self->resets_ != resets) return;
             const bool found = !rows.empty();
             if (found && self->user_) self->user_->SetProfile(rows.front());
             if (done) done(found);

@@ -465,6 +465,9 @@ void MailRoot::ResetData(const Callback& callback) {
         if (callback) callback->call(kNoAgentCode, "the service registry is gone", Error::kDomain);
         return;
     }
+    // Profile reads begun before the reset ends may see the rows before or
+    // after it: counting the reset at its start and at its end drops both.
+    ++resets_;
     std::weak_ptr<MailRoot> weak = weak_from_this();
     manager->ResetServiceDatabase(user_, [weak, callback] {
         runOnMain([weak, callback] {
@@ -479,6 +482,7 @@ void MailRoot::ResetData(const Callback& callback) {
 }
 
 void MailRoot::OnResetDone(const Callback& callback) {
+    ++resets_;
     incompleteRefreshCount_ = 0;
     folderListComplete_ = false;
     setupComplete_ = false;

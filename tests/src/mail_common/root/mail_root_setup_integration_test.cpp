@@ -187,6 +187,14 @@ TEST(MailRootSetup, ResetDataEmptiesEveryKitsRowsAndSetsUpAgainFromNothing) {
     RootWorld world;
     auto root = world.mailRoot();
     ASSERT_EQ(world.setup().at(0).code, 0);
+    // The folder-list syncs set-up started may still run; one ending after
+    // the reset would bring its key into the emptied database (a reset
+    // overtaking a set-up has its own test below). A `Sync` answers once
+    // the running one has ended.
+    Answers synced;
+    root->Sync(synced.make());
+    ASSERT_TRUE(runMainUntil([&] { return synced.count() > 0; }));
+    drainMain();
     world.exec("INSERT INTO Folder (rid, folderID, type, name) VALUES (7001, 'gone', 8, 'gone')");
     world.exec("UPDATE Account SET tagSyncKey = 'tag-old'");
     const size_t before = world.folderListKeys().size();
