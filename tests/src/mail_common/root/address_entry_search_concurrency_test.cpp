@@ -107,7 +107,10 @@ TEST(AvatarMissCacheThreads, TheLoaderReadsWhileMainRecords) {
             }
         }
     });
-    for (int round = 0; round < 200; ++round) {
+    // On a loaded machine the loader may start late: main records on (for
+    // at most ten seconds) until the loader has read a remembered miss.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (int round = 0; round < 200 || (hits.load() == 0 && std::chrono::steady_clock::now() < deadline); ++round) {
         for (int i = 0; i < 60; ++i) cache.RecordMiss("m" + std::to_string(i) + "@example.com", 1000);
     }
     stop = true;
