@@ -1,7 +1,5 @@
-// The answer channel of one web-page request: the user interface implements
-// it and the core calls it with one answer text (once per request, or once
-// per event of a registered list), on the core thread that finished the
-// work; the user interface moves to its own thread itself.
+// The page's side of one web-page request: the desktop interface implements
+// it and carries each answer text to the page that asked.
 #pragma once
 
 #include <string>
@@ -11,6 +9,8 @@ namespace zorvel_gen {
 class AjaxCallback {
 public:
     virtual ~AjaxCallback() = default;
+    // One answer text; called on whatever thread the answer arrives on (the
+    // interface moves it to its page's thread itself).
     virtual void call(const std::string& text) = 0;
 };
 
