@@ -5,17 +5,17 @@
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "driver/event/notification_center.h"
-#include "tests/web_container/module/web_world.h"
+#include "tests/web_container/module/web_module_world.h"
 #include "web_container/module/contact_lookup.h"
 
 namespace {
 
-using webworld::json;
-using webworld::LocalOperations;
+using webmodule::json;
+using webmodule::LocalOperations;
 
 class WebContainerLocal : public ::testing::Test {
 protected:
-    webworld::WebWorld w;
+    webmodule::ModuleWebWorld w;
 };
 
 TEST_F(WebContainerLocal, MailOperationsFindTheRowAndCallTheInterfaceOnMain) {
@@ -46,7 +46,7 @@ TEST_F(WebContainerLocal, MailOperationsFindTheRowAndCallTheInterfaceOnMain) {
         const size_t before = local->calls().size();
         auto page = w.ajax("Mail", c.method, c.params);
         EXPECT_EQ(page->texts(), std::vector<std::string>{""});
-        EXPECT_EQ(page->onMain(), std::vector<bool>{true});
+        EXPECT_EQ(webmodule::onMain(page), std::vector<bool>{true});
         auto calls = local->calls();
         if (*c.op == '\0') {
             EXPECT_EQ(calls.size(), before);
@@ -61,10 +61,10 @@ TEST_F(WebContainerLocal, MailOperationsFindTheRowAndCallTheInterfaceOnMain) {
     // The module's own account serves the look-up, whatever the page named.
     auto other = std::make_shared<wan::MutableAccount>();
     other->setEmail("someone@else.example");
-    auto page = std::make_shared<webworld::PageCallback>();
+    auto page = std::make_shared<webworld::RecordingPage>();
     const size_t before = local->calls().size();
     w.web->ajaxRequest(other, "Mail", "ViewMail", json({{"mailId", id}}).dump(), page);
-    EXPECT_TRUE(webworld::runMainUntil([&] { return page->count() == 1 && local->calls().size() > before; }));
+    EXPECT_TRUE(webmodule::runMainUntil([&] { return page->count() == 1 && local->calls().size() > before; }));
 }
 
 TEST_F(WebContainerLocal, WriteMailAddContactAndEditContactAnswerAfterTheirCall) {
@@ -130,8 +130,8 @@ TEST_F(WebContainerLocal, ProfileComesFromTheAccountRow) {
 }
 
 TEST_F(WebContainerLocal, FolderChangesReachEachListenerOnceAndRemovedOnesNever) {
-    auto first = std::make_shared<webworld::Listener>();
-    auto second = std::make_shared<webworld::Listener>();
+    auto first = std::make_shared<webmodule::Listener>();
+    auto second = std::make_shared<webmodule::Listener>();
     w.web->AddNotificationListener(first);
     w.web->AddNotificationListener(first);
     w.web->AddNotificationListener(second);

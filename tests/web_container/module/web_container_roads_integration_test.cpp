@@ -8,14 +8,14 @@
 
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "tests/service/auth_support.h"
-#include "tests/web_container/module/web_world.h"
+#include "tests/web_container/module/web_module_world.h"
 #include "web_container/handler/ajax_handler_rows.h"
 #include "web_container/handler/common_ajax_util.h"
 
 namespace {
 
-using webworld::json;
-using webworld::PageCallback;
+using webmodule::json;
+using webworld::RecordingPage;
 namespace faults = quenrak::testservice::faults;
 
 // A handler that records which slot each request reached and answers a
@@ -52,11 +52,11 @@ protected:
         w.web->handlers()->RegisterHandler(module, method, handler);
         return handler;
     }
-    std::shared_ptr<PageCallback> invoke(const std::string& module, const std::string& method, const json& params,
+    std::shared_ptr<RecordingPage> invoke(const std::string& module, const std::string& method, const json& params,
                                          const std::string& identifier, size_t answers = 1) {
-        auto page = std::make_shared<PageCallback>();
+        auto page = std::make_shared<RecordingPage>();
         w.web->invokeRequest(module, method, params.dump(), identifier, page);
-        EXPECT_TRUE(webworld::runMainUntil([&] { return page->count() >= answers; }));
+        EXPECT_TRUE(webmodule::runMainUntil([&] { return page->count() >= answers; }));
         w.settle();
         return page;
     }
@@ -68,13 +68,13 @@ protected:
         return paths;
     }
 
-    webworld::WebWorld w;
+    webmodule::ModuleWebWorld w;
 };
 
 TEST_F(WebContainerRoads, EachRequestTakesItsOneRoad) {
     auto mms = spy("mms", "callCommonMethod");
     auto contact = spy("Contact", "/quenrak/openapi/mms/callCommonMethod.txt");
-    auto local = std::make_shared<webworld::LocalOperations>();
+    auto local = std::make_shared<webmodule::LocalOperations>();
     w.web->RegisterLocalHandler(local);
 
     EXPECT_EQ(w.ajax("mms", "callCommonMethod", {{"funcName", "f"}})->texts(),
@@ -112,9 +112,9 @@ TEST_F(WebContainerRoads, EachRequestTakesItsOneRoad) {
     EXPECT_EQ(sent[2].path, "quenrak/openapi/mms/operateItems.txt");
     EXPECT_EQ(sent[2].param("op"), "delete");
     EXPECT_EQ(sent[2].param("opTarget"), "x");
-    EXPECT_EQ(json::parse(out->first())["data"]["method"], "operateItems");
+    EXPECT_EQ(json::parse(webmodule::firstText(out))["data"]["method"], "operateItems");
     const json taken = {{"storageType", wan::kPersonalContactCjType}, {"op", "delete_permanent"}};
-    EXPECT_EQ(w.ajax("Contact", "/quenrak/openapi/mms/operateItems.txt", taken)->first(),
+    EXPECT_EQ(webmodule::firstText(w.ajax("Contact", "/quenrak/openapi/mms/operateItems.txt", taken)),
               R"({"message": "contacts not available", "resultCode": "failure"})");
     EXPECT_EQ(w.webmailRequests().size(), 3u);
 }
@@ -155,13 +155,16 @@ TEST_F(WebContainerRoads, FallbackSendsOnlyOpenApiPathsSignedWithTheParameters) 
     EXPECT_EQ(request.signature.verdict, quenrak::testservice::SignatureVerdict::Valid) << request.signature.detail;
     // The page gets the service's reply text as it is, on "main".
     EXPECT_EQ(page->texts(), std::vector<std::string>{request.replyBody});
-    EXPECT_EQ(page->onMain(), std::vector<bool>{true});
-    EXPECT_EQ(json::parse(page->first())["data"]["params"], json({{"a", "x"}, {"n", "5"}}));
+    EXPECT_EQ(webmodule::onMain(page), std::vector<bool>{true});
+    const json echoed = json::parse(webmodule::firstText(page))["data"]["params"];
+    EXPECT_EQ(echoed["a"], "x");
+    EXPECT_EQ(echoed["n"], "5");
 
     // A reply without "resultCode" is a success too; a 500 gives only the
     // failure's message.
     w.service().script("webmail", "quenrak/openapi/x/plain.txt", faults::withoutResultCode({{"k", 1}}));
-    EXPECT_EQ(json::parse(w.ajax("m", "quenrak/openapi/x/plain.txt", json::object())->first())["data"]["k"], 1);
+    EXPECT_EQ(json::parse(webmodule::firstText(w.ajax("m", "quenrak/openapi/x/plain.txt", json::object())))["data"]["k"],
+              1);
     w.service().script("webmail", "quenrak/openapi/x/busy.txt", faults::resultCode(1001, "try later"));
     EXPECT_EQ(w.ajax("m", "quenrak/openapi/x/busy.txt", json::object())->texts(),
               std::vector<std::string>{"try later"});
@@ -202,9 +205,9 @@ TEST_F(WebContainerRoads, EveryRequestIsAnsweredExactlyOnceUnderEachFault) {
     for (auto& fault : scripted) {
         SCOPED_TRACE(fault.name);
         w.service().script("webmail", route, faults::sticky(fault.script));
-        std::vector<std::shared_ptr<PageCallback>> pages;
+        std::vector<std::shared_ptr<RecordingPage>> pages;
         auto send = [&](int32_t type, const std::string& module, const std::string& method) {
-            auto page = std::make_shared<PageCallback>();
+            auto page = std::make_shared<RecordingPage>();
             w.web->ajaxRequest(w.mail.world.account, type, module, method, "{}", "id", page);
             pages.push_back(page);
         };
@@ -218,7 +221,7 @@ TEST_F(WebContainerRoads, EveryRequestIsAnsweredExactlyOnceUnderEachFault) {
             ASSERT_TRUE(w.service().waitForInFlight("webmail", route, 2, std::chrono::seconds(10)));
             w.service().releaseStalled();
         }
-        EXPECT_TRUE(webworld::runMainUntil([&] {
+        EXPECT_TRUE(webmodule::runMainUntil([&] {
             for (const auto& page : pages) {
                 if (page->count() == 0) return false;
             }
@@ -226,6 +229,13 @@ TEST_F(WebContainerRoads, EveryRequestIsAnsweredExactlyOnceUnderEachFault) {
         }));
         w.settle();
         for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i]->count(), 1u) << "request " << i;
+        auto sent = w.service().requestsTo("webmail", route);
+        ASSERT_GE(sent.size(), 2u);
+        EXPECT_TRUE(sent[sent.size() - 1].scripted && sent[sent.size() - 2].scripted);
+        // Besides the fallback only the deletions the handler refused went out.
+        for (const auto& request : w.webmailRequests()) {
+            if (request.path != route) EXPECT_EQ(request.path, "quenrak/openapi/mms/operateItems.txt");
+        }
         w.service().clearScripts("webmail", route);
     }
 }

@@ -1,7 +1,7 @@
-// A world for the web container's module: the mail world with the real mail
-// module, a web-container module of the signed-in account, and the fake page
-// (a recording callback per request, a recording local-operation handler and
-// a recording notification listener).
+// A world for the web container's module: the web container's world (the
+// mail world with the real mail module and the recording page), a
+// web-container module of the signed-in account, a recording
+// local-operation handler and a recording notification listener.
 #pragma once
 
 #include <atomic>
@@ -13,41 +13,26 @@
 #include <gtest/gtest.h>
 
 #include "src/skeleton/sdk/post_to_main.h"
-#include "tests/src/mail/module/module_world.h"
+#include "tests/web_container/web_world.h"
+#include "web_container/handler/common_ajax_util.h"
 #include "web_container/module/web_container_module.h"
 
-namespace webworld {
+namespace webmodule {
 
 using mailworld::json;
 using quenrak::test::runMainUntil;
+using webworld::RecordingPage;
 
-// One request's answers, each with whether it came on "main".
-class PageCallback final : public zorvel_gen::AjaxCallback {
-public:
-    void call(const std::string& text) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        texts_.push_back(text);
-        onMain_.push_back(wan::onMainThread());
-    }
-    std::vector<std::string> texts() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return texts_;
-    }
-    std::vector<bool> onMain() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return onMain_;
-    }
-    size_t count() { return texts().size(); }
-    std::string first() {
-        auto all = texts();
-        return all.empty() ? std::string("<no answer>") : all.front();
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<std::string> texts_;
-    std::vector<bool> onMain_;
-};
+// The first answer's text, or a marker when there is none.
+inline std::string firstText(const std::shared_ptr<RecordingPage>& page) {
+    auto texts = page->texts();
+    return texts.empty() ? std::string("<no answer>") : texts.front();
+}
+inline std::vector<bool> onMain(const std::shared_ptr<RecordingPage>& page) {
+    std::vector<bool> out;
+    for (const auto& answer : page->answers()) out.push_back(answer.onMain);
+    return out;
+}
 
 // The desktop interface's local operations, recorded in call order.
 class LocalOperations final : public zorvel_gen::LocalOperationHandler {
@@ -104,25 +89,28 @@ private:
     std::vector<std::string> got_;
 };
 
-class WebWorld {
+class ModuleWebWorld {
 public:
-    WebWorld() : web(wan::WebContainerModule::Create(mail.world.account)) {}
-    ~WebWorld() { settle(); }
+    ModuleWebWorld() : web(wan::WebContainerModule::Create(mail.world.account)) {}
+    ~ModuleWebWorld() { settle(); }
 
     // One type-0 request; waits for `answers` answers.
-    std::shared_ptr<PageCallback> ajax(const std::string& module, const std::string& method, const json& params,
+    std::shared_ptr<RecordingPage> ajax(const std::string& module, const std::string& method, const json& params,
                                        size_t answers = 1) {
         return ajaxText(module, method, params.is_null() ? std::string() : params.dump(), answers);
     }
-    std::shared_ptr<PageCallback> ajaxText(const std::string& module, const std::string& method,
+    std::shared_ptr<RecordingPage> ajaxText(const std::string& module, const std::string& method,
                                            const std::string& params, size_t answers = 1) {
-        auto page = std::make_shared<PageCallback>();
+        auto page = std::make_shared<RecordingPage>();
         web->ajaxRequest(mail.world.account, module, method, params, page);
         EXPECT_TRUE(runMainUntil([&] { return page->count() >= answers; })) << module << " " << method;
         settle();
         return page;
     }
+    // Lets the look-ups queued on the shared worker thread end (a task run
+    // after them there) and then what they posted to "main".
     void settle() {
+        if (auto worker = wan::CommonAjaxUtil::GetThread(wan::kCommonAjaxHandleThread)) worker->DispatchSync([] {});
         quenrak::test::flushWrites(mail.world.database);
         quenrak::test::drainMain();
     }
@@ -136,8 +124,9 @@ public:
     }
     quenrak::testservice::TestService& service() { return mail.world.world.service; }
 
-    moduleworld::ModuleWorld mail;
+    webworld::WebWorld base;
+    moduleworld::ModuleWorld& mail = base.module;
     std::shared_ptr<wan::WebContainerModule> web;
 };
 
-}  // namespace webworld
+}  // namespace webmodule
