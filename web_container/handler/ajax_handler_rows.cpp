@@ -1,6 +1,9 @@
 #include "web_container/handler/ajax_handler_rows.h"
 
 #include "web_container/handler/unavailable_handlers.h"
+#include "web_container/handlers/call_common_method_handler.h"
+#include "web_container/handlers/get_mail_nav_data_handler.h"
+#include "web_container/handlers/signature_handlers.h"
 
 namespace wan {
 
@@ -11,23 +14,16 @@ AjaxHandlerPtr make(const std::shared_ptr<Account>& account) {
     return std::make_shared<Handler>(account);
 }
 
-// The place of a handler that is still being written.
-std::function<AjaxHandlerPtr(const std::shared_ptr<Account>&)> pending(const char* kit) {
-    return [kit](const std::shared_ptr<Account>& account) {
-        return std::make_shared<UnavailableKitHandler>(account, kit);
-    };
-}
-
 }  // namespace
 
 const std::vector<AjaxHandlerRow>& AjaxHandlerRows() {
     // For module "Contact" the method of several rows is the open-API path
     // the page would call on the service.
     static const std::vector<AjaxHandlerRow> rows = {
-        {"mms", "callCommonMethod", pending("common method")},
-        {"navigate", "getMailNavData", pending("mail navigation")},
-        {"settingsGeneral", "getSignatureList", pending("signatures")},
-        {"settingsGeneral", "getSignature", pending("signatures")},
+        {"mms", "callCommonMethod", make<CallCommonMethodHandler>},
+        {"navigate", "getMailNavData", make<GetMailNavDataHandler>},
+        {"settingsGeneral", "getSignatureList", make<GetSignatureListHandler>},
+        {"settingsGeneral", "getSignature", make<GetSignatureHandler>},
         {"mms", "saveMimeItem", make<SaveMimeItemHandler>},
         {"mms", "loadMimeItem", make<LoadMimeItemHandler>},
         {"mms", "queryMimeItems", make<QueryMimeItemHandler>},
@@ -36,7 +32,7 @@ const std::vector<AjaxHandlerRow>& AjaxHandlerRows() {
         {"navigate", "getCompanyContactNavData", make<GetCompanyContactNavDataHandler>},
         {"settingsGeneral", "saveSignature", make<SaveSignatureHandler>},
         {"Contact", "/quenrak/openapi/mail/queryMailList.txt", make<QueryMailListHandler>},
-        {"Contact", "/quenrak/openapi/mms/callCommonMethod.txt", pending("common method")},
+        {"Contact", "/quenrak/openapi/mms/callCommonMethod.txt", make<CallCommonMethodHandler>},
         {"Contact", "/quenrak/openapi/recipient/getRecentRecipientList.txt", make<GetRecentRecipientListHandler>},
         {"Contact", "/quenrak/openapi/mms/queryMimeItems.txt", make<QueryMimeItemHandler>},
         {"Contact", "/quenrak/openapi/mms/loadMimeItem.txt", make<LoadMimeItemHandler>},

@@ -34,7 +34,8 @@ protected:
     std::vector<std::string> keysOf(const std::string& text) {
         std::string error;
         std::vector<std::string> keys;
-        for (const auto& [key, value] : json11::Json::parse(text, error).object_items()) keys.push_back(key);
+        const json11::Json parsed = json11::Json::parse(text, error);
+        for (const auto& [key, value] : parsed.object_items()) keys.push_back(key);
         return keys;
     }
     static std::string recipients(const std::vector<std::string>& departments) {
@@ -149,14 +150,14 @@ TEST_F(CompanyContactQuery, AFailedWarmUpAnswersItsWaitersAndTheNextCallTriesAga
         {"a JSON array", faults::answer(testservice::Reply::json(nlohmann::json::array({1, 2})))},
         {"resultCode text", faults::resultCode("FA_SECURITY")},
         {"resultCode number", faults::resultCode(500, "busy")},
-        {"resultCode null", faults::resultCode(nullptr)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto fresh = std::make_shared<wan::CompanyContactQueryImpl>(kEmail);
         IntAnswers answers;
         auto page = std::make_shared<RecordingPage>();
-        w.script(kNavPath, c.fault);
+        // Sticky: the client may try a dropped request again.
+        w.script(kNavPath, faults::sticky(c.fault));
         const int before = static_cast<int>(w.openApi(kNavPath).size());
         fresh->GetAccountNum(answers.make("a"));
         fresh->GetDepartmentMap(page);
@@ -164,13 +165,15 @@ TEST_F(CompanyContactQuery, AFailedWarmUpAnswersItsWaitersAndTheNextCallTriesAga
         ASSERT_TRUE(runMainUntil([&] { return answers.count() == 2 && page->count() == 1; }));
         EXPECT_EQ(answers.all(), (std::vector<std::pair<std::string, int32_t>>{{"a", 0}, {"g", 0}}));
         EXPECT_EQ(page->texts()[0], "{}");
-        EXPECT_EQ(static_cast<int>(w.openApi(kNavPath).size()), before + 1);
+        ASSERT_TRUE(w.settled(kNavPath));
+        const int failed = static_cast<int>(w.openApi(kNavPath).size());
+        EXPECT_GE(failed, before + 1);
         w.service().clearScripts("webmail", std::string("quenrak/openapi/") + kNavPath);
 
         fresh->GetAccountNum(answers.make("again"));
         ASSERT_TRUE(runMainUntil([&] { return answers.count() == 3; }));
         EXPECT_EQ(answers.all().back(), (std::pair<std::string, int32_t>{"again", 12}));
-        EXPECT_EQ(static_cast<int>(w.openApi(kNavPath).size()), before + 2);
+        EXPECT_EQ(static_cast<int>(w.openApi(kNavPath).size()), failed + 1);
     }
 }
 

@@ -97,12 +97,14 @@ TEST_F(NavDataQuery, FailedRepliesStoreNothing) {
     for (const auto& [name, fault] : cases) {
         SCOPED_TRACE(name);
         auto fresh = std::make_shared<wan::NavDataQueryImpl>("boss@example.com", kEmail);
-        w.script(kCommonPath, fault);
+        // Sticky: the client may try a dropped request again.
+        w.script(kCommonPath, faults::sticky(fault));
         const size_t before = w.openApi(kCommonPath).size();
         fresh->Warmup(kType, kTags);
-        ASSERT_TRUE(runMainUntil([&] { return w.openApi(kCommonPath).size() == before + 1; }));
+        ASSERT_TRUE(runMainUntil([&] { return w.openApi(kCommonPath).size() > before; }));
         w.letRepliesLand(kCommonPath);
         EXPECT_TRUE(fresh->Query(kType, kTags).is_null());
+        w.service().clearScripts("webmail", std::string("quenrak/openapi/") + kCommonPath);
         fresh->Warmup(kType, kTags);
         ASSERT_TRUE(runMainUntil([&] { return fresh->Query(kType, kTags).is_object(); }));
         EXPECT_EQ(fresh->Query(kType, kTags)["data"][0]["name"].string_value(), "Good");
