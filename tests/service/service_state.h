@@ -23,6 +23,7 @@
 #include "tests/service/push_state.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
+#include "tests/service/web_directory_store.h"
 
 namespace quenrak::testservice {
 
@@ -57,6 +58,9 @@ struct StateData {
     AntiSpamStore antiSpam;
     // The contents of stored mails' attachments by mail and attachment id.
     EmlStore eml;
+    // Per account the company directory summary and the common-method
+    // replies of the web pages' open API.
+    WebDirectoryStore webDirectory;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -5,6 +5,7 @@
 
 #include "account.h"
 #include "driver/rpc/i_rpc_client.h"
+#include "driver/rpc/open_api_path.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/util/log_line.h"
@@ -19,16 +20,9 @@ namespace {
 
 constexpr const char* kTaskByTypePath = "quenrak/openapi/task/getTaskByType.txt?";
 
-// An open-API path of the web mail: under the prefix, with no way out of it
-// (no ".." segment, no scheme or host of its own, no backslash).
-bool isOpenApiPath(const std::string& path) {
-    const std::string prefix = MailModule::kOpenApiPrefix;
-    if (path.compare(0, prefix.size(), prefix) != 0) return false;
-    const std::string route = path.substr(0, path.find('?'));
-    if (route.find("..") != std::string::npos || route.find("//") != std::string::npos) return false;
-    if (route.find(':') != std::string::npos || route.find('\\') != std::string::npos) return false;
-    return true;
-}
+// An open-API route of the web mail with its query, if any: nothing
+// outside the open API may be reached in the account's name.
+bool isOpenApiPath(const std::string& path) { return IsOpenApiRoute(std::string_view(path).substr(0, path.find('?'))); }
 
 // The caller's mail function, answered once on "main".
 EmlMailSuccess mailAnswer(const std::shared_ptr<ModuleAnswer>& answer,

@@ -64,6 +64,19 @@ void addOpenApiRoutes(Router& router) {
                 if (!notEchoed().count(name) && !params.contains(name)) params[name] = value;
             }
             if (module == "navigate" && method == "changeFolderOrder") return changeFolderOrder(request, state, params);
+            const std::string account = request.request.token.account;
+            if (module == "navigate" && method == "getCompanyContactNavData") {
+                return openApiAnswer(state.with([&](StateData& d) { return d.webDirectory.directoryAnswer(account); }));
+            }
+            if (module == "mms" && method == "callCommonMethod") {
+                auto text = [&](const char* name) {
+                    return params.contains(name) && params[name].is_string() ? params[name].get<std::string>()
+                                                                             : std::string();
+                };
+                CommonMethodCall call{text("storageOwner"), text("storageType"), text("funcName")};
+                return openApiAnswer(
+                    state.with([&](StateData& d) { return d.webDirectory.commonAnswer(account, std::move(call)); }));
+            }
             return openApiAnswer({{"resultCode", "success"},
                                   {"resultMsg", ""},
                                   {"data", {{"module", module}, {"method", method}, {"params", params}}}});

@@ -1,0 +1,52 @@
+#include "tests/service/web_directory_store.h"
+
+namespace quenrak::testservice {
+
+nlohmann::json WebDirectoryStore::department(const std::string& id, const std::string& parentId,
+                                             const std::string& topParentId, const std::string& name) {
+    return {{"id", id}, {"parentId", parentId}, {"topParentId", topParentId}, {"name", name}};
+}
+
+void WebDirectoryStore::setDirectory(const std::string& account, CompanyDirectory directory) {
+    directories_[account] = std::move(directory);
+}
+
+nlohmann::json WebDirectoryStore::directoryAnswer(const std::string& account) {
+    directoryRequests_[account]++;
+    nlohmann::json answer = {{"resultCode", "success"}, {"resultMsg", ""}, {"departments", nlohmann::json::array()}};
+    auto it = directories_.find(account);
+    if (it == directories_.end()) return answer;
+    for (const auto& department : it->second.departments) answer["departments"].push_back(department);
+    if (it->second.usedAccountNum) answer["usedAccountNum"] = *it->second.usedAccountNum;
+    if (it->second.usedMailGroupNum) answer["usedMailGroupNum"] = *it->second.usedMailGroupNum;
+    return answer;
+}
+
+int WebDirectoryStore::directoryRequests(const std::string& account) const {
+    auto it = directoryRequests_.find(account);
+    return it == directoryRequests_.end() ? 0 : it->second;
+}
+
+void WebDirectoryStore::setCommonReply(const std::string& account, const std::string& storageType,
+                                       const std::string& funcName, nlohmann::json reply) {
+    commonReplies_[account][{storageType, funcName}] = std::move(reply);
+}
+
+nlohmann::json WebDirectoryStore::commonAnswer(const std::string& account, CommonMethodCall call) {
+    const auto key = std::make_pair(call.storageType, call.funcName);
+    commonCalls_[account].push_back(std::move(call));
+    auto replies = commonReplies_.find(account);
+    if (replies != commonReplies_.end()) {
+        auto it = replies->second.find(key);
+        if (it != replies->second.end()) return it->second;
+    }
+    return {{"resultCode", "FA_INVALID_PARAMETER"}, {"resultMsg", "unknown function " + key.second}};
+}
+
+const std::vector<CommonMethodCall>& WebDirectoryStore::commonCalls(const std::string& account) const {
+    static const std::vector<CommonMethodCall> none;
+    auto it = commonCalls_.find(account);
+    return it == commonCalls_.end() ? none : it->second;
+}
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,74 @@
+// The handlers whose kits this build does not carry yet (contacts, the
+// company directory, notes, display names, the address book, and the item,
+// save and sync handlers of the compose and contacts pages). Each keeps its
+// place in the handler table, its accept test and its event path, and
+// answers every request it takes at once, on the caller's thread, with
+// {"resultCode": "failure", "message": "<kit> not available"}, so that no
+// page waits for an answer that cannot come. Each kit replaces its class
+// with the real handler.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "web_container/handler/i_ajax_handler.h"
+
+namespace wan {
+
+class UnavailableKitHandler : public IAjaxHandler {
+public:
+    UnavailableKitHandler(std::shared_ptr<Account> account, std::string kit)
+        : IAjaxHandler(std::move(account)), kit_(std::move(kit)) {}
+
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
+                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
+
+    const std::string& kit() const { return kit_; }
+
+private:
+    const std::string kit_;
+};
+
+// A handler that takes the event form of registered requests.
+class UnavailableEventHandler : public UnavailableKitHandler {
+public:
+    using UnavailableKitHandler::UnavailableKitHandler;
+    bool IsEventRequest(int32_t&, const json11::Json&) override { return true; }
+};
+
+#define WAN_UNAVAILABLE_HANDLER(Name, Base, Kit)                                                \
+    class Name final : public Base {                                                          \
+    public:                                                                                   \
+        explicit Name(std::shared_ptr<Account> account) : Base(std::move(account), Kit) {}    \
+    };
+
+WAN_UNAVAILABLE_HANDLER(GetCompanyContactNavDataHandler, UnavailableEventHandler, "company directory")
+WAN_UNAVAILABLE_HANDLER(GetDisplayNameHandler, UnavailableKitHandler, "display names")
+WAN_UNAVAILABLE_HANDLER(GetJobInfoHandler, UnavailableKitHandler, "company directory")
+WAN_UNAVAILABLE_HANDLER(GetNotebookListHandler, UnavailableKitHandler, "notes")
+WAN_UNAVAILABLE_HANDLER(GetNoteListHandler, UnavailableKitHandler, "notes")
+WAN_UNAVAILABLE_HANDLER(OperateNotebookHandler, UnavailableKitHandler, "notes")
+WAN_UNAVAILABLE_HANDLER(OperateNoteHandler, UnavailableKitHandler, "notes")
+WAN_UNAVAILABLE_HANDLER(GetRecentRecipientListHandler, UnavailableEventHandler, "contacts")
+WAN_UNAVAILABLE_HANDLER(GetRecipientResolveDataHandler, UnavailableKitHandler, "contacts")
+WAN_UNAVAILABLE_HANDLER(LoadMimeItemHandler, UnavailableKitHandler, "contacts")
+WAN_UNAVAILABLE_HANDLER(QueryAddressBookHandler, UnavailableKitHandler, "address book")
+WAN_UNAVAILABLE_HANDLER(QueryMailListHandler, UnavailableKitHandler, "mail list")
+WAN_UNAVAILABLE_HANDLER(QueryMimeItemHandler, UnavailableEventHandler, "mime items")
+WAN_UNAVAILABLE_HANDLER(SaveMimeItemHandler, UnavailableKitHandler, "calendar")
+WAN_UNAVAILABLE_HANDLER(SaveSignatureHandler, UnavailableKitHandler, "signature save")
+WAN_UNAVAILABLE_HANDLER(SyncContactHandler, UnavailableKitHandler, "contacts")
+
+#undef WAN_UNAVAILABLE_HANDLER
+
+// Takes only the permanent deletion of personal contacts; every other
+// operation of its path goes to the service.
+class OperateItemsHandler final : public UnavailableKitHandler {
+public:
+    explicit OperateItemsHandler(std::shared_ptr<Account> account)
+        : UnavailableKitHandler(std::move(account), "contacts") {}
+    bool AcceptRequest(const json11::Json& params) override;
+};
+
+}  // namespace wan

@@ -1,0 +1,103 @@
+#include "web_container/handlers/call_common_method_handler.h"
+
+#include <utility>
+
+#include "account.h"
+#include "driver/util/log_line.h"
+#include "folder.h"
+#include "src/mail_common/folder/folder_module.h"
+#include "web_container/handlers/worker_answer.h"
+#include "web_container/handler/common_ajax_util.h"
+#include "web_container/cache/nav_data_query_impl.h"
+#if __has_include("web_container/startup/web_startup_impl.h")
+#include "web_container/startup/web_startup_impl.h"
+#define WAN_HAS_WEB_STARTUP 1
+#endif
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "CallCommonMethodHandler";
+// The calendar the service made for the account keeps its own colour.
+constexpr int32_t kDefaultCalendarType = 200;
+// A calendar shared with the account rather than one of its own.
+constexpr int32_t kSharedCalendarType = 203;
+constexpr const char* kDefaultCalendarColor = "#0086e0";
+constexpr const char* kCalendarColors[] = {"#e74936", "#9473d6", "#01b2b4", "#65ac16"};
+
+json11::Json CalendarFolderJson(const Folder& folder) {
+    json11::Json::object item{
+        {"encName", folder.name()},
+        {"name", folder.name()},
+        {"id", folder.folderID()},
+        {"parentId", folder.parentID()},
+        {"selected", false},
+        {"topParentId", "0"},
+        {"color", folder.type() == kDefaultCalendarType ? kDefaultCalendarColor : kCalendarColors[folder.rid() % 4]},
+        {"shareInfo", json11::Json::object{{"aclList", json11::Json::array()}}},
+    };
+    if (folder.type() != kSharedCalendarType) item["system"] = true;
+    return item;
+}
+
+}  // namespace
+
+CallCommonMethodHandler::CallCommonMethodHandler(std::shared_ptr<Account> account) : IAjaxHandler(std::move(account)) {}
+
+json11::Json CallCommonMethodHandler::CalendarFolderList(const std::vector<std::shared_ptr<Folder>>& folders) {
+    json11::Json::array list;
+    for (const auto& folder : folders) {
+        if (folder) list.push_back(CalendarFolderJson(*folder));
+    }
+    return json11::Json::object{{"data", std::move(list)}};
+}
+
+std::shared_ptr<zorvel_gen::PlatformThread> CallCommonMethodHandler::GetThread() { return workerThread(kThreadName); }
+
+void CallCommonMethodHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    const std::string owner = params["storageOwner"].string_value();
+    const std::string type = params["storageType"].string_value();
+    const std::string func = params["funcName"].string_value();
+    LogInfo(kModule, "InterpectAjax", "", "call common method: owner = %s, func = %s, type = %s",
+            LogSafeText(owner).c_str(), LogSafeText(func).c_str(), LogSafeText(type).c_str());
+
+#ifdef WAN_HAS_WEB_STARTUP
+    auto startup = std::dynamic_pointer_cast<WebStartupImpl>(zorvel_gen::WebStartup::GetStartupInstance(account()->email()));
+    if (startup) {
+        if (auto cache = startup->navDataQuery()) {
+            const json11::Json& cached = cache->Query(type, func);
+            if (cached.is_object()) {
+                LogInfo(kModule, "InterpectAjax", "", "hit nav data query cache data");
+                if (answer) answer(cached);
+                return;
+            }
+        }
+    }
+#endif
+    // The storage type only keys the cache; the function picks the list.
+    if (func == kCalendarListFolder) {
+        ListCalendarFolder(std::move(answer));
+    } else if (func == kContactListTag) {
+        ListContactTag(std::move(answer));
+    } else if (answer) {
+        answer(CommonAjaxUtil::FailureResult(kUnknownFunction));
+    }
+}
+
+void CallCommonMethodHandler::ListCalendarFolder(AjaxAnswer answer) {
+    auto folders = CommonAjaxUtil::GetFolderModule();
+    AnswerFromWorker<CallCommonMethodHandler>(
+        GetThread(), weakSelf<CallCommonMethodHandler>(),
+        [folders](CallCommonMethodHandler& self) {
+            return CalendarFolderList(folders ? folders->calendarFolders(self.account())
+                                              : std::vector<std::shared_ptr<Folder>>());
+        },
+        std::move(answer));
+}
+
+void CallCommonMethodHandler::ListContactTag(AjaxAnswer answer) {
+    if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
+}
+
+}  // namespace wan

@@ -1,0 +1,42 @@
+// `wan::CallCommonMethodHandler`: answers the web mail's "common method"
+// ("mms" + "callCommonMethod", and "Contact" with its open-API path; each
+// entry has its own handler object). A reply the account's navigation data
+// cache fetched ahead is answered at once, on the caller's thread; the
+// calendar folder list is built from the database on the handler's own
+// serial thread and answered on "main"; the contact tag list waits for the
+// contacts kit and says so; any other function is answered with a failure.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "web_container/handler/i_ajax_handler.h"
+
+namespace wan {
+
+class Account;
+class Folder;
+
+class CallCommonMethodHandler final : public IAjaxHandler {
+public:
+    static constexpr const char* kThreadName = "ajax.hanlder.CallCommonMethodHandler";
+    static constexpr const char* kUnknownFunction = "unknown function";
+
+    explicit CallCommonMethodHandler(std::shared_ptr<Account> account);
+
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+
+    // Posts the calendar folder list to the worker thread.
+    void ListCalendarFolder(AjaxAnswer answer);
+    // The contact tag list: its kit is not built here.
+    void ListContactTag(AjaxAnswer answer);
+    // The worker thread, made on the first call.
+    std::shared_ptr<zorvel_gen::PlatformThread> GetThread();
+
+    // {"data": [...]}: one object per calendar folder, in list order.
+    static json11::Json CalendarFolderList(const std::vector<std::shared_ptr<Folder>>& folders);
+
+};
+
+}  // namespace wan
