@@ -38,36 +38,28 @@ int64_t Conversation::rid() {
 }
 std::string Conversation::entry_id() { return std::to_string(static_cast<uint64_t>(rid())); }
 std::string Conversation::conversation_id() {
-    auto r = row();
-    return r ? r->sessionID() : std::string();
+    return fromRow([](const Session& m) { return m.sessionID(); });
 }
 std::string Conversation::parent_conversation_id() {
-    auto r = row();
-    return r ? r->parentSessionID() : std::string();
+    return fromRow([](const Session& m) { return m.parentSessionID(); });
 }
 std::string Conversation::subject() {
-    auto r = row();
-    return r ? r->subject() : std::string();
+    return fromRow([](const Session& m) { return m.subject(); });
 }
 std::string Conversation::brief() {
-    auto r = row();
-    return r ? r->brief() : std::string();
+    return fromRow([](const Session& m) { return m.brief(); });
 }
 int64_t Conversation::mail_count() {
-    auto r = row();
-    return r ? r->mailCount() : 0;
+    return fromRow([](const Session& m) { return m.mailCount(); });
 }
 bool Conversation::is_replied() {
-    auto r = row();
-    return r && r->hasReply();
+    return fromRow([](const Session& m) { return m.hasReply(); });
 }
 bool Conversation::is_forwarded() {
-    auto r = row();
-    return r && r->hasForward();
+    return fromRow([](const Session& m) { return m.hasForward(); });
 }
 bool Conversation::unread() {
-    auto r = row();
-    return r && !r->isRead();
+    return fromRow([](const Session& m) { return !m.isRead(); });
 }
 
 std::shared_ptr<zorvel_gen::MailItem> Conversation::first_mail() {

@@ -187,28 +187,22 @@ std::shared_ptr<zorvel_gen::User> MailItem::user() { return user_; }
 std::string MailItem::entry_id() { return std::to_string(static_cast<uint64_t>(rid())); }
 std::string MailItem::item_id() { return itemIdOf(row()); }
 std::string MailItem::subject() {
-    auto r = row();
-    return r ? r->subject() : std::string();
+    return fromRow([](const Mail& m) { return m.subject(); });
 }
 std::string MailItem::brief() {
-    auto r = row();
-    return r ? r->brief() : std::string();
+    return fromRow([](const Mail& m) { return m.brief(); });
 }
 int64_t MailItem::send_date() {
-    auto r = row();
-    return r ? r->sendDate() : 0;
+    return fromRow([](const Mail& m) { return m.sendDate(); });
 }
 bool MailItem::is_replied() {
-    auto r = row();
-    return r && r->isReplied();
+    return fromRow([](const Mail& m) { return m.isReplied(); });
 }
 bool MailItem::is_forwarded() {
-    auto r = row();
-    return r && r->isForwarded();
+    return fromRow([](const Mail& m) { return m.isForwarded(); });
 }
 bool MailItem::is_important() {
-    auto r = row();
-    return r && r->tags().count("11") > 0;
+    return fromRow([](const Mail& m) { return m.tags().count("11") > 0; });
 }
 zorvel_gen::FlagType MailItem::flag() {
     auto r = row();
@@ -216,8 +210,7 @@ zorvel_gen::FlagType MailItem::flag() {
     return type >= 0 && type <= 2 ? static_cast<zorvel_gen::FlagType>(type) : zorvel_gen::FlagType::None;
 }
 bool MailItem::unread() {
-    auto r = row();
-    return r && !r->isRead();
+    return fromRow([](const Mail& m) { return !m.isRead(); });
 }
 std::shared_ptr<zorvel_gen::Recipients> MailItem::to_recipients() { return to_; }
 std::shared_ptr<zorvel_gen::Recipients> MailItem::cc_recipients() { return cc_; }

@@ -44,6 +44,14 @@ public:
         return row_;
     }
 
+    // `read` of the shown row; the value type's default without a row.
+    template <class Read>
+    auto fromRow(Read&& read) const -> std::decay_t<decltype(read(std::declval<const Row&>()))> {
+        using Value = std::decay_t<decltype(read(std::declval<const Row&>()))>;
+        auto current = row();
+        return current ? Value(read(*current)) : Value{};
+    }
+
 protected:
     void replaceRow(std::shared_ptr<Row> row) {
         std::lock_guard<std::mutex> lock(mutex_);
