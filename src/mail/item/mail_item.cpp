@@ -143,27 +143,13 @@ std::shared_ptr<acd::IACDKV> MailItem::MailItemBuilder::build(const std::shared_
 }
 
 MailItem::MailItem(std::shared_ptr<User> user, std::shared_ptr<Mail> mail)
-    : RowHolder<Mail>(mail), user_(std::move(user)) {
-    const auto account = user_ ? user_->account() : nullptr;
-    const std::string itemId = itemIdOf(mail);
-    attachments_ = std::make_shared<Attachments>(account, itemId, false, "mail", "");
-    resources_ = std::make_shared<Attachments>(account, itemId, false, "mail", "");
-    const std::vector<std::shared_ptr<Attendee>> none;
-    to_ = std::make_shared<Recipients>(user_, mail ? mail->toRecipients() : none, 0, false);
-    cc_ = std::make_shared<Recipients>(user_, mail ? mail->ccRecipients() : none, 1, false);
-    bcc_ = std::make_shared<Recipients>(user_, mail ? mail->bccRecipients() : none, 2, false);
-    sender_ = std::make_shared<AddressEntry>(mail ? mail->sender() : nullptr);
-    from_ = std::make_shared<AddressEntry>(mail ? mail->from() : nullptr);
+    : RowHolder<Mail>(mail), user_(std::move(user)), madeFrom_(mail ? std::move(mail) : std::make_shared<MutableMail>()) {
     eventHandler_ = std::make_shared<EventHandler>();
-    // One handler for the item, its body and its attachment lists.
-    attachments_->SetListenerRegistry(eventHandler_);
-    resources_->SetListenerRegistry(eventHandler_);
 }
 
 void MailItem::InitWithMail(const std::shared_ptr<Mail>& mail) {
     if (!mail) return;
-    attachments_->LoadFromAttachments(mail->attachList(), true, false);
-    resources_->LoadFromAttachments(mail->resourceList(), true, false);
+    filledFrom_ = mail;
     if (!mail->itemID().empty() || mail->sendErrorCode() <= 0) return;
     // A mail that failed to send and never reached the service shows its
     // failure again after a restart.
@@ -173,6 +159,34 @@ void MailItem::InitWithMail(const std::shared_ptr<Mail>& mail) {
         states->UpdateState(rid, zorvel_gen::SendingStep::FailedRestored, static_cast<int32_t>(mail->sendErrorCode()),
                             mail->sendErrorMsg());
     }
+}
+
+// The collections and entries are made when first asked for, from the row
+// the item was made with (the lists from the row `InitWithMail` was given):
+// a list of a thousand mails shows subjects and dates, and its items should
+// cost little more than their rows.
+std::shared_ptr<Attachments> MailItem::attachmentList(bool inlineRows) {
+    auto& list = inlineRows ? resources_ : attachments_;
+    if (!list) {
+        list = std::make_shared<Attachments>(account(), madeFrom_->itemID(), false, "mail", "");
+        // One handler for the item, its body and its attachment lists.
+        list->SetListenerRegistry(eventHandler_);
+        if (filledFrom_) {
+            list->LoadFromAttachments(inlineRows ? filledFrom_->resourceList() : filledFrom_->attachList(), true, false);
+        }
+    }
+    return list;
+}
+
+std::shared_ptr<Recipients> MailItem::recipientList(int32_t position) {
+    auto& list = position == 0 ? to_ : position == 1 ? cc_ : bcc_;
+    if (!list) {
+        const auto& rows = position == 0   ? madeFrom_->toRecipients()
+                           : position == 1 ? madeFrom_->ccRecipients()
+                                           : madeFrom_->bccRecipients();
+        list = std::make_shared<Recipients>(user_, rows, position, false);
+    }
+    return list;
 }
 
 std::shared_ptr<Account> MailItem::account() const { return user_ ? user_->account() : nullptr; }
@@ -212,11 +226,17 @@ zorvel_gen::FlagType MailItem::flag() {
 bool MailItem::unread() {
     return fromRow([](const Mail& m) { return !m.isRead(); });
 }
-std::shared_ptr<zorvel_gen::Recipients> MailItem::to_recipients() { return to_; }
-std::shared_ptr<zorvel_gen::Recipients> MailItem::cc_recipients() { return cc_; }
-std::shared_ptr<zorvel_gen::Recipients> MailItem::bcc_recipients() { return bcc_; }
-std::shared_ptr<zorvel_gen::AddressEntry> MailItem::sender() { return sender_; }
-std::shared_ptr<zorvel_gen::AddressEntry> MailItem::from() { return from_; }
+std::shared_ptr<zorvel_gen::Recipients> MailItem::to_recipients() { return recipientList(0); }
+std::shared_ptr<zorvel_gen::Recipients> MailItem::cc_recipients() { return recipientList(1); }
+std::shared_ptr<zorvel_gen::Recipients> MailItem::bcc_recipients() { return recipientList(2); }
+std::shared_ptr<zorvel_gen::AddressEntry> MailItem::sender() {
+    if (!sender_) sender_ = std::make_shared<AddressEntry>(madeFrom_->sender());
+    return sender_;
+}
+std::shared_ptr<zorvel_gen::AddressEntry> MailItem::from() {
+    if (!from_) from_ = std::make_shared<AddressEntry>(madeFrom_->from());
+    return from_;
+}
 
 std::shared_ptr<zorvel_gen::AddressEntry> MailItem::mail_from() {
     if (!mailFrom_) {
@@ -241,7 +261,7 @@ bool MailItem::is_send_by_self() {
     if (sentBySelfKnown_) return sentBySelf_;
     auto profile = user_ ? user_->profile() : nullptr;
     if (!profile) return false;
-    sentBySelf_ = profile->IncludeEmail(sender_->email());
+    sentBySelf_ = profile->IncludeEmail(sender()->email());
     sentBySelfKnown_ = true;
     return sentBySelf_;
 }
@@ -254,8 +274,8 @@ bool MailItem::read_status_valid() {
     return type != kDraftsFolderType && type != kOutboxFolderType;
 }
 
-std::shared_ptr<zorvel_gen::Attachments> MailItem::attachments() { return attachments_; }
-std::shared_ptr<zorvel_gen::Attachments> MailItem::resources() { return resources_; }
+std::shared_ptr<zorvel_gen::Attachments> MailItem::attachments() { return attachmentList(false); }
+std::shared_ptr<zorvel_gen::Attachments> MailItem::resources() { return attachmentList(true); }
 
 std::shared_ptr<zorvel_gen::MailSendStatus> MailItem::send_status() {
     auto states = MailSendingStateCache::InstanceForUser(user_);

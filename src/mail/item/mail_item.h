@@ -79,13 +79,14 @@ public:
         const std::shared_ptr<User> user_;
     };
 
-    // Builds the recipient lists, the sender entries and the empty
-    // attachment lists; `InitWithMail` fills the latter.
+    // The recipient lists and sender entries come from this row (an empty
+    // one without), whatever row the item shows later.
     MailItem(std::shared_ptr<User> user, std::shared_ptr<Mail> mail);
 
-    // Fills the attachment and resource lists and, for a mail that failed to
-    // send and never reached the service, restores its send status. Every
-    // maker calls it once, right after construction, with the same row.
+    // Names the row the attachment and resource lists are filled from
+    // (empty lists before) and, for a mail that failed to send and never
+    // reached the service, restores its send status. Every maker calls it
+    // once, right after construction, with the same row.
     void InitWithMail(const std::shared_ptr<Mail>& mail);
 
     int64_t rid() override;
@@ -173,10 +174,14 @@ public:
 private:
     std::shared_ptr<Account> account() const;
     std::shared_ptr<zorvel_gen::MailDraft> composeDraft(int32_t referType, bool withBody, bool withAttachments);
+    std::shared_ptr<Attachments> attachmentList(bool inlineRows);
+    std::shared_ptr<Recipients> recipientList(int32_t position);
 
     std::list<std::shared_ptr<zorvel_gen::BodyCallback>> pendingCallbacks_;
     std::list<std::shared_ptr<zorvel_gen::BaseErrorCallback>> pendingFailbacks_;
     const std::shared_ptr<User> user_;
+    const std::shared_ptr<Mail> madeFrom_;
+    std::shared_ptr<Mail> filledFrom_;
     std::shared_ptr<Attachments> attachments_;
     std::shared_ptr<Attachments> resources_;
     std::shared_ptr<Recipients> to_;

@@ -118,6 +118,35 @@ TEST_F(MailItemTest, GettersReadTheRow) {
              EXPECT_EQ(i.mail_from()->name(), "");
              EXPECT_EQ(i.mail_from(), i.mail_from());
          }},
+        {"recipients, sender and attachments",
+         [](wan::MutableMail& m) {
+             std::vector<std::shared_ptr<wan::Attendee>> to;
+             for (const char* address : {"a@example.com", "b@example.com"}) {
+                 auto a = std::make_shared<wan::MutableAttendee>();
+                 a->setEmail(address);
+                 to.push_back(a);
+             }
+             m.setToRecipients(to);
+             auto sender = std::make_shared<wan::MutableAttendee>();
+             sender->setEmail("boss@example.com");
+             sender->setName("Boss");
+             m.setSender(sender);
+             auto file = std::make_shared<wan::MutableAttachment>();
+             file->setAttachmentID("att-1");
+             m.setAttachList({file});
+         },
+         [](wan::MailItem& i) {
+             ASSERT_EQ(i.to_recipients()->count(), 2);
+             EXPECT_EQ(i.to_recipients()->item(1)->email(), "b@example.com");
+             EXPECT_EQ(i.to_recipients(), i.to_recipients());
+             EXPECT_EQ(i.cc_recipients()->count(), 0);
+             EXPECT_EQ(i.sender()->email(), "boss@example.com");
+             EXPECT_EQ(i.sender()->name(), "Boss");
+             EXPECT_EQ(i.from()->email(), "");
+             ASSERT_EQ(i.attachments()->count(), 1);
+             EXPECT_EQ(i.attachments()->item(0)->attachmentId(), "att-1");
+             EXPECT_EQ(i.resources()->count(), 0);
+         }},
         {"texts and states",
          [](wan::MutableMail& m) {
              m.setItemID("1777");
