@@ -1,8 +1,10 @@
 // 1,000 stored mails (five recipients and two attachments each) made into
 // mail items the way a live mail list makes them (each row read through the
 // generated rows with the row cache off and handed to
-// `wan::MailItem::MailItemBuilder`, which builds the recipient lists, the
-// sender entries and both attachment lists), next to a raw prepared
+// `wan::MailItem::MailItemBuilder`; an item makes its recipient lists,
+// sender entries and attachment lists when first asked for, which a second
+// figure adds: every item's to list, sender and attachments), next to a raw
+// prepared
 // statement reading every column of the same rows, BLOB bytes included, in
 // the same run, and next to the generated rows read with the lists the
 // builder uses decoded (the rows' share of the builder's time). Five
@@ -96,7 +98,9 @@ std::shared_ptr<gem::Context> database() {
     return context;
 }
 
-void BM_MailItems1k_Builder(benchmark::State& state) {
+// `touch`: every item is also asked for its to list, sender and
+// attachments, as a list row showing them would.
+void buildItems(benchmark::State& state, bool touch) {
     auto context = database();
     // A list without a signed-in user in the process: the items' user-bound
     // caches (sending states, folders) are not reached while building.
@@ -108,7 +112,15 @@ void BM_MailItems1k_Builder(benchmark::State& state) {
             auto query = gem::SQLQuery::prepare(c, "SELECT * FROM Mail", false);
             std::vector<std::shared_ptr<acd::IACDKV>> items;
             items.reserve(kMails);
-            while (query->next()) items.push_back(builder.build(wan::Mail::objectFromQuery(query, 0, false), c));
+            size_t touched = 0;
+            while (query->next()) {
+                items.push_back(builder.build(wan::Mail::objectFromQuery(query, 0, false), c));
+                if (!touch) continue;
+                auto item = std::static_pointer_cast<wan::MailItem>(items.back());
+                touched += static_cast<size_t>(item->to_recipients()->count() + item->attachments()->count()) +
+                           item->sender()->email().size();
+            }
+            benchmark::DoNotOptimize(touched);
             benchmark::DoNotOptimize(items.data());
             state.SetIterationTime(secondsSince(start));
             if (items.size() != kMails) state.SkipWithError("rows missing");
@@ -118,7 +130,11 @@ void BM_MailItems1k_Builder(benchmark::State& state) {
         });
     }
 }
+void BM_MailItems1k_Builder(benchmark::State& state) { buildItems(state, false); }
 BENCHMARK(BM_MailItems1k_Builder)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.5)->UseManualTime();
+
+void BM_MailItems1k_BuilderShown(benchmark::State& state) { buildItems(state, true); }
+BENCHMARK(BM_MailItems1k_BuilderShown)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.5)->UseManualTime();
 
 // The same rows read through the generated rows with every list the builder
 // reads decoded, but no item made: what of the builder's time is the rows'.
@@ -223,11 +239,17 @@ int main(int argc, char** argv) {
     const double built = reporter.median("BM_MailItems1k_Builder");
     const double raw = reporter.median("BM_MailItems1k_RawRead");
     const double decoded = reporter.median("BM_MailItems1k_DecodedRows");
+    const double shown = reporter.median("BM_MailItems1k_BuilderShown");
     if (built > 0 && raw > 0) {
         std::printf("\nmedian of %d: mail items through the builder %.3f ms, raw read %.3f ms, decoded rows %.3f ms\n",
                     kRepetitions, built, raw, decoded);
         std::printf("mail items through the builder / raw read (real time, medians): %.3f (goal: at most 3)\n",
                     built / raw);
+        if (shown > 0) {
+            std::printf("mail items with their to lists, senders and attachments / raw read (real time, medians): "
+                        "%.3f (%.3f ms)\n",
+                        shown / raw, shown);
+        }
         if (decoded > 0) {
             std::printf("mail items through the builder / decoded rows (real time, medians): %.3f\n", built / decoded);
         }
