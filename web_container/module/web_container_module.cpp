@@ -14,6 +14,7 @@
 #include "driver/util/log_line.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/user/user.h"
+#include "web_container/util/address_registry.h"
 
 namespace wan {
 
@@ -38,17 +39,6 @@ void logCost(const WebContainerModule::RequestEntity& entity) {
 void logFailure(const WebContainerModule::RequestEntity& entity, const ErrorPtr& error) {
     LogWarning(LogSafeText(entity.module), LogSafeText(entity.method), "", "cost %dms error: %s (%d)",
                elapsedMs(entity), LogSafeText(error->error_msg()).c_str(), static_cast<int>(error->error_code()));
-}
-
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<WebContainerModule>> modules;
-};
-
-Registry& registry() {
-    // Never destroyed: modules live until the process ends.
-    static Registry* instance = new Registry();
-    return *instance;
 }
 
 }  // namespace
@@ -170,11 +160,8 @@ namespace zorvel_gen {
 std::shared_ptr<WebContainerModule> WebContainerModule::webContainerModule(
     const std::shared_ptr<wan::Account>& account) {
     if (!account) return nullptr;
-    auto& r = wan::registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto& module = r.modules[account->email()];
-    if (!module) module = wan::WebContainerModule::Create(account);
-    return module;
+    return wan::AddressRegistry<wan::WebContainerModule>::shared().GetOrMake(
+        account->email(), [&] { return wan::WebContainerModule::Create(account); });
 }
 
 std::shared_ptr<WebContainerModule> WebContainerModule::webContainerModuleForUser(

@@ -97,6 +97,9 @@ private:
     AjaxAnswer answerFunction(const RequestEntityPtr& entity,
                               const std::shared_ptr<zorvel_gen::AjaxCallback>& callback);
     void RegisterNotification();
+    // Listeners change only on "main", in the order asked.
+    void changeListenerOnMain(const std::shared_ptr<zorvel_gen::WebModuleNotificationListener>& listener,
+                              bool add);
 
     // Declared in this order: the table is made from the account.
     const std::shared_ptr<Account> account_;

@@ -140,24 +140,27 @@ void WebContainerModule::HandleNotification(const std::shared_ptr<Notification>&
 
 void WebContainerModule::AddNotificationListener(
     const std::shared_ptr<zorvel_gen::WebModuleNotificationListener>& listener) {
-    if (!listener) return;
-    std::weak_ptr<WebContainerModule> weak = weak_from_this();
-    postToMain([weak, listener] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::lock_guard<std::mutex> lock(self->listenersMutex_);
-        self->listeners_.insert(listener);
-    });
+    changeListenerOnMain(listener, true);
 }
 
 void WebContainerModule::RemoveNotificationListener(
     const std::shared_ptr<zorvel_gen::WebModuleNotificationListener>& listener) {
+    changeListenerOnMain(listener, false);
+}
+
+void WebContainerModule::changeListenerOnMain(
+    const std::shared_ptr<zorvel_gen::WebModuleNotificationListener>& listener, bool add) {
+    if (!listener) return;
     std::weak_ptr<WebContainerModule> weak = weak_from_this();
-    postToMain([weak, listener] {
+    postToMain([weak, listener, add] {
         auto self = weak.lock();
         if (!self) return;
         std::lock_guard<std::mutex> lock(self->listenersMutex_);
-        self->listeners_.erase(listener);
+        if (add) {
+            self->listeners_.insert(listener);
+        } else {
+            self->listeners_.erase(listener);
+        }
     });
 }
 

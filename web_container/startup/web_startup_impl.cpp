@@ -1,8 +1,5 @@
 #include "web_container/startup/web_startup_impl.h"
 
-#include <mutex>
-#include <unordered_map>
-
 #include "account.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -10,6 +7,7 @@
 #include "web_container/cache/company_contact_query_impl.h"
 #include "web_container/cache/nav_data_query_impl.h"
 #include "web_container/handler/common_ajax_util.h"
+#include "web_container/util/address_registry.h"
 
 namespace wan {
 
@@ -21,17 +19,6 @@ std::string storageOwnerOf(const std::string& email) {
     return user && user->account() ? user->account()->masterAccount() : std::string();
 }
 
-struct Registry {
-    std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<WebStartupImpl>> objects;
-};
-
-Registry& registry() {
-    // Never destroyed: the objects live until the process ends.
-    static Registry* instance = new Registry();
-    return *instance;
-}
-
 }  // namespace
 
 WebStartupImpl::WebStartupImpl(const std::string& email)
@@ -40,11 +27,8 @@ WebStartupImpl::WebStartupImpl(const std::string& email)
       navDataQuery_(std::make_shared<NavDataQueryImpl>(storageOwnerOf(email), email)) {}
 
 std::shared_ptr<WebStartupImpl> WebStartupImpl::ForEmail(const std::string& email) {
-    auto& r = registry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto& object = r.objects[email];
-    if (!object) object = std::make_shared<WebStartupImpl>(email);
-    return object;
+    return AddressRegistry<WebStartupImpl>::shared().GetOrMake(email,
+                                                               [&] { return std::make_shared<WebStartupImpl>(email); });
 }
 
 void WebStartupImpl::Warmup() {

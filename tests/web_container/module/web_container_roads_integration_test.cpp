@@ -169,6 +169,18 @@ TEST_F(WebContainerRoads, FallbackSendsOnlyOpenApiPathsSignedWithTheParameters) 
     EXPECT_EQ(w.ajax("m", "quenrak/openapi/x/busy.txt", json::object())->texts(),
               std::vector<std::string>{"try later"});
 
+    w.service().script("webmail", "quenrak/openapi/x/down.txt", faults::status(500));
+    auto down = w.ajax("m", "quenrak/openapi/x/down.txt", json::object());
+    EXPECT_EQ(down->count(), 1u);
+    EXPECT_NE(webmodule::firstText(down).rfind("{", 0), 0u) << "the failure's message, not a body";
+
+    // A request without an account goes out in the module's.
+    auto anonymous = std::make_shared<RecordingPage>();
+    w.web->ajaxRequest(nullptr, "note", "getNoteList", "{}", anonymous);
+    EXPECT_TRUE(webmodule::runMainUntil([&] { return anonymous->count() == 1; }));
+    EXPECT_EQ(w.webmailRequests().back().path, "getNoteList");
+    EXPECT_EQ(w.webmailRequests().back().param("accessToken"), mailworld::kToken);
+
     // Parameter text that is not JSON sends no parameters.
     w.ajaxText("m", "quenrak/openapi/x/text.txt", "not json");
     EXPECT_FALSE(w.webmailRequests().back().param("a").has_value());

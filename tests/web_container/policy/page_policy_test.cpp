@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "driver/rpc/rpc_config.h"
 #include "web_container/policy/page_policy.h"
 
 namespace {
@@ -69,6 +70,22 @@ TEST(PagePolicy, EachCallIsCheckedAgainstTheGrantOfItsObject) {
     EXPECT_FALSE(policy().MayCall(PageView::ServicePage, contacts, wan::kGrantNothing));
     // After navigating elsewhere the same view loses its object.
     EXPECT_FALSE(policy().MayCall(PageView::ServicePage, "https://evil.test/", wan::kGrantWebContainerModule));
+}
+
+TEST(PagePolicy, OriginsComeFromTheAccountsWebmailHelpAndSsoBases) {
+    auto config = std::make_shared<wan::RPCConfig>(
+        wan::RPCStringMap{{"webmail", "https://w.example.com/webmail/"},
+                          {"help", "https://h.example.com/"},
+                          {"sso", "https://s.example.com/"},
+                          {"api", "https://api.example.com/"}},
+        wan::RPCStringMap{});
+    const auto policy = wan::PagePolicy::ForConfig(config, "quenrak");
+    for (const char* url : {"https://w.example.com/contacts", "https://h.example.com/", "https://s.example.com/x"}) {
+        EXPECT_EQ(policy.GrantFor(PageView::ServicePage, url), wan::kGrantWebContainerModule) << url;
+    }
+    EXPECT_EQ(policy.GrantFor(PageView::ServicePage, "https://api.example.com/"), wan::kGrantNothing);
+    EXPECT_EQ(wan::PagePolicy::ForConfig(nullptr, "quenrak").GrantFor(PageView::ServicePage, "https://w.example.com/"),
+              wan::kGrantNothing);
 }
 
 }  // namespace
