@@ -117,8 +117,8 @@ void BM_MailNavData_ReadAndText(benchmark::State& state) {
     state.counters["bytes_per_answer"] = static_cast<double>(bytes) / (kRequests * state.iterations());
 }
 
-BENCHMARK(BM_MailNavData_Module)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_MailNavData_ReadAndText)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_MailNavData_Module)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_MailNavData_ReadAndText)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

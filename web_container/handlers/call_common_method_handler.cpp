@@ -9,10 +9,7 @@
 #include "web_container/handlers/worker_answer.h"
 #include "web_container/handler/common_ajax_util.h"
 #include "web_container/cache/nav_data_query_impl.h"
-#if __has_include("web_container/startup/web_startup_impl.h")
 #include "web_container/startup/web_startup_impl.h"
-#define WAN_HAS_WEB_STARTUP 1
-#endif
 
 namespace wan {
 
@@ -62,10 +59,8 @@ void CallCommonMethodHandler::InterpectAjax(const std::string&, const json11::Js
     LogInfo(kModule, "InterpectAjax", "", "call common method: owner = %s, func = %s, type = %s",
             LogSafeText(owner).c_str(), LogSafeText(func).c_str(), LogSafeText(type).c_str());
 
-#ifdef WAN_HAS_WEB_STARTUP
-    auto startup = std::dynamic_pointer_cast<WebStartupImpl>(zorvel_gen::WebStartup::GetStartupInstance(account()->email()));
-    if (startup) {
-        if (auto cache = startup->navDataQuery()) {
+    if (auto startup = WebStartupImpl::ForEmail(account()->email())) {
+        if (const auto& cache = startup->navDataQuery()) {
             const json11::Json& cached = cache->Query(type, func);
             if (cached.is_object()) {
                 LogInfo(kModule, "InterpectAjax", "", "hit nav data query cache data");
@@ -74,7 +69,6 @@ void CallCommonMethodHandler::InterpectAjax(const std::string&, const json11::Js
             }
         }
     }
-#endif
     // The storage type only keys the cache; the function picks the list.
     if (func == kCalendarListFolder) {
         ListCalendarFolder(std::move(answer));
