@@ -38,4 +38,8 @@ private:
     std::unordered_map<std::string, std::vector<Entry>> listeners_;
 };
 
+// The name the mail kit's view objects give the registry they share with
+// their bodies and attachment lists.
+using EventHandler = ListenerRegistry;
+
 }  // namespace wan

@@ -45,18 +45,18 @@ public:
     explicit SimpleBody(std::string body) : body_(std::move(body)) {}
 
     std::string body() override { return body_; }
-    void setBody(const std::string& body) override { body_ = body; }
-    void setContentFit(bool) override {}
-    bool isContentFit() override { return true; }
+    void set_body(const std::string& body) override { body_ = body; }
+    void set_content_fit(bool) override {}
+    bool is_content_fit() override { return true; }
     std::string quoted() override { return {}; }
-    std::string quotedHeader() override { return {}; }
-    bool isQuotedLoading() override { return false; }
-    bool isFullBody() override { return true; }
-    void setIsFullBody(bool) override {}
-    bool isHtml() override { return true; }
-    void setIsHtml(bool) override {}
+    std::string quoted_header() override { return {}; }
+    bool is_quoted_loading() override { return false; }
+    bool is_full_body() override { return true; }
+    void set_is_full_body(bool) override {}
+    bool is_html() override { return true; }
+    void set_is_html(bool) override {}
     std::string signature() override { return {}; }
-    void AddEventListener(const std::shared_ptr<zorvel_gen::BodyEventListener>&) override {}
+    void AddEventListener(const std::string&, const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
 
 private:
     std::string body_;

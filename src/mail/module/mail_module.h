@@ -260,7 +260,7 @@ public:
     std::shared_ptr<zorvel_gen::ICancel> resendMail(const std::shared_ptr<Mail>& mail,
                                                     const std::shared_ptr<Account>& account, MailSuccess success,
                                                     MailFailure failure,
-                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+                                                    const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) override;
     // Not supported (a send is cancelled through its handle): fails with 300.
     void cancelMailSend(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
                         MailSuccess success, MailFailure failure);
@@ -447,7 +447,7 @@ public:
     // Through the account's sync agent; without one (or without a mail) it
     // fails with 300.
     void loadMailDetail(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
-                        std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
+                        std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure) override;
     // The service's mail count, through a task on "mail_task_queue"; the
     // callback runs on the thread that completed the request.
     void loadMailCounts(const std::shared_ptr<Account>& account,
@@ -463,10 +463,10 @@ public:
                         std::function<void()> success, MailFailure failure);
     // The read ratio of the recipients, after their rows are stored.
     void refreshMailReceiverList(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
-                                 std::function<void(double)> success, MailFailure failure);
+                                 std::function<void(double)> success, MailFailure failure) override;
     void refreshMailListReceiverStatus(const std::string& mailList, const std::shared_ptr<Mail>& mail,
                                        const std::shared_ptr<Account>& account, std::function<void()> success,
-                                       MailFailure failure);
+                                       MailFailure failure) override;
 
     // ---- safebox (mail_module_safebox.cpp)
     // The compose backups as mails of the local outbox, each with a new
@@ -551,7 +551,7 @@ public:
                                 std::function<void(bool)> completion);
     // The stored body (null without one, or without a database), on "main".
     void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
-                       std::function<void(const std::shared_ptr<MailBody>&)> callback);
+                       std::function<void(const std::shared_ptr<MailBody>&)> callback) override;
 
     // ---- black and white lists (mail_module_lists_antispam.cpp)
     // `blackList` false: the white list. Pages are at most the configured

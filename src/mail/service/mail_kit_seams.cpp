@@ -26,6 +26,49 @@ std::shared_ptr<MailModuleApi> MailModuleApi::GetInstance() {
     return root ? std::dynamic_pointer_cast<MailModuleApi>(root->Get(kRootSlotMailModule)) : nullptr;
 }
 
+namespace {
+
+ErrorPtr missingLayer(const char* what) { return std::make_shared<Error>(kMissingLayerCode, what, false); }
+
+}  // namespace
+
+void MailModuleApi::loadLocalBody(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
+                                  std::function<void(const std::shared_ptr<MailBody>&)> callback) {
+    if (callback) callback(nullptr);
+}
+
+void MailModuleApi::loadMailDetail(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
+                                   std::function<void(const std::shared_ptr<Mail>&)>, MailFailure failure) {
+    if (failure) failure(missingLayer("mail detail not available"));
+}
+
+void MailModuleApi::refreshMailReceiverList(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
+                                            std::function<void(double)>, MailFailure failure) {
+    if (failure) failure(missingLayer("receiver list not available"));
+}
+
+void MailModuleApi::refreshMailListReceiverStatus(const std::string&, const std::shared_ptr<Mail>&,
+                                                  const std::shared_ptr<Account>&, std::function<void()>,
+                                                  MailFailure failure) {
+    if (failure) failure(missingLayer("receiver status not available"));
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModuleApi::resendMail(const std::shared_ptr<Mail>&,
+                                                               const std::shared_ptr<Account>&, MailSuccess,
+                                                               MailFailure failure,
+                                                               const std::shared_ptr<zorvel_gen::ProgressCallback>&) {
+    if (failure) failure(missingLayer("resend not available"));
+    return nullptr;
+}
+
+void MailModuleApi::reportMailAsSpam(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&) {}
+
+void MailModuleApi::scanAttachment(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
+                                   std::function<void(const std::vector<std::shared_ptr<Attachment>>&)>,
+                                   MailFailure failure) {
+    if (failure) failure(missingLayer("attachment scan not available"));
+}
+
 std::shared_ptr<MailRevokeTaskCache> MailRevokeTaskCache::GetInstance(const std::shared_ptr<User>& user) {
     if (!user || !user->pool()) return nullptr;
     return std::dynamic_pointer_cast<MailRevokeTaskCache>(user->pool()->Get(kUserSlotMailRevokeTaskCache));

@@ -27,11 +27,14 @@
 #include <vector>
 
 #include "account.h"
+#include "attachment.h"
 #include "attendee.h"
+#include "driver/zorvel_gen/callbacks.h"
 #include "driver/error/error.h"
 #include "driver/zorvel_gen/i_cancel.h"
 #include "folder.h"
 #include "mail.h"
+#include "mail_body.h"
 #include "session.h"
 #include "src/calendar_min/invitation/invitation_response_center.h"
 #include "src/mail/zorvel_gen/mail_items.h"
@@ -41,6 +44,7 @@
 namespace wan {
 
 class BizBaseTask;
+class Body;
 class EmlConvertServiceFactory;
 class ILoginObserver;
 class IFolderListener;
@@ -123,6 +127,30 @@ public:
         const std::shared_ptr<Account>& account, const std::string& attachmentName, const std::string& attachmentId,
         const std::string& mailId, std::function<void(const std::shared_ptr<Mail>&)> success,
         MailFailure failure) = 0;
+
+    // ---- reading and acting on one mail (the mail item). A module that
+    // does not offer one of these answers as documented here.
+    // The stored body, or null (null without the layer), on "main".
+    virtual void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                               std::function<void(const std::shared_ptr<MailBody>&)> callback);
+    // The mail's detail stored; fails with `kMissingLayerCode` without the
+    // layer.
+    virtual void loadMailDetail(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                                std::function<void(const std::shared_ptr<Mail>&)> success, MailFailure failure);
+    virtual void refreshMailReceiverList(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                                         std::function<void(double)> success, MailFailure failure);
+    virtual void refreshMailListReceiverStatus(const std::string& mailList, const std::shared_ptr<Mail>& mail,
+                                               const std::shared_ptr<Account>& account, std::function<void()> success,
+                                               MailFailure failure);
+    virtual std::shared_ptr<zorvel_gen::ICancel> resendMail(
+        const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account, MailSuccess success,
+        MailFailure failure, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress);
+    // Nothing is answered; without the layer nothing happens.
+    virtual void reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account);
+    // The mail's attachment rows with their scan codes.
+    virtual void scanAttachment(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+                                std::function<void(const std::vector<std::shared_ptr<Attachment>>&)> result,
+                                MailFailure failure);
 };
 
 // The global mail service: consumes the process's "mail" increments and
@@ -189,6 +217,15 @@ struct MailKitSeams {
     FinderMaker finder;
     TreeMaker directoryTree;
     AttachmentsReader attachments;
+
+    // The compose kit's set-up of a draft over a mail item's row: referType
+    // 1 reply, 2 reply to all, 3 forward (taking the attachments along when
+    // asked), 4 a copy, each with the item's body (possibly still loading);
+    // 0 edits an unsent mail again (no body). Null: no draft can be made.
+    using ComposeDraftMaker = std::function<std::shared_ptr<zorvel_gen::MailDraft>(
+        const std::shared_ptr<User>&, int32_t referType, const std::shared_ptr<Mail>& mail,
+        const std::shared_ptr<Body>& body, bool withAttachments)>;
+    ComposeDraftMaker composeDraft;
 
     // A copy of the current makers.
     static MailKitSeams Get();

@@ -93,14 +93,14 @@ std::shared_ptr<zorvel_gen::ConversationModel> MailService::GetMailConversationS
     auto item = folderItemOf(folder);
     const int64_t rid = item ? item->folderRid() : 0;
     auto maker = std::make_shared<SessionInFolderSQLMaker>("Session", kConversationCondition, kSortByDate, rid);
-    return makeModel<Conversation, Session>(std::make_shared<Conversation::ConversationBuilder>(user_, rid),
+    return makeModel<Conversation, Session>(std::make_shared<Conversation::ConversationBuilder>(user_),
                                             kConversationCondition, kSortByDate, windowSize, nullptr, maker);
 }
 
 std::shared_ptr<zorvel_gen::ConversationModel> MailService::GetMailConversationSQLModelWithTag(
     const std::shared_ptr<zorvel_gen::TagItem>& tag, int32_t windowSize) {
     auto maker = std::make_shared<MailTagSQLMaker>("Session", kConversationCondition, kSortByDate, tagIdOf(tag));
-    return makeModel<Conversation, Session>(std::make_shared<Conversation::ConversationBuilder>(user_, 0), "",
+    return makeModel<Conversation, Session>(std::make_shared<Conversation::ConversationBuilder>(user_), "",
                                             kSortByDate, windowSize, nullptr, maker);
 }
 
@@ -177,7 +177,7 @@ std::string MailService::excludedFolderList() const {
 std::shared_ptr<zorvel_gen::MailItemModel> MailService::GetMailSQLModelWithConversation(
     const std::shared_ptr<zorvel_gen::Conversation>& conversation, int32_t windowSize) {
     fillExcludedFolderRids();
-    const std::string id = conversation ? conversation->conversationId() : std::string();
+    const std::string id = conversation ? conversation->conversation_id() : std::string();
     return makeModel<MailItem, Mail>(std::make_shared<MailItem::MailItemBuilder>(user_),
                                      "sessionID = ? and folderRid not in " + excludedFolderList(), kSortByDate,
                                      windowSize, [id](const std::shared_ptr<gem::SQLQuery>& q) { q->bind(id); },

@@ -27,7 +27,7 @@ std::shared_ptr<zorvel_gen::ICancel> orEmptyHandle(std::shared_ptr<zorvel_gen::I
 std::shared_ptr<zorvel_gen::RecipientModel> MailService::CreateRecipientSQLModelWithMail(
     const std::shared_ptr<zorvel_gen::MailItem>& mail, const std::shared_ptr<zorvel_gen::Recipient>& recipient) {
     auto bind = [mail, recipient](const std::shared_ptr<gem::SQLQuery>& query) {
-        std::string id = mail ? mail->itemId() : std::string();
+        std::string id = mail ? mail->item_id() : std::string();
         if (recipient) id += "-" + recipient->email();
         query->bind(id);
     };
@@ -68,7 +68,9 @@ std::shared_ptr<zorvel_gen::ICancel> MailService::QueryMailAttachmentsWhereAtten
         for (const auto& row : mails) {
             if (!row || !self) continue;
             const auto items = self->makeItem(row)->attachments();
-            all.insert(all.end(), items.begin(), items.end());
+            for (int32_t i = 0; items && i < items->count(); ++i) {
+                if (auto item = items->item(i)) all.push_back(item);
+            }
         }
         callback->call(all);
     });

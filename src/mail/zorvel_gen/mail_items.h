@@ -1,8 +1,8 @@
 // The generated interfaces of the mail kit's view objects as the mail
-// service hands them out: a mail, a conversation, a tag, and the callbacks
-// that carry them (an attachment is the mail-common kit's). Only the
-// operations the service and its batch changes use are declared here; the
-// view-object kits add theirs. Slot order is the order below.
+// service hands them out: a mail, a conversation, a tag, their tag lists,
+// and the callbacks that carry them (an attachment is the mail-common
+// kit's). The draft, finder and tree kits add their operations. Slot order
+// is the order below.
 //
 // Threads: a view object is used from the thread of the list or the call
 // that made it ("main" for the user interface); callbacks are called at
@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "driver/zorvel_gen/callbacks.h"
-#include "src/mail_common/zorvel_gen/attachment_item.h"
-#include "src/mail_common/zorvel_gen/folder_item.h"
-// What the draft and the directory tree hand out.
-#include "driver/zorvel_gen/model_source.h"
 #include "src/calendar_min/zorvel_gen/body.h"
+#include "src/calendar_min/zorvel_gen/calendar_event_item.h"
+#include "src/mail/zorvel_gen/mail_values.h"
 #include "src/mail_common/zorvel_gen/address_entry.h"
+#include "src/mail_common/zorvel_gen/attachment_item.h"
 #include "src/mail_common/zorvel_gen/attachments.h"
+#include "src/mail_common/zorvel_gen/folder_item.h"
+#include "driver/zorvel_gen/model_source.h"
 #include "src/mail_common/zorvel_gen/recipients.h"
 #include "src/skeleton/zorvel_gen/user.h"
 
@@ -30,30 +31,122 @@ namespace zorvel_gen {
 // The flag of a mail: none, the red flag (tag "1"), the complete flag ("2").
 enum class FlagType : int32_t { None = 0, Red = 1, Complete = 2 };
 
+class MailDraft;
+class TagItem;
+
+// The user tags of a mail or a conversation (the flag and importance values
+// are not among them).
+class Tags {
+public:
+    virtual ~Tags() = default;
+    virtual int32_t count() = 0;
+    // Null for an index outside 0 .. count - 1.
+    virtual std::shared_ptr<TagItem> item(int32_t index) = 0;
+};
+
+// The recall of a sent mail; the recall kit declares its operations.
+class RevokeExecutor {
+public:
+    virtual ~RevokeExecutor() = default;
+};
+
+class BodyCallback {
+public:
+    virtual ~BodyCallback() = default;
+    virtual void call(const std::shared_ptr<Body>& body) = 0;
+};
+
+class ScanResultCallback {
+public:
+    virtual ~ScanResultCallback() = default;
+    virtual void call(const std::shared_ptr<ScanResult>& result) = 0;
+};
+
 class MailItem {
 public:
     virtual ~MailItem() = default;
+    // The row id, the identity of the item in the lists.
     virtual int64_t rid() = 0;
-    virtual std::string itemId() = 0;
+
+    virtual std::shared_ptr<User> user() = 0;
+    virtual std::string entry_id() = 0;
+    virtual std::string item_id() = 0;
     virtual std::string subject() = 0;
-    virtual bool unread() = 0;
+    virtual std::string brief() = 0;
+    virtual int64_t send_date() = 0;
+    virtual bool is_replied() = 0;
+    virtual bool is_forwarded() = 0;
+    virtual bool is_important() = 0;
+    virtual void set_important(bool important) = 0;
     virtual FlagType flag() = 0;
     virtual void set_flag(FlagType flag) = 0;
+    virtual bool unread() = 0;
     virtual void set_unread(bool unread) = 0;
-    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual std::shared_ptr<Recipients> to_recipients() = 0;
+    virtual std::shared_ptr<Recipients> cc_recipients() = 0;
+    virtual std::shared_ptr<Recipients> bcc_recipients() = 0;
+    virtual std::shared_ptr<AddressEntry> sender() = 0;
+    virtual std::shared_ptr<AddressEntry> from() = 0;
+    virtual std::shared_ptr<AddressEntry> mail_from() = 0;
+    // Null while the folder is not in the user's folder cache.
+    virtual std::shared_ptr<FolderItem> folder() = 0;
+    virtual bool is_send_by_self() = 0;
+    virtual bool read_status_valid() = 0;
+    virtual std::shared_ptr<Attachments> attachments() = 0;
+    virtual std::shared_ptr<Attachments> resources() = 0;
+    // Null for a mail that is not being (or failed) sending.
+    virtual std::shared_ptr<MailSendStatus> send_status() = 0;
+    virtual std::shared_ptr<MailRecipientReadStatus> recipient_read_status() = 0;
+    virtual std::shared_ptr<Tags> tags() = 0;
+    virtual int32_t custom_tag_count() = 0;
+    // Null for a mail without an invitation.
+    virtual std::shared_ptr<CalendarEventItem> calendar_event() = 0;
+    virtual void Loadbody(const std::shared_ptr<BodyCallback>& callback,
+                          const std::shared_ptr<BaseErrorCallback>& failback) = 0;
+    virtual void ScanSafety(const std::shared_ptr<ScanResultCallback>& callback,
+                            const std::shared_ptr<BaseErrorCallback>& failback) = 0;
     virtual void Delete(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual std::shared_ptr<MailDraft> Copy() = 0;
+    virtual std::shared_ptr<MailDraft> Forward(bool withAttachments) = 0;
+    virtual std::shared_ptr<MailDraft> Reply() = 0;
+    virtual std::shared_ptr<MailDraft> ReplyAll() = 0;
+    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void ReportAsSpam() = 0;
+    virtual std::shared_ptr<MailDraft> ForwardAsEml() = 0;
+    virtual std::shared_ptr<MailDraft> ReEdit() = 0;
+    virtual void Resend() = 0;
+    virtual bool revokable() = 0;
+    virtual std::shared_ptr<RevokeExecutor> revoke_executor() = 0;
+    virtual void RefreshRecipientStatuses(const std::shared_ptr<Recipient>& recipient,
+                                          const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void AddEventListener(const std::string& name, const std::shared_ptr<BaseErrorCallback>& listener) = 0;
 };
 
 class Conversation {
 public:
     virtual ~Conversation() = default;
+    // The Session row id, the identity of the conversation in the lists.
     virtual int64_t rid() = 0;
-    virtual std::string conversationId() = 0;
+
+    virtual std::string entry_id() = 0;
+    virtual bool is_conversation() = 0;
+    virtual std::string conversation_id() = 0;
+    virtual std::string parent_conversation_id() = 0;
+    virtual std::string subject() = 0;
+    virtual std::string brief() = 0;
+    virtual std::shared_ptr<MailItem> first_mail() = 0;
+    virtual int64_t mail_count() = 0;
+    virtual bool is_replied() = 0;
+    virtual bool is_forwarded() = 0;
+    virtual bool unread() = 0;
+    virtual std::shared_ptr<Tags> tags() = 0;
+    virtual int32_t custom_tag_count() = 0;
+    virtual FlagType flag() = 0;
     virtual void set_flag(FlagType flag) = 0;
     virtual void MarkAsRead(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
     virtual void MarkAsUnRead(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
-    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
     virtual void Delete(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class TagItem {
@@ -63,8 +156,6 @@ public:
     virtual std::string tagId() = 0;
     virtual int64_t rid() = 0;
 };
-
-class Tags;
 
 // A draft being composed; the compose kit declares its operations.
 class MailDraft {

@@ -108,7 +108,7 @@ TEST(CalendarEventItem, TypeAllDayBodyAndTheAttendeeLists) {
     wan::CalendarEventItem item(userFor(kMe), event, std::make_shared<wan::MutableCalendar>(), {});
     EXPECT_TRUE(item.isAllDay());
     EXPECT_EQ(item.body()->body(), "abc");
-    EXPECT_TRUE(item.body()->isHtml());
+    EXPECT_TRUE(item.body()->is_html());
     EXPECT_EQ(item.body()->quoted(), "");
     EXPECT_EQ(item.body(), item.body());
     auto required = item.requiredAttendees();

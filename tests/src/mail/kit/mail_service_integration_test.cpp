@@ -183,7 +183,7 @@ TEST_F(MailServiceTest, DeleteOverTrashOutboxAndInboxIsThreeCallsAnsweredOnce) {
     world.exec("UPDATE Mail SET folderRID = " + std::to_string(trash) + " WHERE rid = " + std::to_string(items[0]->rid()));
     world.exec("UPDATE Mail SET folderRID = " + std::to_string(outbox) + " WHERE rid = " + std::to_string(items[1]->rid()));
     std::vector<std::shared_ptr<zorvel_gen::MailItem>> fresh;
-    for (const auto& item : items) fresh.push_back(std::make_shared<wan::MailItem>(user, world.mail(item->itemId())));
+    for (const auto& item : items) fresh.push_back(std::make_shared<wan::MailItem>(user, world.mail(item->item_id())));
 
     auto answers = std::make_shared<Answers>();
     service->DeleteMails(fresh, answers);
@@ -271,7 +271,7 @@ public:
 
 TEST_F(MailServiceTest, SearchesAnswerOnceAndEmptyOnFailure) {
     auto items = inboxItems(2);
-    module->betweenMails = {world.mail(items[1]->itemId()), world.mail(items[0]->itemId())};
+    module->betweenMails = {world.mail(items[1]->item_id()), world.mail(items[0]->item_id())};
     auto found = std::make_shared<ItemsAnswer>();
     service->QueryMailsWhereAttendeeIncludeEmail("a@example.com", found);
     ASSERT_TRUE(runMainUntil([&] { return !found->answers.empty(); }));

@@ -180,7 +180,7 @@ TEST_F(MailServiceReads, AMailIsFoundLocallyFirstAndElseAsksTheModuleOnce) {
     service->QueryMailWithId("i2", local);
     ASSERT_TRUE(runMainUntil([&] { return local->count() > 0; }));
     ASSERT_NE(local->items[0], nullptr);
-    EXPECT_EQ(local->items[0]->itemId(), "i2");
+    EXPECT_EQ(local->items[0]->item_id(), "i2");
     EXPECT_TRUE(module->calls().empty());
 
     auto remote = std::make_shared<ItemAnswer>();
