@@ -16,6 +16,7 @@
 #include "src/mail/draft/draft_callbacks.h"
 #include "src/mail/draft/localized_text.h"
 #include "src/mail/draft/mail_draft.h"
+#include "src/mail/item/mail_item.h"
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/root/address_entry.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -120,6 +121,7 @@ protected:
     std::shared_ptr<wan::Mail> fixtureMail() {
         auto mail = mailworld::serverMail("Plan", "evil@example.com", 1700000000000);
         mail["from"] = {{"address", "evil@example.com"}, {"alias", "<img src=x onerror=alert(1)>"}};
+        mail["bodyHTML"] = "<p>hello</p><script>alert(1)</script>";
         mail["to"] = json::array({{{"address", "mia@example.com"}, {"alias", "Mia"}},
                                   {{"address", "Mia@Example.com"}, {"alias", "Mia again"}},
                                   {{"address", "bob@example.com"}, {"alias", "Bob"}}});
@@ -188,6 +190,25 @@ TEST_F(MailDraftTest, ReplyAllToAHostileMailAddressesTheRightPeopleAndQuotesSafe
     settle();
     EXPECT_EQ(Addresses(reply->to_recipients()), Names{"first@example.com"});
     EXPECT_EQ(reply->cc_recipients()->count(), 0);
+}
+
+TEST_F(MailDraftTest, AMailItemsReplyAllQuotesTheBodyItLoadsFromTheService) {
+    auto saved = wan::MailKitSeams::Get();
+    wan::MailDraft::Install();
+    auto source = fixtureMail();
+    ASSERT_NE(source, nullptr);
+    auto item = std::make_shared<wan::MailItem>(user, source);
+    auto draft = std::dynamic_pointer_cast<wan::MailDraft>(item->ReplyAll());
+    wan::MailKitSeams::Set(saved);
+    ASSERT_NE(draft, nullptr);
+    auto body = std::dynamic_pointer_cast<wan::Body>(draft->body());
+    ASSERT_TRUE(runMainUntil([&] { return body->IsLoaded(); }));
+    settle();
+    EXPECT_EQ(body->quoted(), "<p>hello</p>");
+    EXPECT_EQ(draft->mail()->referHtmlMailBody(), "<p>hello</p>");
+    EXPECT_EQ(draft->composeType(), wan::KVMailReferTypeReplyAll);
+    EXPECT_EQ(Addresses(draft->to_recipients()),
+              (std::vector<std::string>{"first@example.com", "Mia@Example.com", "bob@example.com"}));
 }
 
 TEST_F(MailDraftTest, AQuoteStillLoadingArrivesLaterAndAFailedOneIsRelayed) {
