@@ -159,6 +159,8 @@ private:
     // check that failed (its event has been posted).
     std::string Validate(bool forSave);
     void SwitchSenderAccount();
+    // The common road of `Send` (forSave false) and `Save`.
+    void HandOver(bool forSave, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback);
     void SyncToMail();
     void Post(const std::string& event, int64_t code = 0, const std::string& message = std::string(),
               const std::string& extra = std::string());

@@ -163,28 +163,19 @@ void MailDraft::SyncToMail() {
 }
 
 void MailDraft::Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    const Answer answer{callback};
-    SwitchSenderAccount();
-    const std::string refused = Validate(false);
-    if (!refused.empty()) {
-        answer(kCheckFailedCode, refused, std::string());
-        return;
-    }
-    auto module = MailModule::GetInstance();
-    if (!module || !mail_) {
-        answer(kMissingLayerCode, kNoModule, std::string());
-        return;
-    }
-    finished_ = true;
-    SyncToMail();
-    module->sendMail(mail_, account(), false, answer.success(), answer.failure(), nullptr, true);
-    Post(kStartSendEvent);
+    HandOver(false, callback);
 }
 
 void MailDraft::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    HandOver(true, callback);
+}
+
+void MailDraft::HandOver(bool forSave, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     const Answer answer{callback};
+    // The move comes first: the checks then judge the draft as it stands in
+    // the account that sends it.
     SwitchSenderAccount();
-    const std::string refused = Validate(true);
+    const std::string refused = Validate(forSave);
     if (!refused.empty()) {
         answer(kCheckFailedCode, refused, std::string());
         return;
@@ -196,7 +187,12 @@ void MailDraft::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callb
     }
     finished_ = true;
     SyncToMail();
-    module->saveDraft(mail_, false, account(), false, answer.success(), answer.success(), answer.failure(), nullptr);
+    if (forSave) {
+        module->saveDraft(mail_, false, account(), false, answer.success(), answer.success(), answer.failure(),
+                          nullptr);
+    } else {
+        module->sendMail(mail_, account(), false, answer.success(), answer.failure(), nullptr, true);
+    }
     Post(kStartSendEvent);
 }
 
