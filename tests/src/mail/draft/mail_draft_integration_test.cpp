@@ -11,6 +11,7 @@
 
 #include "account_profile.h"
 #include "attendee.h"
+#include "calendar.h"
 #include "calendar_event.h"
 #include "quenrak_test_paths.h"
 #include "src/mail/draft/draft_callbacks.h"
@@ -499,6 +500,28 @@ TEST_F(MailDraftTest, AStoredDraftReopensInPlaceAndACopyKeepsItsIds) {
     EXPECT_EQ(copy->composeType(), wan::KVMailReferTypeNew);
     EXPECT_EQ(std::dynamic_pointer_cast<wan::Body>(copy->body())->body(), "<p>copied</p>");
     EXPECT_EQ(Addresses(copy->to_recipients()), std::vector<std::string>{"bob@example.com"});
+}
+
+TEST_F(MailDraftTest, AForwardedInvitationQuotesTheEventAndCannotBeSavedAsADraft) {
+    auto calendar = std::make_shared<wan::MutableCalendar>();
+    calendar->setItemID("cal-1");
+    auto event = std::make_shared<wan::MutableCalendarEvent>();
+    event->setSubject("Review");
+    event->setBody("<p>agenda</p><iframe src=\"https://evil\"></iframe>");
+    event->setOrganizerName("Olga");
+    event->setOrganizerEmail("o@example.com");
+    auto draft = std::make_shared<wan::MailDraft>(user);
+    draft->SetupForwardEvent(calendar, event);
+    settle();
+    EXPECT_FALSE(draft->can_save_draft());
+    EXPECT_EQ(draft->composeType(), wan::KVMailReferTypeEventForward);
+    EXPECT_EQ(draft->subject(), "转发：Review");
+    EXPECT_EQ(draft->mail()->referItemID(), "cal-1");
+    EXPECT_EQ(draft->mail()->referType(), wan::KVMailReferTypeEventForward);
+    auto body = std::dynamic_pointer_cast<wan::Body>(draft->body());
+    EXPECT_EQ(body->quoted(), "<p>agenda</p>");
+    EXPECT_EQ(body->quoted_header(), wan::MailDraft::BuildEventQuoteHeader(event));
+    EXPECT_EQ(folderTypeOf(w.world.database, draft->mail()->rid()), "9");
 }
 
 TEST(MailDraftQuote, HeadersEscapeWhatTheyInsert) {
