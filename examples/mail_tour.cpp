@@ -18,9 +18,11 @@
 #include "gem/context.h"
 #include "mail.h"
 #include "platform/linux/main_loop.h"
+#include "src/mail/draft/mail_draft.h"
 #include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
+#include "src/mail/tree/mail_directory_tree.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/folder/folder_module.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -146,6 +148,8 @@ void Install() {
     zorvel_gen::MailService::Install();
     wan::MailModule::Install();
     wan::InstallInterimMailTasks();
+    wan::MailDraft::Install();
+    wan::MailDirectoryTreeImpl::Install();
 }
 
 int Run(const std::shared_ptr<wan::Account>& account, FILE* out) {

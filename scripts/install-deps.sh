@@ -19,6 +19,7 @@ PACKAGES="
   libssl-dev
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
+  libgumbo-dev
   python3 python3-jinja2 gettext tzdata unicode-data
   rapidjson-dev libsimdjson-dev
 "

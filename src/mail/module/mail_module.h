@@ -271,6 +271,10 @@ public:
     int32_t sendIndex() const { return sendIndex_; }
 
     // ---- composing
+    // The account's composing folder (local type 9), made on the connection
+    // when the account has none; null when it cannot be stored.
+    static std::shared_ptr<Folder> composingFolder(const std::shared_ptr<gem::Context>& db,
+                                                   const std::shared_ptr<gem::ReadWriteConnection>& c);
     // A new mail in the composing folder (made when missing) with an empty
     // full body; stored before it is returned. Waits for its write job.
     std::shared_ptr<MutableMail> createMail(const std::shared_ptr<Account>& account);

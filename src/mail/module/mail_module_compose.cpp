@@ -24,8 +24,10 @@ constexpr int32_t kComposingType = 9;
 constexpr const char* kComposingId = "localIDForMailInComposing";
 constexpr const char* kComposingName = "localNameForMailInComposing";
 
-std::shared_ptr<Folder> composingFolder(const std::shared_ptr<gem::Context>& db,
-                                        const std::shared_ptr<gem::ReadWriteConnection>& c) {
+}  // namespace
+
+std::shared_ptr<Folder> MailModule::composingFolder(const std::shared_ptr<gem::Context>& db,
+                                                    const std::shared_ptr<gem::ReadWriteConnection>& c) {
     if (auto folder = GetFolderWithType(c, kComposingType)) return folder;
     auto folder = std::make_shared<MutableFolder>(db);
     folder->setFolderID(kComposingId);
@@ -37,8 +39,6 @@ std::shared_ptr<Folder> composingFolder(const std::shared_ptr<gem::Context>& db,
     folder->setIsLocalFolder(true);
     return folder->insertObject(c) ? folder : nullptr;
 }
-
-}  // namespace
 
 std::shared_ptr<MutableMail> MailModule::createMail(const std::shared_ptr<Account>& account) {
     info("create mail called");

@@ -22,6 +22,7 @@
 #include "src/mail_common/zorvel_gen/attachment_item.h"
 #include "src/mail_common/zorvel_gen/attachments.h"
 #include "src/mail_common/zorvel_gen/folder_item.h"
+#include "driver/zorvel_gen/model_source.h"
 #include "src/mail_common/zorvel_gen/recipients.h"
 #include "src/skeleton/zorvel_gen/user.h"
 
@@ -160,6 +161,25 @@ public:
 class MailDraft {
 public:
     virtual ~MailDraft() = default;
+    virtual std::shared_ptr<User> user() = 0;
+    virtual std::string item_id() = 0;
+    virtual std::shared_ptr<Body> body() = 0;
+    virtual std::string subject() = 0;
+    virtual void set_subject(const std::string& subject) = 0;
+    virtual std::shared_ptr<Recipients> to_recipients() = 0;
+    virtual std::shared_ptr<Recipients> cc_recipients() = 0;
+    virtual std::shared_ptr<Recipients> bcc_recipients() = 0;
+    virtual std::shared_ptr<AddressEntry> sender() = 0;
+    virtual void set_sender(const std::shared_ptr<AddressEntry>& sender) = 0;
+    virtual bool is_dirty() = 0;
+    virtual std::shared_ptr<Attachments> attachments() = 0;
+    virtual std::shared_ptr<Attachments> resources() = 0;
+    virtual std::shared_ptr<Tags> tags() = 0;
+    virtual bool can_save_draft() = 0;
+    virtual void Send(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void Save(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void Delete() = 0;
+    virtual void AddEventListener(const std::string& event, const std::shared_ptr<BaseErrorCallback>& listener) = 0;
 };
 
 // A search over the account's mails; the search kit declares its operations.
@@ -168,11 +188,21 @@ public:
     virtual ~MailFinder() = default;
 };
 
+class MailDirectoryEntry;
+
 // The sidebar's tree of folders and tags; the tree kit declares its
 // operations.
 class MailDirectoryTree {
 public:
     virtual ~MailDirectoryTree() = default;
+    virtual void set_group_as_entry(bool groupAsEntry) = 0;
+    virtual std::vector<std::shared_ptr<MailDirectoryEntry>> entries() = 0;
+    virtual std::vector<int32_t> groups() = 0;
+    virtual int32_t group_value(int32_t section) = 0;
+    // Null when the section or the row is out of range.
+    virtual std::shared_ptr<MailDirectoryEntry> entry_at_index(int32_t section, int32_t row) = 0;
+    virtual void set_recursive_expand(bool recursive) = 0;
+    virtual void set_delegate(const std::shared_ptr<ModelSourceDelegate>& delegate) = 0;
 };
 
 class MailItemCallback {

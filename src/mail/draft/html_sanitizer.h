@@ -1,0 +1,27 @@
+// The one cleaner of mail HTML that the core applies before it places
+// someone else's markup where a script bridge lives (a quoted body in the
+// compose editor, a quote folded into a draft's own text), and the escape
+// for plain texts inserted into HTML (names, addresses, subjects).
+//
+// `SanitizeMailHtml` parses the text as an HTML document (gumbo) and writes
+// back only allow-listed elements with allow-listed attributes: no script,
+// no event handler, no "javascript:" (or other non-allow-listed) URL, no
+// iframe, object, embed, form or form control, no meta, link or base, and no
+// SVG or MathML content. Elements outside the list that are mere containers
+// are unwrapped (their children kept); the dangerous ones are dropped with
+// their content. The result is a fragment (the document's body and its
+// style sheets), never a whole document.
+//
+// Pure functions; any thread.
+#pragma once
+
+#include <string>
+
+namespace wan {
+
+std::string SanitizeMailHtml(const std::string& html);
+
+// `&`, `<`, `>`, `"` and `'` as character references.
+std::string EscapeHtmlText(const std::string& text);
+
+}  // namespace wan
