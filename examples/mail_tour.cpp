@@ -18,6 +18,7 @@
 #include "gem/context.h"
 #include "mail.h"
 #include "platform/linux/main_loop.h"
+#include "src/mail/global/mail_global_service.h"
 #include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
@@ -146,6 +147,7 @@ void Install() {
     zorvel_gen::MailService::Install();
     wan::MailModule::Install();
     wan::InstallInterimMailTasks();
+    wan::InstallMailGlobalService();
 }
 
 int Run(const std::shared_ptr<wan::Account>& account, FILE* out) {
