@@ -22,7 +22,7 @@
 #include "driver/error/error.h"
 #include "account.h"
 #include "mail.h"
-#include "src/mail/finder/throttle.h"
+#include "src/mail_common/root/address_entry_search.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 
 namespace wan {

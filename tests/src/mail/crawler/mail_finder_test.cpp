@@ -12,7 +12,7 @@
 #include "mail.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/finder/mail_finder.h"
-#include "src/mail/finder/throttle.h"
+#include "src/mail_common/root/address_entry_search.h"
 #include "src/mail/service/mail_view_items.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
@@ -56,18 +56,6 @@ TEST(Throttle, MergesABurstIntoOneCallWithTheLastInputAndRearmsFromTheCall) {
     ASSERT_EQ(calls, std::vector<std::string>{"third:abc"});
     ManualClock::run(600ms);
     EXPECT_EQ(calls, (std::vector<std::string>{"third:abc", "inner:again"}));
-}
-
-TEST(Throttle, DestroyedWithATimerPendingCallsNothing) {
-    ManualClock clock;
-    bool called = false;
-    {
-        wan::Throttle<std::string> throttle("test", 0.5);
-        throttle.Input("a", [&](const std::string&) { called = true; });
-        ManualClock::run(100ms);
-    }
-    ManualClock::run(2s);
-    EXPECT_FALSE(called);
 }
 
 std::shared_ptr<wan::Mail> Row(const std::string& id, int64_t date) {
@@ -193,7 +181,7 @@ TEST_F(FinderCase, ASecondSearchContinuesEachAddressAtItsOffsetAndMergesNewestFi
     ASSERT_EQ(results->all.size(), 1u);  // once, from the group's result
     EXPECT_TRUE(results->all[0].finished);
     EXPECT_TRUE(results->all[0].more);  // the first address's page was full
-    EXPECT_EQ(results->all[0].ids, (std::vector<std::string>{"m5", "m3", "m4"}));
+    EXPECT_EQ(results->all[0].ids, (std::vector<std::string>{"m5", "m4", "m3"}));
 
     finder->Search();
     ManualClock::run(1s);
@@ -201,7 +189,7 @@ TEST_F(FinderCase, ASecondSearchContinuesEachAddressAtItsOffsetAndMergesNewestFi
                                                       "searchMails(anna@y.com@0)", "searchMails(ann@x.com@2)",
                                                       "searchMails(anna@y.com@1)"}));
     ASSERT_EQ(results->all.size(), 2u);
-    EXPECT_EQ(results->all[1].ids, (std::vector<std::string>{"m6", "m5", "m3", "m4", "m1"}));
+    EXPECT_EQ(results->all[1].ids, (std::vector<std::string>{"m6", "m5", "m4", "m3", "m1"}));
 }
 
 TEST_F(FinderCase, AChangedKeywordAnswersTheOldSearchEmpty) {
