@@ -49,8 +49,15 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
 
 size_t ItemStore::put(const std::string& account, const std::string& folderId, const std::string& id, json item) {
     Log& log = folders_[account][folderId];
-    const auto now = current(log);
-    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == id; });
+    // The item is current when its last change is not a delete (as the
+    // replay of `current` has it), found without replaying the whole log:
+    // tests file thousands of mails.
+    bool exists = false;
+    for (auto change = log.changes.rbegin(); change != log.changes.rend(); ++change) {
+        if ((*change)["id"] != id) continue;
+        exists = (*change)["action"] != kDelete;
+        break;
+    }
     return append(log, id, exists ? kModify : kCreate, std::move(item));
 }
 

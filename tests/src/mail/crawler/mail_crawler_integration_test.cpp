@@ -17,6 +17,7 @@
 #include "src/mail/crawler/crawl_executor.h"
 #include "src/mail/crawler/mail_crawler.h"
 #include "src/mail/service/sdk_config_data.h"
+#include "driver/rpc/rpc_client_factory.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -25,6 +26,9 @@ namespace {
 using namespace std::chrono_literals;
 using mailworld::json;
 using quenrak::test::runMainUntil;
+
+constexpr const char* kOther = "noa@example.com";
+constexpr const char* kOtherToken = "token-noa@example.com";
 
 struct CrawlSettings {
     CrawlSettings() {
@@ -78,22 +82,41 @@ protected:
     // the earlier they are filed, and makes the local folder hold the
     // newest of them as its sync point: everything else waits to be paged
     // in as older mail.
-    std::vector<std::string> seedOlder(const std::string& folderId, int count) {
+    std::vector<std::string> seedOlder(const std::string& folderId, int count, const std::string& email = mailworld::kEmail,
+                                       std::shared_ptr<gem::Context> db = nullptr) {
+        if (!db) db = w.world.database;
         std::vector<std::string> ids;
         const int64_t newestMs = (wan::NowSeconds() - 86400) * 1000;
-        for (int i = 0; i < count; ++i) {
-            auto mail = mailworld::serverMail(folderId + "-" + std::to_string(i), "a@example.com",
-                                              newestMs - int64_t(count - i) * 60000);
-            ids.push_back(w.world.file(folderId, mail));
-        }
-        const std::string key = w.world.state([&](quenrak::testservice::StateData& d) {
-            return d.items.currentKey(mailworld::kEmail, folderId);
+        w.world.state([&](quenrak::testservice::StateData& d) {
+            for (int i = 0; i < count; ++i) {
+                auto mail = mailworld::serverMail(folderId + "-" + std::to_string(i), "a@example.com",
+                                                  newestMs - int64_t(count - i) * 60000);
+                ids.push_back(d.mailbox.file(d.items, email, folderId, mail, ""));
+            }
         });
-        w.world.exec("UPDATE Folder SET syncKey = '" + key + "', oldestItemID = '" + ids.back() +
-                     "', hasMore = 1 WHERE folderID = '" + folderId + "'");
+        const std::string key = w.world.state(
+            [&](quenrak::testservice::StateData& d) { return d.items.currentKey(email, folderId); });
+        mailworld::MailWorld::Exec(db, "UPDATE Folder SET syncKey = '" + key + "', oldestItemID = '" + ids.back() +
+                                           "', hasMore = 1 WHERE folderID = '" + folderId + "'");
         return ids;
     }
-    int64_t localMails() { return std::stoll(w.world.value("SELECT COUNT(*) FROM Mail")); }
+    // A second signed-in account with the same folders, here and on the
+    // service.
+    void addSecondAccount() {
+        other = w.world.world.module->SignIn(kOther);
+        otherDb = wan::SDKContext::sharedInstance()->GetContext(kOther);
+        w.world.world.service.addAccount(kOther, kOtherToken);
+        wan::RPCClientFactory::sharedInstance()->get_client(kOther)->setToken(kOtherToken);
+        mailworld::MailWorld::PrepareMailbox(otherDb, other);
+        otherDb->setName(kOther);
+        w.world.state([](quenrak::testservice::StateData& d) {
+            for (const auto& folder : mailworld::kFolders) d.items.addFolder(kOther, folder.folderId);
+            d.mailbox.setSendFolders(kOther, "3", "2");
+        });
+    }
+    int64_t localMails(const std::shared_ptr<gem::Context>& db) {
+        return std::stoll(mailworld::MailWorld::ValueOf(db, "SELECT COUNT(*) FROM Mail"));
+    }
     int64_t localMails(const std::string& folderId) {
         return std::stoll(w.world.value("SELECT COUNT(*) FROM Mail WHERE folderRID = (SELECT rid FROM Folder WHERE "
                                         "folderID = '" + folderId + "')"));
@@ -108,10 +131,21 @@ protected:
         return n;
     }
     // Runs until the crawler leaves its pass (resting or idle).
-    bool passEnds() { return runMainUntil([&] { return crawler->state() != wan::MailCrawler::kCrawling; }, 60s); }
+    bool passEnds() { return runMainUntil([&] { return crawler->state() != wan::MailCrawler::kCrawling; }, 120s); }
+    // Runs until the fired rest timer has reached the crawler's thread.
+    bool restEnds() { return runMainUntil([&] { return crawler->state() != wan::MailCrawler::kResting; }, 30s); }
+    size_t stalledSyncs() {
+        size_t n = 0;
+        for (const auto& request : w.world.world.service.requests()) {
+            if (request.path == "v1/items/sync" && request.stalled) ++n;
+        }
+        return n;
+    }
 
     CrawlSettings settings;
     moduleworld::ModuleWorld w;
+    std::shared_ptr<wan::Account> other;
+    std::shared_ptr<gem::Context> otherDb;
     MainClock clock;
     std::shared_ptr<wan::MailCrawler> crawler;
 
@@ -125,26 +159,33 @@ protected:
 };
 
 TEST_F(Crawler, PagesOlderMailOfEveryFolderUntilTheLimitRestingBetweenPasses) {
-    for (const char* folder : {"1", "3", "5"}) seedOlder(folder, 1000);
+    addSecondAccount();
+    for (const char* folder : {"1", "3", "5"}) {
+        seedOlder(folder, 1000);
+        seedOlder(folder, 1000, kOther, otherDb);
+    }
     crawler = wan::MailCrawler::Create();
     crawler->startCrawl();
-    std::vector<int64_t> afterPass;
+    std::vector<std::pair<int64_t, int64_t>> afterPass;
     for (int pass = 0; pass < 8; ++pass) {
         ASSERT_TRUE(passEnds());
         if (crawler->state() == wan::MailCrawler::kIdle) break;
-        afterPass.push_back(localMails());
+        afterPass.emplace_back(localMails(w.world.database), localMails(otherDb));
         // Resting: nothing is loaded until the rest is over.
         MainClock::run(9s);
         EXPECT_EQ(crawler->state(), wan::MailCrawler::kResting);
-        EXPECT_EQ(localMails(), afterPass.back());
+        EXPECT_EQ(localMails(w.world.database), afterPass.back().first);
         MainClock::run(1s + 10ms);
+        ASSERT_TRUE(restEnds());
     }
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
-    // One page (the configured window, 100) per folder and pass.
-    EXPECT_EQ(afterPass, (std::vector<int64_t>{300, 600}));
+    // One page (the configured window, 100) per folder and pass, in both
+    // accounts, until each holds the limit.
+    using Counts = std::vector<std::pair<int64_t, int64_t>>;
+    EXPECT_EQ(afterPass, (Counts{{300, 300}, {600, 600}}));
     for (const char* folder : {"1", "3", "5"}) {
         EXPECT_EQ(localMails(folder), 200) << folder;
-        EXPECT_EQ(loadMores(folder), 2u) << folder;
+        EXPECT_EQ(loadMores(folder), 4u) << folder;  // both accounts' requests
     }
 }
 
@@ -156,6 +197,7 @@ TEST_F(Crawler, AFolderThatPagesWithoutEndLeavesThePassesUntilNewMailArrives) {
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(loadMores("1"), 1u);
     MainClock::run(10s + 10ms);
+    ASSERT_TRUE(restEnds());
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
     MainClock::run(60s);
@@ -190,12 +232,13 @@ TEST_F(Crawler, InterruptStartsNoFurtherLoadAndCrawlMailsResumes) {
     w.world.world.service.script("api", "v1/items/sync", quenrak::testservice::faults::stall());
     crawler = wan::MailCrawler::Create();
     crawler->startCrawl();
-    ASSERT_TRUE(w.world.world.service.waitForInFlight("api", "v1/items/sync", 1, 10s));
+    ASSERT_TRUE(runMainUntil([&] { return stalledSyncs() == 1; }, 30s));
     crawler->interrupt();
     w.world.world.service.releaseStalled();
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(w.requests("v1/items/sync").size(), 1u);
     MainClock::run(10s + 10ms);
+    ASSERT_TRUE(restEnds());
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
     EXPECT_EQ(crawler->contentFetcher()->state(), wan::MailContentFetcher::kPaused);
