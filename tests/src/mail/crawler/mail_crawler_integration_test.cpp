@@ -290,4 +290,21 @@ TEST_F(Crawler, NewMailsGetTheirBodiesByPriorityAndOnlyMailsWithoutABodyAskForDe
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE status <> 3"), "0");
 }
 
+TEST_F(Crawler, AStalledDetailFailsItsJobAfterTheTimeoutAndFreesTheFetcher) {
+    wan::SetCrawlWaitTimeout(500ms);
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlBody(true);
+    config->setCrawlMailLimit(0);
+    const auto id = w.world.file("1", mailworld::serverMail("stalled", "a@example.com", (wan::NowSeconds() - 60) * 1000));
+    ASSERT_TRUE(w.world.sync("1").ok);
+    w.world.world.service.script("api", "v1/mail/detail", quenrak::testservice::faults::stall());
+    crawler = wan::MailCrawler::Create();
+    crawler->addCrawlerMailTask(w.world.account, {id});
+    ASSERT_TRUE(runMainUntil([&] { return w.world.value("SELECT status FROM CrawlerItemTask") == "2"; }, 30s));
+    ASSERT_TRUE(runMainUntil(
+        [&] { return crawler->contentFetcher()->state() == wan::MailContentFetcher::kIdle; }, 10s));
+    EXPECT_EQ(crawler->contentFetcher()->failureCount(), 1);
+    EXPECT_EQ(w.requests("v1/mail/detail").size(), 1u);
+}
+
 }  // namespace
