@@ -3,13 +3,16 @@
 // "main" while holding the poster weakly.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/thread/semaphore.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
 #include "account.h"
+#include "src/mail/crawler/crawl_executor.h"
 
 namespace gem {
 class Context;
@@ -29,6 +32,21 @@ void RunOnCrawlThread(const std::shared_ptr<zorvel_gen::PlatformThread>& thread,
 
 // "<ZorvelSDK> <MailCrawler> " followed by the message, at debug level.
 void CrawlerDebug(const std::string& message);
+
+// An answer awaited for at most `CrawlWaitTimeout()`: the answer and the
+// waiter's give-up each `claim` it, and only the first claim counts, so a
+// late answer after the give-up changes nothing. Any thread.
+class BoundedAnswer {
+public:
+    bool claim() { return !claimed_.exchange(true); }
+    void signal() { signal_.notify(); }
+    // Whether `signal` came within the bound.
+    bool wait() { return signal_.waitFor(CrawlWaitTimeout()); }
+
+private:
+    zorvel::Semaphore signal_;
+    std::atomic<bool> claimed_{false};
+};
 
 template <class T>
 std::function<void()> Weakly(const std::shared_ptr<T>& owner, std::function<void(T&)> work) {

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "ZorvelSDK-Depends/common/thread/semaphore.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "attachment.h"
 #include "crawler_item_task.h"
@@ -170,18 +169,14 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
     if (!picked.job) return false;
     const auto& job = picked.job;
 
-    struct Wait {
-        zorvel::Semaphore signal;
-        std::atomic<bool> answered{false};
-    };
-    auto wait = std::make_shared<Wait>();
+    auto wait = std::make_shared<BoundedAnswer>();
     std::weak_ptr<MailContentFetcher> weak = weak_from_this();
     std::weak_ptr<gem::Context> weakDatabase = database;
     auto completion = [weak, weakDatabase, job, wait](bool ok) {
-        if (wait->answered.exchange(true)) return;  // failed by the timeout already
+        if (!wait->claim()) return;  // failed by the timeout already
         auto self = weak.lock();
         auto db = weakDatabase.lock();
-        if (!self || !db) return wait->signal.notify();
+        if (!self || !db) return wait->signal();
         if (!ok) self->failures_++;
         // Not waiting here: the executor may answer on a thread the write
         // queue needs.
@@ -189,7 +184,7 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
             [job, ok](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
                 SetStatus(c, job, ok ? kDone : kFailed);
             },
-            [wait](const gem::TransactionResult&) { wait->signal.notify(); });
+            [wait](const gem::TransactionResult&) { wait->signal(); });
     };
 
     if (job->bizModule() == "Mail" && picked.mail) {
@@ -211,8 +206,8 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
         // No executor knows the module: the job cannot run, now or later.
         completion(false);
     }
-    if (wait->signal.waitFor(CrawlWaitTimeout())) return true;
-    if (!wait->answered.exchange(true)) {
+    if (wait->wait()) return true;
+    if (wait->claim()) {
         failures_++;
         database->executeReadWriteAndWait(
             [job](const std::shared_ptr<gem::ReadWriteConnection>& c) { SetStatus(c, job, kFailed); });
@@ -220,7 +215,7 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
     }
     // The answer came just as the wait ran out; its status write is on the
     // write queue and signals when it has run.
-    wait->signal.waitFor(CrawlWaitTimeout());
+    wait->wait();
     return true;
 }
 

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
-#include "ZorvelSDK-Depends/common/thread/semaphore.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
@@ -254,28 +253,24 @@ void MailCrawler::syncExecuteLoadMailTask(const std::string& taskId, int64_t num
         return;
     }
     const int64_t before = FolderMailCount(database, job.folder->rid());
-    struct Wait {
-        zorvel::Semaphore signal;
-        std::atomic<bool> answered{false};
-        std::atomic<bool> ok{false};
-    };
-    auto wait = std::make_shared<Wait>();
+    auto wait = std::make_shared<BoundedAnswer>();
+    auto ok = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<MailCrawler> weak = weak_from_this();
-    auto success = [wait, taskId, number] {
-        if (wait->answered.exchange(true)) return;
+    auto success = [wait, ok, taskId, number] {
+        if (!wait->claim()) return;
         CrawlerDebug(FormatText("task %s Job %d finished", taskId.c_str(), static_cast<int>(number)));
-        wait->ok = true;
-        wait->signal.notify();
+        *ok = true;
+        wait->signal();
     };
     auto failure = [wait, weak, taskId, number](const ErrorPtr& error) {
-        if (wait->answered.exchange(true)) return;
+        if (!wait->claim()) return;
         if (auto self = weak.lock()) {
             self->errors_++;
             CrawlerDebug(FormatText("task %s job %lld error %s(%d)", taskId.c_str(), static_cast<long long>(number),
                                     error ? error->error_msg().c_str() : "",
                                     static_cast<int>(error ? error->error_code() : 0)));
         }
-        wait->signal.notify();
+        wait->signal();
     };
     const std::vector<std::shared_ptr<Folder>> folders{job.folder};
     if (job.type != 0) {
@@ -283,15 +278,17 @@ void MailCrawler::syncExecuteLoadMailTask(const std::string& taskId, int64_t num
     } else {
         module->refreshMailForFolders(folders, job.account, success, failure);
     }
-    if (!wait->signal.waitFor(CrawlWaitTimeout())) {
+    if (!wait->wait()) {
         // Unanswered: it counts as failed, and a late answer is dropped.
-        if (!wait->answered.exchange(true)) {
+        if (wait->claim()) {
             errors_++;
             CrawlerDebug(FormatText("task %s job %lld timed out", taskId.c_str(), static_cast<long long>(number)));
+            return;
         }
-        return;
+        // The answer came just as the wait ran out.
+        wait->wait();
     }
-    if (!wait->ok.load() || job.type == 0) return;
+    if (!ok->load() || job.type == 0) return;
     if (FolderMailCount(database, job.folder->rid()) <= before) {
         std::lock_guard<std::mutex> lock(dataMutex_);
         exhausted_[job.account->email()].insert(job.folder->rid());

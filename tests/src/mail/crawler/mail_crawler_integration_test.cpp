@@ -15,6 +15,7 @@
 #include "driver/util/clock.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/crawler/crawl_executor.h"
+#include "src/skeleton/account/account_observers.h"
 #include "src/mail/crawler/mail_crawler.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "driver/rpc/rpc_client_factory.h"
@@ -225,15 +226,19 @@ TEST_F(Crawler, AStalledLoadFailsAfterTheTimeoutAndTheCycleGoesOn) {
     EXPECT_EQ(localMails("1"), 100);
 }
 
-TEST_F(Crawler, InterruptStartsNoFurtherLoadAndCrawlMailsResumes) {
+TEST_F(Crawler, ALogOutStartsNoFurtherLoadAndCrawlMailsResumes) {
     wan::SetCrawlWaitTimeout(5s);
     seedOlder("1", 300);
     seedOlder("5", 300);
     w.world.world.service.script("api", "v1/items/sync", quenrak::testservice::faults::stall());
-    crawler = wan::MailCrawler::Create();
-    crawler->startCrawl();
+    EXPECT_FALSE(w.module->isCrawlerRunning());
+    w.module->crawlMails();
+    crawler = w.module->crawler();
+    ASSERT_NE(crawler, nullptr);
+    EXPECT_TRUE(w.module->isCrawlerRunning());
     ASSERT_TRUE(runMainUntil([&] { return stalledSyncs() == 1; }, 30s));
-    crawler->interrupt();
+    // The account module tells the module's login observer of a log-out.
+    w.module->loginObserver()->OnLogout(w.world.account);
     w.world.world.service.releaseStalled();
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(w.requests("v1/items/sync").size(), 1u);
@@ -241,16 +246,18 @@ TEST_F(Crawler, InterruptStartsNoFurtherLoadAndCrawlMailsResumes) {
     ASSERT_TRUE(restEnds());
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
+    EXPECT_FALSE(w.module->isCrawlerRunning());
     EXPECT_EQ(crawler->contentFetcher()->state(), wan::MailContentFetcher::kPaused);
     EXPECT_EQ(w.requests("v1/items/sync").size(), 1u);
 
-    // What the mail module's crawlMails does: clear the stop, start again.
-    crawler->proceed();
-    crawler->startCrawl();
+    // The same crawler starts again, and so does its fetcher.
+    w.module->crawlMails();
+    EXPECT_EQ(w.module->crawler(), crawler);
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kResting);
     EXPECT_EQ(loadMores("1"), 1u);
     EXPECT_EQ(localMails("1"), 100);
+    EXPECT_NE(crawler->contentFetcher()->state(), wan::MailContentFetcher::kPaused);
 }
 
 TEST_F(Crawler, NewMailsGetTheirBodiesByPriorityAndOnlyMailsWithoutABodyAskForDetail) {
