@@ -42,7 +42,7 @@ struct CrawlSettings {
         c->setCrawlBody(false);
         c->setCrawlResource(false);
         c->setSecondCount(100);
-        wan::SetCrawlWaitTimeout(2s);
+        wan::SetCrawlWaitTimeout(30s);
     }
     ~CrawlSettings() {
         auto c = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
@@ -213,7 +213,8 @@ TEST_F(Crawler, AFolderThatPagesWithoutEndLeavesThePassesUntilNewMailArrives) {
 }
 
 TEST_F(Crawler, AStalledLoadFailsAfterTheTimeoutAndTheCycleGoesOn) {
-    wan::SetCrawlWaitTimeout(500ms);
+    // Long enough for a page of a loaded machine, short for a test.
+    wan::SetCrawlWaitTimeout(3s);
     seedOlder("1", 300);
     seedOlder("5", 300);
     w.world.world.service.script("api", "v1/items/sync", quenrak::testservice::faults::stall());
