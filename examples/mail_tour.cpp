@@ -19,6 +19,7 @@
 #include "mail.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/draft/mail_draft.h"
+#include "src/mail/global/mail_global_service.h"
 #include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
@@ -150,6 +151,7 @@ void Install() {
     wan::InstallInterimMailTasks();
     wan::MailDraft::Install();
     wan::MailDirectoryTreeImpl::Install();
+    wan::InstallMailGlobalService();
 }
 
 int Run(const std::shared_ptr<wan::Account>& account, FILE* out) {

@@ -49,8 +49,15 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
 
 size_t ItemStore::put(const std::string& account, const std::string& folderId, const std::string& id, json item) {
     Log& log = folders_[account][folderId];
-    const auto now = current(log);
-    const bool exists = std::any_of(now.begin(), now.end(), [&](const json& i) { return i["id"] == id; });
+    // The item is current when its last change is not a delete (as the
+    // replay of `current` has it), found without replaying the whole log:
+    // tests file thousands of mails.
+    bool exists = false;
+    for (auto change = log.changes.rbegin(); change != log.changes.rend(); ++change) {
+        if ((*change)["id"] != id) continue;
+        exists = (*change)["action"] != kDelete;
+        break;
+    }
     return append(log, id, exists ? kModify : kCreate, std::move(item));
 }
 
@@ -251,7 +258,14 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
         }
         const int windowSize = intOf(entry, "windowSize", 20);
         const std::vector<json> now = current(*log);
-        if (intOf(entry, "filterType", 0) == 9) {
+        if (intOf(entry, "filterType", 0) == 9 && endless_.count({account, folderId}) != 0) {
+            // Nothing older, yet more said to wait.
+            result["syncKey"] = textOf(entry, "syncKey");
+            result["items"] = json::array();
+            result["oldestItemId"] = textOf(entry, "oldestItemId");
+            result["more"] = true;
+            result["forceFullSync"] = false;
+        } else if (intOf(entry, "filterType", 0) == 9) {
             // Older than the given id, newest of those first.
             const std::string oldest = textOf(entry, "oldestItemId");
             size_t index = now.size();
@@ -268,7 +282,8 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["syncKey"] = textOf(entry, "syncKey");
             result["items"] = std::move(items);
             result["oldestItemId"] = i > 0 ? now[i]["id"].get<std::string>() : std::string();
-            result["more"] = false;
+            // Older items than the page's last remain.
+            result["more"] = i > 0;
             result["forceFullSync"] = false;
         } else {
             bool force = false;
@@ -365,6 +380,10 @@ json ItemStore::update(const std::string& account, const json& request) {
         data[itemName] = std::move(results);
     }
     return data;
+}
+
+void ItemStore::pageEndlessly(const std::string& account, const std::string& folderId) {
+    endless_.insert({account, folderId});
 }
 
 }  // namespace quenrak::testservice

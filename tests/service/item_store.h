@@ -24,6 +24,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,9 @@ public:
     std::string currentKey(const std::string& account, const std::string& folderId) const;
 
     void shapeNext(const std::string& route, AnswerShape shape);
+    // From now on the folder's load-more answers bring no item and say that
+    // more waits (a service that pages without end).
+    void pageEndlessly(const std::string& account, const std::string& folderId);
 
     // The answers' "data" objects.
     nlohmann::json syncV1(const std::string& account, const nlohmann::json& request);
@@ -135,6 +139,7 @@ private:
     Logs spaceFolders_;
     std::map<std::string, std::vector<nlohmann::json>> spaceLists_;
     std::map<std::string, std::deque<AnswerShape>> shapes_;
+    std::set<std::pair<std::string, std::string>> endless_;
 };
 
 }  // namespace quenrak::testservice

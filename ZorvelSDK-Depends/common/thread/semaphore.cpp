@@ -16,4 +16,11 @@ void Semaphore::wait() {
     --count_;
 }
 
+bool Semaphore::waitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!condition_.wait_for(lock, timeout, [this] { return count_ > 0; })) return false;
+    --count_;
+    return true;
+}
+
 }  // namespace zorvel

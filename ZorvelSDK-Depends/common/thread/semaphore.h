@@ -3,9 +3,12 @@
 // notify made before any wait lets the next wait return at once.
 //
 // Blocking: wait() blocks the calling thread without a timeout, so it must
-// never be called on a thread that the notifying work itself needs.
+// never be called on a thread that the notifying work itself needs; a
+// waiter that cannot be sure the notify comes uses waitFor, which gives up
+// after the timeout and leaves a later notify for the next wait.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -22,6 +25,8 @@ public:
 
     void notify();
     void wait();
+    // Whether a notify arrived before `timeout` passed (steady clock).
+    bool waitFor(std::chrono::milliseconds timeout);
 
 private:
     int64_t count_;

@@ -55,6 +55,7 @@ class BigAttachmentPlugin;
 class EmlConvertService;
 class ModuleAnswer;
 class MailPushRouter;
+class MailCrawler;
 class BizBaseTask;
 class MailSyncAgent;
 class SDKContext;
@@ -552,6 +553,14 @@ public:
     // The stored body (null without one, or without a database), on "main".
     void loadLocalBody(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
                        std::function<void(const std::shared_ptr<MailBody>&)> callback) override;
+    // The process's one crawler, made by the first call with the crawler
+    // delegate of slot 2 (when there is one); every call clears a stop left
+    // by a log-out and starts it.
+    void crawlMails();
+    // Whether the crawler is in a pass; false before the first crawlMails.
+    bool isCrawlerRunning();
+    // Null before the first crawlMails.
+    std::shared_ptr<MailCrawler> crawler();
 
     // ---- black and white lists (mail_module_lists_antispam.cpp)
     // `blackList` false: the white list. Pages are at most the configured
@@ -646,6 +655,8 @@ private:
     std::shared_ptr<MailPushRouter> pushRouter_;
     // ---- login set-up (mail_module_login.cpp); under `mutex_`
     std::shared_ptr<ILoginObserver> loginSetUp_;
+    // ---- the crawler (mail_module_crawler.cpp); under `mutex_`
+    std::shared_ptr<MailCrawler> crawler_;
 
     // ---- EML files (mail_module_eml.cpp)
     // The account's EML service; without one, the error line and the

@@ -1,6 +1,6 @@
-// The module's services to the mail crawler and the mail views: storing a
-// mail's body for a crawl task, and reading a stored body without the
-// network. Each completion is called exactly once.
+// The module's services to the mail crawler and the mail views: the
+// crawler itself, storing a mail's body for a crawl task, and reading a
+// stored body without the network. Each completion is called exactly once.
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -8,11 +8,44 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/mail/agent/mail_agent.h"
+#include "src/mail/crawler/mail_crawler.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan {
+
+void MailModule::crawlMails() {
+    std::shared_ptr<MailCrawler> crawler;
+    bool made = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!crawler_) {
+            crawler_ = MailCrawler::Create();
+            made = true;
+        }
+        crawler = crawler_;
+    }
+    if (made) {
+        if (auto delegate = CrawlerDelegateImpl::GetInstance()) {
+            crawler->setDelegate(delegate);
+            delegate->setCrawler(crawler);
+        }
+    }
+    // A crawler stopped by a log-out starts again.
+    if (crawler->stopped()) crawler->proceed();
+    crawler->startCrawl();
+}
+
+bool MailModule::isCrawlerRunning() {
+    auto current = crawler();
+    return current && current->isRunning();
+}
+
+std::shared_ptr<MailCrawler> MailModule::crawler() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return crawler_;
+}
 
 void MailModule::executeCrawlerItemTask(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
                                         const std::string&, int32_t bizType, std::function<void(bool)> completion) {

@@ -10,6 +10,7 @@
 #include "driver/rpc/rpc_config.h"
 #include "folder.h"
 #include "gem/context.h"
+#include "src/mail/crawler/mail_crawler.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -65,7 +66,11 @@ public:
             module->updateSignature(account, MailModule::DefaultSignature(context, account), {});
         });
     }
-    void OnLogout(const std::shared_ptr<Account>&) override {}
+    // The crawler stops for every account; the next crawlMails resumes it.
+    void OnLogout(const std::shared_ptr<Account>&) override {
+        auto module = module_.lock();
+        if (auto crawler = module ? module->crawler() : nullptr) crawler->interrupt();
+    }
 
 private:
     const std::weak_ptr<MailModule> module_;

@@ -15,14 +15,17 @@
 #include <vector>
 
 #include "driver/zorvel_gen/callbacks.h"
+#include "driver/zorvel_gen/i_cancel.h"
+#include "driver/zorvel_gen/model_source.h"
 #include "src/calendar_min/zorvel_gen/body.h"
 #include "src/calendar_min/zorvel_gen/calendar_event_item.h"
+#include "src/mail/global/mail_crawl_policy.h"
+#include "src/mail/zorvel_gen/biz_config.h"
 #include "src/mail/zorvel_gen/mail_values.h"
 #include "src/mail_common/zorvel_gen/address_entry.h"
 #include "src/mail_common/zorvel_gen/attachment_item.h"
 #include "src/mail_common/zorvel_gen/attachments.h"
 #include "src/mail_common/zorvel_gen/folder_item.h"
-#include "driver/zorvel_gen/model_source.h"
 #include "src/mail_common/zorvel_gen/recipients.h"
 #include "src/skeleton/zorvel_gen/user.h"
 
@@ -182,10 +185,34 @@ public:
     virtual void AddEventListener(const std::string& event, const std::shared_ptr<BaseErrorCallback>& listener) = 0;
 };
 
-// A search over the account's mails; the search kit declares its operations.
+// The scope and kind of a server search, as the mail module reads them.
+using MailSearchScope = int32_t;
+using MailSearchType = int32_t;
+
+// Pages of a finder's search: the keyword, whether a further Search may
+// find more, whether this Search has ended, and everything found so far.
+class MailItemsSearchCallback {
+public:
+    virtual ~MailItemsSearchCallback() = default;
+    virtual void call(const std::string& keyword, bool more, bool finished,
+                      const std::vector<std::shared_ptr<MailItem>>& mails) = 0;
+};
+
+// A search over the account's mails on the service, paged by repeated
+// Search calls with the same keyword.
 class MailFinder {
 public:
     virtual ~MailFinder() = default;
+    virtual void setKeyword(const std::string& keyword) = 0;
+    virtual void setScope(MailSearchScope scope) = 0;
+    virtual void setType(MailSearchType type) = 0;
+    virtual void setFolder(const std::shared_ptr<FolderItem>& folder) = 0;
+    virtual void setPageSize(int32_t pageSize) = 0;
+    virtual void setProgressiveMode(bool progressive) = 0;
+    virtual void setResultsCallback(const std::shared_ptr<MailItemsSearchCallback>& callback) = 0;
+    virtual void setFailureBack(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual std::shared_ptr<ICancel> Search() = 0;
+    virtual void clearCache() = 0;
 };
 
 class MailDirectoryEntry;
@@ -244,10 +271,24 @@ public:
     virtual void onMailSendStateChange(const std::string& mailId, int32_t step, int32_t errorCode) = 0;
 };
 
+// Told of mails worth a notice: one that arrived by push, an unread new
+// one, and mails that became read (their notices go).
+class MailNotificationDelegate {
+public:
+    virtual ~MailNotificationDelegate() = default;
+    virtual void OnMailRecieved(const std::shared_ptr<MailItem>& mail) = 0;
+    virtual void OnMailShouldNotify(const std::shared_ptr<MailItem>& mail) = 0;
+    virtual void OnMailShouldRemoveNotify(const std::vector<std::string>& itemIds,
+                                          const std::shared_ptr<User>& user) = 0;
+};
+
 // The process-wide mail service (new-mail announcements, crawl policy).
 class MailGlobalService {
 public:
     virtual ~MailGlobalService() = default;
+    virtual void setCrawlPolicy(const MailCrawlPolicy& policy) = 0;
+    virtual void setSyncConfig(const BizConfig& config) = 0;
+    virtual void setNotificationDelegate(const std::shared_ptr<MailNotificationDelegate>& delegate) = 0;
 };
 
 }  // namespace zorvel_gen

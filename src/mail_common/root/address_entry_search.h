@@ -48,8 +48,20 @@ public:
 
     Throttle(std::string name, double window) : state_(std::make_shared<State>(std::move(name), window)) {}
 
-    // Destroying the throttle drops a pending delivery.
-    ~Throttle() = default;
+    // Destroying the throttle drops a pending delivery and stops its timer.
+    ~Throttle() {
+        state_->released = true;
+        std::shared_ptr<State> state = state_;
+        auto stop = [state] {
+            if (state->timerId > 0) throttle_detail::invalidateTimer(state->timerId);
+            state->timerId = 0;
+        };
+        if (throttle_detail::onMainThread()) {
+            stop();
+        } else {
+            throttle_detail::postToMainThread(stop);
+        }
+    }
     Throttle(const Throttle&) = delete;
     Throttle& operator=(const Throttle&) = delete;
 
@@ -96,6 +108,7 @@ private:
         }
 
         void Fire() {
+            if (released) return;
             idle = true;
             // Moved out so that a handler runs at most once and its captures
             // are not kept alive until the next input.
@@ -110,6 +123,8 @@ private:
         const std::string name;
         int32_t timerId = 0;
         bool idle = true;
+        // Set by the throttle's destructor, on any thread.
+        std::atomic<bool> released{false};
     };
 
     const std::shared_ptr<State> state_;

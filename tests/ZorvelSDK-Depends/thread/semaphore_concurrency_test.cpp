@@ -1,6 +1,7 @@
 #include "ZorvelSDK-Depends/common/thread/semaphore.h"
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,6 +56,23 @@ TEST(Semaphore, EachNotifyReleasesOneWaiter) {
     }
     for (auto& t : waiters) t.join();
     EXPECT_EQ(released.load(), kWaiters * kRounds);
+}
+
+// A timed wait gives up without a notify, and a notify that comes after
+// the give-up is kept for the next wait rather than lost or counted twice.
+TEST(Semaphore, TimedWaitGivesUpAndKeepsALateNotify) {
+    zorvel::Semaphore semaphore;
+    EXPECT_FALSE(semaphore.waitFor(std::chrono::milliseconds(20)));
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        semaphore.notify();
+    });
+    late.join();
+    EXPECT_TRUE(semaphore.waitFor(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(semaphore.waitFor(std::chrono::milliseconds(0)));
+    std::thread soon([&] { semaphore.notify(); });
+    EXPECT_TRUE(semaphore.waitFor(std::chrono::seconds(30)));
+    soon.join();
 }
 
 }  // namespace

@@ -238,6 +238,9 @@ public:
     void OnIncrement(const std::shared_ptr<const wan::IncrementDataGroup>&) override { increments++; }
     void OnResponseUpdate(const std::shared_ptr<wan::MutableCalendar>&, const std::shared_ptr<wan::MutableCalendarEvent>&,
                           int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) override {}
+    void setCrawlPolicy(const zorvel_gen::MailCrawlPolicy&) override {}
+    void setSyncConfig(const zorvel_gen::BizConfig&) override {}
+    void setNotificationDelegate(const std::shared_ptr<zorvel_gen::MailNotificationDelegate>&) override {}
     std::atomic<int> increments{0};
     std::atomic<int> phone{-1};
 };

@@ -1,0 +1,80 @@
+// Empties the persistent queue of fetch jobs (table CrawlerItemTask of each
+// signed-in account): every cycle takes the most urgent pending job of each
+// logged-in account (priority, then newest mail first), hands it to the
+// executor of its module and records the outcome (3 done, 2 failed). Cycles
+// follow each other 1 s apart while there is work, 10 s apart otherwise.
+//
+// The queue is kept sound across crashes: the first cycle that sees an
+// account returns its taken rows (left by a crash) to pending and deletes
+// its done rows and the rows whose mail or attachment is gone. A job whose
+// executor does not answer within `CrawlWaitTimeout()` is failed and frees
+// the thread. Six failures since the last `resume` pause the fetcher, as
+// does `pause`, which lets the job in flight end and starts no other.
+//
+// Threads: `start`, `pause`, `resume` and the cycle timer on "main"; cycles
+// on the serial thread "MailCrawler-Content-Fetcher"; completions on the
+// executor's thread. Fields are atomic or locked; every posted function
+// holds the fetcher weakly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "account.h"
+#include "src/mail/crawler/crawl_executor.h"
+
+namespace gem {
+class Context;
+}
+
+namespace wan {
+
+class MailContentFetcher final : public std::enable_shared_from_this<MailContentFetcher> {
+public:
+    static constexpr const char* kThreadName = "MailCrawler-Content-Fetcher";
+    enum State : int32_t { kIdle = 0, kRunning = 1, kPaused = 2 };
+    static constexpr double kBusyInterval = 1.0;
+    static constexpr double kIdleInterval = 10.0;
+    static constexpr int32_t kFailureLimit = 5;
+
+    // Registers the attachment executor under "File" and the mail module's
+    // under "Mail".
+    MailContentFetcher();
+    ~MailContentFetcher();
+
+    void registerExecutor(const std::string& name, const std::shared_ptr<IAbstractExecuter>& executor);
+    void start();
+    void pause();
+    void resume();
+    // One cycle; whether a job was handed to an executor. Fetcher thread.
+    bool runOnce();
+
+    int32_t state() const { return state_.load(); }
+    int32_t failureCount() const { return failures_.load(); }
+
+private:
+    struct Picked;
+    void cycle();
+    void armTimer(bool busy);
+    // Returns the account's queue to a sound state, once per fetcher.
+    void recover(const std::shared_ptr<Account>& account, const std::shared_ptr<gem::Context>& database);
+    bool runJob(const std::shared_ptr<Account>& account, const std::shared_ptr<gem::Context>& database);
+    std::shared_ptr<IAbstractExecuter> executor(const std::string& name);
+
+    std::atomic<int32_t> state_{kIdle};
+    std::atomic<bool> pauseRequested_{false};
+    std::atomic<int32_t> timerId_{-1};
+    std::atomic<int32_t> failures_{0};
+    std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+    std::mutex mutex_;  // guards the executors and the recovered accounts
+    std::map<std::string, std::shared_ptr<IAbstractExecuter>> executors_;
+    std::set<std::string> recovered_;
+};
+
+}  // namespace wan

@@ -1,0 +1,152 @@
+// The crawler's fetch jobs: for notified mails (up to the pending cap) and
+// for the newest mails that still lack a body. All writes run on the
+// account database's write queue, one batch after another.
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "attachment.h"
+#include "crawler_item_task.h"
+#include "driver/util/clock.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/mail/crawler/crawl_support.h"
+#include "src/mail/crawler/mail_crawler.h"
+#include "src/mail/service/mail_util.h"
+#include "src/mail/service/sdk_config_data.h"
+#include "src/skeleton/sdk/post_to_main.h"
+
+namespace wan {
+
+namespace {
+std::shared_ptr<SDKConfigData> Config() { return zorvel::Singleton<SDKConfigData>::sharedInstance(); }
+
+void LogLine(bool info, const char* point, const std::string& message) {
+    const auto line = zorvel::GenerateLogPrefix(kCrawlerLogModule, point, message, "");
+    if (info) {
+        zorvel::Logger::info(line);
+    } else {
+        zorvel::Logger::debug(line);
+    }
+}
+
+int32_t FolderPriority(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<Mail>& mail) {
+    auto folder = Folder::objectWithRID(mail->folderRID(), c);
+    if (!folder) return 2;
+    if (folder->type() == 0) return 4;
+    if (folder->type() == 8) return 3;
+    return 2;
+}
+}  // namespace
+
+void MailCrawler::addCrawlerTasksForMail(const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                         const std::shared_ptr<Mail>& mail) {
+    if (!mail) return;
+    LogLine(false, "addCrawlerMailTask",
+            FormatText("add crawl task mail (id=%s, date=%lld)", mail->itemID().c_str(),
+                       static_cast<long long>(mail->sendDate())));
+    auto context = c->getContext();
+    const bool read = mail->isRead();
+    if (Config()->crawlBody()) {
+        auto job = std::make_shared<MutableCrawlerItemTask>(context);
+        job->setBizModule("Mail");
+        job->setBizType(0);
+        job->setBizID(static_cast<int64_t>(mail->rid()));
+        job->setIssueDate(mail->sendDate());
+        job->setStatus(0);
+        job->setPriority(read ? 2 : FolderPriority(c, mail));
+        job->insertObject(c);
+    }
+    if (Config()->crawlResource()) {
+        auto q = Attachment::queryWithCondition("parentRID = " + std::to_string(mail->rid()) +
+                                                    " AND parentType = " + std::to_string(0) + " AND isInline = 1",
+                                                c);
+        for (const auto& attachment : Attachment::objectsFromQuery(q)) {
+            auto job = std::make_shared<MutableCrawlerItemTask>(context);
+            job->setBizModule("File");
+            job->setBizType(1);
+            job->setBizID(static_cast<int64_t>(attachment->rid()));
+            job->setParentBizItemID(mail->itemID());
+            job->setIssueDate(mail->sendDate());
+            job->setStatus(0);
+            job->setPriority(read ? 0 : 1);
+            job->insertObject(c);
+        }
+    }
+}
+
+void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, const std::vector<std::string>& itemIds) {
+    if (itemIds.empty()) return;
+    auto config = Config();
+    if (!config->crawlBody() && !config->crawlResource()) return;
+    auto database = CrawlDatabase(account);
+    if (!database) return;
+    std::weak_ptr<MailCrawler> weak = weak_from_this();
+    database->executeReadWrite2([weak, itemIds](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                gem::TransactionCompletion& completion) {
+        auto self = weak.lock();
+        if (!self) return;
+        int64_t pending = 0;
+        if (auto q = gem::SQLQuery::prepare(
+                c, "SELECT COUNT(*) FROM " + CrawlerItemTask::tableName() + " WHERE status = 0", false);
+            q && q->next()) {
+            pending = q->int64ValueAtIndex(0);
+        }
+        const int64_t now = NowSeconds();
+        const int64_t cap = Config()->crawlItemCountLimit();
+        for (const auto& id : itemIds) {
+            auto mail = MailUtil::mailWithItemId(c, id);
+            if (cap != 0 && static_cast<uint64_t>(cap) > static_cast<uint64_t>(pending)) {
+                if (mail) {
+                    addCrawlerTasksForMail(c, mail);
+                    ++pending;
+                }
+                continue;
+            }
+            if (mail) {
+                LogLine(false, "addCrawlerMailTask",
+                        FormatText("mail (id=%s, date=%lld) not add to crawler, current task count = %d, now(%lld)",
+                                   mail->itemID().c_str(), static_cast<long long>(mail->sendDate()),
+                                   static_cast<int>(pending), static_cast<long long>(now)));
+            }
+            break;
+        }
+        completion = [self](const gem::TransactionResult&) {
+            postToMain([self] { self->contentFetcher()->resume(); });
+            self->startCrawl();
+        };
+    });
+}
+
+void MailCrawler::generateCrawlBodyTasks(const std::shared_ptr<Account>& account) {
+    auto database = CrawlDatabase(account);
+    if (!database) return;
+    std::weak_ptr<MailCrawler> weak = weak_from_this();
+    database->executeReadWrite([weak](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        if (!weak.lock()) return;
+        const int64_t now = NowSeconds();
+        const int64_t limit = Config()->crawlItemCountLimit();
+        const int64_t ageLimit = Config()->crawlItemAgeLimit();
+        auto q = Mail::queryWithCondition("mailBodyRID = 0 ORDER BY isRead,sendDate DESC limit ? ", c);
+        if (!q) return;
+        q->bind(limit);
+        auto mails = Mail::objectsFromQuery(q);
+        q.reset();
+        for (const auto& mail : mails) {
+            auto jobs = CrawlerItemTask::queryWithCondition("bizType = ? and bizID = ?", c);
+            if (!jobs) continue;
+            jobs->bind(static_cast<int32_t>(0));
+            jobs->bind(static_cast<int64_t>(mail->rid()));
+            if (jobs->next()) continue;
+            jobs.reset();
+            LogLine(true, "OnResume",
+                    FormatText("find no body mail(id:%s, date:%lld)", mail->itemID().c_str(),
+                               static_cast<long long>(mail->sendDate())));
+            if (static_cast<uint64_t>(now - mail->sendDate()) > static_cast<uint64_t>(ageLimit)) break;
+            addCrawlerTasksForMail(c, mail);
+        }
+    });
+}
+
+}  // namespace wan

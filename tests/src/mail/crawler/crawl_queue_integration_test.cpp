@@ -1,0 +1,298 @@
+// The crawl job queue of signed-in accounts: job creation by the crawler
+// (priorities, caps, the age window) and the content fetcher's cycles
+// (one job per account, order, outcomes, bounded waits, recovery after a
+// crash), with executors that the tests script.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "attachment.h"
+#include "crawler_item_task.h"
+#include "driver/util/clock.h"
+#include "src/mail/crawler/crawl_executor.h"
+#include "src/mail/crawler/mail_content_fetcher.h"
+#include "src/mail/crawler/mail_crawler.h"
+#include "src/mail/service/sdk_config_data.h"
+#include "tests/src/mail/mail_world.h"
+
+namespace {
+
+using mailworld::MailWorld;
+using namespace std::chrono_literals;
+
+constexpr const char* kOther = "noa@example.com";
+
+// An executor that records the items it gets and answers as scripted:
+// at once with the outcome, or never (stalled; the test may answer later).
+template <class Item>
+class ScriptedExecutor final : public wan::ICrawlerItemTaskExecuter<Item> {
+public:
+    void executeCrawlerItemTask(const std::shared_ptr<wan::Account>& account, const std::shared_ptr<Item>& item,
+                                const std::string& parent, int32_t, std::function<void(bool)> completion) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.push_back(account->email() + ":" + std::to_string(item->rid()) + (parent.empty() ? "" : "/" + parent));
+        if (stall) {
+            stalled.push_back(std::move(completion));
+        } else {
+            completion(outcome);
+        }
+    }
+    std::vector<std::string> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen;
+    }
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    bool outcome = true;
+    bool stall = false;
+    std::vector<std::function<void(bool)>> stalled;
+};
+
+struct Settings {
+    Settings() {
+        auto c = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+        saved = {c->crawlBody(), c->crawlResource(), c->crawlItemCountLimit(), c->crawlItemAgeLimit()};
+        c->setCrawlBody(true);
+        c->setCrawlResource(true);
+        c->setCrawlItemCountLimit(50);
+        c->setCrawlItemAgeLimit(15552000);
+    }
+    ~Settings() {
+        auto c = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+        c->setCrawlBody(saved.body);
+        c->setCrawlResource(saved.resource);
+        c->setCrawlItemCountLimit(saved.count);
+        c->setCrawlItemAgeLimit(saved.age);
+        wan::SetCrawlWaitTimeout(wan::kDefaultCrawlWait);
+    }
+    struct {
+        bool body, resource;
+        int64_t count, age;
+    } saved;
+};
+
+class CrawlQueue : public ::testing::Test {
+protected:
+    void SetUp() override {
+        other = world.world.module->SignIn(kOther);
+        otherDb = wan::SDKContext::sharedInstance()->GetContext(kOther);
+        MailWorld::PrepareMailbox(otherDb, other);
+        otherDb->setName(kOther);
+    }
+
+    // A stored mail of the folder with that server id (local type -1: none).
+    static int64_t AddMail(const std::shared_ptr<gem::Context>& db, const std::string& folderId, const std::string& id,
+                           int64_t date, bool read, int inlineCount = 0, bool withBody = false) {
+        int64_t rid = 0;
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto mail = std::make_shared<wan::MutableMail>(db);
+            mail->setItemID(id);
+            mail->setSendDate(date);
+            mail->setIsRead(read);
+            if (auto folder = MailWorld::FolderOf(db, folderId)) mail->setFolderRID(folder->rid());
+            if (withBody) mail->setMailBodyRID(999999);
+            mail->insertObject(c);
+            rid = static_cast<int64_t>(mail->rid());
+            for (int i = 0; i < inlineCount; ++i) {
+                auto a = std::make_shared<wan::MutableAttachment>(db);
+                a->setParentRID(rid);
+                a->setParentType(0);
+                a->setIsInline(true);
+                a->insertObject(c);
+            }
+            // A non-inline attachment never gets a job.
+            auto plain = std::make_shared<wan::MutableAttachment>(db);
+            plain->setParentRID(rid);
+            plain->setParentType(0);
+            plain->insertObject(c);
+        });
+        return rid;
+    }
+
+    static void AddJob(const std::shared_ptr<gem::Context>& db, const std::string& module, int64_t bizId,
+                       int32_t priority, int64_t date, int32_t status = 0) {
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto job = std::make_shared<wan::MutableCrawlerItemTask>(db);
+            job->setBizModule(module);
+            job->setBizType(module == "Mail" ? 0 : 1);
+            job->setBizID(bizId);
+            job->setIssueDate(date);
+            job->setPriority(priority);
+            job->setStatus(status);
+            job->insertObject(c);
+        });
+    }
+
+    // "module bizID priority status" of every job, in rid order.
+    static std::vector<std::string> Jobs(const std::shared_ptr<gem::Context>& db) {
+        std::vector<std::string> out;
+        for (const auto& r : MailWorld::RowsOf(
+                 db, "SELECT bizModule, bizID, priority, status FROM CrawlerItemTask ORDER BY rid")) {
+            out.push_back(r[0] + " " + r[1] + " " + r[2] + " " + r[3]);
+        }
+        return out;
+    }
+
+    std::shared_ptr<wan::MailContentFetcher> Fetcher() {
+        auto fetcher = std::make_shared<wan::MailContentFetcher>();
+        fetcher->registerExecutor("Mail", mails);
+        fetcher->registerExecutor("File", files);
+        return fetcher;
+    }
+
+    Settings settings;
+    MailWorld world;
+    std::shared_ptr<wan::Account> other;
+    std::shared_ptr<gem::Context> otherDb;
+    std::shared_ptr<ScriptedExecutor<wan::Mail>> mails = std::make_shared<ScriptedExecutor<wan::Mail>>();
+    std::shared_ptr<ScriptedExecutor<wan::Attachment>> files = std::make_shared<ScriptedExecutor<wan::Attachment>>();
+};
+
+TEST_F(CrawlQueue, NotifiedMailsGetJobsByReadStateAndFolderUpToTheCap) {
+    const int64_t now = wan::NowSeconds();
+    const auto inboxUnread = AddMail(world.database, "1", "a", now - 10, false, 2);
+    const auto inboxRead = AddMail(world.database, "1", "b", now - 20, true, 1);
+    const auto userUnread = AddMail(world.database, "5", "c", now - 30, false);
+    const auto sentUnread = AddMail(world.database, "3", "d", now - 40, false);
+    auto crawler = wan::MailCrawler::Create();
+    // Body only for "b": the resource switch is read per mail.
+    crawler->addCrawlerMailTask(world.account, {"a", "missing", "b", "c", "d"});
+    quenrak::test::flushWrites(world.database);
+    const std::string a = std::to_string(inboxUnread), b = std::to_string(inboxRead);
+    auto rows = Jobs(world.database);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[0], "Mail " + a + " 4 0");
+    EXPECT_EQ(rows[1].substr(0, 5), "File ");
+    EXPECT_EQ(rows[1].substr(rows[1].size() - 4), " 1 0");  // inline of an unread mail
+    EXPECT_EQ(rows[3], "Mail " + b + " 2 0");
+    EXPECT_EQ(rows[4].substr(rows[4].size() - 4), " 0 0");  // inline of a read mail
+    EXPECT_EQ(rows[5], "Mail " + std::to_string(userUnread) + " 3 0");
+    EXPECT_EQ(rows[6], "Mail " + std::to_string(sentUnread) + " 2 0");
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE bizModule = 'File' AND parentBizItemID = 'a'"),
+              "2");
+
+    // Seven pending, cap eight: the next mail is added, the one after not.
+    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlItemCountLimit(8);
+    AddMail(world.database, "1", "e", now - 50, false);
+    AddMail(world.database, "1", "f", now - 60, false);
+    crawler->addCrawlerMailTask(world.account, {"e", "f"});
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database).size(), 8u);
+    quenrak::test::drainMain();
+}
+
+TEST_F(CrawlQueue, BodyJobsForMailsWithoutABodyStopAtTheAgeLimitAndNeverRepeat) {
+    const int64_t now = wan::NowSeconds();
+    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlItemAgeLimit(180 * 86400);
+    const auto fresh = AddMail(world.database, "1", "fresh", now - 86400, false);
+    AddMail(world.database, "1", "old", now - 200 * 86400, false);
+    AddMail(world.database, "1", "readRecent", now - 7 * 86400, true);
+    AddMail(world.database, "1", "stored", now - 3600, false, 0, true);
+    auto crawler = wan::MailCrawler::Create();
+    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlResource(false);
+    crawler->generateCrawlBodyTasks(world.account);
+    crawler->generateCrawlBodyTasks(world.account);
+    quenrak::test::flushWrites(world.database);
+    // Unread first: the old unread mail ends the scan before the read one.
+    EXPECT_EQ(Jobs(world.database), std::vector<std::string>{"Mail " + std::to_string(fresh) + " 4 0"});
+}
+
+TEST_F(CrawlQueue, EachCycleTakesOneJobPerAccountByPriorityThenNewest) {
+    const auto m1 = AddMail(world.database, "1", "m1", 100, false);
+    const auto m2 = AddMail(world.database, "1", "m2", 200, false);
+    const auto m3 = AddMail(world.database, "1", "m3", 900, false);
+    const auto o1 = AddMail(otherDb, "1", "o1", 100, false);
+    AddJob(world.database, "Mail", m3, 2, 900);
+    AddJob(world.database, "Mail", m1, 4, 100);
+    AddJob(world.database, "Mail", m2, 4, 200);
+    AddJob(otherDb, "Mail", o1, 2, 100);
+    auto fetcher = Fetcher();
+    mails->outcome = true;
+    EXPECT_TRUE(fetcher->runOnce());
+    auto seen = mails->all();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string(mailworld::kEmail) + ":" + std::to_string(m2)), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), std::string(kOther) + ":" + std::to_string(o1)), 1);
+    mails->outcome = false;
+    EXPECT_TRUE(fetcher->runOnce());
+    EXPECT_EQ(mails->all().back(), std::string(mailworld::kEmail) + ":" + std::to_string(m1));
+    EXPECT_EQ(fetcher->failureCount(), 1);
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(m3) + " 2 0",
+                                                              "Mail " + std::to_string(m1) + " 4 2",
+                                                              "Mail " + std::to_string(m2) + " 4 3"}));
+    mails->outcome = true;
+    EXPECT_TRUE(fetcher->runOnce());
+    EXPECT_FALSE(fetcher->runOnce());  // both queues are empty
+    quenrak::test::drainMain();
+}
+
+TEST_F(CrawlQueue, AStalledExecutorFailsItsJobAfterTheTimeoutAndALateAnswerChangesNothing) {
+    wan::SetCrawlWaitTimeout(300ms);
+    const auto m1 = AddMail(world.database, "1", "m1", 100, false);
+    AddJob(world.database, "Mail", m1, 4, 100);
+    mails->stall = true;
+    auto fetcher = Fetcher();
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(fetcher->runOnce());
+    EXPECT_GE(std::chrono::steady_clock::now() - began, 300ms);
+    EXPECT_EQ(fetcher->failureCount(), 1);
+    EXPECT_EQ(Jobs(world.database), std::vector<std::string>{"Mail " + std::to_string(m1) + " 4 2"});
+    ASSERT_EQ(mails->stalled.size(), 1u);
+    mails->stalled[0](true);
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), std::vector<std::string>{"Mail " + std::to_string(m1) + " 4 2"});
+    quenrak::test::drainMain();
+}
+
+TEST_F(CrawlQueue, TheFirstCycleReturnsTakenJobsAndDropsDoneJobsAndJobsWithoutAnItem) {
+    const auto taken = AddMail(world.database, "1", "taken", 100, false);
+    const auto failed = AddMail(world.database, "1", "failed", 200, false);
+    const auto done = AddMail(world.database, "1", "done", 300, false);
+    AddJob(world.database, "Mail", taken, 4, 100, 1);
+    AddJob(world.database, "Mail", failed, 4, 200, 2);
+    AddJob(world.database, "Mail", done, 4, 300, 3);
+    AddJob(world.database, "Mail", 424242, 4, 400, 1);   // its mail is gone
+    AddJob(world.database, "File", 434343, 1, 500, 0);   // its attachment is gone
+    auto fetcher = Fetcher();
+    EXPECT_TRUE(fetcher->runOnce());
+    EXPECT_EQ(mails->all(), std::vector<std::string>{std::string(mailworld::kEmail) + ":" + std::to_string(taken)});
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(taken) + " 4 3",
+                                                              "Mail " + std::to_string(failed) + " 4 2"}));
+    EXPECT_TRUE(files->all().empty());
+    quenrak::test::drainMain();
+}
+
+TEST_F(CrawlQueue, APauseDuringACycleEndsItAfterTheJobInFlight) {
+    const auto m1 = AddMail(world.database, "1", "m1", 100, false);
+    const auto o1 = AddMail(otherDb, "1", "o1", 100, false);
+    AddJob(world.database, "Mail", m1, 4, 100);
+    AddJob(otherDb, "Mail", o1, 4, 100);
+    auto fetcher = Fetcher();
+    mails->stall = true;
+    wan::SetCrawlWaitTimeout(30s);
+    fetcher->start();  // the cycle runs on the fetcher's thread
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return mails->all().size() == 1; }));
+    fetcher->pause();
+    EXPECT_EQ(fetcher->state(), wan::MailContentFetcher::kRunning);
+    {
+        std::lock_guard<std::mutex> lock(mails->mutex);
+        mails->stalled[0](true);
+    }
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return fetcher->state() == wan::MailContentFetcher::kPaused; }));
+    EXPECT_EQ(mails->all().size(), 1u);
+    fetcher->start();  // only logs
+    EXPECT_EQ(fetcher->state(), wan::MailContentFetcher::kPaused);
+    quenrak::test::flushWrites(world.database);
+    quenrak::test::flushWrites(otherDb);
+    quenrak::test::drainMain();
+}
+
+}  // namespace
