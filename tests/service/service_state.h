@@ -57,6 +57,11 @@ struct StateData {
     AntiSpamStore antiSpam;
     // The contents of stored mails' attachments by mail and attachment id.
     EmlStore eml;
+    // Per account the web mail's shortcut list, as "navigate/saveShortcutList"
+    // last saved it (an array of {"objectId", "type"}).
+    std::map<std::string, nlohmann::json> shortcuts;
+    // Per account and task type ("type") the tasks "task/getTaskByType" lists.
+    std::map<std::string, std::map<std::string, nlohmann::json>> openApiTasks;
 };
 
 // Thread-safe: every access runs under the state's lock.
