@@ -11,6 +11,7 @@
 
 #include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module_task_seams.h"
+#include "src/mail/service/mail_persistent_service.h"
 #include "src/skeleton/account/account_observers.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
@@ -68,6 +69,11 @@ protected:
     // (5); tags "t1" (0), "11" (3); the flag tag "1" and "t2" not listed.
     static void favourites(const std::shared_ptr<gem::Context>& db) {
         auto exec = [&](const std::string& sql) { mailworld::MailWorld::Exec(db, sql); };
+        // The flagged folder comes with a sign-in, which this world skips.
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            wan::MailPersistentService::EnsureLocalFolder(db, c, 2, "localIDForFlagFolder", "localNameForFlagFolder",
+                                                          false);
+        });
         exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 2 WHERE folderID = '5'");
         exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 4 WHERE folderID = 'localIDForFlagFolder'");
         exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 5 WHERE folderID = 'localIDForGlobalUnread'");

@@ -234,7 +234,7 @@ TEST_F(MailModuleReports, AScanAnswersTheMailsAttachmentsOnce) {
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(failure.calls, 0);
     ASSERT_EQ(scanned.size(), 1u);
-    EXPECT_EQ(scanned[0]->name(), "report.pdf");
+    EXPECT_EQ(scanned[0]->attachmentID(), "a1");
     ASSERT_EQ(w.requests("v1/mail/scanvirus").size(), 1u);
     EXPECT_EQ(w.requests("v1/mail/scanvirus")[0]["mailId"], id);
 
