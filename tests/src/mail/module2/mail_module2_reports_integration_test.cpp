@@ -139,14 +139,19 @@ TEST_F(MailModuleReports, TheFolderAndTheTrustFlagDecideTheReport) {
 TEST_F(MailModuleReports, RefusalsFailuresAndCancelsAnswerAtMostOnce) {
     const auto ids = w.seed(kInboxId, 3, 1);
 
-    // A refused request: its error, once; the row stays.
+    // Each refusal fails once: (code, message).
+    auto refused = [&](const std::shared_ptr<wan::Mail>& mail) {
+        Outcome outcome;
+        Failure failure;
+        report(mail, false, outcome, failure);
+        EXPECT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.successes, 0);
+        return std::make_pair(static_cast<int64_t>(failure.code), failure.message);
+    };
+
+    // A refused request: its error; the row stays.
     w.world.world.service.script("api", kReportPath, resultCode(500, "busy"));
-    Outcome refused;
-    Failure refusal;
-    report(w.world.mail(ids[0]), false, refused, refusal);
-    EXPECT_EQ(refused.failures, 1);
-    EXPECT_EQ(refused.successes, 0);
-    EXPECT_EQ(refusal.message, "busy");
+    EXPECT_EQ(refused(w.world.mail(ids[0])).second, "busy");
     EXPECT_NE(w.world.mail(ids[0]), nullptr);
 
     // Cancelled while the request is in flight: nothing at all is called.
@@ -162,29 +167,16 @@ TEST_F(MailModuleReports, RefusalsFailuresAndCancelsAnswerAtMostOnce) {
     EXPECT_FALSE(runMainUntil([&] { return calls > 0; }, std::chrono::milliseconds(300)));
     EXPECT_EQ(calls, 0);
 
-    // Without the task layer, and without a spam folder: 300, unsent.
+    // Without the task layer, without a spam folder, without a mail: 300, unsent.
     const size_t sent = w.requests(kReportPath).size();
     auto seams = wan::MailModuleTaskSeams::Get();
     seams.reportMailTask = nullptr;
     wan::MailModuleTaskSeams::Set(seams);
-    Outcome noLayer;
-    Failure missing;
-    report(w.world.mail(ids[2]), false, noLayer, missing);
-    EXPECT_EQ(noLayer.failures, 1);
-    EXPECT_EQ(missing.code, 300);
+    EXPECT_EQ(refused(w.world.mail(ids[2])).first, 300);
     module2::installReportAndScan();
     w.world.exec("DELETE FROM Folder WHERE folderID = '6'");
-    Outcome noSpam;
-    Failure noFolder;
-    report(w.world.mail(ids[2]), false, noSpam, noFolder);
-    EXPECT_EQ(noSpam.failures, 1);
-    EXPECT_EQ(noFolder.code, 300);
-    EXPECT_EQ(noFolder.message, "folder is not exist");
-    Outcome noMail;
-    Failure wrong;
-    report(nullptr, false, noMail, wrong);
-    EXPECT_EQ(noMail.failures, 1);
-    EXPECT_EQ(wrong.message, "wrong param");
+    EXPECT_EQ(refused(w.world.mail(ids[2])), std::make_pair(int64_t{300}, std::string("folder is not exist")));
+    EXPECT_EQ(refused(nullptr), std::make_pair(int64_t{300}, std::string("wrong param")));
     EXPECT_EQ(w.requests(kReportPath).size(), sent);
 }
 
