@@ -38,6 +38,7 @@
 #include "platform/linux/linux_rpc_client.h"
 #include "platform/linux/linux_security_util.h"
 #include "platform/linux/main_loop.h"
+#include "src/mail/module/safebox_key.h"
 #include "src/skeleton/account/account_module_impl.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/open_sdk_imp.h"
@@ -146,6 +147,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     settings->rpc.Apply();
+    // The settings' backup key, or (none given) the installation's own.
+    if (!wan::SafeBoxKey::Configure(settings->localBackupKey)) {
+        std::fprintf(stderr, "sign_in: localBackupKey is not %zu characters; the installation's own key is used\n",
+                     wan::SafeBoxKey::kKeyLength);
+    }
     wan::AccountModule::SetPasswordCertificate(settings->rsaCertificate);
     zorvel_gen::SDKEntrance::injectLogger(nullptr);
     zorvel::Logger::_log_imp = std::make_shared<ConsoleLogger>();

@@ -225,23 +225,6 @@ json MailboxStore::scanVirus(const std::string& account, const json& data) const
     return {{"attachList", results}};
 }
 
-json MailboxStore::sentStatusDetail(const std::string& account, const json& data) const {
-    const json* found = mail(account, auth_support::text(data, "mailId"));
-    json email = json::array();
-    int recipients = 0;
-    if (found) {
-        for (const char* list : {"to", "cc", "bcc"}) {
-            if (!found->contains(list) || !(*found)[list].is_array()) continue;
-            for (const auto& attendee : (*found)[list]) {
-                email.push_back({{"email", attendee.value("address", "")}, {"status", 2}});
-                ++recipients;
-            }
-        }
-    }
-    return {{"shouldDetail", found != nullptr}, {"unreadCount", recipients}, {"recipientCount", recipients},
-            {"email", email}, {"outdomain", json::array()}, {"maillist", json::array()}};
-}
-
 std::string MailboxStore::dumpAnswer(const json& answer) {
     const bool ascii = (answers_++ % 2) == 1;
     return answer.dump(-1, ' ', ascii, json::error_handler_t::replace);

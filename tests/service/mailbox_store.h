@@ -87,6 +87,30 @@ public:
     nlohmann::json scanVirus(const std::string& account, const nlohmann::json& data) const;
     nlohmann::json sentStatusDetail(const std::string& account, const nlohmann::json& data) const;
 
+    // ---- reports, recipient states and receipts (mailbox_reports.cpp)
+    // Where a spam report files a mail; a trust report files it in the
+    // inbox folder (setInboxFolder).
+    void setSpamFolder(const std::string& account, const std::string& spamFolderId);
+    // "v2/cj/MMS2/MailReport": files mail "mailId" under its id in the spam
+    // folder ("report" true) or the inbox ("report" false). The refusal's
+    // text, or none when the mail moved.
+    std::optional<std::string> report(ItemStore& items, const std::string& account, const nlohmann::json& data);
+    // A sent mail's recipients ("to", "cc", "bcc") start in state 3 (not
+    // read); tests move them on: 1 sending, 2 sent, 3 not read, 4 read,
+    // 5 failed. False for an unknown mail or recipient.
+    static constexpr int kRecipientUnread = 3;
+    bool setRecipientState(const std::string& account, const std::string& mailId, const std::string& address,
+                           int state);
+    // Open API "mail/processReceipt": the mail no longer asks for a receipt
+    // (logged as a receipt change) and `receiptMail` (the
+    // "receiptMailJsonData" text; none when declined) is kept. False for an
+    // unknown mail.
+    bool processReceipt(ItemStore& items, const std::string& account, const std::string& mailId,
+                        const std::optional<std::string>& receiptMail);
+    // What the receipt of the mail sent: the outer none when it was never
+    // dealt with, the inner none when it was declined.
+    std::optional<std::optional<std::string>> receiptSent(const std::string& account, const std::string& mailId) const;
+
     // Attachment contents ("v1/attachment"): an upload is kept under a new
     // "tempLocation"; a sent mail's attachment that names one gets its
     // bytes. `content` finds bytes by attachment id or by upload location.
@@ -110,6 +134,10 @@ private:
         std::string inboxFolderId;
         std::map<std::string, std::string> uploads;   // by "tempLocation"
         std::map<std::string, std::string> contents;  // by attachment id
+        std::string spamFolderId;
+        // By mail id, then recipient address: the state tests set.
+        std::map<std::string, std::map<std::string, int>> recipientStates;
+        std::map<std::string, std::optional<std::string>> receipts;  // by mail id
     };
 
     static nlohmann::json syncForm(const nlohmann::json& mail);

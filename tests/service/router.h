@@ -125,5 +125,12 @@ std::optional<Reply> signatureUpdate(const RouteRequest& request, ServiceState& 
 void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
+void addReportRoutes(Router& router);
+// An open-API answer: JSON served as text, as the web mail does.
+Reply openApiReply(const nlohmann::json& body);
+// The open API's methods with state of their own (receipts, shortcut lists,
+// tasks by type); none for the others.
+std::optional<Reply> openApiStateAnswer(const RouteRequest& request, ServiceState& state, const std::string& module,
+                                        const std::string& method, const nlohmann::json& params);
 
 }  // namespace quenrak::testservice

@@ -61,6 +61,11 @@ struct StateData {
     // Per account the company directory summary and the common-method
     // replies of the web pages' open API.
     WebDirectoryStore webDirectory;
+    // Per account the web mail's shortcut list, as "navigate/saveShortcutList"
+    // last saved it (an array of {"objectId", "type"}).
+    std::map<std::string, nlohmann::json> shortcuts;
+    // Per account and task type ("type") the tasks "task/getTaskByType" lists.
+    std::map<std::string, std::map<std::string, nlohmann::json>> openApiTasks;
 };
 
 // Thread-safe: every access runs under the state's lock.

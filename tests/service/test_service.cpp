@@ -110,6 +110,7 @@ public:
         addEmlRoutes(router_);
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);
+        addReportRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -41,6 +41,7 @@
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/mail_values.h"
 #include "src/mail/zorvel_gen/module_callbacks.h"
 #include "account_config.h"
 #include "attachment.h"
@@ -52,6 +53,8 @@
 namespace wan {
 
 class BigAttachmentPlugin;
+class Calendar;
+class CalendarEvent;
 class EmlConvertService;
 class ModuleAnswer;
 class MailPushRouter;
@@ -602,6 +605,50 @@ public:
                                                            std::function<void()> done);
     void refreshPushSetting(const std::shared_ptr<Account>& account, std::function<void()> done);
 
+    // ---- reports, spam moves and virus scans (mail_module_reports.cpp)
+    // Moves the mail to the spam folder unless it is there already or the
+    // account has none; nothing is answered or reported.
+    void reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account);
+    // Reports a mail outside the spam folder as spam (`trustMail` false) or
+    // one in it as trusted; the other two cases fail with 300 "wrong param",
+    // a missing target folder with 300 "folder is not exist", unsent. On
+    // success the local row is gone until the next sync brings it back.
+    // Once the handle is cancelled nothing is called.
+    std::shared_ptr<zorvel_gen::ICancel> reportMail(const std::shared_ptr<Account>& account,
+                                                    const std::shared_ptr<Mail>& mail, bool trustMail,
+                                                    std::function<void()> completion, MailFailure failure);
+    // The mail's attachments with the service's scan results stored; the
+    // task is the handle.
+    using AttachmentsAnswer = std::function<void(const std::vector<std::shared_ptr<Attachment>>&)>;
+    std::shared_ptr<zorvel_gen::ICancel> scanAttachment(const std::shared_ptr<Mail>& mail,
+                                                        const std::shared_ptr<Account>& account,
+                                                        AttachmentsAnswer completion, MailFailure failure);
+
+    // ---- calendar invitations in mails (mail_module_calendar.cpp)
+    // The parsers use only the text: values bound to no database.
+    std::vector<std::shared_ptr<CalendarEvent>> parseMailCalendar(const std::shared_ptr<Account>& account,
+                                                                  const std::string& calendarInfo);
+    std::shared_ptr<Calendar> parseCalendar(const std::shared_ptr<Account>& account, const std::string& calendarInfo);
+    // "response_status" when it is a number (as it is), else 0.
+    zorvel_gen::CalendarMailResponseStatus parseResponseStatus(const std::shared_ptr<Account>& account,
+                                                               const std::string& calendarInfo);
+    // Write the answer into the row's calendar text and into the other row
+    // of the pair (the conversation / its newest mail) with the same
+    // business key. Each waits for its write job.
+    void updateCalendarMail(const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
+                            zorvel_gen::CalendarMailResponseStatus status);
+    void updateCalendarSession(const std::shared_ptr<Account>& account, const std::shared_ptr<Session>& session,
+                               zorvel_gen::CalendarMailResponseStatus status);
+
+    // ---- favourites (mail_module_favorites.cpp)
+    // Saves the shortcut list with the object added (or left out), answered
+    // once on "main"; after a success the shortcut list is refreshed.
+    void setFavoriteObject(const std::shared_ptr<Account>& account, const std::string& objectId,
+                           zorvel_gen::FavoriteObjectType type, std::function<void()> success, MailFailure failure);
+    void removeFavoriteObject(const std::shared_ptr<Account>& account, const std::string& objectId,
+                              zorvel_gen::FavoriteObjectType type, std::function<void()> success,
+                              MailFailure failure);
+
     // ---- tags (mail_module_tags.cpp)
     // One task each on "mail_task_queue", answered once on "main".
     void refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure);
@@ -666,6 +713,11 @@ private:
 
     // ---- tags (mail_module_tags.cpp)
     void queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSuccess success, MailFailure failure);
+
+    // ---- favourites (mail_module_favorites.cpp)
+    void saveShortcutList(const std::shared_ptr<Account>& account, const std::string& objectId,
+                          zorvel_gen::FavoriteObjectType type, bool add, std::function<void()> success,
+                          MailFailure failure);
 
     // ---- detail and recipient states (mail_module_detail.cpp)
     void queueReceiverTask(const std::shared_ptr<Mail>& mail, const std::string& mailList,

@@ -14,10 +14,12 @@
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "account.h"
 #include "gem/context.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/list_sql_makers.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail_common/folder/folder_queries.h"
+#include "src/skeleton/sdk/sdk_context.h"
 
 namespace wan {
 
@@ -113,6 +115,8 @@ std::shared_ptr<acd::ProxyModel> MailTagListSeam::Get(const std::shared_ptr<Acco
     // again, and the old one (with its database) let go.
     auto& entry = lists.lists[account ? account->email() : std::string()];
     if (entry.first.lock() != database || !entry.second) {
+        // As the tag kit's cache does: the favourites list comes with it.
+        if (account) FavoritesGlobleCache::GetInstance(SDKContext::sharedInstance(), account);
         entry = {database, makeList<Tag>(database, kUserTagCondition, "tagValue", kWholeList)};
     }
     return entry.second;

@@ -1,6 +1,7 @@
 // What a login prepares for the rest of the mail kit: the five folders that
 // exist only on this computer, and, once the signatures are refreshed, a
-// default signature linking to the web mail while the account has none.
+// default signature linking to the web mail while the account has none. A
+// logout drops the account's favourites list.
 #include <utility>
 
 #include "driver/util/log_line.h"
@@ -11,6 +12,7 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "src/mail/crawler/mail_crawler.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -67,9 +69,12 @@ public:
         });
     }
     // The crawler stops for every account; the next crawlMails resumes it.
-    void OnLogout(const std::shared_ptr<Account>&) override {
+    // The favourites list follows the database of this sign-in only: the
+    // next sign-in makes its own, and no save sends this one's rows.
+    void OnLogout(const std::shared_ptr<Account>& account) override {
         auto module = module_.lock();
         if (auto crawler = module ? module->crawler() : nullptr) crawler->interrupt();
+        if (account) FavoritesGlobleCache::Drop(account->email());
     }
 
 private:

@@ -1,6 +1,7 @@
 // Tasks of the later mail layers that the module's account operations start
 // and that are not in the process yet: the sent mail's recipient states, the
-// tag list's and the shortcut list's refreshes, and the crawler's start.
+// tag list's and the shortcut list's refreshes, the crawler's start, and the
+// spam report and virus scan of a mail.
 // Each maker builds a task not yet queued; the module queues it on
 // "mail_task_queue". Null maker: the operation fails with 300.
 //
@@ -11,11 +12,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "src/mail/service/mail_kit_seams.h"
 
 namespace wan {
 
+class Attachment;
 class BizBaseTask;
 class SDKContext;
 
@@ -43,6 +46,25 @@ struct MailModuleTaskSeams {
     TagTaskMaker removeTagTask;
     // Starts the background crawler for the account.
     std::function<void(const std::shared_ptr<Account>&)> crawlMails;
+
+    // The report of the mail with server id `itemId` as spam (`trust`
+    // false) or as trusted, naming the folder it goes to on the service.
+    // On success the task deletes the local row with that server id (it
+    // comes back in its new folder with the next sync).
+    using ReportTaskMaker = std::function<std::shared_ptr<BizBaseTask>(
+        const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&, const std::string& itemId,
+        const std::string& destFolderId, bool trust)>;
+    ReportTaskMaker reportMailTask;
+    // The virus scan of a mail's attachments: the task stores each result on
+    // the attachment rows; `attachments` then reads the mail's attachments
+    // as the task left them.
+    struct ScanTask {
+        std::shared_ptr<BizBaseTask> task;
+        std::function<std::vector<std::shared_ptr<Attachment>>()> attachments;
+    };
+    using ScanTaskMaker = std::function<ScanTask(const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&,
+                                                 const std::shared_ptr<Mail>&)>;
+    ScanTaskMaker scanMailTask;
 
     static MailModuleTaskSeams Get();
     static void Set(MailModuleTaskSeams seams);

@@ -41,4 +41,19 @@ public:
     virtual int32_t safety(const std::string& attachmentId) = 0;
 };
 
+// The user's answer to a calendar invitation carried in a mail, as its
+// calendar text keeps it under "response_status".
+enum class CalendarMailResponseStatus : int32_t {
+    NoResponse = 0,
+    Accepted = 1,
+    Declined = 2,
+    Tentative = 3,
+};
+
+// What a favourite of the sidebar is: a folder or a tag.
+enum class FavoriteObjectType : int32_t {
+    Folder = 0,
+    Tag = 1,
+};
+
 }  // namespace zorvel_gen

@@ -25,6 +25,7 @@ std::optional<StartupSettings> StartupSettings::Parse(const std::string& text, s
     settings.appDisplayName = application["displayName"].string_value();
     settings.language = root["language"].string_value();
     settings.rsaCertificate = root["rsaCertificate"].string_value();
+    settings.localBackupKey = root["localBackupKey"].string_value();
 
     const char* environment = RPCSettings::kEnvironmentNames[rpc->environment];
     const auto& current = root["rpc"]["environments"][environment];

@@ -1,7 +1,8 @@
 // The settings the SDK needs at start-up, read from the settings file
 // (config/README.md): the application's name, key, version and display name,
-// the language, the certificate that encrypts login passwords, the signing
-// identity of the current environment and the service addresses.
+// the language, the certificate that encrypts login passwords, the key of the
+// local mail backups, the signing identity of the current environment and
+// the service addresses.
 //
 // The application reads them once and hands them to the SDK in the usual
 // order: OpenSDK::GetSDK, InitWithAppParam (with its folders), SetupSDK
@@ -24,6 +25,10 @@ struct StartupSettings {
     std::string language;
     // Base64 of the DER certificate whose public key encrypts login passwords.
     std::string rsaCertificate;
+    // The key of the local backups of mails being written (32 characters);
+    // empty: each installation makes its own and keeps it in the key chain.
+    // Never logged.
+    std::string localBackupKey;
     // The signing identity of the current environment; the secret is never
     // logged.
     std::string clientId;

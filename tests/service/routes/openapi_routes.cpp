@@ -1,7 +1,8 @@
 // The web mail's open API: POST "<prefix>/openapi/<module>/<method>.txt" on
 // the web-mail service. Each (module, method) answers what a test set for it,
 // or echoes the parameters it received; the folder reorder changes the
-// account's folder list (folder_store.h).
+// account's folder list (folder_store.h), and the receipts, shortcut lists
+// and tasks by type keep state of their own (openapi_state_routes.cpp).
 #include <set>
 #include <string>
 
@@ -18,25 +19,25 @@ const std::set<std::string>& notEchoed() {
     return names;
 }
 
-Reply openApiAnswer(const nlohmann::json& body) {
-    // The web mail serves ".txt" paths as text, not as JSON.
-    Reply reply = Reply::json(body);
-    reply.contentType = "text/plain; charset=utf-8";
-    return reply;
-}
-
 // Moves a folder in the account's folder list: before "nextFolderId" when
 // given (else last), under "newParentId" when given.
 Reply changeFolderOrder(const RouteRequest& request, ServiceState& state, const nlohmann::json& params) {
     const std::string account = request.request.token.account;
     const FolderAnswer result = state.with([&](StateData& d) { return d.folders.changeOrder(account, params); });
     const bool ok = result.resultCode == 200;
-    return openApiAnswer({{"resultCode", ok ? std::string("success") : result.resultCode.dump()},
+    return openApiReply({{"resultCode", ok ? std::string("success") : result.resultCode.dump()},
                           {"resultMsg", ok ? std::string() : result.resultMsg},
                           {"data", nlohmann::json::object()}});
 }
 
 }  // namespace
+
+Reply openApiReply(const nlohmann::json& body) {
+    // The web mail serves ".txt" paths as text, not as JSON.
+    Reply reply = Reply::json(body);
+    reply.contentType = "text/plain; charset=utf-8";
+    return reply;
+}
 
 void addOpenApiRoutes(Router& router) {
     router.add(Route{
@@ -57,7 +58,7 @@ void addOpenApiRoutes(Router& router) {
                 if (it == data.openApiAnswers.end()) return std::nullopt;
                 return it->second;
             });
-            if (scripted) return openApiAnswer(*scripted);
+            if (scripted) return openApiReply(*scripted);
 
             nlohmann::json params = nlohmann::json::object();
             for (const auto& [name, value] : request.request.allParams()) {
@@ -66,7 +67,7 @@ void addOpenApiRoutes(Router& router) {
             if (module == "navigate" && method == "changeFolderOrder") return changeFolderOrder(request, state, params);
             const std::string account = request.request.token.account;
             if (module == "navigate" && method == "getCompanyContactNavData") {
-                return openApiAnswer(state.with([&](StateData& d) { return d.webDirectory.directoryAnswer(account); }));
+                return openApiReply(state.with([&](StateData& d) { return d.webDirectory.directoryAnswer(account); }));
             }
             if (module == "mms" && method == "callCommonMethod") {
                 auto text = [&](const char* name) {
@@ -74,10 +75,11 @@ void addOpenApiRoutes(Router& router) {
                                                                              : std::string();
                 };
                 CommonMethodCall call{text("storageOwner"), text("storageType"), text("funcName")};
-                return openApiAnswer(
+                return openApiReply(
                     state.with([&](StateData& d) { return d.webDirectory.commonAnswer(account, std::move(call)); }));
             }
-            return openApiAnswer({{"resultCode", "success"},
+            if (auto answer = openApiStateAnswer(request, state, module, method, params)) return *answer;
+            return openApiReply({{"resultCode", "success"},
                                   {"resultMsg", ""},
                                   {"data", {{"module", module}, {"method", method}, {"params", params}}}});
         },

@@ -1,11 +1,36 @@
 // Tag creation ("v1/tag/add"): each account's tags get the ids "t1", "t2", ...
-// and a colour of a fixed round.
+// and a colour of a fixed round. "v1/tag/update" renames and recolours a tag
+// ("name", "color"; an absent one stays), "v1/tag/remove" removes it; both
+// answer "resultCode" "success", or 404 for an unknown "id".
 #include <string>
+#include <vector>
 
 #include "tests/service/auth_support.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
+
+namespace {
+
+// Runs `change` on the account's tag with the data's "id".
+template <class F>
+Reply changeTag(const RouteRequest& request, ServiceState& state, F change) {
+    const auto data = auth_support::dataObject(request.request);
+    if (!data) return Reply::result(400, "data missing");
+    const std::string id = auth_support::text(*data, "id");
+    const std::string account = request.request.token.account;
+    return state.with([&](StateData& d) {
+        auto& tags = d.tags[account];
+        for (auto it = tags.begin(); it != tags.end(); ++it) {
+            if ((*it)["id"] != id) continue;
+            change(tags, it, *data);
+            return Reply::result("success", "");
+        }
+        return Reply::result(404, "tag not found");
+    });
+}
+
+}  // namespace
 
 void addTagRoutes(Router& router) {
     router.add(Route{.name = "tag_add",
@@ -29,6 +54,18 @@ void addTagRoutes(Router& router) {
                              return Reply::success({{"id", tag["id"]}, {"color", tag["color"]}});
                          });
                      }});
+    using Tags = std::vector<nlohmann::json>;
+    router.add(signedApiRoute("tag_update", "POST", "v1/tag/update", [](const RouteRequest& request, ServiceState& state) {
+        return changeTag(request, state, [](Tags&, Tags::iterator tag, const nlohmann::json& data) {
+            for (const char* key : {"name", "color"}) {
+                if (data.contains(key) && data[key].is_string()) (*tag)[key] = data[key];
+            }
+        });
+    }));
+    router.add(signedApiRoute("tag_remove", "POST", "v1/tag/remove", [](const RouteRequest& request, ServiceState& state) {
+        return changeTag(request, state,
+                         [](Tags& tags, Tags::iterator tag, const nlohmann::json&) { tags.erase(tag); });
+    }));
 }
 
 }  // namespace quenrak::testservice

@@ -105,7 +105,8 @@ protected:
 
 TEST_F(OpenApi, EchoesParametersWithoutTokenOrSigning) {
     CurlSession http;
-    const HttpResponse response = http.postForm(url("webmail", "quenrak/openapi/mail/processReceipt.txt"),
+    // A method without state of its own (the receipts keep theirs).
+    const HttpResponse response = http.postForm(url("webmail", "quenrak/openapi/mail/readReceiptSettings.txt"),
                                                 call({{"mailId", "m1"}, {"limit", "20"}, {"flags", "[1,2]"}}));
     ASSERT_EQ(response.code, CURLE_OK);
     EXPECT_EQ(response.status, 200);
@@ -113,7 +114,7 @@ TEST_F(OpenApi, EchoesParametersWithoutTokenOrSigning) {
     const nlohmann::json body = response.json();
     EXPECT_EQ(body["resultCode"], "success");
     EXPECT_EQ(body["data"]["module"], "mail");
-    EXPECT_EQ(body["data"]["method"], "processReceipt");
+    EXPECT_EQ(body["data"]["method"], "readReceiptSettings");
     EXPECT_EQ(body["data"]["params"],
               nlohmann::json({{"mailId", "m1"}, {"limit", "20"}, {"flags", "[1,2]"}, {"lang", "en"}}));
 
@@ -131,9 +132,34 @@ TEST_F(OpenApi, AnswersWhatATestSetForTheMethod) {
     EXPECT_EQ(http.postForm(url("webmail", "quenrak/openapi/navigate/getShortcutList.txt"), call({})).json(),
               nlohmann::json({{"resultCode", "1001"}, {"resultMsg", "busy"}}));
     // Another method of the module still echoes.
-    EXPECT_EQ(http.postForm(url("webmail", "quenrak/openapi/navigate/saveShortcutList.txt"), call({})).json()
+    EXPECT_EQ(http.postForm(url("webmail", "quenrak/openapi/navigate/getNavigation.txt"), call({})).json()
                   ["resultCode"],
               "success");
+}
+
+TEST_F(OpenApi, ShortcutListsAndTasksByTypeKeepEachAccountsState) {
+    CurlSession http;
+    auto post = [&](const std::string& method, Params params) {
+        return http.postForm(url("webmail", "quenrak/openapi/" + method + ".txt"), call(std::move(params))).json();
+    };
+    const nlohmann::json list = {{{"objectId", "t1"}, {"type", "tag"}}, {{"type", "unread"}}};
+    EXPECT_EQ(post("navigate/saveShortcutList", {{"app", "go_mail"}, {"shortcuts", list.dump()}})["resultCode"],
+              "success");
+    for (const Params& bad : {Params{{"app", "go_mail"}, {"shortcuts", "{}"}},
+                              Params{{"app", "go_mail"}, {"shortcuts", R"([{"objectId": "x"}])"}},
+                              Params{{"shortcuts", list.dump()}}}) {
+        EXPECT_EQ(post("navigate/saveShortcutList", bad)["resultCode"], "400");
+    }
+    const nlohmann::json got = post("navigate/getShortcutList", {{"app", "go_mail"}});
+    EXPECT_EQ(got["resultCode"], "success");
+    EXPECT_EQ(got["data"]["shortcuts"], list) << "a refused save changes nothing";
+
+    service.state().with([](StateData& d) {
+        d.openApiTasks["ann@quenrak.test"]["1"] = nlohmann::json::array({{{"taskId", "r1"}}});
+        return 0;
+    });
+    EXPECT_EQ(post("task/getTaskByType", {{"type", "1"}})["data"]["tasks"], nlohmann::json::array({{{"taskId", "r1"}}}));
+    EXPECT_EQ(post("task/getTaskByType", {{"type", "2"}})["data"]["tasks"], nlohmann::json::array());
 }
 
 TEST_F(OpenApi, RefusesCallsWithoutAGoodToken) {

@@ -214,6 +214,7 @@ TEST(StartupSettings, ReadsTheApplicationAndTheCurrentEnvironmentsIdentity) {
         "application": {"name": "Quenrak", "key": "k1", "version": "1.2.3", "displayName": "Q"},
         "language": "zh_CN",
         "rsaCertificate": "MIIB",
+        "localBackupKey": "0123456789abcdef0123456789abcdef",
         "rpc": {"environment": "testing", "environments": {
             "production": {"clientId": "prod", "clientSecret": "p-secret", "urls": {}},
             "testing": {"localTest": true, "clientId": "test", "clientSecret": "t-secret",
@@ -226,6 +227,7 @@ TEST(StartupSettings, ReadsTheApplicationAndTheCurrentEnvironmentsIdentity) {
     EXPECT_EQ(settings->appDisplayName, "Q");
     EXPECT_EQ(settings->language, "zh_CN");
     EXPECT_EQ(settings->rsaCertificate, "MIIB");
+    EXPECT_EQ(settings->localBackupKey, "0123456789abcdef0123456789abcdef");
     EXPECT_EQ(settings->clientId, "test");
     EXPECT_EQ(settings->clientSecret, "t-secret");
     EXPECT_EQ(settings->rpc.environment, 1);
@@ -236,6 +238,7 @@ TEST(StartupSettings, TheShippedFileReadsAndBadTextIsRefused) {
     auto shipped = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json", error);
     ASSERT_TRUE(shipped) << error;
     EXPECT_FALSE(shipped->appName.empty());
+    EXPECT_TRUE(shipped->localBackupKey.empty()) << "no key shared by every installation";
     EXPECT_TRUE(shipped->rpc.environments[shipped->rpc.environment]->localTest);
 
     for (const char* bad : {"", "[1, 2]", "{\"rpc\": ", "{\"rpc\": {\"environment\": \"nowhere\"}}"}) {

@@ -195,6 +195,14 @@ TEST_F(MailModuleDetail, ReceiptSendsTheExactObjectOnceThenNothing) {
             ASSERT_TRUE(data.has_value());
             EXPECT_EQ(*data, c.expected);
         }
+        // The service dealt with the request: it keeps what was sent and
+        // the mail no longer asks.
+        const auto kept = w.world.state([&](quenrak::testservice::StateData& d) {
+            return d.mailbox.receiptSent(mailworld::kEmail, id);
+        });
+        ASSERT_TRUE(kept.has_value()) << id;
+        EXPECT_EQ(*kept, data) << id;
+        EXPECT_FALSE(w.serviceMail(id).contains("receipt")) << id;
 
         // The row no longer asks: done at once, on this thread, unsent.
         int again = 0;
@@ -217,9 +225,16 @@ TEST_F(MailModuleDetail, ReceiptSendsTheExactObjectOnceThenNothing) {
 }
 
 TEST_F(MailModuleDetail, ReceiverStatesAnswerTheReadRatio) {
-    const auto ids = w.seed("3", 1);
+    // A sent mail to four recipients, and one the service does not know.
+    auto sentMail = mailworld::serverMail("to four", mailworld::kEmail, 1700000000000);
+    sentMail["to"] = json::array();
+    for (const char* who : {"ann", "bob", "cy", "dee"}) {
+        sentMail["to"].push_back({{"address", std::string(who) + "@example.com"}, {"alias", who}});
+    }
+    const std::string id = w.world.file("3", sentMail);
+    ASSERT_TRUE(w.world.sync("3").ok);
     Answer missing;
-    w.module->refreshMailReceiverList(w.world.mail(ids[0]), w.world.account, nullptr, missing.failure());
+    w.module->refreshMailReceiverList(w.world.mail(id), w.world.account, nullptr, missing.failure());
     ASSERT_TRUE(runMainUntil([&] { return missing.calls() > 0; }));
     EXPECT_EQ(missing.code, 300) << "no task layer: one failure";
 
@@ -230,37 +245,42 @@ TEST_F(MailModuleDetail, ReceiverStatesAnswerTheReadRatio) {
         return std::make_shared<ReceiverTask>(account, mail, list, std::move(done), std::move(failure));
     };
     wan::MailModuleTaskSeams::Set(seams);
-    struct Case {
-        int recipients;
-        int unread;
-        double ratio;
-    };
-    for (const Case c : {Case{4, 1, 0.75}, Case{0, 0, 0.0}}) {
-        quenrak::testservice::FaultScript reply;
-        reply.reply = quenrak::testservice::Reply::json(
-            {{"resultCode", 200},
-             {"resultMsg", ""},
-             {"data",
-              {{"recipientCount", c.recipients}, {"unreadCount", c.unread}, {"shouldDetail", true},
-               {"email", json::array()}, {"outdomain", json::array()}, {"maillist", json::array()}}}});
-        w.world.world.service.script("api", "v1/mail/sentstatusdetail", reply);
+    auto ratio = [&](const std::shared_ptr<wan::Mail>& mail) {
         Answer answer;
-        double ratio = -1;
-        w.module->refreshMailReceiverList(w.world.mail(ids[0]), w.world.account,
-                                          [&](double value) {
-                                              ratio = value;
+        double value = -1;
+        w.module->refreshMailReceiverList(mail, w.world.account,
+                                          [&](double r) {
+                                              value = r;
                                               answer.successes++;
                                           },
                                           answer.failure());
-        ASSERT_TRUE(runMainUntil([&] { return answer.calls() > 0; }));
+        EXPECT_TRUE(runMainUntil([&] { return answer.calls() > 0; }));
         quenrak::test::drainMain();
         EXPECT_EQ(answer.successes, 1);
-        EXPECT_DOUBLE_EQ(ratio, c.ratio);
+        EXPECT_EQ(answer.failures, 0);
+        return value;
+    };
+    // States as the recipients move on: all four start unread.
+    struct Step {
+        const char* address;
+        int state;
+        double ratio;
+    };
+    EXPECT_DOUBLE_EQ(ratio(w.world.mail(id)), 0.0);
+    for (const Step step : {Step{"ann@example.com", 4, 0.25}, Step{"bob@example.com", 4, 0.5},
+                            Step{"cy@example.com", 4, 0.75}, Step{"dee@example.com", 5, 0.75}}) {
+        ASSERT_TRUE(w.world.state([&](quenrak::testservice::StateData& d) {
+            return d.mailbox.setRecipientState(mailworld::kEmail, id, step.address, step.state);
+        }));
+        EXPECT_DOUBLE_EQ(ratio(w.world.mail(id)), step.ratio) << step.address;
     }
+    auto unknown = std::make_shared<wan::MutableMail>();
+    unknown->setItemID("no-such-mail");
+    EXPECT_DOUBLE_EQ(ratio(unknown), 0.0) << "no recipients";
 
     // The mailing-list form answers without a ratio, and sends the list.
     Answer list;
-    w.module->refreshMailListReceiverStatus("team@example.com", w.world.mail(ids[0]), w.world.account,
+    w.module->refreshMailListReceiverStatus("team@example.com", w.world.mail(id), w.world.account,
                                             [&] { list.successes++; }, list.failure());
     ASSERT_TRUE(runMainUntil([&] { return list.calls() > 0; }));
     EXPECT_EQ(list.successes, 1);

@@ -246,7 +246,10 @@ TEST(MailRequestsWire, AnswersOfTheServiceParse) {
     EXPECT_TRUE(receivers->shouldDetail);
     EXPECT_EQ(receivers->unreadCount, 1);
     EXPECT_EQ(receivers->recipientCount, 1);
-    EXPECT_EQ(receivers->email.array_items().size(), 1u);
+    // The recipients come in one list per delivery state; the one recipient
+    // has not read the mail yet.
+    EXPECT_EQ(receivers->email["unread"].array_items().size(), 1u);
+    EXPECT_TRUE(receivers->email["read"].array_items().empty());
 
     auto scan = std::dynamic_pointer_cast<wan::ApiMailScanVirusResponse>(
         send(std::make_shared<wan::ApiMailScanVirusRequest>(id)));
