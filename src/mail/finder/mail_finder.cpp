@@ -270,7 +270,7 @@ void MailFinder::merge(const std::string& keyword, const std::vector<std::shared
     for (const auto& row : page) {
         if (!row) continue;
         const bool known = std::any_of(items.begin(), items.end(), [&](const std::shared_ptr<MailItem>& item) {
-            return item->itemId() == row->itemID();
+            return item->item_id() == row->itemID();
         });
         if (known) continue;
         auto item = make(row);

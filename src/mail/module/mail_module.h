@@ -608,7 +608,7 @@ public:
     // ---- reports, spam moves and virus scans (mail_module_reports.cpp)
     // Moves the mail to the spam folder unless it is there already or the
     // account has none; nothing is answered or reported.
-    void reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account);
+    void reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account) override;
     // Reports a mail outside the spam folder as spam (`trustMail` false) or
     // one in it as trusted; the other two cases fail with 300 "wrong param",
     // a missing target folder with 300 "folder is not exist", unsent. On
@@ -622,7 +622,7 @@ public:
     using AttachmentsAnswer = std::function<void(const std::vector<std::shared_ptr<Attachment>>&)>;
     std::shared_ptr<zorvel_gen::ICancel> scanAttachment(const std::shared_ptr<Mail>& mail,
                                                         const std::shared_ptr<Account>& account,
-                                                        AttachmentsAnswer completion, MailFailure failure);
+                                                        AttachmentsAnswer completion, MailFailure failure) override;
 
     // ---- calendar invitations in mails (mail_module_calendar.cpp)
     // The parsers use only the text: values bound to no database.

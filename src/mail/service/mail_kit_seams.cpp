@@ -63,10 +63,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModuleApi::resendMail(const std::shared
 
 void MailModuleApi::reportMailAsSpam(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&) {}
 
-void MailModuleApi::scanAttachment(const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
-                                   std::function<void(const std::vector<std::shared_ptr<Attachment>>&)>,
-                                   MailFailure failure) {
+std::shared_ptr<zorvel_gen::ICancel> MailModuleApi::scanAttachment(
+    const std::shared_ptr<Mail>&, const std::shared_ptr<Account>&,
+    std::function<void(const std::vector<std::shared_ptr<Attachment>>&)>, MailFailure failure) {
     if (failure) failure(missingLayer("attachment scan not available"));
+    return nullptr;
 }
 
 std::shared_ptr<MailRevokeTaskCache> MailRevokeTaskCache::GetInstance(const std::shared_ptr<User>& user) {

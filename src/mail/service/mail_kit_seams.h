@@ -148,9 +148,9 @@ public:
     // Nothing is answered; without the layer nothing happens.
     virtual void reportMailAsSpam(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account);
     // The mail's attachment rows with their scan codes.
-    virtual void scanAttachment(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
-                                std::function<void(const std::vector<std::shared_ptr<Attachment>>&)> result,
-                                MailFailure failure);
+    virtual std::shared_ptr<zorvel_gen::ICancel> scanAttachment(
+        const std::shared_ptr<Mail>& mail, const std::shared_ptr<Account>& account,
+        std::function<void(const std::vector<std::shared_ptr<Attachment>>&)> result, MailFailure failure);
 };
 
 // The global mail service: consumes the process's "mail" increments and

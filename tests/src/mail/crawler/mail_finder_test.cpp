@@ -136,7 +136,7 @@ public:
     void call(const std::string& keyword, bool more, bool finished,
               const std::vector<std::shared_ptr<zorvel_gen::MailItem>>& mails) override {
         Delivery d{keyword, more, finished, {}};
-        for (const auto& m : mails) d.ids.push_back(m->itemId());
+        for (const auto& m : mails) d.ids.push_back(m->item_id());
         all.push_back(d);
     }
     std::vector<Delivery> all;

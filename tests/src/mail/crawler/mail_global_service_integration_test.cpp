@@ -24,8 +24,8 @@ using mailworld::NoticeLog;
 
 class Delegate final : public zorvel_gen::MailNotificationDelegate {
 public:
-    void OnMailRecieved(const std::shared_ptr<zorvel_gen::MailItem>& m) override { add("received:" + m->itemId()); }
-    void OnMailShouldNotify(const std::shared_ptr<zorvel_gen::MailItem>& m) override { add("notify:" + m->itemId()); }
+    void OnMailRecieved(const std::shared_ptr<zorvel_gen::MailItem>& m) override { add("received:" + m->item_id()); }
+    void OnMailShouldNotify(const std::shared_ptr<zorvel_gen::MailItem>& m) override { add("notify:" + m->item_id()); }
     void OnMailShouldRemoveNotify(const std::vector<std::string>& ids, const std::shared_ptr<zorvel_gen::User>& user) override {
         std::string text = "remove:";
         for (const auto& id : ids) text += id + ",";
