@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/service/mailbox_seed.h"
+#include "tests/service/signature_store.h"
 
 namespace quenrak::testservice {
 
@@ -69,6 +70,9 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     for (const char* id : {"2", "3", "4", "5", "6", "20", DemoMailbox::kProjectsFolderId, DemoMailbox::kArchiveFolderId}) {
         data.items.addFolder(account, id);
     }
+    // The signature folder is there, empty, as for a new account: the
+    // client syncs it after every login.
+    data.items.addFolder(account, SignatureStore::kFolderId);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
 
