@@ -203,9 +203,6 @@ struct MailKitSeams {
                                                                              const std::shared_ptr<Mail>& from)>;
     using FinderMaker = std::function<std::shared_ptr<zorvel_gen::MailFinder>(const std::shared_ptr<User>&)>;
     using TreeMaker = std::function<std::shared_ptr<zorvel_gen::MailDirectoryTree>(const std::shared_ptr<User>&)>;
-    using AttachmentsReader =
-        std::function<std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>>(const std::shared_ptr<User>&,
-                                                                               const std::shared_ptr<Mail>&)>;
 
     ModuleMaker module;
     GlobalServiceMaker globalService;
@@ -216,7 +213,6 @@ struct MailKitSeams {
     DraftMaker draft;
     FinderMaker finder;
     TreeMaker directoryTree;
-    AttachmentsReader attachments;
 
     // The compose kit's set-up of a draft over a mail item's row: referType
     // 1 reply, 2 reply to all, 3 forward (taking the attachments along when
