@@ -209,15 +209,19 @@ TEST_F(FolderListPresenterTest, ACollapsedGroupIsStoredForTheAccountAndSurvivesA
     auto counter = std::make_shared<ChangeCounter>();
     model->addDelegate(counter);
 
+    // The refilter is reported at once, as one change (the lists may still
+    // be delivering changes of their own, so count around the call only).
+    int before = counter->deltas;
     presenter->updateGroupCollapsedStatus(FolderListPresenter::kGroupTag, true);
     EXPECT_FALSE(has(shown(model), "Tag:15"));
-    EXPECT_EQ(counter->deltas, 1);
+    EXPECT_EQ(counter->deltas, before + 1);
     auto prefs = world.accounts.root()->preferences();
     EXPECT_EQ(prefs->GetInt(kAlice + "_collapsed_status" + "Tag"), 1);
     EXPECT_EQ(prefs->GetInt(kAlice + "_collapsed_status" + "Other"), 1);
     // Collapsing it again changes nothing.
+    before = counter->deltas;
     presenter->updateGroupCollapsedStatus(FolderListPresenter::kGroupTag, true);
-    EXPECT_EQ(counter->deltas, 1);
+    EXPECT_EQ(counter->deltas, before);
 
     auto next = make(kAlice);
     EXPECT_TRUE(next->isGroupCollapsed(FolderListPresenter::kGroupTag));
