@@ -23,6 +23,7 @@
 
 #include "presenters/login/login_presenter.h"
 #include "quenrak_test_paths.h"
+#include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/root/platform.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/startup_settings.h"
@@ -35,6 +36,13 @@ namespace presenterworld {
 using quenrak::test::drainMain;
 using quenrak::test::flushWrites;
 using quenrak::test::runMainUntil;
+
+// The texts joined with ",", for lists in test messages and journals.
+inline std::string joined(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& text : texts) out += (out.empty() ? "" : ",") + text;
+    return out;
+}
 
 class Journal {
 public:
@@ -85,6 +93,8 @@ public:
     // register listeners and factories as an application does).
     explicit ServiceWorld(const std::function<void()>& beforeStart = nullptr) {
         mailworld::MailWorld::InstallKits();
+        // The account profile kit: a mail root's set-up waits for the profile.
+        wan::InstallMailCommonKit();
         wan::LoginPresenter::SetProposalDomains(shippedLoginDomains());
         if (beforeStart) beforeStart();
         accounts.Start();

@@ -1,0 +1,146 @@
+// The application root against the local test service: it takes the first
+// loaded account over as current without telling anyone, asks for the login
+// of an account that is not logged in and completes that switch once the
+// account has logged in and its mail root is set up, switches to a
+// logged-in account directly, keeps the current account (and asks for a
+// login again) when the new account's mail root cannot be set up, and logs
+// accounts out through the router.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presenters/root/mail_application_impl.h"
+#include "tests/presenters/login/login_screens.h"
+
+namespace presenterworld {
+namespace {
+
+using quenrak::test::AccountWorld;
+using quenrak::testservice::faults::serverError;
+using quenrak::testservice::faults::sticky;
+
+const std::string kAlice = "alice@quenrak.example";
+const std::string kBob = "bob@quenrak.example";
+
+class Delegate final : public zorvel_gen::MailApplicationDelegate {
+public:
+    void OnSwitchAccountSuccess(const std::shared_ptr<wan::Account>& a) override { log.add("switched:" + a->email()); }
+    void OnAccountNeedLogin(const std::string& email) override { log.add("needLogin:" + email); }
+    void OnAccountLogout(const std::shared_ptr<wan::Account>& a) override { log.add("logout:" + a->email()); }
+    Journal log;
+};
+
+class MailApplicationTest : public ::testing::Test {
+protected:
+    MailApplicationTest()
+        : world([this] {
+              app = std::make_shared<wan::MailApplicationImpl>();
+              app->Install();
+          }) {
+        app->setDelegate(delegate);
+        world.seed(kAlice);
+        world.seed(kBob);
+    }
+    ~MailApplicationTest() override {
+        // The module holds its observers and the root's login presenter holds
+        // the module: a cycle a process-long root never needs to break.
+        if (auto module = world.accounts.module()) module->RemoveAccountDBObserver(app);
+    }
+
+    // Logs the address in through the root's login presenter.
+    void login(const std::string& email) {
+        auto ui = app->loginUi();
+        ui->AddInterface(screen);
+        const size_t before = screen->log.count("loginSuccess:");
+        ui->DoLogin(email, AccountWorld::passwordOf(email), "", "", "", true);
+        ASSERT_TRUE(runMainUntil([&] { return screen->log.count("loginSuccess:") > before; }))
+            << joined(screen->log.all());
+        ServiceWorld::settle(email);
+    }
+    void waitForDelegate(const std::string& entry) {
+        EXPECT_TRUE(runMainUntil([&] { return delegate->log.count(entry) > 0; })) << joined(delegate->log.all());
+        drainMain();
+    }
+    std::string current() { return app->currentAccount() ? app->currentAccount()->email() : "null"; }
+
+    std::shared_ptr<wan::MailApplicationImpl> app;
+    ServiceWorld world;
+    std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>();
+    std::shared_ptr<LoginScreen> screen = std::make_shared<LoginScreen>();
+};
+
+TEST_F(MailApplicationTest, ASwitchToAnAccountNotLoggedInAsksForItsLoginAndCompletesAfterIt) {
+    login(kAlice);
+    EXPECT_EQ(current(), kAlice);
+    ASSERT_TRUE(app->masterAccount());
+    EXPECT_EQ(app->masterAccount()->email(), kAlice);
+    EXPECT_TRUE(delegate->log.all().empty()) << "the first account is taken over silently";
+    EXPECT_EQ(app->loginUi(), app->loginUi());
+
+    app->SwitchAccount(quenrak::test::makeAccount(kBob));
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob}));
+    EXPECT_EQ(app->pendingLoginEmail(), kBob);
+    EXPECT_EQ(current(), kAlice);
+
+    login(kBob);
+    waitForDelegate("switched:");
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob, "switched:" + kBob}));
+    EXPECT_EQ(current(), kBob);
+    EXPECT_EQ(app->pendingLoginEmail(), "");
+    // Bob's mail root was set up: his folder list is here.
+    EXPECT_FALSE(world.service().requestsTo("api", "v1/folders/sync").empty());
+    ASSERT_TRUE(app->GetAccount(kBob));
+
+    // A logged-in account is switched to directly.
+    app->SwitchAccount(app->GetAccount(kAlice) ? app->GetAccount(kAlice) : quenrak::test::makeAccount(kAlice));
+    waitForDelegate("switched:" + kAlice);
+    EXPECT_EQ(current(), kAlice);
+    EXPECT_EQ(delegate->log.count("needLogin:"), 1u);
+    EXPECT_FALSE(delegate->log.offMain());
+}
+
+TEST_F(MailApplicationTest, AFailedMailRootSetUpKeepsTheCurrentAccountAndAsksForALoginAgain) {
+    login(kAlice);
+    world.service().script("api", "v1/folders/sync", sticky(serverError()));
+    login(kBob);
+    waitForDelegate("needLogin:" + kBob);
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob}));
+    EXPECT_EQ(current(), kAlice);
+    EXPECT_EQ(app->pendingLoginEmail(), kBob);
+
+    // Once the mailbox can be set up the switch goes through.
+    world.service().clearScripts("api", "v1/folders/sync");
+    auto bob = app->GetAccount(kBob);
+    ASSERT_TRUE(bob);
+    app->SwitchAccount(bob);
+    waitForDelegate("switched:" + kBob);
+    EXPECT_EQ(current(), kBob);
+    EXPECT_EQ(app->pendingLoginEmail(), "");
+}
+
+TEST_F(MailApplicationTest, LogoutGoesThroughTheRouterAndAnUnknownAddressOnlyLogs) {
+    auto router = std::make_shared<ScriptedRouter>();
+    world.accounts.root()->Set(router);
+    login(kAlice);
+
+    app->LogoutAccount("nobody@quenrak.example");
+    app->LogoutAccount("");
+    drainMain();
+    EXPECT_TRUE(router->log.starting("logout:").empty());
+    EXPECT_TRUE(delegate->log.all().empty());
+
+    app->LogoutAccount(kAlice);
+    waitForDelegate("logout:" + kAlice);
+    EXPECT_EQ(router->log.starting("logout:"), (std::vector<std::string>{"logout:" + kAlice}));
+    // The master went: no current account; the master itself stays known.
+    EXPECT_EQ(current(), "null");
+    ASSERT_TRUE(app->masterAccount());
+    EXPECT_EQ(app->masterAccount()->email(), kAlice);
+    EXPECT_TRUE(app->CreateFolderList(app->masterAccount(), nullptr));
+    EXPECT_EQ(app->CreateSessionList(app->masterAccount(), nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace presenterworld
