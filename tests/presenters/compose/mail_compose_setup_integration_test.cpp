@@ -14,6 +14,7 @@
 #include "account_profile.h"
 #include "presenters/attachment/attendee_token_imp.h"
 #include "src/mail/service/mail_persistent_service.h"
+#include "src/mail_common/file/file_module.h"
 #include "src/skeleton/user/user.h"
 #include "tests/presenters/compose/compose_world.h"
 
@@ -309,6 +310,30 @@ TEST_F(ComposeSetupTest, DraftModesKeepTheIdsTheyNeedAndDropTheOthers) {
     EXPECT_EQ(attached->GetComposeId(), static_cast<int64_t>(prepared->rid()));
     EXPECT_EQ(attached->composingMail()->subject(), "Fwd: attached");
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(prepared->rid())), "1");
+    c.settle();
+}
+
+TEST_F(ComposeSetupTest, TheAttachmentListPresenterEndsTheSetUpsLoad) {
+    // The default list: the mail's attachment list presenter, reading on its
+    // own thread and reporting on "main".
+    wan::ComposeAttachmentList::SetMaker(nullptr);
+    if (!wan::FileModule::GetInstance()) {
+        wan::SDKRoot::Process()->Set(std::make_shared<wan::FileModule>(wan::SDKContext::sharedInstance()));
+    }
+    auto source = fixtureMail();
+    ASSERT_NE(source, nullptr);
+    auto p = c.presenter(zorvel_gen::MailComposer::CreateInstanceForReplyMail(source, false, true, c.w.world.account));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->attachmentsUi(), nullptr);
+    EXPECT_EQ(p->loadState(), 1);
+    auto screen = std::make_shared<RecordingScreen>();
+    p->AddInterface(screen);
+    ASSERT_TRUE(runMainUntil([&] { return screen->count("onLoadSubject Re: Plan") > 0; }));
+    EXPECT_EQ(p->loadState(), 0);
+    EXPECT_TRUE(p->isSendable());
+    EXPECT_FALSE(p->HasChanged());
+    p->Send(0);
+    EXPECT_EQ(screen->count("onComposeComplete"), 1u);
     c.settle();
 }
 
