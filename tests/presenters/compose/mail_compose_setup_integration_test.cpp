@@ -14,6 +14,7 @@
 #include "account_profile.h"
 #include "presenters/attachment/attendee_token_imp.h"
 #include "src/mail/service/mail_persistent_service.h"
+#include "src/mail_common/file/file_module.h"
 #include "src/skeleton/user/user.h"
 #include "tests/presenters/compose/compose_world.h"
 
@@ -261,6 +262,79 @@ TEST_F(ComposeSetupTest, ASenderOfAnotherSignedInAccountMovesTheMailThere) {
                                 std::to_string(moved->rid())) == "4";
     }));
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(firstRid)), "0");
+}
+
+TEST_F(ComposeSetupTest, DraftModesKeepTheIdsTheyNeedAndDropTheOthers) {
+    auto source = fixtureMail();
+    ASSERT_NE(source, nullptr);
+    auto sent = source->mutableCopy();
+    sent->setIsReplied(true);
+    sent->setIsForwarded(true);
+    sent->setAutoQuote(true);
+    auto stored = c.withStoredBody(sent, "<p>sent text</p>");
+
+    // Sent again: a new mail that refers to the sent one and carries its
+    // body and recipients, with no server identity of its own.
+    auto again = c.presenter(zorvel_gen::MailComposer::CreateInstanceForSendAgain(stored, c.w.world.account));
+    ASSERT_NE(again, nullptr);
+    auto row = again->composingMail();
+    EXPECT_EQ(row->itemID(), "");
+    EXPECT_EQ(row->referType(), wan::KVMailReferTypeForward);
+    EXPECT_EQ(row->referItemID(), source->itemID());
+    EXPECT_FALSE(row->isReplied());
+    EXPECT_FALSE(row->isForwarded());
+    EXPECT_FALSE(row->autoQuote());
+    EXPECT_EQ(row->subject(), "Plan");
+    EXPECT_EQ(again->bodyContent()->body(), "<p>sent text</p>");
+    EXPECT_TRUE(again->bodyContent()->isDraft());
+    EXPECT_EQ(again->tokens(0).size(), 4u) << "the sent mail's own recipients, unfiltered";
+    EXPECT_EQ(again->loadState(), 3);
+
+    // An edited draft keeps the draft's folder, local id and item id.
+    auto draft = c.presenter(zorvel_gen::MailComposer::CreateInstanceForUpdateDraft(stored, c.w.world.account));
+    ASSERT_NE(draft, nullptr);
+    EXPECT_EQ(draft->composingMail()->folderRID(), stored->folderRID());
+    EXPECT_EQ(draft->composingMail()->localID(), stored->localID());
+    EXPECT_EQ(draft->composingMail()->itemID(), stored->itemID());
+    EXPECT_EQ(draft->composingMail()->referType(), wan::KVMailReferTypeReEdit);
+    EXPECT_NE(draft->GetComposeId(), static_cast<int64_t>(stored->rid()));
+
+    // Forwarded as an attachment: the given mail is the composition; the
+    // row made at construction is gone.
+    auto prepared = c.w.module->createMail(c.w.world.account);
+    ASSERT_NE(prepared, nullptr);
+    prepared->setSubject("Fwd: attached");
+    auto attached = c.presenter(
+        zorvel_gen::MailComposer::CreateInstanceForForwardAsAttachment(prepared, c.w.world.account));
+    ASSERT_NE(attached, nullptr);
+    EXPECT_EQ(attached->GetComposeId(), static_cast<int64_t>(prepared->rid()));
+    EXPECT_EQ(attached->composingMail()->subject(), "Fwd: attached");
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(prepared->rid())), "1");
+    c.settle();
+}
+
+TEST_F(ComposeSetupTest, TheAttachmentListPresenterEndsTheSetUpsLoad) {
+    // The default list: the mail's attachment list presenter, reading on its
+    // own thread and reporting on "main".
+    wan::ComposeAttachmentList::SetMaker(nullptr);
+    if (!wan::FileModule::GetInstance()) {
+        wan::SDKRoot::Process()->Set(std::make_shared<wan::FileModule>(wan::SDKContext::sharedInstance()));
+    }
+    auto source = fixtureMail();
+    ASSERT_NE(source, nullptr);
+    auto p = c.presenter(zorvel_gen::MailComposer::CreateInstanceForReplyMail(source, false, true, c.w.world.account));
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->attachmentsUi(), nullptr);
+    EXPECT_EQ(p->loadState(), 1);
+    auto screen = std::make_shared<RecordingScreen>();
+    p->AddInterface(screen);
+    ASSERT_TRUE(runMainUntil([&] { return screen->count("onLoadSubject Re: Plan") > 0; }));
+    EXPECT_EQ(p->loadState(), 0);
+    EXPECT_TRUE(p->isSendable());
+    EXPECT_FALSE(p->HasChanged());
+    p->Send(0);
+    EXPECT_EQ(screen->count("onComposeComplete"), 1u);
+    c.settle();
 }
 
 }  // namespace
