@@ -1,7 +1,7 @@
 // The mail world with the real mail module in slot 8, the agents' server
 // search on the account's engine, the interim folder refresh and send tasks,
-// a recording conversation rebuild, and a stand-in for the module tasks of
-// the tag, attachment and unread pages.
+// the conversation rebuild with its calls recorded, and a stand-in for the
+// module tasks of the tag, attachment and unread pages.
 #pragma once
 
 #include <atomic>
@@ -73,8 +73,8 @@ private:
     wan::MailRows result_;
 };
 
-// A conversation rebuild that records its calls (mask, rids) and, for the
-// tests' lists, writes one Session row per sessionID of the mails.
+// The calls of the conversation rebuild (mask, rids); each is then handed
+// on to the builders.
 struct RebuildLog {
     struct Call {
         int32_t mask;
@@ -120,12 +120,15 @@ public:
         wan::InstallInterimMailTasks();
         auto log = rebuilds;
         zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(
-            [log](const std::shared_ptr<gem::ReadWriteConnection>&, const std::vector<std::shared_ptr<wan::Mail>>& mails,
+            [log](const std::shared_ptr<gem::ReadWriteConnection>& c, const std::vector<std::shared_ptr<wan::Mail>>& mails,
                   int32_t mask) {
                 RebuildLog::Call call{mask, {}};
                 for (const auto& mail : mails) call.rids.push_back(static_cast<int64_t>(mail->rid()));
-                std::lock_guard<std::mutex> lock(log->mutex);
-                log->calls.push_back(std::move(call));
+                {
+                    std::lock_guard<std::mutex> lock(log->mutex);
+                    log->calls.push_back(std::move(call));
+                }
+                zorvel::Singleton<wan::SessionManager>::sharedInstance()->RebuildWithBuilders(c, mails, mask);
             });
     }
     ~ModuleWorld() {

@@ -26,10 +26,13 @@ class MarkRead : public ::testing::Test {
 protected:
     MarkRead() {
         zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(
-            [rebuilds = rebuilds](const std::shared_ptr<gem::ReadWriteConnection>&,
+            [rebuilds = rebuilds](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                   const std::vector<std::shared_ptr<wan::Mail>>& mails, int32_t mask) {
-                std::lock_guard<std::mutex> lock(rebuilds->mutex);
-                rebuilds->calls.emplace_back(mails.size(), mask);
+                {
+                    std::lock_guard<std::mutex> lock(rebuilds->mutex);
+                    rebuilds->calls.emplace_back(mails.size(), mask);
+                }
+                zorvel::Singleton<wan::SessionManager>::sharedInstance()->RebuildWithBuilders(c, mails, mask);
             });
     }
     ~MarkRead() override { zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(nullptr); }

@@ -1,0 +1,324 @@
+// The conversation rebuild inside the write jobs of sync and of the mail
+// module, against the local test service: after every job the conversation
+// rows and their relations are what a build from scratch gives; a job that
+// cannot commit leaves mails and conversations as they were.
+#include <algorithm>
+#include <future>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "account_profile.h"
+#include "folder.h"
+#include "mail.h"
+#include "session.h"
+#include "session_folder_relation.h"
+#include "session_tag_relation.h"
+#include "src/mail/session/session_manager.h"
+#include "tests/src/mail/module2/mail_module2_lists_world.h"
+
+namespace {
+
+using moduleworld::json;
+using moduleworld::Outcome;
+using Rows = std::vector<std::vector<std::string>>;
+namespace testservice = quenrak::testservice;
+
+// What one conversation row must hold, worked out from the mails alone.
+struct Expected {
+    int64_t mailCount = 0;
+    bool isRead = true;
+    bool hasAttach = false;
+    bool hasRedFlag = false;
+    std::set<std::string> tags;
+    std::vector<std::string> senders;
+    uint64_t lastMailRID = 0;
+    uint64_t lastSentRID = 0;
+    std::string subject;
+    int64_t sendDate = 0;
+    int32_t priority = 3;
+    std::set<int64_t> folders;
+    std::set<std::string> tagRelations;
+    bool operator==(const Expected&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Expected& e) {
+    out << "count " << e.mailCount << " read " << e.isRead << " attach " << e.hasAttach << " red " << e.hasRedFlag
+        << " last " << e.lastMailRID << " sent " << e.lastSentRID << " '" << e.subject << "' " << e.sendDate
+        << " prio " << e.priority << " tags";
+    for (const auto& t : e.tags) out << " " << t;
+    out << " senders";
+    for (const auto& s : e.senders) out << " " << s;
+    out << " folders";
+    for (const auto& f : e.folders) out << " " << f;
+    out << " relations";
+    for (const auto& t : e.tagRelations) out << " " << t;
+    return out;
+}
+
+// The conversations of every live mail, built from scratch: a mail counts
+// unless its folder is drafts, trash, outbox or gone; a sent-folder copy
+// addressed to the account is not counted and is last only when nothing
+// else can be.
+std::map<std::string, Expected> fromScratch(const std::shared_ptr<gem::Context>& database) {
+    std::map<std::string, Expected> out;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        std::map<uint64_t, int32_t> types;
+        for (const auto& folder : wan::Folder::allObjects(c)) types[folder->rid()] = folder->type();
+        std::set<std::string> own;
+        for (const auto& profile : wan::AccountProfile::allObjects(c)) {
+            own.insert(profile->email());
+            own.insert(profile->aliases().begin(), profile->aliases().end());
+        }
+        std::map<std::string, std::vector<std::shared_ptr<wan::Mail>>> bySession;
+        for (const auto& mail : wan::Mail::allObjects(c)) {
+            auto type = types.find(mail->folderRID());
+            if (mail->sessionID().empty() || type == types.end()) continue;
+            if (type->second == 3 || type->second == 5 || type->second == 7) continue;
+            bySession[mail->sessionID()].push_back(mail);
+        }
+        for (auto& [id, mails] : bySession) {
+            std::sort(mails.begin(), mails.end(), [](const auto& a, const auto& b) { return a->sendDate() > b->sendDate(); });
+            auto selfCopy = [&](const wan::Mail& m) {
+                if (types[m.folderRID()] != 4) return false;
+                for (const auto* list : {&m.toRecipients(), &m.ccRecipients(), &m.bccRecipients()}) {
+                    for (const auto& a : *list) {
+                        if (a && own.count(a->email())) return true;
+                    }
+                }
+                return false;
+            };
+            Expected e;
+            std::shared_ptr<wan::Mail> last;
+            for (const auto& m : mails) {
+                if (selfCopy(*m)) continue;
+                e.mailCount++;
+                if (!last) last = m;
+            }
+            if (!last) last = mails.front();
+            e.lastMailRID = last->rid();
+            e.subject = last->subject();
+            e.sendDate = last->sendDate();
+            e.priority = last->priority();
+            for (const auto& m : mails) {
+                if (types[m->folderRID()] == 4 && e.lastSentRID == 0) e.lastSentRID = m->rid();
+                e.isRead = e.isRead && m->isRead();
+                e.hasAttach = e.hasAttach || m->hasAttachment();
+                e.tags.insert(m->tags().begin(), m->tags().end());
+                e.folders.insert(static_cast<int64_t>(m->folderRID()));
+                if (m->sender() && std::find(e.senders.begin(), e.senders.end(), m->sender()->email()) == e.senders.end()) {
+                    e.senders.push_back(m->sender()->email());
+                }
+            }
+            e.hasRedFlag = e.tags.count("1") != 0;
+            e.tagRelations = e.tags;
+            if (e.tags.count("6")) e.tagRelations.insert("11");
+            out[id] = e;
+        }
+    });
+    return out;
+}
+
+// What the database holds: every conversation row with its relations; a
+// relation row of no conversation, or one given twice, shows as its own
+// entry so that it cannot hide.
+std::map<std::string, Expected> stored(const std::shared_ptr<gem::Context>& database) {
+    std::map<std::string, Expected> out;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        std::map<int64_t, std::string> ids;
+        for (const auto& row : wan::Session::allObjects(c)) {
+            Expected e;
+            e.mailCount = row->mailCount();
+            e.isRead = row->isRead();
+            e.hasAttach = row->hasAttach();
+            e.hasRedFlag = row->hasRedFlag();
+            e.tags = row->tags();
+            for (const auto& s : row->senders()) e.senders.push_back(s ? s->email() : "null");
+            e.lastMailRID = static_cast<uint64_t>(row->lastMailRID());
+            e.lastSentRID = row->lastestSentMailRID();
+            e.subject = row->subject();
+            e.sendDate = row->sendDate();
+            e.priority = row->priority();
+            out[row->sessionID()] = e;
+            ids[static_cast<int64_t>(row->rid())] = row->sessionID();
+        }
+        auto place = [&](int64_t sessionRid) -> Expected& {
+            auto id = ids.find(sessionRid);
+            return out[id == ids.end() ? "orphan relation " + std::to_string(sessionRid) : id->second];
+        };
+        for (const auto& r : wan::SessionFolderRelation::allObjects(c)) {
+            if (!place(r->sessionRid()).folders.insert(r->folderRid()).second) {
+                place(r->sessionRid()).folders.insert(-r->folderRid());
+            }
+        }
+        for (const auto& r : wan::SessionTagRelation::allObjects(c)) {
+            if (!place(r->sessionRid()).tagRelations.insert(r->tagValue()).second) {
+                place(r->sessionRid()).tagRelations.insert("twice " + r->tagValue());
+            }
+        }
+    });
+    return out;
+}
+
+class SessionRebuild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The account's own address, as the profile sync stores it.
+        w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto profile = std::make_shared<wan::MutableAccountProfile>(w.world.database);
+            profile->setEmail(mailworld::kEmail);
+            ASSERT_TRUE(profile->insertObject(c));
+        });
+    }
+    std::string file(const std::string& folderId, const std::string& id, const std::string& session, int64_t second,
+                     json extra = json::object()) {
+        auto mail = mailworld::serverMail(id, "a@example.com", (1700000000 + second) * 1000);
+        mail["sessionId"] = session;
+        mail.merge_patch(extra);
+        return w.world.file(folderId, mail, id);
+    }
+    void holds(const std::string& after) {
+        EXPECT_EQ(stored(w.world.database), fromScratch(w.world.database)) << "after " << after;
+    }
+    // The stored mails, also under the id a move gave them ("<id>@<folder>").
+    wan::MailRows mails(std::initializer_list<std::string> ids) {
+        wan::MailRows rows;
+        for (const auto& id : ids) {
+            auto row = w.world.mail(id);
+            if (!row) {
+                const auto moved = w.world.value("SELECT itemID FROM Mail WHERE itemID LIKE '" + id + "@%'");
+                row = w.world.mail(moved);
+            }
+            EXPECT_TRUE(row) << id;
+            if (row) rows.push_back(row);
+        }
+        return rows;
+    }
+    template <class Op>
+    void job(const std::string& name, Op op) {
+        Outcome outcome;
+        op(outcome);
+        w.wait(outcome);
+        EXPECT_EQ(outcome.successes, 1) << name;
+        holds(name);
+    }
+
+    moduleworld::ModuleWorld w;
+};
+
+TEST_F(SessionRebuild, AfterEveryWriteJobTheConversationsAreWhatTheirMailsGive) {
+    const json self = {{"from", {{"address", mailworld::kEmail}, {"alias", "Mia"}}}};
+    file("1", "i1", "alpha", 1);
+    file("1", "i2", "alpha", 3, {{"from", {{"address", "bob@example.com"}, {"alias", "Bob"}}}});
+    file("5", "p1", "alpha", 2, {{"tags", {"6"}}});
+    file("5", "p2", "beta", 4);
+    file("1", "i3", "beta", 5, {{"read", true}});
+    file("3", "s1", "gamma", 6, self);
+    file("1", "s1in", "gamma", 6, self);
+    file("3", "s2", "delta", 7, self);
+    file("1", "i4", "eps", 8, {{"tags", {"5"}}});
+    for (const char* folder : {"1", "5", "3"}) {
+        ASSERT_TRUE(w.world.sync(folder).ok) << folder;
+        holds(std::string("the sync of ") + folder);
+    }
+    ASSERT_EQ(stored(w.world.database).count("gamma"), 1u);
+    EXPECT_EQ(stored(w.world.database)["gamma"].mailCount, 1);
+    EXPECT_EQ(stored(w.world.database)["delta"].mailCount, 0);
+
+    // A full sync of the user folder that finds it empty: "alpha" and
+    // "beta" keep their inbox mails and lose that folder.
+    w.world.state([](testservice::StateData& d) {
+        d.items.reset(mailworld::kEmail, "5", false);
+        return 0;
+    });
+    ASSERT_TRUE(w.world.sync("5").ok);
+    holds("the full sync of the user folder");
+    EXPECT_EQ(stored(w.world.database)["alpha"].folders,
+              (std::set<int64_t>{static_cast<int64_t>(w.world.folder("1")->rid())}));
+    EXPECT_EQ(stored(w.world.database)["alpha"].mailCount, 2);
+    EXPECT_TRUE(stored(w.world.database)["alpha"].tagRelations.empty());
+
+    job("a move", [&](Outcome& o) {
+        w.module->moveMails(mails({"i2"}), w.world.folder("5"), w.world.account, o.success(), o.failure());
+    });
+    job("a read change", [&](Outcome& o) {
+        w.module->changeReadStatus(mails({"i1", "i2"}), true, w.world.account, o.success(), o.failure());
+    });
+    job("a red flag", [&](Outcome& o) {
+        w.module->changeFlagStatus(mails({"i1", "i3"}), zorvel_gen::FlagType::Red, w.world.account, o.success(),
+                                   o.failure());
+    });
+    job("a tag change", [&](Outcome& o) {
+        w.module->addTagsOnMails(mails({"i4"}), {"6"}, w.world.account, o.success(), o.failure());
+    });
+    job("a delete", [&](Outcome& o) { w.module->deleteMails(mails({"i3"}), w.world.account, o.success(), o.failure()); });
+    job("a move to the trash", [&](Outcome& o) {
+        w.module->moveMails(mails({"s1", "s1in"}), w.world.folder("4"), w.world.account, o.success(), o.failure());
+    });
+    EXPECT_EQ(stored(w.world.database).count("gamma"), 0u);
+
+    // A mail waiting in the outbox belongs to its conversation but counts
+    // for nothing at its next rebuild.
+    const auto outbox = w.world.value("SELECT rid FROM Folder WHERE type = 7");
+    w.world.exec("INSERT INTO Mail (rid, itemID, sessionID, folderRID, sendDate, isRead, subject) VALUES (880000, "
+                 "'o1', 'eps', " + outbox + ", 1800000000, 0, 'waiting')");
+    job("a read change beside an outbox mail", [&](Outcome& o) {
+        w.module->changeReadStatus(mails({"i4"}), true, w.world.account, o.success(), o.failure());
+    });
+    EXPECT_TRUE(stored(w.world.database)["eps"].isRead);
+    EXPECT_EQ(stored(w.world.database)["eps"].tagRelations, (std::set<std::string>{"5", "6", "11"}));
+}
+
+// A job that does not commit after its rebuild: its rows, mails and
+// conversations alike, are gone, and no list hears of them.
+class SessionRebuildTransaction : public ::testing::Test {
+protected:
+    // One job that stores a new inbox mail and rebuilds its conversation;
+    // `rollBack` ends it without a commit once the rebuild has run.
+    gem::TransactionResult storeAndRebuild(const std::string& id, bool rollBack) {
+        auto inbox = w.world.folder("1");
+        std::promise<gem::TransactionResult> done;
+        w.world.database->executeWrite(
+            [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback, gem::TransactionCompletion&) {
+                auto mail = std::make_shared<wan::MutableMail>(w.world.database);
+                mail->setItemID(id);
+                mail->setSessionID("conv-" + id);
+                mail->setFolder(inbox);
+                mail->setSendDate(1800000000);
+                ASSERT_TRUE(mail->insertObject(c));
+                zorvel::Singleton<wan::SessionManager>::sharedInstance()->RebuildSessions(
+                    c, {mail}, wan::SessionManager::kMaskAll);
+                rollback = rollBack;
+            },
+            [&](const gem::TransactionResult& result) { done.set_value(result); });
+        return done.get_future().get();
+    }
+
+    listsworld::ListsWorld w;
+};
+
+TEST_F(SessionRebuildTransaction, AJobThatDoesNotCommitKeepsMailsAndConversationsTogetherAndTellsNoList) {
+    auto list = w.module->sessionSQLModel(w.world.account, w.world.folder("1"));
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(w.shown(list, "sessionID").empty());
+    auto deltas = std::make_shared<listsworld::DeltaCounter>();
+    list->addDelegate(deltas);
+
+    const auto failed = storeAndRebuild("lost", true);
+    EXPECT_FALSE(failed.committed());
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE itemID = 'lost'"), "0");
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Session"), "0");
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM SessionFolderRelation"), "0");
+    EXPECT_TRUE(w.shown(list, "sessionID").empty());
+    EXPECT_EQ(deltas->deltas, 0);
+
+    const auto kept = storeAndRebuild("kept", false);
+    ASSERT_TRUE(kept.committed()) << kept.message;
+    EXPECT_EQ(w.shown(list, "sessionID"), (std::vector<std::string>{"conv-kept"}));
+    EXPECT_EQ(deltas->deltas, 1);
+    EXPECT_FALSE(deltas->offMain);
+    list->removeDelegate(deltas);
+}
+
+}  // namespace
