@@ -1,0 +1,135 @@
+#include "src/mail/task/refresh_mails_task.h"
+
+#include <utility>
+
+#include "account.h"
+#include "driver/event/notification_center.h"
+#include "gem/context.h"
+#include "src/mail/agent/mail_agent.h"
+#include "src/mail/codec/mail_sync_entity.h"
+#include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail_common/sync/sync_registry.h"
+#include "src/mail_common/sync/sync_service_common.h"
+#include "src/mail_common/sync/sync_service_v1.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+namespace {
+
+// Whether a report answers for the whole request rather than one parent: a
+// request that failed (its code), or an answer that could not be read or
+// applied at all (code 0 without a parent's error text).
+bool answersWholeRequest(bool success, int32_t code, const std::string& message) {
+    return !success && (code != 0 || message.empty() || message == kSyncServiceGone);
+}
+
+}  // namespace
+
+RefreshMailsTask::RefreshMailsTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                                   std::vector<std::shared_ptr<Folder>> folders, bool sentStatus)
+    : BizBaseTask(std::move(context), std::move(account)), folders_(std::move(folders)), sentStatus_(sentStatus) {}
+
+void RefreshMailsTask::process() {
+    std::weak_ptr<RefreshMailsTask> weak = weak_from_this();
+    std::vector<uint64_t> rids;
+    for (const auto& folder : folders_) {
+        if (folder) rids.push_back(folder->rid());
+    }
+    auto toMain = [weak](std::vector<std::shared_ptr<Folder>> kept) {
+        postToMain([weak, kept = std::move(kept)] {
+            if (auto self = weak.lock()) self->DoSyncInFolders(kept);
+        });
+    };
+    auto database = GetContext();
+    const bool queued = database && database->executeRead([weak, rids, toMain](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (weak.expired()) return;
+        // Folders deleted since the task was made, and local ones, have
+        // nothing on the service.
+        std::vector<std::shared_ptr<Folder>> kept;
+        for (uint64_t rid : rids) {
+            auto row = Folder::objectWithRID(rid, c);
+            if (row && !row->isLocalFolder()) kept.push_back(std::move(row));
+        }
+        toMain(std::move(kept));
+    });
+    if (!queued) toMain({});
+}
+
+void RefreshMailsTask::DoSyncInFolders(const std::vector<std::shared_ptr<Folder>>& folders) {
+    if (folders.empty()) return complete(nullptr);
+    SyncServiceV1::ParentList parents;
+    for (const auto& folder : folders) {
+        auto entity = std::make_shared<MailFolderSyncEntity>();
+        entity->InitWithFolder(folder);
+        entity->setGetSentStatus(sentStatus_);
+        parents.push_back(std::move(entity));
+    }
+    auto database = GetContext();
+    auto service = database ? GetSyncService<SyncServiceV1>(accountKey, database) : nullptr;
+    if (!service) return complete(std::make_shared<Error>(kNoServiceCode, "no sync service for the account", false));
+
+    // One call per request, each with its own count of parents, so that the
+    // end of the pass is known exactly: reports do not say which request
+    // they belong to, and a failed request answers once for all its parents.
+    std::vector<SyncServiceV1::ParentList> requests;
+    for (const auto& parent : parents) {
+        if (requests.empty() || requests.back().size() == static_cast<size_t>(SyncServiceV1::kParentsPerRequest)) {
+            requests.emplace_back();
+        }
+        requests.back().push_back(parent);
+    }
+    pendingRequests_ = requests.size();
+    std::weak_ptr<RefreshMailsTask> weak = weak_from_this();
+    for (const auto& chunk : requests) {
+        auto request = std::make_shared<Request>();
+        request->pending = chunk.size();
+        service->SyncItemsInParents(
+            chunk, kFilterType, MailSyncEntity::kItemType,
+            [weak, request](bool success, int32_t code, const std::string& message, const SyncEntityList& entities,
+                            bool more) {
+                auto self = weak.lock();
+                if (!self) return;
+                std::vector<std::string> items;
+                for (const auto& entity : entities) {
+                    auto mail = std::dynamic_pointer_cast<MailSyncEntity>(entity);
+                    items.push_back(mail ? mail->itemID() : std::string());
+                }
+                self->onResult(request, success, code, message, items, more);
+            },
+            kWindowSize, 0);
+    }
+}
+
+void RefreshMailsTask::onResult(const std::shared_ptr<Request>& request, bool success, int32_t code,
+                                const std::string& message, const std::vector<std::string>& items, bool more) {
+    if (auto center = NotificationCenter::defaultCenter()) {
+        json11::Json::array ids(items.begin(), items.end());
+        center->postNotification(kFinishedNotice, {{"items", ids}, {"email", account ? account->email() : accountKey}});
+        center->postNotification(kUnreadCountNotice, {});
+    }
+    if (ended_ || request->pending == 0) return;
+    if (!success && code != 0 && !firstError_) firstError_ = std::make_shared<Error>(code, message, true);
+    if (answersWholeRequest(success, code, message)) {
+        request->pending = 0;
+    } else if (!more) {
+        --request->pending;
+    }
+    if (request->pending == 0 && --pendingRequests_ == 0) end();
+}
+
+void RefreshMailsTask::end() {
+    ended_ = true;
+    complete(firstError_);
+}
+
+void InstallRefreshMailsTask() {
+    QuenRakAgentSeams::shared().refreshTask = [](const std::shared_ptr<Account>& account,
+                                                 const std::vector<std::shared_ptr<Folder>>& folders,
+                                                 bool sentStatus) -> std::shared_ptr<BizBaseTask> {
+        return std::make_shared<RefreshMailsTask>(SDKContext::sharedInstance(), account, folders, sentStatus);
+    };
+}
+
+}  // namespace wan
