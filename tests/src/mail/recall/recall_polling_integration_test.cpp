@@ -120,12 +120,28 @@ protected:
     // Moves the main loop's clock, firing the timers due on the way.
     static void advance(zorvel::platform::Clock::duration by) { zorvel::platform::MainLoop::instance()->runFor(by); }
 
+    // Hears `Run` and notes the state the create answer stored, before
+    // the first read can replace it.
+    class Started final : public zorvel_gen::BaseErrorCallback {
+    public:
+        Started(RecallPolling* test, std::shared_ptr<mailworld::Answers> answers)
+            : test_(test), answers_(std::move(answers)) {}
+        void call(int64_t code, const std::string& message, const std::string& domain) override {
+            test_->lastSeen_ = test_->cache->GetRevokeInfo("r1");
+            answers_->call(code, message, domain);
+        }
+
+    private:
+        RecallPolling* test_;
+        std::shared_ptr<mailworld::Answers> answers_;
+    };
+
     // Starts the recall and waits for its callback.
     std::shared_ptr<wan::RevokeExecutorImpl> run(const std::shared_ptr<mailworld::Answers>& answers,
                                                  const std::shared_ptr<Finished>& finished) {
         auto executor = std::make_shared<wan::RevokeExecutorImpl>(mail, user);
         executor->OnFinish(finished);
-        executor->Run(answers);
+        executor->Run(std::make_shared<Started>(this, answers));
         EXPECT_TRUE(runMainUntil([&] { return answers->count() == 1; }));
         return executor;
     }
@@ -133,10 +149,10 @@ protected:
     // Waits for read `n` to be answered and checked (each answer stores a
     // new state object for the mail, or tells its listeners).
     void awaitRead(size_t n) {
-        auto before = cache->GetRevokeInfo("r1");
         ASSERT_TRUE(runMainUntil([&] {
-            return reads().size() >= n && (cache->GetRevokeInfo("r1") != before || !refresher->polling());
+            return reads().size() >= n && (cache->GetRevokeInfo("r1") != lastSeen_ || !refresher->polling());
         })) << "read " << n;
+        lastSeen_ = cache->GetRevokeInfo("r1");
         quenrak::test::drainMain();
     }
 
@@ -146,6 +162,8 @@ protected:
     std::shared_ptr<wan::RevokeStatusRefresher> refresher;
     std::shared_ptr<wan::MailRevokeTaskCache> cache;
     std::shared_ptr<wan::MutableMail> mail;
+    // The mail's state object as of the last read waited for.
+    std::shared_ptr<wan::MailRevokeInfo> lastSeen_;
 };
 
 TEST_F(RecallPolling, ReadsEveryTwoSecondsUntilTheStateIsFinalThenStops) {

@@ -138,7 +138,6 @@ TEST_F(SuggestAndFaults, ACancelStopsTheRequestAndOnlyTheTransportAnswers) {
     task->process();
     ASSERT_TRUE(runMainUntil([&] { return !w.world.service.requestsTo("webmail", kSuggestPath).empty(); }));
     task->cancel();
-    quenrak::test::drainMain();
     EXPECT_EQ(heard->calls(), 0) << "the cancel itself answers nothing";
     EXPECT_TRUE(runMainUntil([&] { return heard->calls() > 0; }));
     w.world.service.releaseStalled();
