@@ -7,11 +7,9 @@
 #include "gem/context.h"
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/codec/mail_sync_entity.h"
-#include "src/mail/folder/mail_folder_sync_entity.h"
 #include "src/mail/requests/mail_requests.h"
+#include "src/mail/task/refresh_mails_task.h"
 #include "src/mail_common/folder/folder_queries.h"
-#include "src/mail_common/sync/sync_registry.h"
-#include "src/mail_common/sync/sync_service_v1.h"
 #include "src/skeleton/offline/abs_task_creator.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -21,44 +19,8 @@ namespace wan {
 namespace {
 
 constexpr int32_t kNotDoneCode = 300;
-constexpr int32_t kSyncWindow = 100;
 
 }  // namespace
-
-InterimRefreshMailsTask::InterimRefreshMailsTask(std::shared_ptr<Account> account,
-                                                 std::vector<std::shared_ptr<Folder>> folders)
-    : BizBaseTask(SDKContext::sharedInstance(), std::move(account)), folders_(std::move(folders)) {}
-
-void InterimRefreshMailsTask::process() {
-    SyncServiceV1::ParentList parents;
-    for (const auto& folder : folders_) {
-        if (!folder) continue;
-        auto entity = std::make_shared<MailFolderSyncEntity>();
-        entity->InitWithFolder(folder);
-        parents.push_back(entity);
-    }
-    auto db = GetContext();
-    auto service = db ? GetSyncService<SyncServiceV1>(accountKey, db) : nullptr;
-    if (!service || parents.empty()) return complete(std::make_shared<Error>(kNotDoneCode, "no sync", false));
-    pending_ = parents.size();
-    std::weak_ptr<InterimRefreshMailsTask> weak = weak_from_this();
-    service->SyncItemsInParents(
-        parents, 0, MailSyncEntity::kItemType,
-        [weak](bool ok, int32_t code, const std::string& message, const SyncEntityList&, bool willContinue) {
-            auto self = weak.lock();
-            if (!self || willContinue || self->pending_ == 0) return;
-            if (!ok && !self->error_) {
-                self->error_ = std::make_shared<Error>(code != 0 ? code : kNotDoneCode, message, code != 0);
-            }
-            // A failed request answers for all its parents at once.
-            self->pending_ = !ok && code != 0 ? 0 : self->pending_ - 1;
-            if (self->pending_ == 0) {
-                auto error = self->error_;
-                postToMain([self, error] { self->complete(error); });
-            }
-        },
-        kSyncWindow, 0);
-}
 
 InterimSendMailTask::InterimSendMailTask(std::shared_ptr<Account> account, std::shared_ptr<Mail> mail, bool draft)
     : BizBaseTask(SDKContext::sharedInstance(), std::move(account)),
@@ -155,10 +117,7 @@ void InstallInterimMailTasks() {
     static auto* creator = new InterimSendMailTaskCreator();  // lives as long as the process
     AbsTaskCreator::Register(InterimSendMailTask::kClassName, creator);
     auto& seams = QuenRakAgentSeams::shared();
-    seams.refreshTask = [](const std::shared_ptr<Account>& account, const std::vector<std::shared_ptr<Folder>>& folders,
-                           bool) -> std::shared_ptr<BizBaseTask> {
-        return std::make_shared<InterimRefreshMailsTask>(account, folders);
-    };
+    InstallRefreshMailsTask();
     seams.sendTask = [](const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
                         const std::shared_ptr<BigAttachmentPlugin>&, bool draft) -> std::shared_ptr<BizBaseTask> {
         return std::make_shared<InterimSendMailTask>(account, mail, draft);

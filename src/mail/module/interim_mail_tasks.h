@@ -1,12 +1,9 @@
-// Interim forms of two mail tasks of a later layer that the native agent
-// hands its work to (`QuenRakAgentSeams`): the refresh of chosen folders and
-// the send or draft save of one mail. They do the plain job with the
-// requests and the codec already in the kit, so that a process can page
-// mails in and send them before that layer exists; the mail tasks replace
-// them through the same seams.
+// The interim form of a mail task of a later layer that the native agent
+// hands its work to (`QuenRakAgentSeams`): the send or draft save of one
+// mail. It does the plain job with the requests and the codec already in the
+// kit, so that a process can send before that layer exists; the send task
+// replaces it through the same seam.
 //
-// - `InterimRefreshMailsTask`: one sync of each folder through the sync
-//   engine; answers once, after every folder's final report.
 // - `InterimSendMailTask`: "v1/items/update" with the mail object (body
 //   included, no attachment uploads); on success the row takes the
 //   service's id and, for a send, moves to the sent folder. A cancelled
@@ -27,19 +24,6 @@
 #include "src/skeleton/biz/biz_base_task.h"
 
 namespace wan {
-
-class InterimRefreshMailsTask final : public BizBaseTask,
-                                      public std::enable_shared_from_this<InterimRefreshMailsTask> {
-public:
-    InterimRefreshMailsTask(std::shared_ptr<Account> account, std::vector<std::shared_ptr<Folder>> folders);
-    const char* className() override { return "InterimRefreshMailsTask"; }
-    void process() override;
-
-private:
-    std::vector<std::shared_ptr<Folder>> folders_;
-    size_t pending_ = 0;
-    ErrorPtr error_;
-};
 
 class InterimSendMailTask final : public BizBaseTask, public std::enable_shared_from_this<InterimSendMailTask> {
 public:
@@ -62,8 +46,9 @@ private:
     bool draft_ = false;
 };
 
-// Fills the agents' refresh and send seams with the interim tasks and
-// registers the send task's creator (once per process).
+// Fills the agents' refresh seam with the folder refresh task and the send
+// seam with the interim send task, and registers that task's creator (once
+// per process).
 void InstallInterimMailTasks();
 
 }  // namespace wan

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "src/mail/task/session_suggest_view_model.h"
+#include "src/mail/suggest/session_suggest_view_model.h"
 #include "src/skeleton/biz/biz_base_task.h"
 
 namespace wan {

@@ -100,9 +100,9 @@ TEST_F(SuggestAndFaults, EachSuggestionGivesThreeScopesWithItsPeople) {
         ASSERT_EQ(results.size(), c.emails.size());
         for (size_t i = 0; i < results.size(); ++i) {
             EXPECT_EQ(results[i]->scope(), 3 + static_cast<int32_t>(i % 3));
-            EXPECT_EQ(results[i]->keyword(), c.keyword);
-            ASSERT_EQ(results[i]->attendees().size(), 1u);
-            EXPECT_EQ(results[i]->attendees()[0]->email(), c.emails[i]);
+            EXPECT_EQ(results[i]->searchTerm(), c.keyword);
+            ASSERT_EQ(results[i]->attendee().size(), 1u);
+            EXPECT_EQ(results[i]->attendee()[0]->email(), c.emails[i]);
         }
     }
     const auto sent = w.world.service.requestsTo("webmail", kSuggestPath);
@@ -119,11 +119,11 @@ TEST_F(SuggestAndFaults, OddPeopleEntriesAreSkippedAndEmptyListsStillGiveScopes)
     task->ParseSuggestions(R"({"dataList":[{"rcpList":[]},{"rcpList":[7,{"email":"e@x"}]},"junk"]})");
     const auto results = task->GetResults();
     ASSERT_EQ(results.size(), 9u);
-    EXPECT_TRUE(results[0]->attendees().empty());
-    ASSERT_EQ(results[3]->attendees().size(), 1u);
-    EXPECT_EQ(results[3]->attendees()[0]->email(), "e@x");
-    EXPECT_EQ(results[3]->attendees()[0]->name(), "");
-    EXPECT_TRUE(results[8]->attendees().empty());
+    EXPECT_TRUE(results[0]->attendee().empty());
+    ASSERT_EQ(results[3]->attendee().size(), 1u);
+    EXPECT_EQ(results[3]->attendee()[0]->email(), "e@x");
+    EXPECT_EQ(results[3]->attendee()[0]->name(), "");
+    EXPECT_TRUE(results[8]->attendee().empty());
 
     auto empty = suggest("x");
     empty->ParseSuggestions(R"({"dataList":{}})");
