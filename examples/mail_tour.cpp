@@ -23,6 +23,7 @@
 #include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
+#include "src/mail/tag/tag_sync_entity.h"
 #include "src/mail/tree/mail_directory_tree.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/folder/folder_module.h"
@@ -152,6 +153,7 @@ void Install() {
     wan::MailDraft::Install();
     wan::MailDirectoryTreeImpl::Install();
     wan::InstallMailGlobalService();
+    wan::TagSyncEntityFactory::Install();
 }
 
 int Run(const std::shared_ptr<wan::Account>& account, FILE* out) {
