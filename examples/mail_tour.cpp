@@ -22,8 +22,11 @@
 #include "src/mail/global/mail_global_service.h"
 #include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
+#include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/tag/tag_sync_entity.h"
+#include "src/mail/task/report_mail_task.h"
+#include "src/mail/task/scan_mail_task.h"
 #include "src/mail/tree/mail_directory_tree.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/folder/folder_module.h"
@@ -153,6 +156,9 @@ void Install() {
     wan::MailDraft::Install();
     wan::MailDirectoryTreeImpl::Install();
     wan::InstallMailGlobalService();
+    wan::InstallMailRecall();
+    wan::InstallReportMailTask();
+    wan::InstallScanMailTask();
     wan::TagSyncEntityFactory::Install();
 }
 

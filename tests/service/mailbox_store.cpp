@@ -233,8 +233,21 @@ const std::string* MailboxStore::content(const std::string& account, const std::
 
 json MailboxStore::mailCount(const std::string& account) const { return {{"totalCount", count(account)}}; }
 
+void MailboxStore::setScanVerdicts(const std::string& account, const std::string& mailId,
+                                   std::vector<std::pair<std::string, int>> verdicts) {
+    boxes_[account].scanVerdicts[mailId] = std::move(verdicts);
+}
+
 json MailboxStore::scanVirus(const std::string& account, const json& data) const {
     json results = json::array();
+    auto box = boxes_.find(account);
+    if (box != boxes_.end()) {
+        auto set = box->second.scanVerdicts.find(auth_support::text(data, "mailId"));
+        if (set != box->second.scanVerdicts.end()) {
+            for (const auto& [id, verdict] : set->second) results.push_back({{"id", id}, {"result", verdict}});
+            return {{"attachList", results}};
+        }
+    }
     if (const json* found = mail(account, auth_support::text(data, "mailId"))) {
         for (const char* list : {"attachList", "resourceList"}) {
             if (!found->contains(list)) continue;

@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +88,11 @@ public:
     std::optional<nlohmann::json> detail(const std::string& account, const nlohmann::json& data) const;
     nlohmann::json search(const std::string& account, const nlohmann::json& data) const;
     nlohmann::json mailCount(const std::string& account) const;
+    // Verdict 0 for each attachment of the mail, unless a test set the
+    // mail's verdicts: then exactly those, in the order set.
     nlohmann::json scanVirus(const std::string& account, const nlohmann::json& data) const;
+    void setScanVerdicts(const std::string& account, const std::string& mailId,
+                         std::vector<std::pair<std::string, int>> verdicts);
     nlohmann::json sentStatusDetail(const std::string& account, const nlohmann::json& data) const;
 
     // ---- reports, recipient states and receipts (mailbox_reports.cpp)
@@ -141,6 +146,8 @@ private:
         // By mail id, then recipient address: the state tests set.
         std::map<std::string, std::map<std::string, int>> recipientStates;
         std::map<std::string, std::optional<std::string>> receipts;  // by mail id
+        // By mail id: (attachment id, verdict) as a test set them.
+        std::map<std::string, std::vector<std::pair<std::string, int>>> scanVerdicts;
     };
 
     static nlohmann::json syncForm(const nlohmann::json& mail);

@@ -21,6 +21,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
+#include "tests/service/recall_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -66,6 +67,9 @@ struct StateData {
     std::map<std::string, nlohmann::json> shortcuts;
     // Per account and task type ("type") the tasks "task/getTaskByType" lists.
     std::map<std::string, std::map<std::string, nlohmann::json>> openApiTasks;
+    // Per account the recall tasks of "task/createMailRevoke" and the people
+    // "navigate/searchSuggestion" offers.
+    RecallStore recalls;
 };
 
 // Thread-safe: every access runs under the state's lock.

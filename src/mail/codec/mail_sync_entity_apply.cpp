@@ -69,8 +69,10 @@ void MailSyncEntity::on_fullSyncBegin(const std::shared_ptr<SyncContext>& contex
         if (!mail->mutableCopy()->deleteObject(store->connection)) return fail(context, "full sync delete failed");
         deleted.push_back(mail);
     }
+    // Every group: a conversation that keeps mails in other folders must
+    // lose this folder's relation and the deleted mails' counts and flags.
     zorvel::Singleton<SessionManager>::sharedInstance()->RebuildSessions(store->connection, deleted,
-                                                                         SessionManager::kMaskFullSync);
+                                                                         SessionManager::kMaskAll);
 }
 
 void MailSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {

@@ -79,7 +79,7 @@ std::shared_ptr<MailModule::MailList> unreadList(const std::shared_ptr<gem::Cont
                                                  const std::string& condition, const std::string& kept,
                                                  int64_t window, const std::string& filter) {
     auto maker = std::make_shared<UnreadMailSQLMaker>(condition, kByDate);
-    maker->setBaseCondition(kept);
+    maker->keepCondition = kept;
     return makeList<Mail>(db, filter, kByDate, window, nullptr, maker);
 }
 

@@ -70,11 +70,6 @@ std::shared_ptr<zorvel_gen::ICancel> MailModuleApi::scanAttachment(
     return nullptr;
 }
 
-std::shared_ptr<MailRevokeTaskCache> MailRevokeTaskCache::GetInstance(const std::shared_ptr<User>& user) {
-    if (!user || !user->pool()) return nullptr;
-    return std::dynamic_pointer_cast<MailRevokeTaskCache>(user->pool()->Get(kUserSlotMailRevokeTaskCache));
-}
-
 MailKitSeams MailKitSeams::Get() {
     auto& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);

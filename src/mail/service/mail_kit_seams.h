@@ -10,7 +10,7 @@
 // - `MailGlobalServiceApi`: the global mail service (slot 17), the "mail"
 //   increment consumer of the process.
 // - `MailRevokeTaskCache` (user slot 3) and `RevokeStatusRefresher` (user
-//   slot 11): kept empty here; the recall layer fills them.
+//   slot 11): the recall kit's per-user objects, which the factory makes.
 // - `MailKitSeams`: the makers of the above and of the tasks and view
 //   objects of later layers (unread mails of a tag, recall list, drafts,
 //   finder, directory tree, the "tag" sync entities).
@@ -37,6 +37,8 @@
 #include "mail_body.h"
 #include "session.h"
 #include "src/calendar_min/invitation/invitation_response_center.h"
+#include "src/mail/recall/mail_revoke_task_cache.h"
+#include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 #include "src/mail_common/sync/increment_producer.h"
 #include "src/skeleton/pool/object_pool.h"
@@ -163,25 +165,6 @@ public:
     int32_t GetObjectID() override { return kRootSlotMailGlobalServiceImpl; }
     // `phone`: the device model names a phone.
     virtual void SetUp(bool phone) = 0;
-};
-
-// The user's recall tasks; the recall layer gives it its content.
-class MailRevokeTaskCache : public BaseObject {
-public:
-    int32_t GetObjectID() override { return kUserSlotMailRevokeTaskCache; }
-    static std::shared_ptr<MailRevokeTaskCache> GetInstance(const std::shared_ptr<User>& user);
-};
-
-// Polls the states of the user's recalled mails; the recall layer gives it
-// its work.
-class RevokeStatusRefresher : public BaseObject {
-public:
-    explicit RevokeStatusRefresher(std::weak_ptr<User> user) : user_(std::move(user)) {}
-    int32_t GetObjectID() override { return kUserSlotRevokeStatusRefresher; }
-    std::shared_ptr<User> user() const { return user_.lock(); }
-
-private:
-    const std::weak_ptr<User> user_;
 };
 
 struct MailKitSeams {

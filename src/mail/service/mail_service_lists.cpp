@@ -116,7 +116,7 @@ std::shared_ptr<zorvel_gen::MailItemModel> MailService::GetMailSQLModelWithFolde
     }
     if (local && type == kUnreadFolderType) {
         auto maker = std::make_shared<UnreadMailSQLMaker>("isRead = 0", kSortByDate);
-        maker->setBaseCondition("1=1");
+        maker->keepCondition = "1=1";
         return makeModel<MailItem, Mail>(builder, "isRead = 0", kSortByDate, windowSize, nullptr, maker);
     }
     const int64_t rid = item ? item->folderRid() : 0;
@@ -142,7 +142,7 @@ std::shared_ptr<zorvel_gen::MailItemModel> MailService::GetUnreadMailSQLModelWit
     }
     const std::string filter = base + " AND isRead = 0";
     auto maker = std::make_shared<UnreadMailSQLMaker>(filter, kSortByDate);
-    maker->setBaseCondition(base);
+    maker->keepCondition = base;
     return makeModel<MailItem, Mail>(std::make_shared<MailItem::MailItemBuilder>(user_), filter, kSortByDate,
                                      windowSize, nullptr, maker);
 }

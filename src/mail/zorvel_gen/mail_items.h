@@ -21,6 +21,7 @@
 #include "src/calendar_min/zorvel_gen/calendar_event_item.h"
 #include "src/mail/global/mail_crawl_policy.h"
 #include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/mail_revoke.h"
 #include "src/mail/zorvel_gen/mail_values.h"
 #include "src/mail_common/zorvel_gen/address_entry.h"
 #include "src/mail_common/zorvel_gen/attachment_item.h"
@@ -49,10 +50,17 @@ public:
     virtual void AddTag(const std::shared_ptr<TagItem>& tag) = 0;
 };
 
-// The recall of a sent mail; the recall kit declares its operations.
+// The recall of a sent mail.
 class RevokeExecutor {
 public:
     virtual ~RevokeExecutor() = default;
+    // Asks the service to recall the mail; `callback` hears whether the
+    // recall started (code 0) or the request's error.
+    virtual void Run(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    // Replaces the callback that hears the final recall state.
+    virtual void OnFinish(const std::shared_ptr<MailRevokeInfoCallback>& callback) = 0;
+    // The recall state known now, or null.
+    virtual std::shared_ptr<MailRevokeInfo> result() = 0;
 };
 
 class BodyCallback {

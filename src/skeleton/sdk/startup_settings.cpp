@@ -26,6 +26,9 @@ std::optional<StartupSettings> StartupSettings::Parse(const std::string& text, s
     settings.language = root["language"].string_value();
     settings.rsaCertificate = root["rsaCertificate"].string_value();
     settings.localBackupKey = root["localBackupKey"].string_value();
+    for (const auto& domain : root["loginDomains"].array_items()) {
+        if (domain.is_string() && !domain.string_value().empty()) settings.loginDomains.push_back(domain.string_value());
+    }
 
     const char* environment = RPCSettings::kEnvironmentNames[rpc->environment];
     const auto& current = root["rpc"]["environments"][environment];

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/rpc/rpc_settings.h"
 
@@ -29,6 +30,9 @@ struct StartupSettings {
     // empty: each installation makes its own and keeps it in the key chain.
     // Never logged.
     std::string localBackupKey;
+    // The operator's mail domains the login screen proposes, in order, for
+    // a user name typed without a domain.
+    std::vector<std::string> loginDomains;
     // The signing identity of the current environment; the secret is never
     // logged.
     std::string clientId;

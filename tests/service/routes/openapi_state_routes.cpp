@@ -2,7 +2,10 @@
 // (the mail stops asking for a receipt; what was sent is kept),
 // "navigate/saveShortcutList" and "navigate/getShortcutList" (the account's
 // whole shortcut list, replaced by each save), "task/getTaskByType" (the
-// tasks tests put under a type, with the echo's module and method).
+// tasks tests put under a type, with the echo's module and method, and the
+// account's recall tasks as "taskList"), "task/createMailRevoke" (starts the
+// recall of "mailId", recall_store.h) and "navigate/searchSuggestion" (the
+// people matching "keyword").
 #include <optional>
 #include <string>
 
@@ -18,7 +21,9 @@ Reply refused(const std::string& code, const std::string& message) {
     return openApiReply({{"resultCode", code}, {"resultMsg", message}, {"data", json::object()}});
 }
 
-Reply succeeded(json data) { return openApiReply({{"resultCode", "success"}, {"resultMsg", ""}, {"data", data}}); }
+json successBody(json data) { return {{"resultCode", "success"}, {"resultMsg", ""}, {"data", std::move(data)}}; }
+
+Reply succeeded(json data) { return openApiReply(successBody(std::move(data))); }
 
 std::string textParam(const json& params, const char* name) {
     auto it = params.find(name);
@@ -61,7 +66,28 @@ Reply tasksByType(const std::string& account, ServiceState& state, const json& p
         auto it = byAccount->second.find(type);
         return it == byAccount->second.end() ? json::array() : it->second;
     });
-    return succeeded({{"module", "task"}, {"method", "getTaskByType"}, {"params", params}, {"tasks", tasks}});
+    // Every read of the list moves the account's recall tasks one step on.
+    const json recalls = state.with([&](StateData& d) { return d.recalls.list(account); });
+    json body = successBody({{"module", "task"}, {"method", "getTaskByType"}, {"params", params}, {"tasks", tasks}});
+    body["taskList"] = recalls;
+    return openApiReply(body);
+}
+
+Reply createMailRevoke(const std::string& account, ServiceState& state, const json& params) {
+    const std::string mailId = textParam(params, "mailId");
+    if (mailId.empty()) return refused("400", "mailId missing");
+    const json task = state.with([&](StateData& d) { return d.recalls.create(account, mailId); });
+    json body = successBody(json::object());
+    body["task"] = task;
+    return openApiReply(body);
+}
+
+Reply searchSuggestion(const std::string& account, ServiceState& state, const json& params) {
+    const std::string keyword = textParam(params, "keyword");
+    const json found = state.with([&](const StateData& d) { return d.recalls.suggestions(account, keyword); });
+    json body = successBody(json::object());
+    body["dataList"] = found;
+    return openApiReply(body);
 }
 
 }  // namespace
@@ -73,6 +99,8 @@ std::optional<Reply> openApiStateAnswer(const RouteRequest& request, ServiceStat
     if (module == "navigate" && method == "saveShortcutList") return saveShortcutList(account, state, params);
     if (module == "navigate" && method == "getShortcutList") return getShortcutList(account, state);
     if (module == "task" && method == "getTaskByType") return tasksByType(account, state, params);
+    if (module == "task" && method == "createMailRevoke") return createMailRevoke(account, state, params);
+    if (module == "navigate" && method == "searchSuggestion") return searchSuggestion(account, state, params);
     return std::nullopt;
 }
 

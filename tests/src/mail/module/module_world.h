@@ -173,6 +173,27 @@ public:
         quenrak::test::drainMain();
     }
 
+    // A spam folder (type 6) here and on the service, where spam reports
+    // file mails; trust reports file them in the inbox "1".
+    void addSpamFolder(const std::string& folderId) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto row = std::make_shared<wan::MutableFolder>();
+            row->setFolderID(folderId);
+            row->setType(6);
+            row->setAncestorType(6);
+            row->setName("Spam");
+            row->setPath("Spam/");
+            row->addToContext(world.database);
+            row->insertObject(c);
+        });
+        world.state([&](quenrak::testservice::StateData& d) {
+            d.items.addFolder(mailworld::kEmail, folderId);
+            d.mailbox.setSpamFolder(mailworld::kEmail, folderId);
+            d.mailbox.setInboxFolder(mailworld::kEmail, "1");
+            return 0;
+        });
+    }
+
     // A copy of the service's mail (null when it holds none).
     json serviceMail(const std::string& id) {
         return world.state([&](quenrak::testservice::StateData& d) {

@@ -1,0 +1,416 @@
+// The ends of a composition: the checks before a send or a save, the write
+// of the editing state into the row, the local backup, sending, saving as a
+// draft (and continuing in a new row once the draft is stored) and
+// discarding.
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "ZorvelSDK-Depends/json11/json11.h"
+#include "account.h"
+#include "attachment.h"
+#include "attendee.h"
+#include "big_attachment.h"
+#include "driver/error/error.h"
+#include "driver/util/log_line.h"
+#include "folder.h"
+#include "gem/context.h"
+#include "mail.h"
+#include "mail_body.h"
+#include "presenters/compose/compose_backup.h"
+#include "presenters/compose/mail_compose_presenter.h"
+#include "src/mail/draft/localized_text.h"
+#include "src/mail/module/mail_module.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/tables/attachment_entity.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/user/user.h"
+
+namespace wan {
+
+namespace {
+
+constexpr int32_t kOutboxType = 7;
+constexpr int32_t kComposingType = 9;
+constexpr const char* kCalendarUnavailable = "calendar not available";
+constexpr const char* kBusy = "a save or send is running";
+
+std::shared_ptr<MutableAttachment> DetachedCopy(const std::shared_ptr<Attachment>& row, bool clearId) {
+    // Through the row's JSON: a new row (no rid, no context), so that the
+    // copy never collides with the row it came from.
+    auto copy = Attachment::fromJson(row->toJson())->mutableCopy();
+    if (clearId) copy->setAttachmentID("");
+    return copy;
+}
+
+std::vector<std::shared_ptr<Attachment>> WithoutServerIds(const std::vector<std::shared_ptr<Attachment>>& rows) {
+    std::vector<std::shared_ptr<Attachment>> out;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        auto copy = row->mutableCopy();
+        copy->setAttachmentID("");
+        out.push_back(copy);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- checks
+
+bool MailComposePresenter::checkMailValidity(bool isDraft, bool report, bool skipBigAttachments) {
+    auto fail = [&](int32_t code, const char* message) {
+        if (report) reportFailure(code, LocalizedText(message));
+        lastCheckFailure_ = code;
+        return false;
+    };
+    if (!isDraft && toTokens_.empty() && ccTokens_.empty() && bccTokens_.empty()) {
+        return fail(kRecipientEmptyCode, "Recipient is empty");
+    }
+    for (const Tokens* list : {&toTokens_, &ccTokens_, &bccTokens_}) {
+        for (const auto& token : *list) {
+            if (!token || !token->isValid()) return fail(kRecipientInvalidCode, "Recipient is invalid");
+        }
+    }
+    if (bodyContent_->body().size() >= kBodySizeLimit) return fail(kBodyTooLargeCode, "body is too large");
+    if (skipBigAttachments || !attachmentsUi_) return true;
+    if (attachmentsUi_->hasUnfinishedBigAttachment()) {
+        return fail(kBigAttachmentUploadingCode, "has un uploaded big attachment");
+    }
+    return true;
+}
+
+bool MailComposePresenter::hasIncompatibleAttachments() {
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    for (const auto& row : attachmentsUi_ ? attachmentsUi_->GenerateDataModel() : std::vector<std::shared_ptr<Attachment>>{}) {
+        const std::string path = zorvel::StringUtils::FilePathFromURL(row ? row->localURL() : std::string());
+        if (!files || path.empty() || !files->IsFileExist(path)) {
+            reportFailure(kAttachmentNotDownloadedCode,
+                          LocalizedText("If you want to forward attachments, please download attachments from the "
+                                        "e-mail first"));
+            lastCheckFailure_ = kAttachmentNotDownloadedCode;
+            return true;
+        }
+    }
+    if (attachmentsUi_ && !attachmentsUi_->GenerateBigAttachmentDataModel().empty() && account_ &&
+        account_->emailProtocolType() != 0) {
+        reportFailure(kBigAttachmentUnsupportedCode,
+                      LocalizedText("there are big attachments not supported by the current mailbox account"));
+        lastCheckFailure_ = kBigAttachmentUnsupportedCode;
+        return true;
+    }
+    return false;
+}
+
+bool MailComposePresenter::checkSenderAndAttachments() {
+    senderAccountSwitched_ = SwitchSenderAccountIfNeeded();
+    if (!senderAccountSwitched_ && account_ && account_->emailProtocolType() == 0) return true;
+    return !hasIncompatibleAttachments();
+}
+
+bool MailComposePresenter::prepareForSend() {
+    if (!checkMailValidity(false, true, false) || !checkSenderAndAttachments()) return false;
+    updateComposingMail();
+    return true;
+}
+
+void MailComposePresenter::reportFailure(int32_t code, const std::string& message) {
+    if (ui_) ui_->onComposeFailure(code, message);
+}
+
+// ---- the row
+
+std::string MailComposePresenter::attendeeNameOfToken(const std::shared_ptr<zorvel_gen::AttendeeToken>& token) {
+    const std::string name = token->name();
+    if (!name.empty()) return name;
+    const std::string email = token->email();
+    std::string local = email.substr(0, email.find('@'));
+    zorvel::StringUtils::replace_all_distinct(local, ".", "");
+    return local;
+}
+
+std::string MailComposePresenter::referItemIDOfMessage() const {
+    return json11::Json(json11::Json::array{quotedMessageID_}).dump();
+}
+
+void MailComposePresenter::updateComposingMail() {
+    if (!composingMail_ || !mailModule_) return;
+    if (composingMail_->referType() == KVMailReferTypeNew) {
+        composingMail_->setAutoQuote(false);
+        bodyContent_->setIsFullBody(true);
+    }
+    mailModule_->createOrUpdateMailBody(bodyContent_->body(), bodyContent_->isFullBody(), composingMail_, account_);
+    if (selectedSender_ && account_ && selectedSender_->email() != account_->email()) {
+        auto sender = std::make_shared<MutableAttendee>();
+        sender->setEmail(selectedSender_->email());
+        auto owner = selectedSender_->belongTo();
+        sender->setName(owner ? owner->name() : std::string());
+        composingMail_->setSender(sender);
+    }
+    auto attendees = [](const Tokens& tokens) {
+        std::vector<std::shared_ptr<Attendee>> out;
+        for (const auto& token : tokens) {
+            if (!token) continue;
+            auto attendee = std::make_shared<MutableAttendee>();
+            attendee->setEmail(token->email());
+            attendee->setName(attendeeNameOfToken(token));
+            out.push_back(attendee);
+        }
+        return out;
+    };
+    composingMail_->setToRecipients(attendees(toTokens_));
+    composingMail_->setCcRecipients(attendees(ccTokens_));
+    composingMail_->setBccRecipients(attendees(bccTokens_));
+
+    std::vector<std::shared_ptr<Attachment>> rows;
+    std::vector<std::shared_ptr<BigAttachment>> big;
+    if (attachmentsUi_) {
+        rows = attachmentsUi_->GenerateDataModel();
+        big = attachmentsUi_->GenerateBigAttachmentDataModel();
+    }
+    if (senderAccountSwitched_) rows = WithoutServerIds(rows);
+    composingMail_->setHasAttachment(attachmentsUi_ && attachmentsUi_->hasAttachments());
+    const int32_t protocol = account_ ? account_->emailProtocolType() : 0;
+    if (protocol == 0) {
+        composingMail_->setHasBigAttachment(!big.empty());
+        composingMail_->setBigAttachList(big);
+    } else if (protocol == 1 && !quotedMessageID_.empty()) {
+        composingMail_->setReferItemID(referItemIDOfMessage());
+    }
+    // A copy: the module writes it on the database's queue while this row
+    // stays the screen's to edit.
+    mailModule_->addAttachments(rows, composingMail_->mutableCopy(), account_);
+}
+
+// ---- the backup
+
+void MailComposePresenter::writeSafeBoxBackup() {
+    ComposeBackup::Write(SDKContext::sharedInstance(), safeBoxFileName_, composingMail_, bodyContent_->body());
+}
+
+void MailComposePresenter::removeSafeBoxBackup() { ComposeBackup::Remove(SDKContext::sharedInstance(), safeBoxFileName_); }
+
+// ---- sending
+
+void MailComposePresenter::Send(float) {
+    if (isSaving_ || isSending_) return;
+    isSending_ = true;
+    if (asCalendar_) {
+        isSending_ = false;
+        reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
+        return;
+    }
+    if (!prepareForSend() || !composingMail_ || !mailModule_) {
+        isSaving_ = isSending_ = false;
+        return;
+    }
+    writeSafeBoxBackup();
+    composingMail_->setReferItemID(referItemIDOfBase_);
+    std::weak_ptr<MailComposePresenter> weak = weak_from_this();
+    mailModule_->sendMail(
+        composingMail_, account_, false,
+        [weak] {
+            if (auto self = weak.lock()) self->removeSafeBoxBackup();
+        },
+        nullptr, nullptr, true);
+    if (ui_) ui_->onComposeComplete();
+}
+
+// ---- saving
+
+void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
+                                const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
+    auto refuse = [&failure](int32_t code, const std::string& message) {
+        if (failure) failure(std::make_shared<Error>(code, message, false));
+    };
+    if (isSending_ || isSaving_) return refuse(kBusyCode, kBusy);
+    if (asCalendar_) {
+        reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
+        return refuse(kCalendarUnavailableCode, kCalendarUnavailable);
+    }
+    closeAfterSave_ = closeAfterSave;
+    isSaving_ = true;
+    writeSafeBoxBackup();
+    lastCheckFailure_ = kBusyCode;
+    if (!checkMailValidity(true, true, false) || !checkSenderAndAttachments() || !composingMail_ || !mailModule_) {
+        isSaving_ = isSending_ = false;
+        return refuse(lastCheckFailure_, "the draft did not pass its checks");
+    }
+    if (ui_) ui_->onSaveDraftBegin();
+    updateComposingMail();
+    const auto rid = static_cast<int64_t>(composingMail_->rid());
+    savingMail_ = composingMail_;
+    if (auto body = mailModule_->readMailBody(account_, composingMail_)) savingMailBody_ = body->mutableCopy();
+    composingMail_->setReferItemID(referItemIDOfBase_);
+
+    std::weak_ptr<MailComposePresenter> weak = weak_from_this();
+    // The module ends a server save once; the flag keeps the caller's ends
+    // to one of server-done and failure even so.
+    auto ended = std::make_shared<bool>(false);
+    mailModule_->saveDraft(
+        composingMail_, false, account_, closeAfterSave,
+        [weak, localDone = std::move(localDone)] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->onSaveDraftToLocalSuccess();
+            if (localDone) localDone();
+        },
+        [weak, rid, ended, serverDone = std::move(serverDone)] {
+            auto self = weak.lock();
+            if (!self || *ended) return;
+            *ended = true;
+            self->onSaveDraftToServerSuccess(rid);
+            self->isSaving_ = false;
+            self->savingMail_ = nullptr;
+            self->savingMailBody_ = nullptr;
+            if (self->closeAfterSave_) self->removeSafeBoxBackup();
+            if (self->ui_) self->ui_->onSaveDraftFinish(true);
+            if (serverDone) serverDone();
+        },
+        [weak, ended, failure](const ErrorPtr& error) {
+            auto self = weak.lock();
+            if (!self || *ended) return;
+            *ended = true;
+            self->isSaving_ = false;
+            self->savingMail_ = nullptr;
+            self->savingMailBody_ = nullptr;
+            if (self->ui_) self->ui_->onSaveDraftFinish(false);
+            if (failure) failure(error);
+        },
+        progress);
+    if (ui_) ui_->onComposeComplete();
+}
+
+void MailComposePresenter::onSaveDraftToLocalSuccess() {
+    auto saved = savingMail_;
+    if (!saved || !mailModule_) return;
+    auto next = mailModule_->createMail(account_);
+    if (!next) return;
+    composingMail_ = next;
+    SetupProposeSenders();
+    setupDraftCopy(saved);
+    auto db = composingMail_->context();
+    if (!db) return;
+    auto row = composingMail_;
+    auto savedBody = savingMailBody_;
+    db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto folder = GetFolderWithType(c, kComposingType);
+        if (!folder) return;
+        if (auto body = row->mailBody(c)) {
+            auto copy = body->mutableCopy();
+            copy->setBody(savedBody ? savedBody->body() : std::string());
+            copy->updateObject(c);
+        }
+        row->setFolderRID(folder->rid());
+        row->updateObject(c);
+    });
+}
+
+void MailComposePresenter::setupDraftCopy(const std::shared_ptr<Mail>& saved) {
+    LogInfo(kModule, "SetupDraftMail", "", "mail(%lld, %s, %s) will setup to be draft copy",
+            static_cast<long long>(composingMail_->rid()), composingMail_->itemID().c_str(),
+            composingMail_->localID().c_str());
+    SetupBasedQuoteMail(saved, KVMailReferTypeReEdit);
+    composingMail_->setFolderRID(saved->folderRID());
+    composingMail_->setSubject(saved->subject());
+    composingMail_->setLocalID(saved->localID());
+    composingMail_->setReferHtmlHeader(saved->referHtmlHeader());
+    composingMail_->setReferHtmlMailBody(saved->referHtmlMailBody());
+    composingMail_->setSeparatedSend(saved->separatedSend());
+    composingMail_->setTimingSend(saved->timingSend());
+    composingMail_->setReceipt(saved->receipt());
+    composingMail_->setPriority(saved->priority());
+    toTokens_.clear();
+    ccTokens_.clear();
+    bccTokens_.clear();
+    auto refill = [](const std::vector<std::shared_ptr<Attendee>>& attendees, Tokens& list) {
+        for (const auto& attendee : attendees) {
+            if (attendee) list.push_back(TokenOf(attendee));
+        }
+    };
+    refill(saved->toRecipients(), toTokens_);
+    refill(saved->ccRecipients(), ccTokens_);
+    refill(saved->bccRecipients(), bccTokens_);
+    loadState_ = 3;
+    copyDraftAttachments(saved);
+    LogInfo(kModule, "SetupDraftMail", "", "mail has setup to be draft copy (%lld, %s, %s)",
+            static_cast<long long>(composingMail_->rid()), composingMail_->itemID().c_str(),
+            composingMail_->localID().c_str());
+}
+
+void MailComposePresenter::copyDraftAttachments(const std::shared_ptr<Mail>& saved) {
+    auto db = saved->context();
+    std::vector<std::shared_ptr<Attachment>> rows;
+    if (db) {
+        for (const auto& row : AttachmentEntity::attachmentsInParent(static_cast<int64_t>(saved->rid()), db, 0)) {
+            if (!row) continue;
+            auto copy = DetachedCopy(row, senderAccountSwitched_);
+            copy->setParentRID(static_cast<int64_t>(composingMail_->rid()));
+            rows.push_back(copy);
+        }
+    }
+    const auto& big = saved->bigAttachList();
+    composingMail_->setHasAttachment(attachmentsUi_ && attachmentsUi_->hasAttachments());
+    const int32_t protocol = account_ ? account_->emailProtocolType() : 0;
+    if (protocol == 0) {
+        composingMail_->setHasBigAttachment(!big.empty());
+        composingMail_->setBigAttachList(big);
+    } else if (protocol == 1 && !quotedMessageID_.empty()) {
+        composingMail_->setReferItemID(referItemIDOfMessage());
+    }
+    mailModule_->addAttachments(rows, composingMail_->mutableCopy(), account_);
+    if (attachmentsUi_) attachmentsUi_->RebindDataModels(rows);
+}
+
+void MailComposePresenter::onSaveDraftToServerSuccess(int64_t rid) {
+    if (!composingMail_) return;
+    auto db = composingMail_->context();
+    if (!db) return;
+    std::shared_ptr<Mail> saved;
+    auto row = composingMail_;
+    db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        saved = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
+        if (!saved) return;
+        row->setItemID(saved->itemID());
+        row->updateObject(c);
+    });
+    if (saved) adoptSavedDraft(saved);
+}
+
+void MailComposePresenter::adoptSavedDraft(const std::shared_ptr<Mail>& saved) {
+    composingMail_->setAttachList(saved->attachList());
+    composingMail_->setBigAttachList(saved->bigAttachList());
+    composingMail_->setResourceList(saved->resourceList());
+    composingMail_->setItemID(saved->itemID());
+    composingMail_->setReferItemID(saved->referItemID());
+    composingMail_->setPriority(saved->priority());
+    composingMail_->setReceipt(saved->receipt());
+    composingMail_->setAutoQuote(false);
+    copyDraftAttachments(saved);
+    LogInfo(kModule, "SetupDraftMail", "", "mail has setup to be draft copy (%lld, %s, %s)",
+            static_cast<long long>(composingMail_->rid()), composingMail_->itemID().c_str(),
+            composingMail_->localID().c_str());
+}
+
+// ---- discarding
+
+void MailComposePresenter::Discard() {
+    if (attachmentsUi_) attachmentsUi_->Discard();
+    if (composingMail_) {
+        if (auto db = composingMail_->context()) {
+            const auto rid = static_cast<int64_t>(composingMail_->rid());
+            db->executeReadWriteAndWait([rid](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                // The stored row's folder, not this object's: the mail module
+                // moves its own copy of a sent mail to the outbox.
+                auto stored = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
+                if (!stored) return;
+                auto folder = stored->folder(c);
+                if (folder && folder->type() == kOutboxType) return;
+                Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+            });
+        }
+    }
+    removeSafeBoxBackup();
+}
+
+}  // namespace wan

@@ -1,0 +1,231 @@
+#include "presenters/root/mail_application_impl.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "account.h"
+#include "driver/event/notification_center.h"
+#include "driver/util/log_line.h"
+#include "presenters/folder_list/folder_list_presenter.h"
+#include "presenters/login/login_presenter.h"
+#include "src/mail/zorvel_gen/mail_service.h"
+#include "src/mail_common/root/platform.h"
+#include "src/skeleton/account/account_module.h"
+#include "src/skeleton/sdk/cb_wrapper.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/zorvel_gen/open_sdk.h"
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kModule = "MailApplicationImpl";
+
+using SetupDone = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
+
+std::shared_ptr<SDKEntrance> entrance() {
+    auto root = SDKRoot::Process();
+    return root ? root->entrance() : nullptr;
+}
+
+std::shared_ptr<AccountModule> accountModule() {
+    auto sdk = entrance();
+    return sdk ? sdk->GetAccountModule() : nullptr;
+}
+
+void postBindChanged() {
+    if (auto center = NotificationCenter::defaultCenter()) {
+        center->postNotification(MailApplicationImpl::kBindAccountsChanged, json11::Json::object{});
+    }
+}
+
+bool sameAddress(const std::shared_ptr<Account>& a, const std::shared_ptr<Account>& b) {
+    return a && b && a->email() == b->email();
+}
+
+}  // namespace
+
+void MailApplicationImpl::Install() {
+    // The kits whose factories exist so far; later kits add theirs here.
+    zorvel_gen::MailService::Install();
+    if (auto sdk = entrance()) sdk->AddSDKListener(shared_from_this());
+}
+
+std::shared_ptr<zorvel_gen::LoginUI> MailApplicationImpl::loginUi() {
+    if (!loginUi_) loginUi_ = std::make_shared<LoginPresenter>(accountModule());
+    return loginUi_;
+}
+
+MailApplicationImpl::AccountList MailApplicationImpl::allAccounts() {
+    if (!boundAccounts_.empty()) return boundAccounts_;
+    auto module = accountModule();
+    return module ? module->getAllAccounts() : AccountList();
+}
+
+std::shared_ptr<zorvel_gen::MailRoot> MailApplicationImpl::GetMailbox(const std::string& email) {
+    auto platform = Platform::GetInstance();
+    return platform ? platform->GetRootByEmail(email) : nullptr;
+}
+
+std::shared_ptr<Account> MailApplicationImpl::GetAccount(const std::string& email) {
+    for (const auto& account : allAccounts()) {
+        if (account && account->email() == email) return account;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<MailApplicationImpl::AccountSQLModel> MailApplicationImpl::GetAccountSQLModel() {
+    auto module = accountModule();
+    return module ? module->GetAccountSQLModel() : nullptr;
+}
+
+std::shared_ptr<zorvel_gen::FolderListPresenter> MailApplicationImpl::CreateFolderList(
+    const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::FolderListInterface>& ui) {
+    return zorvel_gen::FolderListPresenter::CreateInstance(account, ui);
+}
+
+std::shared_ptr<zorvel_gen::SessionListPresenter> MailApplicationImpl::CreateSessionList(
+    const std::shared_ptr<Account>&, const std::shared_ptr<zorvel_gen::SessionListInterface>&) {
+    return nullptr;
+}
+
+void MailApplicationImpl::OnSDKSetup() {
+    if (auto module = accountModule()) module->AddAccountDBObserver(shared_from_this());
+}
+
+void MailApplicationImpl::OnAccountLoad(const std::shared_ptr<Account>& account) {
+    if (!account) return;
+    if (account->isMasterAccount()) masterAccount_ = account;
+    if (account->isCurAccount() || account->email() == pendingLoginEmail_) {
+        if (!currentAccount_ || sameAddress(currentAccount_, account)) {
+            // The current account of a start is taken over as it is.
+            currentAccount_ = account;
+        } else if (account->isCurAccount()) {
+            LogInfo(kModule, "OnAccountLoad", "", "account(%s) login, direct switch", account->email().c_str());
+            completeSwitch(account);
+        } else {
+            LogInfo(kModule, "OnAccountLoad", "", "account(%s) login and need switch", account->email().c_str());
+            SwitchAccount(account);
+        }
+    }
+    if (account->isMasterAccount() && account->emailProtocolType() == 0) fetchBound(account);
+    mergeBound(account);
+}
+
+void MailApplicationImpl::fetchBound(const std::shared_ptr<Account>& master) {
+    auto module = accountModule();
+    if (!module) return;
+    std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
+    module->GetAttachedAccounts(
+        master,
+        [weak, master](const AccountList& bound) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->boundAccounts_ = {master};
+            self->boundAccounts_.insert(self->boundAccounts_.end(), bound.begin(), bound.end());
+            postBindChanged();
+        },
+        [](const AccountModule::ErrorPtr&) {});
+}
+
+void MailApplicationImpl::mergeBound(const std::shared_ptr<Account>& account) {
+    if (boundAccounts_.empty()) return;
+    auto found = std::find_if(boundAccounts_.begin(), boundAccounts_.end(),
+                              [&](const std::shared_ptr<Account>& bound) { return sameAddress(bound, account); });
+    if (found != boundAccounts_.end()) {
+        *found = account;
+    } else {
+        boundAccounts_.push_back(account);
+    }
+    postBindChanged();
+}
+
+void MailApplicationImpl::SwitchAccount(const std::shared_ptr<Account>& account) {
+    if (!account) return;
+    auto module = accountModule();
+    if (module && module->HasLogin(account)) {
+        std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
+        module->ChangeCurrentAccount(account, [weak, account] {
+            if (auto self = weak.lock()) self->completeSwitch(account);
+        });
+        return;
+    }
+    pendingLoginEmail_ = account->email();
+    if (delegate_) delegate_->OnAccountNeedLogin(account->email());
+}
+
+void MailApplicationImpl::completeSwitch(const std::shared_ptr<Account>& account) {
+    pendingLoginEmail_.clear();
+    auto user = zorvel_gen::OpenSDK::GetSDK()->GetUserFromEmail(account->email());
+    auto platform = Platform::GetInstance();
+    auto mailRoot = user && platform ? platform->GetRoot(user) : nullptr;
+    if (!mailRoot) {
+        finishSwitch(account, false);
+        return;
+    }
+    std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
+    mailRoot->Setup(std::make_shared<SetupDone>([weak, account](int64_t code, const std::string&, const std::string&) {
+        if (auto self = weak.lock()) self->finishSwitch(account, code == 0);
+    }));
+}
+
+void MailApplicationImpl::finishSwitch(const std::shared_ptr<Account>& account, bool mailRootReady) {
+    if (!mailRootReady) {
+        // Windows over an account whose mailbox is not set up would show
+        // nothing usable: stay, and let a new login of it finish the switch.
+        LogError(kModule, "SwitchAccount", "", "account(%s) mail root not set up, switch kept back",
+                 account->email().c_str());
+        pendingLoginEmail_ = account->email();
+        if (delegate_) delegate_->OnAccountNeedLogin(account->email());
+        return;
+    }
+    currentAccount_ = account;
+    postBindChanged();
+    if (delegate_) delegate_->OnSwitchAccountSuccess(currentAccount_);
+}
+
+void MailApplicationImpl::LogoutAccount(const std::string& email) {
+    auto account = GetAccount(email);
+    if (!account) {
+        LogError(kModule, "LogoutAccount", "", "not found logout account");
+        return;
+    }
+    std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
+    zorvel_gen::LoginRouter::GetInstance()->Logout(account, [weak, account] {
+        if (auto self = weak.lock()) self->loggedOut(account);
+    });
+}
+
+void MailApplicationImpl::loggedOut(const std::shared_ptr<Account>& account) {
+    if (delegate_) delegate_->OnAccountLogout(account);
+    if (account->isMasterAccount()) {
+        currentAccount_.reset();
+        boundAccounts_.clear();
+        return;
+    }
+    const bool wasCurrent = sameAddress(account, currentAccount_);
+    auto found = std::find_if(boundAccounts_.begin(), boundAccounts_.end(),
+                              [&](const std::shared_ptr<Account>& bound) { return sameAddress(bound, account); });
+    if (found != boundAccounts_.end()) boundAccounts_.erase(found);
+    if (wasCurrent) {
+        for (const auto& candidate : allAccounts()) {
+            if (candidate && candidate->isMasterAccount()) {
+                SwitchAccount(candidate);
+                break;
+            }
+        }
+    }
+    postBindChanged();
+}
+
+}  // namespace wan
+
+namespace zorvel_gen {
+
+std::shared_ptr<MailApplication> MailApplication::GetInstance() {
+    return zorvel::Singleton<wan::MailApplicationImpl>::sharedInstance();
+}
+
+}  // namespace zorvel_gen

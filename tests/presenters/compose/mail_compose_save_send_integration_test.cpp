@@ -1,0 +1,249 @@
+// Saving, sending and discarding against the local test service with the
+// real mail module: the checks and their reports, `Save` answering once, the
+// send filed by the service once with the backup written before and removed
+// after, the draft save continuing in a new row that then carries the
+// server's id, the outbox row a discard keeps, and the encrypted backup that
+// only this installation's key reads.
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "presenters/attachment/attendee_token_imp.h"
+#include "src/calendar_min/item/recurrence_rule.h"
+#include "tests/presenters/compose/compose_world.h"
+
+namespace {
+
+using composeworld::ComposeWorld;
+using composeworld::json;
+using composeworld::RecordingScreen;
+using quenrak::test::runMainUntil;
+
+struct SaveEnds {
+    int local = 0;
+    int server = 0;
+    std::vector<int64_t> failures;
+    zorvel_gen::MailComposer::Done localDone() {
+        return [this] { local++; };
+    }
+    zorvel_gen::MailComposer::Done serverDone() {
+        return [this] { server++; };
+    }
+    zorvel_gen::MailComposer::Failure failure() {
+        return [this](const std::shared_ptr<zorvel_gen::Error>& e) { failures.push_back(e ? e->error_code() : -1); };
+    }
+};
+
+class ComposeSaveSendTest : public ::testing::Test {
+protected:
+    ComposeSaveSendTest() {
+        p = c.presenter(zorvel_gen::MailComposer::CreateInstance(c.w.world.account));
+        screen = std::make_shared<RecordingScreen>();
+        p->AddInterface(screen);
+    }
+    void addRecipient(const std::string& email) {
+        p->AddAttendeeTokensAsRecipients({std::make_shared<wan::AttendeeTokenImp>(email, "Bob", true)}, 0);
+    }
+    void save(SaveEnds& ends, bool close = false) {
+        p->Save(close, ends.localDone(), ends.serverDone(), ends.failure(), nullptr);
+    }
+    // The item updates that carried a mail with this subject.
+    size_t sendsTo(const std::string& subject) {
+        size_t n = 0;
+        for (const auto& data : c.w.requests("v1/items/update")) n += data.dump().find(subject) != std::string::npos;
+        return n;
+    }
+
+    ComposeWorld c;
+    std::shared_ptr<wan::MailComposePresenter> p;
+    std::shared_ptr<RecordingScreen> screen;
+};
+
+TEST_F(ComposeSaveSendTest, ChecksReportTheirCodeAndClearBothFlags) {
+    ASSERT_NE(p, nullptr);
+    p->Send(0);
+    EXPECT_EQ(screen->count("onComposeFailure 0 Recipient is empty"), 1u);
+    EXPECT_FALSE(p->isSending());
+    EXPECT_FALSE(p->isSaving());
+    EXPECT_TRUE(c.backups().empty()) << "a refused send writes no backup";
+
+    addRecipient("not an address");
+    EXPECT_FALSE(p->isSendable());
+    p->Send(0);
+    EXPECT_EQ(screen->count("onComposeFailure 1 Recipient is invalid"), 1u);
+    p->ResetAttendeeTokens({std::make_shared<wan::AttendeeTokenImp>("bob@example.com", "Bob", true)}, 0);
+
+    // The body limit: one byte under it passes, the limit itself does not.
+    p->SetMailBody(std::string(wan::MailComposePresenter::kBodySizeLimit - 1, 'x'), true, true);
+    EXPECT_TRUE(p->isSendable());
+    p->SetMailBody(std::string(wan::MailComposePresenter::kBodySizeLimit, 'x'), true, true);
+    EXPECT_FALSE(p->isSendable());
+    EXPECT_FALSE(p->canSaveDraftToServer());
+    SaveEnds tooLarge;
+    save(tooLarge);
+    EXPECT_EQ(tooLarge.failures, std::vector<int64_t>{300});
+    EXPECT_EQ(screen->count("onComposeFailure 300 body is too large"), 1u);
+    EXPECT_FALSE(p->isSaving());
+    EXPECT_EQ(c.backups().size(), 1u) << "a save backs up before its checks";
+
+    // A big attachment still uploading stops a send with 3; the sendable
+    // state, which leaves that step out, stays true.
+    p->SetMailBody("<p>short</p>", true, true);
+    c.lists.front()->uploading = true;
+    const size_t before = screen->count("onSendableChanged 1");
+    p->AddAttendeeTokensAsRecipients({}, 0);
+    EXPECT_EQ(screen->count("onSendableChanged 1"), before + 1);
+    EXPECT_FALSE(p->isSendable());
+    p->Send(0);
+    EXPECT_EQ(screen->count("onComposeFailure 3 has un uploaded big attachment"), 1u);
+    EXPECT_FALSE(p->isSending());
+    SaveEnds uploading;
+    save(uploading);
+    EXPECT_EQ(uploading.failures, std::vector<int64_t>{3});
+    c.settle();
+    EXPECT_TRUE(c.w.requests("v1/items/update").empty());
+}
+
+TEST_F(ComposeSaveSendTest, SendBacksUpHandsTheMailOverOnceAndDropsTheBackup) {
+    ASSERT_NE(p, nullptr);
+    addRecipient("bob@example.com");
+    p->SetSubject("Quarterly plan");
+    p->SetMailBody("<p>numbers</p>", true, true);
+    c.settle();
+    p->Send(0);
+    EXPECT_TRUE(p->isSending());
+    EXPECT_EQ(screen->count("onComposeComplete"), 1u);
+    const auto files = c.backups();
+    ASSERT_EQ(files.size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(::stat(files[0].c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(c.box.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // Ignored while the first is under way, and after it.
+    p->Send(0);
+    SaveEnds late;
+    save(late);
+    EXPECT_EQ(late.failures, std::vector<int64_t>{300});
+    EXPECT_EQ(screen->count("onComposeComplete"), 1u);
+    ASSERT_TRUE(runMainUntil([&] { return c.backups().empty(); }));
+    c.settle();
+    EXPECT_EQ(sendsTo("Quarterly plan"), 1u);
+    p->Send(0);
+    c.settle();
+    EXPECT_EQ(sendsTo("Quarterly plan"), 1u);
+    EXPECT_EQ(c.folderTypeOf(p->composingMail()->rid()), "4");
+}
+
+TEST_F(ComposeSaveSendTest, SaveContinuesInANewRowThatCarriesTheDraftsServerId) {
+    ASSERT_NE(p, nullptr);
+    addRecipient("bob@example.com");
+    p->SetSubject("Draft one");
+    p->SetMailBody("<p>v1</p>", true, true);
+    c.settle();
+    const uint64_t first = p->composingMail()->rid();
+
+    SaveEnds ends;
+    save(ends, true);
+    EXPECT_EQ(screen->count("onSaveDraftBegin"), 1u);
+    EXPECT_TRUE(p->isSaving());
+    // A second save while this one runs is refused once, at once.
+    SaveEnds refused;
+    save(refused);
+    EXPECT_EQ(refused.failures, std::vector<int64_t>{300});
+    EXPECT_EQ(refused.local + refused.server, 0);
+
+    ASSERT_TRUE(runMainUntil([&] { return ends.server + ends.failures.size() > 0; }));
+    c.settle();
+    EXPECT_EQ(ends.local, 1);
+    EXPECT_EQ(ends.server, 1);
+    EXPECT_TRUE(ends.failures.empty());
+    EXPECT_EQ(screen->count("onSaveDraftFinish 1"), 1u);
+    EXPECT_FALSE(p->isSaving());
+
+    // The saved row is the draft; the composition went on in a new row of
+    // the composing folder with the same body and the draft's server id.
+    auto saved = wan::Mail::objectWithRID(first, c.w.world.database);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(c.folderTypeOf(first), "3");
+    ASSERT_FALSE(saved->itemID().empty());
+    auto next = p->composingMail();
+    EXPECT_NE(next->rid(), first);
+    EXPECT_EQ(c.folderTypeOf(next->rid()), "9");
+    EXPECT_EQ(next->itemID(), saved->itemID());
+    EXPECT_EQ(next->subject(), "Draft one");
+    EXPECT_EQ(p->bodyContent()->body(), "<p>v1</p>");
+    EXPECT_EQ(c.w.serviceMail(saved->itemID()).value("subject", ""), "Draft one");
+    EXPECT_TRUE(c.backups().empty()) << "removed after a save that closes";
+
+    // Discard drops the new row and keeps the draft.
+    p->Discard();
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(next->rid())), "0");
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(first)), "1");
+}
+
+TEST_F(ComposeSaveSendTest, DiscardKeepsARowTheModuleMovedToTheOutbox) {
+    ASSERT_NE(p, nullptr);
+    addRecipient("bob@example.com");
+    c.settle();
+    const std::string rid = std::to_string(p->composingMail()->rid());
+    // As the module leaves a mail handed to sending; this presenter's own
+    // copy of the row still names the composing folder.
+    c.w.world.exec("UPDATE Mail SET folderRID = (SELECT rid FROM Folder WHERE type = 7) WHERE rid = " + rid);
+    p->Discard();
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + rid), "1");
+
+    auto other = c.presenter(zorvel_gen::MailComposer::CreateInstance(c.w.world.account));
+    const std::string otherRid = std::to_string(other->composingMail()->rid());
+    other->Discard();
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + otherRid), "0");
+}
+
+TEST_F(ComposeSaveSendTest, TheBackupReadsBackWithThisInstallationsKeyOnly) {
+    ASSERT_NE(p, nullptr);
+    addRecipient("bob@example.com");
+    p->SetSubject("Backed up");
+    p->SetMailBody("<p>keep me</p>", true, true);
+    // A save stopped by its check leaves its backup behind.
+    c.lists.front()->uploading = true;
+    SaveEnds stopped;
+    save(stopped);
+    ASSERT_EQ(stopped.failures, std::vector<int64_t>{3});
+    ASSERT_EQ(c.backups().size(), 1u);
+
+    auto mails = c.w.module->listSafeBox(c.w.world.account);
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(mails[0]->subject(), "Backed up");
+    auto body = c.w.module->readMailBody(c.w.world.account, mails[0]);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->body(), "<p>keep me</p>");
+
+    wan::SafeBoxKey::Reset();
+    ASSERT_TRUE(wan::SafeBoxKey::Configure("ANOTHER-installations-key-000000"));
+    EXPECT_TRUE(c.w.module->listSafeBox(c.w.world.account).empty());
+}
+
+TEST_F(ComposeSaveSendTest, CalendarModeCannotBeSentOrSavedYet) {
+    ASSERT_NE(p, nullptr);
+    addRecipient("bob@example.com");
+    p->SetAsCalendar(true);
+    EXPECT_TRUE(c.lists.front()->calendarMode);
+    EXPECT_TRUE(p->CandidateCalendarFolders().empty());
+    p->Send(0);
+    SaveEnds ends;
+    save(ends);
+    EXPECT_EQ(ends.failures, std::vector<int64_t>{400});
+    EXPECT_EQ(screen->count("onComposeFailure 400 calendar not available"), 2u);
+    EXPECT_FALSE(p->isSending());
+    EXPECT_FALSE(p->isSaving());
+    auto rule = p->GetEditableRecurrenceRule();
+    EXPECT_EQ(rule, p->GetEditableRecurrenceRule());
+    EXPECT_EQ(rule->interval(), 1);
+}
+
+}  // namespace
