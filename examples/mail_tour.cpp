@@ -24,6 +24,7 @@
 #include "src/mail/module/mail_module.h"
 #include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/service/mail_util.h"
+#include "src/mail/tag/tag_sync_entity.h"
 #include "src/mail/task/report_mail_task.h"
 #include "src/mail/task/scan_mail_task.h"
 #include "src/mail/tree/mail_directory_tree.h"
@@ -158,6 +159,7 @@ void Install() {
     wan::InstallMailRecall();
     wan::InstallReportMailTask();
     wan::InstallScanMailTask();
+    wan::TagSyncEntityFactory::Install();
 }
 
 int Run(const std::shared_ptr<wan::Account>& account, FILE* out) {

@@ -70,6 +70,12 @@ size_t ItemStore::change(const std::string& account, const std::string& folderId
     return append(folders_[account][folderId], id, action, std::move(item));
 }
 
+size_t ItemStore::appendRaw(const std::string& account, const std::string& folderId, json change) {
+    Log& log = folders_[account][folderId];
+    log.changes.push_back(std::move(change));
+    return log.changes.size() - 1;
+}
+
 size_t ItemStore::putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
                              json item) {
     Log& log = spaces_[account][spaceId];
@@ -131,9 +137,10 @@ std::vector<json> ItemStore::current(const Log& log, size_t end) {
     end = std::min(end, log.changes.size());
     for (size_t i = 0; i < end; ++i) {
         const json& change = log.changes[i];
-        const auto id = change["id"];
-        auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return i["id"] == id; });
-        if (change["action"] == kDelete) {
+        // Raw changes may lack an "id" or an "action".
+        const json id = change.value("id", json());
+        auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return i.value("id", json()) == id; });
+        if (change.value("action", 0) == kDelete) {
             if (it != items.end()) items.erase(it);
         } else if (it != items.end()) {
             *it = change;
@@ -241,9 +248,14 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
     json results = json::array();
     const json folders = request.is_object() && request.contains("folders") ? request["folders"] : json::array();
     for (const auto& entry : folders) {
-        const std::string folderId = textOf(entry, "folderId");
+        std::string folderId = textOf(entry, "folderId");
+        // Every account has a tag log, empty until its first tag.
+        if (folderId.empty() && intOf(entry, "folderType", 0) == kAccountFolderType) {
+            folderId = kTagLog;
+            folders_[account][kTagLog];
+        }
         json result = json::object();
-        result["folderId"] = folderId;
+        result["folderId"] = textOf(entry, "folderId");
         result["folderType"] = intOf(entry, "folderType", 0);
         auto a = folders_.find(account);
         const Log* log = nullptr;

@@ -50,6 +50,10 @@ public:
     // The version-2 data scopes with answers of their own.
     static constexpr int kSpaceListScope = 0;
     static constexpr int kSpaceFolderScope = 11;
+    // The account's own sync point (folder type 20, no folder id) serves the
+    // log of the account's tags, kept under this reserved folder id.
+    static constexpr int kAccountFolderType = 20;
+    static constexpr const char* kTagLog = "#tags";
 
     // Folders and spaces exist once added (adding again keeps the log).
     void addFolder(const std::string& account, const std::string& folderId);
@@ -66,6 +70,9 @@ public:
     // an item the log holds; the item replaces the stored one.
     size_t change(const std::string& account, const std::string& folderId, const std::string& id, int action,
                   nlohmann::json item);
+    // Appends `change` exactly as given ("action" and "id" included or not):
+    // for answers the client must cope with (no "id", a numeric one).
+    size_t appendRaw(const std::string& account, const std::string& folderId, nlohmann::json change);
     // The same for spaces.
     size_t putInSpace(const std::string& account, const std::string& spaceId, const std::string& id,
                       nlohmann::json item = nlohmann::json::object());

@@ -1,6 +1,7 @@
 #include "tests/service/mailbox_store.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/service/auth_support.h"
 
@@ -68,6 +69,26 @@ bool MailboxStore::remove(ItemStore& items, const std::string& account, const st
     items.change(account, it->second.folderId, id, ItemStore::kDelete, {{"itemId", id}});
     box.mails.erase(it);
     return true;
+}
+
+size_t MailboxStore::removeTag(ItemStore& items, const std::string& account, const std::string& tagId) {
+    std::vector<std::string> tagged;
+    for (const auto& [id, stored] : boxes_[account].mails) {
+        const auto tags = stored.mail.find("tags");
+        if (tags == stored.mail.end() || !tags->is_array()) continue;
+        for (const auto& tag : *tags) {
+            if (tag == tagId) tagged.push_back(id);
+        }
+    }
+    for (const auto& id : tagged) {
+        json rest = json::array();
+        for (const auto& tag : boxes_[account].mails[id].mail["tags"]) {
+            if (tag != tagId) rest.push_back(tag);
+        }
+        // A merge patch replaces the array as a whole.
+        change(items, account, id, kChangeTags, {{"tags", rest}});
+    }
+    return tagged.size();
 }
 
 const json* MailboxStore::mail(const std::string& account, const std::string& id) const {

@@ -57,6 +57,9 @@ public:
     bool change(ItemStore& items, const std::string& account, const std::string& id, int action,
                 const nlohmann::json& changes);
     bool remove(ItemStore& items, const std::string& account, const std::string& id);
+    // Takes the tag off every mail that carries it, each logged as a change
+    // of its tags; answers how many mails lost it.
+    size_t removeTag(ItemStore& items, const std::string& account, const std::string& tagId);
     // The stored mail, or null.
     const nlohmann::json* mail(const std::string& account, const std::string& id) const;
     size_t count(const std::string& account) const;

@@ -1,6 +1,6 @@
 #include "src/mail/item/tags.h"
 
-#include "src/mail/service/mail_view_items.h"
+#include "src/mail/tag/tag_item.h"
 
 namespace wan {
 
@@ -14,15 +14,17 @@ int32_t CustomTagCount(const std::set<std::string>& tags) {
 
 Tags::Tags(std::shared_ptr<Account> account, const std::set<std::string>& tags) : account_(std::move(account)) {
     for (const auto& value : tags) {
-        if (!IsFixedTagValue(value)) values_.push_back(value);
+        if (!IsFixedTagValue(value)) items_.push_back(std::make_shared<TagItem>(account_, value));
     }
 }
 
 std::shared_ptr<zorvel_gen::TagItem> Tags::item(int32_t index) {
     if (index < 0 || index >= count()) return nullptr;
-    auto row = std::make_shared<MutableTag>();
-    row->setTagValue(values_[static_cast<size_t>(index)]);
-    return std::make_shared<TagItem>(account_, row, 0);
+    return items_[static_cast<size_t>(index)];
 }
+
+std::shared_ptr<zorvel_gen::TagItem> Tags::CreateTag(const std::string&, int32_t) { return nullptr; }
+
+void Tags::AddTag(const std::shared_ptr<zorvel_gen::TagItem>&) {}
 
 }  // namespace wan

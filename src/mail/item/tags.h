@@ -1,9 +1,9 @@
-// `wan::Tags`: the user tags of one mail or conversation as the reader shows
+// `wan::Tags`: the tags of one mail or conversation as the reader shows
 // them: one tag item per value of the row's tag set other than the flag
-// values "1" and "2" and the importance value "11", in the set's order.
-//
-// The tag kit fills in names and colours from its cache; until it is in the
-// process the items carry their values only.
+// values "1" and "2" and the local important value "11", in the set's
+// order. Each item takes its row from the account's tag cache; a value the
+// user-tag list does not hold ("6", a moxbin tag) still gets an item, without
+// a row.
 //
 // Threads: never changes after construction; any thread.
 #pragma once
@@ -19,6 +19,7 @@
 namespace wan {
 
 class Account;
+class TagItem;
 
 // The flag and importance values of a tag set, which are not user tags.
 bool IsFixedTagValue(const std::string& value);
@@ -29,13 +30,15 @@ class Tags final : public zorvel_gen::Tags {
 public:
     Tags(std::shared_ptr<Account> account, const std::set<std::string>& tags);
 
-    int32_t count() override { return static_cast<int32_t>(values_.size()); }
+    int32_t count() override { return static_cast<int32_t>(items_.size()); }
     std::shared_ptr<zorvel_gen::TagItem> item(int32_t index) override;
-    const std::vector<std::string>& values() const { return values_; }
+    // A collection shows the tags its row carries: nothing is made or added.
+    std::shared_ptr<zorvel_gen::TagItem> CreateTag(const std::string& name, int32_t type) override;
+    void AddTag(const std::shared_ptr<zorvel_gen::TagItem>& tag) override;
 
 private:
+    std::vector<std::shared_ptr<TagItem>> items_;
     const std::shared_ptr<Account> account_;
-    std::vector<std::string> values_;
 };
 
 }  // namespace wan

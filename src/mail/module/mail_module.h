@@ -377,8 +377,8 @@ public:
     int64_t readMailCountsInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account);
     // The Tag table itself: system tags are found too.
     std::shared_ptr<Tag> readTag(const std::shared_ptr<Account>& account, const std::string& tagValue);
-    // The user tags the account's tag list holds at the call ("main" only:
-    // the list changes there); before its first read, none.
+    // The user tags the account's tag cache holds at the call (any thread);
+    // before the list's first read, none.
     TagMap getAllTags(const std::shared_ptr<Account>& account);
     std::shared_ptr<Tag> getTagWithTagValue(const std::string& tagValue, const std::shared_ptr<Account>& account);
     std::unordered_set<int64_t> sessionsInFolder(const std::shared_ptr<Account>& account,

@@ -19,6 +19,7 @@
 #include "src/mail/service/mail_util.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail/tag/tag_util.h"
+#include "src/mail/tag/tags_globle_cache.h"
 #include "src/mail/task/batch_set_mail_read_task.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/mailbox/mailbox_data_source.h"
@@ -254,35 +255,6 @@ void MailModule::removeTagsOnMails(const MailRows& mails, const std::set<std::st
         kUpdateActionFlagCleared, account, std::move(success), std::move(failure));
 }
 
-namespace {
-
-// The split of a mail's tags against the wanted user tags: a value is a
-// user tag when the account has a Tag row of it that is not a flag or an
-// important mark. The new set keeps the mail's other values.
-struct TagSplit {
-    std::set<std::string> next;
-    std::set<std::string> removed;
-};
-
-TagSplit splitTags(const std::shared_ptr<gem::Connection>& c, const std::set<std::string>& current,
-                   const std::set<std::string>& wanted) {
-    static const std::set<std::string> reserved{"1", "2", "6", "11"};
-    TagSplit split;
-    split.next = wanted;
-    for (const auto& value : current) {
-        auto row = reserved.count(value) ? nullptr : TagUtil::tagWithValue(c, value);
-        const bool userTag = row && row->tagType() == 0;
-        if (!userTag) {
-            split.next.insert(value);
-        } else if (!wanted.count(value)) {
-            split.removed.insert(value);
-        }
-    }
-    return split;
-}
-
-}  // namespace
-
 void MailModule::changeMailTags(const MailRows& mails, const std::set<std::string>& tags,
                                 const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
     info("change mail tags called");
@@ -292,6 +264,9 @@ void MailModule::changeMailTags(const MailRows& mails, const std::set<std::strin
     auto rows = distinct(mails);
     std::weak_ptr<MailModule> weakSelf = weak_from_this();
     auto join = ModuleJoin::Make(answer);
+    // Which of a mail's values are user tags is what the account's tag list
+    // holds.
+    auto cache = TagsGlobleCache::GetInstance(context_, account);
     // Each mail is split on a read connection, then loses its removed tags
     // and gains its new set; the caller hears once, after every mail.
     for (const auto& mail : rows) {
@@ -301,26 +276,28 @@ void MailModule::changeMailTags(const MailRows& mails, const std::set<std::strin
         const bool queued = db->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
             auto fresh = Mail::objectWithRID(mail->rid(), c);
             if (!fresh) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
-            auto split = splitTags(c, fresh->tags(), tags);
+            // (the mail's new full set, the user tags it loses)
+            const auto split =
+                cache ? cache->splitMailTags(fresh, tags) : std::make_pair(tags, std::set<std::string>());
             postToMain([=] {
                 auto self = weakSelf.lock();
                 if (!self) return partFailure(std::make_shared<Error>(kUnsupportedCode, "module gone", false));
                 auto add = [=] {
-                    if (split.next.empty()) return partSuccess();
+                    if (split.first.empty()) return partSuccess();
                     // Read again: the removal has just rewritten the row.
                     std::shared_ptr<Mail> current;
                     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& r) {
                         current = Mail::objectWithRID(fresh->rid(), r);
                     });
                     if (!current) return partFailure(std::make_shared<Error>(kUnsupportedCode, "mail not found", false));
-                    self->addTagsOnMails({current}, split.next, account, partSuccess, partFailure);
+                    self->addTagsOnMails({current}, split.first, account, partSuccess, partFailure);
                 };
-                if (split.removed.empty()) return add();
+                if (split.second.empty()) return add();
                 self->removeTagsOnMails(
-                    {fresh}, split.removed, account, add, [=](const ErrorPtr& error) {
+                    {fresh}, split.second, account, add, [=](const ErrorPtr& error) {
                         // The new set is still added; only without one does
                         // the removal's error reach the caller.
-                        if (split.next.empty()) return partFailure(error);
+                        if (split.first.empty()) return partFailure(error);
                         add();
                     });
             });

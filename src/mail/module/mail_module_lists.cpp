@@ -4,20 +4,16 @@
 //
 // Only row ids (numbers) are ever written into a condition's text; every
 // value that comes from text is bound.
-#include "src/mail/module/mail_module_lists.h"
-
-#include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "account.h"
 #include "gem/context.h"
-#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/list_sql_makers.h"
 #include "src/mail/service/sdk_config_data.h"
+#include "src/mail/tag/tags_globle_cache.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/sdk_context.h"
 
@@ -87,46 +83,7 @@ std::shared_ptr<MailModule::MailList> unreadList(const std::shared_ptr<gem::Cont
     return makeList<Mail>(db, filter, kByDate, window, nullptr, maker);
 }
 
-// The stand-in tag lists, one per account, with the database each reads.
-struct TagLists {
-    std::mutex mutex;
-    MailTagListSeam::Maker maker;
-    std::map<std::string, std::pair<std::weak_ptr<gem::Context>, std::shared_ptr<acd::ProxyModel>>> lists;
-};
-
-TagLists& tagLists() {
-    static TagLists lists;
-    return lists;
-}
-
 }  // namespace
-
-std::shared_ptr<acd::ProxyModel> MailTagListSeam::Get(const std::shared_ptr<Account>& account,
-                                                      const std::shared_ptr<gem::Context>& database) {
-    if (!database) return nullptr;
-    auto& lists = tagLists();
-    std::unique_lock<std::mutex> lock(lists.mutex);
-    if (lists.maker) {
-        auto maker = lists.maker;
-        lock.unlock();
-        return maker(account, database);
-    }
-    // An account signed in again reads a new database: its list is made
-    // again, and the old one (with its database) let go.
-    auto& entry = lists.lists[account ? account->email() : std::string()];
-    if (entry.first.lock() != database || !entry.second) {
-        // As the tag kit's cache does: the favourites list comes with it.
-        if (account) FavoritesGlobleCache::GetInstance(SDKContext::sharedInstance(), account);
-        entry = {database, makeList<Tag>(database, kUserTagCondition, "tagValue", kWholeList)};
-    }
-    return entry.second;
-}
-
-void MailTagListSeam::Set(Maker maker) {
-    auto& lists = tagLists();
-    std::lock_guard<std::mutex> lock(lists.mutex);
-    lists.maker = std::move(maker);
-}
 
 std::shared_ptr<MailModule::SessionList> MailModule::sessionSQLModel(const std::shared_ptr<Account>& account,
                                                                      const std::shared_ptr<Folder>& folder) {
@@ -269,7 +226,10 @@ std::shared_ptr<MailModule::MailList> MailModule::mailSQLModelForTag(const std::
 }
 
 std::shared_ptr<acd::ProxyModel> MailModule::getTagProxyModel(const std::shared_ptr<Account>& account) {
-    return MailTagListSeam::Get(account, database(account));
+    // The account's one tag cache; none without its database.
+    if (!database(account)) return nullptr;
+    auto cache = TagsGlobleCache::GetInstance(context_, account);
+    return cache ? cache->proxyModel() : nullptr;
 }
 
 }  // namespace wan

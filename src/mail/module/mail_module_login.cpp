@@ -13,6 +13,7 @@
 #include "gem/context.h"
 #include "src/mail/crawler/mail_crawler.h"
 #include "src/mail/favorites/favorites_globle_cache.h"
+#include "src/mail/tag/tags_globle_cache.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -69,12 +70,13 @@ public:
         });
     }
     // The crawler stops for every account; the next crawlMails resumes it.
-    // The favourites list follows the database of this sign-in only: the
-    // next sign-in makes its own, and no save sends this one's rows.
+    // The favourites and tag lists follow the database of this sign-in only:
+    // the next sign-in makes its own, and no save sends this one's rows.
     void OnLogout(const std::shared_ptr<Account>& account) override {
         auto module = module_.lock();
         if (auto crawler = module ? module->crawler() : nullptr) crawler->interrupt();
         if (account) FavoritesGlobleCache::Drop(account->email());
+        if (account) TagsGlobleCache::Drop(account->email());
     }
 
 private:

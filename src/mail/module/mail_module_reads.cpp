@@ -11,6 +11,7 @@
 #include "src/mail/module/mail_module.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/tag/tag_util.h"
+#include "src/mail/tag/tags_globle_cache.h"
 
 namespace wan {
 
@@ -41,19 +42,6 @@ std::shared_ptr<gem::SQLQuery> relationQuery(const std::shared_ptr<gem::Connecti
                                              const char* condition) {
     return gem::SQLQuery::prepare(connection,
                                   "SELECT * FROM " + SessionFolderRelation::tableName() + " WHERE " + condition, true);
-}
-
-// The tags a list shows now, in its order.
-std::vector<std::shared_ptr<Tag>> tagsInList(const std::shared_ptr<acd::ProxyModel>& model) {
-    std::vector<std::shared_ptr<Tag>> tags;
-    if (!model) return tags;
-    for (uint32_t section = 0; section < model->numberOfSections(); ++section) {
-        for (uint32_t row = 0; row < model->numberOfRowsInSection(section); ++row) {
-            auto tag = std::dynamic_pointer_cast<Tag>(model->objectAtACDIP(makeACDIP(section, row)).objectValue());
-            if (tag) tags.push_back(std::move(tag));
-        }
-    }
-    return tags;
 }
 
 }  // namespace
@@ -103,18 +91,14 @@ std::shared_ptr<Tag> MailModule::readTag(const std::shared_ptr<Account>& account
 }
 
 MailModule::TagMap MailModule::getAllTags(const std::shared_ptr<Account>& account) {
-    TagMap tags;
-    // The first in list order wins, as for the single look-up.
-    for (const auto& tag : tagsInList(getTagProxyModel(account))) tags.emplace(tag->tagValue(), tag);
-    return tags;
+    auto cache = database(account) ? TagsGlobleCache::GetInstance(context_, account) : nullptr;
+    return cache ? cache->allTags() : TagMap();
 }
 
 std::shared_ptr<Tag> MailModule::getTagWithTagValue(const std::string& tagValue,
                                                     const std::shared_ptr<Account>& account) {
-    for (const auto& tag : tagsInList(getTagProxyModel(account))) {
-        if (tag->tagValue() == tagValue) return tag;
-    }
-    return nullptr;
+    auto cache = database(account) ? TagsGlobleCache::GetInstance(context_, account) : nullptr;
+    return cache ? cache->tagWithValue(tagValue) : nullptr;
 }
 
 std::unordered_set<int64_t> MailModule::sessionsInFolder(const std::shared_ptr<Account>& account,

@@ -1,7 +1,7 @@
 // The account's tags on the service: the list refreshed, a tag created,
 // renamed or removed. Each builds one task on "mail_task_queue" that writes
-// the Tag row itself; the module answers once (300 when the task layer that
-// makes the task is not in the process).
+// the Tag row itself; the module answers once (300 without an account or a
+// task centre). A maker set in the task seams replaces the tag kit's task.
 #include <utility>
 
 #include "account.h"
@@ -10,6 +10,9 @@
 #include "src/mail/module/mail_module_task_seams.h"
 #include "src/mail/module/module_answer.h"
 #include "src/mail/tag/create_tag_task.h"
+#include "src/mail/tag/refresh_tags_task.h"
+#include "src/mail/tag/remove_tag_task.h"
+#include "src/mail/tag/update_tag_task.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
 namespace wan {
@@ -26,7 +29,9 @@ void MailModule::queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSucc
 void MailModule::refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
     info("refreshTags called");
     auto make = MailModuleTaskSeams::Get().tagRefreshTask;
-    queueTagTask(make && account ? make(context_, account) : nullptr, std::move(success), std::move(failure));
+    std::shared_ptr<BizBaseTask> task;
+    if (account) task = make ? make(context_, account) : std::make_shared<RefreshTagsTask>(context_, account->email());
+    queueTagTask(task, std::move(success), std::move(failure));
 }
 
 void MailModule::createTag(const std::string& tagName, const std::shared_ptr<Account>& account, MailSuccess success,
@@ -40,16 +45,23 @@ void MailModule::updateTag(const std::string& tagId, const std::string& tagName,
                            const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {
     info("updateTag called");
     auto make = MailModuleTaskSeams::Get().updateTagTask;
-    queueTagTask(make && account ? make(context_, account, tagId, tagName, color) : nullptr, std::move(success),
-                 std::move(failure));
+    std::shared_ptr<BizBaseTask> task;
+    if (account) {
+        task = make ? make(context_, account, tagId, tagName, color)
+                    : std::make_shared<UpdateTagTask>(tagId, tagName, color, context_, account);
+    }
+    queueTagTask(task, std::move(success), std::move(failure));
 }
 
 void MailModule::removeTag(const std::string& tagId, const std::shared_ptr<Account>& account, MailSuccess success,
                            MailFailure failure) {
     info("removeTag called");
     auto make = MailModuleTaskSeams::Get().removeTagTask;
-    queueTagTask(make && account ? make(context_, account, tagId, "", "") : nullptr, std::move(success),
-                 std::move(failure));
+    std::shared_ptr<BizBaseTask> task;
+    if (account) {
+        task = make ? make(context_, account, tagId, "", "") : std::make_shared<RemoveTagTask>(tagId, context_, account);
+    }
+    queueTagTask(task, std::move(success), std::move(failure));
 }
 
 }  // namespace wan

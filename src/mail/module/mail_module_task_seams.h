@@ -32,13 +32,14 @@ struct MailModuleTaskSeams {
 
     ReceiverListTaskMaker receiverListTask;
     // A task for the account without answers of its own (the tag list's
-    // refresh, the shortcut list's refresh); null: nothing is done.
+    // refresh, the shortcut list's refresh); null: the tag kit's own refresh,
+    // and no shortcut list refresh.
     using AccountTaskMaker =
         std::function<std::shared_ptr<BizBaseTask>(const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&)>;
     AccountTaskMaker tagRefreshTask;
     AccountTaskMaker shortcutListTask;
-    // The tag kit's rename and removal of a tag (id, name, colour; the
-    // removal ignores the last two). The task writes the Tag row.
+    // Replacements of the tag kit's rename and removal of a tag (id, name,
+    // colour; the removal ignores the last two); null: the kit's own tasks.
     using TagTaskMaker = std::function<std::shared_ptr<BizBaseTask>(
         const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&, const std::string& tagId,
         const std::string& tagName, const std::string& color)>;

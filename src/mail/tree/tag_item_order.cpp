@@ -6,9 +6,6 @@ namespace wan {
 
 namespace {
 
-constexpr int64_t kFavoriteCategory = 0;
-constexpr int64_t kTagCategory = 3;
-
 template <class T>
 int32_t Sign(const T& a, const T& b) {
     if (a < b) return -1;
@@ -17,26 +14,22 @@ int32_t Sign(const T& a, const T& b) {
 
 }  // namespace
 
-int32_t TagItemOrder::Type(const TagItem& tag) { return tag.row() ? tag.row()->tagType() : 0; }
-
-int64_t TagItemOrder::OrderAtCategory(const TagItem& tag) {
-    const auto& row = tag.row();
-    if (!row) return kTagCategory;
-    const std::string value = row->tagValue();
-    if (value == "1" || value == "11") return kFavoriteCategory;
-    if (tag.mode() == kFavoriteMode && row->isFavorited()) return kFavoriteCategory;
-    return kTagCategory;
+int32_t TagItemOrder::Type(const TagItem& tag) {
+    auto row = tag.row();
+    return row ? row->tagType() : 0;
 }
 
-int64_t TagItemOrder::OrderAtFavorite(const TagItem& tag) { return tag.row() ? tag.row()->orderAtFavorite() : 0; }
+int64_t TagItemOrder::OrderAtCategory(const TagItem& tag) { return tag.categoryOrder(); }
+
+int64_t TagItemOrder::OrderAtFavorite(const TagItem& tag) { return tag.favoriteOrder(); }
 
 int32_t TagItemOrder::Compare(const TagItem& a, const TagItem& b) {
     const int64_t category = OrderAtCategory(a);
     if (const int32_t byCategory = Sign(category, OrderAtCategory(b))) return byCategory;
-    if (category == kFavoriteCategory) return Sign(OrderAtFavorite(a), OrderAtFavorite(b));
-    const std::string left = a.row() ? a.row()->tagValue() : std::string();
-    const std::string right = b.row() ? b.row()->tagValue() : std::string();
-    return Sign(left, right);
+    if (category == TagItem::kFavoriteCategory) return Sign(OrderAtFavorite(a), OrderAtFavorite(b));
+    auto left = a.row();
+    auto right = b.row();
+    return Sign(left ? left->tagValue() : a.value(), right ? right->tagValue() : b.value());
 }
 
 int32_t TagItemOrder::CompareWithFolder(const TagItem& tag, zorvel_gen::FolderItem& folder) {

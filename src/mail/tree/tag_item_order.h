@@ -8,15 +8,12 @@
 #include <cstdint>
 #include <memory>
 
-#include "src/mail/service/mail_view_items.h"
+#include "src/mail/tag/tag_item.h"
 #include "src/mail_common/zorvel_gen/folder_item.h"
 
 namespace wan {
 
 struct TagItemOrder {
-    // The mode of the items of the favourite tag list.
-    static constexpr int32_t kFavoriteMode = 1;
-
     // The Tag row's `tagType`; 0 without a row.
     static int32_t Type(const TagItem& tag);
     // 0 for the flag and importance tags ("1", "11") and for a favourited

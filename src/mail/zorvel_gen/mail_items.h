@@ -38,14 +38,16 @@ enum class FlagType : int32_t { None = 0, Red = 1, Complete = 2 };
 class MailDraft;
 class TagItem;
 
-// The user tags of a mail or a conversation (the flag and importance values
-// are not among them).
+// The tags of a mail or a conversation as tag items (the flag values and
+// the local important tag are not among them).
 class Tags {
 public:
     virtual ~Tags() = default;
     virtual int32_t count() = 0;
     // Null for an index outside 0 .. count - 1.
     virtual std::shared_ptr<TagItem> item(int32_t index) = 0;
+    virtual std::shared_ptr<TagItem> CreateTag(const std::string& name, int32_t type) = 0;
+    virtual void AddTag(const std::shared_ptr<TagItem>& tag) = 0;
 };
 
 // The recall of a sent mail.
@@ -160,12 +162,32 @@ public:
     virtual void MoveTo(const std::shared_ptr<FolderItem>& folder, const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
+// One tag as the sidebar, the tag lists and a mail's tags show it.
 class TagItem {
 public:
     virtual ~TagItem() = default;
     // The tag's value (its id on the service), as text.
     virtual std::string tagId() = 0;
-    virtual int64_t rid() = 0;
+    virtual std::string name() = 0;
+    virtual std::string color() = 0;
+    virtual int32_t type() = 0;
+    virtual int32_t unreadCount() = 0;
+    virtual int32_t mailCount() = 0;
+    virtual bool isSystem() = 0;
+    virtual bool isFavorite() = 0;
+    // The sidebar category: 0 with the favourites, 3 with the tags.
+    virtual int64_t orderAtCategory() = 0;
+    virtual bool hasMore() = 0;
+    virtual int64_t order() = 0;
+    virtual int64_t orderAtFavorite() = 0;
+    // The first and the next page of the tag's mails from the service; the
+    // callback (may be null) hears once.
+    virtual void Sync(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void LoadMore(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    // Negative, 0 or positive: the sidebar order against another tag or a
+    // folder.
+    virtual int32_t Compare(const std::shared_ptr<TagItem>& other) = 0;
+    virtual int32_t CompareWithFolder(const std::shared_ptr<FolderItem>& folder) = 0;
 };
 
 // A draft being composed; the compose kit declares its operations.

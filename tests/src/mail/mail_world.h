@@ -1,9 +1,9 @@
 // A world for the mail kit's tests: the SDK started over the local test
 // service with the mail-common kit and the mail kit's factory, whose later
 // layers are stand-ins (a mail module that records its calls and answers
-// them, a global service that records the increments it gets, a "tag"
-// entity factory), one signed-in account whose user database holds the mail tables, its local
-// folders and flag tags, and mail folders both here and on the service
+// them, a global service that records the increments it gets) beside the
+// real "tag" sync entity, one signed-in account whose user database holds
+// the mail tables, its local folders and flag tags, and mail folders both here and on the service
 // (inbox "1", drafts "2", sent "3", trash "4", user folder "5").
 #pragma once
 
@@ -28,6 +28,7 @@
 #include "src/mail/service/mail_persistent_service.h"
 #include "src/mail/service/mail_service_factory.h"
 #include "src/mail/session/session_manager.h"
+#include "src/mail/tag/tag_sync_entity.h"
 #include "src/mail_common/folder/folder_data_trigger.h"
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/sync/sync_registry.h"
@@ -245,11 +246,6 @@ public:
     std::atomic<int> phone{-1};
 };
 
-class StandInTagEntities final : public wan::ISyncEntityFactory {
-public:
-    std::shared_ptr<wan::ISyncEntity> Create() override { return nullptr; }
-};
-
 // The stand-ins of the layers above the mail service, as the factory finds
 // them. The module and the global service made last are kept for checks.
 struct StandIns {
@@ -267,8 +263,7 @@ struct StandIns {
                 global = std::make_shared<StandInGlobalService>();
                 return global;
             };
-            static auto* tags = new StandInTagEntities();
-            seams.tagEntities = tags;
+            seams.tagEntities = wan::TagSyncEntityFactory::Shared();
         });
     }
     std::shared_ptr<StandInMailModule> module;

@@ -101,9 +101,9 @@ TEST_F(MailModuleAntiSpam, BatchesGoLastFirstAndPagesAreCapped) {
     EXPECT_EQ(single.successes, 1);
 }
 
-// A created tag lands as a Tag row with the id the service gave; renaming or
-// removing without the task layer that makes those tasks fails once with 300.
-TEST_F(MailModuleAntiSpam, CreatedTagsAreStoredAndMissingTaskLayersFailOnce) {
+// A created tag lands as a Tag row with the id the service gave; renaming
+// and removing it each answer once, through the tag kit's tasks.
+TEST_F(MailModuleAntiSpam, CreatedTagsAreStoredRenamedAndRemoved) {
     Done created;
     w.module->createTag("Work", w.world.account, created.success(), created.failure());
     wait(created);
@@ -121,8 +121,11 @@ TEST_F(MailModuleAntiSpam, CreatedTagsAreStoredAndMissingTaskLayersFailOnce) {
     w.module->removeTag("t1", w.world.account, removed.success(), removed.failure());
     wait(renamed);
     wait(removed);
-    EXPECT_EQ(renamed.failures, 1);
-    EXPECT_EQ(removed.code, 300);
+    EXPECT_EQ(renamed.successes, 1);
+    EXPECT_EQ(removed.successes, 1);
+    EXPECT_EQ(renamed.failures + removed.failures, 0);
+    ASSERT_EQ(w.requests("v1/tag/update").size(), 1u);
+    ASSERT_EQ(w.requests("v1/tag/remove").size(), 1u);
 }
 
 }  // namespace

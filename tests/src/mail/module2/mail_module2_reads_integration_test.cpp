@@ -141,7 +141,8 @@ TEST_F(MailModuleReads, TagReadsSeeOnlyUserTagsOfTheSharedList) {
     auto list = w.module->getTagProxyModel(w.world.account);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list, w.module->getTagProxyModel(w.world.account));
-    w.settle(std::static_pointer_cast<acd::FilterSortSQLModel<wan::Tag, wan::Tag>>(list));
+    // The list is the tag cache's proxy over its live list: wait for its rows.
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return w.module->getAllTags(w.world.account).size() == 2; }));
     auto tags = w.module->getAllTags(w.world.account);
     std::set<std::string> values;
     for (const auto& [value, tag] : tags) values.insert(value);
