@@ -14,6 +14,7 @@
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail/session/session_util.h"
+#include "src/mail/tag/tag_util.h"
 #include "src/mail_common/folder/folder_queries.h"
 
 namespace wan {
@@ -23,26 +24,6 @@ namespace {
 using Action = SessionRebuildAction;
 constexpr int32_t kSentFolderType = 4;
 constexpr int32_t kCalendarBizType = 1;
-constexpr const char* kRedFlagTag = "1";
-constexpr const char* kServerImportantTag = "6";
-constexpr const char* kImportantTag = "11";
-
-// Adds the relation (value, conversation) unless the pair exists. Only a
-// failed statement answers false.
-bool addTagToSession(const std::shared_ptr<gem::ReadWriteConnection>& connection, int64_t sessionRid,
-                     const std::string& value) {
-    auto query = gem::SQLQuery::prepare(
-        connection, "SELECT 1 FROM SessionTagRelation WHERE tagValue = ? and sessionRid = ? LIMIT 1", true);
-    if (!query) return false;
-    query->bind(value);
-    query->bind(sessionRid);
-    if (query->next()) return true;
-    auto relation = std::make_shared<MutableSessionTagRelation>(connection->getContext());
-    relation->setTagValue(value);
-    relation->setSessionRid(sessionRid);
-    return relation->insertObject(connection);
-}
-
 bool addressedToAccount(const std::vector<std::shared_ptr<Attendee>>& attendees,
                         const std::shared_ptr<AccountProfile>& profile) {
     return std::any_of(attendees.begin(), attendees.end(), [&](const std::shared_ptr<Attendee>& attendee) {
@@ -165,10 +146,12 @@ void NormalSessionBuilder::BuildSession(const std::shared_ptr<gem::ReadWriteConn
         SessionTagRelation::deleteWithCondition("sessionRid = ?", connection,
                                                 [rid](gem::SQLQuery& query) { query.bind(rid); });
         for (const auto& tag : tags) {
-            addTagToSession(connection, rid, tag);
-            if (tag == kServerImportantTag) addTagToSession(connection, rid, kImportantTag);
+            TagUtil::addTagToSession(connection, rid, tag);
+            if (tag == TagUtil::kServerImportantTagValue) {
+                TagUtil::addTagToSession(connection, rid, TagUtil::kImportantTagValue);
+            }
         }
-        row->setHasRedFlag(tags.count(kRedFlagTag) != 0);
+        row->setHasRedFlag(tags.count(TagUtil::kRedFlagTagValue) != 0);
     }
     if (actions & Action::MoxbinTags) row->setMoxbinTags(std::vector<std::string>(moxbins.begin(), moxbins.end()));
     if (actions & Action::ReadState) row->setIsRead(isRead);
