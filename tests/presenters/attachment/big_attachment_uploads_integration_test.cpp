@@ -1,0 +1,256 @@
+// Big attachments over a cloud drive the test drives by hand: adding files,
+// reporting their uploads, completing their records (which is what lets the
+// mail be sent), restarting and pausing, and rebuilding the rows of a
+// stored mail's records.
+#include <filesystem>
+
+#include "presenters/attachment/attachments_presenter.h"
+#include "tests/presenters/attachment/attachments_presenter_world.h"
+#include "tests/presenters/attachment/fake_cloud_drive.h"
+
+namespace presentertest {
+namespace {
+
+using namespace std::chrono_literals;
+
+class BigAttachments : public ::testing::Test {
+protected:
+    BigAttachments() {
+        user->pool()->Set(drive);
+        wan::SetApiMigrate(std::make_shared<FakeApiMigrate>(user));
+    }
+    ~BigAttachments() override { wan::SetApiMigrate(nullptr); }
+
+    std::shared_ptr<zorvel_gen::Asset> asset(const std::string& name, int64_t size) {
+        return std::make_shared<FakeAsset>(world.fileUrl(name), size, false, name);
+    }
+    // Adds one file and answers its row and the file the drive made.
+    std::pair<std::shared_ptr<wan::AttachmentViewModelImp>, std::shared_ptr<FakeCloudFile>> addOne(
+        const std::shared_ptr<wan::AttachmentsPresenter>& list, const std::string& name, int64_t size) {
+        list->AddAssetsAsBigAttachment({asset(name, size)});
+        auto row = std::static_pointer_cast<wan::AttachmentViewModelImp>(list->bigAttachments().back());
+        return {row, std::static_pointer_cast<FakeCloudFile>(row->cloudFile())};
+    }
+
+    PresenterWorld world;
+    std::shared_ptr<wan::User> user = std::make_shared<wan::User>(world.account, wan::SDKContext::sharedInstance(),
+                                                                  wan::SDKRoot::Process());
+    std::shared_ptr<FakeCloudDrive> drive = std::make_shared<FakeCloudDrive>();
+};
+
+TEST_F(BigAttachments, WithoutACloudDriveNothingIsAddedAndTheScreenHearsWhy) {
+    const std::string why = "failure 2 big attachments not available";
+    for (bool converter : {false, true}) {
+        if (converter) {
+            // A converter whose user has no drive in its pool.
+            wan::SetApiMigrate(std::make_shared<FakeApiMigrate>(std::make_shared<wan::User>(
+                world.account, wan::SDKContext::sharedInstance(), wan::SDKRoot::Process())));
+        } else {
+            wan::SetApiMigrate(nullptr);
+        }
+        auto list = world.makeList(true);
+        list->AddAssetsAsBigAttachment({asset("big.iso", 10)});
+        EXPECT_TRUE(list->bigAttachments().empty());
+        EXPECT_EQ(world.screen->take(), std::vector<std::string>{why}) << converter;
+        EXPECT_TRUE(world.owner.take().empty());
+    }
+}
+
+TEST_F(BigAttachments, AnAddedFileGoesToTheTemporarySpaceWithADetachedRecordAndStartsUploading) {
+    auto list = world.makeList(true);
+    world.loadAndWait(list, 77, "mail-77");
+    world.screen->take();
+    world.owner.take();
+    auto [row, file] = addOne(list, "movie.mkv", 600 * 1024 * 1024);
+    EXPECT_EQ(drive->created, std::vector<std::string>{"|/|movie.mkv|1"});
+    EXPECT_EQ(file->syncs, 1);
+    const auto record = row->writableBigDataModel();
+    EXPECT_EQ(record->parentRID(), 77);
+    EXPECT_EQ(record->parentType(), 0);
+    EXPECT_EQ(record->name(), "movie.mkv");
+    EXPECT_EQ(record->size(), 600 * 1024 * 1024);
+    EXPECT_EQ(record->openFileRid(), file->rid);
+    EXPECT_EQ(record->rid(), 0u);
+    EXPECT_TRUE(record->bigAttachmentID().empty());
+    EXPECT_FALSE(row->isBigAttachmentCompleted());
+    EXPECT_EQ(world.owner.take(), std::vector<bool>{true});
+    EXPECT_EQ(world.screen->take(), std::vector<std::string>{"update 3 mail-77"});
+    EXPECT_FALSE(list->hasChanged());
+    // No size limit, and no share of the ordinary list's.
+    list->AddAssetsAsAttachment({asset("small.txt", 50 * 1024 * 1024)});
+    EXPECT_EQ(list->attachments().size(), 1u);
+}
+
+TEST_F(BigAttachments, ProgressIsTheShareOfTheFileRoundedDown) {
+    const struct {
+        int64_t size;
+        int32_t percent;
+        const char* heard;
+    } cases[] = {
+        {1000, 33, "progress 330/1000"},
+        {7, 99, "progress 6/7"},
+        {1000, 0, "progress 0/1000"},
+        {5LL << 30, 50, "progress 2684354560/5368709120"},
+    };
+    auto list = world.makeList(true);
+    int n = 0;
+    for (const auto& c : cases) {
+        auto [row, file] = addOne(list, "p" + std::to_string(n++), 1);
+        file->bytes = c.size;
+        file->progress = c.percent;
+        world.screen->take();
+        file->report(false);
+        EXPECT_EQ(world.screen->take(), std::vector<std::string>{c.heard});
+        EXPECT_FALSE(row->isBigAttachmentCompleted());
+    }
+}
+
+TEST_F(BigAttachments, OnlyAFinishedTransferWithNothingLeftCompletesTheRecordAndUnblocksSending) {
+    const struct {
+        const char* what;
+        int32_t status;
+        int32_t error;
+        bool finished;
+        const char* heard;
+        bool complete;
+    } cases[] = {
+        {"finished, nothing left", 0, 0, true, "finished", true},
+        {"finished, still pending", 3, 0, true, "finished", false},
+        {"finished with an error", 1, 500, true, "failed 500", false},
+        {"an error on the way", 1, 503, false, "failed 503", false},
+    };
+    for (const auto& c : cases) {
+        auto list = world.makeList(true);
+        auto [row, file] = addOne(list, "report.pdf", 1000);
+        EXPECT_TRUE(list->HasUnfinishedBigAttachment()) << c.what;
+        world.screen->take();
+        file->serviceId = "drive-file-1";
+        file->status = c.status;
+        if (c.error) file->fail(c.error);
+        file->report(c.finished);
+        EXPECT_EQ(world.screen->take(), std::vector<std::string>{c.heard}) << c.what;
+        EXPECT_EQ(row->isBigAttachmentCompleted(), c.complete) << c.what;
+        EXPECT_EQ(list->HasUnfinishedBigAttachment(), !c.complete) << c.what;
+        const auto records = list->GenerateBigAttachmentDataModel();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->bigAttachmentID(), c.complete ? "drive-file-1" : "") << c.what;
+        if (c.complete) {
+            EXPECT_NE(records[0]->iconUrl().find("/reference/images/filetypes/"), std::string::npos);
+        } else {
+            EXPECT_TRUE(records[0]->iconUrl().empty()) << c.what;
+        }
+        EXPECT_TRUE(records[0]->downloadUrl().empty());
+    }
+}
+
+TEST_F(BigAttachments, AFileIsAddedOnceADirectoryNeverAndOrdinaryAndBigListsAreApart) {
+    auto list = world.makeList(true);
+    auto same = asset("same.bin", 5);
+    list->AddAssetsAsBigAttachment({same, same});
+    list->AddAssetsAsAttachment({same});
+    EXPECT_EQ(list->bigAttachments().size(), 1u);
+    EXPECT_EQ(list->attachments().size(), 1u);
+    world.screen->take();
+    const std::string folder = world.world.folder.file("assets/a-folder");
+    std::filesystem::create_directories(folder);
+    list->AddAssetsAsBigAttachment({std::make_shared<FakeAsset>(zorvel::StringUtils::URLFromFilePath(folder), 0)});
+    EXPECT_EQ(world.screen->take(), std::vector<std::string>{"failure 2 Selected path can not be dir"});
+    EXPECT_EQ(list->bigAttachments().size(), 1u);
+    EXPECT_EQ(drive->created.size(), 1u);
+    // Ordinary and big rows interleave by the order they were added.
+    EXPECT_EQ(namesOf(list->attachmentsIncludeBigAttachment()), (std::vector<std::string>{"same.bin", "same.bin"}));
+    EXPECT_TRUE(list->attachmentsIncludeBigAttachment()[0]->isBigAttachment());
+}
+
+TEST_F(BigAttachments, RowsRestartAndPauseTheirUploadAndNothingIsHeardOnceTheListIsGone) {
+    auto list = world.makeList(true);
+    auto [row, file] = addOne(list, "a.zip", 10);
+    row->restartBigAttachmentUpload();
+    EXPECT_EQ(file->syncs, 2);
+    file->status = 0;
+    row->pauseBigAttachmentUpload();
+    EXPECT_EQ(file->pauses, 0);
+    file->status = 1;
+    row->pauseBigAttachmentUpload();
+    EXPECT_EQ(file->pauses, 1);
+
+    // Removing the row from the list does not stop it while someone holds it.
+    list->RemoveAttachments({row});
+    EXPECT_TRUE(list->bigAttachments().empty());
+    EXPECT_EQ(world.screen->take().back(), "update 1 ");
+    EXPECT_EQ(file->pauses, 1);
+    auto [second, secondFile] = addOne(list, "b.zip", 10);
+    list->Discard();
+    EXPECT_EQ(secondFile->pauses, 1);
+    EXPECT_TRUE(list->bigAttachments().empty());
+
+    world.screen->take();
+    list.reset();
+    file->progress = 50;
+    file->report(false);
+    secondFile->report(true);
+    drainMain();
+    EXPECT_TRUE(world.screen->take().empty());
+    // A row dropped by everyone stops its upload.
+    const int before = file->pauses;
+    row.reset();
+    EXPECT_EQ(file->pauses, before + 1);
+}
+
+TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsFileRowsFirst) {
+    auto onService = std::make_shared<wan::MutableBigAttachment>();
+    onService->setName("old.iso");
+    onService->setIconUrl("icon-of-old");
+    onService->setBigAttachmentID("drive-old");
+    onService->setSize(42);
+    auto recordOf = [](const std::shared_ptr<FakeCloudFile>& file, const std::string& downloadUrl) {
+        auto record = std::make_shared<wan::MutableBigAttachment>();
+        record->setOpenFileRid(file->rid);
+        record->setName(file->name());
+        record->setDownloadUrl(downloadUrl);
+        return record;
+    };
+    auto pending = drive->stored("pending.bin", 10, 1);
+    auto done = drive->stored("done.txt", 20, 0);
+    auto linked = drive->stored("linked.txt", 30, 0);
+    auto missing = std::make_shared<wan::MutableBigAttachment>();
+    missing->setOpenFileRid(999);
+
+    auto list = world.makeList(true);
+    world.screen->take();
+    list->BuildBigAttachmentViewModel({onService, recordOf(pending, ""), nullptr, recordOf(done, ""),
+                                       recordOf(linked, "https://dl/linked"), missing});
+    ASSERT_TRUE(runMainUntil([&] { return !world.screen->heard.empty(); }, 20s));
+    EXPECT_EQ(world.screen->take(), std::vector<std::string>{"update 2 "});
+    EXPECT_EQ(world.owner.take(), std::vector<bool>{false});
+
+    const auto rows = list->bigAttachments();
+    EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"pending.bin", "done.txt", "linked.txt", "old.iso"}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(pending->syncs, 1);
+    EXPECT_EQ(done->syncs + linked->syncs, 0);
+    EXPECT_EQ(rows[0]->localUrl(), "file:///drive/pending.bin");
+    EXPECT_FALSE(rows[0]->isBigAttachmentCompleted());
+    EXPECT_EQ(rows[1]->bigDataModel()->bigAttachmentID(), "drive-done.txt");
+    EXPECT_FALSE(rows[2]->isBigAttachmentCompleted());
+    EXPECT_EQ(rows[2]->bigDataModel()->downloadUrl(), "https://dl/linked");
+    EXPECT_EQ(rows[3]->thumbnailUrl(), "icon-of-old");
+    EXPECT_TRUE(rows[3]->isBigAttachmentCompleted());
+    EXPECT_EQ(rows[3]->localUrl(), "");
+    // The rows hold copies: the stored records stay as they were.
+    EXPECT_NE(rows[3]->bigDataModel(), onService);
+    // A row without a file has nothing to restart or pause.
+    rows[3]->restartBigAttachmentUpload();
+    rows[3]->pauseBigAttachmentUpload();
+    rows[0]->restartBigAttachmentUpload();
+    EXPECT_EQ(pending->syncs, 2);
+    EXPECT_TRUE(list->HasUnfinishedBigAttachment());
+
+    // Nothing to rebuild: nothing heard.
+    list->BuildBigAttachmentViewModel({});
+    drainMain();
+    EXPECT_TRUE(world.screen->take().empty());
+}
+
+}  // namespace
+}  // namespace presentertest
