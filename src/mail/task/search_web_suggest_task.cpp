@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "attendee.h"
 #include "driver/util/log_line.h"
 #include "src/skeleton/sdk/post_to_main.h"
 

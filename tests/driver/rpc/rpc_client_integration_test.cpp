@@ -195,7 +195,7 @@ std::shared_ptr<WebOutcome> watch(wan::RPCWebProxyRequest& request) {
 }
 
 TEST_F(ClientIntegration, TheOpenApiReceivesSignedParametersAndAnswersOnMain) {
-    auto request = std::make_shared<wan::RPCWebProxyRequest>("Mail", "quenrak/openapi/task/createMailRevoke.txt",
+    auto request = std::make_shared<wan::RPCWebProxyRequest>("Mail", "quenrak/openapi/task/getTaskDetail.txt",
                                                              R"({"mailId": "m1", "limit": 20, "flags": [1, 2]})");
     auto outcome = watch(*request);
     client->sendWebmail(request);
@@ -203,7 +203,7 @@ TEST_F(ClientIntegration, TheOpenApiReceivesSignedParametersAndAnswersOnMain) {
     ASSERT_EQ(outcome->successes, 1) << outcome->code << " " << outcome->message;
     EXPECT_TRUE(outcome->onMain);
 
-    const auto received = service.requestsTo("webmail", "quenrak/openapi/task/createMailRevoke.txt");
+    const auto received = service.requestsTo("webmail", "quenrak/openapi/task/getTaskDetail.txt");
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front().signature.verdict, SignatureVerdict::Valid);
     EXPECT_EQ(received.front().token.verdict, TokenVerdict::Accepted);

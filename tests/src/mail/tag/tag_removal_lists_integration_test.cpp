@@ -26,9 +26,9 @@ TEST(TagRemovalLists, TheTagsMailAndConversationListsEmptyAtTheNextNotice) {
         mail["sessionId"] = "s-work";
         w.world.file("1", mail);
     }
+    // The sync's conversation rebuild relates the conversation to the tag.
     ASSERT_TRUE(w.world.sync("1").ok);
-    w.world.exec("INSERT INTO Session (rid, sessionID, subject, mailCount) VALUES (700, 's-work', 'work', 2)");
-    w.world.exec("INSERT INTO SessionTagRelation (tagValue, sessionRid) VALUES ('t1', 700)");
+    ASSERT_EQ(w.world.value("SELECT COUNT(*) FROM SessionTagRelation WHERE tagValue = 't1'"), "1");
 
     auto mails = w.module->mailSQLModelForTag(w.world.account, tag);
     auto sessions = w.module->sessionSQLModelForTag(w.world.account, tag);
@@ -44,10 +44,11 @@ TEST(TagRemovalLists, TheTagsMailAndConversationListsEmptyAtTheNextNotice) {
     EXPECT_FALSE(removed.offMain);
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Tag WHERE tagValue = 't1'"), "0");
 
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM SessionTagRelation WHERE tagValue = 't1'"), "0");
+
     // The service took the tag off its mails; the next sync brings that,
-    // and a change of the conversation row is its notice.
+    // and its rebuild of the conversation row is the lists' notice.
     ASSERT_TRUE(w.world.sync("1").ok);
-    w.world.exec("UPDATE Session SET subject = 'work again' WHERE rid = 700");
     EXPECT_TRUE(runMainUntil([&] { return mails->numberOfObjects() == 0 && sessions->numberOfObjects() == 0; }))
         << mails->numberOfObjects() << " mails, " << sessions->numberOfObjects() << " conversations";
 }
