@@ -8,6 +8,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "account_profile.h"
 #include "folder.h"
@@ -270,17 +271,18 @@ TEST_F(SessionRebuild, AfterEveryWriteJobTheConversationsAreWhatTheirMailsGive) 
     EXPECT_EQ(stored(w.world.database)["eps"].tagRelations, (std::set<std::string>{"5", "6", "11"}));
 }
 
-// A job that does not commit after its rebuild: its rows, mails and
+// A job whose commit fails after its rebuild: its rows, mails and
 // conversations alike, are gone, and no list hears of them.
 class SessionRebuildTransaction : public ::testing::Test {
 protected:
+
     // One job that stores a new inbox mail and rebuilds its conversation;
-    // `rollBack` ends it without a commit once the rebuild has run.
-    gem::TransactionResult storeAndRebuild(const std::string& id, bool rollBack) {
+    // `failCommit` makes its commit fail once the rebuild has run.
+    gem::TransactionResult storeAndRebuild(const std::string& id, bool failCommit) {
         auto inbox = w.world.folder("1");
         std::promise<gem::TransactionResult> done;
         w.world.database->executeWrite(
-            [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback, gem::TransactionCompletion&) {
+            [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
                 auto mail = std::make_shared<wan::MutableMail>(w.world.database);
                 mail->setItemID(id);
                 mail->setSessionID("conv-" + id);
@@ -289,16 +291,26 @@ protected:
                 ASSERT_TRUE(mail->insertObject(c));
                 zorvel::Singleton<wan::SessionManager>::sharedInstance()->RebuildSessions(
                     c, {mail}, wan::SessionManager::kMaskAll);
-                rollback = rollBack;
+                // A commit hook that refuses turns the job's COMMIT into a
+                // rollback, as a failing disk would.
+                if (failCommit) sqlite3_commit_hook(c->handle(), [](void*) { return 1; }, nullptr);
             },
             [&](const gem::TransactionResult& result) { done.set_value(result); });
-        return done.get_future().get();
+        auto result = done.get_future().get();
+        if (failCommit) {
+            // The connection's own hook comes back before any other commit.
+            w.world.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                sqlite3_commit_hook(c->handle(), &gem::sqldatabase_commit_hook,
+                                    static_cast<gem::Connection*>(c.get()));
+            });
+        }
+        return result;
     }
 
     listsworld::ListsWorld w;
 };
 
-TEST_F(SessionRebuildTransaction, AJobThatDoesNotCommitKeepsMailsAndConversationsTogetherAndTellsNoList) {
+TEST_F(SessionRebuildTransaction, AFailedCommitKeepsMailsAndConversationsTogetherAndTellsNoList) {
     auto list = w.module->sessionSQLModel(w.world.account, w.world.folder("1"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(w.shown(list, "sessionID").empty());
@@ -307,6 +319,7 @@ TEST_F(SessionRebuildTransaction, AJobThatDoesNotCommitKeepsMailsAndConversation
 
     const auto failed = storeAndRebuild("lost", true);
     EXPECT_FALSE(failed.committed());
+    EXPECT_EQ(failed.outcome, gem::TransactionOutcome::kCommitFailed);
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE itemID = 'lost'"), "0");
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Session"), "0");
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM SessionFolderRelation"), "0");
