@@ -60,15 +60,8 @@ void MailComposePresenter::AssignComposingMail(const std::shared_ptr<Mail>& mail
     if (!mail) return;
     Discard();
     assigned_ = true;
-    composingMail_ = mail->mutableCopy();
     bodyContent_->setIsDraft(true);
-    bodyContent_->setQuotedBody(mail->referHtmlMailBody());
-    bodyContent_->setQuotedBodyHeader(mail->referHtmlHeader());
-    if (auto row = mailModule_ ? mailModule_->readMailBody(account_, mail) : nullptr) {
-        bodyContent_->setBody(row->body());
-        bodyContent_->setIsFullBody(row->isFullBody());
-    }
-    composingMail_->setSubject(mail->subject());
+    TakeOverMail(mail);
     CopyDraftContent(mail);
 }
 

@@ -252,8 +252,14 @@ void MailComposePresenter::SetupForwardAsAttachment(const std::shared_ptr<Mail>&
     if (!mail) return;
     Discard();
     assigned_ = false;
-    composingMail_ = mail->mutableCopy();
+    TakeOverMail(mail);
     composingMail_->setSeparatedSend(false);
+    CopyDraftContent(mail);
+}
+
+void MailComposePresenter::TakeOverMail(const std::shared_ptr<Mail>& mail) {
+    composingMail_ = mail->mutableCopy();
+    // The refer columns came from another mail: cleaned like every quote.
     bodyContent_->setQuotedBody(SanitizeMailHtml(mail->referHtmlMailBody()));
     bodyContent_->setQuotedBodyHeader(mail->referHtmlHeader());
     if (auto row = mailModule_ ? mailModule_->readMailBody(account_, mail) : nullptr) {
@@ -261,7 +267,6 @@ void MailComposePresenter::SetupForwardAsAttachment(const std::shared_ptr<Mail>&
         bodyContent_->setIsFullBody(row->isFullBody());
     }
     composingMail_->setSubject(mail->subject());
-    CopyDraftContent(mail);
 }
 
 void MailComposePresenter::CopyDraftContent(const std::shared_ptr<Mail>& mail) {

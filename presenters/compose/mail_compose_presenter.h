@@ -166,6 +166,9 @@ private:
     // ---- creation (mail_compose_presenter.cpp)
     void Init();
     void CopyDraftContent(const std::shared_ptr<Mail>& mail);
+    // Makes a copy of `mail` the composing mail, with its quote (cleaned),
+    // its stored body and its subject.
+    void TakeOverMail(const std::shared_ptr<Mail>& mail);
     void LoadComposeState();
     Tokens& tokenList(int32_t kind);
     static std::shared_ptr<zorvel_gen::AttendeeToken> TokenOf(const std::shared_ptr<Attendee>& attendee);
@@ -192,6 +195,10 @@ private:
     bool hasIncompatibleAttachments();
     bool prepareForSend();
     void updateComposingMail();
+    // Sets the composing mail's attachment columns from `rows` and `big`
+    // and stores the rows with it.
+    void storeAttachments(const std::vector<std::shared_ptr<Attachment>>& rows,
+                          const std::vector<std::shared_ptr<BigAttachment>>& big);
     void writeSafeBoxBackup();
     void removeSafeBoxBackup();
     void reportFailure(int32_t code, const std::string& message);

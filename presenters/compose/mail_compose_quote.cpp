@@ -47,25 +47,6 @@ std::shared_ptr<User> SignedInUser(const std::string& email) {
     return sdk ? std::dynamic_pointer_cast<User>(sdk->GetUserFromEmail(email)) : nullptr;
 }
 
-// name <address>, both escaped.
-void AppendAddress(std::string& out, const std::string& name, const std::string& email) {
-    out += EscapeHtmlText(name);
-    out += " &lt;";
-    out += EscapeHtmlText(email);
-    out += "&gt;";
-}
-
-template <class Rows>
-void AppendAddressList(std::string& out, const Rows& rows) {
-    bool first = true;
-    for (const auto& row : rows) {
-        if (!row) continue;
-        if (!first) out += ", ";
-        first = false;
-        AppendAddress(out, row->name(), row->email());
-    }
-}
-
 void OpenLabel(std::string& out, const std::string& label) {
     out += "<div><b>";
     out += EscapeHtmlText(LocalizedText(label));
@@ -103,7 +84,7 @@ std::string MailComposePresenter::BuildQuoteHeader(const std::shared_ptr<Mail>& 
 
     OpenLabel(out, "Sender");
     auto sender = mail->sender();
-    AppendAddress(out, sender ? sender->name() : std::string(), sender ? sender->email() : std::string());
+    AppendEscapedAddress(out, sender ? sender->name() : std::string(), sender ? sender->email() : std::string());
     out += "</div>";
 
     OpenLabel(out, "Send Date");
@@ -113,13 +94,13 @@ std::string MailComposePresenter::BuildQuoteHeader(const std::shared_ptr<Mail>& 
     out += "</div>";
 
     OpenLabel(out, "Recipients");
-    AppendAddressList(out, mail->toRecipients());
+    AppendEscapedAddressList(out, mail->toRecipients());
     out += "</div>";
 
     const auto& cc = mail->ccRecipients();
     if (!cc.empty()) {
         OpenLabel(out, "CC");
-        AppendAddressList(out, cc);
+        AppendEscapedAddressList(out, cc);
         out += "</div>";
     }
 
@@ -133,10 +114,10 @@ std::string MailComposePresenter::BuildCalendarQuoteHeader(const std::shared_ptr
     std::string out = "<div style=\"font-size: 70%\"> ------------------Original Mail ------------------</div>";
     if (!event) return out;
     OpenTitle(out, "Sender:");
-    AppendAddress(out, event->organizerName(), event->organizerEmail());
+    AppendEscapedAddress(out, event->organizerName(), event->organizerEmail());
     out += "</div>";
     OpenTitle(out, "Recipients:");
-    AppendAddressList(out, event->attendeeList());
+    AppendEscapedAddressList(out, event->attendeeList());
     out += "</div>";
     OpenTitle(out, "Subject:");
     out += SubjectOrDefault(event->subject());

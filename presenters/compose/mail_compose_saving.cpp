@@ -169,6 +169,11 @@ void MailComposePresenter::updateComposingMail() {
         big = attachmentsUi_->GenerateBigAttachmentDataModel();
     }
     if (senderAccountSwitched_) rows = WithoutServerIds(rows);
+    storeAttachments(rows, big);
+}
+
+void MailComposePresenter::storeAttachments(const std::vector<std::shared_ptr<Attachment>>& rows,
+                                            const std::vector<std::shared_ptr<BigAttachment>>& big) {
     composingMail_->setHasAttachment(attachmentsUi_ && attachmentsUi_->hasAttachments());
     const int32_t protocol = account_ ? account_->emailProtocolType() : 0;
     if (protocol == 0) {
@@ -349,16 +354,7 @@ void MailComposePresenter::copyDraftAttachments(const std::shared_ptr<Mail>& sav
             rows.push_back(copy);
         }
     }
-    const auto& big = saved->bigAttachList();
-    composingMail_->setHasAttachment(attachmentsUi_ && attachmentsUi_->hasAttachments());
-    const int32_t protocol = account_ ? account_->emailProtocolType() : 0;
-    if (protocol == 0) {
-        composingMail_->setHasBigAttachment(!big.empty());
-        composingMail_->setBigAttachList(big);
-    } else if (protocol == 1 && !quotedMessageID_.empty()) {
-        composingMail_->setReferItemID(referItemIDOfMessage());
-    }
-    mailModule_->addAttachments(rows, composingMail_->mutableCopy(), account_);
+    storeAttachments(rows, saved->bigAttachList());
     if (attachmentsUi_) attachmentsUi_->RebindDataModels(rows);
 }
 

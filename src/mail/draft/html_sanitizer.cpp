@@ -208,4 +208,11 @@ std::string EscapeHtmlText(const std::string& text) {
     return out;
 }
 
+void AppendEscapedAddress(std::string& out, const std::string& name, const std::string& email) {
+    out += EscapeHtmlText(name);
+    out += " &lt;";
+    out += EscapeHtmlText(email);
+    out += "&gt;";
+}
+
 }  // namespace wan

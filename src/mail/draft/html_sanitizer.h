@@ -24,4 +24,21 @@ std::string SanitizeMailHtml(const std::string& html);
 // `&`, `<`, `>`, `"` and `'` as character references.
 std::string EscapeHtmlText(const std::string& text);
 
+// Appends "name &lt;address&gt;" with both texts escaped, as the headers of
+// quoted mails show a person.
+void AppendEscapedAddress(std::string& out, const std::string& name, const std::string& email);
+
+// Appends the people of `rows` (anything with `name()` and `email()`, null
+// entries skipped) as escaped addresses separated by ", ".
+template <class Rows>
+void AppendEscapedAddressList(std::string& out, const Rows& rows) {
+    bool first = true;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!first) out += ", ";
+        first = false;
+        AppendEscapedAddress(out, row->name(), row->email());
+    }
+}
+
 }  // namespace wan

@@ -22,25 +22,6 @@ constexpr const char* kTitleClose = "</span>";
 constexpr const char* kLineClose = "</div>";
 constexpr const char* kNoSubject = "No Subject";
 
-// name <address>, escaped.
-void AppendAddress(std::string& out, const std::string& name, const std::string& email) {
-    out += EscapeHtmlText(name);
-    out += " &lt;";
-    out += EscapeHtmlText(email);
-    out += "&gt;";
-}
-
-template <class Rows>
-void AppendAddressList(std::string& out, const Rows& rows) {
-    bool first = true;
-    for (const auto& row : rows) {
-        if (!row) continue;
-        if (!first) out += ", ";
-        first = false;
-        AppendAddress(out, row->name(), row->email());
-    }
-}
-
 void OpenLine(std::string& out, const char* title) {
     out += kTitleOpen;
     out += title;
@@ -58,7 +39,7 @@ std::string MailDraft::BuildQuoteHeader(const std::shared_ptr<Mail>& mail) {
     if (!mail) return out;
     OpenLine(out, "Sender:");
     auto sender = mail->sender();
-    AppendAddress(out, sender ? sender->name() : std::string(), sender ? sender->email() : std::string());
+    AppendEscapedAddress(out, sender ? sender->name() : std::string(), sender ? sender->email() : std::string());
     out += kLineClose;
 
     OpenLine(out, "Send Date:");
@@ -68,13 +49,13 @@ std::string MailDraft::BuildQuoteHeader(const std::shared_ptr<Mail>& mail) {
     out += kLineClose;
 
     OpenLine(out, "Recipients:");
-    AppendAddressList(out, mail->toRecipients());
+    AppendEscapedAddressList(out, mail->toRecipients());
     out += kLineClose;
 
     const auto cc = mail->ccRecipients();
     if (!cc.empty()) {
         OpenLine(out, "CC:");
-        AppendAddressList(out, cc);
+        AppendEscapedAddressList(out, cc);
         out += kLineClose;
     }
 
@@ -88,11 +69,11 @@ std::string MailDraft::BuildEventQuoteHeader(const std::shared_ptr<CalendarEvent
     std::string out = "<div style=\"font-size: 70%\"> ------------------------------------</div>";
     if (!event) return out;
     OpenLine(out, "Sender:");
-    AppendAddress(out, event->organizerName(), event->organizerEmail());
+    AppendEscapedAddress(out, event->organizerName(), event->organizerEmail());
     out += kLineClose;
 
     OpenLine(out, "Required:");
-    AppendAddressList(out, event->attendeeList());
+    AppendEscapedAddressList(out, event->attendeeList());
     out += kLineClose;
 
     OpenLine(out, "Subject:");
