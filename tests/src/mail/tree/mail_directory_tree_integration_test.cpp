@@ -167,8 +167,12 @@ TEST_F(MailDirectoryTreeTest, EmptySectionsOfFavouritesAndFoldersStay) {
     world.exec("INSERT INTO Folder (rid, folderID, type, name, level, calculatedOrder, spaceRID) VALUES "
                "(401, 'P', 8, 'P', 0, 1, 0)");
     settle();
+    // On a loaded machine the folder list's delivery can come after the
+    // rounds of `settle`.
+    runMainUntil([&] { return shown(tree).size() == 3; });
     EXPECT_EQ(shown(tree), (std::vector<std::string>{"#0", "#1", "P"}));
     EXPECT_EQ(tree->groups(), (std::vector<int32_t>{0, 1}));
+    ASSERT_NE(tree->entry_at_index(1, 0), nullptr);
     EXPECT_EQ(tree->entry_at_index(1, 0)->folder()->folder_id(), "P");
 }
 
