@@ -188,7 +188,10 @@ TEST_F(MailModuleReports, ASpamMoveSkipsMailsAlreadyThere) {
     for (const auto& id : {inbox[0], inbox[1], spam[0]}) w.module->reportMailAsSpam(w.world.mail(id), w.world.account);
     ASSERT_TRUE(runMainUntil([&] {
         quenrak::test::flushWrites(w.world.database);
-        return w.world.mail(inbox[0])->folderRID() == spamRid && w.world.mail(inbox[1])->folderRID() == spamRid;
+        // A row can be briefly missing while the sync after the move runs.
+        const auto first = w.world.mail(inbox[0]);
+        const auto second = w.world.mail(inbox[1]);
+        return first && second && first->folderRID() == spamRid && second->folderRID() == spamRid;
     }));
     quenrak::test::flushWrites(w.world.database);
     quenrak::test::drainMain();
