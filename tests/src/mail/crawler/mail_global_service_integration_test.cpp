@@ -1,6 +1,7 @@
 // The global mail service over the mail world: announcing synced mails sent
 // after its start, the unread recount of every pass, push payloads, read and
 // tag notifications, invitation answers and the crawl policy's delegate.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -125,7 +126,14 @@ TEST_F(GlobalService, PushPayloadsNamingNoMailOrNoUserAreIgnored) {
     quenrak::test::flushWrites(world.database);
     ASSERT_TRUE(mailworld::runMainUntil([&] { return delegate->all().size() >= 3; }));
     quenrak::test::drainMain();
-    EXPECT_EQ(delegate->all(), (std::vector<std::string>{"notify:m1", "received:m1", "received:m2"}));
+    // Each payload looks its mail up on its own, so two mails' answers may
+    // come in either order; one mail's notice still comes before its
+    // "received".
+    auto seen = delegate->all();
+    const auto notice = std::find(seen.begin(), seen.end(), "notify:m1");
+    EXPECT_LT(notice - seen.begin(), std::find(seen.begin(), seen.end(), "received:m1") - seen.begin());
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"notify:m1", "received:m1", "received:m2"}));
     // A tag refresh for an address without a user does nothing.
     wan::NotificationCenter::defaultCenter()->postNotification("TagNeedsSyncNotification",
                                                                json11::Json::object{{"email", "nobody@example.com"}});
