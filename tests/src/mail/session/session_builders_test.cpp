@@ -14,7 +14,7 @@
 namespace {
 
 using sessiontest::CalendarHelper;
-using sessiontest::MailSpec;
+using sessiontest::MailFixture;
 using sessiontest::SessionDatabase;
 using namespace sessiontest;
 using Rows = std::vector<std::string>;

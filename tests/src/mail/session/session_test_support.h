@@ -42,7 +42,7 @@ inline constexpr const char* kAccount = "mia@example.com";
 enum FolderType : int32_t { kInbox = 0, kDrafts = 3, kSent = 4, kTrash = 5, kOutbox = 7, kUser = 8 };
 
 // One mail as a test describes it; what it leaves out is empty or zero.
-struct MailSpec {
+struct MailFixture {
     std::string id;
     std::string session;
     int32_t folder = kInbox;
@@ -90,11 +90,11 @@ public:
         });
     }
 
-    std::shared_ptr<wan::Mail> add(const MailSpec& spec) {
+    std::shared_ptr<wan::Mail> add(const MailFixture& fixture) {
         std::shared_ptr<wan::Mail> stored;
         write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             auto mail = std::make_shared<wan::MutableMail>(context);
-            fill(*mail, spec);
+            fill(*mail, fixture);
             ASSERT_TRUE(mail->insertObject(c));
             stored = wan::Mail::objectWithRID(mail->rid(), c);
         });
@@ -102,11 +102,11 @@ public:
     }
 
     // Rewrites the stored mail `id` to the description.
-    std::shared_ptr<wan::Mail> change(const MailSpec& spec) {
+    std::shared_ptr<wan::Mail> change(const MailFixture& fixture) {
         std::shared_ptr<wan::Mail> stored;
         write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto mail = byItemId(c, spec.id)->mutableCopy();
-            fill(*mail, spec);
+            auto mail = byItemId(c, fixture.id)->mutableCopy();
+            fill(*mail, fixture);
             ASSERT_TRUE(mail->updateObject(c));
             stored = wan::Mail::objectWithRID(mail->rid(), c);
         });
@@ -165,27 +165,27 @@ private:
         q->bind(id);
         return q->next() ? wan::Mail::objectFromQuery(q, 0, false) : nullptr;
     }
-    void fill(wan::MutableMail& mail, const MailSpec& spec) {
-        mail.setItemID(spec.id);
-        mail.setSessionID(spec.session);
-        mail.setFolderRID(folders.count(spec.folder) ? folders[spec.folder] : static_cast<uint64_t>(spec.folder));
-        mail.setSendDate(spec.date);
-        mail.setIsRead(spec.read);
-        mail.setTags(spec.tags);
-        mail.setSubject("subject " + spec.id);
-        mail.setBrief("brief " + spec.id);
-        mail.setSender(spec.from.empty() ? nullptr : attendee(spec.from, spec.fromName));
-        mail.setFrom(spec.from.empty() ? nullptr : attendee(spec.from, spec.fromName));
-        mail.setMailfrom(spec.from);
+    void fill(wan::MutableMail& mail, const MailFixture& fixture) {
+        mail.setItemID(fixture.id);
+        mail.setSessionID(fixture.session);
+        mail.setFolderRID(folders.count(fixture.folder) ? folders[fixture.folder] : static_cast<uint64_t>(fixture.folder));
+        mail.setSendDate(fixture.date);
+        mail.setIsRead(fixture.read);
+        mail.setTags(fixture.tags);
+        mail.setSubject("subject " + fixture.id);
+        mail.setBrief("brief " + fixture.id);
+        mail.setSender(fixture.from.empty() ? nullptr : attendee(fixture.from, fixture.fromName));
+        mail.setFrom(fixture.from.empty() ? nullptr : attendee(fixture.from, fixture.fromName));
+        mail.setMailfrom(fixture.from);
         std::vector<std::shared_ptr<wan::Attendee>> to;
-        for (const auto& address : spec.to) to.push_back(attendee(address));
+        for (const auto& address : fixture.to) to.push_back(attendee(address));
         mail.setToRecipients(std::move(to));
-        mail.setBizType(spec.bizType);
-        mail.setBizKey(spec.bizKey);
-        mail.setBizExtension(spec.bizKey.empty() ? "" : "{\"key\":\"" + spec.bizKey + "\"}");
-        mail.setHasAttachment(spec.attach);
-        mail.setPriority(spec.priority);
-        mail.setMoxbines(spec.moxbines);
+        mail.setBizType(fixture.bizType);
+        mail.setBizKey(fixture.bizKey);
+        mail.setBizExtension(fixture.bizKey.empty() ? "" : "{\"key\":\"" + fixture.bizKey + "\"}");
+        mail.setHasAttachment(fixture.attach);
+        mail.setPriority(fixture.priority);
+        mail.setMoxbines(fixture.moxbines);
     }
 };
 
