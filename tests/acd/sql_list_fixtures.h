@@ -16,6 +16,7 @@
 #include "gem/database.h"
 #include "gem/sql_query.h"
 #include "platform/linux/main_loop.h"
+#include "tests/support/live_list_wait.h"
 #include "tests/support/temp_dir.h"
 
 namespace acd::test {
@@ -135,17 +136,7 @@ struct ItemDatabase {
     // `readConnection` has run all its jobs and the main loop has nothing
     // left that they posted.
     void quiesce(const std::shared_ptr<gem::ReadConnection>& readConnection) {
-        auto loop = zorvel::platform::MainLoop::instance();
-        for (;;) {
-            context->database()->writeQueue()->DispatchSync([] {});
-            context->database()->changeQueue()->DispatchSync([] {});
-            readConnection->queue()->DispatchSync([] {});
-            if (loop->runUntilIdle() == 0) {
-                // Nothing ran on main, so nothing new reached the read queue.
-                readConnection->queue()->DispatchSync([] {});
-                if (loop->runUntilIdle() == 0) return;
-            }
-        }
+        quenrak::test::quiesceLiveList(context, readConnection);
     }
 };
 
