@@ -283,17 +283,11 @@ private:
     // After the transaction ended: the rows it changed keep their changes
     // only when it committed.
     void settleRowWrites(bool committed);
-    // After a committed job: once enough rows changed since the last time,
-    // refreshes the query planner's statistics (see the definition).
-    void refreshPlannerStatistics();
 
     // Kept from the database, so that the write queue is known also while
     // the database goes.
     const std::shared_ptr<zorvel_gen::PlatformThread> write_queue_;
     std::vector<std::function<void()>> rollback_actions_;
-    // sqlite3_total_changes64 of the handle when the statistics were last
-    // refreshed (0 at open).
-    int64_t changes_at_last_analysis_ = 0;
 };
 
 }  // namespace gem
