@@ -52,7 +52,9 @@ void MailReaderPresenter::Load(const std::shared_ptr<Mail>& mail) {
 }
 
 void MailReaderPresenter::registerWithList() {
-    if (!listInterface_) listInterface_ = std::make_shared<WeakAttachmentsInterface<MailReaderPresenter>>(weak_from_this());
+    if (!listInterface_) {
+        listInterface_ = std::make_shared<WeakAttachmentsInterface<MailReaderPresenter>>(weak_from_this());
+    }
     attachments_->AddInterface(listInterface_);
 }
 
@@ -161,8 +163,7 @@ std::string MailReaderPresenter::TimeText(int64_t sendDateSeconds) {
 
 namespace zorvel_gen {
 
-std::shared_ptr<MailReader> MailReader::CreateInstance(
-    const std::shared_ptr<wan::Account>& account) {
+std::shared_ptr<MailReader> MailReader::CreateInstance(const std::shared_ptr<wan::Account>& account) {
     if (!account) return nullptr;
     return std::make_shared<wan::MailReaderPresenter>(account);
 }

@@ -60,7 +60,8 @@ bool writeLocalSignature(const std::shared_ptr<gem::Context>& db,
         }
     }
     for (const int64_t formerRid : former) {
-        auto drop = gem::SQLQuery::prepare(connection, "DELETE FROM " + Attachment::tableName() + " WHERE rid = ?", false);
+        auto drop =
+            gem::SQLQuery::prepare(connection, "DELETE FROM " + Attachment::tableName() + " WHERE rid = ?", false);
         if (!drop) return false;
         drop->bind(formerRid);
         if (!drop->execute()) return false;
@@ -91,7 +92,8 @@ void SignatureComposePresenter::AddInterface(const std::shared_ptr<zorvel_gen::S
     if (loaded_ && ui_) ui_->OnLoadSignature(signatureBody());
 }
 
-std::shared_ptr<zorvel_gen::Signatures> SignatureComposePresenter::SignaturesOf(const std::shared_ptr<Account>& account) {
+std::shared_ptr<zorvel_gen::Signatures> SignatureComposePresenter::SignaturesOf(
+    const std::shared_ptr<Account>& account) {
     auto sdk = account ? zorvel_gen::OpenSDK::GetSDK() : nullptr;
     auto user = sdk ? sdk->GetUserFromEmail(account->email()) : nullptr;
     auto platform = user ? Platform::GetInstance() : nullptr;
@@ -182,8 +184,7 @@ void SignatureComposePresenter::UpdateSignature(const std::string& body) {
 
 namespace zorvel_gen {
 
-std::shared_ptr<SignatureComposeUI> SignatureComposeUI::CreateInstance(
-    const std::shared_ptr<wan::Account>& account) {
+std::shared_ptr<SignatureComposeUI> SignatureComposeUI::CreateInstance(const std::shared_ptr<wan::Account>& account) {
     if (!account) return nullptr;
     return std::make_shared<wan::SignatureComposePresenter>(account);
 }

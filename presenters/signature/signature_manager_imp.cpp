@@ -31,8 +31,7 @@ std::shared_ptr<acd::ProxyModel> SignatureManagerImp::signatureListProxyModel() 
 
 namespace zorvel_gen {
 
-std::shared_ptr<SignatureManager> SignatureManager::CreateInstance(
-    const std::shared_ptr<User>& user) {
+std::shared_ptr<SignatureManager> SignatureManager::CreateInstance(const std::shared_ptr<User>& user) {
     if (!user) return nullptr;
     return std::make_shared<wan::SignatureManagerImp>(user);
 }
