@@ -21,7 +21,7 @@
 #include "presenters/zorvel_gen/login_ui.h"
 #include "presenters/zorvel_gen/mail_application.h"
 #include "presenters/zorvel_gen/mail_composer.h"
-#include "presenters/zorvel_gen/pack_attachments_controller.h"
+#include "presenters/zorvel_gen/mail_reader.h"
 #include "presenters/zorvel_gen/search_module.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "presenters/zorvel_gen/session_search_controller.h"
