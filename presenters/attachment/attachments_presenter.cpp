@@ -305,6 +305,7 @@ zorvel_gen::AttachmentViewModels AttachmentsPresenter::toViewModels(const Rows& 
 namespace zorvel_gen {
 
 std::shared_ptr<AttachmentsUI> AttachmentsUI::CreateInstance(const std::shared_ptr<wan::Account>& account) {
+    if (!account) return nullptr;
     return std::make_shared<wan::AttachmentsPresenter>(account, wan::FileModule::GetInstance(),
                                                        wan::PreviewService::Create(), nullptr, true, nullptr);
 }

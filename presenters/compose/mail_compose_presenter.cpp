@@ -42,6 +42,7 @@ bool EntranceAvailable() {
 
 template <class Setup>
 std::shared_ptr<zorvel_gen::MailComposer> Make(const std::shared_ptr<Account>& account, Setup&& setup) {
+    if (!account) return nullptr;
     auto presenter = std::make_shared<MailComposePresenter>(account, PreviewService::Create());
     setup(*presenter);
     return presenter;
@@ -64,6 +65,7 @@ std::shared_ptr<MailComposer> MailComposer::CreateInstance(const std::shared_ptr
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForReplyMail(const std::shared_ptr<wan::Mail>& mail,
                                                                        bool all, bool withAttachment,
                                                                        const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account, [&](MailComposePresenter& p) {
         p.SetupReplyMail(mail, all ? wan::KVMailReferTypeReplyAll : wan::KVMailReferTypeReply, withAttachment);
     });
@@ -71,6 +73,7 @@ std::shared_ptr<MailComposer> MailComposer::CreateInstanceForReplyMail(const std
 
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForForwardMail(const std::shared_ptr<wan::Mail>& mail,
                                                                          const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account,
                      [&](MailComposePresenter& p) { p.SetupForwardMail(mail, wan::KVMailReferTypeForward); });
 }
@@ -78,6 +81,7 @@ std::shared_ptr<MailComposer> MailComposer::CreateInstanceForForwardMail(const s
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForForwardCalendar(
     const std::shared_ptr<wan::CalendarEvent>& event, const std::shared_ptr<wan::CalendarInstance>& instance,
     const std::shared_ptr<wan::Account>& account) {
+    if (!event) return nullptr;
     return wan::Make(account, [&](MailComposePresenter& p) {
         p.SetupForwardCalendar(event, instance, wan::KVMailReferTypeEventForward);
     });
@@ -85,22 +89,26 @@ std::shared_ptr<MailComposer> MailComposer::CreateInstanceForForwardCalendar(
 
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForUpdateDraft(const std::shared_ptr<wan::Mail>& mail,
                                                                          const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account, [&](MailComposePresenter& p) { p.SetupDraftMail(mail, wan::KVMailReferTypeReEdit); });
 }
 
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForSendAgain(const std::shared_ptr<wan::Mail>& mail,
                                                                        const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account,
                      [&](MailComposePresenter& p) { p.SetupSendAgainMail(mail, wan::KVMailReferTypeForward); });
 }
 
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForComposingMail(
     const std::shared_ptr<wan::Mail>& mail, const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account, [&](MailComposePresenter& p) { p.AssignComposingMail(mail); });
 }
 
 std::shared_ptr<MailComposer> MailComposer::CreateInstanceForForwardAsAttachment(
     const std::shared_ptr<wan::Mail>& mail, const std::shared_ptr<wan::Account>& account) {
+    if (!mail) return nullptr;
     return wan::Make(account, [&](MailComposePresenter& p) {
         p.SetupForwardAsAttachment(mail);
         p.SetupSignature();

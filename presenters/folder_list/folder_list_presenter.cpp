@@ -330,6 +330,7 @@ namespace zorvel_gen {
 
 std::shared_ptr<FolderListPresenter> FolderListPresenter::CreateInstance(
     const std::shared_ptr<wan::Account>& account, const std::shared_ptr<FolderListInterface>& ui) {
+    if (!account) return nullptr;
     return std::make_shared<wan::FolderListPresenter>(account, ui);
 }
 

@@ -105,7 +105,7 @@ public:
     virtual ~AttachmentsUI() = default;
 
     // A list over the process's file module and a new preview service, with
-    // no owner and stale loads dropped.
+    // no owner and stale loads dropped. Null without an account.
     static std::shared_ptr<AttachmentsUI> CreateInstance(const std::shared_ptr<wan::Account>& account);
 
     virtual void LoadAttachments(int64_t parentId, int32_t parentType, const std::string& parentBizId,

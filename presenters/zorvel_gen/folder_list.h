@@ -36,7 +36,7 @@ public:
     virtual ~FolderListPresenter() = default;
 
     // A new presenter for the account's sidebar; nothing is read from the
-    // database until `proxyModel` is asked for.
+    // database until `proxyModel` is asked for. Null without an account.
     static std::shared_ptr<FolderListPresenter> CreateInstance(const std::shared_ptr<wan::Account>& account,
                                                                const std::shared_ptr<FolderListInterface>& ui);
 

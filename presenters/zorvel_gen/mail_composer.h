@@ -132,6 +132,7 @@ public:
     virtual void FixSendError() = 0;
 
     // One factory per compose mode; each runs its set-up before it returns.
+    // Null without an account, or without the mail (event) it starts from.
     static std::shared_ptr<MailComposer> CreateInstance(const std::shared_ptr<wan::Account>& account);
     static std::shared_ptr<MailComposer> CreateInstanceForReplyMail(const std::shared_ptr<wan::Mail>& mail, bool all,
                                                                     bool withAttachment,
