@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/src/mail/stored_mails.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
 #include "folder.h"
@@ -36,8 +37,8 @@ namespace {
 
 constexpr int kMails = 200;
 constexpr int kStored = 50000;
-// Rows stored before the runs get rids far above those the runs hand out.
-constexpr int64_t kStoredRidBase = 10000000;
+using quenrak::bench::exec;
+using quenrak::bench::storeMails;
 constexpr const char* kFolderId = "1";
 constexpr const char* kSyncKey = "key-1";
 
@@ -105,46 +106,6 @@ void registerEntities() {
         return true;
     }();
     (void)done;
-}
-
-void exec(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
-
-// Mails (with bodies, relations, attachments and tags) and addresses stored
-// before a run.
-void storeMails(const std::shared_ptr<gem::ReadWriteConnection>& c, int count) {
-    if (count == 0) return;
-    const std::string n = std::to_string(count);
-    const std::string base = std::to_string(kStoredRidBase);
-    exec(c, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n +
-                ") INSERT INTO Mail (rid, itemID, localID, subject, brief, sendDate, isRead, folderRID, flagType, "
-                "receipt, shouldDetail, unReadReceiverCount, totoalReceiverCount, sessionID, mailBodyRID) SELECT " +
-                base +
-                " + i, 'pre-' || i, '', 'stored mail ' || i, 'brief ' || i, 1600000000 + i, i % 2, (SELECT "
-                "rid FROM Folder WHERE folderID = '1'), 0, '', 0, 0, 0, 'pre-session-' || (i / 4), " +
-                base + " + i FROM k");
-    exec(c,
-         "INSERT INTO MailBody (rid, body, isFullBody, isDelete, deleteReason) SELECT rid, '<p>' || subject || "
-         "'</p>', 1, 0, '' FROM Mail WHERE itemID LIKE 'pre-%'");
-    exec(c,
-         "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) INSERT INTO Attendee "
-         "(rid, name, email, pinYinName, jianPinName, positionMask, updateTime) SELECT " +
-             base + " + i, 'Stored ' || i, 'stored' || i || '@x.test', '', '', 3, 0 FROM k");
-    exec(c, "INSERT INTO MailAttendeeRelation (rid, mailRid, recipientRid, type, email, name) SELECT rid, rid, " +
-                base +
-                " + 1 + (rid % 5000), 1, 'stored' || (1 + rid % 5000) || '@x.test', 'Stored' FROM Mail WHERE itemID "
-                "LIKE 'pre-%'");
-    exec(c,
-         "INSERT INTO Attachment (rid, parentRID, parentType, attachmentID, fileNameInServer, byteLength) SELECT "
-         "rid, rid, 0, 'pre-att-' || rid, 'stored.pdf', 1000 FROM Mail WHERE itemID LIKE 'pre-%'");
-    exec(c,
-         "INSERT INTO MailTagRelation (rid, tagValue, mailRid) SELECT rid, '1', rid FROM Mail WHERE itemID LIKE "
-         "'pre-%'");
 }
 
 std::shared_ptr<gem::Context> openDatabase(const std::string& file, int stored) {

@@ -1,5 +1,6 @@
 // The web mail's search suggestions against the local test service, and
-// every server task of the recall, report, scan and suggestion kits under
+// every server task of the recall, report, scan, suggestion, list search,
+// shortcut list and recipient state kits under
 // each fault the service can script: whatever happens on the wire, the task
 // answers exactly once, on "main".
 #include <chrono>
@@ -13,6 +14,10 @@
 #include "src/mail/recall/mail_revoke_task.h"
 #include "src/mail/recall/mail_revoke_task_cache.h"
 #include "src/mail/recall/revoke_status_refresher.h"
+#include "src/mail/task/refresh_list_search_tasks.h"
+#include "src/mail/task/refresh_mail_receiver_list_task.h"
+#include "src/mail/task/refresh_mails_in_tag_task.h"
+#include "src/mail/task/refresh_shortcut_list_task.h"
 #include "src/mail/task/report_mail_task.h"
 #include "src/mail/task/scan_mail_task.h"
 #include "src/mail/task/search_web_suggest_task.h"
@@ -172,6 +177,19 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
         {"scan", "api", "v1/mail/scanvirus",
          [&] { return std::make_shared<wan::ScanMailTask>(context, w.account, w.mail(mailId)); }},
         {"suggest", "webmail", kSuggestPath, [&] { return suggest("Ann"); }},
+        {"shortcut list", "webmail", wan::RefreshShortcutListTask::kPath,
+         [&] { return std::make_shared<wan::RefreshShortcutListTask>(context, w.account); }},
+        {"recipients", "api", "v1/mail/sentstatusdetail",
+         [&] { return std::make_shared<wan::RefreshMailReceiverListTask>(w.mail(mailId), context, w.account); }},
+        // The red-flag tag's row is there from the start.
+        {"tag search", "api", "v1/items/search",
+         [&] { return std::make_shared<wan::RefreshMailsInTagTask>(context, w.account, "1", false, false); }},
+        {"unread search", "api", "v1/items/search",
+         [&] { return std::make_shared<wan::RefreshGlobalUnreadMailTask>(context, w.account, 50, false); }},
+        {"attachment search", "api", "v1/items/search",
+         [&] { return std::make_shared<wan::RefreshMailWithAttachmentTask>(context, w.account, w.folder("1"), 50, false); }},
+        {"chat search", "api", "v1/items/search",
+         [&] { return std::make_shared<wan::RefreshChatMailListTask>(context, w.account, "a@example.com", 0, 20); }},
     };
     struct Fault {
         std::string name;
