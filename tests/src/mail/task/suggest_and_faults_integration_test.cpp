@@ -1,7 +1,7 @@
 // The web mail's search suggestions against the local test service, and
-// every server task of the recall, report, scan and suggestion kits under
-// each fault the service can script: whatever happens on the wire, the task
-// answers exactly once, on "main".
+// every server task of the recall, report, scan, suggestion, EML and
+// shortcut list kits under each fault the service can script: whatever
+// happens on the wire, the task answers exactly once, on "main".
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail/eml/save_eml_as_temp_file_task.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/recall/mail_revoke_task.h"
 #include "src/mail/recall/mail_revoke_task_cache.h"
 #include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/task/report_mail_task.h"
+#include "src/mail/task/save_shortcut_list_task.h"
 #include "src/mail/task/scan_mail_task.h"
 #include "src/mail/task/search_web_suggest_task.h"
 #include "tests/service/fault_script.h"
@@ -172,7 +175,14 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
         {"scan", "api", "v1/mail/scanvirus",
          [&] { return std::make_shared<wan::ScanMailTask>(context, w.account, w.mail(mailId)); }},
         {"suggest", "webmail", kSuggestPath, [&] { return suggest("Ann"); }},
+        {"save as EML", "api", "v2/cj/MailAgent/SaveEmlAsTempFile",
+         [&] { return std::make_shared<wan::SaveEmlAsTempFileTask>(context, w.account, mailId); }},
+        {"shortcut list", "webmail", "quenrak/openapi/navigate/saveShortcutList.txt",
+         [&] { return std::make_shared<wan::SaveShortCutListTask>(context, w.account, "5", "folder", true); }},
     };
+    // The shortcut list is built from the loaded favourites.
+    auto favourites = wan::FavoritesGlobleCache::GetInstance(context, w.account);
+    ASSERT_TRUE(runMainUntil([&] { return favourites->isSqlModelReady(); }));
     struct Fault {
         std::string name;
         quenrak::testservice::FaultScript script;
@@ -209,6 +219,7 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
             w.world.service.clearScripts(task.service, task.path);
         }
     }
+    wan::FavoritesGlobleCache::Drop(kEmail);
 }
 
 }  // namespace
