@@ -4,8 +4,12 @@
 // its one attachment (by its service location, so that sending it needs no
 // upload) and keeps it as `resultMail`.
 //
+// The new mail lies in the composing folder (type 9), read, of priority 3,
+// sent from the account's address under its nickname, with a fresh local id.
+//
 // The caller hears once, on "main": success after the rows were committed,
-// or the refused answer, or 300 when the rows could not be written.
+// or the refused answer, or 300 when the rows could not be written ("folder
+// is not exist" when the account has no composing folder).
 //
 // Threads: the task runs on "main"; the storing on the write queue of the
 // account's database, posting back to "main".
@@ -34,6 +38,8 @@ public:
 
 private:
     void store(const std::string& tempUrl, const std::string& name, int64_t size);
+
+    const std::string senderName_;
 };
 
 }  // namespace wan

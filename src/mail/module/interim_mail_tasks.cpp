@@ -9,6 +9,7 @@
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/requests/mail_requests.h"
 #include "src/mail/task/refresh_mails_task.h"
+#include "src/mail/task/send_mail_task.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/offline/abs_task_creator.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -116,12 +117,10 @@ public:
 void InstallInterimMailTasks() {
     static auto* creator = new InterimSendMailTaskCreator();  // lives as long as the process
     AbsTaskCreator::Register(InterimSendMailTask::kClassName, creator);
-    auto& seams = QuenRakAgentSeams::shared();
     InstallRefreshMailsTask();
-    seams.sendTask = [](const std::shared_ptr<Account>& account, const std::shared_ptr<Mail>& mail,
-                        const std::shared_ptr<BigAttachmentPlugin>&, bool draft) -> std::shared_ptr<BizBaseTask> {
-        return std::make_shared<InterimSendMailTask>(account, mail, draft);
-    };
+    // Sends and draft saves go through the send task; the interim task's
+    // creator stays for sends stored before it.
+    InstallSendMailTask();
 }
 
 }  // namespace wan

@@ -47,8 +47,8 @@ private:
 };
 
 // Fills the agents' refresh seam with the folder refresh task and the send
-// seam with the interim send task, and registers that task's creator (once
-// per process).
+// seam with the send task, and registers the interim task's creator (once
+// per process), so that sends stored by it still go out.
 void InstallInterimMailTasks();
 
 }  // namespace wan

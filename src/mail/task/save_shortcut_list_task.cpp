@@ -29,25 +29,21 @@ json11::Json::array SaveShortCutListTask::BuildShortcuts(const FavoritesGlobleCa
     const uint32_t rows = list ? list->numberOfRowsInSection(0) : 0;
     for (uint32_t row = 0; row < rows; ++row) {
         const auto object = list->objectAtACDIP(makeACDIP(0, row)).objectValue();
-        std::string id;
-        json11::Json entry;
+        // The two local folders are always kept: only a tag or a server
+        // folder is the object being removed.
         if (auto tag = std::dynamic_pointer_cast<Tag>(object)) {
-            id = tag->tagValue();
-            entry = json11::Json::object{{"objectId", id}, {"type", "tag"}};
+            if (!add_ && tag->tagValue() == objectId_) continue;
+            shortcuts.push_back(json11::Json::object{{"objectId", tag->tagValue()}, {"type", "tag"}});
         } else if (auto folder = std::dynamic_pointer_cast<Folder>(object)) {
-            id = folder->folderID();
+            const std::string& id = folder->folderID();
             if (id == kGlobalUnreadFolderId) {
-                entry = json11::Json::object{{"type", "unread"}};
+                shortcuts.push_back(json11::Json::object{{"type", "unread"}});
             } else if (id == kFlagFolderId) {
-                entry = json11::Json::object{{"objectId", kFlagTagValue}, {"type", "tag"}};
-            } else {
-                entry = json11::Json::object{{"objectId", id}, {"type", "folder"}};
+                shortcuts.push_back(json11::Json::object{{"objectId", kFlagTagValue}, {"type", "tag"}});
+            } else if (add_ || id != objectId_) {
+                shortcuts.push_back(json11::Json::object{{"objectId", id}, {"type", "folder"}});
             }
-        } else {
-            continue;
         }
-        if (!add_ && (id == objectId_ || entry["objectId"].string_value() == objectId_)) continue;
-        shortcuts.push_back(std::move(entry));
     }
     if (add_) shortcuts.push_back(json11::Json::object{{"objectId", objectId_}, {"type", type_}});
     return shortcuts;

@@ -33,6 +33,7 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
     std::weak_ptr<OfflineTask> weak = weak_from_this();
     auto executorSuccess = executor->successCallback;
     auto executorFailure = executor->failureCallback;
+    auto executorProgress = executor->progressCallback;
     // The executor's own callback runs first; the row goes after it.
     successCallback = [weak, executorSuccess] {
         auto self = weak.lock();
@@ -68,7 +69,9 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
         self->reported_.store(true);
         if (self->failureCallback) self->failureCallback(error);
     };
-    executor->progressCallback = [weak](uint64_t current, uint64_t total, const std::string& info) {
+    // The executor owner's progress function is kept, as its other two.
+    executor->progressCallback = [weak, executorProgress](uint64_t current, uint64_t total, const std::string& info) {
+        if (executorProgress) executorProgress(current, total, info);
         auto self = weak.lock();
         if (self && self->progressCallback) self->progressCallback(current, total, info);
     };
@@ -191,7 +194,11 @@ bool OfflineTask::waiting(const ErrorPtr& error) {
 }
 
 KVTaskRetryType OfflineTask::retryType(const ErrorPtr& error) {
-    return executor_ ? executor_->retryType(error) : BizBaseTask::retryType(error);
+    if (!executor_) return BizBaseTask::retryType(error);
+    // The queue counts the retries on this task; the executor's rule reads
+    // its own count, which would otherwise stay 0 and retry for ever.
+    executor_->retryCount = retryCount;
+    return executor_->retryType(error);
 }
 
 std::string OfflineTask::slot_name() { return executor_ ? executor_->slot_name() : BizBaseTask::slot_name(); }

@@ -149,8 +149,30 @@ TEST_F(EmlExport, ForwardingKeepsATemporaryEmlAndStoresAMailCarryingIt) {
                              "WHERE parentType = 0 AND parentRID = " +
                              std::to_string(answer->mail->rid())),
               (std::vector<std::vector<std::string>>{{"会议纪要 🎉 第二季.eml", "tmp/upload-1", "1"}}));
-    EXPECT_EQ(eml.world.value("SELECT hasAttachment FROM Mail WHERE rid = " + std::to_string(answer->mail->rid())),
-              "1");
+    // A mail being composed, read, of priority 3, from the account itself.
+    EXPECT_EQ(eml.world.rows("SELECT f.type, m.isRead, m.priority, m.hasAttachment, m.referType, m.localID != '' "
+                             "FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE m.rid = " +
+                             std::to_string(answer->mail->rid())),
+              (std::vector<std::vector<std::string>>{{"9", "1", "3", "1", "0", "1"}}));
+    auto stored = wan::Mail::objectWithRID(answer->mail->rid(), eml.world.database);
+    ASSERT_NE(stored, nullptr);
+    for (const auto& who : {stored->sender(), stored->from()}) {
+        ASSERT_NE(who, nullptr);
+        EXPECT_EQ(who->email(), mailworld::kEmail);
+        EXPECT_EQ(who->name(), eml.world.account->nickname());
+    }
+
+    // Without a composing folder the mail would belong nowhere: refused,
+    // nothing stored.
+    eml.world.exec("DELETE FROM Folder WHERE type = 9");
+    const std::string mails = eml.world.value("SELECT COUNT(*) FROM Mail");
+    const auto homeless = eml.mailOperation(
+        [&](auto success, auto failure) { eml.service->ForwardAsEml(id, success, failure); });
+    EXPECT_EQ(homeless->calls, 1);
+    EXPECT_FALSE(homeless->ok);
+    EXPECT_EQ(homeless->code, 300);
+    EXPECT_EQ(homeless->message, "folder is not exist");
+    EXPECT_EQ(eml.world.value("SELECT COUNT(*) FROM Mail"), mails);
 
     const auto refused = eml.mailOperation(
         [&](auto success, auto failure) { eml.service->ForwardAsEml("no-such-mail", success, failure); });

@@ -54,7 +54,7 @@ TEST(MailModuleSendCrashChild, DISABLED_Run) {
     quenrak::test::flushWrites(db);
     EXPECT_EQ(MailWorld::ValueOf(db, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
                                      "m.subject = '" + std::string(kSubject) + "'"),
-              "4");
+              "12");
 }
 
 size_t sendRequests(MailWorld& world, bool stalledOnly) {

@@ -2,11 +2,13 @@
 // local test service: the rows the compose side writes, the draft on the
 // service, the send through the outbox, and what the send-status listeners
 // and the caller hear.
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "attendee.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
@@ -78,8 +80,12 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     EXPECT_EQ(w.world.value("SELECT isFullBody FROM MailBody WHERE rid = " + std::to_string(mail->mailBodyRID())), "1");
 
     // Attachments replace the mail's rows and write its pending changes.
+    const std::string file = w.world.world.folder.file("plan.txt");
+    std::ofstream(file) << "the plan";
     auto attachment = std::make_shared<wan::MutableAttachment>();
     attachment->setFileNameInServer("plan.txt");
+    attachment->setLocalURL(zorvel::StringUtils::URLFromFilePath(file));
+    attachment->setByteLength(8);
     w.module->addAttachments({attachment}, mail, w.world.account);
     quenrak::test::flushWrites(w.world.database);
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Attachment WHERE parentRID = " + std::to_string(mail->rid())), "1");
@@ -113,7 +119,9 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     EXPECT_EQ(onService.value("folderId", ""), "2");
     EXPECT_EQ(onService.value("subject", ""), "Quarterly plan");
 
-    // The send goes through the outbox; the service files the mail as sent.
+    // The send goes through the outbox into the local holding folder (the
+    // sent folder's copy comes with the next sync); the service files the
+    // mail as sent.
     Outcome sent;
     auto task = w.module->sendMail(draft, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
     ASSERT_NE(task, nullptr);
@@ -124,7 +132,7 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     auto after = wan::Mail::objectWithRID(draft->rid(), w.world.database);
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->referType(), 0);
-    EXPECT_EQ(folderOf(after), "4");
+    EXPECT_EQ(folderOf(after), "12");
     EXPECT_EQ(w.serviceMail(after->itemID()).value("folderId", ""), "3");
 }
 
@@ -143,18 +151,25 @@ TEST_F(MailModuleSend, TwoSendsReportTheirPlaceInTheBatch) {
     w.wait(two);
     const std::string a = std::to_string(first->rid());
     const std::string b = std::to_string(second->rid());
-    EXPECT_EQ(listener->events(), (std::vector<std::string>{"progress " + a + " 0/1024 0 1", "progress " + b + " 0/1024 0 2",
-                                                            "complete " + a + " 0 2", "complete " + b + " 1 2"}));
+    // Besides the starts and the ends the listeners hear the byte progress
+    // of each send, whose figures depend on the request's size.
+    std::vector<std::string> told;
+    for (const auto& event : listener->events()) {
+        if (event.rfind("progress", 0) != 0 || event.find(" 0/1024 ") != std::string::npos) told.push_back(event);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{"progress " + a + " 0/1024 0 1", "progress " + b + " 0/1024 0 2",
+                                              "complete " + a + " 0 2", "complete " + b + " 1 2"}));
     EXPECT_EQ(w.module->sendWaitingCount(), 0);
 
     // Without listeners nothing is told, but the send still answers.
     w.module->removeAllSendStatusListeners();
+    const size_t heard = listener->events().size();
     auto third = compose("third", "dan@example.com");
     Outcome three;
     w.module->sendMail(third, w.world.account, false, three.success(), three.failure(), nullptr, true);
     w.wait(three);
     EXPECT_EQ(three.successes, 1);
-    EXPECT_EQ(listener->events().size(), 4u);
+    EXPECT_EQ(listener->events().size(), heard);
 }
 
 TEST_F(MailModuleSend, ACancelledSendReachesOnlyTheCallerAndAResendInFlightFails) {

@@ -188,6 +188,10 @@ TEST_F(MailModuleFavorites, AFavouriteSetOrRemovedSavesTheWholeListThenRefreshes
         {false, "t1", Type::Tag, without(0)},
         {false, "5", Type::Folder, without(1)},
         {false, "not-a-favourite", Type::Folder, base},
+        // The local folders stay whatever is removed, also an object whose
+        // id is the one the flagged folder is sent with.
+        {false, "1", Type::Tag, base},
+        {false, "localIDForGlobalUnread", Type::Folder, base},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -224,6 +228,24 @@ TEST_F(MailModuleFavorites, AFavouriteSetOrRemovedSavesTheWholeListThenRefreshes
     EXPECT_EQ(failed.message, "no");
     quenrak::test::drainMain();
     EXPECT_EQ(*refreshes.queued, refreshed);
+}
+
+TEST_F(MailModuleFavorites, RemovingATagSavesTheRestInTheListsOrder) {
+    mailworld::MailWorld::Exec(w.world.database, "UPDATE Folder SET isFavorited = 0");
+    mailworld::MailWorld::Exec(w.world.database, "UPDATE Tag SET isFavorited = 0");
+    mailworld::MailWorld::Exec(w.world.database, "INSERT INTO Tag (rid, tagValue, tagName, isFavorited, orderAtFavorite) "
+                                                 "VALUES (77001, '12', 'Twelve', 1, 0)");
+    mailworld::MailWorld::Exec(w.world.database, "UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE folderID = '2'");
+    mailworld::MailWorld::Exec(w.world.database,
+                               "UPDATE Folder SET isFavorited = 1, orderAtFavorite = 2 WHERE folderID = 'localIDForGlobalUnread'");
+    auto cache = readyCache();
+    ASSERT_TRUE(runMainUntil([&] {
+        return rows(*cache) == std::vector<std::string>{"tag:12", "folder:2", "folder:localIDForGlobalUnread"};
+    })) << ::testing::PrintToString(rows(*cache));
+    Answer answer;
+    change(false, "12", Type::Tag, answer);
+    EXPECT_EQ(answer.successes, 1);
+    EXPECT_EQ(savedList().dump(), R"([{"objectId":"2","type":"folder"},{"type":"unread"}])");
 }
 
 TEST_F(MailModuleFavorites, AfterALogoutAndANewSignInTheListIsTheNewDatabases) {

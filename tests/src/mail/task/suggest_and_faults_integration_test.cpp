@@ -1,8 +1,8 @@
 // The web mail's search suggestions against the local test service, and
 // every server task of the recall, report, scan, suggestion, list search,
-// shortcut list and recipient state kits under
-// each fault the service can script: whatever happens on the wire, the task
-// answers exactly once, on "main".
+// shortcut list, recipient state and EML kits under each fault the service
+// can script: whatever happens on the wire, the task answers exactly once,
+// on "main".
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail/eml/save_eml_as_temp_file_task.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/recall/mail_revoke_task.h"
 #include "src/mail/recall/mail_revoke_task_cache.h"
 #include "src/mail/recall/revoke_status_refresher.h"
@@ -19,6 +21,7 @@
 #include "src/mail/task/refresh_mails_in_tag_task.h"
 #include "src/mail/task/refresh_shortcut_list_task.h"
 #include "src/mail/task/report_mail_task.h"
+#include "src/mail/task/save_shortcut_list_task.h"
 #include "src/mail/task/scan_mail_task.h"
 #include "src/mail/task/search_web_suggest_task.h"
 #include "tests/service/fault_script.h"
@@ -190,7 +193,14 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
          [&] { return std::make_shared<wan::RefreshMailWithAttachmentTask>(context, w.account, w.folder("1"), 50, false); }},
         {"chat search", "api", "v1/items/search",
          [&] { return std::make_shared<wan::RefreshChatMailListTask>(context, w.account, "a@example.com", 0, 20); }},
+        {"save as EML", "api", "v2/cj/MailAgent/SaveEmlAsTempFile",
+         [&] { return std::make_shared<wan::SaveEmlAsTempFileTask>(context, w.account, mailId); }},
+        {"save shortcut list", "webmail", "quenrak/openapi/navigate/saveShortcutList.txt",
+         [&] { return std::make_shared<wan::SaveShortCutListTask>(context, w.account, "5", "folder", true); }},
     };
+    // The shortcut list is built from the loaded favourites.
+    auto favourites = wan::FavoritesGlobleCache::GetInstance(context, w.account);
+    ASSERT_TRUE(runMainUntil([&] { return favourites->isSqlModelReady(); }));
     struct Fault {
         std::string name;
         quenrak::testservice::FaultScript script;
@@ -227,6 +237,7 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
             w.world.service.clearScripts(task.service, task.path);
         }
     }
+    wan::FavoritesGlobleCache::Drop(kEmail);
 }
 
 }  // namespace
