@@ -49,4 +49,21 @@ const std::vector<CommonMethodCall>& WebDirectoryStore::commonCalls(const std::s
     return it == commonCalls_.end() ? none : it->second;
 }
 
+nlohmann::json WebDirectoryStore::recipient(const std::string& email, const std::string& name,
+                                            const std::string& departmentId) {
+    return {{"email", email}, {"name", name}, {"departmentId", departmentId}};
+}
+
+void WebDirectoryStore::setRecipients(const std::string& account, std::vector<nlohmann::json> recipients) {
+    recipients_[account] = std::move(recipients);
+}
+
+nlohmann::json WebDirectoryStore::recipientAnswer(const std::string& account) const {
+    nlohmann::json answer = {{"resultCode", "success"}, {"resultMsg", ""}, {"dataList", nlohmann::json::array()}};
+    auto it = recipients_.find(account);
+    if (it == recipients_.end()) return answer;
+    for (const auto& recipient : it->second) answer["dataList"].push_back(recipient);
+    return answer;
+}
+
 }  // namespace quenrak::testservice

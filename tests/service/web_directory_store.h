@@ -3,7 +3,9 @@
 // departments with id, parentId, topParentId and name, and the numbers of
 // accounts and mailing groups in use) and the replies of the "common
 // method" ("mms/callCommonMethod.txt") by (storageType, funcName), with the
-// "storageOwner" of every call received.
+// "storageOwner" of every call received, and the recipients the compose
+// page's recipient lists name ("recipient/getRecentRecipientList.txt",
+// "recipient/getRecipientResolveData.txt").
 //
 // Not thread-safe on its own: it lives in the service state and is used
 // under the state's lock.
@@ -52,11 +54,19 @@ public:
     nlohmann::json commonAnswer(const std::string& account, CommonMethodCall call);
     const std::vector<CommonMethodCall>& commonCalls(const std::string& account) const;
 
+    // A recipient of the account's lists, in the order sent.
+    static nlohmann::json recipient(const std::string& email, const std::string& name,
+                                    const std::string& departmentId);
+    void setRecipients(const std::string& account, std::vector<nlohmann::json> recipients);
+    // {"resultCode": "success", "resultMsg": "", "dataList": recipients}.
+    nlohmann::json recipientAnswer(const std::string& account) const;
+
 private:
     std::map<std::string, CompanyDirectory> directories_;
     std::map<std::string, int> directoryRequests_;
     std::map<std::string, std::map<std::pair<std::string, std::string>, nlohmann::json>> commonReplies_;
     std::map<std::string, std::vector<CommonMethodCall>> commonCalls_;
+    std::map<std::string, std::vector<nlohmann::json>> recipients_;
 };
 
 }  // namespace quenrak::testservice

@@ -179,10 +179,11 @@ void WebCompose::DirectCallWebmail(const std::string& module, const std::string&
         const std::string text = RPCWebResponse(body, false).text;
         auto self = weak.lock();
         if (self && self->recipientResults_ && module == "recipient") {
-            // The cache reads the text the page reads: a body behind a
-            // prefix or with escaped quotes is JSON only once cleaned.
-            if (method == "getRecentRecipientList") self->recipientResults_->OnRecentRecipientsLoad(text);
-            if (method == "getRecipientResolveData") self->recipientResults_->OnRecipientSearchFinish(text);
+            // The body as it came: the client delivers only bodies that
+            // parse, and turning escaped quotes back into quotes may break
+            // the JSON the cache reads.
+            if (method == "getRecentRecipientList") self->recipientResults_->OnRecentRecipientsLoad(body);
+            if (method == "getRecipientResolveData") self->recipientResults_->OnRecipientSearchFinish(body);
         }
         answer(callback, text);
     };

@@ -8,11 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "presenters/zorvel_gen/attachments_ui.h"
 #include "web_container/zorvel_gen/ajax_callback.h"
 
 namespace zorvel_gen {
-
-class AttachmentsUI;
 
 // Implemented by the desktop interface's compose window.
 class WebComposeDelegate {

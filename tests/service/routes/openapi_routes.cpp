@@ -1,8 +1,10 @@
 // The web mail's open API: POST "<prefix>/openapi/<module>/<method>.txt" on
 // the web-mail service. Each (module, method) answers what a test set for it,
-// or echoes the parameters it received; the folder reorder changes the
-// account's folder list (folder_store.h), and the receipts, shortcut lists
-// and tasks by type keep state of their own (openapi_state_routes.cpp).
+// or echoes the parameters it received; the directory summary, the common
+// method and the recipient lists answer from web_directory_store.h; the
+// folder reorder changes the account's folder list (folder_store.h), and the
+// receipts, shortcut lists and tasks by type keep state of their own
+// (openapi_state_routes.cpp).
 #include <set>
 #include <string>
 
@@ -77,6 +79,10 @@ void addOpenApiRoutes(Router& router) {
                 CommonMethodCall call{text("storageOwner"), text("storageType"), text("funcName")};
                 return openApiReply(
                     state.with([&](StateData& d) { return d.webDirectory.commonAnswer(account, std::move(call)); }));
+            }
+            if (module == "recipient" &&
+                (method == "getRecentRecipientList" || method == "getRecipientResolveData")) {
+                return openApiReply(state.with([&](StateData& d) { return d.webDirectory.recipientAnswer(account); }));
             }
             if (auto answer = openApiStateAnswer(request, state, module, method, params)) return *answer;
             return openApiReply({{"resultCode", "success"},
