@@ -58,7 +58,9 @@ public:
         auto connection = connection_;
         if (!connection) return;
         std::weak_ptr<SingleObjectObserver> weak = this->weak_from_this();
-        connection->executeRead([weak] {
+        // On the write queue, where this connection's statements run, so the
+        // read is ordered with the writes.
+        connection->executeReadWrite([weak] {
             if (auto self = weak.lock()) self->reread();
         });
     }

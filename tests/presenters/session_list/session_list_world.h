@@ -101,17 +101,19 @@ public:
         }
     }
     // Files `count` mails a minute apart, one conversation each, in the
-    // service folder and syncs `stored` of them (the newest).
-    void fill(const std::string& folderId, size_t count, const std::string& prefix, size_t stored = 0) {
+    // service folder and syncs them; their ids, oldest first.
+    std::vector<std::string> fill(const std::string& folderId, size_t count, const std::string& prefix) {
+        std::vector<std::string> ids;
         for (size_t i = 0; i < count; ++i) {
             auto mail = mailworld::serverMail(prefix + std::to_string(i), "a@example.com",
                                               1700000000000 + int64_t(i) * 60000);
             mail["sessionId"] = prefix + "-s" + std::to_string(i);
-            w.world.file(folderId, mail);
+            ids.push_back(w.world.file(folderId, mail));
         }
-        EXPECT_TRUE(w.world.sync(folderId, 0, stored ? int32_t(stored) : 500).ok);
+        EXPECT_TRUE(w.world.sync(folderId).ok);
         quenrak::test::flushWrites(w.world.database);
         drainMain();
+        return ids;
     }
 
     moduleworld::ModuleWorld w;
