@@ -25,6 +25,10 @@
 #include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/service/mail_util.h"
 #include "src/mail/tag/tag_sync_entity.h"
+#include "src/mail/task/refresh_list_search_tasks.h"
+#include "src/mail/task/refresh_mail_receiver_list_task.h"
+#include "src/mail/task/refresh_mails_in_tag_task.h"
+#include "src/mail/task/refresh_shortcut_list_task.h"
 #include "src/mail/task/report_mail_task.h"
 #include "src/mail/task/scan_mail_task.h"
 #include "src/mail/tree/mail_directory_tree.h"
@@ -159,6 +163,10 @@ void Install() {
     wan::InstallMailRecall();
     wan::InstallReportMailTask();
     wan::InstallScanMailTask();
+    wan::InstallRefreshMailsInTagTask();
+    wan::InstallListSearchTasks();
+    wan::InstallRefreshShortcutListTask();
+    wan::InstallRefreshMailReceiverListTask();
     wan::TagSyncEntityFactory::Install();
 }
 

@@ -39,6 +39,30 @@ bool runCatching(const std::function<void()>& fn, std::string& what) {
     return false;
 }
 
+// Without statistics SQLite rates every single-column index alike, so a
+// lookup such as "sessionRid = ? AND folderRid = ?" may walk the index of a
+// column that holds one value for the whole table: thousands of rows per
+// lookup in a large mailbox. ANALYZE records how selective each index is;
+// with analysis_limit it samples each index instead of reading it whole, so
+// a refresh costs milliseconds however large the file. It runs between jobs,
+// after the job's answer, whenever the rows the connection changed since it
+// opened pass another multiple of kRowsPerAnalysis.
+void refreshPlannerStatistics(sqlite3* handle, int64_t changesBefore,
+                              std::vector<std::pair<std::string, int64_t>>& autocommitChanges) {
+    constexpr int64_t kRowsPerAnalysis = 10000;
+    if (handle == nullptr) return;
+    if (sqlite3_total_changes64(handle) / kRowsPerAnalysis == changesBefore / kRowsPerAnalysis) return;
+    const size_t noticed = autocommitChanges.size();
+    char* error = nullptr;
+    if (sqlite3_exec(handle, "PRAGMA analysis_limit = 400; ANALYZE;", nullptr, nullptr, &error) != SQLITE_OK) {
+        zorvel::Logger::error(formatText("<Connection> refreshing the planner statistics failed: %s",
+                                         error != nullptr ? error : ""));
+    }
+    sqlite3_free(error);
+    // The statistics table is SQLite's own, not a row anyone observes.
+    autocommitChanges.resize(noticed);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- hooks
@@ -492,6 +516,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
                                                       const char* label, const Caller& caller) {
     ZORVEL_DCHECK(isCurrentThread(), "write jobs run on the write queue");
     const int64_t start = nowMilliseconds();
+    const int64_t changesBefore = handle_ != nullptr ? sqlite3_total_changes64(handle_) : 0;
     TransactionResult result;
     TransactionCompletion completion;
     busy_.store(true, std::memory_order_relaxed);
@@ -537,6 +562,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
     onDone(result);
     const int64_t end = nowMilliseconds();
     reportTiming(label, start, end, caller, true);
+    if (result.committed()) refreshPlannerStatistics(handle_, changesBefore, autocommit_changes_);
     return result;
 }
 

@@ -253,6 +253,19 @@ private:
     // The code of the last check that failed, for the failure function of
     // a stopped `Save`.
     int32_t lastCheckFailure_ = 0;
+    // What the body and attachment writes last stored for the composing
+    // row, so that an edit of the subject or a flag does not write the same
+    // body and attachment rows again (most edits change neither).
+    struct StoredParts {
+        std::weak_ptr<MutableMail> mail;
+        uint64_t rid = 0;
+        bool hasBody = false;
+        std::string body;
+        bool fullBody = false;
+        bool hasAttachments = false;
+        std::vector<std::string> attachments;
+    };
+    StoredParts stored_;
 };
 
 }  // namespace wan

@@ -139,7 +139,19 @@ void MailComposePresenter::updateComposingMail() {
         composingMail_->setAutoQuote(false);
         bodyContent_->setIsFullBody(true);
     }
-    mailModule_->createOrUpdateMailBody(bodyContent_->body(), bodyContent_->isFullBody(), composingMail_, account_);
+    if (stored_.mail.lock() != composingMail_ || stored_.rid != composingMail_->rid()) {
+        stored_ = StoredParts{};
+        stored_.mail = composingMail_;
+        stored_.rid = composingMail_->rid();
+    }
+    if (!stored_.hasBody || stored_.body != bodyContent_->body() ||
+        stored_.fullBody != bodyContent_->isFullBody()) {
+        mailModule_->createOrUpdateMailBody(bodyContent_->body(), bodyContent_->isFullBody(), composingMail_,
+                                            account_);
+        stored_.hasBody = true;
+        stored_.body = bodyContent_->body();
+        stored_.fullBody = bodyContent_->isFullBody();
+    }
     if (selectedSender_ && account_ && selectedSender_->email() != account_->email()) {
         auto sender = std::make_shared<MutableAttendee>();
         sender->setEmail(selectedSender_->email());
@@ -182,9 +194,18 @@ void MailComposePresenter::storeAttachments(const std::vector<std::shared_ptr<At
     } else if (protocol == 1 && !quotedMessageID_.empty()) {
         composingMail_->setReferItemID(referItemIDOfMessage());
     }
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (const auto& row : rows) texts.push_back(row ? row->toJson().dump() : std::string());
+    if (stored_.hasAttachments && stored_.mail.lock() == composingMail_ && stored_.rid == composingMail_->rid() &&
+        stored_.attachments == texts) {
+        return;
+    }
     // A copy: the module writes it on the database's queue while this row
     // stays the screen's to edit.
     mailModule_->addAttachments(rows, composingMail_->mutableCopy(), account_);
+    stored_.hasAttachments = true;
+    stored_.attachments = std::move(texts);
 }
 
 // ---- the backup

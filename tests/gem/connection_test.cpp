@@ -201,3 +201,41 @@ TEST(ConnectionTest, ReadWriteConnectionIsMadeOnceUnderConcurrentFirstCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The index the write connection's planner picks for a two-column lookup.
+std::string planOfLookup(TestDatabase& db) {
+    std::string plan;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto q = c->query("EXPLAIN QUERY PLAN SELECT * FROM Rel WHERE sessionRid = 5 AND folderRid = 1");
+        while (q && q->next()) plan += q->stringValueAtIndex(3);
+    });
+    return plan;
+}
+
+}  // namespace
+
+TEST(ConnectionTest, ALargeWriteRefreshesThePlannerStatisticsSoLookupsUseTheSelectiveIndex) {
+    TestDatabase db;
+    ASSERT_TRUE(db.exec("CREATE TABLE Rel (rid INTEGER PRIMARY KEY, sessionRid INTEGER, folderRid INTEGER)"));
+    ASSERT_TRUE(db.exec("CREATE INDEX Rel_sessionRid_idx ON Rel (sessionRid)"));
+    ASSERT_TRUE(db.exec("CREATE INDEX Rel_folderRid_idx ON Rel (folderRid)"));
+    // Without statistics both indexes look alike, and SQLite takes the one
+    // that holds a single value for every row.
+    EXPECT_NE(planOfLookup(db).find("Rel_folderRid_idx"), std::string::npos) << planOfLookup(db);
+
+    auto recorder = std::make_shared<Recorder>();
+    db.context->addChangeResponder(recorder);
+    // A small job leaves the statistics alone.
+    ASSERT_TRUE(db.exec("INSERT INTO Rel (sessionRid, folderRid) VALUES (1, 1), (2, 1)"));
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'"), 0);
+
+    // One folder, twelve thousand conversations, as a large mailbox has.
+    ASSERT_TRUE(db.exec("WITH RECURSIVE k(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM k WHERE i < 12002) "
+                        "INSERT INTO Rel (sessionRid, folderRid) SELECT i, 1 FROM k"));
+    EXPECT_NE(planOfLookup(db).find("Rel_sessionRid_idx"), std::string::npos) << planOfLookup(db);
+    // The statistics rows are SQLite's own: nobody hears of them.
+    db.drainNotices();
+    for (const auto& [table, rows] : recorder->notices()) EXPECT_EQ(table, "Rel");
+}

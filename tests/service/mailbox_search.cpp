@@ -5,7 +5,9 @@
 // address, 4 the recipients' addresses, 5 the mails exchanged with the
 // keyword address (sent by it, or to it); none or another value matches any
 // of subject, bodies and addresses. The other "extend" filters: "folderId",
-// "tag" (in the mail's "tags"), "read", "hasAttach" (a non-empty
+// "tag" (in the mail's "tags"; true: flagged, the red-flag tag "1"),
+// "chatStrings" (JSON text of an array of addresses: mails sent by or to one
+// of them), "read", "hasAttach" (a non-empty
 // "attachList") and "startTime" / "endTime" (milliseconds, inclusive,
 // against "date"). Matches are answered newest first, cut by "offset" and
 // "length" (default 50), with their "total".
@@ -67,6 +69,21 @@ int64_t number(const json& object, const char* key, int64_t fallback) {
     return it != object.end() && it->is_number() ? it->get<int64_t>() : fallback;
 }
 
+// The addresses of "chatStrings"; none when absent or not an array's text.
+std::vector<std::string> chatAddresses(const json& extend) {
+    std::vector<std::string> out;
+    const std::string text = auth_support::text(extend, "chatStrings");
+    if (text.empty()) return out;
+    const json list = json::parse(text, nullptr, false);
+    if (!list.is_array()) return out;
+    for (const auto& entry : list) {
+        if (entry.is_string()) out.push_back(entry.get<std::string>());
+    }
+    return out;
+}
+
+constexpr const char* kRedFlagTag = "1";
+
 }  // namespace
 
 json MailboxStore::search(const std::string& account, const json& data) const {
@@ -76,7 +93,9 @@ json MailboxStore::search(const std::string& account, const json& data) const {
     if (!extend.is_object()) extend = json::object();
     const int filterType = static_cast<int>(number(extend, "mailFilterType", 0));
     const std::string folderId = auth_support::text(extend, "folderId");
-    const std::string tag = auth_support::text(extend, "tag");
+    const bool flagged = extend.contains("tag") && extend["tag"].is_boolean() && extend["tag"].get<bool>();
+    const std::string tag = flagged ? std::string(kRedFlagTag) : auth_support::text(extend, "tag");
+    const auto chat = chatAddresses(extend);
     const int64_t start = number(extend, "startTime", INT64_MIN);
     const int64_t end = number(extend, "endTime", INT64_MAX);
 
@@ -87,6 +106,10 @@ json MailboxStore::search(const std::string& account, const json& data) const {
             if (!keywordMatches(mail, keyword, filterType)) continue;
             if (!folderId.empty() && stored.folderId != folderId) continue;
             if (!tag.empty() && !hasTag(mail, tag)) continue;
+            if (extend.contains("chatStrings") &&
+                std::none_of(chat.begin(), chat.end(), [&](const std::string& a) { return keywordMatches(mail, a, 5); })) {
+                continue;
+            }
             if (extend.contains("read") && extend["read"].is_boolean() &&
                 mail.value("read", false) != extend["read"].get<bool>()) {
                 continue;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "web_container/handler/attachment_hand_over.h"
 #include "web_container/handler/i_ajax_handler.h"
 
 namespace wan {
@@ -56,7 +57,6 @@ WAN_UNAVAILABLE_HANDLER(LoadMimeItemHandler, UnavailableKitHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(QueryAddressBookHandler, UnavailableKitHandler, "address book")
 WAN_UNAVAILABLE_HANDLER(QueryMailListHandler, UnavailableKitHandler, "mail list")
 WAN_UNAVAILABLE_HANDLER(QueryMimeItemHandler, UnavailableEventHandler, "mime items")
-WAN_UNAVAILABLE_HANDLER(SaveMimeItemHandler, UnavailableKitHandler, "calendar")
 WAN_UNAVAILABLE_HANDLER(SaveSignatureHandler, UnavailableKitHandler, "signature save")
 WAN_UNAVAILABLE_HANDLER(SyncContactHandler, UnavailableKitHandler, "contacts")
 
@@ -69,6 +69,30 @@ public:
     explicit OperateItemsHandler(std::shared_ptr<Account> account)
         : UnavailableKitHandler(std::move(account), "contacts") {}
     bool AcceptRequest(const json11::Json& params) override;
+};
+
+// The compose page's calendar event save: it takes the compose window's
+// attachment rows and delegate ahead of each request, as the save will send
+// and tell them, and answers "calendar not available" until the calendar
+// kit brings the save.
+class SaveMimeItemHandler final : public UnavailableKitHandler,
+                                  public AttachmentHandOver,
+                                  public ComposeDelegateHandOver {
+public:
+    explicit SaveMimeItemHandler(std::shared_ptr<Account> account)
+        : UnavailableKitHandler(std::move(account), "calendar") {}
+
+    void AddAttachments(const Rows& rows) override { attachments_ = rows; }
+    void SetComposeDelegate(const std::shared_ptr<zorvel_gen::WebComposeDelegate>& delegate) override {
+        composeDelegate_ = delegate;
+    }
+
+    const Rows& attachments() const { return attachments_; }
+    const std::shared_ptr<zorvel_gen::WebComposeDelegate>& composeDelegate() const { return composeDelegate_; }
+
+private:
+    Rows attachments_;
+    std::shared_ptr<zorvel_gen::WebComposeDelegate> composeDelegate_;
 };
 
 }  // namespace wan

@@ -62,7 +62,9 @@ void GetSignatureHandler::InterpectAjax(const std::string&, const json11::Json& 
     std::weak_ptr<GetSignatureHandler> weak = weakSelf<GetSignatureHandler>();
     module->getSignaturesById(account(), id, [weak, answer](const std::shared_ptr<ComposeSignature>& row) {
         auto self = weak.lock();
-        if (!self || !answer) return;
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock(); delegate && row) delegate->OnSignatureLoaded(row);
+        if (!answer) return;
         // Without a row the page would wait for ever; it hears why instead.
         answer(row ? SignatureJson(*self->account(), *row) : CommonAjaxUtil::FailureResult(kNotFound));
     });

@@ -11,9 +11,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "web_container/handler/i_ajax_handler.h"
+#include "web_container/handlers/get_signature_delegate.h"
 
 namespace wan {
 
@@ -30,6 +32,12 @@ public:
     // {"data": {"mailId", "owner", "body", "html", "full", "type", "timestamp"}}
     static json11::Json SignatureJson(const Account& account, const ComposeSignature& row);
 
+    // Told each row found from now on; held weakly, so that a compose
+    // object gone meanwhile is simply not told.
+    void SetSignatureDelegate(std::weak_ptr<IGetSignatureDelegate> delegate) { delegate_ = std::move(delegate); }
+
+private:
+    std::weak_ptr<IGetSignatureDelegate> delegate_;
 };
 
 class GetSignatureListHandler final : public IAjaxHandler {

@@ -83,6 +83,11 @@ struct MailModuleSeams {
 
     AttachmentTaskMaker attachmentMailsTask;
     GlobalUnreadTaskMaker globalUnreadTask;
+    // The server page of the mails exchanged with an address (offset,
+    // limit), used while the network is reachable; null: the local query.
+    using ChatTaskMaker = std::function<PageTask(const std::shared_ptr<SDKContext>&, const std::shared_ptr<Account>&,
+                                                 const std::string& address, int32_t offset, int32_t limit)>;
+    ChatTaskMaker chatMailsTask;
 
     static MailModuleSeams Get();
     static void Set(MailModuleSeams seams);
@@ -677,6 +682,10 @@ private:
                          MailFailure failure, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
                          bool needNotification);
     // Runs the page task on "mail_task_queue" and answers its mails.
+    std::shared_ptr<zorvel_gen::ICancel> searchChatPage(
+        const MailModuleSeams::ChatTaskMaker& make, const std::string& address, const std::shared_ptr<Account>& account,
+        int32_t offset, int32_t limit, std::function<void(const std::string&, const MailRows&)> success,
+        std::function<void(const std::string&, const ErrorPtr&)> failure);
     std::shared_ptr<zorvel_gen::ICancel> runPageTask(const MailModuleSeams::PageTask& page, MailsSuccess success,
                                                      MailFailure failure);
     std::shared_ptr<gem::Context> database(const std::shared_ptr<Account>& account) const;

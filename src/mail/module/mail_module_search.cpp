@@ -6,6 +6,8 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "account.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/zorvel_gen/network_reachability.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "session.h"
@@ -16,6 +18,7 @@
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
 
 namespace wan {
 
@@ -317,6 +320,11 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         }
         return cancel;
     }
+    auto reachability = PlatformImpHolder::sharedInstance()->network_reachability.load();
+    auto makeChat = MailModuleSeams::Get().chatMailsTask;
+    if (makeChat && reachability && reachability->isReachable()) {
+        return searchChatPage(makeChat, address, account, offset, limit, std::move(success), std::move(failure));
+    }
     const std::string email = account->email();
     const bool queued = db->executeReadWithIdentifier("betweenMails", [=](const std::shared_ptr<gem::ReadConnection>& c) {
         if (cancel->isCancel()) {
@@ -345,6 +353,32 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::searchMailsBetweenWith(
         postToMain([failure, address] { failure(address, std::make_shared<Error>(kUnsupportedCode, "no database", false)); });
     }
     return cancel;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailModule::searchChatPage(
+    const MailModuleSeams::ChatTaskMaker& make, const std::string& address, const std::shared_ptr<Account>& account,
+    int32_t offset, int32_t limit, std::function<void(const std::string&, const MailRows&)> success,
+    std::function<void(const std::string&, const ErrorPtr&)> failure) {
+    auto page = make(context_, account, address, offset, limit);
+    auto center = SDKRoot::GetTaskCenter();
+    if (!page.task || !center) {
+        if (failure) {
+            postToMain([failure, address] {
+                failure(address, std::make_shared<Error>(kUnsupportedCode, "not supported", false));
+            });
+        }
+        return nullptr;
+    }
+    // A lost network ends the search at once rather than holding it.
+    page.task->endOnNetworkError = true;
+    return runPageTask(
+        page,
+        [success, address](const MailRows& mails) {
+            if (success) success(address, mails);
+        },
+        [failure, address](const ErrorPtr& error) {
+            if (failure) failure(address, error);
+        });
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailModule::searchChatMails(const std::string&, const std::shared_ptr<Account>&,

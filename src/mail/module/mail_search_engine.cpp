@@ -1,8 +1,11 @@
 #include "src/mail/module/mail_search_engine.h"
 
+#include <chrono>
 #include <mutex>
 #include <utility>
 
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/queue/cancel_items.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail_common/requests/api_search_request.h"
@@ -22,6 +25,14 @@ Engines& engines() {
     return *instance;
 }
 
+// Reports the seconds since `start` to the platform's monitor.
+void reportCost(const char* point, std::chrono::steady_clock::time_point start) {
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (auto monitor = PlatformImpHolder::sharedInstance()->app_monitor.load()) {
+        monitor->commitCost("APP", point, elapsed.count());
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<MailSearchEngine> MailSearchEngine::GetInstance(const std::string& name,
@@ -37,6 +48,90 @@ void MailSearchEngine::Reset() {
     auto& all = engines();
     std::lock_guard<std::mutex> lock(all.mutex);
     all.byName.clear();
+}
+
+void MailSearchEngine::SetLocalSearcher(LocalSearcher searcher) {
+    std::lock_guard<std::mutex> lock(searcherMutex_);
+    localSearcher_ = std::move(searcher);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItems(const std::shared_ptr<SearchParam>& param,
+                                                                   const std::shared_ptr<ISerializable>& extend,
+                                                                   ItemsResult result, ErrorResult error,
+                                                                   Compare compare) {
+    if (!param) return nullptr;
+    if (param->mode & 1) return searchLocalThenServer(param, extend, std::move(result), std::move(error), std::move(compare));
+    if (!(param->mode & 2)) return nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    return SearchItemsFromServer(
+        *param, extend,
+        [start, result = std::move(result), error = std::move(error)](const Mails& mails, const std::string& keyword,
+                                                                       int32_t code, const std::string& message,
+                                                                       int32_t) {
+            if (code == 0 && result) {
+                reportCost("SearchRemoteMail", start);
+                result(mails, keyword);
+            }
+            if (error) error(keyword, code, message);
+        });
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::searchLocalThenServer(
+    const std::shared_ptr<SearchParam>& param, const std::shared_ptr<ISerializable>& extend, ItemsResult result,
+    ErrorResult error, Compare compare) {
+    LocalSearcher searcher;
+    {
+        std::lock_guard<std::mutex> lock(searcherMutex_);
+        searcher = localSearcher_;
+    }
+    if (!searcher) return nullptr;
+    auto list = std::make_shared<CancelItems>();
+    // The list holds its parts weakly; this flag lives as long as the list's
+    // callers hold the list, so a cancel is seen even after a part is gone.
+    auto stopped = std::make_shared<Cancelable>();
+    list->Add(stopped);
+    std::weak_ptr<CancelItems> weakList = list;
+    std::weak_ptr<MailSearchEngine> weakSelf = weak_from_this();
+    const auto start = std::chrono::steady_clock::now();
+    auto local = [=](const Mails& found, const std::string& keyword) {
+        if (stopped->isCancel()) {
+            if (error) error(keyword, 0, std::string());
+            return;
+        }
+        if (result) {
+            reportCost("SearchLocalMail", start);
+            result(found, keyword);
+        }
+        auto self = weakSelf.lock();
+        if (!(param->mode & 2) || !self) {
+            if (error) error(keyword, 0, std::string());
+            return;
+        }
+        // The server's page adds only the mails the local part did not find.
+        auto handle = self->SearchItemsFromServer(
+            *param, extend,
+            [found, result, error, compare, stopped](const Mails& server, const std::string& keyword, int32_t code,
+                                                      const std::string& message, int32_t) {
+                if (code == 0 && result && !stopped->isCancel()) {
+                    Mails added;
+                    for (const auto& mail : server) {
+                        bool known = false;
+                        for (const auto& had : found) {
+                            if (compare ? compare(had, mail) == 0 : had == mail) {
+                                known = true;
+                                break;
+                            }
+                        }
+                        if (!known) added.push_back(mail);
+                    }
+                    result(added, keyword);
+                }
+                if (error) error(keyword, code, message);
+            });
+        if (auto alive = weakList.lock(); alive && handle) alive->Add(handle);
+    };
+    if (auto handle = searcher(param, context_, local)) list->Add(handle);
+    return list;
 }
 
 std::shared_ptr<zorvel_gen::ICancel> MailSearchEngine::SearchItemsFromServer(

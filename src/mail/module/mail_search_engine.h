@@ -9,13 +9,21 @@
 // keeps its own results, so two searches of one keyword (the empty keyword
 // of every page load) both answer.
 //
-// Threads: `GetInstance` and `SearchItemsFromServer` may be called from any
-// thread; result functions run on "main".
+// `SearchItems` is the callers' entry: `mode` bit 0 asks the local searcher
+// (when one is bound) and bit 1 the server; each part calls the result
+// function at most once, and the error function is always called last, with
+// code 0 when the search ended normally. Both report their time to the
+// platform's monitor ("SearchLocalMail", "SearchRemoteMail").
+//
+// Threads: `GetInstance`, `SearchItems` and `SearchItemsFromServer` may be
+// called from any thread; the server part's functions run on "main", the
+// local part's on the thread the local searcher answers on.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -51,6 +59,13 @@ public:
     // `total`: the number of matches the service reports (0 on failure).
     using Result = std::function<void(const Mails&, const std::string& keyword, int32_t code, const std::string&,
                                       int32_t total)>;
+    using ItemsResult = std::function<void(const Mails&, const std::string& keyword)>;
+    using ErrorResult = std::function<void(const std::string& keyword, int32_t code, const std::string& message)>;
+    // 0 when both are the same mail.
+    using Compare = std::function<int(const std::shared_ptr<Mail>&, const std::shared_ptr<Mail>&)>;
+    // Answers the local part once through `done`; the handle stops it.
+    using LocalSearcher = std::function<std::shared_ptr<zorvel_gen::ICancel>(
+        const std::shared_ptr<SearchParam>&, const std::shared_ptr<gem::Context>&, ItemsResult done)>;
 
     // The engine of the account `name`; made on first use with `context`
     // (later calls keep the first context of that name).
@@ -59,18 +74,31 @@ public:
     // Forgets every engine (tests, after their databases are gone).
     static void Reset();
 
+    // Null handle (and no call at all) when `mode` selects nothing, or asks
+    // for the local part while no local searcher is bound.
+    std::shared_ptr<zorvel_gen::ICancel> SearchItems(const std::shared_ptr<SearchParam>& param,
+                                                     const std::shared_ptr<ISerializable>& extend, ItemsResult result,
+                                                     ErrorResult error, Compare compare);
+
     std::shared_ptr<zorvel_gen::ICancel> SearchItemsFromServer(const SearchParam& param,
                                                                const std::shared_ptr<ISerializable>& extend,
                                                                Result result);
 
     const std::string& name() const { return name_; }
+    void SetLocalSearcher(LocalSearcher searcher);
 
 private:
     SearchEngineV1(std::string name, std::shared_ptr<gem::Context> context)
         : name_(std::move(name)), context_(std::move(context)) {}
 
+    std::shared_ptr<zorvel_gen::ICancel> searchLocalThenServer(const std::shared_ptr<SearchParam>& param,
+                                                               const std::shared_ptr<ISerializable>& extend,
+                                                               ItemsResult result, ErrorResult error, Compare compare);
+
     const std::string name_;
     const std::shared_ptr<gem::Context> context_;
+    std::mutex searcherMutex_;
+    LocalSearcher localSearcher_;
 };
 
 using MailSearchEngine = SearchEngineV1<Mail, MailSyncEntity, 0>;

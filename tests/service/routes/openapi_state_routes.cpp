@@ -55,7 +55,10 @@ Reply getShortcutList(const std::string& account, ServiceState& state) {
         auto it = d.shortcuts.find(account);
         return it == d.shortcuts.end() ? json::array() : it->second;
     });
-    return succeeded({{"shortcuts", list}});
+    // The web mail reads the list under "dataMap"."go_mail".
+    json body = successBody({{"shortcuts", list}});
+    body["dataMap"] = {{"go_mail", list}};
+    return openApiReply(body);
 }
 
 Reply tasksByType(const std::string& account, ServiceState& state, const json& params) {
