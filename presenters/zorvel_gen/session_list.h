@@ -1,8 +1,7 @@
 // The generated interfaces of the mail list: `SessionListPresenter`, the
-// presenter the list screen drives, `SessionListInterface`, the screen's
-// callback object (also used by the list's search controller), and
-// `SessionListViewModel`, one row of the list as a cell shows it. Slot order
-// is the order below.
+// presenter the list screen drives (calling the screen back through its
+// `SessionListInterface`), and `SessionListViewModel`, one row of the list
+// as a cell shows it. Slot order is the order below.
 //
 // The screen calls the presenter on "main"; the presenter calls the screen
 // back there too (synchronously after an operation, or posted after
@@ -14,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "presenters/zorvel_gen/session_list_interface.h"
 
 namespace acd {
 class ProxyModel;
@@ -31,24 +32,6 @@ class Tag;
 namespace zorvel_gen {
 
 class SessionSearchController;
-class SessionSuggestViewModel;
-
-class SessionListInterface {
-public:
-    virtual ~SessionListInterface() = default;
-
-    virtual void SQLModelChanged() = 0;
-    virtual void AccountChanged() = 0;
-    virtual void LoadMoreFinished(bool hasMore) = 0;
-    virtual void HasMoreChanged(bool hasMore) = 0;
-    virtual void ShowEmptyView() = 0;
-    virtual void HideEmptyView() = 0;
-    virtual void ShowLoading(const std::string& text) = 0;
-    virtual void HideLoading() = 0;
-    virtual void ShowNoResultView() = 0;
-    virtual void hideNoResultView() = 0;
-    virtual void suggestListChanged(const std::vector<std::shared_ptr<SessionSuggestViewModel>>& suggestions) = 0;
-};
 
 class SessionListViewModel {
 public:

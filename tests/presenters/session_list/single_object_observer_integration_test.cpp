@@ -35,6 +35,10 @@ protected:
         }
     }
     std::string seenText() { return presenterworld::joined(*seen); }
+    // Waits until `count` calls came.
+    bool waitSeen(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return quenrak::test::runMainUntil([&] { return seen->size() >= count; }, timeout);
+    }
 
     mailworld::MailWorld mw;
     std::shared_ptr<std::vector<std::string>> seen = std::make_shared<std::vector<std::string>>();
@@ -44,22 +48,25 @@ TEST_F(SingleObjectObserverTest, OnlyWritesToTheWatchedRowAreReportedEachWithIts
     auto inbox = mw.folder("1");
     auto observer = watch(static_cast<int64_t>(inbox->rid()));
     exec("UPDATE Folder SET name = 'one' WHERE folderID = '1'");
+    ASSERT_TRUE(waitSeen(1));
     EXPECT_EQ(seenText(), "one") << "the first notice of the table learns the row id";
 
     exec("UPDATE Folder SET name = 'other' WHERE folderID = '5'");
     exec("INSERT OR REPLACE INTO Tag (rid, tagValue, tagName) VALUES (" + std::to_string(inbox->rid()) +
          ", 'zz', 'same row id')");
-    EXPECT_EQ(seenText(), "one") << "another row, another table: nothing";
-
     exec("UPDATE Folder SET name = 'two' WHERE folderID = '1'");
+    ASSERT_TRUE(waitSeen(2));
+    EXPECT_EQ(seenText(), "one,two") << "another row, another table: nothing";
     exec("UPDATE Folder SET name = 'three' WHERE folderID = '1'");
+    ASSERT_TRUE(waitSeen(3));
     EXPECT_EQ(seenText(), "one,two,three");
 
     exec("DELETE FROM Folder WHERE folderID = '1'");
+    ASSERT_TRUE(waitSeen(4));
     EXPECT_EQ(seenText(), "one,two,three,<null>");
     exec("INSERT INTO Folder (rid, folderID, name) VALUES (" + std::to_string(inbox->rid()) + ", '1', 'back')");
     exec("UPDATE Folder SET name = 'again' WHERE folderID = '1'");
-    EXPECT_EQ(seenText(), "one,two,three,<null>") << "silent once the row has gone";
+    EXPECT_FALSE(waitSeen(5, std::chrono::milliseconds(800))) << "silent once the row has gone: " << seenText();
 }
 
 TEST_F(SingleObjectObserverTest, ARowThatNeverExistedIsReportedGoneOnTheTablesFirstChange) {
@@ -67,9 +74,10 @@ TEST_F(SingleObjectObserverTest, ARowThatNeverExistedIsReportedGoneOnTheTablesFi
     exec("UPDATE Tag SET tagName = 'x'");
     EXPECT_EQ(seenText(), "") << "another table";
     exec("UPDATE Folder SET name = 'a' WHERE folderID = '5'");
+    ASSERT_TRUE(waitSeen(1));
     EXPECT_EQ(seenText(), "<null>");
     exec("UPDATE Folder SET name = 'b' WHERE folderID = '5'");
-    EXPECT_EQ(seenText(), "<null>");
+    EXPECT_FALSE(waitSeen(2, std::chrono::milliseconds(800))) << seenText();
 }
 
 TEST_F(SingleObjectObserverTest, ADroppedWatcherIsNotCalledBack) {
