@@ -8,6 +8,7 @@
 #include "driver/util/log_line.h"
 #include "presenters/folder_list/folder_list_presenter.h"
 #include "presenters/login/login_presenter.h"
+#include "presenters/zorvel_gen/session_list.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/root/platform.h"
 #include "src/skeleton/account/account_module.h"
@@ -87,8 +88,8 @@ std::shared_ptr<zorvel_gen::FolderListPresenter> MailApplicationImpl::CreateFold
 }
 
 std::shared_ptr<zorvel_gen::SessionListPresenter> MailApplicationImpl::CreateSessionList(
-    const std::shared_ptr<Account>&, const std::shared_ptr<zorvel_gen::SessionListInterface>&) {
-    return nullptr;
+    const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) {
+    return zorvel_gen::SessionListPresenter::CreateInstance(account, ui);
 }
 
 void MailApplicationImpl::OnSDKSetup() {

@@ -35,6 +35,7 @@
 #include "attendee.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/stored_mails.h"
 #include "folder.h"
 #include "gem/context.h"
 #include "mail.h"
@@ -69,12 +70,7 @@ void storeMailbox(const std::shared_ptr<gem::ReadWriteConnection>& c, int64_t in
     const std::string sessions = std::to_string(kStoredMails / kMailsPerStoredSession);
     const std::string perSession = std::to_string(kMailsPerStoredSession);
     const std::string inbox = std::to_string(inboxRid);
-    execOrAbort(c, "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " + mails +
-                       " - 1) INSERT INTO Mail (rid, itemID, localID, subject, brief, sendDate, isRead, folderRID, "
-                       "flagType, receipt, shouldDetail, unReadReceiverCount, totoalReceiverCount, sessionID, "
-                       "mailBodyRID) SELECT " +
-                       base + " + i, 'pre-' || i, '', 'stored mail ' || i, 'brief ' || i, 1600000000 + i, i % 2, " +
-                       inbox + ", 0, '', 0, 0, 0, 'pre-session-' || (i / " + perSession + "), 0 FROM k");
+    quenrak::bench::storeFolderMails(c, kStoredRidBase, kStoredMails, inboxRid, kMailsPerStoredSession, "pre-");
     // Tag values: the red flag, the server's important tag and two of fifty
     // user tags, as a mailbox that uses tags has them.
     const char* tagOf[kTagsPerStoredRow] = {"'1'", "'6'", "'t' || (i % 50)", "'t' || ((i + 7) % 50)"};
