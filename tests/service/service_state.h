@@ -67,6 +67,9 @@ struct StateData {
     std::map<std::string, nlohmann::json> shortcuts;
     // Per account and task type ("type") the tasks "task/getTaskByType" lists.
     std::map<std::string, std::map<std::string, nlohmann::json>> openApiTasks;
+    // Per account the conversations "mail/queryMailList" pages through: the
+    // mails (an array) held under each chat string ("hz_1").
+    std::map<std::string, std::map<std::string, nlohmann::json>> chatMails;
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;

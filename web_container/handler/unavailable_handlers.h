@@ -55,9 +55,7 @@ WAN_UNAVAILABLE_HANDLER(GetRecentRecipientListHandler, UnavailableEventHandler, 
 WAN_UNAVAILABLE_HANDLER(GetRecipientResolveDataHandler, UnavailableKitHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(LoadMimeItemHandler, UnavailableKitHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(QueryAddressBookHandler, UnavailableKitHandler, "address book")
-WAN_UNAVAILABLE_HANDLER(QueryMailListHandler, UnavailableKitHandler, "mail list")
 WAN_UNAVAILABLE_HANDLER(QueryMimeItemHandler, UnavailableEventHandler, "mime items")
-WAN_UNAVAILABLE_HANDLER(SaveSignatureHandler, UnavailableKitHandler, "signature save")
 WAN_UNAVAILABLE_HANDLER(SyncContactHandler, UnavailableKitHandler, "contacts")
 
 #undef WAN_UNAVAILABLE_HANDLER

@@ -7,13 +7,22 @@
 // Both answer on "main" through the mail module, exactly once while the
 // handler lives: an unknown or missing id gets {"resultCode": "failure",
 // "message"}; a failed refresh still lists the local rows.
+//
+// `wan::SaveSignatureHandler` answers "saveSignature", which the compose
+// page sends while the network is unreachable. Only the device's own
+// (local) signature can be saved then: its title and body from the page are
+// written to its row before the page hears "Save Signature Success" with
+// the signature item; a synced signature cannot be uploaded and answers a
+// failure, as does a request naming no row.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "web_container/handler/attachment_hand_over.h"
 #include "web_container/handler/i_ajax_handler.h"
 #include "web_container/handlers/get_signature_delegate.h"
 
@@ -21,6 +30,7 @@ namespace wan {
 
 class Account;
 class ComposeSignature;
+class MutableAttachment;
 
 class GetSignatureHandler final : public IAjaxHandler {
 public:
@@ -48,6 +58,41 @@ public:
     // {"email", "dataList": [...]}, in the order of `rows`.
     static json11::Json ListJson(const Account& account, const std::vector<std::shared_ptr<ComposeSignature>>& rows);
 
+};
+
+class SaveSignatureHandler final : public IAjaxHandler, public AttachmentHandOver {
+public:
+    using AttachmentRows = AttachmentHandOver::Rows;
+
+    static constexpr const char* kSaved = "Save Signature Success";
+    static constexpr const char* kInvalid = "invalid signature";
+    static constexpr const char* kOffline = "offline";
+    static constexpr const char* kNotSaved = "signature not saved";
+
+    explicit SaveSignatureHandler(std::shared_ptr<Account> account);
+
+    // "signature": JSON text of {"mailId": the row's item id, "subject":
+    // its title, "body": its HTML}. Answers on "main", once while the
+    // handler lives.
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+
+    // The signature's attachment rows for the next saves: each hand-over
+    // replaces the earlier one, so that a save never lists the files of a
+    // signature edited before. Any thread.
+    void AddAttachments(const AttachmentRows& attachments) override;
+
+    // {"signature": {...the item, "resourceList": one entry per row...},
+    //  "msg": "Save Signature Success", "email"}.
+    static json11::Json SavedJson(const Account& account, const ComposeSignature& row,
+                                  const AttachmentRows& attachments);
+
+private:
+    void storeAndAnswer(const std::shared_ptr<ComposeSignature>& stored, const std::string& subject,
+                        const std::string& body, AjaxAnswer answer);
+    AttachmentRows attachments() const;
+
+    mutable std::mutex mutex_;
+    AttachmentRows attachments_;
 };
 
 }  // namespace wan

@@ -4,11 +4,15 @@
 // whole shortcut list, replaced by each save), "task/getTaskByType" (the
 // tasks tests put under a type, with the echo's module and method, and the
 // account's recall tasks as "taskList"), "task/createMailRevoke" (starts the
-// recall of "mailId", recall_store.h) and "navigate/searchSuggestion" (the
-// people matching "keyword").
+// recall of "mailId", recall_store.h), "navigate/searchSuggestion" (the
+// people matching "keyword") and "mail/queryMailList" (a page of the mails
+// of the conversation the first chat string of "query" names).
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "tests/service/form_codec.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -93,6 +97,37 @@ Reply searchSuggestion(const std::string& account, ServiceState& state, const js
     return openApiReply(body);
 }
 
+// "offset" and "length" as decimal texts; a missing or unreadable length
+// pages to the end.
+Reply queryMailList(const std::string& account, ServiceState& state, const json& params) {
+    const json query = json::parse(percentDecode(textParam(params, "query"), false), nullptr, false);
+    std::string chat;
+    if (query.is_object() && query.contains("chatStrings") && query["chatStrings"].is_array() &&
+        !query["chatStrings"].empty() && query["chatStrings"][0].is_string()) {
+        chat = query["chatStrings"][0].get<std::string>();
+    }
+    auto number = [&](const char* name, long fallback) {
+        const std::string text = textParam(params, name);
+        char* end = nullptr;
+        const long value = std::strtol(text.c_str(), &end, 10);
+        return end == text.c_str() || value < 0 ? fallback : value;
+    };
+    const json mails = state.with([&](const StateData& d) {
+        auto byAccount = d.chatMails.find(account);
+        if (byAccount == d.chatMails.end()) return json::array();
+        auto it = byAccount->second.find(chat);
+        return it == byAccount->second.end() ? json::array() : it->second;
+    });
+    const size_t offset = std::min<size_t>(static_cast<size_t>(number("offset", 0)), mails.size());
+    const size_t length = std::min<size_t>(static_cast<size_t>(number("length", static_cast<long>(mails.size()))),
+                                           mails.size() - offset);
+    json page = json::array();
+    for (size_t i = offset; i < offset + length; ++i) page.push_back(mails[i]);
+    json body = {{"resultCode", "success"}, {"email", account}, {"total", page.size()}};
+    body["dataList"] = std::move(page);
+    return openApiReply(body);
+}
+
 }  // namespace
 
 std::optional<Reply> openApiStateAnswer(const RouteRequest& request, ServiceState& state, const std::string& module,
@@ -104,6 +139,7 @@ std::optional<Reply> openApiStateAnswer(const RouteRequest& request, ServiceStat
     if (module == "task" && method == "getTaskByType") return tasksByType(account, state, params);
     if (module == "task" && method == "createMailRevoke") return createMailRevoke(account, state, params);
     if (module == "navigate" && method == "searchSuggestion") return searchSuggestion(account, state, params);
+    if (module == "mail" && method == "queryMailList") return queryMailList(account, state, params);
     return std::nullopt;
 }
 
