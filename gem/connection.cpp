@@ -1,5 +1,6 @@
 #include "gem/connection.h"
 
+#include <bit>
 #include <exception>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -44,14 +45,18 @@ bool runCatching(const std::function<void()>& fn, std::string& what) {
 // column that holds one value for the whole table: thousands of rows per
 // lookup in a large mailbox. ANALYZE records how selective each index is;
 // with analysis_limit it samples each index instead of reading it whole, so
-// a refresh costs milliseconds however large the file. It runs between jobs,
-// after the job's answer, whenever the rows the connection changed since it
-// opened pass another multiple of kRowsPerAnalysis.
+// a refresh costs milliseconds however large the file, but not nothing: it
+// runs between jobs, after the job's answer, when the rows the connection
+// changed since it opened pass 10,000 and again at each doubling of that
+// count (20,000, 40,000, ...), as a growing mailbox changes its proportions.
 void refreshPlannerStatistics(sqlite3* handle, int64_t changesBefore,
                               std::vector<std::pair<std::string, int64_t>>& autocommitChanges) {
     constexpr int64_t kRowsPerAnalysis = 10000;
     if (handle == nullptr) return;
-    if (sqlite3_total_changes64(handle) / kRowsPerAnalysis == changesBefore / kRowsPerAnalysis) return;
+    const auto steps = [](int64_t changes) {
+        return std::bit_width(static_cast<uint64_t>(changes / kRowsPerAnalysis));
+    };
+    if (steps(sqlite3_total_changes64(handle)) == steps(changesBefore)) return;
     const size_t noticed = autocommitChanges.size();
     char* error = nullptr;
     if (sqlite3_exec(handle, "PRAGMA analysis_limit = 400; ANALYZE;", nullptr, nullptr, &error) != SQLITE_OK) {

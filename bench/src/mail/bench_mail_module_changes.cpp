@@ -38,13 +38,7 @@ std::string benchDir() {
     return dir;
 }
 
-void exec(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
+using quenrak::bench::execOrAbort;
 
 // Two folders (rids 1 and 2) and 2,000 unread mails in the first.
 std::shared_ptr<gem::Context> openDatabase(const std::string& file) {
@@ -53,9 +47,9 @@ std::shared_ptr<gem::Context> openDatabase(const std::string& file) {
         [](const std::shared_ptr<gem::Context>& c) { wan::MailPersistentService().RegisterTables(c); },
         [](const std::shared_ptr<gem::Context>& c, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
             wan::MailPersistentService().SetupTables(c, rw);
-            exec(rw, "INSERT INTO Folder (rid, folderID, type, name) VALUES (1000001, 'a', 0, 'A'), "
+            execOrAbort(rw, "INSERT INTO Folder (rid, folderID, type, name) VALUES (1000001, 'a', 0, 'A'), "
                      "(1000002, 'b', 8, 'B')");
-            exec(rw, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+            execOrAbort(rw, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
                          std::to_string(kMails) +
                          ") INSERT INTO Mail (rid, itemID, subject, folderRID, isRead, sendDate) SELECT 2000000 + i, "
                          "'m-' || i, 'subject ' || i, 1000001, 0, 1700000000 + i FROM k");

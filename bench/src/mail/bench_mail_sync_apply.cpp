@@ -37,7 +37,7 @@ namespace {
 
 constexpr int kMails = 200;
 constexpr int kStored = 50000;
-using quenrak::bench::exec;
+using quenrak::bench::execOrAbort;
 using quenrak::bench::storeMails;
 constexpr const char* kFolderId = "1";
 constexpr const char* kSyncKey = "key-1";
@@ -358,7 +358,7 @@ void applyRaw(const std::shared_ptr<gem::Context>& context) {
                 writeAll(table);
             }
         }
-        exec(c, std::string("UPDATE Folder SET syncKey = '") + kSyncKey + "' WHERE folderID = '1'");
+        execOrAbort(c, std::string("UPDATE Folder SET syncKey = '") + kSyncKey + "' WHERE folderID = '1'");
     });
 }
 
@@ -366,8 +366,8 @@ void applyRaw(const std::shared_ptr<gem::Context>& context) {
 // relations and attachments with the mails.
 void forgetAnswer(const std::shared_ptr<gem::Context>& context) {
     context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        exec(c, "DELETE FROM Mail WHERE itemID LIKE 'b-%'");
-        exec(c, "DELETE FROM Attendee WHERE email LIKE '%@bench.test'");
+        execOrAbort(c, "DELETE FROM Mail WHERE itemID LIKE 'b-%'");
+        execOrAbort(c, "DELETE FROM Attendee WHERE email LIKE '%@bench.test'");
     });
 }
 

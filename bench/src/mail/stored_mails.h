@@ -5,54 +5,41 @@
 // server ids are "pre-<n>" and their send dates lie before 2021.
 #pragma once
 
-#include <sqlite3.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "gem/connection.h"
+#include "bench/support/bench_database.h"
 
 namespace quenrak::bench {
 
 inline constexpr int64_t kStoredRidBase = 10000000;
 
-// Runs `sql`; a failure ends the program (the figures would be wrong).
-inline void exec(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(c->handle(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s: %s\n", sql.c_str(), error ? error : "");
-        std::abort();
-    }
-}
-
 inline void storeMails(const std::shared_ptr<gem::ReadWriteConnection>& c, int count) {
     if (count == 0) return;
     const std::string n = std::to_string(count);
     const std::string base = std::to_string(kStoredRidBase);
-    exec(c, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n +
+    execOrAbort(c, "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " + n +
                 ") INSERT INTO Mail (rid, itemID, localID, subject, brief, sendDate, isRead, folderRID, flagType, "
                 "receipt, shouldDetail, unReadReceiverCount, totoalReceiverCount, sessionID, mailBodyRID) SELECT " +
                 base +
                 " + i, 'pre-' || i, '', 'stored mail ' || i, 'brief ' || i, 1600000000 + i, i % 2, (SELECT "
                 "rid FROM Folder WHERE folderID = '1'), 0, '', 0, 0, 0, 'pre-session-' || (i / 4), " +
                 base + " + i FROM k");
-    exec(c,
+    execOrAbort(c,
          "INSERT INTO MailBody (rid, body, isFullBody, isDelete, deleteReason) SELECT rid, '<p>' || subject || "
          "'</p>', 1, 0, '' FROM Mail WHERE itemID LIKE 'pre-%'");
-    exec(c,
+    execOrAbort(c,
          "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) INSERT INTO Attendee "
          "(rid, name, email, pinYinName, jianPinName, positionMask, updateTime) SELECT " +
              base + " + i, 'Stored ' || i, 'stored' || i || '@x.test', '', '', 3, 0 FROM k");
-    exec(c, "INSERT INTO MailAttendeeRelation (rid, mailRid, recipientRid, type, email, name) SELECT rid, rid, " +
+    execOrAbort(c, "INSERT INTO MailAttendeeRelation (rid, mailRid, recipientRid, type, email, name) SELECT rid, rid, " +
                 base +
                 " + 1 + (rid % 5000), 1, 'stored' || (1 + rid % 5000) || '@x.test', 'Stored' FROM Mail WHERE itemID "
                 "LIKE 'pre-%'");
-    exec(c,
+    execOrAbort(c,
          "INSERT INTO Attachment (rid, parentRID, parentType, attachmentID, fileNameInServer, byteLength) SELECT "
          "rid, rid, 0, 'pre-att-' || rid, 'stored.pdf', 1000 FROM Mail WHERE itemID LIKE 'pre-%'");
-    exec(c,
+    execOrAbort(c,
          "INSERT INTO MailTagRelation (rid, tagValue, mailRid) SELECT rid, '1', rid FROM Mail WHERE itemID LIKE "
          "'pre-%'");
 }
