@@ -8,6 +8,7 @@
 #include "driver/util/log_line.h"
 #include "presenters/folder_list/folder_list_presenter.h"
 #include "presenters/login/login_presenter.h"
+#include "presenters/search/session_search_controller.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "src/mail/zorvel_gen/mail_service.h"
 #include "src/mail_common/root/platform.h"
@@ -51,6 +52,7 @@ bool sameAddress(const std::shared_ptr<Account>& a, const std::shared_ptr<Accoun
 void MailApplicationImpl::Install() {
     // The kits whose factories exist so far; later kits add theirs here.
     zorvel_gen::MailService::Install();
+    SessionSearchController::InstallForMailLists();
     if (auto sdk = entrance()) sdk->AddSDKListener(shared_from_this());
 }
 

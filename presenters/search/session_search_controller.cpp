@@ -12,6 +12,7 @@
 #include "folder.h"
 #include "mail.h"
 #include "presenters/search/held_cancel_items.h"
+#include "presenters/session_list/session_list_presenter.h"
 #include "src/mail/suggest/session_suggest_view_model.h"
 #include "src/mail/task/search_web_suggest_task.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -227,6 +228,25 @@ void SessionSearchController::SearchExecuter::AppendResults(
 }
 
 // ---- the controller
+
+void SessionSearchController::InstallForMailLists() {
+    SessionListSearchSeam seam;
+    seam.create = [](const std::shared_ptr<Account>& account,
+                     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) -> SessionListSearchSeam::Controller {
+        if (!account) return nullptr;
+        return std::make_shared<SessionSearchController>(account, ui, std::weak_ptr<SessionSearchDelegate>());
+    };
+    seam.changeFolder = [](const SessionListSearchSeam::Controller& c, const std::shared_ptr<Folder>& folder) {
+        if (c) c->ChangeFolder(folder);
+    };
+    seam.changeTag = [](const SessionListSearchSeam::Controller& c, const std::shared_ptr<Tag>& tag) {
+        if (c) c->ChangeTag(tag);
+    };
+    seam.changeAccount = [](const SessionListSearchSeam::Controller& c, const std::shared_ptr<Account>& account) {
+        if (c) c->ChangeAccount(account);
+    };
+    SessionListSearchSeam::Set(std::move(seam));
+}
 
 SessionSearchController::SessionSearchController(std::shared_ptr<Account> account,
                                                  std::shared_ptr<zorvel_gen::SessionListInterface> searchUi,

@@ -60,6 +60,10 @@ public:
                             std::weak_ptr<SessionSearchDelegate> delegate);
     ~SessionSearchController() override;
 
+    // Lets every mail list presenter make its search controller (one per
+    // list) and tell it the list's folder, tag and account.
+    static void InstallForMailLists();
+
     bool hasMore() override;
     void LoadMore() override;
     void ChangeFolder(const std::shared_ptr<Folder>& folder) override;

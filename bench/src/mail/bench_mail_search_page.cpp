@@ -89,20 +89,6 @@ BENCHMARK(BM_SyncApply50_50k)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseR
 
 }  // namespace
 
-namespace quenrak::test {
-
-// The folder of this run, for the fixtures' temporary folders.
-const std::string& runRoot() {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenrak-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return root;
-}
-
-}  // namespace quenrak::test
-
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);

@@ -198,21 +198,6 @@ BENCHMARK(BM_PlainCurlDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealT
 
 }  // namespace
 
-namespace quenrak::test {
-
-// The folder of this run, for the fixtures' temporary folders (a test
-// program's main makes one the same way).
-const std::string& runRoot() {
-    static const std::string root = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quenrak-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern;
-    }();
-    return root;
-}
-
-}  // namespace quenrak::test
-
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);

@@ -14,6 +14,7 @@
 
 #include "presenters/attachment/attendee_token_imp.h"
 #include "src/calendar_min/item/recurrence_rule.h"
+#include "src/mail_common/tables/attachment_entity.h"
 #include "tests/presenters/compose/compose_world.h"
 
 namespace {
@@ -137,7 +138,8 @@ TEST_F(ComposeSaveSendTest, SendBacksUpHandsTheMailOverOnceAndDropsTheBackup) {
     p->Send(0);
     c.settle();
     EXPECT_EQ(sendsTo("Quarterly plan"), 1u);
-    EXPECT_EQ(c.folderTypeOf(p->composingMail()->rid()), "4");
+    // A sent mail waits in the holding folder until the sent folder syncs.
+    EXPECT_EQ(c.folderTypeOf(p->composingMail()->rid()), "12");
 }
 
 TEST_F(ComposeSaveSendTest, SaveContinuesInANewRowThatCarriesTheDraftsServerId) {
@@ -247,3 +249,55 @@ TEST_F(ComposeSaveSendTest, CalendarModeCannotBeSentOrSavedYet) {
 }
 
 }  // namespace
+
+namespace {
+
+std::shared_ptr<wan::MutableAttachment> Upload(const std::string& name) {
+    auto row = std::make_shared<wan::MutableAttachment>();
+    row->setFileNameInServer(name);
+    row->setLocalURL("/tmp/" + name);
+    row->setByteLength(100);
+    return row;
+}
+
+}  // namespace
+
+// Most edits change neither the body nor the attachments: their automatic
+// save keeps the stored attachment rows (no delete and insert each time),
+// and stores the body and the attachments again as soon as either changes.
+TEST_F(ComposeSaveSendTest, AutomaticSavesRewriteTheBodyAndAttachmentsOnlyWhenTheyChange) {
+    ASSERT_NE(p, nullptr);
+    auto& list = *c.lists.front();
+    list.rows = {Upload("a.txt")};
+    auto stored = [&] {
+        c.settle();
+        const auto mail = p->composingMail();
+        std::vector<std::pair<std::string, uint64_t>> rows;
+        for (const auto& row : wan::AttachmentEntity::attachmentsInParent(static_cast<int64_t>(mail->rid()),
+                                                                          c.w.world.database, 0)) {
+            rows.emplace_back(row->fileNameInServer(), row->rid());
+        }
+        auto body = c.w.module->readMailBody(c.w.world.account, mail);
+        return std::make_pair(rows, body ? body->body() : std::string("(none)"));
+    };
+
+    p->SetSubject("first");
+    const auto first = stored();
+    ASSERT_EQ(first.first.size(), 1u);
+
+    p->SetSubject("second");
+    p->SetIsUrgent(true);
+    EXPECT_EQ(stored(), first) << "the same rows, under the same ids";
+
+    p->SetMailDraft("<p>new words</p>", false);
+    const auto edited = stored();
+    EXPECT_EQ(edited.second, "<p>new words</p>");
+    EXPECT_EQ(edited.first, first.first);
+
+    list.rows.push_back(Upload("b.txt"));
+    p->SetSubject("third");
+    const auto grown = stored();
+    ASSERT_EQ(grown.first.size(), 2u);
+    EXPECT_EQ(grown.first[1].first, "b.txt");
+    EXPECT_EQ(grown.second, "<p>new words</p>");
+}

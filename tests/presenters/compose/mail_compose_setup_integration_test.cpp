@@ -259,7 +259,7 @@ TEST_F(ComposeSetupTest, ASenderOfAnotherSignedInAccountMovesTheMailThere) {
         quenrak::test::flushWrites(otherDb);
         return mailworld::MailWorld::ValueOf(
                    otherDb, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE m.rid = " +
-                                std::to_string(moved->rid())) == "4";
+                                std::to_string(moved->rid())) == "12";
     }));
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(firstRid)), "0");
 }

@@ -4,6 +4,7 @@
 // sort kinds on the shown proxy, and a deleted folder's lists.
 #include <gtest/gtest.h>
 
+#include "presenters/search/session_search_controller.h"
 #include "presenters/zorvel_gen/mail_application.h"
 #include "tests/presenters/session_list/session_list_world.h"
 
@@ -237,6 +238,14 @@ TEST_F(SessionListPresenterTest, EveryOperationIsReachedThroughTheGeneratedInter
     list->hasMore();
     list->ChangeTag(nullptr);
     EXPECT_EQ(list->searchController(), nullptr) << "no search kit installed";
+    // With the search kit, each list makes its controller once.
+    const auto saved = wan::SessionListSearchSeam::Get();
+    wan::SessionSearchController::InstallForMailLists();
+    const auto controller = list->searchController();
+    EXPECT_NE(controller, nullptr);
+    list->ChangeFolder(lw.folder("1"));
+    EXPECT_EQ(list->searchController(), controller);
+    wan::SessionListSearchSeam::Set(saved);
     list->ChangeAccount(lw.w.world.account);
     lw.settle();
     EXPECT_FALSE(lw.screen->journal.offMain());

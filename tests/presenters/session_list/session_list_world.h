@@ -16,6 +16,7 @@
 #include "presenters/session_list/session_list_holder.h"
 #include "presenters/session_list/session_list_presenter.h"
 #include "session.h"
+#include "tests/presenters/list_screen.h"
 #include "tests/presenters/presenter_world.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -25,25 +26,7 @@ using presenterworld::Journal;
 using quenrak::test::drainMain;
 using quenrak::test::runMainUntil;
 
-// Tells every notice as one journal text: the operation, then ":" and its
-// argument where it has one ("HasMoreChanged:1", "ShowLoading:").
-class Screen final : public zorvel_gen::SessionListInterface {
-public:
-    void SQLModelChanged() override { journal.add("SQLModelChanged"); }
-    void AccountChanged() override { journal.add("AccountChanged"); }
-    void LoadMoreFinished(bool more) override { journal.add(std::string("LoadMoreFinished:") + (more ? "1" : "0")); }
-    void HasMoreChanged(bool more) override { journal.add(std::string("HasMoreChanged:") + (more ? "1" : "0")); }
-    void ShowEmptyView() override { journal.add("ShowEmptyView"); }
-    void HideEmptyView() override { journal.add("HideEmptyView"); }
-    void ShowLoading(const std::string& text) override { journal.add("ShowLoading:" + text); }
-    void HideLoading() override { journal.add("HideLoading"); }
-    void ShowNoResultView() override { journal.add("ShowNoResultView"); }
-    void hideNoResultView() override { journal.add("hideNoResultView"); }
-    void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>&) override {
-        journal.add("suggestListChanged");
-    }
-    Journal journal;
-};
+using Screen = presenterworld::ListScreen;
 
 // Records the costs reported ("module/point").
 class CostMonitor final : public wan::DummyAppMonitor {

@@ -80,8 +80,8 @@ TEST(RecipientJson, AListGivesOneObjectPerRowInOrder) {
     std::vector<json11::Json> out;
     wan::ContactsToRecipientJson(std::vector<std::shared_ptr<StandInContact>>{}, out);
     EXPECT_TRUE(out.empty());
-    auto a = std::make_shared<StandInContact>(StandInContact{"a", "A", "a@x.test"});
-    auto b = std::make_shared<StandInContact>(StandInContact{"b", "B", "b@x.test"});
+    auto a = std::make_shared<StandInContact>(StandInContact{"a", "A", "a@x.test", "", "", ""});
+    auto b = std::make_shared<StandInContact>(StandInContact{"b", "B", "b@x.test", "", "", ""});
     wan::ContactsToRecipientJson(std::vector<std::shared_ptr<StandInContact>>{a, nullptr, b}, out);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0]["id"].string_value(), "a");

@@ -333,11 +333,14 @@ TEST_F(MailDraftTest, SendReachesTheServiceAndTheListeners) {
     settle();
     EXPECT_EQ(sent.codes, std::vector<int64_t>{0});
     const std::string rid = std::to_string(draft->mail()->rid());
-    EXPECT_EQ(listener->events, (std::vector<std::string>{"progress " + rid, "complete " + rid}));
+    // Progress as the bytes go out, then one completion.
+    ASSERT_GE(listener->events.size(), 2u);
+    EXPECT_EQ(listener->events.back(), "complete " + rid);
+    for (size_t i = 0; i + 1 < listener->events.size(); ++i) EXPECT_EQ(listener->events[i], "progress " + rid);
 
     auto row = wan::Mail::objectWithRID(draft->mail()->rid(), w.world.database);
     ASSERT_NE(row, nullptr);
-    EXPECT_EQ(folderTypeOf(w.world.database, row->rid()), "4");
+    EXPECT_EQ(folderTypeOf(w.world.database, row->rid()), "12");
     const auto onService = w.serviceMail(row->itemID());
     EXPECT_EQ(onService.value("folderId", ""), "3");
     EXPECT_EQ(onService.value("subject", ""), "Quarterly plan");
