@@ -18,8 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include "attendee.h"
 #include "platform/linux/linux_key_chain.h"
 #include "platform/linux/linux_security_util.h"
+#include "src/mail/module/mail_module.h"
 #include "tests/support/child_process.h"
 #include "tests/src/mail/mail_world.h"
 
@@ -79,6 +81,35 @@ public:
         token();
     }
     std::shared_ptr<gem::Context> database() { return wan::SDKContext::sharedInstance()->GetContext(kEmail); }
+
+    // A new mail of `account` to bob@example.com, with its subject and body
+    // stored, ready to be sent.
+    static std::shared_ptr<wan::MutableMail> newMailToBob(const std::shared_ptr<wan::Account>& account,
+                                                          const std::string& subject, const std::string& body) {
+        auto module = wan::MailModule::GetInstance();
+        auto mail = module ? module->createMail(account) : nullptr;
+        if (!mail) return nullptr;
+        mail->setSubject(subject);
+        auto recipient = std::make_shared<wan::MutableAttendee>();
+        recipient->setEmail("bob@example.com");
+        mail->setToRecipients({recipient});
+        module->createOrUpdateMailBody(body, true, mail, account);
+        return mail;
+    }
+
+    // After `reload`: waits until no offline task is stored, then answers
+    // the type of the folder holding the mail with `subject` ("" on time-out).
+    std::string folderTypeOnceTasksRan(const std::string& subject) {
+        auto db = database();
+        const char* stored = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+        if (!quenrak::test::runMainUntil([&] { return MailWorld::ValueOf(db, stored) == "0"; },
+                                         std::chrono::seconds(30))) {
+            return "";
+        }
+        quenrak::test::flushWrites(db);
+        return MailWorld::ValueOf(db, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
+                                      "m.subject = '" + subject + "'");
+    }
 
     // Runs the test `test` of this program as a child over `dir`, with the
     // further environment `more`.

@@ -20,7 +20,6 @@ using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
 constexpr const char* kSubject = "Sent across a restart";
-constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
 void installModule() {
     wan::MailModule::Install();
@@ -37,24 +36,14 @@ TEST(MailModuleSendCrashChild, DISABLED_Run) {
     ASSERT_NE(module, nullptr);
     if (mode == "send") {
         auto account = child.signIn();
-        auto mail = module->createMail(account);
+        auto mail = mailworld::ChildSdk::newMailToBob(account, kSubject, "<p>Across a restart</p>");
         ASSERT_NE(mail, nullptr);
-        mail->setSubject(kSubject);
-        auto recipient = std::make_shared<wan::MutableAttendee>();
-        recipient->setEmail("bob@example.com");
-        mail->setToRecipients({recipient});
-        module->createOrUpdateMailBody("<p>Across a restart</p>", true, mail, account);
         ASSERT_NE(module->sendMail(mail, account, false, nullptr, nullptr, nullptr, true), nullptr);
         runMainUntil([] { return false; }, std::chrono::seconds(60));
         FAIL() << "not killed";
     }
     child.reload();
-    auto db = child.database();
-    ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "0"; }, std::chrono::seconds(30)));
-    quenrak::test::flushWrites(db);
-    EXPECT_EQ(MailWorld::ValueOf(db, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
-                                     "m.subject = '" + std::string(kSubject) + "'"),
-              "12");
+    EXPECT_EQ(child.folderTypeOnceTasksRan(kSubject), "12");
 }
 
 size_t sendRequests(MailWorld& world, bool stalledOnly) {

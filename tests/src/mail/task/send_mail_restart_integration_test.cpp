@@ -24,7 +24,6 @@ using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
 constexpr const char* kSubject = "Two files across a restart";
-constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
 void installModule() {
     wan::MailModule::Install();
@@ -51,13 +50,8 @@ TEST(SendMailRestartChild, DISABLED_Run) {
     ASSERT_NE(module, nullptr);
     if (mode == "send") {
         auto account = child.signIn();
-        auto mail = module->createMail(account);
+        auto mail = mailworld::ChildSdk::newMailToBob(account, kSubject, "<p>Two files</p>");
         ASSERT_NE(mail, nullptr);
-        mail->setSubject(kSubject);
-        auto recipient = std::make_shared<wan::MutableAttendee>();
-        recipient->setEmail("bob@example.com");
-        mail->setToRecipients({recipient});
-        module->createOrUpdateMailBody("<p>Two files</p>", true, mail, account);
         module->addAttachments({fileIn(child.dir, "first.bin", 4000), fileIn(child.dir, "second.bin", 6000)}, mail,
                                account);
         ASSERT_NE(module->sendMail(mail, account, false, nullptr, nullptr, nullptr, true), nullptr);
@@ -65,12 +59,7 @@ TEST(SendMailRestartChild, DISABLED_Run) {
         FAIL() << "not killed";
     }
     child.reload();
-    auto db = child.database();
-    ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "0"; }, std::chrono::seconds(30)));
-    quenrak::test::flushWrites(db);
-    EXPECT_EQ(MailWorld::ValueOf(db, "SELECT f.type FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE "
-                                     "m.subject = '" + std::string(kSubject) + "'"),
-              "12");
+    EXPECT_EQ(child.folderTypeOnceTasksRan(kSubject), "12");
 }
 
 // The sizes of the files uploaded, in order.
