@@ -11,8 +11,25 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "gem/cipher/page_cipher.h"
+#include "gem/small_blocks.h"
 
 namespace gem {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+}  // namespace
 
 void configureEngine() {
     static std::once_flag once;
@@ -26,6 +43,14 @@ void configureEngine() {
         rc = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
         if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
             zorvel::Logger::error(formatText("<Engine> memory statistics could not be turned off (code %d)", rc));
+        }
+        if (!kAddressSanitizer && !getenv("NOSB")) {
+            // Under the address sanitizer every block goes to malloc, so
+            // that it sees each use after free.
+            rc = sqlite3_config(SQLITE_CONFIG_MALLOC, smallBlockMemoryMethods());
+            if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
+                zorvel::Logger::error(formatText("<Engine> the small-block memory could not be set (code %d)", rc));
+            }
         }
         // Registering a VFS initialises the engine, so it comes last.
         registerPageCipher();

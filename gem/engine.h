@@ -23,7 +23,8 @@ inline constexpr int kOpenFlags = 0x2 | 0x4 | 0x8000 | 0x40000;
 inline constexpr int kBusyTimeoutMs = 1000;
 
 // Configures the engine once per process, before the first open: multi-thread
-// mode and memory statistics off, then the page cipher as the default VFS.
+// mode, memory statistics off and the small-block memory (gem/small_blocks.h),
+// then the page cipher as the default VFS.
 // SQLite accepts configuration only before it is initialised; when another
 // component initialised it first, the refusal is tolerated (the connections
 // are opened without a mutex anyway). Safe to call from any thread, any

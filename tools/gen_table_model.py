@@ -289,7 +289,9 @@ def load(path):
         import_wrappers=import_wrappers or any(c["wrapped"] or c["kind"] == "optional" for c in columns),
         row_headers=row_headers, has_optional=any(c["kind"] == "optional" for c in columns),
         has_rows=has_rows, row_cache=row_cache,
-        blob_count=sum(1 for c in columns if c["sql"] == "BLOB"), source=os.path.basename(path))
+        blob_count=sum(1 for c in columns if c["sql"] == "BLOB"),
+        blob_mask="0x%xULL" % sum(int(c["bit"][:-3], 16) for c in columns if c["sql"] == "BLOB"),
+        source=os.path.basename(path))
 
 
 def main():

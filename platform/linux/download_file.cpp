@@ -13,9 +13,9 @@ namespace zorvel::platform {
 
 namespace {
 
-// Written data is handed to the disk in steps of this size while the
-// download runs, so that the flush before the rename waits only for the
-// last step rather than for the whole file.
+// Written data of a download that replaces a file is handed to the disk in
+// steps of this size while it runs, so that the flush before the rename
+// waits only for the last step rather than for the whole file.
 constexpr uint64_t kWritebackStep = 8u << 20;
 
 std::string errnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
@@ -63,6 +63,11 @@ bool appendFile(int from, int to) {
     return true;
 }
 
+bool fileAt(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, std::string& error) {
@@ -79,11 +84,15 @@ std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath
         error = errnoText("cannot create the download file");
         return nullptr;
     }
-    return std::unique_ptr<DownloadFile>(new DownloadFile(outputPath, temp, fd, append));
+    return std::unique_ptr<DownloadFile>(new DownloadFile(outputPath, temp, fd, append, fileAt(outputPath)));
 }
 
-DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append)
-    : output_path_(std::move(outputPath)), temp_path_(std::move(tempPath)), fd_(fd), append_(append) {}
+DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, bool replaces)
+    : output_path_(std::move(outputPath)),
+      temp_path_(std::move(tempPath)),
+      fd_(fd),
+      append_(append),
+      replaces_(replaces) {}
 
 DownloadFile::~DownloadFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -97,6 +106,7 @@ bool DownloadFile::write(const char* data, size_t size) {
         return false;
     }
     size_ += size;
+    if (!replaces_) return true;
     // Starts writing back, without waiting, every step completed since the
     // last call; a file system that cannot do this simply flushes it all at
     // the commit.
@@ -113,11 +123,12 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
         error = error_;
         return false;
     }
-    if (::fdatasync(fd_) != 0) {
-        error = errnoText("cannot write the download");
-        return false;
-    }
     if (!append_ || !partialContent) {
+        // A file that appeared at the output meanwhile is replaced too.
+        if ((replaces_ || fileAt(output_path_)) && ::fdatasync(fd_) != 0) {
+            error = errnoText("cannot write the download");
+            return false;
+        }
         if (::rename(temp_path_.c_str(), output_path_.c_str()) != 0) {
             error = errnoText("cannot move the download into place");
             return false;

@@ -1,7 +1,11 @@
 // Where a download is received: a private temporary file beside the output
 // file, which becomes the output only when the reply succeeded (renamed over
 // it, or appended to it for a resumed download). An error page or a broken
-// transfer therefore never touches the output. Used on the network thread.
+// transfer therefore never touches the output. Where it replaces or extends
+// a file already there, the bytes are flushed to the disk first, so that a
+// power cut never leaves a good older copy swapped for an unwritten one; a
+// first download is left to the system's own write-back, as any file
+// written by a program is. Used on the network thread.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +30,9 @@ public:
     const std::string& error() const { return error_; }
     uint64_t size() const { return size_; }
 
-    // Makes the received bytes the output file: flushed, then appended to
-    // it when the file was made for appending and the reply was partial
-    // content (the rest of the file), else renamed over it (a server that
+    // Makes the received bytes the output file: appended to it when the
+    // file was made for appending and the reply was partial content (the
+    // rest of the file), else renamed over it (a server that
     // answers a resumed download with the whole body has sent the whole
     // file). False, with `error` set, when that fails (the output is then as
     // it was, or for an append holds at most a partial tail that a resumed
@@ -36,12 +40,14 @@ public:
     bool commit(bool partialContent, std::string& error);
 
 private:
-    DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append);
+    DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, bool replaces);
 
     const std::string output_path_;
     const std::string temp_path_;
     int fd_;
     const bool append_;
+    // A file was at the output path when the download began.
+    const bool replaces_;
     uint64_t size_ = 0;
     // The end of the last step handed to the disk.
     uint64_t written_back_ = 0;

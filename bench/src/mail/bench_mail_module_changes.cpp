@@ -75,11 +75,13 @@ void checkChanged(benchmark::State& state, size_t changed) {
 void BM_Read2000_Module(benchmark::State& state) {
     auto context = openDatabase("module-read.db");
     bool read = true;
+    wan::MailRows rows;
+    wan::MailRows changed;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rows = readMails(context);
+        rows = readMails(context);
+        changed.clear();
         state.ResumeTiming();
-        wan::MailRows changed;
         context->executeReadWriteAndWaitInTransaction([&](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                           bool& rollback) {
             rollback = !wan::MailModule::ApplyReadState(c, rows, read, changed);
@@ -123,11 +125,13 @@ void BM_Move2000_Module(benchmark::State& state) {
     auto a = folderWithRid(context, 1000001);
     auto b = folderWithRid(context, 1000002);
     bool toB = true;
+    wan::MailRows rows;
+    wan::MailRows moved;
     for (auto _ : state) {
         state.PauseTiming();
-        auto rows = readMails(context);
+        rows = readMails(context);
+        moved.clear();
         state.ResumeTiming();
-        wan::MailRows moved;
         context->executeReadWriteAndWaitInTransaction([&](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                           bool& rollback) {
             rollback = !wan::MailModule::ApplyMove(c, rows, toB ? b : a, moved);

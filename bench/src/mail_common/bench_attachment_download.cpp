@@ -1,9 +1,12 @@
 // A 100 MB attachment downloaded to its row's path through the download task
 // (file module, native agent, platform RPC client writing a temporary file
-// beside the target, flushing it to the disk and renaming it), next to a
-// plain libcurl download of the same answer of the same local test service
-// to a file, in one run: once written only, once also flushed to the disk
-// and renamed into place as the client does.
+// beside the target and renaming it), next to a plain libcurl download of the
+// same answer of the same local test service to a file, in one run.
+//
+// Twice each: a first download (no file at the path; the task writes and
+// renames, the plain download writes), and one replacing an older copy (the
+// task also flushes the file to the disk before the rename, and the plain
+// download does the same).
 //
 // Each run also records the growth of the resident memory over its start
 // (sampled every millisecond by a thread of its own). After the benchmarks
@@ -107,22 +110,33 @@ struct World {
     std::vector<std::string> headers;
 };
 
-// The peak growth of each benchmark, for the summary.
-int64_t taskPeak = 0;
-int64_t curlPeak = 0;
-int64_t curlDurablePeak = 0;
+// The peak growth of each benchmark, for the summary: index 0 for a first
+// download, 1 for one that replaces an older copy.
+int64_t taskPeak[2] = {0, 0};
+int64_t curlPeak[2] = {0, 0};
+
+// An older copy at `path`, or nothing there.
+void prepareTarget(const std::string& path, bool olderCopy) {
+    if (!olderCopy) {
+        std::filesystem::remove(path);
+    } else if (!std::filesystem::exists(path)) {
+        std::ofstream(path) << "an older copy";
+    }
+}
 
 World& world() {
     static auto* shared = new World();
     return *shared;
 }
 
+// Range 1: an older copy is at the path.
 void BM_DownloadAttachmentTask(benchmark::State& state) {
     auto& w = world();
+    const bool replace = state.range(0) != 0;
     int64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(w.path);
+        prepareTarget(w.path, replace);
         PeakGrowth growth;
         state.ResumeTiming();
         if (!w.downloadThroughTask()) {
@@ -134,7 +148,7 @@ void BM_DownloadAttachmentTask(benchmark::State& state) {
         if (std::filesystem::file_size(w.path) != kSize) state.SkipWithError("the file is incomplete");
         state.ResumeTiming();
     }
-    taskPeak = peak;
+    taskPeak[replace] = peak;
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
@@ -144,8 +158,9 @@ size_t writeToFile(char* data, size_t size, size_t count, void* file) {
 }
 
 // The baseline: the same request with plain libcurl, written to a file.
-// With `durable` (range 1) the file is also flushed to the disk and renamed
-// into place, as the client's download path does before it reports.
+// With `durable` (range 1, an older copy at the path) the file is also
+// flushed to the disk and renamed into place, as the client's download path
+// does when it replaces a file.
 void BM_PlainCurlDownload(benchmark::State& state) {
     auto& w = world();
     if (w.address.empty() && !w.downloadThroughTask()) {
@@ -158,7 +173,7 @@ void BM_PlainCurlDownload(benchmark::State& state) {
     int64_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove(target);
+        prepareTarget(target, durable);
         PeakGrowth growth;
         state.ResumeTiming();
         FILE* file = std::fopen(durable ? partial.c_str() : target.c_str(), "wb");
@@ -187,13 +202,14 @@ void BM_PlainCurlDownload(benchmark::State& state) {
         state.ResumeTiming();
     }
     std::filesystem::remove(target);
-    (durable ? curlDurablePeak : curlPeak) = peak;
+    curlPeak[durable] = peak;
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak) / (1024.0 * 1024.0);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kSize));
 }
 
-BENCHMARK(BM_DownloadAttachmentTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadAttachmentTask)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PlainCurlDownload)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_DownloadAttachmentTask)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_PlainCurlDownload)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
@@ -205,15 +221,17 @@ int main(int argc, char** argv) {
     // Made before the runs, so that neither pays for the set-up.
     world();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string task = "BM_DownloadAttachmentTask/iterations:5/real_time";
-    reporter.printRealTimeRatio(task, "BM_PlainCurlDownload/0/iterations:5/real_time",
-                                "100 MB download, task / plain libcurl to a file", "at most 1.1");
-    reporter.printRealTimeRatio(task, "BM_PlainCurlDownload/1/iterations:5/real_time",
-                                "100 MB download, task / plain libcurl flushed to disk and renamed", "at most 1.1");
+    reporter.printRealTimeRatio("BM_DownloadAttachmentTask/0/iterations:5/real_time",
+                                "BM_PlainCurlDownload/0/iterations:5/real_time",
+                                "100 MB first download, task / plain libcurl to a file", "at most 1.1");
+    reporter.printRealTimeRatio("BM_DownloadAttachmentTask/1/iterations:5/real_time",
+                                "BM_PlainCurlDownload/1/iterations:5/real_time",
+                                "100 MB download over an older copy, task / plain libcurl flushed to disk and renamed",
+                                "at most 1.1");
     const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); };
-    std::printf("peak resident memory growth: task %.1f MB (goal: under 16 MB), plain libcurl %.1f MB, "
-                "plain libcurl flushed %.1f MB\n",
-                mb(taskPeak), mb(curlPeak), mb(curlDurablePeak));
+    std::printf("peak resident memory growth (goal for the task: under 16 MB): first download: task %.1f MB, "
+                "plain libcurl %.1f MB; over an older copy: task %.1f MB, plain libcurl %.1f MB\n",
+                mb(taskPeak[0]), mb(curlPeak[0]), mb(taskPeak[1]), mb(curlPeak[1]));
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(quenrak::test::runRoot(), ignored);

@@ -16,6 +16,9 @@ protected:
     // A watcher of `rid` in table Folder, recording the names it is given
     // ("<null>" for no row).
     std::shared_ptr<acd::SingleObjectObserver<wan::Folder>> watch(int64_t rid) {
+        // The world's own writes of its set-up (folder counts among them)
+        // are done first: they would be changes of the table too.
+        settle();
         auto observer = std::make_shared<acd::SingleObjectObserver<wan::Folder>>();
         observer->observe(mw.database, wan::Folder::tableName(), rid);
         auto seen = this->seen;

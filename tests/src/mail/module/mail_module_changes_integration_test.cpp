@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail/tag/tags_globle_cache.h"
+#include "src/skeleton/sdk/sdk_context.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -14,6 +16,7 @@ namespace {
 using moduleworld::json;
 using moduleworld::ModuleWorld;
 using moduleworld::Outcome;
+using quenrak::test::runMainUntil;
 namespace faults = quenrak::testservice::faults;
 
 class MailModuleChanges : public ::testing::Test {
@@ -145,6 +148,10 @@ TEST_F(MailModuleChanges, TagsRemoveThenAddAndTheImportantMarkBringsTheLocalTag)
     mail["tags"] = json::array({"t1", "1"});
     const auto id = w.world.file("1", mail);
     ASSERT_TRUE(w.world.sync("1").ok);
+    // The account's tag list hears of the new rows through the database's
+    // change notification; until then "t1" is no user tag to remove.
+    auto cache = wan::TagsGlobleCache::GetInstance(wan::SDKContext::sharedInstance(), w.world.account);
+    ASSERT_TRUE(runMainUntil([&] { return cache->hasTag("t1") && cache->hasTag("t2"); }));
 
     Outcome change;
     w.module->changeMailTags({w.world.mail(id)}, {"t2"}, w.world.account, change.success(), change.failure());

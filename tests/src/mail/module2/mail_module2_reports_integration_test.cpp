@@ -184,24 +184,32 @@ TEST_F(MailModuleReports, ASpamMoveSkipsMailsAlreadyThere) {
     const auto inbox = w.seed(kInboxId, 2, 1);
     const auto spam = w.seed(kSpamId, 1, 1, 1700000000000, "sp");
     w.world.exec("UPDATE Mail SET folderRID = 9999 WHERE itemID = '" + inbox[1] + "'");
-    const auto spamRid = w.world.folder(kSpamId)->rid();
+    const auto spamRid = std::to_string(w.world.folder(kSpamId)->rid());
+    // By row id: the service's answer to a move gives the mail a new server id.
+    const auto first = std::to_string(w.world.mail(inbox[0])->rid());
+    const auto second = std::to_string(w.world.mail(inbox[1])->rid());
     for (const auto& id : {inbox[0], inbox[1], spam[0]}) w.module->reportMailAsSpam(w.world.mail(id), w.world.account);
     ASSERT_TRUE(runMainUntil([&] {
         quenrak::test::flushWrites(w.world.database);
-        // A row can be briefly missing while the sync after the move runs.
-        const auto first = w.world.mail(inbox[0]);
-        const auto second = w.world.mail(inbox[1]);
-        return first && second && first->folderRID() == spamRid && second->folderRID() == spamRid;
+        return w.world.value("SELECT folderRID FROM Mail WHERE rid = " + first) == spamRid &&
+               w.world.value("SELECT folderRID FROM Mail WHERE rid = " + second) == spamRid;
     }));
+    // Only the two mails outside the spam folder were moved (and uploaded);
+    // the uploads follow the local moves.
+    std::vector<std::string> moved;
+    const auto collectMoved = [&] {
+        moved.clear();
+        for (const auto& update : w.requests("v1/items/update")) {
+            for (const auto& mail : update["mails"]) {
+                if (mail.value("action", 0) == 4) moved.push_back(mail.value("itemID", ""));
+            }
+        }
+        return moved.size() >= 2;
+    };
+    EXPECT_TRUE(runMainUntil(collectMoved));
     quenrak::test::flushWrites(w.world.database);
     quenrak::test::drainMain();
-    // Only the two mails outside the spam folder were moved (and uploaded).
-    std::vector<std::string> moved;
-    for (const auto& update : w.requests("v1/items/update")) {
-        for (const auto& mail : update["mails"]) {
-            if (mail.value("action", 0) == 4) moved.push_back(mail.value("itemID", ""));
-        }
-    }
+    collectMoved();
     EXPECT_EQ(moved.size(), 2u);
     EXPECT_EQ(std::count(moved.begin(), moved.end(), spam[0]), 0);
     EXPECT_EQ(w.requests(kReportPath).size(), 0u) << "a move is not a report";
