@@ -44,7 +44,7 @@ void configureEngine() {
         if (rc != SQLITE_OK && rc != SQLITE_MISUSE) {
             zorvel::Logger::error(formatText("<Engine> memory statistics could not be turned off (code %d)", rc));
         }
-        if (!kAddressSanitizer && !getenv("NOSB")) {
+        if (!kAddressSanitizer) {
             // Under the address sanitizer every block goes to malloc, so
             // that it sees each use after free.
             rc = sqlite3_config(SQLITE_CONFIG_MALLOC, smallBlockMemoryMethods());
