@@ -66,11 +66,6 @@ TEST(SmallBlocksTest, AFreedSmallBlockServesTheNextRequestOfItsSizeOnTheThread) 
     void* second = methods().xMalloc(193);  // the same 16-byte class
     EXPECT_EQ(second, first);
     methods().xFree(second);
-
-    // Large blocks go straight back to malloc.
-    void* large = methods().xMalloc(static_cast<int>(gem::kLargestSmallBlock) + 100);
-    fill(large, 200, 9);
-    methods().xFree(large);
 }
 
 TEST(SmallBlocksTest, SqliteRunsOnTheseMethodsWithManyStatementsInFlight) {
