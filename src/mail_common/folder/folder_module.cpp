@@ -30,7 +30,7 @@ void failWith(const zorvel_gen::FolderModule::FailureCallback& failure, int64_t 
     if (failure) failure(std::make_shared<Error>(code, message, false));
 }
 
-std::string currentZone() {
+std::string folderModuleCurrentZone() {
     auto provider = zorvel::GlobalNativeImpHolder::sharedInstance()->timezone_provider.load();
     return provider ? provider->CurrentSystemTimeZoneID() : std::string();
 }
@@ -361,7 +361,7 @@ void FolderModule::updateLastVisitDate(const AccountPtr&, const FolderPtr& folde
     if (!folder) return;
     const int32_t type = folder->type();
     if (type != 0 && type != 5 && type != 1 && type != 8) return;
-    const std::string zone = currentZone();
+    const std::string zone = folderModuleCurrentZone();
     LogInfo("FolderItem", "set_last_visited_date", "", "folder name: %s, last visited %s, new visited: %s",
             LogSafeText(folder->name()).c_str(), zorvel::DateTime(folder->lastVisitDate(), zone).description().c_str(),
             zorvel::DateTime(date, zone).description().c_str());

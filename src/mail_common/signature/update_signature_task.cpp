@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kUpdateSignatureTaskModule = "UpdateSignatureTask";
 constexpr const char* kItemName = "mails";
 
-ErrorPtr errorOf(const std::shared_ptr<ApiBaseResponse>& response) {
+ErrorPtr updateSignatureTaskErrorOf(const std::shared_ptr<ApiBaseResponse>& response) {
     return std::make_shared<Error>(response ? response->resultCode : -1,
                                    response ? response->resultMsg : std::string(), true);
 }
@@ -107,7 +107,7 @@ void UpdateSignatureTask::doUpload(const std::shared_ptr<Attachment>& row) {
             });
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
-        if (auto self = weak.lock()) self->failWithError(errorOf(response));
+        if (auto self = weak.lock()) self->failWithError(updateSignatureTaskErrorOf(response));
     };
     sendRequest(request);
 }

@@ -19,16 +19,16 @@ namespace {
 
 constexpr const char* kServiceManagerModule = "ServiceManager";
 
-struct Registry {
+struct ServiceManagerRegistry {
     std::mutex mutex;
     std::vector<ServiceFactory*> factories;
     std::unordered_set<std::string> names;
 };
 
-Registry& registry() {
+ServiceManagerRegistry& serviceManagerRegistry() {
     // Never destroyed: the factories live for the whole process.
-    static Registry* instance = [] {
-        auto* r = new Registry();
+    static ServiceManagerRegistry* instance = [] {
+        auto* r = new ServiceManagerRegistry();
         r->names.max_load_factor(1.0f);
         return r;
     }();
@@ -47,7 +47,7 @@ void forEachPersistent(const std::vector<ServiceFactory*>& factories, Fn&& fn) {
 void ServiceManager::RegistServiceFactory(ServiceFactory* factory) {
     if (!factory) return;
     const std::string name = factory->GetName();
-    Registry& r = registry();
+    ServiceManagerRegistry& r = serviceManagerRegistry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         if (!r.names.insert(name).second) {
@@ -65,7 +65,7 @@ void ServiceManager::RegistServiceFactory(ServiceFactory* factory) {
 }
 
 std::vector<ServiceFactory*> ServiceManager::Factories() {
-    Registry& r = registry();
+    ServiceManagerRegistry& r = serviceManagerRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.factories;
 }

@@ -25,7 +25,7 @@ namespace {
 
 using mailworld::MailWorld;
 
-const std::string kAlice = "alice@quenrak.example";
+const std::string kSignaturePresentersAlice = "alice@quenrak.example";
 constexpr const char* kLocalBody = "<p>Regards <img src=\"cid:logo\"></p>";
 
 class EditorScreen final : public zorvel_gen::SignatureComposeInterface {
@@ -57,11 +57,11 @@ std::vector<std::string> bodies(const std::shared_ptr<acd::ProxyModel>& model) {
 class SignaturePresentersTest : public ::testing::Test {
 protected:
     SignaturePresentersTest() {
-        world.seed(kAlice);
-        world.signIn(kAlice);
-        EXPECT_EQ(world.setUpMailRoot(kAlice), 0);
-        database = ServiceWorld::database(kAlice);
-        account = quenrak::test::storedAccount(world.accounts.accountDatabase(), kAlice);
+        world.seed(kSignaturePresentersAlice);
+        world.signIn(kSignaturePresentersAlice);
+        EXPECT_EQ(world.setUpMailRoot(kSignaturePresentersAlice), 0);
+        database = ServiceWorld::database(kSignaturePresentersAlice);
+        account = quenrak::test::storedAccount(world.accounts.accountDatabase(), kSignaturePresentersAlice);
         EXPECT_TRUE(account);
         // Whatever the set-up stored is replaced by the rows of each test.
         MailWorld::Exec(database, "DELETE FROM ComposeSignature");
@@ -114,7 +114,7 @@ protected:
     }
     void save(const std::string& body) {
         editor->UpdateSignature(body);
-        ServiceWorld::settle(kAlice);
+        ServiceWorld::settle(kSignaturePresentersAlice);
     }
 
     // The attachments kit: the file module and each mail root's signature
@@ -144,7 +144,7 @@ TEST_F(SignaturePresentersTest, ASaveWritesTheLocalRowWithItsAttachmentsAndTheLi
     addLocalWithImage();
     auto sdk = zorvel_gen::OpenSDK::GetSDK();
     ASSERT_TRUE(sdk);
-    auto manager = zorvel_gen::SignatureManager::CreateInstance(sdk->GetUserFromEmail(kAlice));
+    auto manager = zorvel_gen::SignatureManager::CreateInstance(sdk->GetUserFromEmail(kSignaturePresentersAlice));
     ASSERT_TRUE(manager);
     auto list = manager->signatureListProxyModel();
     ASSERT_TRUE(list);
