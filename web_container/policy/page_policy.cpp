@@ -85,8 +85,9 @@ bool originOf(const std::string& url, const std::string& appScheme, PagePolicy::
     if (isBlob(url)) {
         // A blob's origin is that of the page that made it, when that page
         // has an HTTP(S) origin; any other blob's origin is opaque.
+        const std::string innerUrl = url.substr(kBlob.size());
         PagePolicy::Origin inner;
-        if (!originOf(url.substr(kBlob.size()), appScheme, inner)) return false;
+        if (isBlob(innerUrl) || !originOf(innerUrl, appScheme, inner)) return false;
         if (inner.scheme != "http" && inner.scheme != "https") return false;
         out = std::move(inner);
         return true;

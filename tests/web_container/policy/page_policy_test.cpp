@@ -88,6 +88,7 @@ TEST(PagePolicy, GrantsFollowTheViewAndTheOriginABrowserGivesThePage) {
         // Pages without an origin of their own, or with one made elsewhere.
         {"blob:https://mail.example.com/6c3f1c2e", PageView::ServicePage, kModule},
         {"blob:https://evil.test/6c3f1c2e", PageView::ServicePage, kNone},
+        {"blob:blob:https://mail.example.com/6c3f1c2e", PageView::ServicePage, kNone},
         {"blob:https://blob-base.example.com/x", PageView::ServicePage, kNone},
         {"blob:quenrak://pages/compose.html", PageView::ComposePage, kNone},
         {"data:text/html,<p>x</p>", PageView::ServicePage, kNone},
