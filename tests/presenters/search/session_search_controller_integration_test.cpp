@@ -137,9 +137,14 @@ TEST_F(SessionSearch, TypingCancelsThePendingSuggestionsAndShowsTheLatestTermsPe
     // Each term also started a server search in scope 0.
     EXPECT_EQ(s.screen->journal.count("ShowLoading:"), 2u);
     EXPECT_EQ(s.screen->journal.starting("ShowLoading:").back(), "ShowLoading:Ann");
-    const auto searches = s.searches();
-    ASSERT_FALSE(searches.empty());
-    EXPECT_EQ(searches.back()["keyword"], "Ann");
+    // The first term's search is cancelled but may still reach the service,
+    // after the second one too: what counts is that the second went out.
+    EXPECT_TRUE(runMainUntil([&] {
+        for (const auto& search : s.searches()) {
+            if (search["keyword"] == "Ann") return true;
+        }
+        return false;
+    }));
     EXPECT_FALSE(s.screen->journal.offMain());
 }
 
