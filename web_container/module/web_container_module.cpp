@@ -24,7 +24,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "WebContainerModule";
+constexpr const char* kWebContainerModuleModule = "WebContainerModule";
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -110,7 +110,7 @@ void WebContainerModule::ajaxRequest(const std::shared_ptr<Account>& account, in
     const json11::Json parameters = json11::Json::parse(params, error);
     const auto& handler = handlers_->GetHandler(module, method);
     if (!handler || !handler->AcceptRequest(parameters)) {
-        LogWarning(kModule, "AjaxRequest", "", "No handler found");
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "No handler found");
         // A request without an account is sent in the module's own.
         sendToOpenApi(account ? account : account_, entity, callback);
         return;
@@ -146,7 +146,7 @@ void WebContainerModule::sendToOpenApi(const std::shared_ptr<Account>& account, 
     // user's token: only the open API may be reached, nothing a page makes up.
     const std::optional<std::string> route = OpenApiRouteOfMethod(entity->method);
     if (!route) {
-        LogWarning(kModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
         // A plain word names a request the open API does not serve.
         if (callback) {
             callback->call(IsOpenApiWord(entity->method) ? CommonAjaxUtil::NotAvailableResult(entity->method).dump()
