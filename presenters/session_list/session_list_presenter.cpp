@@ -300,24 +300,35 @@ void SessionListPresenter::timeFirstWindow(const std::shared_ptr<Model>& model, 
     model->engine()->setFirstLoadCallback([weak, weakModel, start] {
         auto self = weak.lock();
         auto shown = weakModel.lock();
-        if (!self || !shown) return;
+        // The window of a list left before it arrived says nothing about the
+        // list shown now.
+        if (!self || !shown || !self->isShown(shown)) return;
         reportFirstWindowCost(start);
         std::weak_ptr<SessionListPresenter> again = self;
-        postToMain([again] {
-            if (auto presenter = again.lock()) presenter->ui_->HideLoading();
+        std::weak_ptr<acd::Model> model = shown;
+        postToMain([again, model] {
+            auto presenter = again.lock();
+            auto list = model.lock();
+            if (presenter && list && presenter->isShown(list)) presenter->ui_->HideLoading();
         });
         self->autoLoadMore(shown);
     });
 }
 
+bool SessionListPresenter::isShown(const std::shared_ptr<acd::Model>& model) const {
+    return model && listProxy_ && listProxy_->sourceModel() == model;
+}
+
 template <class Model>
 void SessionListPresenter::queueReuse(const std::shared_ptr<Model>& model) {
     std::weak_ptr<SessionListPresenter> weak = weak_from_this();
-    postToMain([weak, model] {
+    std::weak_ptr<Model> weakModel = model;
+    postToMain([weak, weakModel] {
         auto self = weak.lock();
-        if (!self) return;
+        auto shown = weakModel.lock();
+        if (!self || !shown || !self->isShown(shown)) return;
         self->ui_->HideLoading();
-        self->autoLoadMore(model);
+        self->autoLoadMore(shown);
     });
 }
 
@@ -329,8 +340,11 @@ void SessionListPresenter::autoLoadMore(const std::shared_ptr<acd::Model>& model
         LoadMore();
         return;
     }
-    postToMain([weak, more] {
-        if (auto self = weak.lock()) self->ui_->HasMoreChanged(more);
+    std::weak_ptr<acd::Model> weakModel = model;
+    postToMain([weak, weakModel, more] {
+        auto self = weak.lock();
+        auto shown = weakModel.lock();
+        if (self && shown && self->isShown(shown)) self->ui_->HasMoreChanged(more);
     });
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presenters/root/interim_login_router.h"
 #include "presenters/root/mail_application_impl.h"
 #include "tests/presenters/login/login_screens.h"
 
@@ -140,6 +141,23 @@ TEST_F(MailApplicationTest, LogoutGoesThroughTheRouterAndAnUnknownAddressOnlyLog
     EXPECT_EQ(app->masterAccount()->email(), kMailApplicationAlice);
     EXPECT_TRUE(app->CreateFolderList(app->masterAccount(), nullptr));
     EXPECT_EQ(app->CreateSessionList(app->masterAccount(), nullptr), nullptr);
+}
+
+// A logout the stand-in router cannot carry out still ends, once, on "main".
+TEST_F(MailApplicationTest, AStandInLogoutItCannotDoStillEndsOnce) {
+    login(kAlice);
+    auto other = std::make_shared<wan::MutableAccount>();
+    other->setEmail(kAlice);
+    other->setEmailProtocolType(1);
+    Journal ended;
+    auto count = [&](const char* what) { return [&ended, what] { ended.add(what); }; };
+    wan::InterimLoginRouter::Shared()->Logout(other, count("other protocol"));
+    wan::InterimLoginRouter::Shared()->Logout(nullptr, count("no account"));
+    EXPECT_TRUE(runMainUntil([&] { return ended.all().size() == 2; }));
+    drainMain();
+    EXPECT_EQ(ended.all(), (std::vector<std::string>{"other protocol", "no account"}));
+    EXPECT_FALSE(ended.offMain());
+    EXPECT_TRUE(world.accounts.module()->HasLogin(app->GetAccount(kAlice))) << "the account stays logged in";
 }
 
 }  // namespace
