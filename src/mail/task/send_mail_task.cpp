@@ -139,6 +139,9 @@ void SendMailTask::pause(const ErrorPtr& error) {
 }
 
 bool SendMailTask::waiting(const ErrorPtr& error) {
+    // A send told to give up on an unreachable network ends here with the
+    // network error rather than waiting for the network to come back.
+    if (!BizBaseTask::waiting(error)) return false;
     if (error) {
         LogInfo(kModule, "waiting", identifier(), "waiting on error(%lld, %s)",
                 static_cast<long long>(error->error_code()), LogSafeText(error->error_msg()).c_str());
@@ -206,6 +209,7 @@ void SendMailTask::payload_to_json(json11::Json::object& out) {
     out["isDraft"] = isDraft_;
     out["totalBodySendBytes"] = json11::Json(static_cast<long long>(totalBodySendBytes_));
     out["bodySendingBytes"] = json11::Json(static_cast<long long>(bodySendingBytes_));
+    out["cancelOnUnreachable"] = endOnNetworkError;
 }
 
 void SendMailTask::payload_init_with_json(const json11::Json& in) {
@@ -213,6 +217,7 @@ void SendMailTask::payload_init_with_json(const json11::Json& in) {
     isDraft_ = in["isDraft"].bool_value();
     totalBodySendBytes_ = in["totalBodySendBytes"].longLong_value();
     bodySendingBytes_ = in["bodySendingBytes"].longLong_value();
+    endOnNetworkError = in["cancelOnUnreachable"].bool_value();
 }
 
 // ---- uploads and big attachments

@@ -174,11 +174,10 @@ void OfflineTask::cancel() {
 }
 
 void OfflineTask::cancelWithError(const ErrorPtr& error) {
-    if (executor_) {
-        executor_->cancelWithError(error);
-    } else {
-        BizBaseTask::cancelWithError(error);
-    }
+    if (executor_) executor_->cancelWithError(error);
+    // The queue reads the cancel and its error from the task it holds, which
+    // is this one: it reports that error to the owner.
+    BizBaseTask::cancelWithError(error);
 }
 
 void OfflineTask::pause(const ErrorPtr& error) {
