@@ -12,6 +12,8 @@
 #include "src/mail/module/module_answer.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail/tables/mail_search_extend.h"
+#include "src/mail/task/refresh_mails_task.h"
+#include "src/mail/task/send_mail_task.h"
 #include "src/skeleton/biz/biz_base_task.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -79,8 +81,14 @@ std::shared_ptr<MailModule> MailModule::GetInstance() {
     return std::dynamic_pointer_cast<MailModule>(MailModuleApi::GetInstance());
 }
 
-void MailModule::Install() {
+void MailModule::InstallTasks() {
     InstallServerSearch();
+    InstallRefreshMailsTask();
+    InstallSendMailTask();
+}
+
+void MailModule::Install() {
+    InstallTasks();
     MailKitSeams::Update([](MailKitSeams& seams) {
         seams.module = [](const std::shared_ptr<SDKContext>& context) -> std::shared_ptr<MailModuleApi> {
             return Create(context);

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "tests/src/mail/child_sdk.h"
 
@@ -23,7 +22,6 @@ constexpr const char* kSubject = "Sent across a restart";
 
 void installModule() {
     wan::MailModule::Install();
-    wan::InstallInterimMailTasks();
 }
 
 // Mode "send": sign in, compose and send one mail, then wait to be killed.
