@@ -209,7 +209,6 @@ void SendMailTask::payload_to_json(json11::Json::object& out) {
     out["isDraft"] = isDraft_;
     out["totalBodySendBytes"] = json11::Json(static_cast<long long>(totalBodySendBytes_));
     out["bodySendingBytes"] = json11::Json(static_cast<long long>(bodySendingBytes_));
-    out["cancelOnUnreachable"] = endOnNetworkError;
 }
 
 void SendMailTask::payload_init_with_json(const json11::Json& in) {
@@ -217,7 +216,6 @@ void SendMailTask::payload_init_with_json(const json11::Json& in) {
     isDraft_ = in["isDraft"].bool_value();
     totalBodySendBytes_ = in["totalBodySendBytes"].longLong_value();
     bodySendingBytes_ = in["bodySendingBytes"].longLong_value();
-    endOnNetworkError = in["cancelOnUnreachable"].bool_value();
 }
 
 // ---- uploads and big attachments

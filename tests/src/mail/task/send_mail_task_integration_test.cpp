@@ -20,6 +20,7 @@
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail/task/send_mail_task.h"
 #include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -282,7 +283,6 @@ TEST_F(SendMailTaskTest, TransportFaultsEndTheSendOnceOnMain) {
     const std::vector<std::pair<const char*, testservice::FaultScript>> cases = {
         {"server error", faults::sticky(faults::serverError())},
         {"not JSON", faults::sticky(faults::answer(testservice::Reply::text(200, "<html>busy</html>")))},
-        {"dropped", faults::sticky(faults::drop())},
         {"slow", faults::delay(std::chrono::milliseconds(300))},
     };
     for (const auto& [name, script] : cases) {
@@ -298,6 +298,30 @@ TEST_F(SendMailTaskTest, TransportFaultsEndTheSendOnceOnMain) {
         EXPECT_FALSE(sent.offMain);
     }
     w.world.world.service.clearScripts("api", kUpdatePath);
+}
+
+// A send whose every connection is dropped has not been answered: it is
+// kept (row and payload) and its caller hears nothing until a later run
+// gets the service's answer.
+TEST_F(SendMailTaskTest, ASendCutOffByTheNetworkIsKeptUntilTheServiceAnswersIt) {
+    w.world.world.service.script("api", kUpdatePath, faults::sticky(faults::drop()));
+    auto mail = compose("dropped");
+    Outcome sent;
+    send(mail, sent);
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(mailworld::kEmail) == 1; },
+                             std::chrono::seconds(60)));
+    quenrak::test::drainMain();
+    EXPECT_EQ(sent.calls(), 0);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "1");
+    EXPECT_EQ(folderTypeOf(mail->rid()), "7");
+
+    w.world.world.service.clearScripts("api", kUpdatePath);
+    wan::OfflineTaskManager::RunParkedTasks(mailworld::kEmail);
+    w.wait(sent);
+    EXPECT_EQ(sent.successes, 1);
+    EXPECT_EQ(sent.calls(), 1);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
+    EXPECT_GT(w.requests(kUpdatePath).size(), 1u) << "sent again once the network was back";
 }
 
 TEST_F(SendMailTaskTest, AServiceIdAnotherRowHoldsDeletesTheSendingRow) {
