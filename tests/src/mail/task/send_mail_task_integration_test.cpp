@@ -324,6 +324,23 @@ TEST_F(SendMailTaskTest, ASendCutOffByTheNetworkIsKeptUntilTheServiceAnswersIt) 
     EXPECT_GT(w.requests(kUpdatePath).size(), 1u) << "sent again once the network was back";
 }
 
+TEST_F(SendMailTaskTest, EachActionDrawsItsOwnClientIdAndAStoredTaskKeepsIt) {
+    auto mail = compose("ids");
+    auto context = wan::SDKContext::sharedInstance();
+    auto save = std::make_shared<wan::SendMailTask>(context, w.world.account, mail, std::weak_ptr<wan::BigAttachmentPlugin>(), true);
+    auto send = std::make_shared<wan::SendMailTask>(context, w.world.account, mail, std::weak_ptr<wan::BigAttachmentPlugin>(), false);
+    EXPECT_FALSE(send->clientId().empty());
+    EXPECT_NE(save->clientId(), send->clientId()) << "a draft save and the send are two actions";
+
+    json11::Json::object stored;
+    send->payload_to_json(stored);
+    auto restored = std::dynamic_pointer_cast<wan::SendMailTask>(
+        wan::AbsTaskCreator::GetCreator("SendMailTask")->CreateTask(context, w.world.account));
+    ASSERT_NE(restored, nullptr);
+    restored->payload_init_with_json(json11::Json(stored));
+    EXPECT_EQ(restored->clientId(), send->clientId());
+}
+
 TEST_F(SendMailTaskTest, AServiceIdAnotherRowHoldsDeletesTheSendingRow) {
     const std::string synced = w.seed("3", 1, 1, 1700000000000, "sent").front();
     w.world.world.service.script(
@@ -408,7 +425,8 @@ TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyF
     const json11::Json::object stored = {{"mailRid", json11::Json(5000000001LL)},
                                          {"isDraft", true},
                                          {"totalBodySendBytes", json11::Json(3000000000LL)},
-                                         {"bodySendingBytes", json11::Json(2147483649LL)}};
+                                         {"bodySendingBytes", json11::Json(2147483649LL)},
+                                         {"clientId", "a-stored-client-id"}};
     restored->payload_init_with_json(json11::Json(stored));
     json11::Json::object saved;
     restored->payload_to_json(saved);
