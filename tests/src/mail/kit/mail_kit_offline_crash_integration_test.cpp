@@ -172,6 +172,22 @@ TEST(MailKitOfflineCrash, ChangesMadeOfflineReachTheServiceOnceAfterAKilledProce
     }
     EXPECT_EQ(held, expected);
     EXPECT_EQ(unreadLine, "unread " + std::to_string(unread));
+
+    // Everything the two processes left in their data folders is theirs
+    // alone (the two notes above are the test's own).
+    int checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(shared.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "parked" || name == "local.txt") continue;
+        const auto mode = entry.status().permissions() & fs::perms::all;
+        if (entry.is_directory()) {
+            EXPECT_EQ(mode, fs::perms::owner_all) << entry.path();
+        } else {
+            EXPECT_EQ(mode, fs::perms::owner_read | fs::perms::owner_write) << entry.path();
+        }
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
 }
 
 }  // namespace
