@@ -169,6 +169,19 @@ void OfflineTask::unpark() {
     }
 }
 
+bool OfflineTask::cancelledWhileParked() {
+    auto* own = executor_ ? static_cast<AMBaseTask*>(executor_.get()) : static_cast<AMBaseTask*>(this);
+    return own->isCancel() && !own->isPaused();
+}
+
+void OfflineTask::endParked(const ErrorPtr& error) {
+    parked_.store(false);
+    // The task left its queue: the owner's callbacks are put back in place
+    // of the queue's wrappers, which would drop a report of a past stay.
+    if (auto restore = restoreCallbacks) restore();
+    if (failureCallback) failureCallback(error);
+}
+
 void OfflineTask::process() {
     reported_.store(false);
     parked_.store(false);
@@ -190,6 +203,8 @@ void OfflineTask::cancel() {
     } else {
         BizBaseTask::cancel();
     }
+    // No queue holds a parked task to end it.
+    if (parked_.load()) OfflineTaskManager::RunParkedTaskSoon(this);
 }
 
 void OfflineTask::cancelWithError(const ErrorPtr& error) {
@@ -197,6 +212,7 @@ void OfflineTask::cancelWithError(const ErrorPtr& error) {
     // The queue reads the cancel and its error from the task it holds, which
     // is this one: it reports that error to the owner.
     BizBaseTask::cancelWithError(error);
+    if (parked_.load()) OfflineTaskManager::RunParkedTaskSoon(this);
 }
 
 void OfflineTask::pause(const ErrorPtr& error) {

@@ -57,6 +57,11 @@ public:
     int parkCount() const { return parkCount_; }
     // Makes a parked task ready for another stay in its queue.
     void unpark();
+    // Whether the owner cancelled the task while it was parked.
+    bool cancelledWhileParked();
+    // Ends a parked task for good with `error`: the owner hears it and the
+    // row goes.
+    void endParked(const ErrorPtr& error);
     void countPark() { ++parkCount_; }
 
     // Forwarded to the executor.

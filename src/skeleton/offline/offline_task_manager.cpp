@@ -132,6 +132,12 @@ void runAgain(std::vector<Parked> entries) {
     const auto center = SDKRoot::GetTaskCenter();
     for (auto& entry : entries) {
         if (!center || entry.center.lock() != center) continue;
+        if (entry.task->cancelledWhileParked()) {
+            auto own = entry.task->executor();
+            const ErrorPtr error = own ? own->getError() : entry.task->getError();
+            entry.task->endParked(error ? error : std::make_shared<Error>(213, "cancelled", false));
+            continue;
+        }
         LogInfo(kModule, "RunParkedTasks", entry.task->identifier(), "task %s runs again",
                 entry.task->className());
         entry.task->unpark();
@@ -166,6 +172,10 @@ void OfflineTaskManager::Park(const std::shared_ptr<OfflineTask>& task) {
     }
     std::lock_guard<std::mutex> lock(lot.mutex);
     lot.parked[key] = Parked{task, task->accountKey, timerId, SDKRoot::GetTaskCenter()};
+}
+
+void OfflineTaskManager::RunParkedTaskSoon(const OfflineTask* task) {
+    postToMain([task] { runAgain(parkingLot().take([task](const Parked& p) { return p.task.get() == task; })); });
 }
 
 void OfflineTaskManager::RunParkedTasks(const std::string& email) {

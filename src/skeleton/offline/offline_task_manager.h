@@ -47,6 +47,9 @@ public:
 
     // Holds a task that the last failure parked and sets its next run.
     static void Park(const std::shared_ptr<OfflineTask>& task);
+    // Runs one parked task again soon (on "main"); a task its owner
+    // cancelled meanwhile ends there instead.
+    static void RunParkedTaskSoon(const OfflineTask* task);
     // Queues the parked tasks of `email` (every account's when empty) now.
     static void RunParkedTasks(const std::string& email);
     // Lets go of the parked tasks of `email`; their rows stay.

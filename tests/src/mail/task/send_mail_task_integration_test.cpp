@@ -322,6 +322,22 @@ TEST_F(SendMailTaskTest, ASendCutOffByTheNetworkIsKeptUntilTheServiceAnswersIt) 
     EXPECT_EQ(sent.calls(), 1);
     EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
     EXPECT_GT(w.requests(kUpdatePath).size(), 1u) << "sent again once the network was back";
+
+    // A parked send the user cancels ends with the cancel, and its row goes.
+    w.world.world.service.script("api", kUpdatePath, faults::sticky(faults::drop()));
+    auto dropped = compose("cancelled while kept");
+    Outcome cancelled;
+    auto handle = send(dropped, cancelled);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(mailworld::kEmail) == 1; },
+                             std::chrono::seconds(60)));
+    handle->cancel();
+    wan::OfflineTaskManager::RunParkedTasks(mailworld::kEmail);
+    w.wait(cancelled);
+    w.world.world.service.clearScripts("api", kUpdatePath);
+    EXPECT_EQ(cancelled.failures, 1);
+    EXPECT_EQ(cancelled.code, 213);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
 }
 
 TEST_F(SendMailTaskTest, EachActionDrawsItsOwnClientIdAndAStoredTaskKeepsIt) {
