@@ -18,7 +18,7 @@ void set(CURL* easy, CURLoption option, T value) {
     (void)curl_easy_setopt(easy, option, value);
 }
 
-std::string pointerText(const void* pointer) {
+std::string pushStreamPointerText(const void* pointer) {
     char text[32];
     std::snprintf(text, sizeof text, "%p", pointer);
     return text;
@@ -166,7 +166,7 @@ bool PushStream::prepare() {
     set(easy_, CURLOPT_PRIVATE, this);
 
     platform_log_.info("<ZorvelChunkOperation> set read stream with proxy setting " + describeProxySettings());
-    zorvel::Logger::debug("<Push> Read Stream Ref created: " + pointerText(this));
+    zorvel::Logger::debug("<Push> Read Stream Ref created: " + pushStreamPointerText(this));
     return true;
 }
 
@@ -176,7 +176,7 @@ bool PushStream::checkStatus() {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200) return true;
     // Whatever an error reply carries, it is not frames.
-    zorvel::Logger::debug("<Push> " + pointerText(this) + " subscription answered with status " +
+    zorvel::Logger::debug("<Push> " + pushStreamPointerText(this) + " subscription answered with status " +
                           std::to_string(status));
     decided_ = PushEnd{push_end::kChunkedPushError, push_end::kClosed};
     return false;
@@ -201,7 +201,7 @@ size_t PushStream::onHeader(char* data, size_t size, size_t items, void* self) {
 size_t PushStream::onBody(char* data, size_t size, size_t items, void* self) {
     auto* stream = static_cast<PushStream*>(self);
     const size_t bytes = size * items;
-    zorvel::Logger::debug("<Push> ReadStreamCallback: " + pointerText(stream));
+    zorvel::Logger::debug("<Push> ReadStreamCallback: " + pushStreamPointerText(stream));
     if (stream->decided_) return 0;
     if (!stream->status_checked_ && !stream->checkStatus()) return 0;
     stream->parser_.feed(std::string_view(data, bytes), *stream->sink_);
@@ -215,7 +215,7 @@ size_t PushStream::onBody(char* data, size_t size, size_t items, void* self) {
 PushEnd PushStream::end(CURLcode result) {
     if (decided_) return *decided_;
     if (result == CURLE_OPERATION_TIMEDOUT) {
-        zorvel::Logger::debug("<Push> " + pointerText(this) + " chunk opetarion timeout");
+        zorvel::Logger::debug("<Push> " + pushStreamPointerText(this) + " chunk opetarion timeout");
         return PushEnd{push_end::kTimeoutDomain, push_end::kTimedOut};
     }
     if (result != CURLE_OK) {

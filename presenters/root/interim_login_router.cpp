@@ -25,7 +25,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "LoginRouter";
+constexpr const char* kInterimLoginRouterModule = "LoginRouter";
 
 std::shared_ptr<AccountModule> accountModule() {
     auto root = SDKRoot::Process();
@@ -60,7 +60,7 @@ void InterimLoginRouter::LoginWithConfig(const std::string& address, const std::
                                          const std::shared_ptr<zorvel_gen::LoginFailureCallBack>& failure) {
     auto module = accountModule();
     if (config.proto != 0 || !module) {
-        LogWarning(kModule, "LoginWithConfig", "", "protocol %d not available", config.proto);
+        LogWarning(kInterimLoginRouterModule, "LoginWithConfig", "", "protocol %d not available", config.proto);
         refuse(failure);
         return;
     }
@@ -70,7 +70,7 @@ void InterimLoginRouter::LoginWithConfig(const std::string& address, const std::
 void InterimLoginRouter::Logout(const std::shared_ptr<Account>& account, std::function<void()> completion) {
     auto module = accountModule();
     if (!account || !module) {
-        LogError(kModule, "Logout", "", "no account or no account module");
+        LogError(kInterimLoginRouterModule, "Logout", "", "no account or no account module");
         return;
     }
     if (!module->HasLogin(account)) {
@@ -78,7 +78,7 @@ void InterimLoginRouter::Logout(const std::shared_ptr<Account>& account, std::fu
         return;
     }
     if (account->emailProtocolType() != 0) {
-        LogWarning(kModule, "Logout", "", "standard-protocol logout not available (protocol %d)",
+        LogWarning(kInterimLoginRouterModule, "Logout", "", "standard-protocol logout not available (protocol %d)",
                    account->emailProtocolType());
         return;
     }

@@ -24,7 +24,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SessionSearchController";
+constexpr const char* kSessionSearchControllerModule = "SessionSearchController";
 
 // Folder types the search is never narrowed by: inbox, recently read,
 // drafts, outbox and unread search the whole account.
@@ -175,7 +175,7 @@ void SessionSearchController::SearchExecuter::Stop() {
 void SessionSearchController::SearchExecuter::OnSearchFinished(
     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui, const MailRows& mails) {
     pending = false;
-    LogDebug(kModule, "OnSearchFinished", "", "search %s finished with %d results", term.c_str(),
+    LogDebug(kSessionSearchControllerModule, "OnSearchFinished", "", "search %s finished with %d results", term.c_str(),
              static_cast<int>(mails.size()));
     AppendResults(ui, mails);
     if (ui) ui->HideLoading();
@@ -395,7 +395,7 @@ void SessionSearchController::startSuggestions(const std::string& text) {
             ui->suggestListChanged(SuggestionsFromPeople(text, found, web, folder));
         },
         [](const ErrorPtr& error) {
-            LogError(kModule, "startSuggestions", "", "search attendee error with %s",
+            LogError(kSessionSearchControllerModule, "startSuggestions", "", "search attendee error with %s",
                      error ? error->error_msg().c_str() : "");
         });
     if (!web) {

@@ -20,7 +20,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "WebContainerModule";
+constexpr const char* kWebContainerModuleModule = "WebContainerModule";
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -99,7 +99,7 @@ void WebContainerModule::ajaxRequest(const std::shared_ptr<Account>& account, in
     const json11::Json parameters = json11::Json::parse(params, error);
     const auto& handler = handlers_->GetHandler(module, method);
     if (!handler || !handler->AcceptRequest(parameters)) {
-        LogWarning(kModule, "AjaxRequest", "", "No handler found");
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "No handler found");
         // A request without an account is sent in the module's own.
         sendToOpenApi(account ? account : account_, entity, callback);
         return;
@@ -127,7 +127,7 @@ void WebContainerModule::sendToOpenApi(const std::shared_ptr<Account>& account, 
     // The method text becomes the request's path and the request carries the
     // user's token: only the open API may be reached, nothing a page makes up.
     if (!IsOpenApiMethodText(entity->method)) {
-        LogWarning(kModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
         if (callback) callback->call(kInvalidPath);
         return;
     }

@@ -9,7 +9,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SyncServiceV2";
+constexpr const char* kSyncServiceV2Module = "SyncServiceV2";
 
 std::shared_ptr<SyncResult> failedResult() {
     auto result = std::make_shared<SyncResult>();
@@ -19,7 +19,7 @@ std::shared_ptr<SyncResult> failedResult() {
 
 // Why an answer cannot be applied at all, or null when it can. A result
 // the service marked failed is reported as such and is not looked at.
-const char* malformedAnswer(const std::vector<std::shared_ptr<SyncResult>>& results,
+const char* malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& results,
                             const SyncV2ParamList& params) {
     for (size_t i = 0; i < results.size(); ++i) {
         const auto& result = results[i];
@@ -96,14 +96,14 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     const auto& params = response->params;
     if (results.empty()) {
         // Nothing to apply, but the parents must still hear about the pass.
-        LogError(kModule, "ProcessApiResponse", "", "result size = 0");
+        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "result size = 0");
         NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
         return;
     }
     // Nothing of a malformed answer is applied: every stored sync point
     // stays and the next sync asks again from it.
-    if (const char* why = malformedAnswer(results, params)) {
-        LogError(kModule, "ProcessApiResponse", "", "malformed answer: %s", why);
+    if (const char* why = malformedV2Answer(results, params)) {
+        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "malformed answer: %s", why);
         NotifyRequestFailure(callback, kMalformedAnswerCode, why, context);
         return;
     }
@@ -123,7 +123,7 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
         }
         ISyncEntityFactory* factory = ISyncEntityFactory::Find(param->TypeName());
         if (!factory) {
-            LogError(kModule, "ProcessApiResponse", "", "no sync entity factory for type %s",
+            LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "no sync entity factory for type %s",
                      LogSafeText(param->TypeName()).c_str());
             result->success = false;
             NotifyComplete(result, callback, nullptr, context);

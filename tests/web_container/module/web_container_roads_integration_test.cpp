@@ -20,9 +20,9 @@ namespace faults = quenrak::testservice::faults;
 
 // A handler that records which slot each request reached and answers a
 // chosen number of times.
-class SpyHandler final : public wan::IAjaxHandler {
+class WebContainerRoadsSpyHandler final : public wan::IAjaxHandler {
 public:
-    SpyHandler(std::shared_ptr<wan::Account> account, bool eventPath, int answers)
+    WebContainerRoadsSpyHandler(std::shared_ptr<wan::Account> account, bool eventPath, int answers)
         : IAjaxHandler(std::move(account)), eventPath_(eventPath), answers_(answers) {}
     void InterpectAjax(const std::string& method, const json11::Json& params, wan::AjaxAnswer answer) override {
         calls.push_back("ordinary " + method + " " + params.dump());
@@ -46,9 +46,9 @@ private:
 
 class WebContainerRoads : public ::testing::Test {
 protected:
-    std::shared_ptr<SpyHandler> spy(const std::string& module, const std::string& method, bool eventPath = false,
+    std::shared_ptr<WebContainerRoadsSpyHandler> spy(const std::string& module, const std::string& method, bool eventPath = false,
                                     int answers = 1) {
-        auto handler = std::make_shared<SpyHandler>(w.mail.world.account, eventPath, answers);
+        auto handler = std::make_shared<WebContainerRoadsSpyHandler>(w.mail.world.account, eventPath, answers);
         w.web->handlers()->RegisterHandler(module, method, handler);
         return handler;
     }
