@@ -155,7 +155,7 @@ void MailUpdateHandler::onUpdateComplete(const std::shared_ptr<gem::Context>& co
         });
     if (!result.committed() || !failed.empty()) {
         const std::string why = !failed.empty() ? failed : result.message;
-        LogError(kModule, "onUpdateComplete", "", "moved mails not reconciled: %s", why.c_str());
+        LogError(kMailUpdateHandlerModule, "onUpdateComplete", "", "moved mails not reconciled: %s", why.c_str());
         completionError_ = std::make_shared<Error>(kAnswerNotAppliedCode, why, false);
     }
 }

@@ -12,8 +12,6 @@
 #include "src/mail/module/module_answer.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail/tables/mail_search_extend.h"
-#include "src/mail/task/refresh_mails_task.h"
-#include "src/mail/task/send_mail_task.h"
 #include "src/skeleton/biz/biz_base_task.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -79,12 +77,6 @@ std::shared_ptr<MailModule> MailModule::Create(std::shared_ptr<SDKContext> conte
 
 std::shared_ptr<MailModule> MailModule::GetInstance() {
     return std::dynamic_pointer_cast<MailModule>(MailModuleApi::GetInstance());
-}
-
-void MailModule::InstallTasks() {
-    InstallServerSearch();
-    InstallRefreshMailsTask();
-    InstallSendMailTask();
 }
 
 void MailModule::Install() {

@@ -138,7 +138,7 @@ void runAgain(std::vector<Parked> entries) {
             entry.task->endParked(error ? error : std::make_shared<Error>(213, "cancelled", false));
             continue;
         }
-        LogInfo(kModule, "RunParkedTasks", entry.task->identifier(), "task %s runs again",
+        LogInfo(kOfflineTaskManagerModule, "RunParkedTasks", entry.task->identifier(), "task %s runs again",
                 entry.task->className());
         entry.task->unpark();
         addToCentre(entry.task);
@@ -157,7 +157,7 @@ void OfflineTaskManager::Park(const std::shared_ptr<OfflineTask>& task) {
     if (!task) return;
     task->countPark();
     const auto wait = ParkingWait(task->parkCount());
-    LogInfo(kModule, "Park", task->identifier(), "task %s kept after a network failure; runs again in %lld s",
+    LogInfo(kOfflineTaskManagerModule, "Park", task->identifier(), "task %s kept after a network failure; runs again in %lld s",
             task->className(), static_cast<long long>(wait.count()));
     observeNetwork();
     ParkingLot& lot = parkingLot();

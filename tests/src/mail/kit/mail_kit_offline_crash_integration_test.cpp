@@ -30,8 +30,8 @@ using mailworld::kEmail;
 using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
-constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
-constexpr int kMails = 8;
+constexpr const char* kOfflineCrashStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+constexpr int kOfflineCrashMails = 8;
 
 // ---- the children
 
@@ -51,7 +51,7 @@ TEST(MailKitOfflineCrashChild, DISABLED_Run) {
         ASSERT_TRUE(MailWorld::Sync(db, "1").ok);
         std::vector<std::string> ids;
         for (const auto& row : MailWorld::RowsOf(db, "SELECT itemID FROM Mail ORDER BY sendDate")) ids.push_back(row[0]);
-        ASSERT_EQ(ids.size(), size_t(kMails));
+        ASSERT_EQ(ids.size(), size_t(kOfflineCrashMails));
         auto agent = wan::MailAgentProvider::GetInstance()->GetSyncAgent(account);
         std::vector<std::shared_ptr<wan::Mail>> read;
         for (int i = 0; i < 5; ++i) {
@@ -69,14 +69,14 @@ TEST(MailKitOfflineCrashChild, DISABLED_Run) {
         agent->ChangeFlagStatus({MailWorld::MailOf(db, ids[7])}, 0, nullptr, nullptr);
         ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 4; },
                                  std::chrono::seconds(60)));
-        ASSERT_EQ(MailWorld::ValueOf(db, kStoredTasks), "4");
+        ASSERT_EQ(MailWorld::ValueOf(db, kOfflineCrashStoredTasks), "4");
         std::ofstream(child.dir + "/parked") << "1";
         runMainUntil([] { return false; }, std::chrono::seconds(60));
         FAIL() << "not killed";
     }
     child.reload();
     auto db = child.database();
-    ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kStoredTasks) == "0"; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runMainUntil([&] { return MailWorld::ValueOf(db, kOfflineCrashStoredTasks) == "0"; }, std::chrono::seconds(30)));
     quenrak::test::flushWrites(db);
     ASSERT_TRUE(MailWorld::Sync(db, "1").ok);
     ASSERT_TRUE(MailWorld::Sync(db, "5").ok);
@@ -91,7 +91,7 @@ TEST(MailKitOfflineCrashChild, DISABLED_Run) {
 // ---- the parent
 
 // The actions of the update batches the service answered (not dropped).
-std::multiset<int> answeredBatches(MailWorld& world) {
+std::multiset<int> offlineCrashAnsweredBatches(MailWorld& world) {
     std::multiset<int> actions;
     for (const auto& request : world.world.service.requests()) {
         if (request.path != "v1/items/update" || request.dropped) continue;
@@ -104,7 +104,7 @@ std::multiset<int> answeredBatches(MailWorld& world) {
     return actions;
 }
 
-pid_t spawnChild(MailWorld& world, const std::string& dir, const std::string& mode) {
+pid_t spawnOfflineChild(MailWorld& world, const std::string& dir, const std::string& mode) {
     return mailworld::ChildSdk::spawn(world, "MailKitOfflineCrashChild.DISABLED_Run", dir,
                                       {"QUENRAK_OFFLINE_MODE=" + mode});
 }
@@ -112,7 +112,7 @@ pid_t spawnChild(MailWorld& world, const std::string& dir, const std::string& mo
 TEST(MailKitOfflineCrash, ChangesMadeOfflineReachTheServiceOnceAfterAKilledProcessStartsAgain) {
     MailWorld world;
     std::vector<std::string> ids;
-    for (int i = 0; i < kMails; ++i) {
+    for (int i = 0; i < kOfflineCrashMails; ++i) {
         auto mail = mailworld::serverMail("m" + std::to_string(i), "a@example.com", 1700000000000 + i);
         if (i == 7) mail["tags"] = json::array({"2"});
         ids.push_back(world.file("1", mail));
@@ -120,28 +120,28 @@ TEST(MailKitOfflineCrash, ChangesMadeOfflineReachTheServiceOnceAfterAKilledProce
     quenrak::test::TempDir shared;
     world.world.service.script("api", "v1/items/update", testservice::faults::sticky(testservice::faults::drop()));
 
-    const pid_t changer = spawnChild(world, shared.path(), "change");
+    const pid_t changer = spawnOfflineChild(world, shared.path(), "change");
     const bool parked = mailworld::waitFor([&] { return fs::exists(shared.file("parked")); });
     kill(changer, SIGKILL);
     int status = 0;
     waitpid(changer, &status, 0);
     ASSERT_TRUE(parked);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
-    EXPECT_TRUE(answeredBatches(world).empty());
+    EXPECT_TRUE(offlineCrashAnsweredBatches(world).empty());
 
     world.world.service.clearScripts("api", "v1/items/update");
     world.world.service.clearRequests();
-    const pid_t reloader = spawnChild(world, shared.path(), "reload");
+    const pid_t reloader = spawnOfflineChild(world, shared.path(), "reload");
     waitpid(reloader, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    EXPECT_EQ(answeredBatches(world), (std::multiset<int>{wan::kUpdateActionMove, wan::kUpdateActionRead,
+    EXPECT_EQ(offlineCrashAnsweredBatches(world), (std::multiset<int>{wan::kUpdateActionMove, wan::kUpdateActionRead,
                                                           wan::kUpdateActionFlagSet, wan::kUpdateActionFlagCleared}));
 
     // What the service holds ...
     std::set<std::string> expected;
     int unread = 0;
     world.state([&](testservice::StateData& d) {
-        for (int i = 0; i < kMails; ++i) {
+        for (int i = 0; i < kOfflineCrashMails; ++i) {
             const std::string id = i == 6 ? ids[i] + "@5" : ids[i];
             const json* mail = d.mailbox.mail(kEmail, id);
             if (!mail) {

@@ -33,20 +33,20 @@ using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 namespace faults = quenrak::testservice::faults;
 
-constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+constexpr const char* kOfflineStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
 // The main loop's timers on a clock the test moves.
-class HandMovedClock {
+class OfflineClock {
 public:
-    HandMovedClock() { zorvel::platform::MainLoop::instance()->setTimeSource(clock_); }
-    ~HandMovedClock() { zorvel::platform::MainLoop::instance()->setTimeSource(nullptr); }
+    OfflineClock() { zorvel::platform::MainLoop::instance()->setTimeSource(clock_); }
+    ~OfflineClock() { zorvel::platform::MainLoop::instance()->setTimeSource(nullptr); }
     void runFor(std::chrono::seconds span) { zorvel::platform::MainLoop::instance()->runFor(span); }
 
 private:
     const std::shared_ptr<zorvel::platform::ManualClock> clock_ = std::make_shared<zorvel::platform::ManualClock>();
 };
 
-struct Heard {
+struct OfflineHeard {
     std::atomic<int> successes{0};
     std::atomic<int> failures{0};
     wan::MailSuccess success() {
@@ -58,7 +58,7 @@ struct Heard {
 };
 
 // The update requests the service answered (not dropped), by batch action.
-std::multiset<int> answeredBatches(MailWorld& w) {
+std::multiset<int> offlineAnsweredBatches(MailWorld& w) {
     std::multiset<int> actions;
     for (const auto& request : w.world.service.requests()) {
         if (request.path != "v1/items/update" || request.dropped) continue;
@@ -80,7 +80,7 @@ TEST(MailKitOffline, ChangesMadeWithoutTheServiceReachItOnceWhenItIsBackTenMinut
         ids.push_back(w.file("1", mail));
     }
     ASSERT_TRUE(w.sync("1").ok);
-    HandMovedClock clock;
+    OfflineClock clock;
     // Every connection to the update route is dropped: the service is out of reach.
     w.world.service.script("api", "v1/items/update", faults::sticky(faults::drop()));
     auto agent = wan::MailAgentProvider::GetInstance()->GetSyncAgent(w.account);
@@ -96,7 +96,7 @@ TEST(MailKitOffline, ChangesMadeWithoutTheServiceReachItOnceWhenItIsBackTenMinut
         [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { ASSERT_TRUE(flagged->updateObject(c)); });
     w.exec("UPDATE Mail SET folderRID = " + std::to_string(w.folder("5")->rid()) + " WHERE itemID = '" + ids[6] +
            "'");
-    Heard heard;
+    OfflineHeard heard;
     agent->ChangeReadStatus(read, heard.success(), heard.failure());
     agent->ChangeFlagStatus({w.mail(ids[5])}, 1, heard.success(), heard.failure());
     agent->MoveMails({w.mail(ids[6])}, heard.success(), heard.failure());
@@ -106,7 +106,7 @@ TEST(MailKitOffline, ChangesMadeWithoutTheServiceReachItOnceWhenItIsBackTenMinut
     // caller not told.
     ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 4; },
                              std::chrono::seconds(60)));
-    EXPECT_EQ(w.value(kStoredTasks), "4");
+    EXPECT_EQ(w.value(kOfflineStoredTasks), "4");
     const size_t firstTries = w.world.service.requestsTo("api", "v1/items/update").size();
     EXPECT_GE(firstTries, 4u * (1 + wan::RPCBaseTask::kRetryLimit));
 
@@ -127,8 +127,8 @@ TEST(MailKitOffline, ChangesMadeWithoutTheServiceReachItOnceWhenItIsBackTenMinut
     }
     EXPECT_EQ(runs, 6) << "the waits grow: 5, 10, 20, 40, 80, 160 s within the ten minutes";
     EXPECT_EQ(heard.successes + heard.failures, 0);
-    EXPECT_EQ(w.value(kStoredTasks), "4");
-    EXPECT_TRUE(answeredBatches(w).empty());
+    EXPECT_EQ(w.value(kOfflineStoredTasks), "4");
+    EXPECT_TRUE(offlineAnsweredBatches(w).empty());
 
     // The service is back; the next run (300 s after the last at most)
     // sends each batch once.
@@ -137,9 +137,9 @@ TEST(MailKitOffline, ChangesMadeWithoutTheServiceReachItOnceWhenItIsBackTenMinut
     ASSERT_TRUE(runMainUntil([&] { return heard.successes + heard.failures == 4; }, std::chrono::seconds(60)));
     quenrak::test::flushWrites(w.database);
     EXPECT_EQ(heard.successes.load(), 4);
-    EXPECT_EQ(w.value(kStoredTasks), "0");
+    EXPECT_EQ(w.value(kOfflineStoredTasks), "0");
     EXPECT_EQ(wan::OfflineTaskManager::ParkedTaskCount(kEmail), 0u);
-    EXPECT_EQ(answeredBatches(w), (std::multiset<int>{wan::kUpdateActionMove, wan::kUpdateActionRead,
+    EXPECT_EQ(offlineAnsweredBatches(w), (std::multiset<int>{wan::kUpdateActionMove, wan::kUpdateActionRead,
                                                       wan::kUpdateActionFlagSet, wan::kUpdateActionFlagCleared}));
 
     // What the service holds, and the client after a sync, agree.
@@ -183,7 +183,7 @@ TEST(MailKitOffline, AParkedChangeRunsAgainWhenTheNetworkReturnsAndWhenItsAccoun
     const std::string first = w.file("1", mailworld::serverMail("first", "a@x.test", 1700000000000));
     const std::string second = w.file("1", mailworld::serverMail("second", "a@x.test", 1700000001000));
     ASSERT_TRUE(w.sync("1").ok);
-    HandMovedClock clock;  // no timer fires on its own
+    OfflineClock clock;  // no timer fires on its own
     auto agent = wan::MailAgentProvider::GetInstance()->GetSyncAgent(w.account);
 
     struct Case {
@@ -199,7 +199,7 @@ TEST(MailKitOffline, AParkedChangeRunsAgainWhenTheNetworkReturnsAndWhenItsAccoun
         SCOPED_TRACE(c.what);
         w.world.service.script("api", "v1/items/update", faults::sticky(faults::drop()));
         w.exec("UPDATE Mail SET isRead = 1 WHERE itemID = '" + c.id + "'");
-        Heard heard;
+        OfflineHeard heard;
         agent->ChangeReadStatus({w.mail(c.id)}, heard.success(), heard.failure());
         ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
                                  std::chrono::seconds(60)));
@@ -208,7 +208,7 @@ TEST(MailKitOffline, AParkedChangeRunsAgainWhenTheNetworkReturnsAndWhenItsAccoun
         ASSERT_TRUE(runMainUntil([&] { return heard.successes + heard.failures > 0; }, std::chrono::seconds(30)));
         quenrak::test::flushWrites(w.database);
         EXPECT_EQ(heard.successes.load(), 1);
-        EXPECT_EQ(w.value(kStoredTasks), "0");
+        EXPECT_EQ(w.value(kOfflineStoredTasks), "0");
         EXPECT_TRUE(w.state([&](quenrak::testservice::StateData& d) {
             return d.mailbox.mail(kEmail, c.id)->value("read", false);
         }));

@@ -17,7 +17,7 @@ using mailworld::kEmail;
 using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
-struct Heard {
+struct WiringHeard {
     std::atomic<int> successes{0};
     std::atomic<int> failures{0};
     std::atomic<int64_t> code{0};
@@ -36,20 +36,20 @@ struct Heard {
 };
 
 // The agents' seams, emptied before the world is made and put back after.
-struct EmptySeams {
+struct WiringEmptySeams {
     wan::QuenRakAgentSeams saved = wan::QuenRakAgentSeams::shared();
-    EmptySeams() { wan::QuenRakAgentSeams::shared() = wan::QuenRakAgentSeams(); }
-    ~EmptySeams() { wan::QuenRakAgentSeams::shared() = saved; }
+    WiringEmptySeams() { wan::QuenRakAgentSeams::shared() = wan::QuenRakAgentSeams(); }
+    ~WiringEmptySeams() { wan::QuenRakAgentSeams::shared() = saved; }
 };
 
 TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
-    EmptySeams empty;
+    WiringEmptySeams empty;
     MailWorld w([] { wan::MailModule::Install(); });
     auto module = wan::MailModule::GetInstance();
     ASSERT_NE(module, nullptr) << "the kit's factory made the installed module";
 
     w.file("1", mailworld::serverMail("quarterly figures", "a@x.test", 1700000000000));
-    Heard refreshed;
+    WiringHeard refreshed;
     module->refreshMailForFolders({w.folder("1")}, w.account, refreshed.success(), refreshed.failure());
     ASSERT_TRUE(refreshed.wait());
     EXPECT_EQ(refreshed.successes, 1) << refreshed.code;
@@ -62,8 +62,8 @@ TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
     to->setEmail("bob@example.com");
     mail->setToRecipients({to});
     module->createOrUpdateMailBody("<p>wired</p>", true, mail, w.account);
-    Heard stored;
-    Heard saved;
+    WiringHeard stored;
+    WiringHeard saved;
     module->saveDraft(mail, false, w.account, true, stored.success(), saved.success(), saved.failure(), nullptr);
     ASSERT_TRUE(saved.wait());
     EXPECT_EQ(saved.successes, 1) << saved.code;
@@ -72,7 +72,7 @@ TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
     ASSERT_NE(draft, nullptr);
     ASSERT_FALSE(draft->itemID().empty());
 
-    Heard sent;
+    WiringHeard sent;
     ASSERT_NE(module->sendMail(draft, w.account, false, sent.success(), sent.failure(), nullptr, true), nullptr);
     ASSERT_TRUE(sent.wait());
     EXPECT_EQ(sent.successes, 1) << sent.code;

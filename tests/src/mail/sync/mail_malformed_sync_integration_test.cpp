@@ -26,7 +26,7 @@ using quenrak::test::runMainUntil;
 // Every report one sync of a folder gives, final or not.
 struct Reports {
     std::vector<std::string> finals;  // "ok" or "failure <code>"
-    int interim = 0;
+    int nonFinal = 0;
 };
 
 Reports syncOnce(mailworld::MailWorld& w, const std::string& folderId, int32_t window) {
@@ -38,7 +38,7 @@ Reports syncOnce(mailworld::MailWorld& w, const std::string& folderId, int32_t w
         {parent}, 0, wan::MailSyncEntity::kItemType,
         [reports](bool ok, int32_t code, const std::string&, const wan::SyncEntityList&, bool willContinue) {
             if (willContinue) {
-                reports->interim++;
+                reports->nonFinal++;
                 return;
             }
             reports->finals.push_back(ok ? "ok" : "failure " + std::to_string(code));
@@ -93,7 +93,7 @@ TEST(MailMalformedSync, AnAnswerThatCannotBeAppliedChangesNothingFailsOnceAndThe
         const auto reports = syncOnce(w, "1", c.window);
         w.world.service.clearScripts("api", "v1/items/sync");
         EXPECT_EQ(reports.finals, std::vector<std::string>{"failure 300"});
-        EXPECT_EQ(reports.interim, 0);
+        EXPECT_EQ(reports.nonFinal, 0);
         EXPECT_EQ(heldInInbox(w), before);
     }
 
