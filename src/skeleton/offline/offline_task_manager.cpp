@@ -157,8 +157,9 @@ void OfflineTaskManager::Park(const std::shared_ptr<OfflineTask>& task) {
     if (!task) return;
     task->countPark();
     const auto wait = ParkingWait(task->parkCount());
-    LogInfo(kOfflineTaskManagerModule, "Park", task->identifier(), "task %s kept after a network failure; runs again in %lld s",
-            task->className(), static_cast<long long>(wait.count()));
+    LogInfo(kOfflineTaskManagerModule, "Park", task->identifier(),
+            "task %s kept after a network failure; runs again in %lld s", task->className(),
+            static_cast<long long>(wait.count()));
     observeNetwork();
     ParkingLot& lot = parkingLot();
     // Tasks of an SDK that has gone are of no use any more.
