@@ -201,6 +201,10 @@ TEST_F(FolderSyncTask, FailedAndMalformedAnswersFailOnceAndChangeNothing) {
         {"syncType as text",
          [&] { world.folders([](FolderStore& s) { s.shapeNext(FolderAnswerShape::SyncTypeText); return 0; }); },
          wan::SyncFolderTask::kLocalFailureCode, "malformed"},
+        // A full list read as empty would delete every server folder.
+        {"a full list without \"folders\"",
+         [&] { world.service().script("api", "v1/folders/sync", faults::dropField("folders")); },
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
     };
     for (const auto& c : cases) {
         events().clear();
