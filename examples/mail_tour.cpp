@@ -20,7 +20,6 @@
 #include "platform/linux/main_loop.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
-#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/recall/revoke_status_refresher.h"
 #include "src/mail/service/mail_util.h"
@@ -156,7 +155,6 @@ void printConversations(const std::shared_ptr<gem::Context>& db, const std::shar
 void Install() {
     zorvel_gen::MailService::Install();
     wan::MailModule::Install();
-    wan::InstallInterimMailTasks();
     wan::MailDraft::Install();
     wan::MailDirectoryTreeImpl::Install();
     wan::InstallMailGlobalService();

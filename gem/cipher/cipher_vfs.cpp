@@ -1,5 +1,9 @@
 #include "gem/cipher/cipher_vfs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -475,12 +479,39 @@ const sqlite3_io_methods kMethods = {
 
 // ---- vfs ----
 
+// SQLite creates a database 0644 (less the umask) and gives its WAL, journal
+// and shared-memory files the mode of the database file. A mailbox is
+// private data, so a database file is made 0600 before SQLite opens it, one
+// left wider by an older run is narrowed with its companions, and the folder
+// of a newly made database is narrowed to 0700.
+void narrow(const std::string& path, mode_t mode) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 0777 & ~mode) != 0) ::chmod(path.c_str(), mode);
+}
+
+void keepPrivate(const char* name, int flags) {
+    if (name == nullptr || name[0] == '\0' || (flags & SQLITE_OPEN_MAIN_DB) == 0) return;
+    const std::string path = name;
+    if ((flags & SQLITE_OPEN_CREATE) != 0 && ::access(name, F_OK) != 0) {
+        const int fd = ::open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        const auto slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) narrow(path.substr(0, slash), 0700);
+    }
+    narrow(path, 0600);
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) narrow(path + suffix, 0600);
+}
+
 int vfsOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, int* out_flags) {
     f->pMethods = nullptr;
     sqlite3_file* real = realOf(f);
     std::memset(real, 0, static_cast<std::size_t>(g_base->szOsFile));
     auto* s = new (std::nothrow) FileState;
     if (s == nullptr) return SQLITE_NOMEM;
+    keepPrivate(name, flags);
     const int rc = g_base->xOpen(g_base, name, real, flags, out_flags);
     if (rc != SQLITE_OK) {
         if (real->pMethods != nullptr) real->pMethods->xClose(real);

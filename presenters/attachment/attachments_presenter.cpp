@@ -43,19 +43,24 @@ void AttachmentsPresenter::LoadAttachments(int64_t parentId, int32_t parentType,
         if (interface_) interface_->OnAttachmentsUpdate(zorvel_gen::AttachmentType::All, parentBizId_);
         return;
     }
-    parentBizId_ = parentBizId;
-    parentId_ = parentId;
     if (!workerThread_) {
         if (auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load()) {
             workerThread_ = factory->CreateThread(kWorkerThreadName, zorvel_gen::ThreadType::SERIAL);
         }
     }
-    if (!workerThread_) return;
+    if (!workerThread_ || !fileModule_) {
+        // Nothing could read the rows: the screen hears so once, and the
+        // parent is not taken as loaded, so that asking again tries again.
+        if (interface_) interface_->OnUpdateAttachmentFailure(kUnavailableCode, "attachments cannot be read");
+        return;
+    }
+    parentBizId_ = parentBizId;
+    parentId_ = parentId;
     std::weak_ptr<AttachmentsPresenter> weak = weak_from_this();
     // The worker never holds the presenter itself, so that the presenter
     // (and its rows) always go away on "main".
     workerThread_->DispatchAsync([weak, files = fileModule_, account = account_, parentId, parentType, type] {
-        if (weak.expired() || !files) return;
+        if (weak.expired()) return;
         auto rows = files->queryAttachments(account, parentId, parentType, type);
         postToMain([weak, parentId, parentType, type, rows = std::move(rows)] {
             auto self = weak.lock();

@@ -59,6 +59,8 @@ public:
     static constexpr int64_t kMaxAttachmentBytes = 52428800;
     // The code of every refusal reported to the screen.
     static constexpr int32_t kRefusedCode = 2;
+    // No file module or worker thread to read the rows with.
+    static constexpr int32_t kUnavailableCode = 300;
     static constexpr const char* kSizeLimitMessage = "The size of attachments has reached an upper limit";
     static constexpr const char* kDirectoryMessage = "Selected path can not be dir";
     static constexpr const char* kNoCloudDriveMessage = "big attachments not available";

@@ -19,6 +19,7 @@ namespace {
 
 constexpr size_t kProposalCount = 3;
 constexpr const char* kEmptyCaptchaText = "Please input the verification code";
+constexpr const char* kEmptyPasswordText = "Please input the password";
 
 std::mutex& domainsMutex() {
     static auto* mutex = new std::mutex();
@@ -137,7 +138,8 @@ void LoginPresenter::DoLogin(const std::string& username, const std::string& pas
         verifyCaptcha(captcha);
         return;
     }
-    Login(username_, password, sessionId_, dynamicCode, answers, checkCertificate);
+    // The stored password: an empty argument keeps the one typed before.
+    Login(username_, password_, sessionId_, dynamicCode, answers, checkCertificate);
 }
 
 void LoginPresenter::DoLoginWithToken(const std::string& address, const std::string& token) {
@@ -152,6 +154,12 @@ void LoginPresenter::DoLoginWithConfig(const std::string& username, const std::s
                                        const std::string& sessionId, const std::string& dynamicCode,
                                        const std::string& answers, bool checkCertificate,
                                        const zorvel_gen::ServerConfig& config) {
+    if (password.empty()) {
+        // A password login without a password can only be refused: the
+        // screen hears so at once and nothing goes to the service.
+        if (ui_) ui_->OnLoginFailure(std::make_shared<Error>(kEmptyPasswordCode, LocalizedText(kEmptyPasswordText), false));
+        return;
+    }
     std::weak_ptr<LoginPresenter> weak = weak_from_this();
     zorvel_gen::LoginRouter::GetInstance()->LoginWithConfig(
         username, password, mailboxName_, sessionId, dynamicCode, answers, checkCertificate, config,

@@ -32,6 +32,8 @@ class LoginPresenter final : public zorvel_gen::LoginUI,
 public:
     // The code of the refusal of an empty captcha (nothing is sent then).
     static constexpr int32_t kEmptyCaptchaCode = 501;
+    // A password login asked for with no password typed.
+    static constexpr int32_t kEmptyPasswordCode = 502;
     static constexpr float kCaptchaWidth = 100.0f;
     static constexpr float kCaptchaHeight = 60.0f;
 

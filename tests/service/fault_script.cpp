@@ -54,6 +54,25 @@ FaultScript drop() {
     return script;
 }
 
+FaultScript dropField(std::string field) {
+    FaultScript script;
+    script.dropField = std::move(field);
+    return script;
+}
+
+FaultScript stickyMore() {
+    FaultScript script;
+    script.stickyMore = true;
+    return script;
+}
+
+FaultScript applyThenLoseAnswer(bool hold) {
+    FaultScript script;
+    script.loseAnswer = true;
+    script.holdLostAnswer = hold;
+    return script;
+}
+
 namespace {
 
 FaultScript generated(uint64_t totalBytes, size_t chunkBytes, std::chrono::milliseconds pause,

@@ -41,6 +41,19 @@ struct FaultScript {
     std::optional<Reply> reply;
     // Serve the answer under this content type.
     std::optional<std::string> contentType;
+    // Spoil the route's own answer: take this member out of its "data" and
+    // out of every object in a list of "data" ("folders", "items",
+    // "syncKey", ...).
+    std::optional<std::string> dropField;
+    // Spoil the route's own sync answer: every result of "data"."folders"
+    // or "data"."sync" says "more": true and gives back the sync key its
+    // request entry sent.
+    bool stickyMore = false;
+    // The route runs (and changes the state) as usual, then its answer is
+    // lost: the connection is dropped, at once or, with `holdLostAnswer`,
+    // once released, the peer gone or the service stopped.
+    bool loseAnswer = false;
+    bool holdLostAnswer = false;
     bool sticky = false;
 };
 
@@ -74,6 +87,13 @@ FaultScript slowBody(uint64_t totalBytes, size_t chunkBytes, std::chrono::millis
 FaultScript largeBody(uint64_t totalBytes);
 // Any reply.
 FaultScript answer(Reply reply);
+// The route's answer without the member `field` (see FaultScript).
+FaultScript dropField(std::string field);
+// The route's sync answer asking for more with the key it was given.
+FaultScript stickyMore();
+// The route applies the request, then the answer is lost: dropped at once,
+// or (`hold`) held until released or the client is gone, then dropped.
+FaultScript applyThenLoseAnswer(bool hold = false);
 // The same script, kept until cleared.
 FaultScript sticky(FaultScript script);
 

@@ -178,8 +178,33 @@ std::optional<json> MailboxStore::send(ItemStore& items, const std::string& acco
     }
     auto& box = boxes_[account];
     json results = json::array();
-    for (const auto& mail : *mails) results.push_back(fileSent(items, account, box, mail));
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& mail : *mails) {
+        const std::string clientId = mail["clientId"].get<std::string>();
+        auto filed = box.filedByClientId.find(clientId);
+        if (filed != box.filedByClientId.end() && now - filed->second.at < std::chrono::hours(24)) {
+            // A repeat of a request the service has filed already.
+            filed->second.requests++;
+            results.push_back(filed->second.result);
+            continue;
+        }
+        json result = fileSent(items, account, box, mail);
+        box.filedByClientId[clientId] = Mailbox::Filed{result, now, 1};
+        results.push_back(std::move(result));
+    }
     return json{{"mails", results}};
+}
+
+int MailboxStore::requestsWithClientId(const std::string& account, const std::string& clientId) const {
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return 0;
+    auto filed = box->second.filedByClientId.find(clientId);
+    return filed == box->second.filedByClientId.end() ? 0 : filed->second.requests;
+}
+
+size_t MailboxStore::clientIdsFiled(const std::string& account) const {
+    auto box = boxes_.find(account);
+    return box == boxes_.end() ? 0 : box->second.filedByClientId.size();
 }
 
 json MailboxStore::decorateSyncV1(const std::string& account, const json& request, json answer) const {

@@ -18,6 +18,7 @@
 // under the state's lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -125,6 +126,12 @@ public:
     std::string upload(const std::string& account, std::string bytes);
     const std::string* content(const std::string& account, const std::string& fileId) const;
 
+    // Sends and draft saves are filed once per "clientId" (for a day): a
+    // repeat is answered with what the first filed. How many requests
+    // carried `clientId`, and how many distinct ids were filed.
+    int requestsWithClientId(const std::string& account, const std::string& clientId) const;
+    size_t clientIdsFiled(const std::string& account) const;
+
     // The body of the next JSON answer: every second one in ASCII escapes.
     std::string dumpAnswer(const nlohmann::json& answer);
 
@@ -148,6 +155,14 @@ private:
         std::map<std::string, std::optional<std::string>> receipts;  // by mail id
         // By mail id: (attachment id, verdict) as a test set them.
         std::map<std::string, std::vector<std::pair<std::string, int>>> scanVerdicts;
+        // By "clientId": the answer of its filing, when it was filed, and
+        // how many requests carried it.
+        struct Filed {
+            nlohmann::json result;
+            std::chrono::system_clock::time_point at;
+            int requests = 0;
+        };
+        std::map<std::string, Filed> filedByClientId;
     };
 
     static nlohmann::json syncForm(const nlohmann::json& mail);

@@ -68,6 +68,7 @@ struct RecordedRequest {
     bool scripted = false;    // a fault script applied
     bool stalled = false;     // met a stall script (held until released, the peer left or the service stopped)
     bool dropped = false;     // the connection was dropped instead of (or while) answering
+    bool answerLost = false;  // the route ran, then its answer was lost (applyThenLoseAnswer)
     bool peerClosed = false;  // the client went away while the request was held or its body was sent
     int replyStatus = 0;
     std::string replyBody;  // inline reply bodies, cut at the keep threshold

@@ -17,6 +17,7 @@
 
 #include <httplib.h>
 
+#include "tests/service/auth_support.h"
 #include "tests/service/connection_tracker.h"
 #include "tests/service/crypto.h"
 
@@ -77,6 +78,42 @@ bool sendAndDrain(int port, const std::string& request) {
     }
     ::close(fd);
     return ok;
+}
+
+// Applies a script's spoiling of a route's own JSON answer (see FaultScript).
+void spoil(Reply& reply, const FaultScript& script, const RecordedRequest& request) {
+    nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
+    if (!body.is_object() || !body.contains("data") || !body["data"].is_object()) return;
+    nlohmann::json& data = body["data"];
+    if (script.dropField) {
+        data.erase(*script.dropField);
+        for (auto& [name, value] : data.items()) {
+            if (!value.is_array()) continue;
+            for (auto& entry : value) {
+                if (entry.is_object()) entry.erase(*script.dropField);
+            }
+        }
+    }
+    if (script.stickyMore) {
+        const auto sent = auth_support::dataObject(request);
+        for (const char* list : {"folders", "sync"}) {
+            if (!data.contains(list) || !data[list].is_array()) continue;
+            for (size_t i = 0; i < data[list].size(); ++i) {
+                nlohmann::json& result = data[list][i];
+                if (!result.is_object()) continue;
+                std::string key;
+                if (sent && sent->contains(list) && (*sent)[list].is_array() && i < (*sent)[list].size()) {
+                    const auto& entry = (*sent)[list][i];
+                    if (entry.is_object() && entry.contains("syncKey") && entry["syncKey"].is_string()) {
+                        key = entry["syncKey"].get<std::string>();
+                    }
+                }
+                result["more"] = true;
+                result["syncKey"] = key;
+            }
+        }
+    }
+    reply.body = dumpJson(body);
 }
 
 }  // namespace
@@ -638,6 +675,20 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
     }
 
     Reply reply = script && script->reply ? *script->reply : answer(match, request, nowMs);
+    if (script && (script->dropField || script->stickyMore)) spoil(reply, *script, request);
+    if (script && script->loseAnswer) {
+        // The route has run and its changes stay; only the answer is lost.
+        log_.update(id, [](RecordedRequest& r) { r.answerLost = true; });
+        WaitEnd end = WaitEnd::Elapsed;
+        if (script->holdLostAnswer) end = wait(connection, std::nullopt, generation);
+        log_.update(id, [end](RecordedRequest& r) {
+            r.dropped = true;
+            r.peerClosed = end == WaitEnd::PeerGone;
+        });
+        logLine(request, "answer lost", 0);
+        dropConnection(connection, res);
+        return;
+    }
     if (reply.dropConnection) {
         log_.update(id, [](RecordedRequest& r) { r.dropped = true; });
         logLine(request, "dropped", 0);

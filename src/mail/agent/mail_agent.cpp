@@ -11,6 +11,7 @@
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail_common/sync/update_items_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
@@ -122,7 +123,15 @@ void QuenRakSyncAgent::RefreshMails(const std::vector<std::shared_ptr<Folder>>& 
                                     MailSuccess success, MailFailure failure) {
     auto& make = QuenRakAgentSeams::shared().refreshTask;
     auto task = make ? make(account_, folders, sentStatus) : nullptr;
-    if (!task) return;
+    if (!task) {
+        // Nothing can refresh: the caller still hears once.
+        if (failure) {
+            postToMain([failure = std::move(failure)] {
+                failure(std::make_shared<Error>(kUnavailableCode, "mail refresh not available", false));
+            });
+        }
+        return;
+    }
     setCallbacks(task, std::move(success), std::move(failure));
     queue(task, kQueueId);
 }
@@ -298,7 +307,14 @@ std::shared_ptr<zorvel_gen::ICancel> QuenRakSyncAgent::SearchMails(const std::st
                                                                    int64_t length, MailSearchSuccess success,
                                                                    MailSearchFailure failure) {
     auto& search = QuenRakAgentSeams::shared().search;
-    if (!search) return std::make_shared<CancelItems>();
+    if (!search) {
+        if (failure) {
+            postToMain([failure = std::move(failure), keyword] {
+                failure(keyword, kUnavailableCode, "mail search not available");
+            });
+        }
+        return std::make_shared<CancelItems>();
+    }
     return search(account_, keyword, option, offset, length, std::move(success), std::move(failure));
 }
 

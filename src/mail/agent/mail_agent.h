@@ -157,6 +157,8 @@ public:
     static constexpr const char* kThreadName = "QuenRakSyncAgentTaskThread";
     // What a batch whose upload was cancelled before it was scheduled reports.
     static constexpr int32_t kCancelledCode = 213;
+    // A task this agent hands its work to is not installed.
+    static constexpr int32_t kUnavailableCode = 300;
     // The flag tags a cleared flag takes off the mails.
     static const std::unordered_set<std::string>& FlagTags();
 

@@ -99,32 +99,64 @@ void MailUpdateHandler::onUpdateComplete(const std::shared_ptr<gem::Context>& co
     }
     if (!context) return;
     std::weak_ptr<MailUpdateHandler> weak = weak_from_this();
-    auto result = context->executeReadWriteAndWait([weak, &answered](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto self = weak.lock();
-        if (!self) return;
-        auto query = Mail::queryWithCondition("itemID = ?", c);
-        for (size_t i = 0; i < answered.size(); ++i) {
-            const std::string newId = answered[i]["itemId"].string_value();
-            const auto& mail = self->mails[i];
-            query->reset();
-            query->bind(newId);
-            if (query->next()) {
-                LogInfo(kLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from updateTask",
-                        newId.c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()));
-                mail->mutableCopy()->deleteObject(c);
-            } else {
-                LogInfo(kLifecycle, "Update", "",
-                        "(itemid = %s, localid = %s, rid = %lld) change itemid(%s) from updateTask",
-                        mail->itemID().c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()),
-                        newId.c_str());
-                auto copy = mail->mutableCopy();
-                copy->setItemID(newId);
-                copy->updateObject(c);
+    std::string failed;
+    auto result = context->executeReadWriteAndWaitInTransaction(
+        [weak, &answered, &failed](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback) {
+            auto self = weak.lock();
+            if (!self) {
+                failed = "the update handler is gone";
+                rollback = true;
+                return;
             }
-        }
-    });
-    if (!result.committed()) {
-        completionError_ = std::make_shared<Error>(kAnswerNotAppliedCode, result.message, false);
+            // The batch's rows may come from a stored task (a restart): they
+            // are read again, by the id the service knew them under, from
+            // this database, so that every write below reaches a real row.
+            auto byId = Mail::queryWithCondition("itemID = ?", c);
+            if (!byId) {
+                failed = "the mails could not be read";
+                rollback = true;
+                return;
+            }
+            for (size_t i = 0; i < answered.size() && !rollback; ++i) {
+                const std::string newId = answered[i]["itemId"].string_value();
+                const std::string oldId = self->mails[i]->itemID();
+                byId->reset();
+                byId->bind(oldId);
+                std::shared_ptr<Mail> current = byId->next() ? Mail::objectFromQuery(byId, 0, false) : nullptr;
+                byId->reset();
+                if (!current) {
+                    // Gone meanwhile (a sync deleted it): nothing is left to rename.
+                    continue;
+                }
+                byId->bind(newId);
+                const bool newIdTaken = newId != oldId && byId->next();
+                byId->reset();
+                bool written = true;
+                if (newIdTaken) {
+                    // A sync brought the moved mail under its new id first:
+                    // the row under the old id is the stale copy.
+                    LogInfo(kLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from updateTask",
+                            newId.c_str(), current->localID().c_str(), static_cast<long long>(current->rid()));
+                    written = current->mutableCopy()->deleteObject(c);
+                } else if (newId != oldId) {
+                    LogInfo(kLifecycle, "Update", "",
+                            "(itemid = %s, localid = %s, rid = %lld) change itemid(%s) from updateTask",
+                            oldId.c_str(), current->localID().c_str(), static_cast<long long>(current->rid()),
+                            newId.c_str());
+                    auto copy = current->mutableCopy();
+                    copy->setItemID(newId);
+                    written = copy->updateObject(c);
+                }
+                if (!written) {
+                    failed = "a moved mail could not be written";
+                    rollback = true;
+                }
+            }
+        });
+    if (!result.committed() || !failed.empty()) {
+        const std::string why = !failed.empty() ? failed : result.message;
+        LogError(kMailUpdateHandlerModule, "onUpdateComplete", "", "moved mails not reconciled: %s", why.c_str());
+        completionError_ = std::make_shared<Error>(kAnswerNotAppliedCode, why, false);
     }
 }
 

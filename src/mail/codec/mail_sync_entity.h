@@ -74,6 +74,11 @@ public:
 
     void SetContext(std::shared_ptr<gem::Context> context) { context_ = std::move(context); }
     void SetBigAttachmentPlugin(std::weak_ptr<BigAttachmentPlugin> plugin) { plugin_ = std::move(plugin); }
+    // The "clientId" the service files this send or save under once: the
+    // same for every repeat of one attempt (also after a restart), so that
+    // a repeat whose first answer was lost is not a second mail. Without
+    // one, each serialisation draws a new id.
+    void SetClientId(std::string clientId) { clientId_ = std::move(clientId); }
 
     // ---- writing
     void Serialize(const std::shared_ptr<ISerializer>& serializer);
@@ -156,6 +161,7 @@ private:
 
     bool draft_ = false;
     bool proxySend_ = false;
+    std::string clientId_;
     std::string htmlBody_;
     std::string plainBody_;
     std::string folderId_;

@@ -142,7 +142,7 @@ void MailSyncEntity::Serialize(const std::shared_ptr<ISerializer>& serializer) {
                                                 {"alias", entry["alias"].string_value()}}});
         }
     }
-    serializer->setString("clientId", zorvel::random_uuid());
+    serializer->setString("clientId", clientId_.empty() ? zorvel::random_uuid() : clientId_);
     if (!mail.tags().empty()) {
         serializer->setStringList("tags", std::vector<std::string>(mail.tags().begin(), mail.tags().end()));
     }

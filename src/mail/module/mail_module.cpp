@@ -80,7 +80,7 @@ std::shared_ptr<MailModule> MailModule::GetInstance() {
 }
 
 void MailModule::Install() {
-    InstallServerSearch();
+    InstallTasks();
     MailKitSeams::Update([](MailKitSeams& seams) {
         seams.module = [](const std::shared_ptr<SDKContext>& context) -> std::shared_ptr<MailModuleApi> {
             return Create(context);

@@ -112,8 +112,13 @@ public:
     static std::shared_ptr<MailModule> Create(std::shared_ptr<SDKContext> context);
     // The module in slot 8 of the process pool, or null.
     static std::shared_ptr<MailModule> GetInstance();
-    // Makes the mail kit's factory create this module for slot 8.
+    // Makes the mail kit's factory create this module for slot 8, and
+    // installs the tasks the mail agents hand their work to (InstallTasks).
     static void Install();
+    // Fills the agents' seams with the real tasks: the folder refresh, the
+    // send and draft save (and its creator, so that stored sends go out
+    // after a restart) and the server search. Idempotent.
+    static void InstallTasks();
 
     ~MailModule() override;
 

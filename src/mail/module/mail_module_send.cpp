@@ -90,6 +90,8 @@ std::shared_ptr<zorvel_gen::ICancel> MailModule::sendMail(
         ModuleAnswer::Make(std::move(success), std::move(failure))->Fail(kUnsupportedCode, "send agent not found");
         return nullptr;
     }
+    // Before the task is wrapped for storage: the wrapper takes the flag over.
+    task->endOnNetworkError = syncConfig().sendCancelOnUnreachable;
     onBuildSendTask(task, copy->rid(), isDraft, std::move(success), std::move(failure), progress, needNotification);
     // Sends run one after the other.
     if (auto queue = center->queueWithID(kSendQueueId, task->queueType(), true); queue && queue->maxConcurrentCount >= 2) {

@@ -40,8 +40,20 @@ std::shared_ptr<MailSearchEngine> MailSearchEngine::GetInstance(const std::strin
     auto& all = engines();
     std::lock_guard<std::mutex> lock(all.mutex);
     auto& engine = all.byName[name];
-    if (!engine || (!engine->context_ && context)) engine.reset(new MailSearchEngine(name, context));
+    // Another database of the address is a later login's: its results are
+    // stored there, never in the first login's database.
+    if (!engine || (context && engine->context_ != context)) engine.reset(new MailSearchEngine(name, context));
     return engine;
+}
+
+void MailSearchEngine::Remove(const std::string& name) {
+    std::shared_ptr<MailSearchEngine> released;  // destroyed outside the lock
+    auto& all = engines();
+    std::lock_guard<std::mutex> lock(all.mutex);
+    auto it = all.byName.find(name);
+    if (it == all.byName.end()) return;
+    released = std::move(it->second);
+    all.byName.erase(it);
 }
 
 void MailSearchEngine::Reset() {

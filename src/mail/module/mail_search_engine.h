@@ -67,10 +67,12 @@ public:
     using LocalSearcher = std::function<std::shared_ptr<zorvel_gen::ICancel>(
         const std::shared_ptr<SearchParam>&, const std::shared_ptr<gem::Context>&, ItemsResult done)>;
 
-    // The engine of the account `name`; made on first use with `context`
-    // (later calls keep the first context of that name).
+    // The engine of the account `name`; made on first use with `context`,
+    // and made again when a call brings another database (a later login).
     static std::shared_ptr<SearchEngineV1> GetInstance(const std::string& name,
                                                        const std::shared_ptr<gem::Context>& context);
+    // Forgets the engine of `name` (its user is released).
+    static void Remove(const std::string& name);
     // Forgets every engine (tests, after their databases are gone).
     static void Reset();
 

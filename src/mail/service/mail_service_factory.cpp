@@ -9,6 +9,7 @@
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/eml/eml_convert_service.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
+#include "src/mail/module/mail_search_engine.h"
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail/service/mail_service.h"
 #include "src/mail/tables/mail_sending_state_cache.h"
@@ -112,6 +113,9 @@ void MailServiceFactory::CreateService(const std::shared_ptr<User>& user) {
 }
 
 void MailServiceFactory::ReleaseService(User& user) {
+    // The engine holds the user's database: a later login of the address
+    // gets one over its own.
+    MailSearchEngine::Remove(user.email());
     auto root = user.root();
     if (auto dispatcher = SyncDispatcher::GetInstance(root.get())) {
         dispatcher->UnregisterSyncWorker(SyncDispatcher::kWorkerMail, user.email());

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
 #include "driver/platform/platform_imp_holder.h"
@@ -57,6 +58,8 @@ SendMailTask::SendMailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<
       mailRid_(mail ? static_cast<int64_t>(mail->rid()) : 0),
       mail_(std::move(mail)),
       bigAttachmentPlugin_(std::move(bigAttachmentPlugin)) {
+    // One id for this attempt of the action, whatever happens to it.
+    clientId_ = zorvel::random_uuid();
     // A send with large attachments may take long; the queue's health check
     // only logs it.
     timeoutSeconds = kTimeoutSeconds;
@@ -139,6 +142,9 @@ void SendMailTask::pause(const ErrorPtr& error) {
 }
 
 bool SendMailTask::waiting(const ErrorPtr& error) {
+    // A send told to give up on an unreachable network ends here with the
+    // network error rather than waiting for the network to come back.
+    if (!BizBaseTask::waiting(error)) return false;
     if (error) {
         LogInfo(kSendMailTaskModule, "waiting", identifier(), "waiting on error(%lld, %s)",
                 static_cast<long long>(error->error_code()), LogSafeText(error->error_msg()).c_str());
@@ -197,6 +203,8 @@ void SendMailTask::mergeWithAnotherSelf(const AMTaskPtr& other) {
     mailRid_ = newer->mailRid_;
     mail_ = newer->mail_;
     isDraft_ = newer->isDraft_;
+    // The newer action is what goes out now: a new mail, under its own id.
+    clientId_ = newer->clientId_;
     totalBodySendBytes_ = newer->totalBodySendBytes_;
     bodySendingBytes_ = newer->bodySendingBytes_;
 }
@@ -206,6 +214,7 @@ void SendMailTask::payload_to_json(json11::Json::object& out) {
     out["isDraft"] = isDraft_;
     out["totalBodySendBytes"] = json11::Json(static_cast<long long>(totalBodySendBytes_));
     out["bodySendingBytes"] = json11::Json(static_cast<long long>(bodySendingBytes_));
+    out["clientId"] = clientId_;
 }
 
 void SendMailTask::payload_init_with_json(const json11::Json& in) {
@@ -213,6 +222,9 @@ void SendMailTask::payload_init_with_json(const json11::Json& in) {
     isDraft_ = in["isDraft"].bool_value();
     totalBodySendBytes_ = in["totalBodySendBytes"].longLong_value();
     bodySendingBytes_ = in["bodySendingBytes"].longLong_value();
+    clientId_ = in["clientId"].string_value();
+    // A payload stored before sends carried their id: this run draws one.
+    if (clientId_.empty()) clientId_ = zorvel::random_uuid();
 }
 
 // ---- uploads and big attachments
@@ -398,6 +410,7 @@ bool SendMailTask::isProxySend() {
 void SendMailTask::sendMail() {
     auto entity = std::make_shared<MailSyncEntity>(mail_, body_, attachments_, isDraft_, isProxySend());
     entity->SetContext(GetContext());
+    entity->SetClientId(clientId_);
     auto request = std::make_shared<ApiSendMailRequest>(entity);
     setStep(static_cast<int32_t>(zorvel_gen::SendingStep::SendMail));
     const int64_t started = nowMicros();

@@ -78,6 +78,7 @@ public:
 
     int64_t mailRid() const { return mailRid_; }
     bool isDraft() const { return isDraft_; }
+    const std::string& clientId() const { return clientId_; }
     bool suspended() const { return suspended_; }
     int64_t totalBodySendBytes() const { return totalBodySendBytes_; }
     int64_t bodySendingBytes() const { return bodySendingBytes_; }
@@ -127,6 +128,9 @@ private:
     bool isDraft_ = false;
     bool suspended_ = false;
     int64_t mailRid_ = 0;
+    // Drawn once for this attempt and stored with the payload: every repeat,
+    // also after a restart, carries it (see MailSyncEntity::SetClientId).
+    std::string clientId_;
     std::shared_ptr<Mail> mail_;
     std::shared_ptr<MailBody> body_;
     std::weak_ptr<BigAttachmentPlugin> bigAttachmentPlugin_;

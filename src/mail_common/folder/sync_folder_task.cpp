@@ -98,7 +98,7 @@ void SyncFolderTask::doSync(const std::shared_ptr<Account>& row) {
         if (!answer || !answer->usable()) {
             // Reading a missing type as a full sync would wipe the folders
             // (and, through the triggers, their mails) on a malformed answer.
-            return self->fail(kLocalFailureCode, "the folder list answer has no data or no sync type");
+            return self->fail(kLocalFailureCode, "the folder list answer is malformed");
         }
         self->processFolderSyncResponse(answer, [weak] {
             if (auto task = weak.lock()) task->complete(nullptr);

@@ -34,6 +34,9 @@ std::shared_ptr<AutoSyncer> PushService::CreateAutoSyncer(const std::string& add
     if (!root || address.empty()) return nullptr;
     auto connection = std::make_shared<PushServiceV1>(address);
     auto database = SDKContext::sharedInstance()->GetContext(address);
+    // Before the user database is open there is nothing to sync into; a
+    // later start makes the syncer over the database then open.
+    if (!database) return nullptr;
     auto sync = GetSyncService<SyncServiceV1>(address, database);
     auto syncer = std::make_shared<AutoSyncer>(address, connection, sync);
     if (auto container = AutoSyncBizContainer::GetInstance(root.get())) {

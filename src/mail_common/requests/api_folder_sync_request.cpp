@@ -28,10 +28,12 @@ ApiFolderSyncResponse::ApiFolderSyncResponse(const json11::Json& answer) : ApiBa
     const json11::Json& data = answer["data"];
     if (!data.is_object()) return;
     hasData = true;
+    hasSyncKey = data["syncKey"].is_string() && !data["syncKey"].string_value().empty();
     syncKey = data["syncKey"].string_value();
     hasSyncType = data["syncType"].is_number();
     syncType = data["syncType"].int_value();
     shouldContinue = data["shouldContinue"].bool_value();
+    hasFolders = data["folders"].is_array();
     folders = data["folders"].array_items();
 }
 

@@ -6,9 +6,12 @@
 // anything else: the changes since the key), "shouldContinue" and
 // "folders", the folder items in the order they are to be applied.
 //
-// An answer whose "data" is not an object, or whose "syncType" is not a
-// number, is not a usable folder list: `usable()` says so, and the sync
-// task then fails instead of reading a missing type as a full sync.
+// An answer whose "data" is not an object, whose "syncType" is not a
+// number, whose "folders" is not an array (an empty one is an empty list),
+// or that asks to go on without a key to go on from, is not a usable folder
+// list: `usable()` says so, and the sync task then fails and applies
+// nothing, instead of reading a missing list of a full sync as "every
+// folder is gone".
 //
 // Threads: built on the caller's thread; answers are parsed on the thread
 // the RPC client delivers on.
@@ -30,11 +33,12 @@ class ApiFolderSyncResponse final : public ApiBaseResponse {
 public:
     explicit ApiFolderSyncResponse(const json11::Json& answer);
 
-    // "data" is an object and "syncType" a number in it.
-    bool usable() const { return hasData && hasSyncType; }
+    bool usable() const { return hasData && hasSyncType && hasFolders && (hasSyncKey || !shouldContinue); }
 
     bool hasData = false;
     bool hasSyncType = false;
+    bool hasFolders = false;
+    bool hasSyncKey = false;
     std::string syncKey;
     int32_t syncType = 0;
     bool shouldContinue = false;

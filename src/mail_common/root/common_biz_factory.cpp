@@ -182,6 +182,7 @@ void CommonBizFactory::ReleaseService(User& user) {
     // The registry keeps the first service of an address; a later login
     // gets one over its own database.
     RemoveSyncService<SyncServiceV1>(email);
+    RemoveSyncService<SyncServiceV2>(email);
     // The push channel lives on "main"; a user may be released elsewhere.
     std::weak_ptr<SDKRoot> weakRoot = sdkRoot;
     auto stop = [weakRoot, email] {

@@ -82,6 +82,8 @@ void SyncV1Result::Unserialize(const json11::Json& json) {
     const json11::Json& unread = json["unreadCount"];
     unreadCount = unread.is_number() ? unread.int_value() : -1;
     items = itemsOf(json["items"]);
+    hasItems = json["items"].is_array();
+    hasSyncKey = !syncKey.empty();
     more = json["more"].bool_value();
     forceFullSync = json["forceFullSync"].bool_value();
 }
@@ -90,6 +92,8 @@ void SyncResult::Unserialize(const json11::Json& json) {
     syncKey = textOf(json["syncKey"]);
     loadMoreId = textOf(json["loadMoreId"]);
     items = itemsOf(json["items"]);
+    hasItems = json["items"].is_array();
+    hasSyncKey = !syncKey.empty();
     more = json["more"].bool_value();
     forceFullSync = json["forceFullSync"].bool_value();
     success = json["success"].bool_value();

@@ -53,6 +53,9 @@ public:
     const bool getSentStatus;
     const bool getUnreadCount;
     const bool isFirstSync;
+    // The pass of one sync this entry belongs to (1 for the first request,
+    // one more for each further pass the service asked for); not sent.
+    int32_t pass = 1;
 };
 
 // One parent's entry of a space-sync request. Written keys, in order:
@@ -74,6 +77,9 @@ public:
     void SetLoadMoreId(const std::string& id) { loadMoreId_ = id; }
     bool GetMore() const { return more_; }
     void SetMore(bool more) { more_ = more; }
+    // The pass of one sync this entry belongs to (see SyncV1Param); not sent.
+    int32_t Pass() const { return pass_; }
+    void SetPass(int32_t pass) { pass_ = pass; }
     int32_t GetWindowSize() const { return windowSize_; }
     void SetWindowSize(int32_t size) { windowSize_ = size; }
     int32_t GetWindowOffser() const { return windowOffser_; }
@@ -100,6 +106,7 @@ private:
     int32_t windowSize_ = kDefaultWindowSize;
     int32_t windowOffser_ = -1;
     bool more_ = false;
+    int32_t pass_ = 1;
 };
 
 // One element of a folder-sync answer's "folders". A missing string reads
@@ -124,6 +131,10 @@ public:
     std::vector<json11::Json> items;
     bool more = false;
     bool forceFullSync = false;
+    // Whether the answer carried "items" as an array and a non-empty
+    // "syncKey": an answer without them cannot be applied.
+    bool hasItems = false;
+    bool hasSyncKey = false;
     // Set by the engine when it queues a further pass for the parent.
     bool willContinue = false;
     // The entities made from created items, filled by the engine.
@@ -147,6 +158,9 @@ public:
     bool willContinue = false;
     bool forceFullSync = false;
     bool success = false;
+    // As in SyncV1Result.
+    bool hasItems = false;
+    bool hasSyncKey = false;
 };
 
 }  // namespace wan

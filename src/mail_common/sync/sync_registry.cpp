@@ -21,9 +21,17 @@ Registry<T>& registry() {
 
 template <class T>
 std::shared_ptr<T> getService(const std::string& name, const std::shared_ptr<gem::Context>& database) {
+    // Without a database nothing can be applied: such a service answers
+    // every pass with a failure and is not kept, so that the next call,
+    // once the database is open, gets a service over it.
+    if (!database) return std::make_shared<SyncServiceProxy<T>>(name, nullptr);
+    std::shared_ptr<SyncServiceProxy<T>> replaced;  // destroyed outside the lock
     auto& r = registry<T>();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto& entry = r.services[name];
+    // Another database of the address is a later login's: its service
+    // never writes through the first login's database.
+    if (entry && entry->database != database) replaced = std::move(entry);
     if (!entry) entry = std::make_shared<SyncServiceProxy<T>>(name, database);
     return entry;
 }

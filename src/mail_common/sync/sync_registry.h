@@ -19,8 +19,9 @@
 namespace wan {
 
 // The service registered under `name`; made over `database` and registered
-// when there is none. A later call with another database returns the first
-// service unchanged.
+// when there is none, or when the one registered is over another database
+// (a later login of the address). Without a database the answer is a
+// service that is not registered and fails every pass with 300.
 template <class T>
 std::shared_ptr<T> GetSyncService(const std::string& name, const std::shared_ptr<gem::Context>& database);
 

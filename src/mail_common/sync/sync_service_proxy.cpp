@@ -12,6 +12,8 @@ namespace {
 
 constexpr const char* kSyncServiceProxyModule = "SyncServiceProxy";
 constexpr const char* kSyncIdKey = "syncId";
+constexpr const char* kNoDatabase = "the user database is not open";
+constexpr int32_t kNoDatabaseCode = 300;
 
 }  // namespace
 
@@ -33,6 +35,19 @@ void SyncServiceProxy<T>::Record(const std::shared_ptr<SyncContext>& context, F&
 }
 
 template <class T>
+std::shared_ptr<zorvel_gen::ICancel> SyncServiceProxy<T>::SyncItemsInParents(const ParentList& parents,
+                                                                             int32_t filterType,
+                                                                             const std::string& typeName,
+                                                                             const SyncCallback& callback,
+                                                                             int32_t windowSize, int32_t reserved) {
+    if (!database) {
+        if (callback) postToMain([callback] { callback(false, kNoDatabaseCode, kNoDatabase, {}, false); });
+        return nullptr;
+    }
+    return T::SyncItemsInParents(parents, filterType, typeName, callback, windowSize, reserved);
+}
+
+template <class T>
 void SyncServiceProxy<T>::ProcessApiResponse(const ParentList& parents, const std::shared_ptr<Response>& response,
                                              const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
     const int32_t n = sequence_.fetch_add(1);
@@ -43,7 +58,7 @@ void SyncServiceProxy<T>::ProcessApiResponse(const ParentList& parents, const st
     }
     if (!database) {
         postToMain([self, n, parents, callback] {
-            self->CompleteResponse(n, parents, callback, nullptr, false, "no database");
+            self->CompleteResponse(n, parents, callback, nullptr, false, kNoDatabase);
         });
         return;
     }
@@ -128,7 +143,13 @@ void SyncServiceProxy<T>::CompleteResponse(int32_t n, const ParentList& parents,
         LogError(kSyncServiceProxyModule, "ProcessApiResponse_DB_onComplete", "", "sync sequence %d of user(%s) not applied: %s", n,
                  LogSafeText(this->name).c_str(), LogSafeText(why).c_str());
         if (notify) {
-            for (size_t i = 0; i < parents.size(); ++i) notify(false, 0, why, {}, false);
+            // Without a database the request failed as a whole (300); an
+            // answer that was rolled back fails each of its parents.
+            if (why == kNoDatabase) {
+                notify(false, kNoDatabaseCode, why, {}, false);
+            } else {
+                for (size_t i = 0; i < parents.size(); ++i) notify(false, 0, why, {}, false);
+            }
         }
         return;
     }

@@ -42,6 +42,11 @@ public:
 
     SyncServiceProxy(const std::string& name, std::shared_ptr<gem::Context> database);
 
+    // Without a database nothing is sent: the callback hears one failure,
+    // 300, on "main".
+    std::shared_ptr<zorvel_gen::ICancel> SyncItemsInParents(const ParentList& parents, int32_t filterType,
+                                                            const std::string& typeName, const SyncCallback& callback,
+                                                            int32_t windowSize, int32_t reserved) override;
     void ProcessApiResponse(const ParentList& parents, const std::shared_ptr<Response>& response,
                             const SyncCallback& callback, const std::shared_ptr<SyncContext>& context) override;
     void ContinueSyncInParents(const std::shared_ptr<ParentList>& parents, const std::shared_ptr<Param>& param,

@@ -94,6 +94,32 @@ bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
     return false;
 }
 
+// Why an answer cannot be applied at all, or null when it can. A result
+// the service marked failed is reported as such and is not looked at.
+const char* malformedV1Answer(const std::vector<std::shared_ptr<SyncV1Result>>& results,
+                            const SyncV1ParamList& params) {
+    for (size_t i = 0; i < results.size(); ++i) {
+        const auto& result = results[i];
+        if (!result || !result->errorCode.empty()) continue;
+        const auto param = i < params.size() ? params[i] : nullptr;
+        const bool loadMore = param && param->filterType == SyncV1Param::kFilterLoadMore;
+        // Read as an empty list, a missing one would empty the folder of a
+        // full sync for good.
+        if (!result->hasItems) return "a folder's answer has no item list";
+        if (loadMore) continue;
+        if ((result->more || result->forceFullSync) && !result->hasSyncKey) {
+            return "a folder's answer asks to go on without a sync key";
+        }
+        if (result->more && param && result->syncKey == param->syncKey) {
+            return "a folder's answer asks for more without moving its sync key";
+        }
+        if (result->more && param && param->pass >= SyncServiceV1::kMaxPasses) {
+            return "a folder still has more after the most passes one sync makes";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SyncServiceV1::SyncServiceV1(std::string name_) : name(std::move(name_)) {}
@@ -101,11 +127,18 @@ SyncServiceV1::SyncServiceV1(std::string name_) : name(std::move(name_)) {}
 std::shared_ptr<zorvel_gen::ICancel> SyncServiceV1::SyncItemsInParents(const ParentList& parents, int32_t filterType,
                                                                        const std::string& typeName,
                                                                        const SyncCallback& callback,
-                                                                       int32_t windowSize, int32_t reserved) {
+                                                                       int32_t windowSize, int32_t) {
+    return syncPass(parents, filterType, typeName, callback, windowSize, 1);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> SyncServiceV1::syncPass(const ParentList& parents, int32_t filterType,
+                                                             const std::string& typeName,
+                                                             const SyncCallback& callback, int32_t windowSize,
+                                                             int32_t pass) {
     auto cancel = std::make_shared<CancelItems>();
     ParentList chunk;
     auto send = [&] {
-        auto request = DoSyncItemsInParents(chunk, filterType, typeName, callback, windowSize, reserved);
+        auto request = DoSyncItemsInParents(chunk, filterType, typeName, callback, windowSize, 0, pass);
         if (request) cancel->Add(request);
         chunk.clear();
     };
@@ -122,7 +155,8 @@ std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const 
                                                                           int32_t filterType,
                                                                           const std::string& typeName,
                                                                           const SyncCallback& callback,
-                                                                          int32_t windowSize, int32_t) {
+                                                                          int32_t windowSize, int32_t,
+                                                                          int32_t pass) {
     std::string description = "Sync Parents (";
     SyncV1ParamList params;
     for (const auto& parent : parents) {
@@ -131,6 +165,7 @@ std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const 
             parent->SyncKey(), parent->FolderId(), parent->OldestItemId(), parent->FolderAcl(), parent->FolderType(),
             filterType, windowSize, parent->Support(), parent->SummarySize(), parent->InitTotal(),
             parent->GetSentStatus(), parent->GetUnreadCount(), parent->IsFirstSync()));
+        params.back()->pass = pass;
     }
     description += ") For Type:" + typeName + " is loadmore = " +
                    (filterType == SyncV1Param::kFilterLoadMore ? "1" : "0");
@@ -172,7 +207,14 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     const auto& params = response->params;
     if (results.empty()) {
         LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "result size = 0");
-        NotifyRequestFailure(callback, 0, std::string(), context);
+        NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
+        return;
+    }
+    // Nothing of a malformed answer is applied, so every stored sync point
+    // stays and the next sync asks again from it.
+    if (const char* why = malformedV1Answer(results, params)) {
+        LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "malformed answer: %s", why);
+        NotifyRequestFailure(callback, kMalformedAnswerCode, why, context);
         return;
     }
     auto store = std::dynamic_pointer_cast<SyncBizStoreContext>(context);
@@ -299,8 +341,8 @@ void SyncServiceV1::NotifyComplete(const std::shared_ptr<SyncV1Result>& result, 
 void SyncServiceV1::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
                                           const std::shared_ptr<SyncV1Param>& param, const std::string& typeName,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
-    LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "%s", "");
-    SyncItemsInParents(*parents, param->filterType, typeName, callback, param->windowSize, 0);
+    LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "pass %d", param->pass + 1);
+    syncPass(*parents, param->filterType, typeName, callback, param->windowSize, param->pass + 1);
 }
 
 void SyncServiceV1::NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,

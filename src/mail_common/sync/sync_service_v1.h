@@ -8,6 +8,9 @@
 // batch step fills the parent's increment group and the parent is
 // reported. Parents whose answer says more changes wait get a further pass.
 //
+// An answer that cannot be applied (see `kMalformedAnswerCode`) is applied
+// not at all and fails the request once.
+//
 // Before anything is applied the answer is checked against the stored
 // folders: a folder that is gone, or whose sync key (for a load-more pass:
 // oldest item id) changed since the request was built, means the answer is
@@ -37,6 +40,11 @@ class SyncServiceV1 : public ISyncService<IAsSyncV1Parent>, public std::enable_s
 public:
     static constexpr int32_t kParentsPerRequest = 5;
     static constexpr const char* kDroppedErrorCode = "1";
+    // A request failure for an answer that cannot be applied: no results, a
+    // result without its item list, a further pass asked for without a new
+    // sync key, or more than `kMaxPasses` passes in one sync.
+    static constexpr int32_t kMalformedAnswerCode = 300;
+    static constexpr int32_t kMaxPasses = 1000;
 
     // `name`: the account's e-mail address, the key of its RPC client.
     explicit SyncServiceV1(std::string name);
@@ -58,9 +66,14 @@ public:
     std::shared_ptr<ApiSyncItemV1Request> DoSyncItemsInParents(const ParentList& parents, int32_t filterType,
                                                                const std::string& typeName,
                                                                const SyncCallback& callback, int32_t windowSize,
-                                                               int32_t reserved);
+                                                               int32_t reserved, int32_t pass = 1);
 
     const std::string name;
+
+private:
+    std::shared_ptr<zorvel_gen::ICancel> syncPass(const ParentList& parents, int32_t filterType,
+                                                  const std::string& typeName, const SyncCallback& callback,
+                                                  int32_t windowSize, int32_t pass);
 
 protected:
     // One failure for a whole request whose answer could not be applied at

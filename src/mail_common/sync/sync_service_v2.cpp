@@ -17,6 +17,32 @@ std::shared_ptr<SyncResult> failedResult() {
     return result;
 }
 
+// Why an answer cannot be applied at all, or null when it can. A result
+// the service marked failed is reported as such and is not looked at.
+const char* malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& results,
+                            const SyncV2ParamList& params) {
+    for (size_t i = 0; i < results.size(); ++i) {
+        const auto& result = results[i];
+        if (!result || !result->success) continue;
+        const auto param = i < params.size() ? params[i] : nullptr;
+        // Read as an empty list, a missing one would empty a space of a
+        // full sync for good.
+        if (!result->hasItems) return "a space's answer has no item list";
+        const bool hasPoint = result->hasSyncKey || !result->loadMoreId.empty();
+        if ((result->more || result->forceFullSync) && !hasPoint) {
+            return "a space's answer asks to go on without a sync key";
+        }
+        if (result->more && param && result->syncKey == param->GetSyncKey() &&
+            result->loadMoreId == param->GetLoadMoreId()) {
+            return "a space's answer asks for more without moving its sync key";
+        }
+        if (result->more && param && param->Pass() >= SyncServiceV2::kMaxPasses) {
+            return "a space still has more after the most passes one sync makes";
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 SyncServiceV2::SyncServiceV2(std::string name_) : name(std::move(name_)) {}
@@ -25,12 +51,19 @@ std::shared_ptr<zorvel_gen::ICancel> SyncServiceV2::SyncItemsInParents(const Par
                                                                        const std::string& typeName,
                                                                        const SyncCallback& callback, int32_t,
                                                                        int32_t) {
+    return syncPass(parents, dataScope, typeName, callback, 1);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> SyncServiceV2::syncPass(const ParentList& parents, int32_t dataScope,
+                                                             const std::string& typeName,
+                                                             const SyncCallback& callback, int32_t pass) {
     ParentList sent;
     SyncV2ParamList params;
     for (const auto& parent : parents) {
         if (!parent) continue;
         auto param = std::make_shared<SyncV2Param>(parent->SpaceId(), dataScope, parent->ScopeId(), typeName);
         param->SetSyncKey(parent->SyncKey(dataScope));
+        param->SetPass(pass);
         params.push_back(std::move(param));
         sent.push_back(parent);
     }
@@ -64,7 +97,14 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     if (results.empty()) {
         // Nothing to apply, but the parents must still hear about the pass.
         LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "result size = 0");
-        NotifyRequestFailure(callback, 0, std::string(), context);
+        NotifyRequestFailure(callback, kMalformedAnswerCode, "the sync answer has no results", context);
+        return;
+    }
+    // Nothing of a malformed answer is applied: every stored sync point
+    // stays and the next sync asks again from it.
+    if (const char* why = malformedV2Answer(results, params)) {
+        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "malformed answer: %s", why);
+        NotifyRequestFailure(callback, kMalformedAnswerCode, why, context);
         return;
     }
     auto store = std::dynamic_pointer_cast<SyncBizStoreContext>(context);
@@ -148,7 +188,7 @@ void SyncServiceV2::NotifyComplete(const std::shared_ptr<SyncResult>& result, co
 void SyncServiceV2::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
                                           const std::shared_ptr<SyncV2Param>& param, const std::string&,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
-    SyncItemsInParents(*parents, param->DataScope(), param->TypeName(), callback, SyncV2Param::kDefaultWindowSize, 0);
+    syncPass(*parents, param->DataScope(), param->TypeName(), callback, param->Pass() + 1);
 }
 
 void SyncServiceV2::NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,

@@ -26,6 +26,11 @@ namespace wan {
 
 class SyncServiceV2 : public ISyncService<IAsSyncV2Parent>, public std::enable_shared_from_this<SyncServiceV2> {
 public:
+    // As the folder sync's (sync_service_v1.h): an answer that cannot be
+    // applied fails its request once with 300 and is applied not at all.
+    static constexpr int32_t kMalformedAnswerCode = 300;
+    static constexpr int32_t kMaxPasses = 1000;
+
     explicit SyncServiceV2(std::string name);
 
     // `filterType` is the data scope; `windowSize` is not used (20 per pass).
@@ -43,6 +48,11 @@ public:
                         const std::shared_ptr<SyncContext>& context) override;
 
     const std::string name;
+
+private:
+    std::shared_ptr<zorvel_gen::ICancel> syncPass(const ParentList& parents, int32_t dataScope,
+                                                  const std::string& typeName, const SyncCallback& callback,
+                                                  int32_t pass);
 
 protected:
     virtual void NotifyRequestFailure(const SyncCallback& callback, int32_t code, const std::string& message,

@@ -67,12 +67,18 @@ ItemsUpdateResponseV1::ItemsUpdateResponseV1(const json11::Json& answer) : ApiBa
 
 // ---- the task
 
+// The batch is a change the user made: without a network it waits (and, as
+// an offline task, outlasts network failures) instead of ending.
 UpdateItemsTask::UpdateItemsTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
-    : BizBaseTask(std::move(context), std::move(account)) {}
+    : BizBaseTask(std::move(context), std::move(account)) {
+    endOnNetworkError = false;
+}
 
 UpdateItemsTask::UpdateItemsTask(std::shared_ptr<IUpdatable> handler, std::shared_ptr<SDKContext> context,
                                  std::shared_ptr<Account> account)
-    : BizBaseTask(std::move(context), std::move(account)), handler_(std::move(handler)) {}
+    : BizBaseTask(std::move(context), std::move(account)), handler_(std::move(handler)) {
+    endOnNetworkError = false;
+}
 
 void UpdateItemsTask::process() {
     if (!handler_) {

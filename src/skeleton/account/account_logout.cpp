@@ -14,6 +14,7 @@
 #include "gem/context.h"
 #include "src/skeleton/account/account_module_internal.h"
 #include "src/skeleton/account/requests/auth_requests.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
@@ -131,6 +132,9 @@ void AccountModuleImpl::PostProcessLogout(const std::string& email, bool isMaste
                                           std::function<void()> completion) {
     // No later request of the address carries the old token.
     RPCClientFactory::sharedInstance()->get_client(email)->setToken("");
+    // Parked changes hold the user database; their rows wait for the next
+    // login of the address.
+    OfflineTaskManager::ForgetParkedTasks(email);
     auto center = sdkRoot_ ? sdkRoot_->taskCenter() : SDKRoot::GetTaskCenter();
     if (!isMaster || !center) {
         completion();

@@ -3,10 +3,12 @@
 #include <utility>
 
 #include "account.h"
+#include "driver/error/error.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -44,6 +46,12 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
     failureCallback = [weak, executorFailure](const ErrorPtr& error) {
         auto self = weak.lock();
         if (!self) return;
+        if (self->parked_.load()) {
+            // Not an end: the row stays and the owner hears once the
+            // service has answered a later run.
+            OfflineTaskManager::Park(self);
+            return;
+        }
         if (executorFailure) executorFailure(error);
         self->CompleteWithError(nullptr);
     };
@@ -151,8 +159,32 @@ const char* OfflineTask::className() { return name_.empty() ? "BizBaseTask" : na
 
 int OfflineTask::queueType() { return executor_ ? executor_->queueType() : 3; }
 
+void OfflineTask::unpark() {
+    parked_.store(false);
+    retryCount = 0;
+    clearCancelState();
+    if (executor_) {
+        executor_->retryCount = 0;
+        executor_->clearCancelState();
+    }
+}
+
+bool OfflineTask::cancelledWhileParked() {
+    auto* own = executor_ ? static_cast<AMBaseTask*>(executor_.get()) : static_cast<AMBaseTask*>(this);
+    return own->isCancel() && !own->isPaused();
+}
+
+void OfflineTask::endParked(const ErrorPtr& error) {
+    parked_.store(false);
+    // The task left its queue: the owner's callbacks are put back in place
+    // of the queue's wrappers, which would drop a report of a past stay.
+    if (auto restore = restoreCallbacks) restore();
+    if (failureCallback) failureCallback(error);
+}
+
 void OfflineTask::process() {
     reported_.store(false);
+    parked_.store(false);
     if (executor_) {
         executor_->process();
     } else {
@@ -162,7 +194,7 @@ void OfflineTask::process() {
 
 void OfflineTask::willTerminate() {
     if (executor_) executor_->willTerminate();
-    if (!finished_.load() && !reported_.load()) deleteRow(false);
+    if (!finished_.load() && !reported_.load() && !parked_.load()) deleteRow(false);
 }
 
 void OfflineTask::cancel() {
@@ -171,14 +203,16 @@ void OfflineTask::cancel() {
     } else {
         BizBaseTask::cancel();
     }
+    // No queue holds a parked task to end it.
+    if (parked_.load()) OfflineTaskManager::RunParkedTaskSoon(this);
 }
 
 void OfflineTask::cancelWithError(const ErrorPtr& error) {
-    if (executor_) {
-        executor_->cancelWithError(error);
-    } else {
-        BizBaseTask::cancelWithError(error);
-    }
+    if (executor_) executor_->cancelWithError(error);
+    // The queue reads the cancel and its error from the task it holds, which
+    // is this one: it reports that error to the owner.
+    BizBaseTask::cancelWithError(error);
+    if (parked_.load()) OfflineTaskManager::RunParkedTaskSoon(this);
 }
 
 void OfflineTask::pause(const ErrorPtr& error) {
@@ -198,7 +232,11 @@ KVTaskRetryType OfflineTask::retryType(const ErrorPtr& error) {
     // The queue counts the retries on this task; the executor's rule reads
     // its own count, which would otherwise stay 0 and retry for ever.
     executor_->retryCount = retryCount;
-    return executor_->retryType(error);
+    const KVTaskRetryType asked = executor_->retryType(error);
+    // The queue asks before it lets the task go (and before the task leaves
+    // it), so the decision to keep the row is made here.
+    parked_.store(asked == KVTaskRetryTypeNone && Error::IsNetworkError(error) && !executor_->endOnNetworkError);
+    return asked;
 }
 
 std::string OfflineTask::slot_name() { return executor_ ? executor_->slot_name() : BizBaseTask::slot_name(); }

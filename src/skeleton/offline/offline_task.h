@@ -4,6 +4,13 @@
 // row once the executor has finished (after the executor's own callback) or
 // it leaves its queue for good. A failure the queue retries keeps the row.
 //
+// A change is the user's data until the service has answered it: a network
+// failure that outlasts the queue's immediate retries parks the task
+// instead of ending it (unless the executor gives up on an unreachable
+// network): its row stays, its owner hears nothing yet, and the manager runs
+// it again later (offline_task_manager.h). Only an answer of the service, a
+// cancel or a failure of another kind ends it and deletes the row.
+//
 // Every task operation is passed on to the executor; without one the
 // business task's behaviour applies. Threads: used on its queue's thread;
 // the row work runs on the user database's write queue; every callback holds
@@ -44,6 +51,18 @@ public:
     const std::shared_ptr<BizBaseTask>& executor() const { return executor_; }
     const std::string& queueId() const { return queueId_; }
     bool finished() const { return finished_.load(); }
+    // The last failure parked the task; it is waiting to run again.
+    bool parked() const { return parked_.load(); }
+    // How often the task has been parked in this process.
+    int parkCount() const { return parkCount_; }
+    // Makes a parked task ready for another stay in its queue.
+    void unpark();
+    // Whether the owner cancelled the task while it was parked.
+    bool cancelledWhileParked();
+    // Ends a parked task for good with `error`: the owner hears it and the
+    // row goes.
+    void endParked(const ErrorPtr& error);
+    void countPark() { ++parkCount_; }
 
     // Forwarded to the executor.
     const char* className() override;
@@ -80,6 +99,8 @@ private:
     // through the owner's callback (after the executor's own), not through
     // leaving the queue, which the queue does before it tells the owner.
     std::atomic<bool> reported_{false};
+    std::atomic<bool> parked_{false};
+    int parkCount_ = 0;
 };
 
 }  // namespace wan

@@ -1,5 +1,6 @@
 #include "src/skeleton/offline/offline_task_manager.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "driver/task/am_task_center.h"
 #include "driver/task/am_task_queue.h"
 #include "driver/util/log_line.h"
+#include "driver/zorvel_gen/network_reachability.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/offline/offline_task.h"
@@ -56,7 +58,144 @@ void addToCentre(const std::shared_ptr<OfflineTask>& task) {
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, task->queueId());
 }
 
+// The parked tasks, held strongly (no queue holds them meanwhile), each
+// with the timer of its next run.
+struct Parked {
+    std::shared_ptr<OfflineTask> task;
+    std::string email;
+    int32_t timer = 0;
+    // The centre the task ran in: a task whose SDK has gone since is let go
+    // (its row waits for the next load of its account).
+    std::weak_ptr<AMTaskCenter> center;
+};
+
+class ParkingLot;
+
+// Runs every parked task when the network comes back. The reachability
+// service keeps its observers for good; this one holds nothing.
+class NetworkBack final : public zorvel_gen::NetworkReachableObserver {
+public:
+    void onNetworkStatusChanged(zorvel_gen::NetworkStatus status) override {
+        if (status == zorvel_gen::NetworkStatus::kNotReachable) return;
+        postToMain([] { OfflineTaskManager::RunParkedTasks(std::string()); });
+    }
+};
+
+class ParkingLot {
+public:
+    std::mutex mutex;
+    std::map<OfflineTask*, Parked> parked;
+    // The reachability service observed, so that one injected later is
+    // observed too.
+    std::weak_ptr<zorvel_gen::NetworkReachability> observed;
+    std::shared_ptr<NetworkBack> observer = std::make_shared<NetworkBack>();
+
+    // Takes the chosen entries out (their timers stopped) and hands them back.
+    template <class Pick>
+    std::vector<Parked> take(Pick pick) {
+        std::vector<Parked> out;
+        std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = parked.begin(); it != parked.end();) {
+            if (!pick(it->second)) {
+                ++it;
+                continue;
+            }
+            out.push_back(std::move(it->second));
+            it = parked.erase(it);
+        }
+        auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+        for (const auto& entry : out) {
+            if (timer && entry.timer > 0) timer->InvalidateTimer(entry.timer);
+        }
+        return out;
+    }
+};
+
+ParkingLot& parkingLot() {
+    static ParkingLot* lot = new ParkingLot();  // lives as long as the process
+    return *lot;
+}
+
+void observeNetwork() {
+    auto reachability = zorvel_gen::NetworkTools::networkReachability();
+    if (!reachability) return;
+    ParkingLot& lot = parkingLot();
+    {
+        std::lock_guard<std::mutex> lock(lot.mutex);
+        if (lot.observed.lock() == reachability) return;
+        lot.observed = reachability;
+    }
+    reachability->addObserver(lot.observer);
+}
+
+void runAgain(std::vector<Parked> entries) {
+    const auto center = SDKRoot::GetTaskCenter();
+    for (auto& entry : entries) {
+        if (!center || entry.center.lock() != center) continue;
+        if (entry.task->cancelledWhileParked()) {
+            auto own = entry.task->executor();
+            const ErrorPtr error = own ? own->getError() : entry.task->getError();
+            entry.task->endParked(error ? error : std::make_shared<Error>(213, "cancelled", false));
+            continue;
+        }
+        LogInfo(kOfflineTaskManagerModule, "RunParkedTasks", entry.task->identifier(), "task %s runs again",
+                entry.task->className());
+        entry.task->unpark();
+        addToCentre(entry.task);
+    }
+}
+
 }  // namespace
+
+std::chrono::seconds OfflineTaskManager::ParkingWait(int parks) {
+    std::chrono::seconds wait = kFirstParkingWait;
+    for (int i = 1; i < parks && wait < kLongestParkingWait; ++i) wait *= 2;
+    return std::min(wait, kLongestParkingWait);
+}
+
+void OfflineTaskManager::Park(const std::shared_ptr<OfflineTask>& task) {
+    if (!task) return;
+    task->countPark();
+    const auto wait = ParkingWait(task->parkCount());
+    LogInfo(kOfflineTaskManagerModule, "Park", task->identifier(),
+            "task %s kept after a network failure; runs again in %lld s", task->className(),
+            static_cast<long long>(wait.count()));
+    observeNetwork();
+    ParkingLot& lot = parkingLot();
+    // Tasks of an SDK that has gone are of no use any more.
+    lot.take([](const Parked& p) { return p.center.expired(); });
+    OfflineTask* key = task.get();
+    int32_t timerId = 0;
+    if (auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load()) {
+        timerId = timer->CreateTimer(static_cast<double>(wait.count()), false, [key] {
+            postToMain([key] { runAgain(parkingLot().take([key](const Parked& p) { return p.task.get() == key; })); });
+        });
+    }
+    std::lock_guard<std::mutex> lock(lot.mutex);
+    lot.parked[key] = Parked{task, task->accountKey, timerId, SDKRoot::GetTaskCenter()};
+}
+
+void OfflineTaskManager::RunParkedTaskSoon(const OfflineTask* task) {
+    postToMain([task] { runAgain(parkingLot().take([task](const Parked& p) { return p.task.get() == task; })); });
+}
+
+void OfflineTaskManager::RunParkedTasks(const std::string& email) {
+    runAgain(parkingLot().take([&](const Parked& p) { return email.empty() || p.email == email; }));
+}
+
+void OfflineTaskManager::ForgetParkedTasks(const std::string& email) {
+    parkingLot().take([&](const Parked& p) { return email.empty() || p.email == email; });
+}
+
+size_t OfflineTaskManager::ParkedTaskCount(const std::string& email) {
+    ParkingLot& lot = parkingLot();
+    std::lock_guard<std::mutex> lock(lot.mutex);
+    size_t count = 0;
+    for (const auto& [key, entry] : lot.parked) {
+        count += !entry.center.expired() && (email.empty() || entry.email == email) ? 1 : 0;
+    }
+    return count;
+}
 
 void OfflineTaskManager::ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>& executor,
                                              const std::shared_ptr<Account>& account,
@@ -112,6 +251,9 @@ void OfflineTaskManager::ReloadOfflineTasks(const std::shared_ptr<Account>& acco
         return;
     }
     const std::string email = account->email();
+    // The parked tasks of the account hold their rows: they run now, and the
+    // read below leaves their rows to them.
+    postToMain([email] { RunParkedTasks(email); });
     database->executeRead([email](const std::shared_ptr<gem::ReadConnection>& connection) {
         std::vector<std::shared_ptr<OfflineTask>> tasks;
         auto query = gem::SQLQuery::prepare(connection, kReloadRows, false);

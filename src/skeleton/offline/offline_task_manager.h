@@ -6,11 +6,21 @@
 // for its account) is never queued: it stays in its table, to be tried again
 // at the next load, and is logged at error level.
 //
-// Threads: scheduling runs on the caller's thread; the rows are written on
+// A parked task (offline_task.h) is held here and queued again when the
+// reachability service reports the network back, when its account loads
+// again, and otherwise after a wait that grows with each park: 5 s, doubled
+// each time, at most 5 minutes (timers of the platform, so an injected
+// clock moves them). A logout drops the account's parked tasks; their rows
+// stay for the next login.
+//
+// Threads: scheduling runs on the caller's thread; parking and its timers
+// and reports run on "main"; the rows are written on
 // the user database's write queue and read on one of its read queues; tasks
 // are always added to the task centre on "main".
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -19,6 +29,7 @@ namespace wan {
 class Account;
 class AMTaskQueue;
 class BizBaseTask;
+class OfflineTask;
 
 class OfflineTaskManager {
 public:
@@ -30,7 +41,24 @@ public:
                                     const std::shared_ptr<Account>& account, const std::string& queueId);
     static void ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>& executor,
                                     const std::shared_ptr<Account>& account, const std::shared_ptr<AMTaskQueue>& queue);
+    // Reloads the stored tasks no live task holds, and runs the account's
+    // parked tasks again now.
     static void ReloadOfflineTasks(const std::shared_ptr<Account>& account);
+
+    // Holds a task that the last failure parked and sets its next run.
+    static void Park(const std::shared_ptr<OfflineTask>& task);
+    // Runs one parked task again soon (on "main"); a task its owner
+    // cancelled meanwhile ends there instead.
+    static void RunParkedTaskSoon(const OfflineTask* task);
+    // Queues the parked tasks of `email` (every account's when empty) now.
+    static void RunParkedTasks(const std::string& email);
+    // Lets go of the parked tasks of `email`; their rows stay.
+    static void ForgetParkedTasks(const std::string& email);
+    static size_t ParkedTaskCount(const std::string& email);
+    // The wait before the run after the `parks`-th park (1-based).
+    static std::chrono::seconds ParkingWait(int parks);
+    static constexpr std::chrono::seconds kFirstParkingWait{5};
+    static constexpr std::chrono::seconds kLongestParkingWait{300};
 };
 
 }  // namespace wan

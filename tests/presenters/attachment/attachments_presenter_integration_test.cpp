@@ -154,6 +154,22 @@ TEST_F(AttachmentList, TheCurrentParentAnswersAtOnceAndASignatureLoadLeavesTheOw
     EXPECT_EQ(late->take(), std::vector<std::string>{"update 1 sig-1"});
 }
 
+TEST_F(AttachmentList, WithoutAFileModuleALoadFailsOnceAndIsTriedAgainWhenAskedAgain) {
+    world.storeRow("a", "a.txt", wan::kAttachmentParentMail, 7);
+    auto list = std::make_shared<wan::AttachmentsPresenter>(world.account, nullptr, wan::PreviewService::Create(),
+                                                            &world.owner, false, world.worker);
+    list->AddInterface(world.screen);
+    world.screen->take();
+    world.loadAndWait(list, 7, "mail-7");
+    EXPECT_EQ(world.screen->take(),
+              std::vector<std::string>{"failure " + std::to_string(wan::AttachmentsPresenter::kUnavailableCode) +
+                                       " attachments cannot be read"});
+    EXPECT_TRUE(world.owner.take().empty());
+    // Not taken as loaded: the same parent asked again fails again, once.
+    world.loadAndWait(list, 7, "mail-7");
+    EXPECT_EQ(world.screen->take().size(), 1u);
+}
+
 TEST_F(AttachmentList, ADownloadedInlineImageResolvesToItsFileElseToAnAddressWithoutAToken) {
     auto onDisk = storeInline("here", 21);
     storeInline("away", 21);

@@ -148,6 +148,23 @@ TEST_F(LoginPresenterTest, APlainLoginSucceedsOnceThroughTheStandInRouter) {
     EXPECT_FALSE(screen->log.offMain());
 }
 
+TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentUsesTheTypedOne) {
+    presenter->UpdateUsername(kAlice);
+    presenter->DoLogin(kAlice, "", "", "", "", true);
+    waitFor("loginFailure:");
+    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginFailure:502"}));
+    EXPECT_EQ(screen->lastError->error_msg(), "Please input the password");
+    EXPECT_TRUE(logins().empty());
+
+    // A password typed before stays the one the login sends.
+    presenter->UpdatePassword(AccountWorld::passwordOf(kAlice));
+    presenter->DoLogin(kAlice, "", "", "", "", true);
+    waitFor("loginSuccess:");
+    EXPECT_EQ(screen->log.count("loginSuccess:" + kAlice), 1u);
+    EXPECT_EQ(screen->log.count("loginFailure:"), 1u);
+    EXPECT_EQ(logins().size(), 1u);
+}
+
 TEST_F(LoginPresenterTest, ASecurityChallengeShowsItsQuestionsAndPhoneFetchesACaptchaAndTakesTheCode) {
     const std::string email = "phone@quenrak.example";
     SeedOptions options;

@@ -301,8 +301,11 @@ struct SyncReport {
 
 class MailWorld {
 public:
-    MailWorld() {
+    // `installMore` runs after the kits' stand-ins are installed and before
+    // the SDK starts (to install a real layer in a stand-in's place).
+    explicit MailWorld(const std::function<void()>& installMore = {}) {
         InstallKits();
+        if (installMore) installMore();
         world.Start();
         account = world.module->SignIn(kEmail);
         database = wan::SDKContext::sharedInstance()->GetContext(kEmail);

@@ -129,6 +129,46 @@ TEST_F(MailAgentUpdates, MovedIdAlreadyStoredDeletesTheBatchRow) {
     EXPECT_NE(world.mail(ids[1] + "@5"), nullptr);
 }
 
+// A batch rebuilt from its stored form (a restart) holds detached copies of
+// the rows: it renames and deletes the rows of this database, counts a row
+// that is gone as done, and fails when a write cannot be made.
+TEST_F(MailAgentUpdates, ARestoredMoveBatchRenamesAndDeletesTheStoredRows) {
+    const auto ids = inbox(3);
+    world.file("5", mailworld::serverMail("moved", "a@example.com", 1700000000000), ids[0] + "@5");
+    ASSERT_TRUE(world.sync("5").ok);
+    const auto rows = movedLocally(ids);
+    // The handler as a stored task rebuilds it.
+    auto restored = [](const std::vector<std::shared_ptr<wan::Mail>>& batch) {
+        std::string error;
+        const auto stored = json11::Json::parse(
+            std::make_shared<wan::MailUpdateHandler>(batch, wan::kUpdateActionMove)->toJson().dump(), error);
+        auto handler = std::make_shared<wan::MailUpdateHandler>(std::vector<std::shared_ptr<wan::Mail>>{}, 0);
+        handler->fromJson(stored);
+        return handler;
+    };
+    // The third row is gone before the answer comes.
+    world.exec("DELETE FROM Mail WHERE itemID = '" + ids[2] + "'");
+    auto task = std::make_shared<wan::UpdateItemsTask>(restored(rows), wan::SDKContext::sharedInstance(), world.account);
+    const auto outcome = world.run(task);
+    EXPECT_TRUE(outcome.ok) << outcome.code << " " << outcome.message;
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(rows[0]->rid())), "0");
+    EXPECT_EQ(world.mail(ids[1]), nullptr);
+    ASSERT_NE(world.mail(ids[1] + "@5"), nullptr);
+    EXPECT_EQ(world.mail(ids[1] + "@5")->rid(), rows[1]->rid());
+    EXPECT_EQ(world.mail(ids[2] + "@5"), nullptr);
+
+    // A write that fails fails the batch.
+    const auto more = inbox(1);
+    const auto row = movedLocally(more);
+    world.exec("CREATE TRIGGER no_rename BEFORE UPDATE OF itemID ON Mail BEGIN SELECT RAISE(ABORT, 'no'); END");
+    const auto failed =
+        world.run(std::make_shared<wan::UpdateItemsTask>(restored(row), wan::SDKContext::sharedInstance(), world.account));
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.code, wan::MailUpdateHandler::kAnswerNotAppliedCode);
+    EXPECT_NE(world.mail(more[0]), nullptr);
+    world.exec("DROP TRIGGER no_rename");
+}
+
 TEST_F(MailAgentUpdates, ClearingFlagTwoClearsItOnTheService) {
     const auto ids = inbox(1, {{"tags", json::array({"2"})}});
     Reports reports;

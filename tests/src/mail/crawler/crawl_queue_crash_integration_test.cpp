@@ -13,7 +13,6 @@
 
 #include "crawler_item_task.h"
 #include "src/mail/crawler/mail_content_fetcher.h"
-#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "tests/src/mail/child_sdk.h"
 
@@ -25,7 +24,6 @@ using quenrak::test::runMainUntil;
 
 void installModule() {
     wan::MailModule::Install();
-    wan::InstallInterimMailTasks();
 }
 
 void addJob(const std::shared_ptr<gem::Context>& db, int64_t mailRid, int32_t status) {

@@ -10,6 +10,8 @@
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "attendee.h"
+#include "driver/zorvel_gen/network_reachability.h"
+#include "platform/linux/manual_network_reachability.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -170,6 +172,41 @@ TEST_F(MailModuleSend, TwoSendsReportTheirPlaceInTheBatch) {
     w.wait(three);
     EXPECT_EQ(three.successes, 1);
     EXPECT_EQ(listener->events().size(), heard);
+}
+
+TEST_F(MailModuleSend, AnUnreachableNetworkEndsASendAtOnceOnlyWhenTheModuleSaysSo) {
+    // Before the first send, so that the send queue follows it.
+    auto saved = zorvel_gen::NetworkTools::networkReachability();
+    auto reachability = zorvel::platform::ManualNetworkReachability::create();
+    zorvel_gen::NetworkTools::injectNetworkMsg(reachability);
+    reachability->setStatus(zorvel_gen::NetworkStatus::kNotReachable);
+    auto config = w.module->syncConfig();
+
+    config.sendCancelOnUnreachable = true;
+    w.module->setSyncConfig(config);
+    auto given = compose("given up", "bob@example.com");
+    Outcome gaveUp;
+    ASSERT_NE(w.module->sendMail(given, w.world.account, false, gaveUp.success(), gaveUp.failure(), nullptr, true),
+              nullptr);
+    w.wait(gaveUp);
+    EXPECT_EQ(gaveUp.failures, 1);
+    EXPECT_EQ(gaveUp.code, 4);
+
+    // The default: the send waits for the network and then goes out.
+    config.sendCancelOnUnreachable = false;
+    w.module->setSyncConfig(config);
+    auto waiting = compose("waits", "bob@example.com");
+    Outcome waited;
+    ASSERT_NE(w.module->sendMail(waiting, w.world.account, false, waited.success(), waited.failure(), nullptr, true),
+              nullptr);
+    quenrak::test::runMainUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(waited.calls(), 0);
+    EXPECT_TRUE(w.requests("v1/items/update").empty()) << "nothing is sent without a network";
+    reachability->setStatus(zorvel_gen::NetworkStatus::kReachableViaWiFi);
+    w.wait(waited);
+    EXPECT_EQ(waited.successes, 1) << waited.code;
+    EXPECT_EQ(w.requests("v1/items/update").size(), 1u);
+    zorvel_gen::NetworkTools::injectNetworkMsg(saved);
 }
 
 TEST_F(MailModuleSend, ACancelledSendReachesOnlyTheCallerAndAResendInFlightFails) {

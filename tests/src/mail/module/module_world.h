@@ -16,7 +16,6 @@
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
-#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/mail_search_engine.h"
 #include "src/mail/requests/mail_requests.h"
@@ -117,7 +116,7 @@ public:
         wan::MailModule::InstallServerSearch();
         auto& seams = wan::QuenRakAgentSeams::shared();
         savedSeams = seams;
-        wan::InstallInterimMailTasks();
+        wan::MailModule::InstallTasks();
         auto log = rebuilds;
         zorvel::Singleton<wan::SessionManager>::sharedInstance()->SetRebuilder(
             [log](const std::shared_ptr<gem::ReadWriteConnection>& c, const std::vector<std::shared_ptr<wan::Mail>>& mails,

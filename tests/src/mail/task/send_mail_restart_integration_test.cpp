@@ -12,7 +12,6 @@
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "attachment.h"
 #include "attendee.h"
-#include "src/mail/module/interim_mail_tasks.h"
 #include "src/mail/module/mail_module.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/child_sdk.h"
@@ -27,7 +26,6 @@ constexpr const char* kSubject = "Two files across a restart";
 
 void installModule() {
     wan::MailModule::Install();
-    wan::InstallInterimMailTasks();
 }
 
 std::shared_ptr<wan::MutableAttachment> fileIn(const std::string& dir, const std::string& name, size_t size) {

@@ -20,6 +20,7 @@
 #include "src/mail/tables/mail_sending_state_cache.h"
 #include "src/mail/task/send_mail_task.h"
 #include "src/skeleton/offline/abs_task_creator.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -282,7 +283,6 @@ TEST_F(SendMailTaskTest, TransportFaultsEndTheSendOnceOnMain) {
     const std::vector<std::pair<const char*, testservice::FaultScript>> cases = {
         {"server error", faults::sticky(faults::serverError())},
         {"not JSON", faults::sticky(faults::answer(testservice::Reply::text(200, "<html>busy</html>")))},
-        {"dropped", faults::sticky(faults::drop())},
         {"slow", faults::delay(std::chrono::milliseconds(300))},
     };
     for (const auto& [name, script] : cases) {
@@ -298,6 +298,63 @@ TEST_F(SendMailTaskTest, TransportFaultsEndTheSendOnceOnMain) {
         EXPECT_FALSE(sent.offMain);
     }
     w.world.world.service.clearScripts("api", kUpdatePath);
+}
+
+// A send whose every connection is dropped has not been answered: it is
+// kept (row and payload) and its caller hears nothing until a later run
+// gets the service's answer.
+TEST_F(SendMailTaskTest, ASendCutOffByTheNetworkIsKeptUntilTheServiceAnswersIt) {
+    w.world.world.service.script("api", kUpdatePath, faults::sticky(faults::drop()));
+    auto mail = compose("dropped");
+    Outcome sent;
+    send(mail, sent);
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(mailworld::kEmail) == 1; },
+                             std::chrono::seconds(60)));
+    quenrak::test::drainMain();
+    EXPECT_EQ(sent.calls(), 0);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "1");
+    EXPECT_EQ(folderTypeOf(mail->rid()), "7");
+
+    w.world.world.service.clearScripts("api", kUpdatePath);
+    wan::OfflineTaskManager::RunParkedTasks(mailworld::kEmail);
+    w.wait(sent);
+    EXPECT_EQ(sent.successes, 1);
+    EXPECT_EQ(sent.calls(), 1);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
+    EXPECT_GT(w.requests(kUpdatePath).size(), 1u) << "sent again once the network was back";
+
+    // A parked send the user cancels ends with the cancel, and its row goes.
+    w.world.world.service.script("api", kUpdatePath, faults::sticky(faults::drop()));
+    auto dropped = compose("cancelled while kept");
+    Outcome cancelled;
+    auto handle = send(dropped, cancelled);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(mailworld::kEmail) == 1; },
+                             std::chrono::seconds(60)));
+    handle->cancel();
+    wan::OfflineTaskManager::RunParkedTasks(mailworld::kEmail);
+    w.wait(cancelled);
+    w.world.world.service.clearScripts("api", kUpdatePath);
+    EXPECT_EQ(cancelled.failures, 1);
+    EXPECT_EQ(cancelled.code, 213);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'"), "0");
+}
+
+TEST_F(SendMailTaskTest, EachActionDrawsItsOwnClientIdAndAStoredTaskKeepsIt) {
+    auto mail = compose("ids");
+    auto context = wan::SDKContext::sharedInstance();
+    auto save = std::make_shared<wan::SendMailTask>(context, w.world.account, mail, std::weak_ptr<wan::BigAttachmentPlugin>(), true);
+    auto send = std::make_shared<wan::SendMailTask>(context, w.world.account, mail, std::weak_ptr<wan::BigAttachmentPlugin>(), false);
+    EXPECT_FALSE(send->clientId().empty());
+    EXPECT_NE(save->clientId(), send->clientId()) << "a draft save and the send are two actions";
+
+    json11::Json::object stored;
+    send->payload_to_json(stored);
+    auto restored = std::dynamic_pointer_cast<wan::SendMailTask>(
+        wan::AbsTaskCreator::GetCreator("SendMailTask")->CreateTask(context, w.world.account));
+    ASSERT_NE(restored, nullptr);
+    restored->payload_init_with_json(json11::Json(stored));
+    EXPECT_EQ(restored->clientId(), send->clientId());
 }
 
 TEST_F(SendMailTaskTest, AServiceIdAnotherRowHoldsDeletesTheSendingRow) {
@@ -384,7 +441,8 @@ TEST_F(SendMailTaskTest, APauseWritesItsErrorOnTheRowAndThePayloadKeepsAllSixtyF
     const json11::Json::object stored = {{"mailRid", json11::Json(5000000001LL)},
                                          {"isDraft", true},
                                          {"totalBodySendBytes", json11::Json(3000000000LL)},
-                                         {"bodySendingBytes", json11::Json(2147483649LL)}};
+                                         {"bodySendingBytes", json11::Json(2147483649LL)},
+                                         {"clientId", "a-stored-client-id"}};
     restored->payload_init_with_json(json11::Json(stored));
     json11::Json::object saved;
     restored->payload_to_json(saved);

@@ -299,6 +299,8 @@ TEST_F(FolderEndToEnd, FailedOrMalformedAnswersFailOnceAndChangeNothing) {
         {"\"data\" null", [&] { world.service().state().with([](auto& d) { d.folders.shapeNext(Shape::DataNull); return 0; }); }},
         {"no \"syncType\"", [&] { world.service().state().with([](auto& d) { d.folders.shapeNext(Shape::NoSyncType); return 0; }); }},
         {"\"syncType\" as text", [&] { world.service().state().with([](auto& d) { d.folders.shapeNext(Shape::SyncTypeText); return 0; }); }},
+        // Read as an empty list, a missing one would remove every folder.
+        {"no \"folders\"", [&] { world.service().script("api", "v1/folders/sync", faults::dropField("folders")); }},
     };
     size_t requests = sentKeys().size();
     for (const auto& c : cases) {

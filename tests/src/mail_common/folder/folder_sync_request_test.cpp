@@ -1,18 +1,22 @@
 // The folder-list answer: only an object "data" with a numeric "syncType"
-// is a usable folder list; its values are read as given.
+// and a "folders" array (empty or not), and a key when it asks to go on, is
+// a usable folder list; its values are read as given.
 #include <gtest/gtest.h>
 
 #include "src/mail_common/requests/api_folder_sync_request.h"
 
 namespace {
 
-TEST(ApiFolderSyncResponse, OnlyADataObjectWithANumericSyncTypeIsUsable) {
+TEST(ApiFolderSyncResponse, OnlyADataObjectWithANumericSyncTypeAndAFolderListIsUsable) {
     const struct {
         const char* answer;
         bool usable;
     } cases[] = {
         {R"({"resultCode":200,"data":{"syncKey":"k","syncType":0,"folders":[]}})", true},
-        {R"({"resultCode":200,"data":{"syncKey":"k","syncType":1}})", true},
+        {R"({"resultCode":200,"data":{"syncKey":"k","syncType":1}})", false},
+        {R"({"resultCode":200,"data":{"syncKey":"k","syncType":0,"folders":"none"}})", false},
+        {R"({"resultCode":200,"data":{"syncType":1,"shouldContinue":true,"folders":[]}})", false},
+        {R"({"resultCode":200,"data":{"syncType":1,"folders":[]}})", true},
         {R"({"resultCode":200,"data":{}})", false},
         {R"({"resultCode":200,"data":null})", false},
         {R"({"resultCode":200})", false},

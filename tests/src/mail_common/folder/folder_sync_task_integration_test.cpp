@@ -192,15 +192,19 @@ TEST_F(FolderSyncTask, FailedAndMalformedAnswersFailOnceAndChangeNothing) {
         {"service error", [&] { world.service().script("api", "v1/folders/sync", faults::resultCode(1001, "busy")); },
          0, "busy"},
         {"data {}", [&] { world.folders([](FolderStore& s) { s.shapeNext(FolderAnswerShape::DataEmpty); return 0; }); },
-         wan::SyncFolderTask::kLocalFailureCode, "no data or no sync type"},
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
         {"data null", [&] { world.folders([](FolderStore& s) { s.shapeNext(FolderAnswerShape::DataNull); return 0; }); },
-         wan::SyncFolderTask::kLocalFailureCode, "no data or no sync type"},
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
         {"no syncType",
          [&] { world.folders([](FolderStore& s) { s.shapeNext(FolderAnswerShape::NoSyncType); return 0; }); },
-         wan::SyncFolderTask::kLocalFailureCode, "no data or no sync type"},
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
         {"syncType as text",
          [&] { world.folders([](FolderStore& s) { s.shapeNext(FolderAnswerShape::SyncTypeText); return 0; }); },
-         wan::SyncFolderTask::kLocalFailureCode, "no data or no sync type"},
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
+        // A full list read as empty would delete every server folder.
+        {"a full list without \"folders\"",
+         [&] { world.service().script("api", "v1/folders/sync", faults::dropField("folders")); },
+         wan::SyncFolderTask::kLocalFailureCode, "malformed"},
     };
     for (const auto& c : cases) {
         events().clear();

@@ -28,7 +28,7 @@ thread_local int tCurrentParents = 0;
 
 struct TapCounts {
     std::mutex mutex;
-    int blankReports = 0;  // (false, 0, "") reports the answers passing by will give
+    int blankReports = 0;  // blank reports (see CallReports) the answers passing by will give
     int blankWeight = 0;   // the parents those reports stand for
 };
 
@@ -127,7 +127,9 @@ private:
 // One call's reports, weighed.
 struct CallReports {
     int weight = 0;       // parents accounted for by weighed reports
-    int blankReports = 0;  // (false, 0, "") reports outside a transport outcome
+    // (false, 0, "") reports, and (false, 300, "the sync answer has no
+    // results") ones, outside a transport outcome
+    int blankReports = 0;
     int all = 0;
     bool offMain = false;
 };
@@ -150,7 +152,9 @@ protected:
             if (willContinue) return;
             if (tCurrentParents > 0) {
                 call.weight += tCurrentParents;
-            } else if (!ok && code == 0 && message.empty()) {
+            } else if (!ok && ((code == 0 && message.empty()) ||
+                               (code == wan::SyncServiceV1::kMalformedAnswerCode &&
+                                message == "the sync answer has no results"))) {
                 call.blankReports++;
             } else {
                 call.weight += 1;

@@ -265,10 +265,10 @@ TEST_F(FolderSync, MalformedAndFailedAnswersGiveEachParentOneReport) {
     const std::vector<Case> cases = {
         {"data not an object",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::DataNotObject); return 0; }); },
-         1, {false}, 0},
+         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
         {"empty folders",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::EmptyList); return 0; }); },
-         1, {false}, 0},
+         1, {false}, wan::SyncServiceV1::kMalformedAnswerCode},
         {"folders short",
          [&] { world.items([](testservice::ItemStore& s) { s.shapeNext("v1", testservice::AnswerShape::ShortList); return 0; }); },
          2, {true, false}, 0},

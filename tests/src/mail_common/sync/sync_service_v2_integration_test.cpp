@@ -148,6 +148,11 @@ TEST_F(SpaceSync, FailedAndMalformedAnswersGiveEachParentOneReport) {
         {"sync short", shape(testservice::AnswerShape::ShortList), {"a", "b"}, {true, false}},
         {"status 500", [&] { world.service().script("api", "v2/items/sync", testservice::faults::serverError()); },
          {"a", "b"}, {false}},
+        // Neither is applied at all: one failure for the request.
+        {"no items", [&] { world.service().script("api", "v2/items/sync", testservice::faults::dropField("items")); },
+         {"a", "b"}, {false}},
+        {"more with the key it was given",
+         [&] { world.service().script("api", "v2/items/sync", testservice::faults::stickyMore()); }, {"a", "b"}, {false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
