@@ -23,8 +23,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
 # Fuzz targets (libFuzzer, ASan, UBSan, assertions on), each from seeds
-# written afresh: the push frame reader for a minute, the others for half a
-# minute each.
+# written afresh: the push frame reader and the mail HTML sanitiser for a
+# minute each, the others for half a minute each.
 if [ ! -f build/fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
@@ -34,13 +34,14 @@ mkdir -p build/fuzz/corpus/push_frame_parser
 build/fuzz/push_frame_seeds build/fuzz/corpus/push_frame_parser
 build/fuzz/push_frame_parser_fuzz -max_total_time=60 -max_len=8192 -print_final_stats=1 \
   build/fuzz/corpus/push_frame_parser
-# target, seed set, longest input
-for run in "json_parse json 4096" "mo_reader mo 16384" "html_entities html 4096" \
-           "base64 base64 4096" "string_utils strings 4096" "safe_path_component path 2048"; do
+# target, seed set, longest input, seconds
+for run in "html_sanitizer sanitizer 65536 60" "json_parse json 4096 30" "mo_reader mo 16384 30" \
+           "html_entities html 4096 30" "base64 base64 4096 30" "string_utils strings 4096 30" \
+           "safe_path_component path 2048 30"; do
   set -- $run
   corpus="build/fuzz/corpus/$1"
   rm -rf "$corpus"
   mkdir -p "$corpus"
   build/fuzz/fuzz_seeds "$2" "$corpus"
-  "build/fuzz/$1_fuzz" -max_total_time=30 -max_len="$3" -print_final_stats=1 "$corpus"
+  "build/fuzz/$1_fuzz" -max_total_time="$4" -max_len="$3" -print_final_stats=1 "$corpus"
 done
