@@ -6,6 +6,7 @@
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "account.h"
 #include "attachment.h"
+#include "src/mail_common/attachment/attachments.h"
 #include "calendar.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
@@ -146,7 +147,6 @@ std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachmentsOf(bool i
         std::lock_guard<std::mutex> lock(makerSlot().mutex);
         maker = makerSlot().maker;
     }
-    if (!maker) return nullptr;
     CalendarAttachmentsRequest request;
     request.account = account();
     request.ownerId = calendar_ ? calendar_->itemID() : std::string();
@@ -157,7 +157,13 @@ std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachmentsOf(bool i
     for (const auto& row : attachmentRows_) {
         if (row && row->isInline() == inlineRows) request.rows.push_back(row);
     }
-    return maker(request);
+    if (maker) return maker(request);
+    // The attachment kit's own collection, read-only: a received event's
+    // files are downloaded, opened and saved, never edited here.
+    auto collection =
+        std::make_shared<Attachments>(request.account, request.ownerId, false, request.ownerKind, request.ownerEmail);
+    collection->LoadFromAttachments(request.rows, true, inlineRows);
+    return collection;
 }
 
 std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachments() {
