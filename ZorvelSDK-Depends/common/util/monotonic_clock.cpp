@@ -36,4 +36,9 @@ void SetMonotonicMillisSource(std::function<int64_t()> source) {
     monotonicSource().source = source ? std::make_shared<std::function<int64_t()>>(std::move(source)) : nullptr;
 }
 
+std::function<int64_t()> MonotonicMillisSource() {
+    std::lock_guard<std::mutex> lock(monotonicSource().mutex);
+    return monotonicSource().source ? *monotonicSource().source : std::function<int64_t()>();
+}
+
 }  // namespace zorvel

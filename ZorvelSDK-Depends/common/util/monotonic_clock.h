@@ -18,5 +18,8 @@ ZORVEL_EXPORT int64_t MonotonicMillis();
 
 // Replaces the source; an empty function restores the steady clock.
 ZORVEL_EXPORT void SetMonotonicMillisSource(std::function<int64_t()> source);
+// The source installed now (empty for the steady clock), so that a scope
+// that replaces it can put it back.
+ZORVEL_EXPORT std::function<int64_t()> MonotonicMillisSource();
 
 }  // namespace zorvel
