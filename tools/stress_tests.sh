@@ -13,7 +13,9 @@
 #
 # The CPU count is what this process may run on (`nproc`), so under
 # `taskset -c 2-14` the load stays on those CPUs. Each round runs the CTest
-# entries in a random order. The exit status is 1 when any test failed.
+# entries in a random order; the output of a round with failures is kept in
+# BUILD_DIR/stress-logs/round-K.log. The exit status is 1 when any test
+# failed.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -59,7 +61,9 @@ else
 fi
 
 echo "stress: $rounds rounds of $dir, $jobs tests at once, under $load busy processes on $(nproc) CPUs"
-set -- --test-dir "$dir" -j "$jobs" --schedule-random --timeout 600
+set -- --test-dir "$dir" -j "$jobs" --schedule-random --timeout 600 --output-on-failure
+logs="$dir/stress-logs"
+rm -rf "$logs"
 [ -n "$regex" ] && set -- "$@" -R "$regex"
 round=1
 : >"$work/failed"
@@ -72,6 +76,8 @@ while [ "$round" -le "$rounds" ]; do
   else
     # "<number>:<name>" per failed entry.
     failed_log="$dir/Testing/Temporary/LastTestsFailed.log"
+    mkdir -p "$logs"
+    cp "$work/round.log" "$logs/round-$round.log"
     if [ -f "$failed_log" ]; then
       cut -d: -f2- "$failed_log" >>"$work/failed"
       result="$(wc -l <"$failed_log" | tr -d ' ') failed"
