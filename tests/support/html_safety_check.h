@@ -29,7 +29,7 @@ inline std::string HtmlCheckLower(std::string_view text) {
 inline std::string CheckCssText(std::string_view css) {
     const std::string lower = HtmlCheckLower(css);
     for (std::string_view word : {"\\", "/*", "<", "expression", "javascript", "vbscript", "behavior", "-moz-binding",
-                                  "@import", "@font-face", "image-set", "@namespace"}) {
+                                  "@import", "@font-face", "image-set(", "@namespace"}) {
         if (lower.find(word) != std::string::npos) return "style holds \"" + std::string(word) + "\"";
     }
     for (size_t at = lower.find("url("); at != std::string::npos; at = lower.find("url(", at + 4)) {

@@ -26,6 +26,8 @@ int HexValue(char c) {
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    // Control characters read as spaces, escaped or not.
+    if (cp < 0x20 || cp == 0x7f) cp = ' ';
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -83,7 +85,8 @@ std::string Decode(std::string_view in) {
                 AppendUtf8(out, cp);
                 continue;
             }
-            out.push_back(in[i++]);
+            const auto escaped = static_cast<unsigned char>(in[i++]);
+            out.push_back(escaped < 0x20 || escaped == 0x7f ? ' ' : static_cast<char>(escaped));
             continue;
         }
         const auto u = static_cast<unsigned char>(c);
@@ -181,6 +184,12 @@ bool UrlArgumentAllowed(std::string_view argument) {
         argument.back() == argument.front()) {
         argument = Trim(argument.substr(1, argument.size() - 2));
     }
+    // A plain address: nothing a style engine would read as the end of the
+    // address or as more syntax.
+    for (char c : argument) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7f || c == '"' || c == '\'' || c == '(' || c == ')' || c == '\\') return false;
+    }
     std::string compact;
     for (char c : argument) {
         if (!IsCssSpace(c)) compact.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
@@ -189,20 +198,35 @@ bool UrlArgumentAllowed(std::string_view argument) {
 }
 
 // Every function of the (lower-case) value is allowed and every url() is
-// local; strings are skipped.
+// local; strings are skipped. Parentheses balance, and no ";", ":" or
+// bracket stands outside a string or a url() (such a value swallows what
+// looks like further declarations).
 bool FunctionsAllowed(std::string_view value) {
     char quote = 0;
+    int depth = 0;
     for (size_t i = 0; i < value.size(); ++i) {
         const char c = value[i];
         if (quote) {
-            if (c == quote) quote = 0;
+            // Strings are names (of fonts): nothing in them that reads as
+            // syntax anywhere.
+            if (c == quote) {
+                quote = 0;
+            } else if (std::string_view("();:[]").find(c) != std::string_view::npos) {
+                return false;
+            }
             continue;
         }
         if (c == '"' || c == '\'') {
             quote = c;
             continue;
         }
+        if (c == ';' || c == '[' || c == ']' || c == ':') return false;
+        if (c == ')') {
+            if (--depth < 0) return false;
+            continue;
+        }
         if (c != '(') continue;
+        ++depth;
         size_t start = i;
         while (start > 0 && IsNameChar(value[start - 1])) --start;
         const std::string_view name = value.substr(start, i - start);
@@ -213,9 +237,10 @@ bool FunctionsAllowed(std::string_view value) {
             if (close == std::string_view::npos) return false;
             if (!UrlArgumentAllowed(value.substr(i + 1, close - i - 1))) return false;
             i = close;
+            --depth;
         }
     }
-    return quote == 0;
+    return quote == 0 && depth == 0;
 }
 
 bool HasNegativeLength(std::string_view value) {
@@ -344,8 +369,12 @@ bool MediaQueryAllowed(std::string_view query) {
         }
     }
     const std::string lower = Lower(query);
-    return lower.find("url") == std::string::npos && lower.find("/*") == std::string::npos &&
-           lower.find("*/") == std::string::npos;
+    if (HasForbiddenText(lower) || lower.find("url") != std::string::npos) return false;
+    // Parentheses only around features: no function.
+    for (size_t i = 0; i < lower.size(); ++i) {
+        if (lower[i] == '(' && i > 0 && IsNameChar(lower[i - 1])) return false;
+    }
+    return true;
 }
 
 std::string FilterRules(std::string_view text, int mediaNesting) {

@@ -210,6 +210,8 @@ TEST(HtmlSanitizer, NoKnownVectorRunsScriptLoadsFromAServerOrCoversThePage) {
         {"<style>@media screen{div{position:fixed}}</style>", ""},
         {"<div style=\"margin-top:-1000px\">x</div>", "x"},
         {"<div style=\"margin:0 0 0 -9999px\">x</div>", "x"},
+        // Found by the fuzz target: a bracket that swallows the rest.
+        {"<td style=\"padding:4px[color:red;position:fixed\">a</td>", "a"},
     };
     size_t count = 0;
     for (const auto& v : vectors) {
@@ -244,6 +246,11 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         {"font-family: \"Segoe UI\", Arial !important", "font-family: \"Segoe UI\", Arial !important"},
         {"color: red ! ie", ""},
         {"color: \"red; position: fixed", ""},
+        {"padding: 4px[color: red; position: fixed", ""},
+        {"padding: calc(4px; position: fixed", ""},
+        {"padding: 4px d:position:fixed", ""},
+        {"font-family: \"a;b\"; color: red", "color: red"},
+        {"font-family: 'Segoe UI', \"Helvetica Neue\"", "font-family: 'Segoe UI', \"Helvetica Neue\""},
         {"", ""},
     };
     for (const auto& c : declarations) EXPECT_EQ(wan::FilterCssDeclarations(c.input), c.output) << c.input;
