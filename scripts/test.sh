@@ -55,8 +55,9 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
 # Fuzz targets (libFuzzer, ASan, UBSan, assertions on), each from seeds
-# written afresh: the push frame reader for a minute, the others for half a
-# minute each, as many at once as there are cores.
+# written afresh: the push frame reader and the mail HTML sanitiser for a
+# minute each, the others for half a minute each, as many at once as there
+# are cores.
 begin "fuzz build"
 if [ ! -f build/fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -88,7 +89,7 @@ fuzz() {
 pids=""
 running=0
 failed=0
-for run in "push_frame_parser - 8192 60" "json_parse json 4096 30" "mo_reader mo 16384 30" \
+for run in "push_frame_parser - 8192 60" "html_sanitizer sanitizer 65536 60" "json_parse json 4096 30" "mo_reader mo 16384 30" \
            "html_entities html 4096 30" "base64 base64 4096 30" "string_utils strings 4096 30" \
            "safe_path_component path 2048 30"; do
   # shellcheck disable=SC2086

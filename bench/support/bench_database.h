@@ -4,12 +4,15 @@
 // check what a run wrote.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -38,6 +41,20 @@ inline std::string freshBenchFolder(const std::string& name) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+// Removes a run's folder at its end. A database let go just before may
+// still be closing on one of its queues, deleting its journal files while
+// the folder is walked: an entry that vanishes under the walk is no error,
+// and the walk is made again until the folder is gone.
+inline void removeBenchFolder(const std::string& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (!error && !std::filesystem::exists(folder, error)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::fprintf(stderr, "could not remove %s\n", folder.c_str());
 }
 
 // Runs set-up SQL; a statement that fails ends the run, since the figures

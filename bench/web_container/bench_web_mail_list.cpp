@@ -156,6 +156,6 @@ int main(int argc, char** argv) {
                                 "200 local mail list requests of 200 exchanged mails beside 50,000, handler answers / "
                                 "searchMailsBetweenWith alone",
                                 "at most 1.3");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -130,6 +130,6 @@ int main(int argc, char** argv) {
                                 "1,000 mail navigation requests over 500 folders to their answer texts / folder read "
                                 "and JSON text",
                                 "at most 1.5");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/util/monotonic_clock.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/rpc_base_task.h"
 #include "driver/rpc/rpc_client_factory.h"
-#include "driver/util/clock.h"
 #include "driver/rpc/system_requests.h"
 #include "driver/util/log_line.h"
 
@@ -73,7 +73,9 @@ bool RPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorPtr& 
     LogInfo(kQueueModule, "onTaskFailedWithError", task->identifier(), "timestamp is error");
     // The task stays queued and runs again, signed with the corrected clock.
     if (syncingTime) return false;
-    const int64_t now = NowMillis();
+    // The window is measured on the monotonic clock: the wall clock is what
+    // the synchronisation corrects.
+    const int64_t now = zorvel::MonotonicMillis();
     if (now - lastTimeSync > kTimeSyncWindowMillis) {
         lastTimeSync = now;
         timeSyncCount = 1;

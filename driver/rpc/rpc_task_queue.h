@@ -53,7 +53,8 @@ public:
 
     bool reachable = true;
     std::shared_ptr<zorvel_gen::NetworkReachability> reachability;
-    int64_t lastTimeSync = 0;
+    // Monotonic milliseconds of the last synchronisation (long ago at first).
+    int64_t lastTimeSync = INT64_MIN / 2;
     int32_t timeSyncCount = 0;
     bool syncingTime = false;
 

@@ -63,6 +63,20 @@ bool appendFile(int from, int to) {
     return true;
 }
 
+// The temporary file is named from a short hash of the output's name, not
+// from the name itself: a name near the file system's limit (255 bytes)
+// would leave no room for a suffix.
+std::string tempNameOf(const std::string& name) {
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (unsigned char c : name) {
+        hash ^= c;
+        hash *= 0x100000001b3ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(".") + hex + ".part-XXXXXX";
+}
+
 bool fileAt(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;
@@ -78,7 +92,7 @@ std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath
     const size_t slash = outputPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + "." + name + ".part-XXXXXX";
+    std::string temp = folder + (folder.back() == '/' ? "" : "/") + tempNameOf(name);
     const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         error = errnoText("cannot create the download file");

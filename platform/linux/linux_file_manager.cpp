@@ -290,6 +290,15 @@ bool LinuxFileManager::CopyTheFile(const std::string& src_path, const std::strin
     return copyTree(src_path, dst_path, "CopyTheFile");
 }
 
+bool LinuxFileManager::ReplaceTheFile(const std::string& src_path, const std::string& dst_path) {
+    struct stat info {};
+    if (::stat(dst_path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+    if (::rename(src_path.c_str(), dst_path.c_str()) == 0) return true;
+    const int err = errno;
+    if (err != ENOENT) report("ReplaceTheFile", std::error_code(err, std::generic_category()));
+    return false;
+}
+
 std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> LinuxFileManager::ListContensAtPath(
     const std::string& path) {
     std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> out;

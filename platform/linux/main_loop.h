@@ -53,6 +53,8 @@ public:
     // Timers are started and stopped on the main thread and fire there.
     virtual uint64_t startTimer(Clock::duration interval, bool repeat, std::function<void()> fire) = 0;
     virtual void stopTimer(uint64_t handle) = 0;
+    // The clock the timers run on (any thread); by default the steady clock.
+    virtual Clock::time_point now() { return Clock::now(); }
 };
 
 // Replaces what backs "main" and the timers (the application's event loop).
@@ -70,7 +72,7 @@ public:
 
     // Swaps the time source of the timers (nullptr restores the steady clock).
     void setTimeSource(std::shared_ptr<TimeSource> source);
-    Clock::time_point now();
+    Clock::time_point now() override;
 
     // Runs queued tasks and the timers due now until nothing is ready; returns
     // the number of tasks and timer callbacks run.

@@ -5,7 +5,10 @@
 //
 // Change notices name SQLite row ids, not `rid` values, so the first read
 // also learns the row's row id; until then every change of the table leads
-// to a re-read, afterwards only notices naming that row id do.
+// to a re-read, afterwards only notices naming that row id do. A re-read
+// reports the row only when its notice named the row (a change of another
+// row of the table that led to the first read tells nothing), so each write
+// of the row is told once.
 //
 // Threads: notices arrive on the database's change thread, reads run on the
 // queue of the read-write connection (ordered with the writes), `onChange`
@@ -60,8 +63,8 @@ public:
         std::weak_ptr<SingleObjectObserver> weak = this->weak_from_this();
         // On the write queue, where this connection's statements run, so the
         // read is ordered with the writes.
-        connection->executeReadWrite([weak] {
-            if (auto self = weak.lock()) self->reread();
+        connection->executeReadWrite([weak, rowids] {
+            if (auto self = weak.lock()) self->reread(rowids);
         });
     }
 
@@ -69,13 +72,16 @@ public:
     const std::string& tableName() const { return tableName_; }
 
 private:
-    // On the read-write connection's queue.
-    void reread() {
+    // On the read-write connection's queue, for the notice naming `rowids`.
+    void reread(const gem::RowIdSet& rowids) {
         // Reads queued before the unregistering still run: the row's end is
         // told once.
         if (gone_) return;
         std::shared_ptr<T> row;
-        if (rowid_.load() != 0) {
+        if (const int64_t known = rowid_.load(); known != 0) {
+            // Learned by a read queued after this notice was: this write may
+            // not be the row's.
+            if (rowids.count(known) == 0) return;
             row = T::objectWithRID(static_cast<uint64_t>(rid_), std::static_pointer_cast<gem::Connection>(connection_));
         } else {
             auto query = gem::SQLQuery::prepare(connection_, "SELECT rowid, * FROM " + T::tableName() + " WHERE rid = ?",
@@ -87,6 +93,8 @@ private:
                     row = T::objectFromQuery(query, 1, false);
                 }
             }
+            // The row is there, and this write was another row's.
+            if (row && rowids.count(rowid_.load()) == 0) return;
         }
         if (!row) {
             gone_ = true;

@@ -1,5 +1,5 @@
 // Writes the seed inputs of one fuzz target into a folder:
-//   fuzz_seeds <json|mo|html|base64|strings|path> <corpus folder>
+//   fuzz_seeds <json|mo|html|sanitizer|base64|strings|path> <corpus folder>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -68,6 +68,17 @@ std::vector<std::string> seedsOf(const std::string& target) {
                 "&#1114111;&#1114112;&#x110000;&#;&#x;", "&notin;&not;&noti &sup1;&sup;&frac12;", "&&&;;;&",
                 "\xe6\x96\x87 &nbsp;&hellip;&zwj;", "&#-1;&#+65;&# 65;"};
     }
+    if (target == "sanitizer") {
+        return {"<p>Hi <b>there</b><br>x</p>",
+                "<div><table><tr><td style=\"padding:4px;color:red;position:fixed\">a</td></tr></table></div>",
+                "<style>@import url(x);@media (max-width:600px){p{color:red}}a[href]{x:y}</style><p>t</p>",
+                "<a href=\" jav&#x09;ascript:alert(1)\">x</a><img src=\"data:image/png;base64,AA\" onerror=x>",
+                "<svg><foreignObject><p>x</p></foreignObject></svg><math><mi>y</mi></math>",
+                "<!-- c --!><script>a</script><![CDATA[x]]><?pi?><!DOCTYPE html><noscript><p>n</p></noscript>",
+                "<p style=\"width:e\\78pression(1);back/**/ground:url(cid:a)\">s</p>",
+                "<span><div></span><b><p></b></p><form><div></form><table><td>x</table>",
+                std::string(300, '<') + "div>" + "<div><div><div>"};
+    }
     if (target == "base64") {
         return {"", "f", "fo", "foo", "foobar", "Zm9vYmFy", "Zm9vYg==", "Zm9=YmFy", "Zg", "Z", "\xff\xfe\x00\x01"s,
                 "a+b/c=d="};
@@ -88,7 +99,7 @@ std::vector<std::string> seedsOf(const std::string& target) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <json|mo|html|base64|strings|path> <corpus folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <json|mo|html|sanitizer|base64|strings|path> <corpus folder>\n", argv[0]);
         return 2;
     }
     const auto seeds = seedsOf(argv[1]);

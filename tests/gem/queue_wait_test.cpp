@@ -59,7 +59,15 @@ TEST(QueueWaitTest, AChainOfWaitsIsSeenAndAWaitClosingItIsRefused) {
     EXPECT_FALSE(gem::waitsOn(a.get(), c.get())) << "the waits are over";
 }
 
+// The checks are debug checks (ZORVEL_DCHECK): a build with NDEBUG has none.
+#if defined(NDEBUG)
+#define QUENRAK_SKIP_WITHOUT_DEBUG_CHECKS() GTEST_SKIP() << "debug checks are compiled out"
+#else
+#define QUENRAK_SKIP_WITHOUT_DEBUG_CHECKS() (void)0
+#endif
+
 TEST(QueueWaitDeathTest, WriteJobWaitingOnMainStopsADebugBuild) {
+    QUENRAK_SKIP_WITHOUT_DEBUG_CHECKS();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -72,6 +80,7 @@ TEST(QueueWaitDeathTest, WriteJobWaitingOnMainStopsADebugBuild) {
 }
 
 TEST(QueueWaitDeathTest, StatementOffItsConnectionsQueueStopsADebugBuild) {
+    QUENRAK_SKIP_WITHOUT_DEBUG_CHECKS();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {

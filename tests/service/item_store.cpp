@@ -1,6 +1,8 @@
 #include "tests/service/item_store.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "tests/service/log_key.h"
@@ -133,22 +135,36 @@ void ItemStore::reset(const std::string& account, const std::string& folderId, b
 }
 
 std::vector<json> ItemStore::current(const Log& log, size_t end) {
-    std::vector<json> items;
+    // The replay finds each id through an index (a log of thousands of
+    // changes is replayed for every page a sync asks for); a deleted item
+    // leaves an empty slot, so that the order stays that of first arrival.
+    std::vector<std::optional<json>> slots;
+    std::unordered_map<std::string, size_t> slotOfId;
     end = std::min(end, log.changes.size());
     for (size_t i = 0; i < end; ++i) {
         const json& change = log.changes[i];
         // Raw changes may lack an "id" or an "action".
-        const json id = change.value("id", json());
-        auto it = std::find_if(items.begin(), items.end(), [&](const json& i) { return i.value("id", json()) == id; });
+        const std::string id = change.value("id", json()).dump();
+        auto it = slotOfId.find(id);
         if (change.value("action", 0) == kDelete) {
-            if (it != items.end()) items.erase(it);
-        } else if (it != items.end()) {
-            *it = change;
+            if (it != slotOfId.end()) {
+                slots[it->second].reset();
+                slotOfId.erase(it);
+            }
+        } else if (it != slotOfId.end()) {
+            slots[it->second] = change;
         } else {
-            items.push_back(change);
+            slotOfId.emplace(id, slots.size());
+            slots.emplace_back(change);
         }
     }
-    for (auto& item : items) item["action"] = kCreate;
+    std::vector<json> items;
+    items.reserve(slotOfId.size());
+    for (auto& slot : slots) {
+        if (!slot) continue;
+        (*slot)["action"] = kCreate;
+        items.push_back(std::move(*slot));
+    }
     return items;
 }
 

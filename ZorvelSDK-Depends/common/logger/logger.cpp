@@ -7,14 +7,28 @@
 
 namespace zorvel {
 
-LoggerSlot::LoggerSlot() : slot_(new std::atomic<std::shared_ptr<ILogger>>()) {}
+struct LoggerSlot::State {
+    mutable std::mutex mutex;
+    std::shared_ptr<ILogger> logger;
+};
+
+LoggerSlot::LoggerSlot() : state_(new State()) {}
 
 LoggerSlot& LoggerSlot::operator=(std::shared_ptr<ILogger> logger) {
-    slot_->store(std::move(logger));
+    std::shared_ptr<ILogger> old;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        old = std::move(state_->logger);
+        state_->logger = std::move(logger);
+    }
+    // The old logger is let go outside the lock: its destructor may log.
     return *this;
 }
 
-std::shared_ptr<ILogger> LoggerSlot::load() const { return slot_->load(); }
+std::shared_ptr<ILogger> LoggerSlot::load() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->logger;
+}
 
 LoggerSlot Logger::_log_imp;
 std::shared_ptr<zorvel_gen::PlatformThread> Logger::_thread;

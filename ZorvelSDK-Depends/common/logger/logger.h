@@ -46,7 +46,13 @@ public:
     explicit operator bool() const { return load() != nullptr; }
 
 private:
-    std::atomic<std::shared_ptr<ILogger>>* slot_;
+    // Under a plain lock rather than std::atomic<std::shared_ptr>: the
+    // library's lock-bit implementation of that is invisible to the thread
+    // sanitizer, which then reports every store (an SDK unload) against the
+    // log thread's loads. Made once and never freed, so that it outlives
+    // every static destructor that may still log.
+    struct State;
+    State* state_;
 };
 
 class ZORVEL_EXPORT Logger {

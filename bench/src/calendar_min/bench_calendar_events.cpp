@@ -220,6 +220,6 @@ int main(int argc, char** argv) {
                                 "read of 10,000 events on a reader, no look-ups but every row kept / raw statements");
     reporter.printRealTimeRatio("BM_Read500_WarmCache", "BM_Read500_RawParsed",
                                 "read of 500 events, warm row cache / raw statements parsing the BLOBs");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -177,6 +177,6 @@ int main(int argc, char** argv) {
                                 "first 50-row window and one delta of a server folder's conversation list / raw "
                                 "prepared join",
                                 "at most 2");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -488,6 +488,6 @@ int main(int argc, char** argv) {
                         "BLOBs",
                         "BM_Read5k_GeneratedAllLists", "BM_Read5k_RawParsed");
     printRatio(reporter, "read of 500 rows, warm row cache / raw statements", "BM_Read500_WarmCache", "BM_Read500_Raw");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -421,6 +421,6 @@ int main(int argc, char** argv) {
                                 "200 mails beside 50,000, sync entities / raw statements", "at most 3");
     reporter.printRealTimeRatio("BM_Apply200_Entities_50k", "BM_Apply200_Entities_Empty",
                                 "sync entities, beside 50,000 mails / into an empty database", "at most 1.5");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

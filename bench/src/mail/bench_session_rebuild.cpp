@@ -512,6 +512,6 @@ int main(int argc, char** argv) {
                                 "at most 1.5");
     reporter.printRealTimeRatio("BM_Rebuild_50k_NoRelationIndexes", "BM_Rebuild_Empty",
                                 "the same without the relation indexes / in an empty database");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

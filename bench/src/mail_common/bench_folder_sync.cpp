@@ -311,6 +311,6 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_FolderListAnswer_ToCallback/min_time:3.000/real_time",
                                 "BM_RawStatements_OneTransaction/min_time:3.000/real_time",
                                 "folder-list answer to callback / raw statements of the same work", "at most 2");
-    fs::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -284,6 +284,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRealTimeRatio("BM_MailRows_Entities/min_time:2.000", "BM_MailRows_Raw/min_time:2.000",
                                 "entities / raw statements");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -141,6 +141,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRealTimeRatio("BM_Recount_DataSource/min_time:2.000", "BM_Recount_SixCounts/min_time:2.000",
                                 "data source recount / six COUNT statements", "at most 1.2");
-    std::filesystem::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

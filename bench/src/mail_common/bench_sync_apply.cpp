@@ -269,6 +269,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRealTimeRatio("BM_SyncAnswer_ToLastReport/min_time:2.000/manual_time", "BM_RawInsert_OneTransaction/min_time:2.000",
                                 "answer to last report / raw insert of its rows", "at most 3");
-    fs::remove_all(benchDir());
+    quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -116,7 +117,8 @@ int32_t WeekdayFromJson(const json11::Json& json) {
     return found < 0 ? 0 : found;
 }
 
-json11::Json EventStatusToJson(int32_t) { return json11::Json(""); }
+// A cancelled event stays cancelled when it is written back.
+json11::Json EventStatusToJson(int32_t status) { return json11::Json(status == 2 ? "CANCELLED" : ""); }
 
 json11::Json AttendeeRoleToJson(int32_t role) {
     return json11::Json(role >= 0 && role <= 3 ? kRoles[static_cast<size_t>(role)] : "NON-PARTICIPANT");
@@ -157,15 +159,43 @@ json11::Json IntSetToJson(const std::set<int32_t>& values) {
     return out;
 }
 
+int32_t WeekdayCode(int32_t weekday, int32_t ordinal) {
+    if (weekday < 0 || weekday > 6) weekday = 0;
+    if (ordinal < -53 || ordinal > 53) ordinal = 0;
+    return ordinal * 8 + weekday;
+}
+
+int32_t WeekdayOfCode(int32_t code) {
+    const int32_t weekday = ((code % 8) + 8) % 8;
+    return weekday > 6 ? 0 : weekday;
+}
+
+int32_t OrdinalOfCode(int32_t code) { return (code - WeekdayOfCode(code)) / 8; }
+
 std::set<int32_t> WeekdaySetFromJson(const json11::Json& json) {
     std::set<int32_t> values;
-    for (const auto& element : json.array_items()) values.insert(WeekdayFromJson(element["weekday"]));
+    for (const auto& element : json.array_items()) {
+        const json11::Json& number = element["number"];
+        long ordinal = 0;
+        if (number.is_string()) {
+            ordinal = std::strtol(number.string_value().c_str(), nullptr, 10);
+        } else if (number.is_number()) {
+            const double value = number.number_value();
+            ordinal = value >= -53 && value <= 53 ? static_cast<long>(value) : 0;
+        }
+        values.insert(WeekdayCode(WeekdayFromJson(element["weekday"]),
+                                  ordinal >= -53 && ordinal <= 53 ? static_cast<int32_t>(ordinal) : 0));
+    }
     return values;
 }
 
 json11::Json WeekdaySetToJson(const std::set<int32_t>& values) {
     json11::Json::array out;
-    for (int32_t value : values) out.emplace_back(json11::Json::object{{"weekday", WeekdayToJson(value)}});
+    for (int32_t value : values) {
+        json11::Json::object day{{"weekday", WeekdayToJson(WeekdayOfCode(value))}};
+        if (const int32_t ordinal = OrdinalOfCode(value); ordinal != 0) day["number"] = std::to_string(ordinal);
+        out.emplace_back(std::move(day));
+    }
     return out;
 }
 
@@ -239,7 +269,6 @@ json11::Json::object CalendarRecurrenceToJson(const std::shared_ptr<CalendarRecu
     if (!rule) return {};
     json11::Json::object out{
         {"freq", RecurrenceFreqToJson(rule->freq())},
-        {"interval", rule->interval()},
         {"count", rule->count()},
         {"weekStart", WeekdayToJson(rule->weekStart())},
         {"byMonthListOfYear", IntSetToJson(rule->byMonthListOfYear())},
@@ -249,6 +278,8 @@ json11::Json::object CalendarRecurrenceToJson(const std::shared_ptr<CalendarRecu
         {"bySetPosList", IntSetToJson(rule->bySetPosList())},
         {"byDayListOfWeek", WeekdaySetToJson(rule->byDayListOfWeek())},
     };
+    // A rule read without an interval (every period) is written without one.
+    if (rule->interval() > 0) out["interval"] = rule->interval();
     if (rule->until() != 0) out["until"] = static_cast<long long>(rule->until() * kMillisPerSecond);
     return out;
 }

@@ -93,8 +93,18 @@ json11::Json WeekdayToJson(int32_t day);
 // Lists.
 std::set<int32_t> IntSetFromJson(const json11::Json& json);
 json11::Json IntSetToJson(const std::set<int32_t>& values);
+// The days of a rule's "byDayListOfWeek": each object's "weekday" with its
+// "number" (the ordinal of "2TU" or "-1FR"; a decimal text or a number, in
+// -53..53), as day codes (see WeekdayCode).
 std::set<int32_t> WeekdaySetFromJson(const json11::Json& json);
 json11::Json WeekdaySetToJson(const std::set<int32_t>& values);
+
+// A day code of `byDayListOfWeek`: the weekday (0 Sunday to 6 Saturday) plus
+// eight times its ordinal within the month or year (0 for every such day),
+// so that codes without an ordinal are the plain weekdays stored before.
+int32_t WeekdayCode(int32_t weekday, int32_t ordinal);
+int32_t WeekdayOfCode(int32_t code);
+int32_t OrdinalOfCode(int32_t code);
 
 // JSON null (with the parser's error) when the text does not parse.
 json11::Json ParseJsonText(const std::string& text, std::string& error);

@@ -1,11 +1,14 @@
 #include "src/calendar_min/item/calendar_event_item.h"
 
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 #include "account.h"
 #include "attachment.h"
+#include "src/calendar_min/item/recurrence_occurrences.h"
+#include "src/mail_common/attachment/attachments.h"
 #include "calendar.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
@@ -146,7 +149,6 @@ std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachmentsOf(bool i
         std::lock_guard<std::mutex> lock(makerSlot().mutex);
         maker = makerSlot().maker;
     }
-    if (!maker) return nullptr;
     CalendarAttachmentsRequest request;
     request.account = account();
     request.ownerId = calendar_ ? calendar_->itemID() : std::string();
@@ -157,7 +159,13 @@ std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachmentsOf(bool i
     for (const auto& row : attachmentRows_) {
         if (row && row->isInline() == inlineRows) request.rows.push_back(row);
     }
-    return maker(request);
+    if (maker) return maker(request);
+    // The attachment kit's own collection, read-only: a received event's
+    // files are downloaded, opened and saved, never edited here.
+    auto collection =
+        std::make_shared<Attachments>(request.account, request.ownerId, false, request.ownerKind, request.ownerEmail);
+    collection->LoadFromAttachments(request.rows, true, inlineRows);
+    return collection;
 }
 
 std::shared_ptr<zorvel_gen::Attachments> CalendarEventItem::attachments() {
@@ -183,6 +191,14 @@ bool CalendarEventItem::isExpired() {
     const long long now = zorvel::DateTime::nowSecSince1970();
     auto rule = event_->recurrenceRule();
     if (!rule || rule->freq() == kNoRepeat) return event_->endTime() < now;
+    if (rule->count() > 0) {
+        // A series of COUNT occurrences is over when its last one has ended.
+        const auto occurrences = RecurrenceOccurrences(*rule, OccurrenceStartOf(*event_), static_cast<size_t>(rule->count()));
+        const long long length = rule->durationInSecond() > 0 ? rule->durationInSecond()
+                                                              : std::max<long long>(0, event_->endTime() - event_->startTime());
+        const long long lastEnd = occurrences.empty() ? event_->endTime() : occurrences.back().start + length;
+        return lastEnd < now || (rule->until() > 0 && rule->until() < now);
+    }
     if (rule->until() <= 0) return false;
     return rule->until() < now;
 }

@@ -8,8 +8,9 @@
 //
 // `wan::SimpleBody` is the plain-text body it hands out;
 // `wan::CalendarUpdateHandler` stores an event whose reminder changed (the
-// calendar module is one); `wan::CalendarAttachmentsMaker` is how the item
-// gets its attachment collections until the attachment kit provides them.
+// calendar module is one). The item's attachment collections are the
+// attachment kit's read-only `wan::Attachments`; a `wan::CalendarAttachmentsMaker`
+// set for the process makes them instead.
 //
 // Threads: no lock. The user interface calls an item on its main thread;
 // the reply's callback is called on "main". Caches fill on first use and
@@ -86,7 +87,8 @@ struct CalendarAttachmentsRequest {
 };
 using CalendarAttachmentsMaker =
     std::function<std::shared_ptr<zorvel_gen::Attachments>(const CalendarAttachmentsRequest& request)>;
-// The process-wide maker (locked); without one the collections are null.
+// The process-wide maker (locked); without one the collections are the
+// attachment kit's read-only `wan::Attachments` of the request's rows.
 void SetCalendarAttachmentsMaker(CalendarAttachmentsMaker maker);
 
 class CalendarEventItem final : public zorvel_gen::CalendarEventItem,

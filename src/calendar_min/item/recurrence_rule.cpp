@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "calendar_recurrence.h"
+#include "src/calendar_min/codec/calendar_codec.h"
 
 namespace wan {
 
@@ -68,7 +69,13 @@ void RecurrenceRule::setWeekStart(int32_t day) {
     if (editable_) row_->setWeekStart(day);
 }
 
-std::vector<int32_t> RecurrenceRule::daysOfWeek() { return listOf(row_->byDayListOfWeek(), 1); }
+std::vector<int32_t> RecurrenceRule::daysOfWeek() {
+    // The weekdays alone: a day with an ordinal ("the second Tuesday") is
+    // its weekday here.
+    std::set<int32_t> weekdays;
+    for (int32_t code : row_->byDayListOfWeek()) weekdays.insert(WeekdayOfCode(code));
+    return listOf(weekdays, 1);
+}
 void RecurrenceRule::setDaysOfWeek(const std::vector<int32_t>& days) {
     if (editable_) row_->setByDayListOfWeek(setOf(days, -1));
 }

@@ -52,12 +52,30 @@ bool unsafeInRow(const std::string& text) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The widest offset from UTC any zone has had is under 16 hours; a day
+// either way bounds what a zone row may say.
+constexpr long long kMaxZoneOffset = 24LL * 3600000;
+
+// The zone's offset in milliseconds, when it is a whole number in range.
+bool ZoneOffsetOf(const json11::Json& component, long long& offset) {
+    const json11::Json& value = component["tzoffsetTo"];
+    if (!value.is_number()) return false;
+    const double asDouble = value.number_value();
+    if (!(asDouble >= -static_cast<double>(kMaxZoneOffset) && asDouble <= static_cast<double>(kMaxZoneOffset))) {
+        return false;
+    }
+    offset = value.longLong_value();
+    return offset >= -kMaxZoneOffset && offset <= kMaxZoneOffset;
+}
+
 }  // namespace
 
 std::string WriteZoneOffset(long long milliseconds) {
-    const long long magnitude = milliseconds < 0 ? -milliseconds : milliseconds;
-    char text[32];
-    std::snprintf(text, sizeof text, "%c%02lld:%02lld:%02lld", milliseconds < 0 ? '-' : '+', magnitude / 3600000,
+    // In unsigned arithmetic, so that even the smallest value has a magnitude.
+    const unsigned long long magnitude =
+        milliseconds < 0 ? 0ULL - static_cast<unsigned long long>(milliseconds) : static_cast<unsigned long long>(milliseconds);
+    char text[48];
+    std::snprintf(text, sizeof text, "%c%02llu:%02llu:%02llu", milliseconds < 0 ? '-' : '+', magnitude / 3600000,
                   (magnitude / 60000) % 60, (magnitude / 1000) % 60);
     return text;
 }
@@ -87,11 +105,12 @@ std::string TimeZoneSpecFromJson(const std::string& definition) {
     long long daylightOffset = 0;
     if (daylight) {
         if (!TimeZoneRuleFromJson(*daylight, start)) return {};
-        daylightOffset = (*daylight)["tzoffsetTo"].longLong_value();
+        if (!ZoneOffsetOf(*daylight, daylightOffset)) return {};
     }
     ZoneRule end;
     if (!TimeZoneRuleFromJson(standard, end)) return {};
-    const long long standardOffset = standard["tzoffsetTo"].longLong_value();
+    long long standardOffset = 0;
+    if (!ZoneOffsetOf(standard, standardOffset)) return {};
 
     std::string row = quoted(tzid) + "," + quoted(tzid) + "," + quoted(tzid) + ",";
     if (daylight) {

@@ -127,10 +127,13 @@ void MailContentFetcher::recover(const std::shared_ptr<Account>& account,
                                  const std::shared_ptr<gem::Context>& database) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!recovered_.insert(account->email()).second) return;
+        auto& last = recovered_[account->email()];
+        if (last.lock() == database) return;
+        last = database;
     }
     database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        // Taken rows are what a crash left behind: their jobs never ended.
+        // Taken rows are what a crash or a log-out left behind: their jobs
+        // never ended.
         if (auto q = gem::SQLQuery::prepare(c, "UPDATE " + CrawlerItemTask::tableName() +
                                                    " SET status = 0 WHERE status = 1",
                                             false)) {

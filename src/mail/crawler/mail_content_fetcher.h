@@ -62,7 +62,9 @@ private:
     struct Picked;
     void cycle();
     void armTimer(bool busy);
-    // Returns the account's queue to a sound state, once per fetcher.
+    // Returns the account's queue to a sound state, once for each load of
+    // the account (each database it is signed in with): a job taken when the
+    // account was logged out, or when the process died, never ended.
     void recover(const std::shared_ptr<Account>& account, const std::shared_ptr<gem::Context>& database);
     bool runJob(const std::shared_ptr<Account>& account, const std::shared_ptr<gem::Context>& database);
     std::shared_ptr<IAbstractExecuter> executor(const std::string& name);
@@ -72,9 +74,10 @@ private:
     std::atomic<int32_t> timerId_{-1};
     std::atomic<int32_t> failures_{0};
     std::shared_ptr<zorvel_gen::PlatformThread> thread_;
-    std::mutex mutex_;  // guards the executors and the recovered accounts
+    std::mutex mutex_;  // guards the executors and the recovered databases
     std::map<std::string, std::shared_ptr<IAbstractExecuter>> executors_;
-    std::set<std::string> recovered_;
+    // By account: the database its queue was last recovered in.
+    std::map<std::string, std::weak_ptr<gem::Context>> recovered_;
 };
 
 }  // namespace wan

@@ -19,6 +19,7 @@
 #include "src/mail/service/mail_kit_seams.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/platform.h"
+#include "src/mail_common/tables/folder_lookup.h"
 #include "src/mail_common/zorvel_gen/signature.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
@@ -325,6 +326,10 @@ void MailDraft::SetupCopy(const std::shared_ptr<Mail>& source, const std::shared
                           int32_t type) {
     Init();
     body_->MarkLoaded(Body::kSignaturePart);
+    if (source && !IsOwnDraft(source)) {
+        SetupCopyOfReceived(source, sourceBody);
+        return;
+    }
     SetupBasedQuoteMail(source, sourceBody, type);
     if (source && mail_) {
         mail_->setSubject(source->subject());
@@ -332,6 +337,50 @@ void MailDraft::SetupCopy(const std::shared_ptr<Mail>& source, const std::shared
         LoadContentsFromMail(source);
         LogInfo(kMailDraftLifecycle, "Update", "", "(itemid = %s, localid = %s, rid = %lld) from copy a draft",
                 mail_->itemID().c_str(), mail_->localID().c_str(), static_cast<long long>(mail_->rid()));
+    }
+    AutoSave();
+    FinishSetup();
+}
+
+bool MailDraft::IsOwnDraft(const std::shared_ptr<Mail>& mail) const {
+    auto db = user_ ? SDKContext::sharedInstance()->GetContext(user_->email()) : nullptr;
+    if (!db || !mail) return false;
+    int32_t folderType = -1;
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        if (auto folder = mail->folder(c)) folderType = folder->type();
+    });
+    return folderType == kLocalFolderDrafts || folderType == kLocalFolderInComposing ||
+           folderType == kLocalFolderOutbox;
+}
+
+void MailDraft::SetupCopyOfReceived(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody) {
+    // A new mail of the user's: its own row (no server id, no reference to
+    // the source), with the source's text cleaned as a forward's quote is,
+    // since it is someone else's markup placed in the editor.
+    if (mail_) {
+        mail_->setReferType(KVMailReferTypeNew);
+        mail_->setSubject(source->subject());
+        LoadContentsFromMail(source);
+    }
+    if (sourceBody) {
+        std::weak_ptr<MailDraft> weak = weak_from_this();
+        std::weak_ptr<Body> weakSourceBody = sourceBody;
+        sourceBody->AddEventListener(
+            kBodyLoadedEvent,
+            std::make_shared<ErrorFunctionCallback>([weak, weakSourceBody](int64_t code, const std::string& message,
+                                                                           const std::string& extra) {
+                auto self = weak.lock();
+                auto body = weakSourceBody.lock();
+                if (!self) return;
+                if (code != 0) {
+                    self->Post(kBodyLoadedEvent, code, message, extra);
+                    return;
+                }
+                if (!body) return;
+                self->body_->set_body(SanitizeMailHtml(body->body()));
+                self->body_->set_is_full_body(body->is_full_body());
+                self->body_->MarkLoaded(Body::kContentPart);
+            }));
     }
     AutoSave();
     FinishSetup();

@@ -90,7 +90,13 @@ public:
     void SetupReply(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody, int32_t type);
     void SetupForward(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody, int32_t type,
                       bool withAttachments);
-    // A new row made from a stored draft (the row keeps the source's ids).
+    // A new row made from a mail. From the user's own draft (drafts,
+    // composing or outbox folder) the row keeps the source's ids; from any
+    // other mail it is a new mail of the user's (no server id, no reference)
+    // whose body is the source's, sanitised as a forward's quote.
+    // A copy of the user's own draft (drafts, composing or outbox folder)
+    // edits the same mail; a copy of any other mail is a new mail of the
+    // user's with the source's body sanitised.
     void SetupCopy(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody, int32_t type);
     // The stored row is edited in place; nothing is inserted.
     void SetupUnsaved(const std::shared_ptr<Mail>& stored);
@@ -147,6 +153,8 @@ private:
     void Init();
     void RegisterWithPieces(bool withBody);
     void LoadSignature();
+    bool IsOwnDraft(const std::shared_ptr<Mail>& mail) const;
+    void SetupCopyOfReceived(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody);
     void SetupBasedQuoteMail(const std::shared_ptr<Mail>& source, const std::shared_ptr<Body>& sourceBody,
                              int32_t type);
     void OnSourceBodyLoaded(int64_t code, const std::string& message, const std::string& extra,

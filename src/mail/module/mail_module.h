@@ -97,6 +97,8 @@ class MailModule final : public MailModuleApi, public std::enable_shared_from_th
 public:
     static constexpr const char* kModule = "MailModule";
     static constexpr const char* kTaskQueueId = "mail_task_queue";
+    // Tag changes, one at a time, in the order they were asked for.
+    static constexpr const char* kTagTaskQueueId = "mail_tag_task_queue";
     static constexpr const char* kSendQueueId = "mail_send_task_queue_id";
     static constexpr const char* kLongTaskQueueId = "long_time_task_queue_id";
     static constexpr const char* kThreadName = "MailModuleTaskThread";

@@ -1,11 +1,15 @@
 // The account's tags on the service: the list refreshed, a tag created,
-// renamed or removed. Each builds one task on "mail_task_queue" that writes
-// the Tag row itself; the module answers once (300 without an account or a
-// task centre). A maker set in the task seams replaces the tag kit's task.
+// renamed or removed. Each builds one task that writes the Tag row itself,
+// on a queue of its own that runs one task at a time: changes of one tag
+// reach the service in the order they were made (a rename made before a
+// remove is never refused for a tag the remove took first). The module
+// answers once (300 without an account or a task centre). A maker set in the
+// task seams replaces the tag kit's task.
 #include <utility>
 
 #include "account.h"
 #include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail/module/mail_module_task_seams.h"
 #include "src/mail/module/module_answer.h"
@@ -23,7 +27,10 @@ void MailModule::queueTagTask(const std::shared_ptr<BizBaseTask>& task, MailSucc
     if (!task || !center) return answer->Fail(kUnsupportedCode, "");
     task->successCallback = answer->successFunction();
     task->failureCallback = answer->failureFunction();
-    center->addTask(task, kTaskQueueId);
+    if (auto queue = center->queueWithID(kTagTaskQueueId, task->queueType(), true); queue && queue->maxConcurrentCount >= 2) {
+        queue->maxConcurrentCount = 1;
+    }
+    center->addTask(task, kTagTaskQueueId);
 }
 
 void MailModule::refreshTags(const std::shared_ptr<Account>& account, MailSuccess success, MailFailure failure) {

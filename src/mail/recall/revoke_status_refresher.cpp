@@ -4,9 +4,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/monotonic_clock.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/task/am_task_center.h"
-#include "driver/util/clock.h"
 #include "driver/util/log_line.h"
 #include "src/mail/recall/mail_revoke_info.h"
 #include "src/mail/recall/mail_revoke_task_cache.h"
@@ -76,7 +76,7 @@ void RevokeStatusRefresher::AddListener(const std::shared_ptr<RevokeStatusListen
     if (listener) {
         bool known = false;
         for (const auto& waiting : listeners_) known = known || waiting.listener == listener;
-        if (!known) listeners_.push_back({listener, NowMillis()});
+        if (!known) listeners_.push_back({listener, zorvel::MonotonicMillis()});
     }
     if (!polling_ && !listeners_.empty()) Tick();
 }
@@ -106,7 +106,7 @@ void RevokeStatusRefresher::Tick() {
 
 void RevokeStatusRefresher::CheckRevokeStatus() {
     auto cache = MailRevokeTaskCache::GetInstance(user_.lock());
-    const int64_t now = NowMillis();
+    const int64_t now = zorvel::MonotonicMillis();
     const int64_t limit = waitLimitMillis().load();
     for (size_t i = listeners_.size(); i-- > 0;) {
         const std::string mailId = listeners_[i].listener->GetMailId();

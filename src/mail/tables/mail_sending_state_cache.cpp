@@ -17,47 +17,57 @@ std::shared_ptr<MailSendingStateCache> MailSendingStateCache::InstanceForUser(co
     return std::dynamic_pointer_cast<MailSendingStateCache>(user->pool()->Get(kUserSlotMailSendingStateCache));
 }
 
-void MailSendingStateCache::notify(const StateListener& listener, int64_t rid, zorvel_gen::SendingStep step,
-                                   int32_t errCode) {
-    if (listener) listener(rid, step, errCode);
+void MailSendingStateCache::queueLocked(int64_t rid, zorvel_gen::SendingStep step, int32_t errCode) {
+    if (stateListener_) pending_.push_back({stateListener_, rid, step, errCode});
+}
+
+void MailSendingStateCache::deliver() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (delivering_) return;
+    delivering_ = true;
+    while (!pending_.empty()) {
+        Notice notice = std::move(pending_.front());
+        pending_.pop_front();
+        lock.unlock();
+        notice.listener(notice.rid, notice.step, notice.errCode);
+        lock.lock();
+    }
+    delivering_ = false;
 }
 
 void MailSendingStateCache::AddSendingMail(int64_t rid, bool notifyListener) {
-    StateListener listener;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto [where, added] = states_.try_emplace(rid);
         if (!added) return;
         where->second = std::make_shared<MailSendStatus>(zorvel_gen::SendingStep::Sending, 0, std::string());
-        if (notifyListener) listener = stateListener_;
+        if (!notifyListener) return;
+        queueLocked(rid, zorvel_gen::SendingStep::Sending, 0);
     }
-    notify(listener, rid, zorvel_gen::SendingStep::Sending, 0);
+    deliver();
 }
 
 void MailSendingStateCache::UpdateState(int64_t rid, zorvel_gen::SendingStep step, int32_t errCode,
                                         const std::string& errMsg) {
     auto state = std::make_shared<MailSendStatus>(step, errCode, errMsg);
-    StateListener listener;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         states_[rid] = std::move(state);
-        listener = stateListener_;
+        queueLocked(rid, step, errCode);
     }
-    notify(listener, rid, step, errCode);
+    deliver();
 }
 
 void MailSendingStateCache::UpdateError(int64_t rid, int32_t errCode, const std::string& errMsg) {
-    StateListener listener;
-    zorvel_gen::SendingStep step;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto found = states_.find(rid);
         if (found == states_.end()) return;
-        step = found->second->step();
+        const zorvel_gen::SendingStep step = found->second->step();
         found->second = std::make_shared<MailSendStatus>(step, errCode, errMsg);
-        listener = stateListener_;
+        queueLocked(rid, step, errCode);
     }
-    notify(listener, rid, step, errCode);
+    deliver();
 }
 
 void MailSendingStateCache::RemoveSendingMail(int64_t rid) {

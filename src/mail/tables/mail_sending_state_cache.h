@@ -5,13 +5,17 @@
 //
 // Threads: the send task calls the cache on "main" while mail items call it
 // from other threads, so every operation runs under the cache's lock. The
-// listener is called after the lock is let go, on the thread of the call
-// that made the change; it may therefore use the cache itself. States are
+// listener hears the changes in the order they were stored, after the lock
+// is let go (it may therefore use the cache itself): a change is queued
+// under the lock, and the thread that finds no delivery running delivers the
+// queue, its own change and those other threads queue meanwhile; a call
+// may therefore return before its change was told. States are
 // immutable and shared: a state once handed out keeps its values after the
 // cache has replaced it.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -73,9 +77,20 @@ public:
     void setStateListener(StateListener listener);
 
 private:
-    void notify(const StateListener& listener, int64_t rid, zorvel_gen::SendingStep step, int32_t errCode);
+    struct Notice {
+        StateListener listener;
+        int64_t rid;
+        zorvel_gen::SendingStep step;
+        int32_t errCode;
+    };
+    // Under the lock: queues the change for the listener of the moment.
+    void queueLocked(int64_t rid, zorvel_gen::SendingStep step, int32_t errCode);
+    // After the lock is let go: delivers the queue unless another thread is.
+    void deliver();
 
     std::mutex mutex_;
+    std::deque<Notice> pending_;
+    bool delivering_ = false;
     std::unordered_map<int64_t, std::shared_ptr<MailSendStatus>> states_;
     StateListener stateListener_;
 };

@@ -1,5 +1,6 @@
 #include "src/mail_common/attachment/attachment_item.h"
 
+#include <functional>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -15,6 +16,7 @@
 #include "src/mail_common/tables/attachment_entity.h"
 #include "src/skeleton/biz/get_preview_url_task.h"
 #include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
 namespace wan {
@@ -28,8 +30,10 @@ std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
 std::string documentsDirectory() { return SDKContext::sharedInstance()->GetConfigValue(kConfigDocPath); }
 
 // Puts a copy of `source` at `target`, replacing a file there: the copy is
-// made beside the target and renamed over it, so that a failed copy leaves
-// whatever was at the target. Null when the file is there.
+// made beside the target (under a short name of its own, whatever the
+// target's length) and renamed over it in one step, so that a failed copy or
+// rename, or a crash, leaves whatever was at the target. Null when the file
+// is there.
 ErrorPtr copyToTarget(const std::string& source, const std::string& target) {
     if (target.empty() || target == source) return nullptr;
     auto files = fileManager();
@@ -38,17 +42,36 @@ ErrorPtr copyToTarget(const std::string& source, const std::string& target) {
                                        false);
     };
     if (!files || files->IsPathDir(target)) return failed();
-    const std::string temporary = target + "." + zorvel::random_uuid() + ".part";
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    const std::string temporary = folder + "/." + zorvel::random_uuid() + ".part";
     if (!files->CopyTheFile(source, temporary)) {
         files->DeleteTheFile(temporary);
         return failed();
     }
-    if (files->IsFileExist(target)) files->DeleteTheFile(target);
-    if (!files->MoveTheFile(temporary, target)) {
+    if (!files->ReplaceTheFile(temporary, target)) {
         files->DeleteTheFile(temporary);
         return failed();
     }
     return nullptr;
+}
+
+// Copies on a thread of its own (a file may be large) and answers on "main".
+void copyToTargetThenAnswer(const std::string& source, const std::string& target,
+                            std::function<void(const ErrorPtr&)> answer) {
+    static const std::shared_ptr<zorvel_gen::PlatformThread> thread = [] {
+        auto threads = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        return threads ? threads->CreateThread("attachment-save", zorvel_gen::ThreadType::SERIAL) : nullptr;
+    }();
+    auto work = [source, target, answer = std::move(answer)] {
+        ErrorPtr error = copyToTarget(source, target);
+        postToMain([answer, error] { answer(error); });
+    };
+    if (thread) {
+        thread->DispatchAsync(work);
+    } else {
+        work();
+    }
 }
 
 bool queueTask(const std::shared_ptr<AMBaseTask>& task) {
@@ -159,9 +182,10 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
     if (path.empty() || !attachment_) return nullptr;
     auto files = fileManager();
     if (files && files->IsFileExist(path)) {
-        const ErrorPtr error = copyToTarget(path, targetPath);
         markDownloaded();
-        AnswerCallback(completion, error);
+        copyToTargetThenAnswer(path, targetPath, [completion](const ErrorPtr& error) {
+            AnswerCallback(completion, error);
+        });
         return nullptr;
     }
     auto module = FileModule::GetInstance();
@@ -171,7 +195,9 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
         if (auto self = weak.lock()) self->markDownloaded();
         // The download lands at the attachment's own file; a save to
         // another place is complete once the copy is there too.
-        AnswerCallback(completion, copyToTarget(path, targetPath));
+        copyToTargetThenAnswer(path, targetPath, [completion](const ErrorPtr& error) {
+            AnswerCallback(completion, error);
+        });
     };
     auto failure = [completion](const ErrorPtr& error) { AnswerCallback(completion, error ? error : MakeError(-1)); };
     return module->downloadAttachment(attachment_, parentItemId_, spaceId_, ownerEmail_, account_, success, failure,

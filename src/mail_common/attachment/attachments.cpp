@@ -140,11 +140,13 @@ std::shared_ptr<zorvel_gen::AttachmentItem> Attachments::lastItem() {
 }
 
 int32_t Attachments::admit(const std::string& path, int64_t size) {
-    if (auto delegate = delegate_.lock()) {
-        if (const int32_t code = delegate->OnAttachmentAdded(size, true); code != 0) return code;
-    }
+    // A file already in the list is refused before it is counted: the
+    // delegate's total is what is attached.
     for (const auto& item : items_) {
         if (item->localPath() == path) return kAlreadyAdded;
+    }
+    if (auto delegate = delegate_.lock()) {
+        if (const int32_t code = delegate->OnAttachmentAdded(size, true); code != 0) return code;
     }
     return 0;
 }
@@ -211,7 +213,11 @@ void Attachments::Remove(int32_t index) {
 }
 
 void Attachments::Clear() {
-    if (editable_) items_.clear();
+    if (!editable_) return;
+    if (auto delegate = delegate_.lock()) {
+        for (const auto& item : items_) delegate->OnAttachmentRemoved(item->size());
+    }
+    items_.clear();
 }
 
 }  // namespace wan

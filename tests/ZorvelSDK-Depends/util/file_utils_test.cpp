@@ -380,6 +380,7 @@ public:
     bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
     bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
     bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
+    bool ReplaceTheFile(const std::string& a, const std::string& b) override { return real_->ReplaceTheFile(a, b); }
     std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
         return real_->ListContensAtPath(p);
     }

@@ -73,6 +73,16 @@ TEST_F(FileDiskCacheTest, AFileNameCannotLeaveTheCache) {
     EXPECT_EQ(fs::path(path).parent_path().parent_path(), fs::path(dir.path() + "/mail"));
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(dir.path() + "/escaped"));
+
+    // A name past the file system's limit (an attachment of 120 CJK
+    // characters) is stored under a component that fits it.
+    std::string longName;
+    for (int i = 0; i < 120; ++i) longName += "\xe6\x96\x87";
+    longName += ".pdf";
+    cache.StoreData("m-2", longName, bytes("long"));
+    const std::string longPath = cache.GetCachePath("m-2", longName);
+    EXPECT_TRUE(fs::exists(longPath)) << longPath;
+    EXPECT_LE(fs::path(longPath).filename().string().size(), 255u);
 }
 
 TEST_F(FileDiskCacheTest, StoreRoutinesGetThePathAndClearEmptiesTheFolder) {

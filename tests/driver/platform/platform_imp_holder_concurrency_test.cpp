@@ -43,6 +43,7 @@ TEST(PlatformHolders, ServicesMayBeReadFromAnyThreadWhileTheyAreInjectedOrCleare
     auto zone = std::make_shared<FixedZone>("Europe/Zurich");
     std::atomic<bool> stop{false};
     std::atomic<int> reads{0};
+    std::atomic<int> readersReading{0};
 
     // The readers call the monitor without checking it: in this test it is
     // only ever replaced, never cleared.
@@ -50,6 +51,7 @@ TEST(PlatformHolders, ServicesMayBeReadFromAnyThreadWhileTheyAreInjectedOrCleare
     std::vector<std::thread> readers;
     for (int i = 0; i < 4; ++i) {
         readers.emplace_back([&] {
+            bool counted = false;
             while (!stop.load()) {
                 if (std::shared_ptr<zorvel_gen::Robot> found = holder->robot) {
                     found->alarm("APP", "Test", 1, "reader", "");
@@ -63,10 +65,17 @@ TEST(PlatformHolders, ServicesMayBeReadFromAnyThreadWhileTheyAreInjectedOrCleare
                     EXPECT_FALSE(provider->CurrentSystemTimeZoneID().empty());
                 }
                 ++reads;
+                if (!counted) {
+                    counted = true;
+                    ++readersReading;
+                }
             }
         });
     }
     std::thread writer([&] {
+        // The changes begin once every reader reads: on a loaded machine the
+        // writer could otherwise end before a reader ran at all.
+        while (readersReading.load() < 4) std::this_thread::yield();
         for (int round = 0; round < 2000; ++round) {
             holder->robot = robot;
             holder->app_monitor = std::make_shared<wan::DummyAppMonitor>();

@@ -19,6 +19,7 @@ using quenrak::test::drainMainLoop;
 using quenrak::test::FieldsRequest;
 using quenrak::test::ScopedEnvironment;
 using quenrak::test::ScopedPlatform;
+using quenrak::test::ScopedMonotonicClock;
 using quenrak::test::ScopedRpcClock;
 using quenrak::test::SentRequest;
 using zorvel_gen::NetworkStatus;
@@ -298,6 +299,7 @@ TEST_F(RPCQueueTest, ATimeErrorSynchronisesTheClockOnceAndRunsTheTaskAgain) {
 
 TEST_F(RPCQueueTest, AtMostThreeSynchronisationsStartWithinThreeSeconds) {
     quenrak::test::ScopedCaptureLogger captured;
+    ScopedMonotonicClock elapsed;
     auto stubborn = task(true);
     queue->addTask(stubborn);
     drainMainLoop();
@@ -311,10 +313,19 @@ TEST_F(RPCQueueTest, AtMostThreeSynchronisationsStartWithinThreeSeconds) {
     quenrak::test::CaptureLogger::flush();
     EXPECT_TRUE(captured->contains("timestamp error too frequently"));
 
-    // After three quiet seconds a new window begins.
-    clock.advance(3001);
+    // The wall clock set forward (as a synchronisation sets it) opens no new
+    // window: the window is measured on the monotonic clock.
+    clock.advance(3'600'000);
     auto later = task(true);
     queue->addTask(later);
+    drainMainLoop();
+    answer("v1/test/api", kTimeError);
+    EXPECT_EQ(sentTo(kProofReadPath).size(), 3u);
+
+    // After three quiet seconds a new window begins.
+    elapsed.advance(3001);
+    auto latest = task(true);
+    queue->addTask(latest);
     drainMainLoop();
     answer("v1/test/api", kTimeError);
     EXPECT_EQ(sentTo(kProofReadPath).size(), 4u);

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/util/monotonic_clock.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_definition.h"
@@ -240,6 +241,21 @@ public:
     int64_t now() const { return now_->load(); }
 
 private:
+    std::shared_ptr<std::atomic<int64_t>> now_;
+};
+
+// The monotonic clock waits are measured on, set by hand.
+class ScopedMonotonicClock {
+public:
+    ScopedMonotonicClock() : saved_(zorvel::MonotonicMillisSource()), now_(std::make_shared<std::atomic<int64_t>>(0)) {
+        auto now = now_;
+        zorvel::SetMonotonicMillisSource([now] { return now->load(); });
+    }
+    ~ScopedMonotonicClock() { zorvel::SetMonotonicMillisSource(saved_); }
+    void advance(int64_t millis) { now_->fetch_add(millis); }
+
+private:
+    std::function<int64_t()> saved_;
     std::shared_ptr<std::atomic<int64_t>> now_;
 };
 

@@ -222,6 +222,19 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
                     .success);
     EXPECT_EQ(readFile(output), body);
 
+    // Names at the file system's limit of 255 bytes download: the
+    // temporary file's name does not grow with the output's.
+    std::string cjk;
+    for (int i = 0; i < 85; ++i) cjk += "\xe6\x96\x87";
+    for (const std::string& name : {std::string(251, 'n') + ".bin", cjk}) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::string path = dir.file(name);
+        serve();
+        ASSERT_TRUE(call({.path = kEchoPath, .outputPath = path, .binary = true}).success);
+        EXPECT_EQ(readFile(path), body);
+        std::filesystem::remove(path);
+    }
+
     // A failed reply or a broken body leaves the file as it was, and no
     // temporary file behind.
     const struct {

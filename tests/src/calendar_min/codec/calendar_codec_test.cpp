@@ -88,7 +88,8 @@ TEST(CalendarCodecTokens, EveryReaderMapsItsTokensAndDefaults) {
 
 TEST(CalendarCodecTokens, EveryWriterMapsItsValuesAndDefaults) {
     const std::vector<std::tuple<const char*, Json, std::string>> cases = {
-        {"status 2", wan::EventStatusToJson(2), ""},
+        {"status 2", wan::EventStatusToJson(2), "CANCELLED"},
+        {"status 0", wan::EventStatusToJson(0), ""},
         {"role 0", wan::AttendeeRoleToJson(0), "CHAIR"},
         {"role 3", wan::AttendeeRoleToJson(3), "NON-PARTICIPANT"},
         {"role 9", wan::AttendeeRoleToJson(9), "NON-PARTICIPANT"},

@@ -11,6 +11,7 @@
 #include "attachment.h"
 #include "folder.h"
 #include "src/calendar_min/item/calendar_event_item.h"
+#include "src/mail_common/attachment/attachments.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
 #include "tests/src/calendar_min/calendar_test_support.h"
@@ -217,6 +218,21 @@ TEST(CalendarEventItem, AttachmentsAndResourcesSplitTheRowsByInline) {
     EXPECT_EQ(attachments->request.ownerEmail, "");
     EXPECT_EQ(attachments->request.account->email(), kMe);
     wan::SetCalendarAttachmentsMaker(nullptr);
+
+    // Without a maker set (as in the application), the attachment kit's
+    // collections, split the same way.
+    wan::CalendarEventItem plain(userFor(kMe), eventOf({}), calendar, {file, image});
+    auto files = std::dynamic_pointer_cast<wan::Attachments>(plain.attachments());
+    auto images = std::dynamic_pointer_cast<wan::Attachments>(plain.resources());
+    ASSERT_TRUE(files && images);
+    EXPECT_EQ(plain.attachments(), files);
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->item(0)->fileName(), "file");
+    EXPECT_EQ(files->item(0)->itemId(), "cal-7");
+    ASSERT_EQ(images->count(), 1);
+    EXPECT_EQ(images->item(0)->fileName(), "image");
+    // A received event's files are not edited.
+    EXPECT_EQ(files->AddFile("/tmp/x", false), wan::Attachments::kNotEditable);
 }
 
 }  // namespace

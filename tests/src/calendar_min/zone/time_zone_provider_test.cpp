@@ -1,6 +1,7 @@
 // Zone definitions of calendar items turned into zone rows of the date
 // library: the conversion cases, zone ids the row format cannot hold, and a
 // zone the library knows only from an item's time-zone list.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,28 @@ TEST(TimeZoneSpec, ConversionCases) {
         {"a quote in the id", zoneDefinition("Bad\"Zone", 0, kLastSundayOfOctober), ""},
         {"a comma in the id", zoneDefinition("Bad,Zone", 0, kLastSundayOfOctober), ""},
         {"a newline in the id", zoneDefinition("Bad\nZone", 0, kLastSundayOfOctober), ""},
+        // Offsets out of any zone's range are refused, not negated past the
+        // 64-bit range.
+        {"the smallest 64-bit offset", zoneDefinition("O", INT64_MIN, kLastSundayOfOctober), ""},
+        {"the largest 64-bit offset", zoneDefinition("O", INT64_MAX, kLastSundayOfOctober), ""},
+        {"a daylight offset of 25 hours",
+         zoneDefinition("O", 0, kLastSundayOfOctober, 25 * kHour, kLastSundayOfMarch), ""},
+        {"a fractional offset past the range", R"({"tzId": "O", "standardcList": [{"tzoffsetTo": 1e300, )"
+                                               R"("recurRuleList": [{"byMonthListOfYear": [10], "byDayListOfWeek": )"
+                                               R"([{"number": "-1", "weekday": "SU"}]}]}]})",
+         ""},
+        {"an offset that is text", R"({"tzId": "O", "standardcList": [{"tzoffsetTo": "3600000", )"
+                                   R"("recurRuleList": [{"byMonthListOfYear": [10], "byDayListOfWeek": )"
+                                   R"([{"number": "-1", "weekday": "SU"}]}]}]})",
+         ""},
+        {"fourteen hours ahead", zoneDefinition("K", 14 * kHour, kLastSundayOfOctober),
+         R"("K","K","K","","","+14:00:00","+00:00:00","","","","+00:00:00")"
+         "\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(wan::TimeZoneSpecFromJson(c.definition), c.row) << c.what;
     EXPECT_EQ(wan::WriteZoneOffset(-18000000), "-05:00:00");
     EXPECT_EQ(wan::WriteZoneOffset(0), "+00:00:00");
+    EXPECT_EQ(wan::WriteZoneOffset(INT64_MIN).front(), '-');
 }
 
 TEST(TimeZoneProvider, TheFirstDefinitionOfAnIdStaysAndUnknownIdsAnswerNothing) {

@@ -270,6 +270,30 @@ TEST_F(CrawlQueue, TheFirstCycleReturnsTakenJobsAndDropsDoneJobsAndJobsWithoutAn
     quenrak::test::drainMain();
 }
 
+// A job taken when its account was logged out is returned at the account's
+// next load (a database opened afresh), not only after a restart.
+TEST_F(CrawlQueue, AJobTakenAtLogoutRunsAfterTheNextLogin) {
+    const auto mail = AddMail(otherDb, "1", "o1", 100, false);
+    auto fetcher = Fetcher();
+    EXPECT_FALSE(fetcher->runOnce());  // the first load's recovery: nothing to do
+    // The job in flight when the account logged out.
+    AddJob(otherDb, "Mail", mail, 4, 100, 1);
+    EXPECT_FALSE(fetcher->runOnce());
+    EXPECT_TRUE(mails->all().empty());
+
+    // Log-out closes the account's database; the next login opens it again.
+    quenrak::test::flushWrites(otherDb);
+    wan::SDKContext::sharedInstance()->RemoveDataContext(kOther);
+    world.world.module->LoadUserDatabase(other);
+    auto reloaded = wan::SDKContext::sharedInstance()->GetContext(kOther);
+    ASSERT_NE(reloaded, otherDb);
+    EXPECT_TRUE(fetcher->runOnce());
+    EXPECT_EQ(mails->all(), std::vector<std::string>{std::string(kOther) + ":" + std::to_string(mail)});
+    quenrak::test::flushWrites(reloaded);
+    EXPECT_EQ(Jobs(reloaded), std::vector<std::string>{"Mail " + std::to_string(mail) + " 4 3"});
+    quenrak::test::drainMain();
+}
+
 TEST_F(CrawlQueue, APauseDuringACycleEndsItAfterTheJobInFlight) {
     const auto m1 = AddMail(world.database, "1", "m1", 100, false);
     const auto o1 = AddMail(otherDb, "1", "o1", 100, false);

@@ -3,6 +3,7 @@
 // checks before a send or a save, auto-save, the send through the module to
 // the service and the send-status listeners, the move to another signed-in
 // account, the local delete and the attachment limit.
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/src/mail/module/module_world.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -210,6 +212,63 @@ TEST_F(MailDraftTest, AMailItemsReplyAllQuotesTheBodyItLoadsFromTheService) {
     EXPECT_EQ(draft->composeType(), wan::KVMailReferTypeReplyAll);
     EXPECT_EQ(Addresses(draft->to_recipients()),
               (std::vector<std::string>{"first@example.com", "Mia@Example.com", "bob@example.com"}));
+}
+
+// A received mail nested 12,000 levels deep (which crashed the parser on
+// reply) is replied to, forwarded and copied through its mail item with the
+// body the item loads from the service. The copy is a new mail of the
+// user's: the body sanitised, no server id, no reference to the source.
+TEST_F(MailDraftTest, ReplyForwardAndCopyOfADeeplyNestedReceivedMailMakeDrafts) {
+    auto saved = wan::MailKitSeams::Get();
+    wan::MailDraft::Install();
+    std::string html = "<p onclick=\"alert(1)\">top</p><script>alert(2)</script>";
+    for (int i = 0; i < 12000; ++i) html += "<div>";
+    html += "deep text";
+    for (int i = 0; i < 12000; ++i) html += "</div>";
+    auto mail = mailworld::serverMail("Deep", "deep@example.com", 1700000000000);
+    mail["bodyHTML"] = html;
+    const std::string id = w.world.file("1", mail);
+    ASSERT_TRUE(w.world.sync("1").ok);
+    auto source = w.world.mail(id);
+    ASSERT_NE(source, nullptr);
+    ASSERT_FALSE(source->itemID().empty());
+
+    auto item = std::make_shared<wan::MailItem>(user, source);
+    struct Made {
+        const char* name;
+        std::shared_ptr<wan::MailDraft> draft;
+    };
+    const Made made[] = {{"reply", std::dynamic_pointer_cast<wan::MailDraft>(item->Reply())},
+                         {"forward", std::dynamic_pointer_cast<wan::MailDraft>(item->Forward(false))},
+                         {"copy", std::dynamic_pointer_cast<wan::MailDraft>(item->Copy())}};
+    wan::MailKitSeams::Set(saved);
+    for (const auto& m : made) {
+        ASSERT_NE(m.draft, nullptr) << m.name;
+        auto body = std::dynamic_pointer_cast<wan::Body>(m.draft->body());
+        ASSERT_TRUE(runMainUntil([&] { return body->IsLoaded(); })) << m.name;
+    }
+    settle();
+    for (const auto& m : made) {
+        auto body = std::dynamic_pointer_cast<wan::Body>(m.draft->body());
+        const std::string text = std::string(m.name) == "copy" ? body->body() : body->quoted();
+        EXPECT_NE(text.find("deep text"), std::string::npos) << m.name;
+        EXPECT_NE(text.find("<p>top</p>"), std::string::npos) << m.name;
+        EXPECT_EQ(text.find("script"), std::string::npos) << m.name;
+        EXPECT_EQ(text.find("onclick"), std::string::npos) << m.name;
+        EXPECT_EQ(folderTypeOf(w.world.database, m.draft->mail()->rid()), "9") << m.name;
+    }
+    auto copy = made[2].draft->mail();
+    EXPECT_EQ(copy->itemID(), "");
+    EXPECT_EQ(copy->referItemID(), "");
+    EXPECT_EQ(copy->referType(), wan::KVMailReferTypeNew);
+    EXPECT_NE(copy->localID(), source->localID());
+    EXPECT_NE(copy->rid(), source->rid());
+    EXPECT_EQ(copy->subject(), "Deep");
+    EXPECT_EQ(made[0].draft->mail()->referItemID(), source->itemID());
+    // The source row is untouched by the copy.
+    auto reread = wan::Mail::objectWithRID(source->rid(), w.world.database);
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->itemID(), source->itemID());
 }
 
 TEST_F(MailDraftTest, AQuoteStillLoadingArrivesLaterAndAFailedOneIsRelayed) {
@@ -451,6 +510,24 @@ TEST_F(MailDraftTest, AttachmentsStopAtTheAccountsLimit) {
     EXPECT_EQ(draft->OnAttachmentAdded(200, true), 0);
     draft->OnAttachmentRemoved(400);
     EXPECT_EQ(draft->attachmentBytes(), 600);
+
+    // Through the list: a file added twice is refused the second time
+    // without being counted, and a cleared list counts nothing.
+    quenrak::test::TempDir dir;
+    const std::string path = dir.file("report.pdf");
+    { std::ofstream(path) << std::string(300, 'x'); }
+    auto list = std::dynamic_pointer_cast<wan::Attachments>(draft->attachments());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->AddFile(path, false), 0);
+    EXPECT_EQ(draft->attachmentBytes(), 900);
+    EXPECT_EQ(list->AddFile(path, false), wan::Attachments::kAlreadyAdded);
+    EXPECT_EQ(draft->attachmentBytes(), 900);
+    EXPECT_EQ(list->count(), 1);
+    list->Clear();
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_EQ(draft->attachmentBytes(), 600);
+    EXPECT_EQ(list->AddFile(path, false), 0);
+    EXPECT_EQ(draft->attachmentBytes(), 900);
 }
 
 }  // namespace

@@ -111,6 +111,28 @@ TEST_F(EmlExport, AFileNameFromOutsideStaysInsideTheDirectory) {
         ++files;
     }
     EXPECT_EQ(files, 4u);
+
+    // Names at and past the file system's limit of 255 bytes (CJK names of
+    // 85 characters and more) export into the directory under a name that
+    // fits it.
+    std::string atLimit;
+    for (int i = 0; i < 83; ++i) atLimit += "\xe6\x96\x87";
+    atLimit += ".eml";  // 253 bytes
+    std::string pastLimit;
+    for (int i = 0; i < 120; ++i) pastLimit += "\xe6\x8a\xa5";
+    pastLimit += ".eml";
+    const std::string longDirectory = eml.world.world.folder.file("exports/long");
+    for (const std::string& name : {atLimit, std::string(251, 'n') + ".eml", pastLimit}) {
+        ASSERT_EQ(exportMail(longDirectory, name, id, nullptr), 0) << name.size();
+    }
+    size_t longFiles = 0;
+    for (const auto& entry : fs::directory_iterator(longDirectory)) {
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        EXPECT_LE(entry.path().filename().string().size(), 255u);
+        ++longFiles;
+    }
+    EXPECT_EQ(longFiles, 3u);
+    EXPECT_TRUE(fs::exists(longDirectory + "/" + atLimit));
 }
 
 TEST_F(EmlExport, AnUnknownMailFailsAndLeavesNoFile) {

@@ -264,6 +264,36 @@ TEST_F(RecallPolling, ARecallThatNeverEndsIsGivenUpAfterTheLimit) {
     EXPECT_EQ(reads().size(), count);
 }
 
+// The wall clock set forward past the limit (by the user, or by time
+// synchronisation) does not end the wait: it is measured on the main loop's
+// monotonic clock.
+TEST_F(RecallPolling, AWallClockSetForwardDoesNotEndTheWait) {
+    // The create answer takes the first state; reads 1 to 4 find the recall
+    // running, read 5 final.
+    script({step("2"), step("2"), step("2"), step("2"), step("2"), step("3")});
+    auto answers = std::make_shared<mailworld::Answers>();
+    auto finished = std::make_shared<Finished>(nullptr, "");
+    auto executor = run(answers, finished);
+    awaitRead(1);
+    const int64_t setForward = wan::NowMillis() + std::chrono::milliseconds(std::chrono::minutes(11)).count();
+    const auto at = zorvel::platform::MainLoop::instance()->now();
+    wan::SetNowMillisSource([setForward, at] {
+        const auto moved = zorvel::platform::MainLoop::instance()->now() - at;
+        return setForward + std::chrono::duration_cast<std::chrono::milliseconds>(moved).count();
+    });
+    for (size_t n = 2; n <= 4; ++n) {
+        advance(std::chrono::seconds(2));
+        awaitRead(n);
+        EXPECT_TRUE(refresher->polling()) << "read " << n;
+        EXPECT_TRUE(finished->infos.empty()) << "read " << n;
+    }
+    advance(std::chrono::seconds(2));
+    awaitRead(5);
+    ASSERT_EQ(finished->infos.size(), 1u);
+    EXPECT_EQ(finished->infos[0]->status(), 3);
+    EXPECT_FALSE(refresher->polling());
+}
+
 TEST_F(RecallPolling, EveryExecutorOfTheMailIsToldLastRegisteredFirst) {
     script({step("2"), step("2"), step("3")});
     std::vector<std::string> order;

@@ -2,6 +2,7 @@
 // task on "main" and mail items on other threads drive it: every state read
 // is whole, and the listener hears every change.
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,36 @@ TEST(MailSendingStateCacheConcurrency, FourThreadsShareOneCache) {
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(heardUpdates.load(), changes.load());
     EXPECT_EQ(changes.load(), kThreads * kRounds / 5);
+}
+
+// Threads storing states of one mail at once: the last state the listener
+// hears is the state the cache holds, round after round.
+TEST(MailSendingStateCacheConcurrency, TheListenerHearsTheStatesInTheOrderTheyWereStored) {
+    auto cache = std::make_shared<wan::MailSendingStateCache>();
+    std::mutex heardMutex;
+    int32_t lastHeard = -1;
+    cache->setStateListener([&](int64_t, Step, int32_t code) {
+        std::lock_guard<std::mutex> lock(heardMutex);
+        lastHeard = code;
+    });
+    constexpr int kThreads = 4;
+    int misses = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                ready.fetch_add(1);
+                while (ready.load() < kThreads) {
+                }
+                for (int i = 0; i < 20; ++i) cache->UpdateState(7, Step::SendMail, t * 100 + i, "x");
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        std::lock_guard<std::mutex> lock(heardMutex);
+        if (lastHeard != cache->GetState(7)->errCode()) ++misses;
+    }
+    EXPECT_EQ(misses, 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Attachment items and collections over real rows and files: the effective
 // download status, saving to another place, the collection's refusals and
 // renumbering, the item's addresses and its thumbnail job.
+#include <atomic>
 #include <filesystem>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "src/mail_common/attachment/attachment_item.h"
 #include "src/mail_common/attachment/attachments.h"
 #include "tests/src/mail_common/attachment/attachment_world.h"
@@ -30,6 +32,53 @@ public:
     int64_t total = 0;
     std::vector<int64_t> removed;
     std::vector<int32_t> changes;
+};
+
+// The real file manager, except that renaming over a file fails.
+class FailingReplace final : public zorvel_gen::PlatformFileManager {
+public:
+    explicit FailingReplace(std::shared_ptr<zorvel_gen::PlatformFileManager> real) : real_(std::move(real)) {}
+    bool MakeDir(const std::string& p) override { return real_->MakeDir(p); }
+    bool IsPathDir(const std::string& p) override { return real_->IsPathDir(p); }
+    bool IsFileExist(const std::string& p) override { return real_->IsFileExist(p); }
+    int64_t GetFileSize(const std::string& p) override { return real_->GetFileSize(p); }
+    int64_t GetFileCreateTime(const std::string& p) override { return real_->GetFileCreateTime(p); }
+    int64_t GetFileModifyTime(const std::string& p) override { return real_->GetFileModifyTime(p); }
+    bool DeleteTheFile(const std::string& p) override { return real_->DeleteTheFile(p); }
+    bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
+    bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
+    bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
+    bool ReplaceTheFile(const std::string&, const std::string&) override {
+        ++calls;
+        return false;
+    }
+    std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
+        return real_->ListContensAtPath(p);
+    }
+    std::string HomeDir() override { return real_->HomeDir(); }
+    std::string LogDir() override { return real_->LogDir(); }
+    std::string TempDir() override { return real_->TempDir(); }
+    std::atomic<int> calls{0};
+
+private:
+    const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
+};
+
+class ScopedFailingReplace {
+public:
+    ScopedFailingReplace()
+        : holder_(zorvel::GlobalNativeImpHolder::sharedInstance()),
+          real_(holder_->file_manager.load()),
+          failing_(std::make_shared<FailingReplace>(real_)) {
+        holder_->file_manager = failing_;
+    }
+    ~ScopedFailingReplace() { holder_->file_manager = real_; }
+    int calls() const { return failing_->calls.load(); }
+
+private:
+    std::shared_ptr<zorvel::GlobalNativeImpHolder> holder_;
+    std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
+    std::shared_ptr<FailingReplace> failing_;
 };
 
 class AttachmentItems : public ::testing::Test {
@@ -102,6 +151,35 @@ TEST_F(AttachmentItems, SaveAsFilePutsTheFileAtTheTargetOrSaysWhyNot) {
         EXPECT_EQ(readFile(local), expected) << c.what;
         EXPECT_EQ(item->downloadStatus(), 2) << c.what;
     }
+
+    // A target at the file system's name limit: the temporary copy beside
+    // it has a short name of its own.
+    const std::string longTarget = world.world.folder.file("out/" + std::string(251, 'l') + ".txt");
+    writeFile(local, "local bytes");
+    {
+        auto heard = std::make_shared<Heard>();
+        itemOf(row)->SaveAsFile(longTarget, nullptr, heard);
+        ASSERT_TRUE(runMainUntil([&] { return heard->count() > 0; }));
+        EXPECT_EQ(heard->code, 0) << heard->message;
+        EXPECT_EQ(readFile(longTarget), "local bytes");
+    }
+
+    // The rename over an older file fails: the older file is whole, and no
+    // temporary copy stays behind.
+    const std::string target = world.world.folder.file("out/a.txt");
+    writeFile(target, "the user's older file");
+    {
+        ScopedFailingReplace failing;
+        auto heard = std::make_shared<Heard>();
+        itemOf(row)->SaveAsFile(target, nullptr, heard);
+        ASSERT_TRUE(runMainUntil([&] { return heard->count() > 0; }));
+        EXPECT_EQ(heard->code, wan::AttachmentItem::kErrorCopyFailed);
+        EXPECT_EQ(failing.calls(), 1);
+    }
+    EXPECT_EQ(readFile(target), "the user's older file");
+    for (const auto& entry : std::filesystem::directory_iterator(world.world.folder.file("out"))) {
+        EXPECT_EQ(entry.path().filename().string().find(".part"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(AttachmentItems, AdditionsAreRefusedWithTheirCodesAndRemovalsRenumber) {
@@ -121,9 +199,12 @@ TEST_F(AttachmentItems, AdditionsAreRefusedWithTheirCodesAndRemovalsRenumber) {
     EXPECT_EQ(draft->AddFile(b, true), 0);
     EXPECT_EQ(draft->AddFile(c, false), 0);
     EXPECT_EQ(draft->AddFile(big, false), 256) << "the owner's limit";
-    // The delegate is asked (and counts) before the duplicate is found.
+    // A duplicate is refused before the delegate counts it: the total is
+    // what is attached.
     owner->limit = 1'000'000;
+    EXPECT_EQ(owner->total, 600);
     EXPECT_EQ(draft->AddFile(a, false), 258);
+    EXPECT_EQ(owner->total, 600);
     ASSERT_EQ(draft->count(), 3);
     EXPECT_EQ(draft->item(1)->contentId(), "__nimbra_" + zorvel::StringUtils::md5(b));
     EXPECT_EQ(draft->item(1)->contentId().size(), 9u + 32u);
@@ -138,10 +219,10 @@ TEST_F(AttachmentItems, AdditionsAreRefusedWithTheirCodesAndRemovalsRenumber) {
     EXPECT_EQ(draft->item(1)->fileName(), "c.txt");
     EXPECT_EQ(owner->removed, std::vector<int64_t>{100});
     EXPECT_EQ(owner->changes, std::vector<int32_t>{4});
-    const int64_t before = owner->total;
+    EXPECT_EQ(owner->total, 500);
     draft->Clear();
     EXPECT_EQ(draft->count(), 0);
-    EXPECT_EQ(owner->total, before);
+    EXPECT_EQ(owner->total, 0);
     EXPECT_FALSE(draft->lastItem());
     EXPECT_FALSE(draft->item(0));
 }

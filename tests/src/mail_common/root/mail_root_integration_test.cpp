@@ -34,11 +34,7 @@ std::vector<std::shared_ptr<wan::MailRoot>> observingRoots(const std::string& em
     return roots;
 }
 
-size_t countNotices() {
-    runMainUntil([] { return false; }, std::chrono::milliseconds(200));
-    drainMain();
-    return platformNotices()->named(wan::MailRoot::kMailboxUnreadCountChanged).size();
-}
+size_t countNotices() { return platformNotices()->named(wan::MailRoot::kMailboxUnreadCountChanged).size(); }
 
 TEST(MailRoot, TheMailboxNameAndCountsAreTheAccountRowsAsTheDataSourceLastReadIt) {
     RootWorld world;
@@ -63,9 +59,16 @@ TEST(MailRoot, ACountChangeOfItsOwnAddressReachesTheUserInterfaceAsJsonText) {
     root->OnMailboxChanged("ADA@example.com", wan::MailboxDataSource::kUnreadCountsChanged);
     root->OnMailboxChanged("bob@example.com", wan::MailboxDataSource::kUnreadCountsChanged);
     root->OnMailboxChanged(kEmail, 0);
+    drainMain();
     EXPECT_EQ(countNotices(), 0u);
 
+    // The visit's write goes after anything the calls above queued on the
+    // database; its notice is awaited with a deadline, and once everything
+    // queued has run it is the only one.
     dataSource()->VisitMailbox(kEmail);
+    ASSERT_TRUE(runMainUntil([] { return countNotices() >= 1; }));
+    flushWrites(world.database);
+    drainMain();
     ASSERT_EQ(countNotices(), 1u);
     const auto notice = platformNotices()->named(wan::MailRoot::kMailboxUnreadCountChanged).at(0);
     EXPECT_EQ(json::parse(notice.payload), (json{{"email", kEmail}}));
@@ -124,6 +127,9 @@ TEST(MailRoot, UnloadingTheUserReleasesItsRootAndTheNextLoginsRootAloneHearsTheC
 
     platformNotices()->clear();
     dataSource()->VisitMailbox(kEmail);
+    ASSERT_TRUE(runMainUntil([] { return countNotices() >= 1; }));
+    flushWrites(world.database);
+    drainMain();
     EXPECT_EQ(countNotices(), 1u);
 }
 
