@@ -90,8 +90,8 @@ pids=""
 running=0
 failed=0
 for run in "push_frame_parser - 8192 60" "html_sanitizer sanitizer 65536 60" \
-           "json_parse json 4096 30" "mo_reader mo 16384 30" "html_entities html 4096 30" "base64 base64 4096 30" "string_utils strings 4096 30" \
-           "safe_path_component path 2048 30"; do
+           "json_parse json 4096 30" "mo_reader mo 16384 30" "html_entities html 4096 30" \
+           "base64 base64 4096 30" "string_utils strings 4096 30" "safe_path_component path 2048 30"; do
   # shellcheck disable=SC2086
   fuzz $run &
   pids="$pids $!"

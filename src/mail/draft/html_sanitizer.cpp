@@ -61,7 +61,7 @@ bool IsVoid(std::string_view tag) {
     return tag == "br" || tag == "hr" || tag == "img" || tag == "col" || tag == "wbr";
 }
 
-std::string Lower(std::string_view text) {
+std::string LowerText(std::string_view text) {
     std::string out(text);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
@@ -523,7 +523,7 @@ void WriteTree(const GumboNode* document, std::string& out) {
             case GUMBO_NODE_ELEMENT: {
                 const GumboElement& element = node->v.element;
                 if (element.tag_namespace != GUMBO_NAMESPACE_HTML) break;
-                const std::string lowered = element.tag == GUMBO_TAG_UNKNOWN ? Lower(TagName(element)) : "";
+                const std::string lowered = element.tag == GUMBO_TAG_UNKNOWN ? LowerText(TagName(element)) : "";
                 const std::string_view name = element.tag == GUMBO_TAG_UNKNOWN
                                                   ? std::string_view(lowered)
                                                   : std::string_view(gumbo_normalized_tagname(element.tag));
