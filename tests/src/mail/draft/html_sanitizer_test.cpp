@@ -380,7 +380,10 @@ TEST(HtmlSanitizer, DeepAndLongBodiesFinishInBoundedTimeAndMemory) {
         std::printf("[ sanitise ] %-32s %9zu bytes in, %9zu out: %.3f s CPU, peak heap %.1f MiB\n", input.name,
                     input.html.size(), out.size(), cost.cpuSeconds,
                     cost.peakBytes < 0 ? -1.0 : static_cast<double>(cost.peakBytes) / (1 << 20));
-        EXPECT_LT(cost.cpuSeconds, 1.0) << input.name;
+        // Not a timing: a bound ten times what a quiet machine takes, far
+        // below the minutes an unbounded parse of 100,000 levels takes, so
+        // that a sanitizer build on a loaded machine still passes.
+        EXPECT_LT(cost.cpuSeconds, 10.0) << input.name;
         if (cost.peakBytes >= 0) EXPECT_LT(cost.peakBytes, int64_t{64} << 20) << input.name;
         EXPECT_EQ(quenrak::test::CheckSanitizedHtml(out, 600), "") << input.name;
         if (input.html.size() < wan::kMaxSanitizedHtmlBytes) {
