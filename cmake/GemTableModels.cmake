@@ -86,6 +86,8 @@ function(gem_add_table_models target)
       COMMENT "Compiling ${table}.proto"
       VERBATIM)
     list(APPEND sources ${out}/${table}.pb.h ${out}/${table}.pb.cc)
+    # protoc gives every file's descriptor tables the same names.
+    set_source_files_properties(${out}/${table}.pb.cc PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endforeach()
 
   add_library(${target} STATIC ${sources})

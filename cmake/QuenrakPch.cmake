@@ -43,6 +43,13 @@ set(QUENRAK_PCH_PROTOBUF_HEADERS
   <google/protobuf/unknown_field_set.h>
 )
 
+# Under unity builds (QUENRAK_UNITY) a batch parses these headers once, and
+# no header is precompiled: a precompiled header names the folder it was made
+# in, so objects compiled with one could never be served from the compiler
+# cache to a build in another folder.
 function(quenrak_precompile_headers target)
+  if(QUENRAK_UNITY)
+    return()
+  endif()
   target_precompile_headers(${target} PRIVATE ${QUENRAK_PCH_STD_HEADERS} ${ARGN})
 endfunction()

@@ -26,3 +26,13 @@ if(NOT QUENRAK_SANITIZE STREQUAL "")
     string(REGEX REPLACE "(^| )-g( |$)" " -g1 " CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
 endif()
+
+# The test programs' own files (the cases, their fixtures and worlds) are
+# compiled without optimisation in the sanitizer builds: the code under test
+# keeps -O1, and both sanitizers check unoptimised code at least as closely.
+# Optimising the cases, with every GoogleTest and GoogleMock template they
+# instantiate, took more than half the build's time.
+set(QUENRAK_TEST_OPTIMISATION "")
+if(NOT QUENRAK_SANITIZE STREQUAL "")
+  set(QUENRAK_TEST_OPTIMISATION -O0)
+endif()

@@ -6,42 +6,101 @@
 set -eu
 cd "$(dirname "$0")/.."
 
+# Each step's wall time is printed at the end (also when a step fails), so
+# that every CI log shows which step grew.
+steps=""
+step_start=0
+step_name=""
+begin() {
+  finish
+  step_name=$1
+  step_start=$(date +%s)
+}
+finish() {
+  if [ -n "$step_name" ]; then
+    steps="$steps$(printf '%6ss  %s' $(($(date +%s) - step_start)) "$step_name")
+"
+  fi
+  step_name=""
+}
+report() {
+  status=$?
+  finish
+  printf '\nWall time of each step:\n%s%6ss  all\n' "$steps" $(($(date +%s) - all_start))
+  exit $status
+}
+all_start=$(date +%s)
+trap report EXIT
+
+begin "install"
 sh scripts/install-deps.sh
 jobs=$(nproc)
 
+begin "asan build"
 sh scripts/build.sh asan
 # Every log line of every test program is kept, then checked for secrets.
 logs="$PWD/build/asan/test-logs"
 rm -rf "$logs"
+begin "asan tests"
 QUENRAK_TEST_LOG_DIR="$logs" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs"
+begin "log check"
 sh tools/check_test_logs.sh "$logs"
 
+begin "tsan build"
 sh scripts/build.sh tsan concurrency_tests
+begin "tsan tests"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L concurrency
 
 # Fuzz targets (libFuzzer, ASan, UBSan, assertions on), each from seeds
 # written afresh: the push frame reader and the mail HTML sanitiser for a
-# minute each, the others for half a minute each.
+# minute each, the others for half a minute each, as many at once as there
+# are cores.
+begin "fuzz build"
 if [ ! -f build/fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
 cmake --build build/fuzz
-rm -rf build/fuzz/corpus/push_frame_parser
-mkdir -p build/fuzz/corpus/push_frame_parser
+begin "fuzz runs"
+rm -rf build/fuzz/corpus build/fuzz/logs
+mkdir -p build/fuzz/corpus/push_frame_parser build/fuzz/logs
 build/fuzz/push_frame_seeds build/fuzz/corpus/push_frame_parser
-build/fuzz/push_frame_parser_fuzz -max_total_time=60 -max_len=8192 -print_final_stats=1 \
-  build/fuzz/corpus/push_frame_parser
-# target, seed set, longest input, seconds
-for run in "html_sanitizer sanitizer 65536 60" "json_parse json 4096 30" "mo_reader mo 16384 30" \
-           "html_entities html 4096 30" "base64 base64 4096 30" "string_utils strings 4096 30" \
-           "safe_path_component path 2048 30"; do
-  set -- $run
+# One run: target, seed set (or "-" for seeds already written), longest
+# input, seconds. Its output goes to a log, printed when it ends.
+fuzz() {
   corpus="build/fuzz/corpus/$1"
-  rm -rf "$corpus"
-  mkdir -p "$corpus"
-  build/fuzz/fuzz_seeds "$2" "$corpus"
-  "build/fuzz/$1_fuzz" -max_total_time="$4" -max_len="$3" -print_final_stats=1 "$corpus"
+  if [ "$2" != "-" ]; then
+    mkdir -p "$corpus"
+    build/fuzz/fuzz_seeds "$2" "$corpus"
+  fi
+  if "build/fuzz/$1_fuzz" -max_total_time="$4" -max_len="$3" -print_final_stats=1 "$corpus" \
+       >"build/fuzz/logs/$1.log" 2>&1; then
+    result=0
+  else
+    result=$?
+  fi
+  echo "== fuzz $1 (exit $result)"
+  tail -n 30 "build/fuzz/logs/$1.log"
+  return $result
+}
+# target, seed set, longest input, seconds
+pids=""
+running=0
+failed=0
+for run in "push_frame_parser - 8192 60" "html_sanitizer sanitizer 65536 60" "json_parse json 4096 30" \
+           "mo_reader mo 16384 30" "html_entities html 4096 30" "base64 base64 4096 30" "string_utils strings 4096 30" \
+           "safe_path_component path 2048 30"; do
+  # shellcheck disable=SC2086
+  fuzz $run &
+  pids="$pids $!"
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    for pid in $pids; do wait "$pid" || failed=1; done
+    pids=""
+    running=0
+  fi
 done
+for pid in $pids; do wait "$pid" || failed=1; done
+[ "$failed" -eq 0 ]

@@ -11,7 +11,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "AsyncCallMonitor";
+constexpr const char* kAsyncCallMonitorModule = "AsyncCallMonitor";
 constexpr int64_t kReportAfterSeconds = 20;
 
 std::mutex& currentMutex() {
@@ -109,7 +109,7 @@ void AsyncCallMonitor::StartChain(CallbackId callback, const std::string& descri
         ages_.emplace(callback, nextAge_++);
     }
     if (logChains_) {
-        LogDebug(kModule, "StartChain", chainIds_[callback], "call<desc:%s> start", descriptions_[callback].c_str());
+        LogDebug(kAsyncCallMonitorModule, "StartChain", chainIds_[callback], "call<desc:%s> start", descriptions_[callback].c_str());
     }
 }
 
@@ -121,7 +121,7 @@ size_t AsyncCallMonitor::watchedCount() const {
 void AsyncCallMonitor::makeRoom(const char* point) {
     while (!byAge_.empty() && chainIds_.size() + roots_.size() >= maxWatched_) {
         const CallbackId oldest = byAge_.begin()->second;
-        LogError(kModule, point, chainIds_[oldest], "call<desc:%s> not callback, no longer watched",
+        LogError(kAsyncCallMonitorModule, point, chainIds_[oldest], "call<desc:%s> not callback, no longer watched",
                  descriptions_[oldest].c_str());
         forgetChain(oldest);
     }
@@ -174,14 +174,14 @@ void AsyncCallMonitor::AddToChain(CallbackId callback, CallbackId parent) {
 void AsyncCallMonitor::Record(CallbackId callback, const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto [root, chain] = rootOf(callback);
-    if (!chain.empty() && logChains_) LogDebug(kModule, "Record", chain, "call<desc:%s> pass", text.c_str());
+    if (!chain.empty() && logChains_) LogDebug(kAsyncCallMonitorModule, "Record", chain, "call<desc:%s> pass", text.c_str());
 }
 
 void AsyncCallMonitor::EndChain(CallbackId callback) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto [root, chain] = rootOf(callback);
     if (!chain.empty() && logChains_) {
-        LogDebug(kModule, "EndChain", chain, "call<desc:%s> end", descriptions_[root].c_str());
+        LogDebug(kAsyncCallMonitorModule, "EndChain", chain, "call<desc:%s> end", descriptions_[root].c_str());
     }
     if (root == 0) return;
     forgetChain(root);
@@ -192,7 +192,7 @@ void AsyncCallMonitor::Tick() {
     const int64_t now = NowSeconds();
     for (const auto& [callback, start] : startTimes_) {
         if (now - start > kReportAfterSeconds) {
-            LogError(kModule, "Tick", chainIds_[callback], "call<desc:%s> not callback",
+            LogError(kAsyncCallMonitorModule, "Tick", chainIds_[callback], "call<desc:%s> not callback",
                      descriptions_[callback].c_str());
         }
     }

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 
@@ -17,14 +18,19 @@ namespace wan {
 
 struct BaseAddress {
     std::string scheme;  // lower case
-    std::string host;    // without brackets for IPv6
-    std::string port;    // empty when not given
-    std::string path;    // from the first "/" on, without query or fragment
+    std::string host;    // lower case; IPv6 without brackets, in its canonical form
+    std::string port;    // empty when not given, else without leading zeros
+    std::string path;    // from the end of the authority on, without query or fragment
 };
 
-// Splits "scheme://[userinfo@]host[:port][/path][?query][#fragment]"; false
-// when the text has no scheme or no host.
-bool ParseBaseAddress(const std::string& url, BaseAddress& out);
+// Splits "scheme://[userinfo@]host[:port][/path][?query][#fragment]" where a
+// browser would: the host follows the last "@" of the authority, and for
+// "http", "https" and `backslashScheme` the authority also ends at "\" (the
+// path then starts with it). False when the text has no scheme, no "//" or
+// no host, when the authority holds a control character, a space or "\",
+// when the host holds a character no host may hold, or when the port is not
+// a number up to 65535.
+bool ParseBaseAddress(const std::string& url, BaseAddress& out, std::string_view backslashScheme = {});
 
 // "localhost", 127.0.0.0/8 and ::1.
 bool IsLoopbackHost(const std::string& host);

@@ -13,7 +13,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "OAuthRequestSigner";
+constexpr const char* kOauthRequestSignerModule = "OAuthRequestSigner";
 
 bool isSignedService(const std::string& service) {
     return service == "auth" || service == "sso" || service == "api" || service == "Locate" || service == "webmail";
@@ -82,7 +82,7 @@ void OAuthRequestSigner::signWith(const std::shared_ptr<ISignable>& request,
 
     auto security = PlatformImpHolder::sharedInstance()->security_util.load();
     if (!security) {
-        LogError(kModule, "sign", "", "Encrypt Method Unimplemented");
+        LogError(kOauthRequestSignerModule, "sign", "", "Encrypt Method Unimplemented");
         return;
     }
     std::string key = nonce + identity.clientSecret + timestampText;

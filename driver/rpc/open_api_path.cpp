@@ -29,11 +29,11 @@ bool IsOpenApiRoute(std::string_view route) {
     return IsOpenApiWord(route.substr(0, slash)) && IsOpenApiWord(route.substr(slash + 1));
 }
 
-bool IsOpenApiMethodText(std::string_view method) {
-    if (IsOpenApiWord(method)) return true;
+std::optional<std::string> OpenApiRouteOfMethod(std::string_view method) {
     if (!method.empty() && method.front() == '/') method.remove_prefix(1);
     if (!method.empty() && method.back() == '?') method.remove_suffix(1);
-    return IsOpenApiRoute(method);
+    if (!IsOpenApiRoute(method)) return std::nullopt;
+    return std::string(method);
 }
 
 }  // namespace wan

@@ -5,6 +5,8 @@
 // inside the open API may leave. Pure functions, any thread.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace wan {
@@ -15,9 +17,11 @@ inline constexpr std::string_view kOpenApiRoutePrefix = "quenrak/openapi/";
 bool IsOpenApiWord(std::string_view text);
 // "quenrak/openapi/<word>/<word>.txt", nothing before or after.
 bool IsOpenApiRoute(std::string_view route);
-// A page's method text the web container may send unchanged: one word, or
-// an optional "/", an open-API route and optionally a bare "?". No query,
-// fragment, escape, "..", "//" or scheme gets through.
-bool IsOpenApiMethodText(std::string_view method);
+// The open-API route a page's method text names, written as the other
+// callers write it (no leading "/", no query), so that the text reaches the
+// same address with or without its leading "/": an optional "/", the route
+// and optionally a bare "?". Nothing for any other text, a plain word
+// included: no query, fragment, escape, "..", "//" or scheme gets through.
+std::optional<std::string> OpenApiRouteOfMethod(std::string_view method);
 
 }  // namespace wan

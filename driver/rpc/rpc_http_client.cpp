@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kAuthModule = "Auth";
+constexpr const char* kRpcHttpClientAuthModule = "Auth";
 constexpr const char* kClientModule = "RPCHttpClient";
 
 constexpr const char* kNoDefinition = "no api definition found";
@@ -94,7 +94,7 @@ struct RPCHttpClient::Route {
 RPCHttpClient::RPCHttpClient(std::shared_ptr<RPCConfig> config)
     : token_(PlaceholderToken()), config_(config), signer_(std::make_shared<OAuthRequestSigner>(config)) {
     if (config) {
-        LogInfo(kAuthModule, kClientModule, "", "InitConfig of RPCHttpClient(%p): %s", static_cast<void*>(this),
+        LogInfo(kRpcHttpClientAuthModule, kClientModule, "", "InitConfig of RPCHttpClient(%p): %s", static_cast<void*>(this),
                 LoggableAddresses(config->ToJson()).dump().c_str());
     }
 }
@@ -133,7 +133,7 @@ std::shared_ptr<RPCConfig> RPCHttpClient::config() const {
 
 void RPCHttpClient::ChangeConfig(std::shared_ptr<RPCConfig> config) {
     if (config) {
-        LogInfo(kAuthModule, kClientModule, "", "ChangeConfig of RPCHttpClient(%p: %s", static_cast<void*>(this),
+        LogInfo(kRpcHttpClientAuthModule, kClientModule, "", "ChangeConfig of RPCHttpClient(%p: %s", static_cast<void*>(this),
                 LoggableAddresses(config->ToJson()).dump().c_str());
     }
     {

@@ -11,7 +11,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RPCSettings";
+constexpr const char* kRpcSettingsModule = "RPCSettings";
 
 std::optional<int32_t> environmentIndex(const std::string& name) {
     for (size_t i = 0; i < std::size(RPCSettings::kEnvironmentNames); ++i) {
@@ -71,7 +71,7 @@ void warnAboutRefused(const std::string& environment, const RPCEnvironmentSettin
                       const RPCStringMap& table) {
     for (const auto& [key, address] : table) {
         if (address.empty() || IsAllowedBaseAddress(address, settings.localTest)) continue;
-        LogWarning(kModule, "Apply", "", "environment %s: %s address %s is not https and will be refused",
+        LogWarning(kRpcSettingsModule, "Apply", "", "environment %s: %s address %s is not https and will be refused",
                    environment.c_str(), key.c_str(), LoggableAddress(address).c_str());
     }
 }

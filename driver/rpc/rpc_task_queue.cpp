@@ -15,18 +15,18 @@ namespace wan {
 namespace {
 
 constexpr const char* kQueueModule = "RPCTaskQueue";
-constexpr int32_t kClockSyncInProgress = 21;
-constexpr int32_t kNetworkLost = 4;
+constexpr int32_t kRpcTaskQueueClockSyncInProgress = 21;
+constexpr int32_t kRpcTaskQueueNetworkLost = 4;
 constexpr int32_t kTimestampRejected = 24;
 constexpr const char* kTimestampIsError = "timestamp_is_error";
 
 // Tasks of odd queue types (RPC tasks 1, business tasks 3) need the network.
 bool isNetworkTask(const AMTaskPtr& task) { return task && task->queueType() % 2 != 0; }
 
-int64_t codeOf(const ErrorPtr& error) { return error ? error->error_code() : 0; }
+int64_t rpcTaskQueueCodeOf(const ErrorPtr& error) { return error ? error->error_code() : 0; }
 
 bool isTimeError(const ErrorPtr& error) {
-    return codeOf(error) == kTimestampRejected && error->error_msg().find(kTimestampIsError) != std::string::npos;
+    return rpcTaskQueueCodeOf(error) == kTimestampRejected && error->error_msg().find(kTimestampIsError) != std::string::npos;
 }
 
 }  // namespace
@@ -102,12 +102,12 @@ bool RPCTaskQueue::canStartTask(const AMTaskPtr& task, ErrorPtr& error) {
         error = MakeError(kErrorPaused);
         return false;
     }
-    error = MakeError(syncingTime ? kClockSyncInProgress : !reachable ? kNetworkLost : 0);
+    error = MakeError(syncingTime ? kRpcTaskQueueClockSyncInProgress : !reachable ? kRpcTaskQueueNetworkLost : 0);
     return task->isCancel() || !isNetworkTask(task) || (reachable && !syncingTime);
 }
 
 bool RPCTaskQueue::canExecuteTask(ErrorPtr& error) {
-    if (!reachable) error = MakeError(kNetworkLost);
+    if (!reachable) error = MakeError(kRpcTaskQueueNetworkLost);
     LogInfo(kQueueModule, "canExecuteTask", "", "is reachable = %d", reachable ? 1 : 0);
     return reachable;
 }
@@ -117,12 +117,12 @@ bool RPCTaskQueue::isTaskCanceled(const AMTaskPtr& task, ErrorPtr& error) {
     if (!isNetworkTask(task) || reachable) return false;
     auto* rpcTask = dynamic_cast<RPCBaseTask*>(task.get());
     if (!rpcTask || !rpcTask->endOnNetworkError) return false;
-    error = MakeError(kNetworkLost);
+    error = MakeError(kRpcTaskQueueNetworkLost);
     return true;
 }
 
 void RPCTaskQueue::checkStatus(const ErrorPtr& error) {
-    const int64_t code = codeOf(error);
+    const int64_t code = rpcTaskQueueCodeOf(error);
     if ((code != 4 && code != 6) || !reachable || !reachability) return;
     reachable = reachability->isReachable();
     LogInfo(kQueueModule, "checkStatus", "", "change reachable to %d", reachable ? 1 : 0);
@@ -154,7 +154,7 @@ void RPCTaskQueue::handleNetworkStatus(zorvel_gen::NetworkStatus status) {
         if (!containsTask(task)) continue;
         ErrorPtr error;
         if (!isTaskCanceled(task, error)) continue;
-        task->complete(error ? error : MakeError(kNetworkLost));
+        task->complete(error ? error : MakeError(kRpcTaskQueueNetworkLost));
         // A task failed for good while its request is in flight: the
         // transfer is stopped, and its late answer reaches nobody.
         if (!containsTask(task)) task->cancel();

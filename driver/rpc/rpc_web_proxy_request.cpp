@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RPCWebProxyRequest";
+constexpr const char* kRpcWebProxyRequestModule = "RPCWebProxyRequest";
 constexpr const char* kReplyThreadName = "RPCWebRequestBG";
 
 // Runs on "main": exactly one of the two functions, when it is set.
@@ -108,7 +108,7 @@ void RPCWebProxyRequest::OnSuccess(const std::string& body) {
 void RPCWebProxyRequest::OnFailure(int32_t code, const std::string& msg) {
     // The path comes from a web page and the message may come from the
     // server: neither may shape the log.
-    LogWarning(kModule, "OnFailure", "", "web request path:%s error(%d, %s)", LogSafePath(path_).c_str(), code,
+    LogWarning(kRpcWebProxyRequestModule, "OnFailure", "", "web request path:%s error(%d, %s)", LogSafePath(path_).c_str(), code,
                LogSafeText(msg).c_str());
     if (onFailure) onFailure(code, msg);
 }

@@ -12,7 +12,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kQueueModule = "AMTaskQueue";
+constexpr const char* kAmTaskQueueQueueModule = "AMTaskQueue";
 constexpr const char* kAppModule = "App";
 constexpr const char* kAppPoint = "TaskQueue";
 constexpr double kHealthCheckSeconds = 60.0;
@@ -196,7 +196,7 @@ void AMTaskQueue::processTasks() {
         ErrorPtr startError;
         if (!canStartTask(task, startError)) {
             hold(task, startError);
-            LogInfo(kQueueModule, "processTasks", "", "task(%s) in queue(%s) set paused", task->className(),
+            LogInfo(kAmTaskQueueQueueModule, "processTasks", "", "task(%s) in queue(%s) set paused", task->className(),
                     queueID.c_str());
             ++index;
             continue;
@@ -217,11 +217,11 @@ void AMTaskQueue::processTasks() {
         ErrorPtr cancelError;
         if (isTaskCanceled(task, cancelError)) {
             if (cancelError) {
-                LogInfo(kQueueModule, "processTasks", task->identifier(),
+                LogInfo(kAmTaskQueueQueueModule, "processTasks", task->identifier(),
                         "%s(%s) in queue(%s) canceled with error(%lld), not executing", task->className(),
                         task->taskID.c_str(), queueID.c_str(), static_cast<long long>(cancelError->error_code()));
             } else {
-                LogInfo(kQueueModule, "processTasks", task->identifier(), "%s(%s) in queue(%s) canceled, not executing",
+                LogInfo(kAmTaskQueueQueueModule, "processTasks", task->identifier(), "%s(%s) in queue(%s) canceled, not executing",
                         task->className(), task->taskID.c_str(), queueID.c_str());
             }
             postComplete(task, cancelError ? cancelError : MakeError(kErrorCanceled));
@@ -247,7 +247,7 @@ void AMTaskQueue::processTasks() {
             continue;
         }
         task->markStartTime();
-        LogInfo(kQueueModule, "processTasks", task->identifier(), "%s(%s) in queue(%s) start process",
+        LogInfo(kAmTaskQueueQueueModule, "processTasks", task->identifier(), "%s(%s) in queue(%s) start process",
                 task->className(), task->taskID.c_str(), queueID.c_str());
         task->process();
 
@@ -330,7 +330,7 @@ void AMTaskQueue::addTask(const AMTaskPtr& task) {
     }
 
     injectTaskCB(task);
-    LogInfo(kQueueModule, "addTask", task->identifier(), "%s(%s) add to queue(%s)", task->className(),
+    LogInfo(kAmTaskQueueQueueModule, "addTask", task->identifier(), "%s(%s) add to queue(%s)", task->className(),
             task->taskID.c_str(), queueID.c_str());
     task->markStartTime();
     taskList.push_back(task);
@@ -548,11 +548,11 @@ void AMTaskQueue::startMonitorIfNeeded() {
 }
 
 void AMTaskQueue::introspect() {
-    LogInfo(kQueueModule, "introspect", "", "check task queue(%s) health", queueID.c_str());
+    LogInfo(kAmTaskQueueQueueModule, "introspect", "", "check task queue(%s) health", queueID.c_str());
     const int64_t now = NowSeconds();
     ErrorPtr executeError;
     if (!canExecuteTask(executeError)) {
-        LogInfo(kQueueModule, "introspect", "", "task queue(%s) paused, skip health check", queueID.c_str());
+        LogInfo(kAmTaskQueueQueueModule, "introspect", "", "task queue(%s) paused, skip health check", queueID.c_str());
         return;
     }
     AMTaskPtr overdue;
@@ -561,7 +561,7 @@ void AMTaskQueue::introspect() {
         if (task->startTime <= 0) continue;
         const int64_t elapsed = now - task->startTime;
         if (elapsed > kWarnAfterSeconds) {
-            LogWarning(kQueueModule, "introspect", "", "%s(%s) has executed %ld seconds.", task->className(),
+            LogWarning(kAmTaskQueueQueueModule, "introspect", "", "%s(%s) has executed %ld seconds.", task->className(),
                        task->taskID.c_str(), static_cast<long>(elapsed));
         }
         if (elapsed > task->timeout() && task->isTimeoutEnabled() && (!overdue || elapsed > overdueElapsed)) {
@@ -570,7 +570,7 @@ void AMTaskQueue::introspect() {
         }
     }
     if (!overdue) return;
-    LogInfo(kQueueModule, "introspect", "", "task(%s) execute too long, make failure", overdue->taskID.c_str());
+    LogInfo(kAmTaskQueueQueueModule, "introspect", "", "task(%s) execute too long, make failure", overdue->taskID.c_str());
     overdue->complete(MakeError(kErrorTaskTimeout));
     // A task failed for good is finished: its work is cancelled, and its
     // report, if it ever comes, reaches nobody.

@@ -17,7 +17,7 @@ namespace zorvel::platform {
 
 namespace {
 
-constexpr const char* kModule = "KeyChain";
+constexpr const char* kLinuxKeyChainModule = "KeyChain";
 constexpr const char* kServiceName = "service";
 constexpr int kReadAttempts = 3;
 
@@ -145,12 +145,12 @@ void FileKeyChain::put(const std::string& key, const std::string& value) {
     json11::Json::object values;
     if (!readValues(path_, values)) {
         last_put_ok_ = false;
-        wan::LogError(kModule, "put", "", "the key chain file cannot be read; it is kept and nothing is stored");
+        wan::LogError(kLinuxKeyChainModule, "put", "", "the key chain file cannot be read; it is kept and nothing is stored");
         return;
     }
     values[key] = value;
     last_put_ok_ = makePrivateFolder(folder_) && replaceFile(folder_, path_, json11::Json(values).dump());
-    if (!last_put_ok_) wan::LogError(kModule, "put", "", "could not store a value in the key chain file");
+    if (!last_put_ok_) wan::LogError(kLinuxKeyChainModule, "put", "", "could not store a value in the key chain file");
 }
 
 std::string FileKeyChain::get(const std::string& key) { return read(key).value; }
@@ -205,7 +205,7 @@ void SecretServiceKeyChain::put(const std::string& key, const std::string& value
                                    "service", kServiceName, "account", key.c_str(), nullptr);
     if (error) g_error_free(error);
     if (stored) return;
-    wan::LogWarning(kModule, "put", "", "the Secret Service did not store a value; keeping it in the file");
+    wan::LogWarning(kLinuxKeyChainModule, "put", "", "the Secret Service did not store a value; keeping it in the file");
     if (fallback_) fallback_->put(key, value);
 }
 
@@ -240,7 +240,7 @@ KeyChainRead SecretServiceKeyChain::read(const std::string& key) {
     });
     if (service.status == KeyChainReadStatus::kFound) return service;
     if (service.status == KeyChainReadStatus::kUnreadable) {
-        wan::LogWarning(kModule, "read", "", "the Secret Service did not answer a read");
+        wan::LogWarning(kLinuxKeyChainModule, "read", "", "the Secret Service did not answer a read");
     }
     // A value the Secret Service refused to store sits in the file.
     if (fallback_) {
@@ -254,7 +254,7 @@ KeyChainRead SecretServiceKeyChain::read(const std::string& key) {
 std::shared_ptr<zorvel_gen::KeyChain> MakeLinuxKeyChain(const std::string& data_folder) {
     auto file = std::make_shared<FileKeyChain>(data_folder);
     if (SecretServiceKeyChain::Available()) return std::make_shared<SecretServiceKeyChain>(file);
-    wan::LogWarning(kModule, "MakeLinuxKeyChain", "", "no Secret Service on the session bus; using a private file");
+    wan::LogWarning(kLinuxKeyChainModule, "MakeLinuxKeyChain", "", "no Secret Service on the session bus; using a private file");
     return file;
 }
 

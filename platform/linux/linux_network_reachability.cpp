@@ -25,7 +25,7 @@ namespace {
 constexpr unsigned kRouteUp = 0x0001;      // RTF_UP
 constexpr unsigned kRouteReject = 0x0200;  // RTF_REJECT (unreachable routes)
 // Without routing announcements the tables are read this often.
-constexpr int kPollMillis = 5000;
+constexpr int kLinuxNetworkReachabilityPollMillis = 5000;
 // Device types of /sys/class/net/<if>/type that are cellular modems.
 constexpr int kArphrdPpp = 512;
 constexpr int kArphrdRawIp = 519;
@@ -189,7 +189,7 @@ void LinuxNetworkReachability::watch() {
     std::vector<char> buffer(16384);
     for (;;) {
         pollfd fds[2] = {{stop_fd_, POLLIN, 0}, {announcements, POLLIN, 0}};
-        const int ready = ::poll(fds, announcements >= 0 ? 2 : 1, announcements >= 0 ? -1 : kPollMillis);
+        const int ready = ::poll(fds, announcements >= 0 ? 2 : 1, announcements >= 0 ? -1 : kLinuxNetworkReachabilityPollMillis);
         if (ready < 0 && errno == EINTR) continue;
         if (ready < 0) break;
         if (fds[0].revents) break;

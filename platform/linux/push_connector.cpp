@@ -12,9 +12,9 @@ namespace {
 
 // The longest the network thread sleeps when nothing happens; libcurl's own
 // timers (the caps among them) and every command wake it sooner.
-constexpr int kPollMillis = 1000;
+constexpr int kPushConnectorPollMillis = 1000;
 
-void initialiseCurlOnce() {
+void pushConnectorInitialiseCurlOnce() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
@@ -30,7 +30,7 @@ PushEnd cancelledEnd() { return PushEnd{push_end::kChunkedPushError, push_end::k
 }  // namespace
 
 std::shared_ptr<PushConnector> PushConnector::create() {
-    initialiseCurlOnce();
+    pushConnectorInitialiseCurlOnce();
     std::shared_ptr<PushConnector> connector(new PushConnector());
     connector->thread_ = std::thread([raw = connector.get()] { raw->run(); });
     return connector;
@@ -98,7 +98,7 @@ void PushConnector::run() {
         curl_multi_perform(multi_, &active);
         // An ended stream frees its queue: start the next one before sleeping.
         if (collectFinished()) continue;
-        curl_multi_poll(multi_, nullptr, 0, kPollMillis, nullptr);
+        curl_multi_poll(multi_, nullptr, 0, kPushConnectorPollMillis, nullptr);
     }
     shutDown();
 }

@@ -12,13 +12,13 @@ namespace zorvel::platform {
 namespace {
 
 template <class T>
-void set(CURL* easy, CURLoption option, T value) {
+void pushStreamSet(CURL* easy, CURLoption option, T value) {
     // Every option set here exists in the libcurl this is built against; a
     // refusal would be a programming error caught by the tests.
     (void)curl_easy_setopt(easy, option, value);
 }
 
-std::string pointerText(const void* pointer) {
+std::string pushStreamPointerText(const void* pointer) {
     char text[32];
     std::snprintf(text, sizeof text, "%p", pointer);
     return text;
@@ -128,45 +128,45 @@ bool PushStream::prepare() {
     const PushPlan& plan = *plan_;
     easy_ = curl_easy_init();
     if (!easy_) return false;
-    set(easy_, CURLOPT_URL, plan.url.c_str());
-    set(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
+    pushStreamSet(easy_, CURLOPT_URL, plan.url.c_str());
+    pushStreamSet(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirect is a reply other than 200: it ends the stream rather than
     // carrying the token somewhere else.
-    set(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    set(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    set(easy_, CURLOPT_NOSIGNAL, 1L);
+    pushStreamSet(easy_, CURLOPT_FOLLOWLOCATION, 0L);
+    pushStreamSet(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    pushStreamSet(easy_, CURLOPT_NOSIGNAL, 1L);
     // Keeps the long-lived connection alive through idle middleboxes.
-    set(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
-    set(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
+    pushStreamSet(easy_, CURLOPT_TCP_KEEPALIVE, 1L);
+    pushStreamSet(easy_, CURLOPT_ERRORBUFFER, error_buffer_);
     // The peer's certificate chain and name are checked against the system's
     // CA store (libcurl's defaults, stated here so they stay).
-    set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    pushStreamSet(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
+    pushStreamSet(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
     // The stream's whole life is capped, however busy it is; the cap counts
     // from the moment the stream starts, not while it waits in its queue.
-    set(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(plan.cap.count()));
+    pushStreamSet(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(plan.cap.count()));
 
     for (const std::string& line : plan.headerLines) headers_ = curl_slist_append(headers_, line.c_str());
-    set(easy_, CURLOPT_HTTPHEADER, headers_);
+    pushStreamSet(easy_, CURLOPT_HTTPHEADER, headers_);
     if (plan.method == "GET") {
-        set(easy_, CURLOPT_HTTPGET, 1L);
+        pushStreamSet(easy_, CURLOPT_HTTPGET, 1L);
     } else if (plan.method == "HEAD") {
-        set(easy_, CURLOPT_NOBODY, 1L);
+        pushStreamSet(easy_, CURLOPT_NOBODY, 1L);
     } else {
         // Content-Length follows from the size; an empty body is sent as none.
-        set(easy_, CURLOPT_POSTFIELDS, plan.sendsBody ? plan.formBody.data() : "");
-        set(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.sendsBody ? plan.formBody.size() : 0));
-        if (plan.method != "POST") set(easy_, CURLOPT_CUSTOMREQUEST, plan.method.c_str());
+        pushStreamSet(easy_, CURLOPT_POSTFIELDS, plan.sendsBody ? plan.formBody.data() : "");
+        pushStreamSet(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(plan.sendsBody ? plan.formBody.size() : 0));
+        if (plan.method != "POST") pushStreamSet(easy_, CURLOPT_CUSTOMREQUEST, plan.method.c_str());
     }
 
-    set(easy_, CURLOPT_WRITEFUNCTION, &PushStream::onBody);
-    set(easy_, CURLOPT_WRITEDATA, this);
-    set(easy_, CURLOPT_HEADERFUNCTION, &PushStream::onHeader);
-    set(easy_, CURLOPT_HEADERDATA, this);
-    set(easy_, CURLOPT_PRIVATE, this);
+    pushStreamSet(easy_, CURLOPT_WRITEFUNCTION, &PushStream::onBody);
+    pushStreamSet(easy_, CURLOPT_WRITEDATA, this);
+    pushStreamSet(easy_, CURLOPT_HEADERFUNCTION, &PushStream::onHeader);
+    pushStreamSet(easy_, CURLOPT_HEADERDATA, this);
+    pushStreamSet(easy_, CURLOPT_PRIVATE, this);
 
     platform_log_.info("<ZorvelChunkOperation> set read stream with proxy setting " + describeProxySettings());
-    zorvel::Logger::debug("<Push> Read Stream Ref created: " + pointerText(this));
+    zorvel::Logger::debug("<Push> Read Stream Ref created: " + pushStreamPointerText(this));
     return true;
 }
 
@@ -176,7 +176,7 @@ bool PushStream::checkStatus() {
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     if (status == 200) return true;
     // Whatever an error reply carries, it is not frames.
-    zorvel::Logger::debug("<Push> " + pointerText(this) + " subscription answered with status " +
+    zorvel::Logger::debug("<Push> " + pushStreamPointerText(this) + " subscription answered with status " +
                           std::to_string(status));
     decided_ = PushEnd{push_end::kChunkedPushError, push_end::kClosed};
     return false;
@@ -201,7 +201,7 @@ size_t PushStream::onHeader(char* data, size_t size, size_t items, void* self) {
 size_t PushStream::onBody(char* data, size_t size, size_t items, void* self) {
     auto* stream = static_cast<PushStream*>(self);
     const size_t bytes = size * items;
-    zorvel::Logger::debug("<Push> ReadStreamCallback: " + pointerText(stream));
+    zorvel::Logger::debug("<Push> ReadStreamCallback: " + pushStreamPointerText(stream));
     if (stream->decided_) return 0;
     if (!stream->status_checked_ && !stream->checkStatus()) return 0;
     stream->parser_.feed(std::string_view(data, bytes), *stream->sink_);
@@ -215,7 +215,7 @@ size_t PushStream::onBody(char* data, size_t size, size_t items, void* self) {
 PushEnd PushStream::end(CURLcode result) {
     if (decided_) return *decided_;
     if (result == CURLE_OPERATION_TIMEDOUT) {
-        zorvel::Logger::debug("<Push> " + pointerText(this) + " chunk opetarion timeout");
+        zorvel::Logger::debug("<Push> " + pushStreamPointerText(this) + " chunk opetarion timeout");
         return PushEnd{push_end::kTimeoutDomain, push_end::kTimedOut};
     }
     if (result != CURLE_OK) {

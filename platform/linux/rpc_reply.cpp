@@ -41,7 +41,7 @@ std::string_view standardReason(long status) {
     }
 }
 
-std::string lower(std::string text) {
+std::string rpcReplyLower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -50,7 +50,7 @@ std::string lower(std::string text) {
 
 std::string statusDescription(const ReplyFacts& facts) {
     std::string reason(standardReason(facts.status));
-    if (reason.empty()) reason = lower(facts.reason);
+    if (reason.empty()) reason = rpcReplyLower(facts.reason);
     if (reason.empty()) reason = "unacceptable status code";
     return "Request failed: " + reason + " (" + std::to_string(facts.status) + ")";
 }

@@ -24,7 +24,7 @@ std::string part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     return out;
 }
 
-std::string lower(std::string text) {
+std::string rpcUrlLower(std::string text) {
     for (char& c : text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
@@ -37,7 +37,7 @@ std::string effectivePort(CURLU* url) { return part(url, CURLUPART_PORT, CURLU_D
 }  // namespace
 
 bool isLoopbackHost(std::string_view host) {
-    std::string name = lower(std::string(host));
+    std::string name = rpcUrlLower(std::string(host));
     if (!name.empty() && name.back() == '.') name.pop_back();
     if (name == "localhost") return true;
     if (name.size() > 2 && name.front() == '[' && name.back() == ']') name = name.substr(1, name.size() - 2);
@@ -59,7 +59,7 @@ namespace {
 // "https".
 std::optional<BaseAddress> baseAddressOf(CURLU* url) {
     BaseAddress base;
-    base.scheme = lower(part(url, CURLUPART_SCHEME));
+    base.scheme = rpcUrlLower(part(url, CURLUPART_SCHEME));
     if (base.scheme != "http" && base.scheme != "https") return std::nullopt;
     base.host = part(url, CURLUPART_HOST);
     if (base.host.empty()) return std::nullopt;
@@ -124,8 +124,8 @@ std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const s
         error = "malformed base address";
         return std::nullopt;
     }
-    const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME));
-    const std::string host = lower(part(url.get(), CURLUPART_HOST));
+    const std::string scheme = rpcUrlLower(part(url.get(), CURLUPART_SCHEME));
+    const std::string host = rpcUrlLower(part(url.get(), CURLUPART_HOST));
     const std::string port = effectivePort(url.get());
 
     // Relative resolution drops the last segment of a base path without a
@@ -144,7 +144,7 @@ std::optional<ResolvedUrl> resolveRequestUrl(const std::string& baseUrl, const s
         error = "malformed request path";
         return std::nullopt;
     }
-    if (lower(part(url.get(), CURLUPART_SCHEME)) != scheme || lower(part(url.get(), CURLUPART_HOST)) != host ||
+    if (rpcUrlLower(part(url.get(), CURLUPART_SCHEME)) != scheme || rpcUrlLower(part(url.get(), CURLUPART_HOST)) != host ||
         effectivePort(url.get()) != port) {
         // Parameters carry tokens: they go to the base's origin or nowhere.
         error = "request path leaves the base address";
@@ -213,15 +213,15 @@ bool redirectKeepsOrigin(const std::string& fromUrl, const std::string& location
     if (!url || location.empty() || curl_url_set(url.get(), CURLUPART_URL, fromUrl.c_str(), 0) != CURLUE_OK) {
         return false;
     }
-    const std::string scheme = lower(part(url.get(), CURLUPART_SCHEME));
-    const std::string host = lower(part(url.get(), CURLUPART_HOST));
+    const std::string scheme = rpcUrlLower(part(url.get(), CURLUPART_SCHEME));
+    const std::string host = rpcUrlLower(part(url.get(), CURLUPART_HOST));
     const std::string port = effectivePort(url.get());
     // Setting a URL on a handle that holds one resolves it as a reference.
     if (curl_url_set(url.get(), CURLUPART_URL, location.c_str(), CURLU_URLENCODE | CURLU_NON_SUPPORT_SCHEME) !=
         CURLUE_OK) {
         return false;
     }
-    return lower(part(url.get(), CURLUPART_SCHEME)) == scheme && lower(part(url.get(), CURLUPART_HOST)) == host &&
+    return rpcUrlLower(part(url.get(), CURLUPART_SCHEME)) == scheme && rpcUrlLower(part(url.get(), CURLUPART_HOST)) == host &&
            effectivePort(url.get()) == port;
 }
 

@@ -14,7 +14,7 @@
 namespace wan {
 namespace {
 
-constexpr int32_t kDownloaded = 2;
+constexpr int32_t kAttachmentsPresenterDownloaded = 2;
 
 bool isDirectory(const std::string& url) {
     auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
@@ -225,7 +225,7 @@ std::vector<std::shared_ptr<Attachment>> AttachmentsPresenter::GenerateDataModel
             record->setTempLocationAtServer(stored->tempLocationAtServer());
             record->setDownloadStatus(stored->downloadStatus());
         } else {
-            record->setDownloadStatus(kDownloaded);
+            record->setDownloadStatus(kAttachmentsPresenterDownloaded);
         }
         return record;
     };
@@ -241,7 +241,7 @@ std::vector<std::shared_ptr<Attachment>> AttachmentsPresenter::GenerateDataModel
         record->setContentID(row->contentId());
         const auto stored = row->dataModel();
         if (stored && !stored->itemId().empty()) {
-            record->setDownloadStatus(kDownloaded);
+            record->setDownloadStatus(kAttachmentsPresenterDownloaded);
             record->setItemId(stored->itemId());
         }
         if (calendarMode_ && !row->hostItemId().empty() && record->itemId().empty()) {

@@ -16,7 +16,7 @@
 namespace wan {
 namespace {
 
-bool isDirectory(const std::string& url) {
+bool attachmentsPresenterBigIsDirectory(const std::string& url) {
     auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     return files && files->IsPathDir(zorvel::StringUtils::FilePathFromURL(url));
 }
@@ -78,7 +78,7 @@ void AttachmentsPresenter::AddAssetsAsBigAttachment(const std::vector<std::share
         bool present = false;
         for (const auto& row : bigAttachments_) present = present || row->localUrl() == url;
         if (present) continue;
-        if (isDirectory(url)) {
+        if (attachmentsPresenterBigIsDirectory(url)) {
             refuse(kDirectoryMessage);
             continue;
         }

@@ -11,7 +11,7 @@
 namespace wan {
 namespace {
 
-constexpr int32_t kDownloaded = 2;
+constexpr int32_t kMailBodyProcessorImpDownloaded = 2;
 
 // The service's file type of an attachment's parent.
 const char* fileTypeOf(int32_t parentType) {
@@ -43,7 +43,7 @@ std::vector<zorvel_gen::InlineImageSource> MailBodyProcessorImp::GetInlineImageS
             files && files->IsFileExist(zorvel::StringUtils::FilePathFromURL(row->localURL()));
         // A draft's own image (no host item) is shown from its file even
         // before its row says it is complete.
-        if (onDisk && (row->downloadStatus() == kDownloaded || hostItemId.empty())) {
+        if (onDisk && (row->downloadStatus() == kMailBodyProcessorImpDownloaded || hostItemId.empty())) {
             source.src = row->localURL();
             source.download = true;
         } else {

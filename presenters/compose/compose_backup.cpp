@@ -17,7 +17,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailComposePresenter";
+constexpr const char* kComposeBackupModule = "MailComposePresenter";
 constexpr int32_t kAppCachePathSlot = 4;
 
 std::string PathOf(const std::string& folder, const std::string& fileName) {
@@ -40,16 +40,16 @@ bool ComposeBackup::Write(const std::shared_ptr<SDKContext>& context, const std:
     auto security = PlatformImpHolder::sharedInstance()->security_util.load();
     if (folder.empty() || !files || !mail) return false;
     if (!security) {
-        LogWarning(kModule, "writeSafeBoxBackup", "", "no security service: no backup written");
+        LogWarning(kComposeBackupModule, "writeSafeBoxBackup", "", "no security service: no backup written");
         return false;
     }
     const std::string key = SafeBoxKey::Get();
     if (key.empty()) {
-        LogWarning(kModule, "writeSafeBoxBackup", "", "no backup key: no backup written");
+        LogWarning(kComposeBackupModule, "writeSafeBoxBackup", "", "no backup key: no backup written");
         return false;
     }
     if (!files->IsFileExist(folder) && !files->MakeDir(folder)) {
-        LogError(kModule, "writeSafeBoxBackup", "", "the backup folder could not be made");
+        LogError(kComposeBackupModule, "writeSafeBoxBackup", "", "the backup folder could not be made");
         return false;
     }
     std::map<std::string, json11::Json> members = mail->toJson().object_items();
@@ -57,11 +57,11 @@ bool ComposeBackup::Write(const std::shared_ptr<SDKContext>& context, const std:
     members["mailBody"] = body;
     const std::string sealed = security->Encrypt(json11::Json(members).dump(), key);
     if (sealed.empty()) {
-        LogError(kModule, "writeSafeBoxBackup", "", "the backup could not be encrypted");
+        LogError(kComposeBackupModule, "writeSafeBoxBackup", "", "the backup could not be encrypted");
         return false;
     }
     if (zorvel::FileUtils::writeFile(sealed.data(), static_cast<int64_t>(sealed.size()), PathOf(folder, fileName)) != 0) {
-        LogError(kModule, "writeSafeBoxBackup", "", "the backup could not be written");
+        LogError(kComposeBackupModule, "writeSafeBoxBackup", "", "the backup could not be written");
         return false;
     }
     return true;

@@ -19,9 +19,10 @@
 // runs fails with 300, a save stopped by a check with the check's code.
 //
 // Threads: no lock and no thread switch. Every operation is called on the
-// screen's main thread; the set-ups, `Discard` and the save continuations
-// block it for database jobs, so none of them may run on a database's write
-// queue. Callbacks arrive on the thread that reports (the caller, the mail
+// screen's main thread; the set-ups block it for database reads, so none of
+// them may run on a database's write queue. `Discard` and the save
+// continuations hand their writes to the write queue and go on on "main"
+// when the write has ended, never waiting for it. Callbacks arrive on the thread that reports (the caller, the mail
 // module, the signature list, the attachment list). Continuations hold the
 // presenter weakly and do nothing once it is gone.
 #pragma once
@@ -203,7 +204,9 @@ private:
     void removeSafeBoxBackup();
     void reportFailure(int32_t code, const std::string& message);
     void onSaveDraftToLocalSuccess();
-    void onSaveDraftToServerSuccess(int64_t rid);
+    // Puts the server's id into the stored row on the write queue, then
+    // adopts the saved draft and runs `then` on "main".
+    void onSaveDraftToServerSuccess(int64_t rid, std::function<void()> then);
     void setupDraftCopy(const std::shared_ptr<Mail>& saved);
     void adoptSavedDraft(const std::shared_ptr<Mail>& saved);
     void copyDraftAttachments(const std::shared_ptr<Mail>& saved);

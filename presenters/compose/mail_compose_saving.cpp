@@ -2,6 +2,7 @@
 // of the editing state into the row, the local backup, sending, saving as a
 // draft (and continuing in a new row once the draft is stored) and
 // discarding.
+#include <optional>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -23,6 +24,7 @@
 #include "src/mail/module/mail_module.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/tables/attachment_entity.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
 
@@ -285,13 +287,17 @@ void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done server
             auto self = weak.lock();
             if (!self || *ended) return;
             *ended = true;
-            self->onSaveDraftToServerSuccess(rid);
-            self->isSaving_ = false;
-            self->savingMail_ = nullptr;
-            self->savingMailBody_ = nullptr;
-            if (self->closeAfterSave_) self->removeSafeBoxBackup();
-            if (self->ui_) self->ui_->onSaveDraftFinish(true);
-            if (serverDone) serverDone();
+            // The save ends once the server's id is in the row and the list.
+            self->onSaveDraftToServerSuccess(rid, [weak, serverDone] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->isSaving_ = false;
+                self->savingMail_ = nullptr;
+                self->savingMailBody_ = nullptr;
+                if (self->closeAfterSave_) self->removeSafeBoxBackup();
+                if (self->ui_) self->ui_->onSaveDraftFinish(true);
+                if (serverDone) serverDone();
+            });
         },
         [weak, ended, failure](const ErrorPtr& error) {
             auto self = weak.lock();
@@ -317,19 +323,39 @@ void MailComposePresenter::onSaveDraftToLocalSuccess() {
     setupDraftCopy(saved);
     auto db = composingMail_->context();
     if (!db) return;
-    auto row = composingMail_;
-    auto savedBody = savingMailBody_;
-    db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto folder = GetFolderWithType(c, kComposingType);
-        if (!folder) return;
-        if (auto body = row->mailBody(c)) {
-            auto copy = body->mutableCopy();
-            copy->setBody(savedBody ? savedBody->body() : std::string());
+    // The row moves to the composing folder on the write queue; "main" does
+    // not wait for it. The step works on stored copies, never on the rows
+    // "main" holds, and "main" takes the folder over when it is written.
+    const uint64_t rowRid = composingMail_->rid();
+    const std::string bodyText = savingMailBody_ ? savingMailBody_->body() : std::string();
+    auto folderRid = std::make_shared<std::optional<int64_t>>();
+    std::weak_ptr<MailComposePresenter> weak = weak_from_this();
+    std::weak_ptr<MutableMail> weakRow = composingMail_;
+    db->executeWrite(
+        [rowRid, bodyText, folderRid](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                      gem::TransactionCompletion&) {
+            auto folder = GetFolderWithType(c, kComposingType);
+            auto stored = folder ? Mail::objectWithRID(rowRid, c) : nullptr;
+            if (!stored) return;
+            if (auto body = stored->mailBody(c)) {
+                auto copy = body->mutableCopy();
+                copy->setBody(bodyText);
+                copy->updateObject(c);
+            }
+            auto copy = stored->mutableCopy();
+            copy->setFolderRID(folder->rid());
             copy->updateObject(c);
-        }
-        row->setFolderRID(folder->rid());
-        row->updateObject(c);
-    });
+            *folderRid = static_cast<int64_t>(folder->rid());
+        },
+        [weak, weakRow, folderRid](const gem::TransactionResult& result) {
+            if (!result.committed()) return;
+            postToMain([weak, weakRow, folderRid] {
+                auto self = weak.lock();
+                auto row = weakRow.lock();
+                if (!self || !row || row != self->composingMail_ || !*folderRid) return;
+                row->setFolderRID(static_cast<uint64_t>(**folderRid));
+            });
+        });
 }
 
 void MailComposePresenter::setupDraftCopy(const std::shared_ptr<Mail>& saved) {
@@ -379,19 +405,37 @@ void MailComposePresenter::copyDraftAttachments(const std::shared_ptr<Mail>& sav
     if (attachmentsUi_) attachmentsUi_->RebindDataModels(rows);
 }
 
-void MailComposePresenter::onSaveDraftToServerSuccess(int64_t rid) {
-    if (!composingMail_) return;
-    auto db = composingMail_->context();
-    if (!db) return;
-    std::shared_ptr<Mail> saved;
-    auto row = composingMail_;
-    db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        saved = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
-        if (!saved) return;
-        row->setItemID(saved->itemID());
-        row->updateObject(c);
-    });
-    if (saved) adoptSavedDraft(saved);
+void MailComposePresenter::onSaveDraftToServerSuccess(int64_t rid, std::function<void()> then) {
+    auto db = composingMail_ ? composingMail_->context() : nullptr;
+    if (!db) {
+        if (then) then();
+        return;
+    }
+    // The server's id goes into the stored row on the write queue, after
+    // the local save's own steps; "main" adopts the saved draft when it
+    // is there.
+    const uint64_t rowRid = composingMail_->rid();
+    auto saved = std::make_shared<std::shared_ptr<Mail>>();
+    std::weak_ptr<MailComposePresenter> weak = weak_from_this();
+    std::weak_ptr<MutableMail> weakRow = composingMail_;
+    db->executeWrite(
+        [rid, rowRid, saved](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+            *saved = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
+            if (!*saved) return;
+            if (auto stored = Mail::objectWithRID(rowRid, c)) {
+                auto copy = stored->mutableCopy();
+                copy->setItemID((*saved)->itemID());
+                copy->updateObject(c);
+            }
+        },
+        [weak, weakRow, saved, then = std::move(then)](const gem::TransactionResult&) {
+            postToMain([weak, weakRow, saved, then] {
+                auto self = weak.lock();
+                auto row = weakRow.lock();
+                if (self && row && row == self->composingMail_ && *saved) self->adoptSavedDraft(*saved);
+                if (then) then();
+            });
+        });
 }
 
 void MailComposePresenter::adoptSavedDraft(const std::shared_ptr<Mail>& saved) {
@@ -416,15 +460,18 @@ void MailComposePresenter::Discard() {
     if (composingMail_) {
         if (auto db = composingMail_->context()) {
             const auto rid = static_cast<int64_t>(composingMail_->rid());
-            db->executeReadWriteAndWait([rid](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                // The stored row's folder, not this object's: the mail module
-                // moves its own copy of a sent mail to the outbox.
-                auto stored = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
-                if (!stored) return;
-                auto folder = stored->folder(c);
-                if (folder && folder->type() == kOutboxType) return;
-                Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
-            });
+            // On the write queue; "main" does not wait for it.
+            db->executeWrite(
+                [rid](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+                    // The stored row's folder, not this object's: the mail
+                    // module moves its own copy of a sent mail to the outbox.
+                    auto stored = Mail::objectWithRID(static_cast<uint64_t>(rid), c);
+                    if (!stored) return;
+                    auto folder = stored->folder(c);
+                    if (folder && folder->type() == kOutboxType) return;
+                    Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+                },
+                [](const gem::TransactionResult&) {});
         }
     }
     removeSafeBoxBackup();

@@ -21,7 +21,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FolderListPresenter";
+constexpr const char* kFolderListPresenterModule = "FolderListPresenter";
 constexpr const char* kCollapsedStatus = "_collapsed_status";
 constexpr const char* kGroupNames[FolderListPresenter::kGroupCount] = {"Favorite", "Folder", "Tag", "Other"};
 // The protocol whose mailboxes have no favourites and no group headers.
@@ -109,7 +109,7 @@ void FolderListPresenter::changeAccount(const std::shared_ptr<Account>& account)
 
 std::shared_ptr<acd::ProxyModel> FolderListPresenter::proxyModel() {
     auto context = database();
-    if (!context) LogError(kModule, "proxyModel", "", "the account has no database; its lists stay empty");
+    if (!context) LogError(kFolderListPresenterModule, "proxyModel", "", "the account has no database; its lists stay empty");
     if (protocolHasFavorites()) buildFavorites(context);
     if (!folderTree_) buildFolderTree(context);
     if (!tagModel_) buildTags(context);
@@ -273,7 +273,7 @@ void FolderListPresenter::updateGroupCollapsedStatus(int32_t group, bool isColla
             prefs->SetValue(isCollapsed ? 1 : 0, GroupPreferenceKey(account_ ? account_->email() : "", group));
         }
         if (auto error = prefs->Save()) {
-            LogError(kModule, "updateGroupCollapsedStatus", "", "preferences not saved (%lld)",
+            LogError(kFolderListPresenterModule, "updateGroupCollapsedStatus", "", "preferences not saved (%lld)",
                      static_cast<long long>(error->error_code()));
         }
     }
@@ -284,7 +284,7 @@ void FolderListPresenter::updateGroupCollapsedStatus(int32_t group, bool isColla
 void FolderListPresenter::updateFolderCollapsedStatus(const std::shared_ptr<Folder>& folder, bool isCollapsed) {
     auto context = database();
     if (!folder || !context) {
-        LogError(kModule, "updateFolderCollapsedStatus", "", "no folder or no database");
+        LogError(kFolderListPresenterModule, "updateFolderCollapsedStatus", "", "no folder or no database");
         return;
     }
     // The copies are made here and only written on the write queue.
@@ -307,7 +307,7 @@ void FolderListPresenter::updateFolderCollapsedStatus(const std::shared_ptr<Fold
 void FolderListPresenter::calculateFolderOrder() {
     auto context = database();
     if (!context) {
-        LogError(kModule, "calculateFolderOrder", "", "the account has no database");
+        LogError(kFolderListPresenterModule, "calculateFolderOrder", "", "the account has no database");
         return;
     }
     context->executeReadWrite([](const std::shared_ptr<gem::ReadWriteConnection>& connection) {

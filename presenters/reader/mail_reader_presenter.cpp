@@ -118,7 +118,10 @@ void MailReaderPresenter::onBodyRead(const std::shared_ptr<Mail>& mail, const st
         if (!afterDetail) unregisterFromList();
         return;
     }
-    if (afterDetail) return;
+    if (afterDetail) {
+        answerNoBody(mail);
+        return;
+    }
     std::weak_ptr<MailReaderPresenter> weak = weak_from_this();
     mailModule_->loadMailDetail(
         mail, account_,
@@ -126,7 +129,19 @@ void MailReaderPresenter::onBodyRead(const std::shared_ptr<Mail>& mail, const st
             auto self = weak.lock();
             if (self && self->isCurrent(mail)) self->readBody(mail, true);
         },
-        [](const ErrorPtr&) {});
+        [weak, mail](const ErrorPtr&) {
+            postToMain([weak, mail] {
+                if (auto self = weak.lock()) self->answerNoBody(mail);
+            });
+        });
+}
+
+void MailReaderPresenter::answerNoBody(const std::shared_ptr<Mail>& mail) {
+    // The screen waits for its body: an attempt that found none ends with an
+    // empty one rather than with silence. The next report of the list tries
+    // again.
+    if (!isCurrent(mail) || body_ || !ui_) return;
+    ui_->OnLoadMailBody(std::string(), mail_->contentType());
 }
 
 MailReaderPresenter::Tokens MailReaderPresenter::recipient(int32_t kind) {

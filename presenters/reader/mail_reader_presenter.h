@@ -10,6 +10,10 @@
 // starts reading it. After a delivery in answer to a report the reader
 // unregisters from the list.
 //
+// An attempt that ends without a body (the detail load failed, or the body
+// is still missing after it) answers the screen with an empty body, so
+// that no screen waits for ever; the next report of the list tries again.
+//
 // Each read takes the mail it is for on "main" and its result is dropped
 // there when another mail has been loaded meanwhile, so that a quick switch
 // never shows one mail's body under another.
@@ -86,6 +90,9 @@ private:
     // that follows a detail load.
     void readBody(const std::shared_ptr<Mail>& mail, bool afterDetail);
     void onBodyRead(const std::shared_ptr<Mail>& mail, const std::shared_ptr<MailBody>& found, bool afterDetail);
+    // Ends an attempt for `mail` that found no body: the screen gets an
+    // empty one, once.
+    void answerNoBody(const std::shared_ptr<Mail>& mail);
     bool isCurrent(const std::shared_ptr<Mail>& mail) const;
     void deliver();
 

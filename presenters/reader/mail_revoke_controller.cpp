@@ -1,5 +1,6 @@
 #include "presenters/reader/mail_revoke_controller.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,17 +109,21 @@ void MailRevokeController::startPoll(const std::string& mailId) {
     const int32_t id = timer->CreateTimer(kPollSeconds, true, [weak, mailId] {
         if (auto self = weak.lock()) self->tick(mailId);
     });
-    polls_[mailId] = Poll{id, NowMillis()};
+    // The row of an earlier task of this mail tells nothing about this one.
+    taskInfos_.erase(mailId);
+    polls_[mailId] = Poll{id, NowMillis(), listReadsSent_ + 1};
 }
 
 void MailRevokeController::tick(const std::string& mailId) {
     auto poll = polls_.find(mailId);
     if (poll == polls_.end()) return;
     auto known = taskInfos_.find(mailId);
-    const std::shared_ptr<MailRevokeTaskInfo> row = known == taskInfos_.end() ? nullptr : known->second;
+    const bool readSinceStart = lastReadAnswered_ >= poll->second.firstRead;
+    const std::shared_ptr<MailRevokeTaskInfo> row =
+        known == taskInfos_.end() || !readSinceStart ? nullptr : known->second;
     if (!row || row->taskStatus() < kTaskFinished) {
         if (NowMillis() - poll->second.startedMillis < RevokeStatusRefresher::WaitLimit().count()) {
-            getTaskByType();
+            if (listReadsInFlight_ == 0) getTaskByType();
             return;
         }
         endPoll(mailId);
@@ -154,15 +159,19 @@ void MailRevokeController::endPoll(const std::string& mailId) {
 }
 
 void MailRevokeController::getTaskByType() {
-    std::weak_ptr<MailRevokeController> weak = weak_from_this();
-    auto callback = std::make_shared<MailRevokeCallback>([weak](const std::string& text, bool found) {
-        if (auto self = weak.lock()) self->onListReply(text, found);
-    });
     if (!mailModule_) return;
+    const uint64_t read = ++listReadsSent_;
+    ++listReadsInFlight_;
+    std::weak_ptr<MailRevokeController> weak = weak_from_this();
+    auto callback = std::make_shared<MailRevokeCallback>([weak, read](const std::string& text, bool found) {
+        if (auto self = weak.lock()) self->onListReply(read, text, found);
+    });
+    // The module answers every request, also one it refuses or that fails.
     mailModule_->passThroughAjaxRequest(kListPath, account_, callback);
 }
 
-void MailRevokeController::onListReply(const std::string& text, bool found) {
+void MailRevokeController::onListReply(uint64_t read, const std::string& text, bool found) {
+    if (listReadsInFlight_ > 0) --listReadsInFlight_;
     if (!found) return;
     std::string error;
     const json11::Json answer = json11::Json::parse(text, error);
@@ -174,8 +183,12 @@ void MailRevokeController::onListReply(const std::string& text, bool found) {
         const json11::Json& id = entry["createMailRevokeTaskReq"]["mailId"];
         const std::string mailId = id.is_string() ? id.string_value() : std::string();
         if (!taken.insert(mailId).second) continue;
+        // A read sent before the mail's current task started shows an
+        // earlier task.
+        if (auto poll = polls_.find(mailId); poll != polls_.end() && read < poll->second.firstRead) continue;
         taskInfos_[mailId] = RevokeRowOfEntry(entry, mailId);
     }
+    lastReadAnswered_ = std::max(lastReadAnswered_, read);
 }
 
 int32_t MailRevokeController::RevokeStatusOf(const std::string& mailId,

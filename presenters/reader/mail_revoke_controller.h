@@ -11,6 +11,12 @@
 // `MailRevokeTaskInfo` row per mail (the first entry of a mail in an answer
 // wins; mails an answer leaves out keep their rows).
 //
+// A poll decides only on a list read it sent itself: a retried recall starts
+// without the row of the mail's earlier task, so that the screen hears how
+// the new task ends, never the old one. A tick sends no list read while an
+// earlier one is still unanswered, so that a slow service does not get one
+// more request every second.
+//
 // Every poll ends: with the task's end, with `OnRevokeFailed` once it has
 // run longer than the recall wait limit (`RevokeStatusRefresher::WaitLimit`,
 // a setting of the mail tasks, 10 minutes by default), and with the
@@ -75,15 +81,20 @@ public:
     static int32_t RevokeStatusOf(const std::string& mailId, const std::shared_ptr<MailRevokeTaskInfo>& row);
     // Mails being polled now.
     size_t pollCount() const { return polls_.size(); }
+    // List reads sent and not answered yet.
+    size_t listReadsInFlight() const { return listReadsInFlight_; }
 
 private:
     struct Poll {
         int32_t timerId = 0;
         int64_t startedMillis = 0;
+        // The number of the first list read sent after the poll started:
+        // only answers to it and later reads tell this task's state.
+        uint64_t firstRead = 0;
     };
 
     void onCreateReply(const std::string& mailId, const std::string& text, bool found);
-    void onListReply(const std::string& text, bool found);
+    void onListReply(uint64_t read, const std::string& text, bool found);
     void startPoll(const std::string& mailId);
     void tick(const std::string& mailId);
     void endPoll(const std::string& mailId);
@@ -94,6 +105,10 @@ private:
     std::shared_ptr<zorvel_gen::MailRevokeInterface> ui_;
     std::map<std::string, std::shared_ptr<MailRevokeTaskInfo>> taskInfos_;
     std::map<std::string, Poll> polls_;
+    // List reads are numbered from 1 in the order they are sent.
+    uint64_t listReadsSent_ = 0;
+    uint64_t lastReadAnswered_ = 0;
+    size_t listReadsInFlight_ = 0;
 };
 
 }  // namespace wan

@@ -5,6 +5,7 @@
 #include "driver/util/log_line.h"
 #include "src/skeleton/account/account_module.h"
 #include "src/skeleton/pool/object_pool.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/sdk/sdk_entrance.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
@@ -25,7 +26,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "LoginRouter";
+constexpr const char* kInterimLoginRouterModule = "LoginRouter";
 
 std::shared_ptr<AccountModule> accountModule() {
     auto root = SDKRoot::Process();
@@ -60,7 +61,7 @@ void InterimLoginRouter::LoginWithConfig(const std::string& address, const std::
                                          const std::shared_ptr<zorvel_gen::LoginFailureCallBack>& failure) {
     auto module = accountModule();
     if (config.proto != 0 || !module) {
-        LogWarning(kModule, "LoginWithConfig", "", "protocol %d not available", config.proto);
+        LogWarning(kInterimLoginRouterModule, "LoginWithConfig", "", "protocol %d not available", config.proto);
         refuse(failure);
         return;
     }
@@ -68,9 +69,15 @@ void InterimLoginRouter::LoginWithConfig(const std::string& address, const std::
 }
 
 void InterimLoginRouter::Logout(const std::shared_ptr<Account>& account, std::function<void()> completion) {
+    // Whoever asked waits for the end of the logout: a logout that cannot be
+    // done here still ends, on "main" as the account module would end it.
+    auto answer = [&completion] {
+        if (completion) postToMain(std::move(completion));
+    };
     auto module = accountModule();
     if (!account || !module) {
-        LogError(kModule, "Logout", "", "no account or no account module");
+        LogError(kInterimLoginRouterModule, "Logout", "", "no account or no account module");
+        answer();
         return;
     }
     if (!module->HasLogin(account)) {
@@ -78,8 +85,9 @@ void InterimLoginRouter::Logout(const std::shared_ptr<Account>& account, std::fu
         return;
     }
     if (account->emailProtocolType() != 0) {
-        LogWarning(kModule, "Logout", "", "standard-protocol logout not available (protocol %d)",
+        LogWarning(kInterimLoginRouterModule, "Logout", "", "standard-protocol logout not available (protocol %d)",
                    account->emailProtocolType());
+        answer();
         return;
     }
     auto done = std::make_shared<std::function<void()>>(std::move(completion));

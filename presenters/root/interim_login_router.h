@@ -5,8 +5,9 @@
 // module's password login, and any other protocol fails with 400 "not
 // available". Logout follows the router's rules for accounts of the
 // service's protocol; a logged-in account of another protocol cannot be
-// logged out here, and such a logout is logged and left unanswered, as the
-// router leaves it.
+// logged out here: such a logout, and one without an account or account
+// module, is logged and ends at once (its completion posted to "main"),
+// the account left as it was.
 //
 // Threads: no state; any thread. Answers come on the thread on which the
 // account module answers ("main"); the configuration is answered at once.

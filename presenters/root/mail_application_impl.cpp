@@ -23,7 +23,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailApplicationImpl";
+constexpr const char* kMailApplicationImplModule = "MailApplicationImpl";
 
 using SetupDone = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
 
@@ -32,7 +32,7 @@ std::shared_ptr<SDKEntrance> entrance() {
     return root ? root->entrance() : nullptr;
 }
 
-std::shared_ptr<AccountModule> accountModule() {
+std::shared_ptr<AccountModule> mailApplicationImplAccountModule() {
     auto sdk = entrance();
     return sdk ? sdk->GetAccountModule() : nullptr;
 }
@@ -57,13 +57,13 @@ void MailApplicationImpl::Install() {
 }
 
 std::shared_ptr<zorvel_gen::LoginUI> MailApplicationImpl::loginUi() {
-    if (!loginUi_) loginUi_ = std::make_shared<LoginPresenter>(accountModule());
+    if (!loginUi_) loginUi_ = std::make_shared<LoginPresenter>(mailApplicationImplAccountModule());
     return loginUi_;
 }
 
 MailApplicationImpl::AccountList MailApplicationImpl::allAccounts() {
     if (!boundAccounts_.empty()) return boundAccounts_;
-    auto module = accountModule();
+    auto module = mailApplicationImplAccountModule();
     return module ? module->getAllAccounts() : AccountList();
 }
 
@@ -80,7 +80,7 @@ std::shared_ptr<Account> MailApplicationImpl::GetAccount(const std::string& emai
 }
 
 std::shared_ptr<MailApplicationImpl::AccountSQLModel> MailApplicationImpl::GetAccountSQLModel() {
-    auto module = accountModule();
+    auto module = mailApplicationImplAccountModule();
     return module ? module->GetAccountSQLModel() : nullptr;
 }
 
@@ -95,7 +95,7 @@ std::shared_ptr<zorvel_gen::SessionListPresenter> MailApplicationImpl::CreateSes
 }
 
 void MailApplicationImpl::OnSDKSetup() {
-    if (auto module = accountModule()) module->AddAccountDBObserver(shared_from_this());
+    if (auto module = mailApplicationImplAccountModule()) module->AddAccountDBObserver(shared_from_this());
 }
 
 void MailApplicationImpl::OnAccountLoad(const std::shared_ptr<Account>& account) {
@@ -106,10 +106,10 @@ void MailApplicationImpl::OnAccountLoad(const std::shared_ptr<Account>& account)
             // The current account of a start is taken over as it is.
             currentAccount_ = account;
         } else if (account->isCurAccount()) {
-            LogInfo(kModule, "OnAccountLoad", "", "account(%s) login, direct switch", account->email().c_str());
+            LogInfo(kMailApplicationImplModule, "OnAccountLoad", "", "account(%s) login, direct switch", account->email().c_str());
             completeSwitch(account);
         } else {
-            LogInfo(kModule, "OnAccountLoad", "", "account(%s) login and need switch", account->email().c_str());
+            LogInfo(kMailApplicationImplModule, "OnAccountLoad", "", "account(%s) login and need switch", account->email().c_str());
             SwitchAccount(account);
         }
     }
@@ -118,7 +118,7 @@ void MailApplicationImpl::OnAccountLoad(const std::shared_ptr<Account>& account)
 }
 
 void MailApplicationImpl::fetchBound(const std::shared_ptr<Account>& master) {
-    auto module = accountModule();
+    auto module = mailApplicationImplAccountModule();
     if (!module) return;
     std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
     module->GetAttachedAccounts(
@@ -147,7 +147,7 @@ void MailApplicationImpl::mergeBound(const std::shared_ptr<Account>& account) {
 
 void MailApplicationImpl::SwitchAccount(const std::shared_ptr<Account>& account) {
     if (!account) return;
-    auto module = accountModule();
+    auto module = mailApplicationImplAccountModule();
     if (module && module->HasLogin(account)) {
         std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
         module->ChangeCurrentAccount(account, [weak, account] {
@@ -178,7 +178,7 @@ void MailApplicationImpl::finishSwitch(const std::shared_ptr<Account>& account, 
     if (!mailRootReady) {
         // Windows over an account whose mailbox is not set up would show
         // nothing usable: stay, and let a new login of it finish the switch.
-        LogError(kModule, "SwitchAccount", "", "account(%s) mail root not set up, switch kept back",
+        LogError(kMailApplicationImplModule, "SwitchAccount", "", "account(%s) mail root not set up, switch kept back",
                  account->email().c_str());
         pendingLoginEmail_ = account->email();
         if (delegate_) delegate_->OnAccountNeedLogin(account->email());
@@ -192,7 +192,7 @@ void MailApplicationImpl::finishSwitch(const std::shared_ptr<Account>& account, 
 void MailApplicationImpl::LogoutAccount(const std::string& email) {
     auto account = GetAccount(email);
     if (!account) {
-        LogError(kModule, "LogoutAccount", "", "not found logout account");
+        LogError(kMailApplicationImplModule, "LogoutAccount", "", "not found logout account");
         return;
     }
     std::weak_ptr<MailApplicationImpl> weak = weak_from_this();

@@ -2,6 +2,9 @@
 // suggestions.
 #include "presenters/search/session_search_controller.h"
 
+#include <algorithm>
+#include <cctype>
+#include <unordered_set>
 #include <utility>
 
 #include "account.h"
@@ -24,7 +27,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SessionSearchController";
+constexpr const char* kSessionSearchControllerModule = "SessionSearchController";
 
 // Folder types the search is never narrowed by: inbox, recently read,
 // drafts, outbox and unread search the whole account.
@@ -175,7 +178,7 @@ void SessionSearchController::SearchExecuter::Stop() {
 void SessionSearchController::SearchExecuter::OnSearchFinished(
     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui, const MailRows& mails) {
     pending = false;
-    LogDebug(kModule, "OnSearchFinished", "", "search %s finished with %d results", term.c_str(),
+    LogDebug(kSessionSearchControllerModule, "OnSearchFinished", "", "search %s finished with %d results", term.c_str(),
              static_cast<int>(mails.size()));
     AppendResults(ui, mails);
     if (ui) ui->HideLoading();
@@ -185,6 +188,9 @@ void SessionSearchController::SearchExecuter::OnSearchFinished(
 void SessionSearchController::SearchExecuter::OnSearchFailed(
     const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) {
     pending = false;
+    // The list was paused for a page that will not come: the rows already
+    // shown follow the database again (read flags, moves, deletions).
+    if (resultModel) resultModel->engine()->resume(true);
     if (ui) ui->HideLoading();
     reportMore(ui, false);
 }
@@ -373,6 +379,41 @@ Suggestions SessionSearchController::SuggestionsFromPeople(const std::string& te
     return list;
 }
 
+namespace {
+
+std::string suggestionKey(const std::shared_ptr<zorvel_gen::SessionSuggestViewModel>& item) {
+    std::string email;
+    const auto people = item->attendee();
+    if (!people.empty() && people.front()) email = people.front()->email();
+    std::transform(email.begin(), email.end(), email.begin(), [](unsigned char c) { return std::tolower(c); });
+    return std::to_string(item->scope()) + " " + email;
+}
+
+bool isTermItem(const std::shared_ptr<zorvel_gen::SessionSuggestViewModel>& item) {
+    const int32_t scope = item->scope();
+    return scope == 0 || scope == 2;
+}
+
+}  // namespace
+
+Suggestions SessionSearchController::MergeSuggestions(const std::string& term, const Suggestions& local,
+                                                      const Suggestions& web) {
+    auto list = termSuggestions(term);
+    std::unordered_set<std::string> seen;
+    for (const auto* source : {&local, &web}) {
+        for (const auto& item : *source) {
+            if (!item || isTermItem(item) || !seen.insert(suggestionKey(item)).second) continue;
+            list.push_back(item);
+        }
+    }
+    return list;
+}
+
+void SessionSearchController::showSuggestions(const std::string& text) {
+    if (!searchUi_ || !stillSearching(text) || text != suggestText_) return;
+    searchUi_->suggestListChanged(MergeSuggestions(text, localSuggestions_, webSuggestions_));
+}
+
 bool SessionSearchController::stillSearching(const std::string& term) const {
     return executer_ && executer_->term == term;
 }
@@ -382,20 +423,25 @@ void SessionSearchController::startSuggestions(const std::string& text) {
         suggestHandle_->cancel();
         suggestHandle_ = nullptr;
     }
+    // Each term starts its lists anew; an answer for an earlier term finds
+    // another text here and is dropped.
+    suggestText_ = text;
+    localSuggestions_.clear();
+    webSuggestions_.clear();
     if (!mailModule_) return;
     const bool web = reachable() && nativeAccount();
     const auto folder = currentFolder_;
-    const auto ui = searchUi_;
     std::weak_ptr<SessionSearchController> weak = weak_from_this();
     auto people = mailModule_->searchAttendees(
         text, account_, kSuggestLimit,
-        [weak, text, web, folder, ui](const std::vector<std::shared_ptr<Attendee>>& found) {
+        [weak, text, web, folder](const std::vector<std::shared_ptr<Attendee>>& found) {
             auto self = weak.lock();
-            if (!self || !self->stillSearching(text) || !ui) return;
-            ui->suggestListChanged(SuggestionsFromPeople(text, found, web, folder));
+            if (!self || !self->stillSearching(text) || text != self->suggestText_) return;
+            self->localSuggestions_ = SuggestionsFromPeople(text, found, web, folder);
+            self->showSuggestions(text);
         },
         [](const ErrorPtr& error) {
-            LogError(kModule, "startSuggestions", "", "search attendee error with %s",
+            LogError(kSessionSearchControllerModule, "startSuggestions", "", "search attendee error with %s",
                      error ? error->error_msg().c_str() : "");
         });
     if (!web) {
@@ -408,15 +454,20 @@ void SessionSearchController::startSuggestions(const std::string& text) {
     auto task = std::make_shared<SearchWebSuggestTask>(SDKContext::sharedInstance(), account_, text);
     std::weak_ptr<SearchWebSuggestTask> weakTask = task;
     // A failed request is ignored: the address-cache suggestions stay.
-    task->successCallback = [weakTask, weak, text, ui] {
+    // The service's people join the address cache's, whichever answers
+    // first: neither list hides the other.
+    task->successCallback = [weakTask, weak, text] {
         auto task = weakTask.lock();
         auto self = weak.lock();
-        if (!task || !self || !self->stillSearching(text) || !ui) return;
+        if (!task || !self) return;
         const auto found = task->GetResults();
         if (found.empty()) return;
-        auto list = termSuggestions(text);
-        list.insert(list.end(), found.begin(), found.end());
-        ui->suggestListChanged(list);
+        postToMain([weak, text, found] {
+            auto self = weak.lock();
+            if (!self || !self->stillSearching(text) || text != self->suggestText_) return;
+            self->webSuggestions_.assign(found.begin(), found.end());
+            self->showSuggestions(text);
+        });
     };
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, SearchWebSuggestTask::kQueueId);
     items->Hold(task);

@@ -4,7 +4,9 @@
 // and the network is up) and searches the term in scope 0; a search runs on
 // the server when possible, else in the local database, pages through its
 // results on `LoadMore`, and feeds one live list of the result mails into
-// the result proxy the list view shows.
+// the result proxy the list view shows. The suggestions shown are the
+// address cache's and the web mail's merged, so that whichever answers last
+// hides nothing of the other.
 //
 // Each search is one `SearchExecuter`. Only one page of it is ever in
 // flight: `LoadMore` while a page is pending does nothing, so no offset is
@@ -86,6 +88,13 @@ public:
         const std::string& term, const std::vector<std::shared_ptr<Attendee>>& people, bool webForm,
         const std::shared_ptr<Folder>& folder);
 
+    // What the screen is shown for `term`: the term's own two items, then
+    // the address cache's people, then the service's people not offered yet
+    // in the same scope (addresses compared without case).
+    static std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>> MergeSuggestions(
+        const std::string& term, const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& local,
+        const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& web);
+
     // The pending suggestion work (null when none): for tests that watch a
     // cancel.
     std::shared_ptr<zorvel_gen::ICancel> pendingSuggestions() const { return suggestHandle_; }
@@ -100,6 +109,8 @@ private:
     // The suggestions computed for `term` are shown only while the running
     // search still has that term.
     bool stillSearching(const std::string& term) const;
+    // Shows the merged suggestions of `text` while it is the current term.
+    void showSuggestions(const std::string& text);
     std::shared_ptr<acd::FilterSortProxyModel> resultProxy();
 
     std::weak_ptr<SessionSearchDelegate> delegate_;
@@ -111,6 +122,10 @@ private:
     std::shared_ptr<SearchExecuter> executer_;
     std::shared_ptr<acd::FilterSortProxyModel> searchProxy_;
     std::shared_ptr<zorvel_gen::ICancel> suggestHandle_;
+    // The suggestions of the latest term, by source, as they arrived.
+    std::string suggestText_;
+    std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>> localSuggestions_;
+    std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>> webSuggestions_;
 };
 
 }  // namespace wan

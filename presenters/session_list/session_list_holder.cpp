@@ -87,11 +87,18 @@ void SessionListHolder::loadMoreFromDB(Completion completion) {
         mailModel_->engine()->loadMore(std::move(answer), kPageSize);
     } else if (sessionModel_) {
         sessionModel_->engine()->loadMore(std::move(answer), kPageSize);
+    } else {
+        // No list to widen: nothing more to show, said once.
+        answer(0);
     }
 }
 
 void SessionListHolder::loadMoreFromNetwork(Completion completion) {
-    if (!mailModule_ || (!folder_ && !tag_)) return;
+    if (!mailModule_ || (!folder_ && !tag_)) {
+        // Nothing to ask the server for; the caller still waits for its answer.
+        if (completion) completion(false);
+        return;
+    }
     std::weak_ptr<SessionListHolder> weak = weak_from_this();
     auto onMails = [weak, completion](const MailRows& mails) {
         if (auto self = weak.lock()) self->onNetworkMails(mails.size(), completion);

@@ -57,8 +57,11 @@ public:
     bool isCancel() override { return cancelled_; }
 
     // The next page, from the database or (once it has no more) the server.
-    // Returns at once; `completion` (may be empty) hears whether more may be
-    // loaded.
+    // Returns at once; `completion` (may be empty) hears once whether more
+    // may be loaded, also when there is nothing to ask (no list, no folder
+    // or tag, no mail module: "no more"). Only a holder cancelled or
+    // destroyed while its page is on the way answers nothing: its list is
+    // no longer shown.
     void LoadMore(Completion completion);
     void loadMoreFromDB(Completion completion);
     void loadMoreFromNetwork(Completion completion);

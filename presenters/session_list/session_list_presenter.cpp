@@ -28,15 +28,15 @@ namespace wan {
 namespace {
 
 // Folder types the list tells apart.
-constexpr int32_t kTypeFlagged = 2;
+constexpr int32_t kSessionListPresenterTypeFlagged = 2;
 constexpr int32_t kTypeDrafts = 3;
 constexpr int32_t kTypeSent = 4;
 constexpr int32_t kTypeTrash = 5;
-constexpr int32_t kTypeAllUnread = 11;
+constexpr int32_t kSessionListPresenterTypeAllUnread = 11;
 
-constexpr int32_t kFilterAll = 0;
-constexpr int32_t kFilterUnread = 1;
-constexpr int32_t kFilterAttachment = 2;
+constexpr int32_t kSessionListPresenterFilterAll = 0;
+constexpr int32_t kSessionListPresenterFilterUnread = 1;
+constexpr int32_t kSessionListPresenterFilterAttachment = 2;
 
 std::mutex& seamMutex() {
     static std::mutex mutex;
@@ -172,10 +172,10 @@ std::shared_ptr<zorvel_gen::SessionSearchController> SessionListPresenter::searc
 }
 
 bool SessionListPresenter::shouldShowSessions() const {
-    if (filterKind_ != kFilterAll || displayMode_ != 0) return false;
+    if (filterKind_ != kSessionListPresenterFilterAll || displayMode_ != 0) return false;
     if (currentFolder_) {
         const int32_t type = currentFolder_->type();
-        if (currentFolder_->isLocalFolder()) return type == kTypeFlagged;
+        if (currentFolder_->isLocalFolder()) return type == kSessionListPresenterTypeFlagged;
         return type != kTypeDrafts && type != kTypeSent && type != kTypeTrash;
     }
     return currentTag_ != nullptr;
@@ -240,10 +240,10 @@ std::shared_ptr<SessionListPresenter::MailModel> SessionListPresenter::prepareFo
     auto module = mailModule_;
     auto account = account_;
     if (!module) return nullptr;
-    if (folder->type() == kTypeAllUnread || filterKind_ == kFilterUnread) {
+    if (folder->type() == kSessionListPresenterTypeAllUnread || filterKind_ == kSessionListPresenterFilterUnread) {
         return freshModel<MailModel>([=] { return module->unreadMailSQLModelWithFolder(account, folder); });
     }
-    if (filterKind_ == kFilterAttachment) {
+    if (filterKind_ == kSessionListPresenterFilterAttachment) {
         return freshModel<MailModel>([=] { return module->attachmentMailSQLModelWithFolder(account, folder); });
     }
     // Any other filter value lists the folder unfiltered.
@@ -256,10 +256,10 @@ std::shared_ptr<SessionListPresenter::MailModel> SessionListPresenter::prepareTa
     auto module = mailModule_;
     auto account = account_;
     if (!module) return nullptr;
-    if (filterKind_ == kFilterUnread) {
+    if (filterKind_ == kSessionListPresenterFilterUnread) {
         return freshModel<MailModel>([=] { return module->unreadMailSQLModelForTag(account, tag); });
     }
-    if (filterKind_ == kFilterAttachment) {
+    if (filterKind_ == kSessionListPresenterFilterAttachment) {
         return freshModel<MailModel>([=] { return module->attachmentMailSQLModelForTag(account, tag); });
     }
     // As for a folder, a filter value outside 0 to 2 lists the tag unfiltered.
@@ -300,24 +300,35 @@ void SessionListPresenter::timeFirstWindow(const std::shared_ptr<Model>& model, 
     model->engine()->setFirstLoadCallback([weak, weakModel, start] {
         auto self = weak.lock();
         auto shown = weakModel.lock();
-        if (!self || !shown) return;
+        // The window of a list left before it arrived says nothing about the
+        // list shown now.
+        if (!self || !shown || !self->isShown(shown)) return;
         reportFirstWindowCost(start);
         std::weak_ptr<SessionListPresenter> again = self;
-        postToMain([again] {
-            if (auto presenter = again.lock()) presenter->ui_->HideLoading();
+        std::weak_ptr<acd::Model> model = shown;
+        postToMain([again, model] {
+            auto presenter = again.lock();
+            auto list = model.lock();
+            if (presenter && list && presenter->isShown(list)) presenter->ui_->HideLoading();
         });
         self->autoLoadMore(shown);
     });
 }
 
+bool SessionListPresenter::isShown(const std::shared_ptr<acd::Model>& model) const {
+    return model && listProxy_ && listProxy_->sourceModel() == model;
+}
+
 template <class Model>
 void SessionListPresenter::queueReuse(const std::shared_ptr<Model>& model) {
     std::weak_ptr<SessionListPresenter> weak = weak_from_this();
-    postToMain([weak, model] {
+    std::weak_ptr<Model> weakModel = model;
+    postToMain([weak, weakModel] {
         auto self = weak.lock();
-        if (!self) return;
+        auto shown = weakModel.lock();
+        if (!self || !shown || !self->isShown(shown)) return;
         self->ui_->HideLoading();
-        self->autoLoadMore(model);
+        self->autoLoadMore(shown);
     });
 }
 
@@ -329,8 +340,11 @@ void SessionListPresenter::autoLoadMore(const std::shared_ptr<acd::Model>& model
         LoadMore();
         return;
     }
-    postToMain([weak, more] {
-        if (auto self = weak.lock()) self->ui_->HasMoreChanged(more);
+    std::weak_ptr<acd::Model> weakModel = model;
+    postToMain([weak, weakModel, more] {
+        auto self = weak.lock();
+        auto shown = weakModel.lock();
+        if (self && shown && self->isShown(shown)) self->ui_->HasMoreChanged(more);
     });
 }
 

@@ -104,6 +104,10 @@ private:
     template <class Model>
     void queueReuse(const std::shared_ptr<Model>& model);
     void autoLoadMore(const std::shared_ptr<acd::Model>& model);
+    // Whether `model` is the list shown now. Work a list's window or reuse
+    // set off checks it first: a folder left before its window arrived must
+    // not hide the loading notice, page or report "more" for the next one.
+    bool isShown(const std::shared_ptr<acd::Model>& model) const;
     void updateProxyModelSort();
     void setupFolderObserver();
     void setupTagObserver();

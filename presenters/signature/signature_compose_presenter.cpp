@@ -149,7 +149,11 @@ void SignatureComposePresenter::finishLoading() {
 }
 
 void SignatureComposePresenter::UpdateSignature(const std::string& body) {
-    if (!account_) return;
+    // The editor hears the end of every save: the signature as stored then.
+    if (!account_) {
+        finishLoading();
+        return;
+    }
     std::vector<std::shared_ptr<MutableAttachment>> copies;
     for (const auto& attachment : attachmentsPresenter_->GenerateDataModel()) {
         if (!attachment) continue;
@@ -159,7 +163,10 @@ void SignatureComposePresenter::UpdateSignature(const std::string& body) {
         copies.push_back(std::move(copy));
     }
     auto db = SDKContext::sharedInstance()->GetContext(account_->email());
-    if (!db) return;
+    if (!db) {
+        finishLoading();
+        return;
+    }
     std::weak_ptr<SignatureComposePresenter> weak = weak_from_this();
     std::weak_ptr<gem::Context> weakDb = db;
     db->executeWrite(
@@ -170,12 +177,12 @@ void SignatureComposePresenter::UpdateSignature(const std::string& body) {
             // signature would lose its images or keep stale ones.
             rollback = !db || !writeLocalSignature(db, connection, userId, body, copies);
         },
-        [weak, account = account_](const gem::TransactionResult&) {
-            postToMain([weak, account] {
-                if (!weak.lock()) return;
-                if (auto signatures = std::dynamic_pointer_cast<Signatures>(SignaturesOf(account))) {
-                    signatures->reloadSignaturesForLocal([] {});
-                }
+        [weak](const gem::TransactionResult&) {
+            // Saved or not, the editor is answered once with what the
+            // database now holds: loading again reloads the list, takes the
+            // local signature and its images and tells the screen.
+            postToMain([weak] {
+                if (auto self = weak.lock()) self->LoadSignature();
             });
         });
 }

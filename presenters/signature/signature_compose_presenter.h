@@ -5,8 +5,11 @@
 // account's local signature: the ComposeSignature row with `isLocal` 1
 // (made as "Local", "local_signature" when there is none) and its
 // attachment rows (parent type 2, downloaded), written in one transaction.
-// Nothing is sent to the service and nothing is reported after a save; the
-// signature list is reloaded once the write has committed.
+// Nothing is sent to the service. Every save ends, committed or not, with
+// the signature loaded again (the list reloaded, the local signature taken
+// as the one edited) and the editor answered once through
+// `OnLoadSignature` with the body now stored, so that no editor waits for
+// a save that never reports.
 //
 // Threads: the editor calls on "main"; the list's continuation runs on
 // "main", the attachment list reports where it reports, the write runs on

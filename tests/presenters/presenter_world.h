@@ -82,7 +82,7 @@ private:
 // The login domains of the shipped settings file, in their order.
 inline std::vector<std::string> shippedLoginDomains() {
     std::string error;
-    auto settings = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json", error);
+    auto settings = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", error);
     EXPECT_TRUE(settings) << error;
     return settings ? settings->loginDomains : std::vector<std::string>();
 }

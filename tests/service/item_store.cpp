@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-std::string textOf(const json& object, const char* key) {
+std::string itemStoreTextOf(const json& object, const char* key) {
     auto it = object.find(key);
     return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -25,7 +25,7 @@ int intOf(const json& object, const char* key, int fallback) {
 
 std::string itemIdOf(const json& item) {
     for (const char* key : {"itemID", "itemId", "id"}) {
-        std::string id = textOf(item, key);
+        std::string id = itemStoreTextOf(item, key);
         if (!id.empty()) return id;
     }
     return std::string();
@@ -264,14 +264,14 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
     json results = json::array();
     const json folders = request.is_object() && request.contains("folders") ? request["folders"] : json::array();
     for (const auto& entry : folders) {
-        std::string folderId = textOf(entry, "folderId");
+        std::string folderId = itemStoreTextOf(entry, "folderId");
         // Every account has a tag log, empty until its first tag.
         if (folderId.empty() && intOf(entry, "folderType", 0) == kAccountFolderType) {
             folderId = kTagLog;
             folders_[account][kTagLog];
         }
         json result = json::object();
-        result["folderId"] = textOf(entry, "folderId");
+        result["folderId"] = itemStoreTextOf(entry, "folderId");
         result["folderType"] = intOf(entry, "folderType", 0);
         auto a = folders_.find(account);
         const Log* log = nullptr;
@@ -288,14 +288,14 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
         const std::vector<json> now = current(*log);
         if (intOf(entry, "filterType", 0) == 9 && endless_.count({account, folderId}) != 0) {
             // Nothing older, yet more said to wait.
-            result["syncKey"] = textOf(entry, "syncKey");
+            result["syncKey"] = itemStoreTextOf(entry, "syncKey");
             result["items"] = json::array();
-            result["oldestItemId"] = textOf(entry, "oldestItemId");
+            result["oldestItemId"] = itemStoreTextOf(entry, "oldestItemId");
             result["more"] = true;
             result["forceFullSync"] = false;
         } else if (intOf(entry, "filterType", 0) == 9) {
             // Older than the given id, newest of those first.
-            const std::string oldest = textOf(entry, "oldestItemId");
+            const std::string oldest = itemStoreTextOf(entry, "oldestItemId");
             size_t index = now.size();
             for (size_t i = 0; i < now.size(); ++i) {
                 if (now[i]["id"] == oldest) index = i;
@@ -307,7 +307,7 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
                 items.push_back(now[--i]);
                 taken++;
             }
-            result["syncKey"] = textOf(entry, "syncKey");
+            result["syncKey"] = itemStoreTextOf(entry, "syncKey");
             result["items"] = std::move(items);
             result["oldestItemId"] = i > 0 ? now[i]["id"].get<std::string>() : std::string();
             // Older items than the page's last remain.
@@ -317,7 +317,7 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             bool force = false;
             bool more = false;
             std::string key;
-            result["items"] = window(*log, textOf(entry, "syncKey"), windowSize, force, key, more);
+            result["items"] = window(*log, itemStoreTextOf(entry, "syncKey"), windowSize, force, key, more);
             result["syncKey"] = key;
             result["more"] = more;
             result["forceFullSync"] = force;
@@ -339,7 +339,7 @@ json ItemStore::serveSpaceLog(const Log* log, const json& entry) {
     bool force = false;
     bool more = false;
     std::string key;
-    result["items"] = window(*log, textOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
+    result["items"] = window(*log, itemStoreTextOf(entry, "syncKey"), intOf(entry, "windowSize", 20), force, key, more);
     result["syncKey"] = key;
     result["loadMoreId"] = "";
     result["more"] = more;
@@ -352,7 +352,7 @@ json ItemStore::syncV2(const std::string& account, const json& request) {
     json results = json::array();
     const json entries = request.is_object() && request.contains("sync") ? request["sync"] : json::array();
     for (const auto& entry : entries) {
-        const std::string spaceId = textOf(entry, "spaceId");
+        const std::string spaceId = itemStoreTextOf(entry, "spaceId");
         const int scope = intOf(entry, "dataScope", -1);
         if (scope == kSpaceListScope) {
             json items = json::array();
@@ -389,7 +389,7 @@ json ItemStore::update(const std::string& account, const json& request) {
         json results = json::array();
         for (const auto& item : items) {
             const std::string id = itemIdOf(item);
-            const std::string folderId = textOf(item, "folderId");
+            const std::string folderId = itemStoreTextOf(item, "folderId");
             json result = {{"itemId", id}};
             auto a = folders_.find(account);
             if (id.empty() || a == folders_.end() || !a->second.count(folderId)) {

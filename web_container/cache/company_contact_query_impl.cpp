@@ -12,7 +12,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "CompanyContactQueryImpl";
+constexpr const char* kCompanyContactQueryImplModule = "CompanyContactQueryImpl";
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void CompanyContactQueryImpl::Warmup() {
         if (loaded_ || loading_) return;
         loading_ = true;
     }
-    LogInfo(kModule, "Warmup", "", "do warm up");
+    LogInfo(kCompanyContactQueryImplModule, "Warmup", "", "do warm up");
     auto request = std::make_shared<RPCWebProxyRequest>("", kPath, "");
     std::weak_ptr<CompanyContactQueryImpl> weak = weak_from_this();
     request->onSuccess = [weak](const std::string& body) {
@@ -40,7 +40,7 @@ void CompanyContactQueryImpl::Warmup() {
     };
     auto client = RPCClientFactory::sharedInstance()->get_client(accountEmail_);
     if (!client) {
-        LogWarning(kModule, "Warmup", "", "no rpc client");
+        LogWarning(kCompanyContactQueryImplModule, "Warmup", "", "no rpc client");
         OnWarmupFailed();
         return;
     }
@@ -113,7 +113,7 @@ void CompanyContactQueryImpl::GetDepartmentMap(const std::shared_ptr<zorvel_gen:
         Warmup();
         return;
     }
-    LogInfo(kModule, "GetDepartmentMap", "", "hit min cache size = %d", static_cast<int>(size));
+    LogInfo(kCompanyContactQueryImplModule, "GetDepartmentMap", "", "hit min cache size = %d", static_cast<int>(size));
     callback->call(text);
 }
 
@@ -144,7 +144,7 @@ void CompanyContactQueryImpl::AnswerCount(const std::shared_ptr<zorvel_gen::WebI
         Warmup();
         return;
     }
-    LogInfo(kModule, point, "", "hit cache");
+    LogInfo(kCompanyContactQueryImplModule, point, "", "hit cache");
     callback->call(value);
 }
 
@@ -178,7 +178,7 @@ void CompanyContactQueryImpl::OnRecipientSearchFinish(const std::string& result)
         AddRecipientDepartments(result);
         size = minDepartments_.size();
     }
-    LogInfo(kModule, "OnRecipientSearchFinish", "", "min department map size = %d", static_cast<int>(size));
+    LogInfo(kCompanyContactQueryImplModule, "OnRecipientSearchFinish", "", "min department map size = %d", static_cast<int>(size));
 }
 
 void CompanyContactQueryImpl::OnRecentRecipientsLoad(const std::string& result) {
@@ -189,7 +189,7 @@ void CompanyContactQueryImpl::OnRecentRecipientsLoad(const std::string& result) 
         AddRecipientDepartments(result);
         size = minDepartments_.size();
     }
-    LogInfo(kModule, "OnRecentRecipientsLoad", "", "min department map size = %d", static_cast<int>(size));
+    LogInfo(kCompanyContactQueryImplModule, "OnRecentRecipientsLoad", "", "min department map size = %d", static_cast<int>(size));
 }
 
 }  // namespace wan

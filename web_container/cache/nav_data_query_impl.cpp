@@ -9,7 +9,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "NavDataQueryImpl";
+constexpr const char* kNavDataQueryImplModule = "NavDataQueryImpl";
 
 const json11::Json& SharedNull() {
     static const json11::Json* value = new json11::Json();
@@ -28,7 +28,7 @@ std::string NavDataQueryImpl::KeyOf(const std::string& storageType, const std::s
 }
 
 void NavDataQueryImpl::Warmup(const std::string& storageType, const std::string& funcName) {
-    LogInfo(kModule, "Warmup", "", "do warm up %s %s", LogSafeText(storageType).c_str(),
+    LogInfo(kNavDataQueryImplModule, "Warmup", "", "do warm up %s %s", LogSafeText(storageType).c_str(),
             LogSafeText(funcName).c_str());
     const json11::Json params =
         json11::Json::object{{"storageOwner", storageOwner_}, {"storageType", storageType}, {"funcName", funcName}};
@@ -45,7 +45,7 @@ void NavDataQueryImpl::Warmup(const std::string& storageType, const std::string&
     request->onFailure = [](int32_t, const std::string&) {};
     auto client = RPCClientFactory::sharedInstance()->get_client(accountEmail_);
     if (!client) {
-        LogWarning(kModule, "Warmup", "", "no rpc client");
+        LogWarning(kNavDataQueryImplModule, "Warmup", "", "no rpc client");
         return;
     }
     client->sendWebmail(request);

@@ -25,7 +25,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "WebCompose";
+constexpr const char* kWebComposeModule = "WebCompose";
 constexpr const char* kCommonMethod = "callCommonMethod";
 
 std::shared_ptr<Account> signedInAccount(const std::string& email) {
@@ -62,7 +62,7 @@ std::shared_ptr<WebCompose> WebCompose::Create(const std::string& email, int32_t
     std::shared_ptr<WebCompose> compose(new WebCompose(email, type));
     compose->account_ = signedInAccount(email);
     if (!compose->account_) {
-        LogWarning(kModule, "GetWebCompose", "", "no signed-in account for the address");
+        LogWarning(kWebComposeModule, "GetWebCompose", "", "no signed-in account for the address");
         return compose;
     }
     compose->attachmentManager_ = makeList(compose->account_);
@@ -106,7 +106,7 @@ void WebCompose::AjaxRequest(const std::string& module, const std::string& metho
                              const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) {
     // The data carries bodies, signatures and recipients: it stays out of
     // the log.
-    LogInfo(kModule, "AjaxRequest", "", "module = %s, method = %s", LogSafeText(module).c_str(),
+    LogInfo(kWebComposeModule, "AjaxRequest", "", "module = %s, method = %s", LogSafeText(module).c_str(),
             LogSafeText(method).c_str());
     if (!account_) {
         answer(callback, failureText(kRefusedCode, kNoAccount));
@@ -161,13 +161,13 @@ void WebCompose::DirectCallWebmail(const std::string& module, const std::string&
     // Both texts come from the page and become the path of a request that
     // carries the user's token: nothing but one open-API route may result.
     if (!IsOpenApiWord(module) || !IsOpenApiWord(method)) {
-        LogWarning(kModule, "DirectCallWebmail", "", "refused module = %s, method = %s", LogSafeText(module).c_str(),
+        LogWarning(kWebComposeModule, "DirectCallWebmail", "", "refused module = %s, method = %s", LogSafeText(module).c_str(),
                    LogSafeText(method).c_str());
         answer(callback, failureText(kRefusedCode, kInvalidPath));
         return;
     }
     const std::string path = std::string(kOpenApiRoutePrefix) + module + "/" + method + ".txt";
-    LogWarning(kModule, "DirectCallWebmail", "", "path = %s", path.c_str());
+    LogWarning(kWebComposeModule, "DirectCallWebmail", "", "path = %s", path.c_str());
     auto client = RPCClientFactory::sharedInstance()->get_client(email_);
     if (!client) {
         answer(callback, failureText(kNoConnectionCode, kNoConnection));
@@ -188,7 +188,7 @@ void WebCompose::DirectCallWebmail(const std::string& module, const std::string&
         answer(callback, text);
     };
     request->onFailure = [callback](int32_t code, const std::string& message) {
-        LogWarning(kModule, "Webmail Response", "", "response error code = %d, msg = %s", static_cast<int>(code),
+        LogWarning(kWebComposeModule, "Webmail Response", "", "response error code = %d, msg = %s", static_cast<int>(code),
                    LogSafeText(message).c_str());
         postToMain([callback, text = failureText(code, message)] { answer(callback, text); });
     };

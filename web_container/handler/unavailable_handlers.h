@@ -4,8 +4,11 @@
 // place in the handler table, its accept test and its event path, and
 // answers every request it takes at once, on the caller's thread, with
 // {"resultCode": "failure", "message": "<kit> not available"}, so that no
-// page waits for an answer that cannot come. Each kit replaces its class
-// with the real handler.
+// page waits for an answer that cannot come. While the network can be
+// reached the web-container module does not ask these handlers for a
+// method that names an open-API route: such a request goes to the
+// service's own route, as the page would send it without the kit. Each kit
+// replaces its class with the real handler.
 #pragma once
 
 #include <memory>

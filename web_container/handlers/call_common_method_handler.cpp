@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "CallCommonMethodHandler";
+constexpr const char* kCallCommonMethodHandlerModule = "CallCommonMethodHandler";
 // The calendar the service made for the account keeps its own colour.
 constexpr int32_t kDefaultCalendarType = 200;
 // A calendar shared with the account rather than one of its own.
@@ -56,14 +56,14 @@ void CallCommonMethodHandler::InterpectAjax(const std::string&, const json11::Js
     const std::string owner = params["storageOwner"].string_value();
     const std::string type = params["storageType"].string_value();
     const std::string func = params["funcName"].string_value();
-    LogInfo(kModule, "InterpectAjax", "", "call common method: owner = %s, func = %s, type = %s",
+    LogInfo(kCallCommonMethodHandlerModule, "InterpectAjax", "", "call common method: owner = %s, func = %s, type = %s",
             LogSafeText(owner).c_str(), LogSafeText(func).c_str(), LogSafeText(type).c_str());
 
     if (auto startup = WebStartupImpl::ForEmail(account()->email())) {
         if (const auto& cache = startup->navDataQuery()) {
             const json11::Json& cached = cache->Query(type, func);
             if (cached.is_object()) {
-                LogInfo(kModule, "InterpectAjax", "", "hit nav data query cache data");
+                LogInfo(kCallCommonMethodHandlerModule, "InterpectAjax", "", "hit nav data query cache data");
                 if (answer) answer(cached);
                 return;
             }

@@ -3,6 +3,7 @@
 #include "web_container/module/web_container_module.h"
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "account.h"
@@ -12,15 +13,18 @@
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/util/log_line.h"
+#include "driver/zorvel_gen/network_reachability.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/user/user.h"
+#include "web_container/handler/common_ajax_util.h"
+#include "web_container/handler/unavailable_handlers.h"
 #include "web_container/util/address_registry.h"
 
 namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "WebContainerModule";
+constexpr const char* kWebContainerModuleModule = "WebContainerModule";
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -39,6 +43,13 @@ void logCost(const WebContainerModule::RequestEntity& entity) {
 void logFailure(const WebContainerModule::RequestEntity& entity, const ErrorPtr& error) {
     LogWarning(LogSafeText(entity.module), LogSafeText(entity.method), "", "cost %dms error: %s (%d)",
                elapsedMs(entity), LogSafeText(error->error_msg()).c_str(), static_cast<int>(error->error_code()));
+}
+
+// Without a reachability service nothing says the network is down; the
+// request then fails on its own if it is.
+bool openApiReachable() {
+    auto reachability = zorvel_gen::NetworkTools::networkReachability();
+    return !reachability || reachability->isReachable();
 }
 
 }  // namespace
@@ -99,8 +110,15 @@ void WebContainerModule::ajaxRequest(const std::shared_ptr<Account>& account, in
     const json11::Json parameters = json11::Json::parse(params, error);
     const auto& handler = handlers_->GetHandler(module, method);
     if (!handler || !handler->AcceptRequest(parameters)) {
-        LogWarning(kModule, "AjaxRequest", "", "No handler found");
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "No handler found");
         // A request without an account is sent in the module's own.
+        sendToOpenApi(account ? account : account_, entity, callback);
+        return;
+    }
+    // A row whose kit this build does not carry yet keeps the road the page
+    // would take without it: the service's own route, while it can be reached.
+    if (std::dynamic_pointer_cast<UnavailableKitHandler>(handler) && OpenApiRouteOfMethod(method) &&
+        openApiReachable()) {
         sendToOpenApi(account ? account : account_, entity, callback);
         return;
     }
@@ -126,9 +144,14 @@ void WebContainerModule::sendToOpenApi(const std::shared_ptr<Account>& account, 
                                        const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) {
     // The method text becomes the request's path and the request carries the
     // user's token: only the open API may be reached, nothing a page makes up.
-    if (!IsOpenApiMethodText(entity->method)) {
-        LogWarning(kModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
-        if (callback) callback->call(kInvalidPath);
+    const std::optional<std::string> route = OpenApiRouteOfMethod(entity->method);
+    if (!route) {
+        LogWarning(kWebContainerModuleModule, "AjaxRequest", "", "refused path %s", LogSafePath(entity->method).c_str());
+        // A plain word names a request the open API does not serve.
+        if (callback) {
+            callback->call(IsOpenApiWord(entity->method) ? CommonAjaxUtil::NotAvailableResult(entity->method).dump()
+                                                         : std::string(kInvalidPath));
+        }
         return;
     }
     auto client = account ? RPCClientFactory::sharedInstance()->get_client(account->email()) : nullptr;
@@ -137,7 +160,7 @@ void WebContainerModule::sendToOpenApi(const std::shared_ptr<Account>& account, 
         return;
     }
     std::weak_ptr<WebContainerModule> weak = weak_from_this();
-    auto request = std::make_shared<RPCWebProxyRequest>(entity->module, entity->method, entity->params);
+    auto request = std::make_shared<RPCWebProxyRequest>(entity->module, *route, entity->params);
     request->onSuccess = [weak, entity, callback](const std::string& body) {
         postToMain([weak, entity, callback, body] {
             if (callback) callback->call(body);

@@ -4,8 +4,13 @@
 // Every request takes exactly one road, tested in this order: a local
 // operation the desktop interface carries out (six (module, method) pairs),
 // a handler of the module's handler table, or else the web mail's open API,
-// which gets the page's method text as its path (only when that text is an
-// open-API path or one plain word). Every request is answered: the page's
+// which gets the open-API route the page's method text names (with or
+// without its leading "/"); a plain word names none and is answered "not
+// available", any other text "invalid open-API path", and neither leaves.
+// A handler row whose kit this build does not carry yet sends a method that
+// names a route to the open API too while the network is reachable, and
+// answers "not available" only offline or for a plain word. Every request
+// is answered: the page's
 // callback gets one text per answer (handlers of live lists answer once per
 // event).
 //
@@ -44,7 +49,8 @@ public:
     };
     using RequestEntityPtr = std::shared_ptr<const RequestEntity>;
 
-    // The answer of a fallback whose method text is no open-API path.
+    // The answer of a fallback whose method text is neither an open-API
+    // route nor a plain word.
     static constexpr const char* kInvalidPath = "invalid open-API path";
     // The answer of a fallback without a service connection for the account.
     static constexpr const char* kNoConnection = "no service connection";

@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailService";
+constexpr const char* kMailUpdateHandlerModule = "MailService";
 constexpr const char* kLifecycle = "Mail_Lifecycle";
 
 std::vector<std::string> listOf(const std::unordered_set<std::string>& tags) {
@@ -93,7 +93,7 @@ void MailUpdateHandler::onUpdateComplete(const std::shared_ptr<gem::Context>& co
         complete = !answered[i]["itemId"].string_value().empty() && mails[i];
     }
     if (!complete) {
-        LogError(kModule, "onUpdateComplete", "", "%s", kCountMismatch);
+        LogError(kMailUpdateHandlerModule, "onUpdateComplete", "", "%s", kCountMismatch);
         completionError_ = std::make_shared<Error>(kAnswerNotAppliedCode, kCountMismatch, false);
         return;
     }

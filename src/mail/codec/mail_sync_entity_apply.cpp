@@ -20,8 +20,8 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailSyncEntity";
-constexpr const char* kLifecycle = "Mail_Lifecycle";
+constexpr const char* kMailSyncEntityApplyModule = "MailSyncEntity";
+constexpr const char* kMailSyncEntityApplyLifecycle = "Mail_Lifecycle";
 // Folder types: no conversation rebuild in drafts, trash and outbox; the
 // unread-since-visit counter in inbox, recently read, trash and user
 // folders; calendar replies only in sent.
@@ -61,7 +61,7 @@ std::shared_ptr<MailSyncEntity> mailEntity(const std::shared_ptr<ISyncEntity>& e
 void MailSyncEntity::on_fullSyncBegin(const std::shared_ptr<SyncContext>& context) {
     auto store = storeOf(context);
     if (!store) return;
-    LogInfo(kModule, "on_fullSyncBegin", "", "folder rid = %llu", static_cast<unsigned long long>(context->folderRID()));
+    LogInfo(kMailSyncEntityApplyModule, "on_fullSyncBegin", "", "folder rid = %llu", static_cast<unsigned long long>(context->folderRID()));
     auto mails = MailUtil::mailsInFolder(store->connection, context->folderRID());
     std::vector<std::shared_ptr<Mail>> deleted;
     deleted.reserve(mails.size());
@@ -80,12 +80,12 @@ void MailSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     if (!store || !parsed_) return;
     auto local = localCopy(store->connection);
     if (!local) {
-        LogWarning(kModule, "OnDelete", "", "<Sync> Can't find mail (itemid = %s) for sync delete",
+        LogWarning(kMailSyncEntityApplyModule, "OnDelete", "", "<Sync> Can't find mail (itemid = %s) for sync delete",
                    LogSafeText(parsed_->itemID()).c_str());
         working_.reset();
         return;
     }
-    LogInfo(kLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
+    LogInfo(kMailSyncEntityApplyLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
             LogSafeText(local->itemID()).c_str(), LogSafeText(local->localID()).c_str(),
             static_cast<long long>(local->rid()));
     working_ = local;
@@ -115,12 +115,12 @@ void MailSyncEntity::UpdateRead(const std::shared_ptr<SyncContext>& context) {
     if (!store || !parsed_) return;
     auto local = localCopy(store->connection);
     if (!local) {
-        LogWarning(kModule, "UpdateRead", "", "<Sync> Can't find mail (itemid = %s) for sync update read",
+        LogWarning(kMailSyncEntityApplyModule, "UpdateRead", "", "<Sync> Can't find mail (itemid = %s) for sync update read",
                    LogSafeText(parsed_->itemID()).c_str());
         working_.reset();
         return;
     }
-    LogInfo(kModule, "UpdateRead", "", "<Sync> Set Mail Read itemid = %s session id = %s",
+    LogInfo(kMailSyncEntityApplyModule, "UpdateRead", "", "<Sync> Set Mail Read itemid = %s session id = %s",
             LogSafeText(local->itemID()).c_str(), LogSafeText(local->sessionID()).c_str());
     local->setIsRead(parsed_->isRead());
     working_ = local;
@@ -132,12 +132,12 @@ void MailSyncEntity::UpdateTags(const std::shared_ptr<SyncContext>& context) {
     if (!store || !parsed_) return;
     auto local = localCopy(store->connection);
     if (!local) {
-        LogWarning(kModule, "UpdateTags", "", "<Sync> Can't find mail (itemid = %s) for sync update tags",
+        LogWarning(kMailSyncEntityApplyModule, "UpdateTags", "", "<Sync> Can't find mail (itemid = %s) for sync update tags",
                    LogSafeText(parsed_->itemID()).c_str());
         working_.reset();
         return;
     }
-    LogInfo(kModule, "UpdateTags", "", "<Sync> Set Mail Tags itemid = %s  session id = %s",
+    LogInfo(kMailSyncEntityApplyModule, "UpdateTags", "", "<Sync> Set Mail Tags itemid = %s  session id = %s",
             LogSafeText(parsed_->itemID()).c_str(), LogSafeText(local->sessionID()).c_str());
     local->setTags(parsedTags_);
     local->setFlagType(MailUtil::flagTypeFromTags(parsedTags_));
@@ -150,7 +150,7 @@ void MailSyncEntity::UpdateTags(const std::shared_ptr<SyncContext>& context) {
     }
     std::string text;
     for (const auto& tag : parsedTags_) text += " " + tag;
-    LogDebug(kModule, "UpdateTags", "", "--------- Rebuild Mail Tag with %s", LogSafeText(text).c_str());
+    LogDebug(kMailSyncEntityApplyModule, "UpdateTags", "", "--------- Rebuild Mail Tag with %s", LogSafeText(text).c_str());
     for (const auto& tag : parsedTags_) {
         if (!TagUtil::addTagToMail(store->connection, rid, tag)) return fail(context, "tag relation not stored");
         if (tag == TagUtil::kServerImportantTag &&
@@ -163,11 +163,11 @@ void MailSyncEntity::UpdateTags(const std::shared_ptr<SyncContext>& context) {
 void MailSyncEntity::UpdateSentStatus(const std::shared_ptr<SyncContext>& context) {
     auto store = storeOf(context);
     if (!store || !parsed_) return;
-    LogInfo(kModule, "UpdateSentStatus", "", "<Sync> Set Mail Sent Status itemid = %s",
+    LogInfo(kMailSyncEntityApplyModule, "UpdateSentStatus", "", "<Sync> Set Mail Sent Status itemid = %s",
             LogSafeText(parsed_->itemID()).c_str());
     auto local = localCopy(store->connection);
     if (!local) {
-        LogWarning(kModule, "UpdateSentStatus", "",
+        LogWarning(kMailSyncEntityApplyModule, "UpdateSentStatus", "",
                    "<Sync> Can't find mail (itemid = %s) for sync update sent status",
                    LogSafeText(parsed_->itemID()).c_str());
         working_.reset();
@@ -183,11 +183,11 @@ void MailSyncEntity::UpdateSentStatus(const std::shared_ptr<SyncContext>& contex
 void MailSyncEntity::UpdateReceipt(const std::shared_ptr<SyncContext>& context) {
     auto store = storeOf(context);
     if (!store || !parsed_) return;
-    LogInfo(kModule, "UpdateReceipt", "", "<Sync> Set Mail Receipt Status itemid = %s",
+    LogInfo(kMailSyncEntityApplyModule, "UpdateReceipt", "", "<Sync> Set Mail Receipt Status itemid = %s",
             LogSafeText(parsed_->itemID()).c_str());
     auto local = localCopy(store->connection);
     if (!local) {
-        LogWarning(kModule, "UpdateReceipt", "", "<Sync> Can't find mail (itemid = %s) for sync update receipt",
+        LogWarning(kMailSyncEntityApplyModule, "UpdateReceipt", "", "<Sync> Can't find mail (itemid = %s) for sync update receipt",
                    LogSafeText(parsed_->itemID()).c_str());
         working_.reset();
         return;

@@ -17,8 +17,8 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailSyncEntity";
-constexpr const char* kLifecycle = "Mail_Lifecycle";
+constexpr const char* kMailSyncEntityBuildModule = "MailSyncEntity";
+constexpr const char* kMailSyncEntityBuildLifecycle = "Mail_Lifecycle";
 // Folders whose search results are never stored.
 constexpr int32_t kUnstoredFolderType = 500;
 
@@ -55,7 +55,7 @@ bool MailSyncEntity::insertRelation(const std::shared_ptr<Attendee>& row, int32_
     relation->setName(row->name());
     if (!relation->insertObject(connection)) return false;
     if (role == kRoleFrom) {
-        LogInfo(kModule, "BuildMail", "", "Insert From MailAttendeeRelation(rid=%lld) for mail(%s) context(%x)",
+        LogInfo(kMailSyncEntityBuildModule, "BuildMail", "", "Insert From MailAttendeeRelation(rid=%lld) for mail(%s) context(%x)",
                 static_cast<long long>(relation->rid()), LogSafeText(working_->itemID()).c_str(),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(context.get())));
     }
@@ -96,7 +96,7 @@ bool MailSyncEntity::writeBody(const std::shared_ptr<gem::ReadWriteConnection>& 
     }
     if (text) {
         if (!body) body = std::make_shared<MutableMailBody>(context);
-        LogInfo(kModule, "BuildMail", "", line, LogSafeText(mail.itemID()).c_str(), static_cast<long long>(body->rid()),
+        LogInfo(kMailSyncEntityBuildModule, "BuildMail", "", line, LogSafeText(mail.itemID()).c_str(), static_cast<long long>(body->rid()),
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(context.get())));
         body->setBody(*text);
         body->setIsFullBody(true);
@@ -111,7 +111,7 @@ bool MailSyncEntity::writeBody(const std::shared_ptr<gem::ReadWriteConnection>& 
 
 bool MailSyncEntity::writeTags(const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                const std::set<std::string>& tags) {
-    LogDebug(kModule, "BuildMail", "", "--------- Rebuild Mail Tag with %s", LogSafeText(tagText(tags)).c_str());
+    LogDebug(kMailSyncEntityBuildModule, "BuildMail", "", "--------- Rebuild Mail Tag with %s", LogSafeText(tagText(tags)).c_str());
     const auto rid = static_cast<int64_t>(working_->rid());
     for (const auto& tag : tags) {
         if (!TagUtil::addTagToMail(connection, rid, tag)) return false;
@@ -187,13 +187,13 @@ bool MailSyncEntity::BuildMail(const std::shared_ptr<gem::ReadWriteConnection>& 
     if (!mailfrom_.empty()) mail.setMailfrom(mailfrom_);
 
     if (!isNew) {
-        LogInfo(kLifecycle, "Update", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
+        LogInfo(kMailSyncEntityBuildLifecycle, "Update", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
                 LogSafeText(mail.itemID()).c_str(), LogSafeText(mail.localID()).c_str(),
                 static_cast<long long>(mail.rid()));
         return mail.changeBits() == 0 || mail.updateObject(connection);
     }
     if (fromSearch_ && !folderFound_) return true;
-    LogInfo(kLifecycle, "Insert", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
+    LogInfo(kMailSyncEntityBuildLifecycle, "Insert", "", "(itemid = %s, localid = %s, rid = %lld) from sync",
             LogSafeText(mail.itemID()).c_str(), LogSafeText(mail.localID()).c_str(),
             static_cast<long long>(mail.rid()));
     return mail.insertObject(connection);
@@ -205,7 +205,7 @@ void MailSyncEntity::onCreateOrModify(const std::shared_ptr<SyncContext>& contex
     // Every unsent mail has an empty server id: an item without one could
     // only ever be taken for one of them, so it is left alone.
     if (working_->itemID().empty()) {
-        LogWarning(kModule, isNew ? "OnCreate" : "OnModify", "", "<Sync> mail item without itemId skipped");
+        LogWarning(kMailSyncEntityBuildModule, isNew ? "OnCreate" : "OnModify", "", "<Sync> mail item without itemId skipped");
         working_.reset();
         item_.reset();
         return;
@@ -274,7 +274,7 @@ bool MailSyncEntity::OnLoadDetailHit(const std::shared_ptr<gem::ReadWriteConnect
             writeFailed_ = true;
             return false;
         }
-        LogInfo(kModule, "OnLoadDetailHit", "", "mail(%s) set body(rid = %lld)", LogSafeText(mail.itemID()).c_str(),
+        LogInfo(kMailSyncEntityBuildModule, "OnLoadDetailHit", "", "mail(%s) set body(rid = %lld)", LogSafeText(mail.itemID()).c_str(),
                 static_cast<long long>(body->rid()));
         mail.setMailBody(body);
         if (!mail.updateObject(connection)) {

@@ -20,7 +20,7 @@
 namespace wan {
 
 namespace {
-std::shared_ptr<SDKConfigData> Config() { return zorvel::Singleton<SDKConfigData>::sharedInstance(); }
+std::shared_ptr<SDKConfigData> MailCrawlerTasksConfig() { return zorvel::Singleton<SDKConfigData>::sharedInstance(); }
 
 void LogLine(bool info, const char* point, const std::string& message) {
     const auto line = zorvel::GenerateLogPrefix(kCrawlerLogModule, point, message, "");
@@ -48,7 +48,7 @@ void MailCrawler::addCrawlerTasksForMail(const std::shared_ptr<gem::ReadWriteCon
                        static_cast<long long>(mail->sendDate())));
     auto context = c->getContext();
     const bool read = mail->isRead();
-    if (Config()->crawlBody()) {
+    if (MailCrawlerTasksConfig()->crawlBody()) {
         auto job = std::make_shared<MutableCrawlerItemTask>(context);
         job->setBizModule("Mail");
         job->setBizType(0);
@@ -58,7 +58,7 @@ void MailCrawler::addCrawlerTasksForMail(const std::shared_ptr<gem::ReadWriteCon
         job->setPriority(read ? 2 : FolderPriority(c, mail));
         job->insertObject(c);
     }
-    if (Config()->crawlResource()) {
+    if (MailCrawlerTasksConfig()->crawlResource()) {
         auto q = Attachment::queryWithCondition("parentRID = " + std::to_string(mail->rid()) +
                                                     " AND parentType = " + std::to_string(0) + " AND isInline = 1",
                                                 c);
@@ -78,7 +78,7 @@ void MailCrawler::addCrawlerTasksForMail(const std::shared_ptr<gem::ReadWriteCon
 
 void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, const std::vector<std::string>& itemIds) {
     if (itemIds.empty()) return;
-    auto config = Config();
+    auto config = MailCrawlerTasksConfig();
     if (!config->crawlBody() && !config->crawlResource()) return;
     auto database = CrawlDatabase(account);
     if (!database) return;
@@ -94,7 +94,7 @@ void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, co
             pending = q->int64ValueAtIndex(0);
         }
         const int64_t now = NowSeconds();
-        const int64_t cap = Config()->crawlItemCountLimit();
+        const int64_t cap = MailCrawlerTasksConfig()->crawlItemCountLimit();
         for (const auto& id : itemIds) {
             auto mail = MailUtil::mailWithItemId(c, id);
             if (cap != 0 && static_cast<uint64_t>(cap) > static_cast<uint64_t>(pending)) {
@@ -126,8 +126,8 @@ void MailCrawler::generateCrawlBodyTasks(const std::shared_ptr<Account>& account
     database->executeReadWrite([weak](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         if (!weak.lock()) return;
         const int64_t now = NowSeconds();
-        const int64_t limit = Config()->crawlItemCountLimit();
-        const int64_t ageLimit = Config()->crawlItemAgeLimit();
+        const int64_t limit = MailCrawlerTasksConfig()->crawlItemCountLimit();
+        const int64_t ageLimit = MailCrawlerTasksConfig()->crawlItemAgeLimit();
         auto q = Mail::queryWithCondition("mailBodyRID = 0 ORDER BY isRead,sendDate DESC limit ? ", c);
         if (!q) return;
         q->bind(limit);

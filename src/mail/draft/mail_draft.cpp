@@ -28,7 +28,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kLifecycle = "Mail_Lifecycle";
+constexpr const char* kMailDraftLifecycle = "Mail_Lifecycle";
 constexpr const char* kModuleName = "MailDraft";
 constexpr const char* kReplyFormat = "Re:%s";
 constexpr const char* kForwardFormat = "Fwd:%s";
@@ -164,7 +164,7 @@ void MailDraft::Init() {
         LogWarning(kModuleName, "Init", "", "the draft's row was not stored");
         return;
     }
-    LogInfo(kLifecycle, "Insert", "", "(itemid = %s, localid = %s, rid = %lld) from create mail", mail->itemID().c_str(),
+    LogInfo(kMailDraftLifecycle, "Insert", "", "(itemid = %s, localid = %s, rid = %lld) from create mail", mail->itemID().c_str(),
             mail->localID().c_str(), static_cast<long long>(mail->rid()));
 }
 
@@ -335,7 +335,7 @@ void MailDraft::SetupCopy(const std::shared_ptr<Mail>& source, const std::shared
         mail_->setSubject(source->subject());
         mail_->setLocalID(source->localID());
         LoadContentsFromMail(source);
-        LogInfo(kLifecycle, "Update", "", "(itemid = %s, localid = %s, rid = %lld) from copy a draft",
+        LogInfo(kMailDraftLifecycle, "Update", "", "(itemid = %s, localid = %s, rid = %lld) from copy a draft",
                 mail_->itemID().c_str(), mail_->localID().c_str(), static_cast<long long>(mail_->rid()));
     }
     AutoSave();

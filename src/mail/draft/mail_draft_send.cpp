@@ -21,7 +21,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kLifecycle = "Mail_Lifecycle";
+constexpr const char* kMailDraftSendLifecycle = "Mail_Lifecycle";
 constexpr const char* kBodyTooLarge = "body is too large";
 constexpr const char* kRecipientEmpty = "Recipient is empty";
 constexpr const char* kRecipientInvalid = "Recipient is invalid";
@@ -205,7 +205,7 @@ void MailDraft::Delete() {
         auto folder = mail->folder(c);
         // A mail in the outbox is being sent; the send owns its row now.
         if (folder && folder->type() == kOutboxFolderType) return;
-        LogInfo(kLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from discard mail",
+        LogInfo(kMailDraftSendLifecycle, "Delete", "", "(itemid = %s, localid = %s, rid = %lld) from discard mail",
                 mail->itemID().c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()));
         const auto rid = static_cast<int64_t>(mail->rid());
         Mail::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });

@@ -19,7 +19,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "ImportEMLTask";
+constexpr const char* kImportEmlTaskModule = "ImportEMLTask";
 
 using Items = std::map<std::string, json11::Json>;
 
@@ -175,7 +175,7 @@ void ImportEMLTask::process() {
         auto self = weak.lock();
         if (!self) return;
         if (stored) {
-            LogInfo(kModule, "tryQueryMailFromAttachment_complete", self->identifier(),
+            LogInfo(kImportEmlTaskModule, "tryQueryMailFromAttachment_complete", self->identifier(),
                     "find mail(%s) from attachment(%s)", LogSafeText(stored->itemID()).c_str(),
                     LogSafeText(self->attachmentId).c_str());
             self->resultMail = stored;
@@ -199,7 +199,7 @@ void ImportEMLTask::preview(const std::shared_ptr<ApiImportEMLRequest>& request)
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        LogWarning(kModule, "import EML", self->identifier(), "fail (code: %d)",
+        LogWarning(kImportEmlTaskModule, "import EML", self->identifier(), "fail (code: %d)",
                    response ? response->resultCode : -999);
         self->failWithErrorResponse(response);
     };
@@ -209,7 +209,7 @@ void ImportEMLTask::preview(const std::shared_ptr<ApiImportEMLRequest>& request)
 void ImportEMLTask::uploadFile(const std::string& path,
                                std::function<void(const std::shared_ptr<ApiUploadAttachmentResponse>&)> uploaded,
                                std::function<void(const std::shared_ptr<ApiBaseResponse>&)> failed) {
-    LogInfo(kModule, "uploadFile", identifier(), "file url = %s", LogSafeText(path).c_str());
+    LogInfo(kImportEmlTaskModule, "uploadFile", identifier(), "file url = %s", LogSafeText(path).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(zorvel::StringUtils::URLFromFilePath(path));
     std::weak_ptr<ImportEMLTask> weak = weak_from_this();
     request->onSuccess = [weak, uploaded](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -220,7 +220,7 @@ void ImportEMLTask::uploadFile(const std::string& path,
     request->onFailure = [weak, failed, path](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        LogWarning(kModule, "uploadFile", self->identifier(), "file(local %s) upload fail (code: %d)",
+        LogWarning(kImportEmlTaskModule, "uploadFile", self->identifier(), "file(local %s) upload fail (code: %d)",
                    LogSafeText(path).c_str(), response ? response->resultCode : -999);
         failed(response);
     };

@@ -28,7 +28,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = MailItem::kModule;
+constexpr const char* kMailItemModule = MailItem::kModule;
 
 std::shared_ptr<Folder> folderRowOf(const std::shared_ptr<zorvel_gen::FolderItem>& item) {
     auto folder = std::dynamic_pointer_cast<FolderItem>(item);
@@ -97,13 +97,13 @@ void DeleteMailRows(const std::shared_ptr<User>& user, const MailRows& rows, Mai
         if (!row) continue;
         const std::string id = row->itemID();
         if (row->folderRID() == trash->rid()) {
-            LogInfo(kModule, "Delete", "", "mail(%s) direct delete", id.c_str());
+            LogInfo(kMailItemModule, "Delete", "", "mail(%s) direct delete", id.c_str());
             deleted.push_back(row);
         } else if (row->folderRID() == outbox->rid()) {
-            LogInfo(kModule, "Delete", "", "mail(%s) in outbox, just local delete", id.c_str());
+            LogInfo(kMailItemModule, "Delete", "", "mail(%s) in outbox, just local delete", id.c_str());
             local.push_back(row);
         } else {
-            LogInfo(kModule, "Delete", "", "mail(%s) move to trash", id.c_str());
+            LogInfo(kMailItemModule, "Delete", "", "mail(%s) move to trash", id.c_str());
             moved.push_back(row);
         }
     }
@@ -317,7 +317,7 @@ void MailItem::set_flag(zorvel_gen::FlagType flag) {
 }
 
 void MailItem::set_unread(bool unread) {
-    LogInfo(kModule, "set_unread", "", "mail(%s) old value = %d, new value = %d", item_id().c_str(),
+    LogInfo(kMailItemModule, "set_unread", "", "mail(%s) old value = %d, new value = %d", item_id().c_str(),
             this->unread() ? 1 : 0, unread ? 1 : 0);
     const auto account = this->account();
     joinBatch(
@@ -329,7 +329,7 @@ void MailItem::set_unread(bool unread) {
 }
 
 void MailItem::Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    LogInfo(kModule, "Delete", "", "mail(%s) to delete", item_id().c_str());
+    LogInfo(kMailItemModule, "Delete", "", "mail(%s) to delete", item_id().c_str());
     auto user = user_;
     joinBatch(callback, nullptr, [user](const MailRows& rows, MailSuccess success, MailFailure failure) {
         DeleteMailRows(user, rows, std::move(success), std::move(failure));

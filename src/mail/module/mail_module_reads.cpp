@@ -17,7 +17,7 @@ namespace wan {
 
 namespace {
 
-constexpr int32_t kUnreadFolderType = 11;
+constexpr int32_t kMailModuleReadsUnreadFolderType = 11;
 constexpr int32_t kCalendarBizType = 1;
 
 // Runs `read` on a read connection of `db` and answers what it stored in
@@ -122,7 +122,7 @@ MailModule::MailSet MailModule::mailsInFolder(const std::shared_ptr<Account>& ac
     const auto rid = static_cast<int64_t>(folder->rid());
     // Only the type decides: the account-wide unread folder is local, but a
     // folder of type 11 is read account-wide whatever its local mark says.
-    const bool accountWide = folder->type() == kUnreadFolderType;
+    const bool accountWide = folder->type() == kMailModuleReadsUnreadFolderType;
     return readAndWait(database(account), MailSet(),
                        [&](const std::shared_ptr<gem::ReadConnection>& c, MailSet& mails) {
                            if (!accountWide) {

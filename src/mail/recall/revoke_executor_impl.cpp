@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RevokeExecutorImpl";
+constexpr const char* kRevokeExecutorImplModule = "RevokeExecutorImpl";
 constexpr int32_t kFinalStatus = 3;
 constexpr int32_t kNotStartedCode = 300;
 
@@ -70,7 +70,7 @@ void RevokeExecutorImpl::OnRevokeStatusChanged(const std::shared_ptr<MailRevokeI
 }
 
 void RevokeExecutorImpl::waitForFinalState(const char* point) {
-    LogInfo(kModule, point, "", "mail(%s) revoking is running, add polling", LogSafeText(GetMailId()).c_str());
+    LogInfo(kRevokeExecutorImplModule, point, "", "mail(%s) revoking is running, add polling", LogSafeText(GetMailId()).c_str());
     if (auto refresher = RevokeStatusRefresher::GetInstance(user_)) refresher->AddListener(shared_from_this());
 }
 

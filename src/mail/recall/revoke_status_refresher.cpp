@@ -20,8 +20,8 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RevokeStatusRefresher";
-constexpr int32_t kFinalStatus = 3;
+constexpr const char* kRevokeStatusRefresherModule = "RevokeStatusRefresher";
+constexpr int32_t kRevokeStatusRefresherFinalStatus = 3;
 
 std::atomic<int64_t>& waitLimitMillis() {
     static std::atomic<int64_t> limit{std::chrono::milliseconds(std::chrono::minutes(10)).count()};
@@ -111,10 +111,10 @@ void RevokeStatusRefresher::CheckRevokeStatus() {
     for (size_t i = listeners_.size(); i-- > 0;) {
         const std::string mailId = listeners_[i].listener->GetMailId();
         auto info = cache ? cache->GetRevokeInfo(mailId) : nullptr;
-        const bool final = info && info->status() >= kFinalStatus;
+        const bool final = info && info->status() >= kRevokeStatusRefresherFinalStatus;
         if (!final && now - listeners_[i].sinceMillis < limit) continue;
         if (!final) {
-            LogWarning(kModule, "CheckRevokeStatus", "", "mail(%s) recall not final after %lld ms, giving up",
+            LogWarning(kRevokeStatusRefresherModule, "CheckRevokeStatus", "", "mail(%s) recall not final after %lld ms, giving up",
                        LogSafeText(mailId).c_str(), static_cast<long long>(limit));
         }
         auto listener = std::move(listeners_[i].listener);
@@ -124,13 +124,13 @@ void RevokeStatusRefresher::CheckRevokeStatus() {
         listener->OnRevokeStatusChanged(info ? info : unknownState(mailId));
     }
     if (listeners_.empty()) {
-        LogInfo(kModule, "CheckRevokeStatus", "", "polling stop");
+        LogInfo(kRevokeStatusRefresherModule, "CheckRevokeStatus", "", "polling stop");
         polling_ = false;
         return;
     }
     auto timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
     if (!timer) {
-        LogError(kModule, "CheckRevokeStatus", "", "no platform timer, polling stop");
+        LogError(kRevokeStatusRefresherModule, "CheckRevokeStatus", "", "no platform timer, polling stop");
         polling_ = false;
         return;
     }

@@ -32,7 +32,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailPersistentService";
+constexpr const char* kMailPersistentServiceModule = "MailPersistentService";
 constexpr const char* kAllRows = "1=1";
 // Mails of this folder type are dropped at every open.
 constexpr int64_t kDroppedFolderType = 500;
@@ -105,7 +105,7 @@ void insertFlagTag(const std::shared_ptr<gem::Context>& context,
 }
 
 void upgradeFolderOrder(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    LogInfo(kModule, "FolderTreeBuild", "", "database upgrade to 2");
+    LogInfo(kMailPersistentServiceModule, "FolderTreeBuild", "", "database upgrade to 2");
     FolderTree tree;
     tree.buildTree(GetMailFolders(connection));
     tree.calculateFolderOrder(connection);
@@ -191,7 +191,7 @@ void MailPersistentService::CreateTriggers(const std::shared_ptr<gem::ReadWriteC
 void MailPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                         const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     if (!SetupAllTables(context, connection)) {
-        LogError(kModule, "CreateTables", "", "a mail table could not be set up");
+        LogError(kMailPersistentServiceModule, "CreateTables", "", "a mail table could not be set up");
     }
     CreateTriggers(connection);
     auto folders = Folder::queryWithCondition("type = ?", connection);
@@ -207,7 +207,7 @@ void MailPersistentService::SetupTables(const std::shared_ptr<gem::Context>& con
 }
 
 void MailPersistentService::RebuildSessionTagRelations(const std::shared_ptr<gem::ReadWriteConnection>& connection) {
-    LogInfo(kModule, "SessionTagRelationBuild", "", "database upgrade to 3");
+    LogInfo(kMailPersistentServiceModule, "SessionTagRelationBuild", "", "database upgrade to 3");
     auto context = connection->getContext();
     for (const auto& session : Session::allObjects(connection)) {
         for (const auto& value : session->tags()) {

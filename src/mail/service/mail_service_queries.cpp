@@ -16,7 +16,7 @@ namespace wan {
 namespace {
 
 constexpr int32_t kOutboxType = 7;
-constexpr int32_t kUnreadFolderType = 11;
+constexpr int32_t kMailServiceQueriesUnreadFolderType = 11;
 
 std::shared_ptr<zorvel_gen::ICancel> orEmptyHandle(std::shared_ptr<zorvel_gen::ICancel> handle) {
     return handle ? std::move(handle) : std::make_shared<CancelItems>();
@@ -133,7 +133,7 @@ void MailService::QueryEarliestMailInFolder(const std::shared_ptr<Folder>& folde
         });
         return;
     }
-    const bool everyFolder = folder->type() == kUnreadFolderType;
+    const bool everyFolder = folder->type() == kMailServiceQueriesUnreadFolderType;
     const int64_t rid = static_cast<int64_t>(folder->rid());
     db->executeRead([everyFolder, rid, done](const std::shared_ptr<gem::ReadConnection>& connection) {
         std::shared_ptr<gem::SQLQuery> query;

@@ -22,7 +22,7 @@ namespace wan {
 namespace {
 
 using Action = SessionRebuildAction;
-constexpr int32_t kSentFolderType = 4;
+constexpr int32_t kNormalSessionBuilderSentFolderType = 4;
 constexpr int32_t kCalendarBizType = 1;
 bool addressedToAccount(const std::vector<std::shared_ptr<Attendee>>& attendees,
                         const std::shared_ptr<AccountProfile>& profile) {
@@ -58,7 +58,7 @@ void NormalSessionBuilder::BuildSession(const std::shared_ptr<gem::ReadWriteConn
                                         const std::string& sessionID, int32_t actions) {
     LogSessionBuild("try to rebuild session %s actions %d", LogSafeText(sessionID).c_str(), actions);
     auto existing = SessionUtil::sessionWithSessionID(connection, sessionID);
-    const auto sentFolder = GetFolderWithType(connection, kSentFolderType);
+    const auto sentFolder = GetFolderWithType(connection, kNormalSessionBuilderSentFolderType);
     const uint64_t sentRid = sentFolder ? sentFolder->rid() : 0;
     std::shared_ptr<MutableSession> row;
     if (existing) {

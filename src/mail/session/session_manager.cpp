@@ -16,9 +16,9 @@ namespace wan {
 namespace {
 
 constexpr int32_t kNormalKind = 0;
-constexpr int32_t kCalendarKind = 1;
-constexpr int32_t kImportantKind = 3;
-constexpr int32_t kSentFolderType = 4;
+constexpr int32_t kSessionManagerCalendarKind = 1;
+constexpr int32_t kSessionManagerImportantKind = 3;
+constexpr int32_t kSessionManagerSentFolderType = 4;
 
 }  // namespace
 
@@ -46,12 +46,12 @@ void SessionManager::RebuildWithBuilders(const std::shared_ptr<gem::ReadWriteCon
         if (!mail || mail->sessionID().empty()) continue;
         const std::string& id = mail->sessionID();
         const int32_t type = FolderTypeOfMail(connection, *mail);
-        if (type != kSentFolderType && mail->bizType() == kCalendarKind) {
+        if (type != kSessionManagerSentFolderType && mail->bizType() == kSessionManagerCalendarKind) {
             calendar.insert(id);
         } else if (helper) {
             // The aggregate is made on first need, so a helper that is on
             // always has its entry in the list.
-            if (!calendarParent) calendarParent = BizSessionBuilder::GetParentSession(connection, kCalendarKind);
+            if (!calendarParent) calendarParent = BizSessionBuilder::GetParentSession(connection, kSessionManagerCalendarKind);
             if (calendarParent && HasLiveBizMail(connection, id, *calendarParent)) {
                 calendar.insert(id);
             } else {
@@ -65,8 +65,8 @@ void SessionManager::RebuildWithBuilders(const std::shared_ptr<gem::ReadWriteCon
         auto builder = SessionBuilder::Create(kNormalKind);
         for (const auto& id : normal) builder->BuildSession(connection, id, mask);
     }
-    if (!calendar.empty()) SessionBuilder::Create(kCalendarKind)->BuildSessions(connection, calendar, mask);
-    if (!important.empty()) SessionBuilder::Create(kImportantKind)->BuildSessions(connection, important, mask);
+    if (!calendar.empty()) SessionBuilder::Create(kSessionManagerCalendarKind)->BuildSessions(connection, calendar, mask);
+    if (!important.empty()) SessionBuilder::Create(kSessionManagerImportantKind)->BuildSessions(connection, important, mask);
 }
 
 void SessionManager::SetRebuilder(Rebuilder rebuilder) {
@@ -90,7 +90,7 @@ bool SessionManager::HasLiveBizMail(const std::shared_ptr<gem::Connection>& conn
     query->bind(sessionID);
     for (const auto& mail : Mail::objectsFromQuery(query)) {
         const int32_t type = FolderTypeOfMail(connection, *mail);
-        if (type != -1 && type != 3 && type != kSentFolderType && type != 5 && type != 7) return true;
+        if (type != -1 && type != 3 && type != kSessionManagerSentFolderType && type != 5 && type != 7) return true;
     }
     return false;
 }

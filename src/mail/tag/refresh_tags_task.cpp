@@ -19,7 +19,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RefreshTagsTask";
+constexpr const char* kRefreshTagsTaskModule = "RefreshTagsTask";
 
 }  // namespace
 
@@ -41,7 +41,7 @@ void RefreshTagsTask::process() { GetAccountFromUserDB(); }
 void RefreshTagsTask::GetAccountFromUserDB() { readAccount(GetContext(), &RefreshTagsTask::GetAccountFromMasterDB); }
 
 void RefreshTagsTask::GetAccountFromMasterDB() {
-    LogWarning(kModule, "GetAccountFromMasterDB", "", "not found account in user db");
+    LogWarning(kRefreshTagsTaskModule, "GetAccountFromMasterDB", "", "not found account in user db");
     auto sdk = context ? context : SDKContext::sharedInstance();
     // An account no database knows has no tags to sync: the refresh ends
     // well, without a request.

@@ -19,7 +19,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "TagItem";
+constexpr const char* kTagItemModule = "TagItem";
 
 bool IsSystemValue(const std::string& value) {
     return value == TagUtil::kCompleteFlagTagValue || value == TagUtil::kRedFlagTagValue ||
@@ -162,7 +162,7 @@ void TagItem::LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& cal
 void TagItem::search(const char* point, bool loadMore,
                      const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     const std::string value = tagId();
-    LogInfo(kModule, point, "", "tag(%s) value = %s", LogSafeText(name()).c_str(), LogSafeText(value).c_str());
+    LogInfo(kTagItemModule, point, "", "tag(%s) value = %s", LogSafeText(name()).c_str(), LogSafeText(value).c_str());
     auto make = MailKitSeams::Get().tagMailsTask;
     MailKitSeams::TagMailsTask made;
     if (make) made = make(SDKContext::sharedInstance(), account_, value, loadMore, false);
@@ -196,7 +196,7 @@ void TagItem::RefreshLocalData(std::function<void()> completion) {
                                                                  const std::shared_ptr<gem::ReadConnection>& c) {
         if (auto self = weak.lock()) {
             if (auto fresh = TagUtil::tagWithValue(c, value)) {
-                LogInfo(kModule, "RefreshLocalData", "", "tag(%s) update hasmore(%d)",
+                LogInfo(kTagItemModule, "RefreshLocalData", "", "tag(%s) update hasmore(%d)",
                         LogSafeText(fresh->tagName()).c_str(), fresh->hasMore() ? 1 : 0);
                 self->row_.store(std::move(fresh));
             }

@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "TagSyncEntity";
+constexpr const char* kTagSyncEntityModule = "TagSyncEntity";
 constexpr int32_t kModifyAction = 2;
 constexpr int32_t kMoxbinTagType = 1;
 
@@ -46,7 +46,7 @@ SyncBizStoreContext* TagSyncEntity::storeFor(const std::shared_ptr<SyncContext>&
     // A row of empty value would be shared by every id-less item and could
     // never be matched by a later change of the service's tag.
     if (id.empty()) {
-        LogWarning(kModule, point, "", "<Sync> tag item without a text id skipped (name = %s)",
+        LogWarning(kTagSyncEntityModule, point, "", "<Sync> tag item without a text id skipped (name = %s)",
                    LogSafeText(name).c_str());
         return nullptr;
     }
@@ -65,7 +65,7 @@ void TagSyncEntity::createOrUpdateTag(const std::shared_ptr<SyncContext>& contex
     row->setTagValue(id);
     row->setTagType(moxbin ? kMoxbinTagType : 0);
     if (moxbin) row->setIsTop(bySearch);
-    LogInfo(kModule, "createOrUpdateTag", "", "<Sync> dbContext = %s, Create/Update Tag name = %s (rid = %llu)",
+    LogInfo(kTagSyncEntityModule, "createOrUpdateTag", "", "<Sync> dbContext = %s, Create/Update Tag name = %s (rid = %llu)",
             store->database ? store->database->name().c_str() : "", LogSafeText(row->tagName()).c_str(),
             static_cast<unsigned long long>(row->rid()));
     // A write that fails rolls the whole response back, so that the sync key

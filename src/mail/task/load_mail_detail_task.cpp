@@ -13,7 +13,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "LoadMailDetailTask";
+constexpr const char* kLoadMailDetailTaskModule = "LoadMailDetailTask";
 
 }  // namespace
 
@@ -119,7 +119,7 @@ void LoadMailDetailTask::store(const std::shared_ptr<ApiLoadMailDetailResponse>&
                 auto self = weak.lock();
                 if (!self) return;
                 if (!committed) {
-                    LogError(kModule, "loadMailDetailWithParams", "", "%s", LogSafeText(why).c_str());
+                    LogError(kLoadMailDetailTaskModule, "loadMailDetailWithParams", "", "%s", LogSafeText(why).c_str());
                     return self->complete(std::make_shared<Error>(
                         kLocalFailureCode, why.empty() ? "the detail was not stored" : why, false));
                 }

@@ -13,8 +13,8 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RefreshMailsInTagTask";
-constexpr int64_t kMsPerSecond = 1000;
+constexpr const char* kRefreshMailsInTagTaskModule = "RefreshMailsInTagTask";
+constexpr int64_t kRefreshMailsInTagTaskMsPerSecond = 1000;
 // A page this full says the service may hold more.
 constexpr size_t kFullPage = 50;
 
@@ -48,7 +48,7 @@ void RefreshMailsInTagTask::process() {
             query->bind(value);
             if (!query->next()) return;
             *earliest = query->int64ValueAtIndex(0);
-            zorvel::Logger::info(zorvel::GenerateLogPrefix(kModule, "process", "", "") + "query earliest mail in tag(" +
+            zorvel::Logger::info(zorvel::GenerateLogPrefix(kRefreshMailsInTagTaskModule, "process", "", "") + "query earliest mail in tag(" +
                                  LogSafeText(value) + "), result is " + query->stringValueAtIndex(1));
         },
         [weak, tag, earliest] {
@@ -65,14 +65,14 @@ void RefreshMailsInTagTask::DoLoadForTag(const std::shared_ptr<Tag>& tag, int64_
         if (!tag || tag->startTime() <= 0) {
             firstSearch = true;
         } else {
-            extend->setInt64("startTime", tag->startTime() * kMsPerSecond);
+            extend->setInt64("startTime", tag->startTime() * kRefreshMailsInTagTaskMsPerSecond);
             searchStartTime = tag->startTime();
         }
     } else if (unreadOnly) {
         extend->setBool("read", false);
-        if (earliestLocalSendDate > 0) extend->setInt64("endTime", earliestLocalSendDate * kMsPerSecond);
+        if (earliestLocalSendDate > 0) extend->setInt64("endTime", earliestLocalSendDate * kRefreshMailsInTagTaskMsPerSecond);
     } else if (tag && tag->endTime() > 0) {
-        extend->setInt64("endTime", tag->endTime() * kMsPerSecond);
+        extend->setInt64("endTime", tag->endTime() * kRefreshMailsInTagTaskMsPerSecond);
         searchEndTime = tag->endTime();
     }
     extend->setString("tag", tagValue);
@@ -103,7 +103,7 @@ void RefreshMailsInTagTask::UpdateTagWithResults(const std::vector<std::shared_p
         // from a stored start keeps the oldest.
         if (!endBound && newest > 0) copy->setStartTime(newest);
         if (!startBound && oldest > 0) copy->setEndTime(oldest - 1);
-        zorvel::Logger::info(zorvel::GenerateLogPrefix(kModule, "UpdateTagWithResults", "", "") + "loadmore(" +
+        zorvel::Logger::info(zorvel::GenerateLogPrefix(kRefreshMailsInTagTaskModule, "UpdateTagWithResults", "", "") + "loadmore(" +
                              std::to_string(more) + ") hasMore(" + std::to_string(full) + "), firstSearch(" +
                              std::to_string(first) + ") result count = " + std::to_string(count));
         if (more || first) {

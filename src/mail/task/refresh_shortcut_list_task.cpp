@@ -19,14 +19,14 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "RefreshShortcutListTask";
+constexpr const char* kRefreshShortcutListTaskModule = "RefreshShortcutListTask";
 constexpr const char* kGlobalUnreadFolderId = "localIDForGlobalUnread";
 constexpr const char* kFlagFolderId = "localIDForFlagFolder";
 constexpr const char* kFlagTagValue = "1";
 constexpr const char* kImportantTagValue = "11";
 constexpr int32_t kInboxType = 0;
 constexpr int32_t kFlagFolderType = 2;
-constexpr int32_t kUnreadFolderType = 11;
+constexpr int32_t kRefreshShortcutListTaskUnreadFolderType = 11;
 
 // A default folder of `type` that is not a favourite becomes one at `p`.
 bool markDefaultFolder(const std::shared_ptr<gem::ReadWriteConnection>& c, int32_t type, int64_t p) {
@@ -42,7 +42,7 @@ RefreshShortcutListTask::RefreshShortcutListTask(std::shared_ptr<SDKContext> con
     : LiteBizTask(std::move(context), std::move(account), std::make_shared<RPCWebProxyRequest>("Mail", kPath, "")) {}
 
 void RefreshShortcutListTask::process() {
-    zorvel::Logger::info(zorvel::GenerateLogPrefix(kModule, "process", "begin get folder & tag fovarite data", ""));
+    zorvel::Logger::info(zorvel::GenerateLogPrefix(kRefreshShortcutListTaskModule, "process", "begin get folder & tag fovarite data", ""));
     LiteBizTask::process();
 }
 
@@ -110,7 +110,7 @@ void RefreshShortcutListTask::processFolderExtensionResponse(const std::string& 
                 tagInserted = TagUtil::setFavorite(c, id, true, position) || tagInserted;
                 keptTags.insert(id);
             } else if (type == "unread") {
-                SetFolderFavoriteWithType(c, kUnreadFolderType, true, position);
+                SetFolderFavoriteWithType(c, kRefreshShortcutListTaskUnreadFolderType, true, position);
                 keptFolders.insert(kGlobalUnreadFolderId);
             }
             ++position;
@@ -148,7 +148,7 @@ int64_t RefreshShortcutListTask::SetDefaultFavorites(const std::shared_ptr<gem::
         row->setEndTime(0);
         if (row->insertObject(c)) ++p;
     }
-    if (markDefaultFolder(c, kUnreadFolderType, p)) ++p;
+    if (markDefaultFolder(c, kRefreshShortcutListTaskUnreadFolderType, p)) ++p;
     return p;
 }
 

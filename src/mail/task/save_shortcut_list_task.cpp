@@ -10,9 +10,9 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kGlobalUnreadFolderId = "localIDForGlobalUnread";
-constexpr const char* kFlagFolderId = "localIDForFlagFolder";
-constexpr const char* kFlagTagValue = "1";
+constexpr const char* kSaveShortcutListTaskGlobalUnreadFolderId = "localIDForGlobalUnread";
+constexpr const char* kSaveShortcutListTaskFlagFolderId = "localIDForFlagFolder";
+constexpr const char* kSaveShortcutListTaskFlagTagValue = "1";
 
 }  // namespace
 
@@ -36,10 +36,10 @@ json11::Json::array SaveShortCutListTask::BuildShortcuts(const FavoritesGlobleCa
             shortcuts.push_back(json11::Json::object{{"objectId", tag->tagValue()}, {"type", "tag"}});
         } else if (auto folder = std::dynamic_pointer_cast<Folder>(object)) {
             const std::string& id = folder->folderID();
-            if (id == kGlobalUnreadFolderId) {
+            if (id == kSaveShortcutListTaskGlobalUnreadFolderId) {
                 shortcuts.push_back(json11::Json::object{{"type", "unread"}});
-            } else if (id == kFlagFolderId) {
-                shortcuts.push_back(json11::Json::object{{"objectId", kFlagTagValue}, {"type", "tag"}});
+            } else if (id == kSaveShortcutListTaskFlagFolderId) {
+                shortcuts.push_back(json11::Json::object{{"objectId", kSaveShortcutListTaskFlagTagValue}, {"type", "tag"}});
             } else if (add_ || id != objectId_) {
                 shortcuts.push_back(json11::Json::object{{"objectId", id}, {"type", "folder"}});
             }

@@ -11,7 +11,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SearchWebSuggestTask";
+constexpr const char* kSearchWebSuggestTaskModule = "SearchWebSuggestTask";
 constexpr int32_t kParseErrorCode = -2;
 constexpr int32_t kScopes[] = {3, 4, 5};
 
@@ -29,12 +29,12 @@ void SearchWebSuggestTask::process() {
                                    .dump();
     request_ = std::make_shared<RPCWebProxyRequest>("Mail", kPath, params);
     // The keyword is what the user typed: it stays out of the log.
-    LogDebug(kModule, "fetchFolderExtensionData", "", "begin search mail suggest from webmail");
+    LogDebug(kSearchWebSuggestTaskModule, "fetchFolderExtensionData", "", "begin search mail suggest from webmail");
     std::weak_ptr<SearchWebSuggestTask> weak = weak_from_this();
     request_->onSuccess = [weak](const std::string& body) {
         auto self = weak.lock();
         if (!self) return;
-        LogDebug(kModule, "response", "", "SearchWebSuggestTask response of %zu bytes", body.size());
+        LogDebug(kSearchWebSuggestTaskModule, "response", "", "SearchWebSuggestTask response of %zu bytes", body.size());
         self->ParseSuggestions(body);
         self->finishOnMain();
     };

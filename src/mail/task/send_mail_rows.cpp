@@ -22,7 +22,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SendMailTask";
+constexpr const char* kSendMailRowsModule = "SendMailTask";
 constexpr const char* kLifecycle = "Mail_Lifecycle";
 constexpr int32_t kOutboxType = 7;
 constexpr int32_t kHoldingType = 12;
@@ -58,7 +58,7 @@ void SendMailTask::updateMail(const MailUpdateResponseEntity& answer, const std:
                               const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     auto row = mail ? Mail::objectWithRID(mail->rid(), connection) : nullptr;
     if (!row) {
-        LogInfo(kModule, "updateMail", identifier(), "the current mail(itemid:%s) snapshot has deleted",
+        LogInfo(kSendMailRowsModule, "updateMail", identifier(), "the current mail(itemid:%s) snapshot has deleted",
                 mail ? mail->itemID().c_str() : "");
         return;
     }
@@ -67,13 +67,13 @@ void SendMailTask::updateMail(const MailUpdateResponseEntity& answer, const std:
         auto holder = MailUtil::mailWithItemId(connection, answer.itemId);
         if (holder && holder->rid() != copy->rid()) {
             // A sync brought the sent mail first: that row stays.
-            LogError(kModule, "updateMail", identifier(), "snapshot mail(itemId:%s) existed, mail (itemId:%s) also existed",
+            LogError(kSendMailRowsModule, "updateMail", identifier(), "snapshot mail(itemId:%s) existed, mail (itemId:%s) also existed",
                      copy->itemID().c_str(), answer.itemId.c_str());
             copy->deleteObject(connection);
             return;
         }
         if (!holder) {
-            LogInfo(kModule, "updateMail", identifier(), "update mail(itemId:%s) snapshot --> itemId:%s",
+            LogInfo(kSendMailRowsModule, "updateMail", identifier(), "update mail(itemId:%s) snapshot --> itemId:%s",
                     copy->itemID().c_str(), answer.itemId.c_str());
             copy->setItemID(answer.itemId);
         }
@@ -90,7 +90,7 @@ void SendMailTask::updateMailForDraft(const MailUpdateResponseEntity& answer, co
                                       const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     const auto rows = AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(mail->rid()), connection,
                                                                         kAttachmentParentMail);
-    LogInfo(kModule, "updateMailForDraft", identifier(),
+    LogInfo(kSendMailRowsModule, "updateMailForDraft", identifier(),
             "save draft success (itemId:%s, messageId:%s, total attachments:%d, attachmentIdList:%d, resourceIdList:%d)",
             answer.itemId.c_str(), answer.messageId.c_str(), static_cast<int>(rows.size()),
             static_cast<int>(answer.attachList.size()), static_cast<int>(answer.resourceList.size()));
@@ -151,7 +151,7 @@ void SendMailTask::updateMailForSend(const std::shared_ptr<MutableMail>& mail,
     if (auto folder = holdingFolder(connection, GetContext())) mail->setFolder(folder);
     mail->updateObject(connection);
     const int32_t outboxCount = MailUtil::updateFolderMailCount(connection, GetFolderWithType(connection, kOutboxType));
-    LogInfo(kModule, "updateMailForSend", identifier(),
+    LogInfo(kSendMailRowsModule, "updateMailForSend", identifier(),
             "mail(%s) send success, remove from outbox, update folder mails count(%d)", mail->messageID().c_str(),
             outboxCount);
 }
@@ -180,7 +180,7 @@ void SendMailTask::updateMailOnFailure(const ErrorPtr& error,
     auto current = copy->folder(connection);
     if (current && current->type() == kOutboxType) {
         const int32_t count = MailUtil::updateFolderMailCount(connection, current);
-        LogInfo(kModule, "failWithErrorResponse", "", "mail send fail, add to outbox, update folder mails count %d",
+        LogInfo(kSendMailRowsModule, "failWithErrorResponse", "", "mail send fail, add to outbox, update folder mails count %d",
                 count);
     }
     writeError(copy, error, 0);
@@ -198,7 +198,7 @@ void SendMailTask::updateMailOnPause(const ErrorPtr& error,
     auto current = copy->folder(connection);
     if (current && current->type() == kOutboxType) {
         const int32_t count = MailUtil::updateFolderMailCount(connection, current);
-        LogInfo(kModule, "pause", identifier(), "mail send pause, update folder mails count %d", count);
+        LogInfo(kSendMailRowsModule, "pause", identifier(), "mail send pause, update folder mails count %d", count);
     }
     writeError(copy, error, kPausedCode);
     if (copy->updateObject(connection)) mail_ = copy;

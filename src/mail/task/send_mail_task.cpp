@@ -29,8 +29,8 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SendMailTask";
-constexpr int32_t kDraftReferType = 4;
+constexpr const char* kSendMailTaskModule = "SendMailTask";
+constexpr int32_t kSendMailTaskDraftReferType = 4;
 constexpr int64_t kResultSent = 200;
 constexpr int64_t kResultTryAgain = 1201;
 constexpr int64_t kResultRefused = 1202;
@@ -76,7 +76,7 @@ SendMailTask::~SendMailTask() = default;
 void SendMailTask::process() {
     if (mail_) return onProcess();
     if (mailRid_ < 1) return complete(std::make_shared<Error>(kMailMissingCode, "", false));
-    LogInfo(kModule, "process", identifier(), "this task is restored, mailRId = %lld",
+    LogInfo(kSendMailTaskModule, "process", identifier(), "this task is restored, mailRId = %lld",
             static_cast<long long>(mailRid_));
     auto db = GetContext();
     if (!db) return complete(std::make_shared<Error>(kMailMissingCode, "", false));
@@ -98,11 +98,11 @@ void SendMailTask::onProcess() {
     if (!mail_) return complete(std::make_shared<Error>(kMailMissingCode, "", false));
     if (auto cache = MailSendingStateCache::InstanceForEmail(accountKey)) cache->AddSendingMail(mailRid_, true);
     suspended_ = false;
-    if (!isMailExist() && mail_->referType() != kDraftReferType) {
-        LogInfo(kModule, "process", identifier(), "%s", "mail not exist");
+    if (!isMailExist() && mail_->referType() != kSendMailTaskDraftReferType) {
+        LogInfo(kSendMailTaskModule, "process", identifier(), "%s", "mail not exist");
         return complete(std::make_shared<Error>(kMailMissingCode, "", false));
     }
-    LogInfo(kModule, "process", identifier(), "check mail(%lld, %s, %s) body(rid=%lld)",
+    LogInfo(kSendMailTaskModule, "process", identifier(), "check mail(%lld, %s, %s) body(rid=%lld)",
             static_cast<long long>(mailRid_), mail_->itemID().c_str(), mail_->localID().c_str(),
             static_cast<long long>(mail_->mailBodyRID()));
     auto db = GetContext();
@@ -140,7 +140,7 @@ void SendMailTask::pause(const ErrorPtr& error) {
 
 bool SendMailTask::waiting(const ErrorPtr& error) {
     if (error) {
-        LogInfo(kModule, "waiting", identifier(), "waiting on error(%lld, %s)",
+        LogInfo(kSendMailTaskModule, "waiting", identifier(), "waiting on error(%lld, %s)",
                 static_cast<long long>(error->error_code()), LogSafeText(error->error_msg()).c_str());
     }
     std::weak_ptr<SendMailTask> weak = weak_from_this();
@@ -183,11 +183,11 @@ void SendMailTask::mergeWithAnotherSelf(const AMTaskPtr& other) {
     if (auto cache = MailSendingStateCache::InstanceForEmail(accountKey)) cache->RemoveSendingMail(mailRid_);
     if (mail_) {
         if (!mail_->itemID().empty()) {
-            LogInfo(kModule, "mergeWithAnotherSelf", identifier(),
+            LogInfo(kSendMailTaskModule, "mergeWithAnotherSelf", identifier(),
                     "merge from task(isDraft=%d) for a synced mail(localid = %s, itemid = %s)", isDraft_ ? 1 : 0,
                     mail_->localID().c_str(), mail_->itemID().c_str());
         } else {
-            LogInfo(kModule, "mergeWithAnotherSelf", identifier(),
+            LogInfo(kSendMailTaskModule, "mergeWithAnotherSelf", identifier(),
                     "merge from task(isDraft=%d) for a local mail(localid = %s)", isDraft_ ? 1 : 0,
                     mail_->localID().c_str());
         }
@@ -218,7 +218,7 @@ void SendMailTask::payload_init_with_json(const json11::Json& in) {
 // ---- uploads and big attachments
 
 void SendMailTask::tryToSendMail() {
-    LogInfo(kModule, "tryToSendMail", identifier(), "load attachments size = %d", static_cast<int>(attachments_.size()));
+    LogInfo(kSendMailTaskModule, "tryToSendMail", identifier(), "load attachments size = %d", static_cast<int>(attachments_.size()));
     auto needsUpload = [](const std::shared_ptr<Attachment>& a) {
         return a && a->tempLocationAtServer().empty() && a->attachmentID().empty();
     };
@@ -236,14 +236,14 @@ void SendMailTask::tryToSendMail() {
         needUploadFilled_ = !needUploadAttachments_.empty();
     }
     const bool found = index < attachments_.size();
-    LogInfo(kModule, "tryToSendMail", identifier(), "get need upload attachments size = %d, next upload = %d",
+    LogInfo(kSendMailTaskModule, "tryToSendMail", identifier(), "get need upload attachments size = %d, next upload = %d",
             static_cast<int>(needUploadAttachments_.size()), found ? 1 : 0);
     if (found) {
         const auto& attachment = attachments_[index];
         std::string url;
         if (localFileExists(attachment, url)) return uploadAttachment(attachment, index);
         alarm(kFileMissingCode, "attachment need upload but not existed");
-        LogInfo(kModule, "tryToSendMail", identifier(), "attachment not exist path: %s",
+        LogInfo(kSendMailTaskModule, "tryToSendMail", identifier(), "attachment not exist path: %s",
                 LogSafePath(attachment->localURL()).c_str());
         return complete(std::make_shared<Error>(kFileMissingCode, "", false));
     }
@@ -279,7 +279,7 @@ void SendMailTask::uploadAttachment(const std::shared_ptr<Attachment>& attachmen
     setStep(static_cast<int32_t>(zorvel_gen::SendingStep::UploadAttachment));
     std::string url;
     localFileExists(attachment, url);
-    LogInfo(kModule, "uploadAttachment", identifier(), "send request(%d), file url = %s", static_cast<int>(index),
+    LogInfo(kSendMailTaskModule, "uploadAttachment", identifier(), "send request(%d), file url = %s", static_cast<int>(index),
             LogSafePath(url).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(url);
     std::weak_ptr<SendMailTask> weak = weak_from_this();
@@ -298,7 +298,7 @@ void SendMailTask::uploadAttachment(const std::shared_ptr<Attachment>& attachmen
         // Without a location the attachment would count as not uploaded and
         // be sent again, for ever.
         if (location.empty()) {
-            LogWarning(kModule, "uploadAttachment", self->identifier(), "attachment(local %s) upload without location",
+            LogWarning(kSendMailTaskModule, "uploadAttachment", self->identifier(), "attachment(local %s) upload without location",
                        LogSafePath(attachment->localURL()).c_str());
             return self->failOnRow(std::make_shared<Error>(kNotDoneCode, "upload answered no location", false));
         }
@@ -311,7 +311,7 @@ void SendMailTask::uploadAttachment(const std::shared_ptr<Attachment>& attachmen
     request->onFailure = [weak, attachment](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        LogWarning(kModule, "uploadAttachment", self->identifier(), "attachment(local %s) upload fail (code: %d)",
+        LogWarning(kSendMailTaskModule, "uploadAttachment", self->identifier(), "attachment(local %s) upload fail (code: %d)",
                    LogSafePath(attachment->localURL()).c_str(), response ? static_cast<int>(response->resultCode) : -999);
         self->failWithErrorResponse(response);
     };
@@ -323,7 +323,7 @@ void SendMailTask::processUploadAttachmentResponse(const std::shared_ptr<Attachm
     auto copy = attachment->mutableCopy();
     copy->setTempLocationAtServer(location);
     if (index < attachments_.size()) attachments_[index] = copy;
-    LogInfo(kModule, "processUploadAttachmentResponse", identifier(), "attachment(local: %s) get temp url = %s",
+    LogInfo(kSendMailTaskModule, "processUploadAttachmentResponse", identifier(), "attachment(local: %s) get temp url = %s",
             LogSafePath(attachment->localURL()).c_str(), LogSafeText(location).c_str());
     if (auto db = GetContext()) {
         db->executeReadWriteAndWait(
@@ -377,19 +377,19 @@ bool SendMailTask::isProxySend() {
     if (auto profile = user ? user->userProfile() : nullptr) {
         for (const auto& pop : profile->popAccounts()) {
             if (pop == sender) {
-                LogInfo(kModule, "isProxySend", identifier(), "sender(%s) in pop accounts", sender.c_str());
+                LogInfo(kSendMailTaskModule, "isProxySend", identifier(), "sender(%s) in pop accounts", sender.c_str());
                 return true;
             }
         }
         for (const auto& smtp : profile->smtpAccounts()) {
             if (smtp == sender) {
-                LogInfo(kModule, "isProxySend", identifier(), "sender(%s) in smtp accounts", sender.c_str());
+                LogInfo(kSendMailTaskModule, "isProxySend", identifier(), "sender(%s) in smtp accounts", sender.c_str());
                 return true;
             }
         }
     }
     if (account && account->isRetrievalAccount() && account->isMirror()) {
-        LogInfo(kModule, "isProxySend", identifier(), "%s", "this is a retrieval mirror account");
+        LogInfo(kSendMailTaskModule, "isProxySend", identifier(), "%s", "this is a retrieval mirror account");
         return true;
     }
     return false;
@@ -431,7 +431,7 @@ void SendMailTask::processSendMailResponse(const std::shared_ptr<ApiBaseResponse
     auto sent = std::dynamic_pointer_cast<ApiSendMailResponse>(answer);
     // A 200 without a mail in "mails" says nothing of this mail.
     if (!sent || !sent->result) {
-        LogWarning(kModule, "processSendMailResponse", identifier(), "%s", "send answer without mails");
+        LogWarning(kSendMailTaskModule, "processSendMailResponse", identifier(), "%s", "send answer without mails");
         return failOnRow(std::make_shared<Error>(kNotDoneCode, "empty send answer", false));
     }
     const MailUpdateResponseEntity result = *sent->result;
@@ -462,7 +462,7 @@ void SendMailTask::processSendMailResponse(const std::shared_ptr<ApiBaseResponse
             });
         return;
     }
-    LogWarning(kModule, "processSendMailResponse", identifier(), "send failure (code:%d, sub_code: %lld)",
+    LogWarning(kSendMailTaskModule, "processSendMailResponse", identifier(), "send failure (code:%d, sub_code: %lld)",
                static_cast<int>(result.resultCode), static_cast<long long>(result.errorCode));
     ErrorPtr error;
     if (result.resultCode == kResultTryAgain) {
@@ -553,7 +553,7 @@ void SendMailTask::setCacheError(const ErrorPtr& error) {
 
 void SendMailTask::alarm(int32_t code, const std::string& text) {
     if (auto monitor = appMonitor()) monitor->alarmFail("APP", "SendMail", std::to_string(code), text);
-    LogError(kModule, "SendMail", identifier(), "%s", text.c_str());
+    LogError(kSendMailTaskModule, "SendMail", identifier(), "%s", text.c_str());
 }
 
 // ---- creator and installation

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kFolderClass = "FolderItem";
 // Local folders that the sidebar lists: the outbox and all unread mails.
-constexpr int32_t kOutboxType = 7;
+constexpr int32_t kMailDirectoryTreeOutboxType = 7;
 constexpr int32_t kAllUnreadType = 11;
 
 bool IsFolderRow(const acd::ACDVariant& value) {
@@ -109,7 +109,7 @@ void MailDirectoryTreeImpl::BuildData(const std::shared_ptr<zorvel_gen::MailServ
         if (!folder) return false;
         if (folder->is_local()) {
             const int32_t type = folder->folder_type();
-            return type == kOutboxType || type == kAllUnreadType;
+            return type == kMailDirectoryTreeOutboxType || type == kAllUnreadType;
         }
         if (folder->level() == 0 || folder->order_at_category() == 0) return true;
         auto tree = weak.lock();

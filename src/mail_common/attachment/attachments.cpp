@@ -16,11 +16,11 @@ namespace wan {
 
 namespace {
 
-std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
+std::shared_ptr<zorvel_gen::PlatformFileManager> attachmentsFileManager() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
 }
 
-std::string documentsDirectory() { return SDKContext::sharedInstance()->GetConfigValue(kConfigDocPath); }
+std::string attachmentsDocumentsDirectory() { return SDKContext::sharedInstance()->GetConfigValue(kConfigDocPath); }
 
 }  // namespace
 
@@ -70,7 +70,7 @@ std::shared_ptr<MutableAttachment> Attachments::CopyAttachmentRow(const Attachme
     copy->setScanResult(source.scanResult());
     if (replaceItemId) copy->setItemId(itemId);
     copy->setLocalURL(zorvel::StringUtils::URLFromFilePath(
-        zorvel::StringUtils::fullPathFromRelativePath(source.relativePath(), documentsDirectory())));
+        zorvel::StringUtils::fullPathFromRelativePath(source.relativePath(), attachmentsDocumentsDirectory())));
     return copy;
 }
 
@@ -158,13 +158,13 @@ void Attachments::appendAdded(std::shared_ptr<MutableAttachment> row) {
 
 int32_t Attachments::AddFile(const std::string& path, bool isInline) {
     if (!editable_) return kNotEditable;
-    auto files = fileManager();
+    auto files = attachmentsFileManager();
     if (files && files->IsPathDir(path)) return kIsDirectory;
     const int64_t size = files ? files->GetFileSize(path) : 0;
     if (const int32_t code = admit(path, size); code != 0) return code;
     auto row = std::make_shared<MutableAttachment>();
     row->setByteLength(size);
-    row->setRelativePath(zorvel::StringUtils::relativePath2Path(path, documentsDirectory()));
+    row->setRelativePath(zorvel::StringUtils::relativePath2Path(path, attachmentsDocumentsDirectory()));
     row->setFileNameInServer(zorvel::FileUtils::fileNameFromfilePath(path));
     row->setIsInline(isInline);
     row->setDownloadStatus(2);
@@ -185,7 +185,7 @@ int32_t Attachments::AddAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
     if (const int32_t code = admit(path, size); code != 0) return code;
     auto row = std::make_shared<MutableAttachment>();
     row->setByteLength(size);
-    row->setRelativePath(zorvel::StringUtils::relativePath2Path(path, documentsDirectory()));
+    row->setRelativePath(zorvel::StringUtils::relativePath2Path(path, attachmentsDocumentsDirectory()));
     row->setFileNameInServer(zorvel::FileUtils::fileNameFromfilePath(path));
     row->setIsInline(asset->isEmbedded());
     row->setDownloadStatus(2);
@@ -194,7 +194,7 @@ int32_t Attachments::AddAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
     row->setHeight(static_cast<double>(asset->height()));
     row->setScanResult(0);
     if (!asset->thumbnailPath().empty()) {
-        row->setThumbnailPath(zorvel::StringUtils::relativePath2Path(asset->thumbnailPath(), documentsDirectory()));
+        row->setThumbnailPath(zorvel::StringUtils::relativePath2Path(asset->thumbnailPath(), attachmentsDocumentsDirectory()));
     }
     if (asset->isEmbedded()) row->setContentID(kInlinePrefix + zorvel::StringUtils::md5(path));
     appendAdded(std::move(row));

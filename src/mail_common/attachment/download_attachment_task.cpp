@@ -23,18 +23,18 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "DownloadAttachmentTask";
+constexpr const char* kDownloadAttachmentTaskModule = "DownloadAttachmentTask";
 constexpr const char* kMailCacheName = "mail";
 constexpr const char* kNotFoundText = "can't find attachment in db";
 constexpr const char* kCanceledText = "request is canceled";
 
-std::shared_ptr<zorvel_gen::PlatformFileManager> fileManager() {
+std::shared_ptr<zorvel_gen::PlatformFileManager> downloadAttachmentTaskFileManager() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
 }
 
 void makeParentDirectory(const std::string& path) {
     const std::string directory = zorvel::FileUtils::fileDirFromFilePath(path);
-    auto files = fileManager();
+    auto files = downloadAttachmentTaskFileManager();
     if (directory.empty() || !files) return;
     // A directory that cannot be made shows as the transfer's failure.
     if (!files->IsFileExist(directory)) files->MakeDir(directory);
@@ -140,7 +140,7 @@ void DownloadAttachmentTask::lookUpRow() {
     // Without these the look-up can find nothing: fail now rather than
     // leave the task to the health check.
     if (mailId_.empty() || attachmentId_.empty() || fileType_.empty()) {
-        LogError(kModule, "process", identifier(), "<Attachment Download> download by id without mail id, file id or file type");
+        LogError(kDownloadAttachmentTaskModule, "process", identifier(), "<Attachment Download> download by id without mail id, file id or file type");
         postOutcome(errorOf(kCodeNotFound, kNotFoundText));
         return;
     }
@@ -166,7 +166,7 @@ void DownloadAttachmentTask::lookUpRow() {
             query->reset();
         }
         if (!row) {
-            LogError(kModule, "process", "", "<Attachment Download> can't find attachment with fileId(%s), fileType(%s)",
+            LogError(kDownloadAttachmentTaskModule, "process", "", "<Attachment Download> can't find attachment with fileId(%s), fileType(%s)",
                      LogSafeText(attachmentId).c_str(), LogSafeText(fileType).c_str());
         }
         postToMain([weak, row] {
@@ -186,7 +186,7 @@ void DownloadAttachmentTask::DoDownload() {
     // A row's file lives in the account's mail cache; anything else (an
     // empty path, a name that climbs out) is not a file this task may write.
     if (!account || !InsideMailCache(account->email(), localPath_)) {
-        LogError(kModule, "DoDownload", identifier(), "<Attachment Download> attachment(%s) has no file in the mail cache",
+        LogError(kDownloadAttachmentTaskModule, "DoDownload", identifier(), "<Attachment Download> attachment(%s) has no file in the mail cache",
                  LogSafeText(attachment_->attachmentID()).c_str());
         return postOutcome(errorOf(kCodeNotFound, kNotFoundText));
     }
@@ -218,7 +218,7 @@ void DownloadAttachmentTask::send(const std::string& name, const std::string& fi
         const int32_t code = response ? response->resultCode : -1;
         const std::string message = response ? response->resultMsg : std::string();
         if (code != kCodeCanceled) {
-            LogError(kModule, "DoDownload", self->identifier(), "<Attachment Download> download error (code:%d, msg:%s)",
+            LogError(kDownloadAttachmentTaskModule, "DoDownload", self->identifier(), "<Attachment Download> download error (code:%d, msg:%s)",
                      code, LogSafeText(message).c_str());
         }
         // Nothing is deleted: the transport never touched the target, so

@@ -13,10 +13,10 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FileModule";
+constexpr const char* kFileModuleModule = "FileModule";
 
 void logNoAgent(const char* point, const std::shared_ptr<Account>& account) {
-    LogError(kModule, point, "", "sync agent not found for protocol(%d)", account->emailProtocolType());
+    LogError(kFileModuleModule, point, "", "sync agent not found for protocol(%d)", account->emailProtocolType());
 }
 
 }  // namespace

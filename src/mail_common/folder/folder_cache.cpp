@@ -12,7 +12,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FolderCache";
+constexpr const char* kFolderCacheModule = "FolderCache";
 constexpr int32_t kFlaggedFolderType = 2;
 
 std::string accountOf(const std::shared_ptr<Notification>& notification) {
@@ -44,7 +44,7 @@ void FolderCache::Setup() {
     if (database) {
         model->setup(database, "type <> 2", "", "", -1, nullptr, nullptr, false, nullptr, acd::ACDVariant(), true);
     } else {
-        LogWarning(kModule, "Setup", "", "no database for the user; the cache stays empty");
+        LogWarning(kFolderCacheModule, "Setup", "", "no database for the user; the cache stays empty");
     }
     Observe();
 }
@@ -144,7 +144,7 @@ void FolderCache::Rebuild(acd::Model* model, const char* point) {
             center->postNotification(kFolderFullSync, {{"account", email_}});
         }
     }
-    LogInfo(kModule, point, "", "%s", "");
+    LogInfo(kFolderCacheModule, point, "", "%s", "");
     if (callback) callback();
     std::lock_guard<std::mutex> lock(mutex_);
     loaded_ = true;

@@ -27,7 +27,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FolderItem";
+constexpr const char* kFolderItemModule = "FolderItem";
 constexpr const char* kDomain = "ZorvelSDKCommon";
 // The user-made folders of mail and contacts are the only ones the service
 // does not own.
@@ -222,7 +222,7 @@ void FolderItem::set_last_visited_date(int64_t date) {
         return;
     }
     const std::string zone = currentZone();
-    LogInfo(kModule, "set_last_visited_date", "", "folder name: %s, last visited %s, new visited: %s",
+    LogInfo(kFolderItemModule, "set_last_visited_date", "", "folder name: %s, last visited %s, new visited: %s",
             LogSafeText(row->name()).c_str(), zorvel::DateTime(row->lastVisitDate(), zone).description().c_str(),
             zorvel::DateTime(date, zone).description().c_str());
     if (auto center = NotificationCenter::defaultCenter()) {
@@ -239,7 +239,7 @@ void FolderItem::Sync(const Callback& callback) {
         return;
     }
     if (row->isLocalFolder()) {
-        LogError(kModule, "Sync", "", "folder(%s) is local folder, can't sync", LogSafeText(row->name()).c_str());
+        LogError(kFolderItemModule, "Sync", "", "folder(%s) is local folder, can't sync", LogSafeText(row->name()).c_str());
         fail(callback, "local folder can't sync");
         return;
     }
@@ -258,7 +258,7 @@ void FolderItem::SingleSync(const Callback& callback) {
         fail(callback, "sync not available");
         return;
     }
-    LogInfo(kModule, "SingleSync", "", "Folder(%s) sync begin", LogSafeText(row->name()).c_str());
+    LogInfo(kFolderItemModule, "SingleSync", "", "Folder(%s) sync begin", LogSafeText(row->name()).c_str());
     std::weak_ptr<FolderItem> weak = weak_from_this();
     const std::string folderName = row->name();
     auto completion = std::make_shared<CallbackWrapper>(
@@ -268,7 +268,7 @@ void FolderItem::SingleSync(const Callback& callback) {
                 answer(callback, code, message, domain);
                 return;
             }
-            LogInfo(kModule, "SingleSync", "", "Folder(%s) sync complete", LogSafeText(folderName).c_str());
+            LogInfo(kFolderItemModule, "SingleSync", "", "Folder(%s) sync complete", LogSafeText(folderName).c_str());
             self->RefreshLocalData([callback, code, message, domain] { answer(callback, code, message, domain); });
         });
     sync->SyncFolders(owner, {row}, SyncDispatcher::WorkerTypeOfFolder(row), completion, false);
@@ -295,7 +295,7 @@ void FolderItem::AggregationSync(const Callback& callback) {
                 proxy->call(code, message, domain);
                 return;
             }
-            LogInfo(kModule, "AggregationSync", "", "Folder(%s) sync complete", LogSafeText(folderName).c_str());
+            LogInfo(kFolderItemModule, "AggregationSync", "", "Folder(%s) sync complete", LogSafeText(folderName).c_str());
             self->RefreshLocalData([proxy, code, message, domain] { proxy->call(code, message, domain); });
         });
     sync->SyncByGroup(owner, row, completion, false);
@@ -318,7 +318,7 @@ void FolderItem::LoadMore(const Callback& callback) {
                 answer(callback, code, message, domain);
                 return;
             }
-            LogInfo(kModule, "LoadMore", "", "Folder(%s) loadmore complete", LogSafeText(folderName).c_str());
+            LogInfo(kFolderItemModule, "LoadMore", "", "Folder(%s) loadmore complete", LogSafeText(folderName).c_str());
             self->RefreshLocalData([callback, message, domain] { answer(callback, 0, message, domain); });
         });
     sync->SyncFolders(owner, {row}, SyncDispatcher::WorkerTypeOfFolder(row), completion, true);
@@ -331,7 +331,7 @@ void FolderItem::RefreshLocalData(std::function<void()> completion) {
     auto finish = [weak, completion](const std::shared_ptr<Folder>& fresh) {
         auto self = weak.lock();
         if (self && fresh) {
-            LogInfo(kModule, "RefreshLocalData", "", "update folder: %s (hasmore:%d)",
+            LogInfo(kFolderItemModule, "RefreshLocalData", "", "update folder: %s (hasmore:%d)",
                     LogSafeText(fresh->name()).c_str(), fresh->hasMore() ? 1 : 0);
             self->setRow(fresh);
         }

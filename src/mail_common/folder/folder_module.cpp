@@ -24,13 +24,13 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FolderModule";
+constexpr const char* kFolderModuleModule = "FolderModule";
 
 void failWith(const zorvel_gen::FolderModule::FailureCallback& failure, int64_t code, const std::string& message) {
     if (failure) failure(std::make_shared<Error>(code, message, false));
 }
 
-std::string currentZone() {
+std::string folderModuleCurrentZone() {
     auto provider = zorvel::GlobalNativeImpHolder::sharedInstance()->timezone_provider.load();
     return provider ? provider->CurrentSystemTimeZoneID() : std::string();
 }
@@ -60,7 +60,7 @@ bool FolderModule::readAndWait(const AccountPtr& account,
                                const std::function<void(const std::shared_ptr<gem::Connection>&)>& read) const {
     auto database = databaseOf(account);
     if (!database) {
-        LogWarning(kModule, "read", "", "no database for the account");
+        LogWarning(kFolderModuleModule, "read", "", "no database for the account");
         return false;
     }
     return database->executeReadAndWait([&read](const std::shared_ptr<gem::ReadConnection>& c) { read(c); });
@@ -103,7 +103,7 @@ std::shared_ptr<FolderSyncAgent> FolderModule::agentFor(const AccountPtr& accoun
     }
     if (!agent) {
         const int32_t protocol = account ? account->emailProtocolType() : -1;
-        LogError(kModule, point, "", "sync agent not found for protocol(%d)", protocol);
+        LogError(kFolderModuleModule, point, "", "sync agent not found for protocol(%d)", protocol);
         // The caller hears back: a refresh nobody answers would hold its
         // screen (or the push refresh) waiting for good.
         failWith(failure, kNoAgentErrorCode, FormatText("sync agent not found for protocol(%d)", protocol));
@@ -114,7 +114,7 @@ std::shared_ptr<FolderSyncAgent> FolderModule::agentFor(const AccountPtr& accoun
 std::shared_ptr<zorvel_gen::ICancel> FolderModule::refreshAllFolders(const AccountPtr& account,
                                                                      SuccessCallback success,
                                                                      FailureCallback failure) {
-    LogInfo(kModule, "refreshAllFolders", "", "%s", "");
+    LogInfo(kFolderModuleModule, "refreshAllFolders", "", "%s", "");
     auto agent = agentFor(account, "refreshAllFolders", failure);
     if (!agent) return nullptr;
     auto self = shared_from_this();
@@ -149,7 +149,7 @@ void FolderModule::refreshFoldersForBizType(const AccountPtr& account, const std
         }
     });
     if (!space) {
-        LogWarning(kModule, "refreshFoldersForBizType", "", "no space of type %s", LogSafeText(bizType).c_str());
+        LogWarning(kFolderModuleModule, "refreshFoldersForBizType", "", "no space of type %s", LogSafeText(bizType).c_str());
         failWith(failure, kNoSpaceErrorCode, "");
         return;
     }
@@ -361,7 +361,7 @@ void FolderModule::updateLastVisitDate(const AccountPtr&, const FolderPtr& folde
     if (!folder) return;
     const int32_t type = folder->type();
     if (type != 0 && type != 5 && type != 1 && type != 8) return;
-    const std::string zone = currentZone();
+    const std::string zone = folderModuleCurrentZone();
     LogInfo("FolderItem", "set_last_visited_date", "", "folder name: %s, last visited %s, new visited: %s",
             LogSafeText(folder->name()).c_str(), zorvel::DateTime(folder->lastVisitDate(), zone).description().c_str(),
             zorvel::DateTime(date, zone).description().c_str());

@@ -17,7 +17,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "FolderTree";
+constexpr const char* kFolderTreeModule = "FolderTree";
 constexpr const char* kRootId = "0";
 
 // A folder id read as a base-10 signed 32-bit number: leading whitespace and
@@ -206,7 +206,7 @@ FolderTree::FolderTree()
 FolderTree::~FolderTree() = default;
 
 void FolderTree::buildTree(const std::vector<std::shared_ptr<Folder>>& folders) {
-    LogInfo(kModule, "buildTree", "", "Begin build Folder Tree");
+    LogInfo(kFolderTreeModule, "buildTree", "", "Begin build Folder Tree");
     std::vector<std::shared_ptr<Folder>> sorted;
     sorted.reserve(folders.size());
     for (const auto& folder : folders) {
@@ -216,7 +216,7 @@ void FolderTree::buildTree(const std::vector<std::shared_ptr<Folder>>& folders) 
         sorted.begin(), sorted.end(),
         [](const std::shared_ptr<Folder>& a, const std::shared_ptr<Folder>& b) { return a->level() < b->level(); });
     for (const auto& folder : sorted) addFolder(folder);
-    LogInfo(kModule, "buildTree", "", "end build Folder Tree");
+    LogInfo(kFolderTreeModule, "buildTree", "", "end build Folder Tree");
 }
 
 void FolderTree::addFolder(const std::shared_ptr<Folder>& folder) {
@@ -250,7 +250,7 @@ bool FolderTree::comesBefore(const std::shared_ptr<Folder>& a, const std::shared
 }
 
 void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& readWriteConnection) {
-    LogInfo(kModule, "calculateFolderOrder", "", "Begin calculate Folder Order");
+    LogInfo(kFolderTreeModule, "calculateFolderOrder", "", "Begin calculate Folder Order");
     // Pre-order walk with an explicit stack; each node's children are sorted
     // when the node is visited.
     std::vector<FolderTreeNode*> display;
@@ -288,7 +288,7 @@ void FolderTree::calculateFolderOrder(const std::shared_ptr<gem::Connection>& re
         node->folder = writer.write(node->folder, orderChanged, position, childChanged, hasChildren);
     }
     writer.finish(alive_);
-    LogInfo(kModule, "calculateFolderOrder", "", "End calculate Folder Order");
+    LogInfo(kFolderTreeModule, "calculateFolderOrder", "", "End calculate Folder Order");
 }
 
 FolderTreeNode* FolderTree::nodeOf(const std::shared_ptr<Folder>& folder) const {

@@ -21,7 +21,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "AccountProfileService";
+constexpr const char* kAccountProfileServiceModule = "AccountProfileService";
 
 std::shared_ptr<SyncDispatcher> dispatcher() {
     if (auto root = SDKRoot::Process()) return SyncDispatcher::GetInstance(root.get());
@@ -37,7 +37,7 @@ void finish(const std::weak_ptr<AccountProfileService>& weak, const std::string&
             const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, bool success, int64_t code,
             const std::string& message) {
     if (success) post(AccountProfileService::kSelfFolderRefreshed, {});
-    LogInfo(kModule, "DoSync_complete", "", "sync service callback (code:%d, msg:%s)", static_cast<int>(code),
+    LogInfo(kAccountProfileServiceModule, "DoSync_complete", "", "sync service callback (code:%d, msg:%s)", static_cast<int>(code),
             LogSafeText(message).c_str());
     if (callback) {
         if (success) {
@@ -77,7 +77,7 @@ void AccountProfileService::DoSync(const std::vector<std::shared_ptr<Folder>>& f
     const std::string email = GetName();
     if (auto threads = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load()) {
         if (auto thread = threads->current_thread()) {
-            LogInfo(kModule, "DoSync", "", "user(%s) sync profile on thread %s", email.c_str(),
+            LogInfo(kAccountProfileServiceModule, "DoSync", "", "user(%s) sync profile on thread %s", email.c_str(),
                     thread->name().c_str());
         }
     }

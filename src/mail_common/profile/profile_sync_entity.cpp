@@ -14,7 +14,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "ProfileSyncEntity";
+constexpr const char* kProfileSyncEntityModule = "ProfileSyncEntity";
 
 SyncBizStoreContext* storeOf(const std::shared_ptr<SyncContext>& context) {
     return dynamic_cast<SyncBizStoreContext*>(context.get());
@@ -121,9 +121,9 @@ void ProfileSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
     const auto existing = AccountProfile::allObjects(store->connection);
     if (!existing.empty()) {
         // A second profile row is kept all the same; the log shows it.
-        LogError(kModule, "on_create", "", "profile has already created. size = %d", static_cast<int>(existing.size()));
+        LogError(kProfileSyncEntityModule, "on_create", "", "profile has already created. size = %d", static_cast<int>(existing.size()));
         for (const auto& row : existing) {
-            LogError(kModule, "on_create", "", "already profile id = %s", LogSafeText(row->itemId()).c_str());
+            LogError(kProfileSyncEntityModule, "on_create", "", "already profile id = %s", LogSafeText(row->itemId()).c_str());
         }
     }
     if (row_->rid() == 0) {

@@ -38,7 +38,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "CommonBizFactory";
+constexpr const char* kCommonBizFactoryModule = "CommonBizFactory";
 constexpr const char* kSignatureItemType = "signature";
 
 struct Seams {
@@ -163,7 +163,7 @@ void CommonBizFactory::CreateService(const std::shared_ptr<User>& user) {
     root->Init(user);
     user->pool()->Set(root);
     if (auto source = dataSourceOf(user->root())) source->AddObserver(root);
-    LogInfo(kModule, "CreateService", "", "create new mail root(%p) for email = %s", static_cast<void*>(root.get()),
+    LogInfo(kCommonBizFactoryModule, "CreateService", "", "create new mail root(%p) for email = %s", static_cast<void*>(root.get()),
             user->email().c_str());
 }
 

@@ -14,7 +14,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "CommonBizPersistentService";
+constexpr const char* kCommonBizPersistentServiceModule = "CommonBizPersistentService";
 // Every row of a table.
 constexpr const char* kAllRows = "1=1";
 
@@ -39,7 +39,7 @@ bool CommonBizPersistentService::SetupAllTables(const std::shared_ptr<gem::Conte
 void CommonBizPersistentService::SetupTables(const std::shared_ptr<gem::Context>& context,
                                              const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     if (!SetupAllTables(context, connection)) {
-        LogError(kModule, "SetupTables", "", "a mail-common table could not be set up");
+        LogError(kCommonBizPersistentServiceModule, "SetupTables", "", "a mail-common table could not be set up");
     }
 }
 

@@ -45,7 +45,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "MailRoot";
+constexpr const char* kMailRootSetupModule = "MailRoot";
 
 using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
 
@@ -147,7 +147,7 @@ void MailRoot::Setup(const Callback& callback) {
     }
     if (setupWaiters_) {
         setupWaiters_->push_back(call);
-        LogError(kModule, "Setup", "", "user(%s) setup already running", email_.c_str());
+        LogError(kMailRootSetupModule, "Setup", "", "user(%s) setup already running", email_.c_str());
         // The run's last profile notice found none: ask again, so that this
         // caller hears an answer too.
         if (std::exchange(profileAnsweredMissing_, false)) SyncProfileIfNeeded();
@@ -176,7 +176,7 @@ void MailRoot::BeginSetup(const Callback& callback, std::shared_ptr<Waiters> ear
 
 void MailRoot::OnSetupStep(int64_t code) {
     if (code != 0) {
-        LogInfo(kModule, "Setup", "", "folder cache refresh failure, direct callback");
+        LogInfo(kMailRootSetupModule, "Setup", "", "folder cache refresh failure, direct callback");
         EndSetupRun(static_cast<int32_t>(code), "");
         return;
     }
@@ -280,7 +280,7 @@ void MailRoot::LookAtFolderList(const std::shared_ptr<FolderCache>& cache, const
     auto own = user_ ? user_->account() : nullptr;
     folderListComplete_ = hasInbox && ((own && own->emailProtocolType() != 0) || hasProfile);
     incompleteRefreshCount_ = folderListComplete_ ? 0 : incompleteRefreshCount_ + 1;
-    LogInfo(kModule, "RefreshFolderCache", "", "user(%s) folder_sync_complete = %d", email_.c_str(),
+    LogInfo(kMailRootSetupModule, "RefreshFolderCache", "", "user(%s) folder_sync_complete = %d", email_.c_str(),
             folderListComplete_ ? 1 : 0);
     if (setupComplete_ || !setupWaiters_) return;
     if (incompleteRefreshCount_ < kLooksBeforeDiagnosis || folderListComplete_) {
@@ -320,10 +320,10 @@ void MailRoot::Diagnose(const Callback& callback) {
             if (weak.expired()) return;
             finding->ran = true;
             if (finding->inboxRowPresent) {
-                LogError(kModule, "Diagnose", "", "inbox row present, but folder cache has no inbox");
+                LogError(kMailRootSetupModule, "Diagnose", "", "inbox row present, but folder cache has no inbox");
                 return;
             }
-            LogError(kModule, "Diagnose", "", "inbox missing, maybe should resync all folders");
+            LogError(kMailRootSetupModule, "Diagnose", "", "inbox missing, maybe should resync all folders");
             if (auto row = accountRow(email, connection)) {
                 auto emptied = row->mutableCopy();
                 emptied->setFolderSyncKey("");
@@ -359,7 +359,7 @@ void MailRoot::SyncFolders(const Callback& callback) {
     auto provider = FolderSyncAgentProvider::GetInstance();
     auto agent = provider ? provider->GetSyncAgent(account) : nullptr;
     if (!agent) {
-        LogError(kModule, "SyncFolders", "", "sync agent not found for protocol(%d)",
+        LogError(kMailRootSetupModule, "SyncFolders", "", "sync agent not found for protocol(%d)",
                  account ? account->emailProtocolType() : -1);
         folderSyncRunning_ = false;
         AnswerFolderSyncWaiters(kNoAgentCode, kNoAgentMessage, "");
@@ -389,7 +389,7 @@ void MailRoot::OnFolderSyncFailed(const ErrorPtr& error) {
     const int64_t code = error ? error->error_code() : kNoAgentCode;
     const std::string message = error ? error->error_msg() : std::string();
     const std::string domain = error ? error->domain() : std::string(Error::kDomain);
-    LogWarning(kModule, "SyncFolders", "", "user(%s) refresh all folders failed with error %s", email_.c_str(),
+    LogWarning(kMailRootSetupModule, "SyncFolders", "", "user(%s) refresh all folders failed with error %s", email_.c_str(),
                LogSafeText(message).c_str());
     folderSyncRunning_ = false;
     if (!folderListComplete_) {
@@ -440,7 +440,7 @@ void MailRoot::OnProfileRefreshed(const json11::Json::object& payload) {
     LoadUserProfile([weak, code, message](bool found) {
         auto self = weak.lock();
         if (!self) return;
-        LogInfo(kModule, "ProfileRefreshNotification", "", "user(%s) load profile complete, found = %d",
+        LogInfo(kMailRootSetupModule, "ProfileRefreshNotification", "", "user(%s) load profile complete, found = %d",
                 self->email_.c_str(), found ? 1 : 0);
         const bool was = self->setupComplete_;
         self->setupComplete_ = found;

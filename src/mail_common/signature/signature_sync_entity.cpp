@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SignatureSyncEntity";
+constexpr const char* kSignatureSyncEntityModule = "SignatureSyncEntity";
 
 std::shared_ptr<SyncBizStoreContext> storeOf(const std::shared_ptr<SyncContext>& context) {
     return std::dynamic_pointer_cast<SyncBizStoreContext>(context);
@@ -169,7 +169,7 @@ void SignatureSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) 
     }
     row_->setFolderRID(static_cast<uint64_t>(context->folderRID()));
     writeRow(context, true);
-    LogInfo(kModule, "OnCreate", "", "<Sync> Create Signature itemid = %s, rid = %lld",
+    LogInfo(kSignatureSyncEntityModule, "OnCreate", "", "<Sync> Create Signature itemid = %s, rid = %lld",
             LogSafeText(row_->itemID()).c_str(), static_cast<long long>(row_->rid()));
 }
 
@@ -180,14 +180,14 @@ void SignatureSyncEntity::OnModify(const std::shared_ptr<SyncContext>& context) 
         return;
     }
     row_->setFolderRID(static_cast<uint64_t>(context->folderRID()));
-    LogInfo(kModule, "OnModify", "", "<Sync> Modify Signature itemid = %s, rid = %lld",
+    LogInfo(kSignatureSyncEntityModule, "OnModify", "", "<Sync> Modify Signature itemid = %s, rid = %lld",
             LogSafeText(row_->itemID()).c_str(), static_cast<long long>(row_->rid()));
     writeRow(context, false);
 }
 
 void SignatureSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     if (!row_) return;
-    LogInfo(kModule, "OnDelete", "", "<Sync> Delete Signature itemid = %s", LogSafeText(row_->itemID()).c_str());
+    LogInfo(kSignatureSyncEntityModule, "OnDelete", "", "<Sync> Delete Signature itemid = %s", LogSafeText(row_->itemID()).c_str());
     auto store = storeOf(context);
     auto stored = findStored(context);
     if (!store || !stored) return;

@@ -17,10 +17,10 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "UpdateSignatureTask";
+constexpr const char* kUpdateSignatureTaskModule = "UpdateSignatureTask";
 constexpr const char* kItemName = "mails";
 
-ErrorPtr errorOf(const std::shared_ptr<ApiBaseResponse>& response) {
+ErrorPtr updateSignatureTaskErrorOf(const std::shared_ptr<ApiBaseResponse>& response) {
     return std::make_shared<Error>(response ? response->resultCode : -1,
                                    response ? response->resultMsg : std::string(), true);
 }
@@ -78,7 +78,7 @@ void UpdateSignatureTask::doUpload(const std::shared_ptr<Attachment>& row) {
             zorvel::StringUtils::fullPathFromRelativePath(row->relativePath(), documents));
     }
     // The file's name only: its path names the user's folders.
-    LogInfo(kModule, "uploadAttachment", identifier(), "initial upload request, file url = %s",
+    LogInfo(kUpdateSignatureTaskModule, "uploadAttachment", identifier(), "initial upload request, file url = %s",
             LogSafePath(address).c_str());
     auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
     std::weak_ptr<UpdateSignatureTask> weak = weak_from_this();
@@ -107,7 +107,7 @@ void UpdateSignatureTask::doUpload(const std::shared_ptr<Attachment>& row) {
             });
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
-        if (auto self = weak.lock()) self->failWithError(errorOf(response));
+        if (auto self = weak.lock()) self->failWithError(updateSignatureTaskErrorOf(response));
     };
     sendRequest(request);
 }
@@ -150,7 +150,7 @@ void UpdateSignatureTask::doUpdateItems() {
 
 void UpdateSignatureTask::failWithError(const ErrorPtr& error) {
     if (error) {
-        LogError(kModule, "Finish", identifier(), "upload failed %s(%lld)", LogSafeText(error->error_msg()).c_str(),
+        LogError(kUpdateSignatureTaskModule, "Finish", identifier(), "upload failed %s(%lld)", LogSafeText(error->error_msg()).c_str(),
                  static_cast<long long>(error->error_code()));
     }
     std::weak_ptr<UpdateSignatureTask> weak = weak_from_this();

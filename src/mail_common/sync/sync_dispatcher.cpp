@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SyncDispatcher";
+constexpr const char* kSyncDispatcherModule = "SyncDispatcher";
 
 using ErrorCallback = std::shared_ptr<zorvel_gen::BaseErrorCallback>;
 using CallbackWrapper = _cbwrapper<zorvel_gen::BaseErrorCallback, void, int64_t, const std::string&, const std::string&>;
@@ -108,7 +108,7 @@ void SyncDispatcher::Dispatch(const std::string& email, const std::vector<std::s
     if (!worker) {
         // Nobody will ever answer this request: say so now rather than
         // leave the caller waiting.
-        LogWarning(kModule, "Dispatch", "", "no sync worker of type %d for the account", type);
+        LogWarning(kSyncDispatcherModule, "Dispatch", "", "no sync worker of type %d for the account", type);
         if (callback) callback->call(kNoWorkerErrorCode, "no sync worker for the account", kErrorDomain);
         return;
     }
@@ -132,7 +132,7 @@ void SyncDispatcher::SyncByGroup(const std::shared_ptr<Account>& account, const 
         return;
     }
     const int32_t type = WorkerTypeOfFolder(folder);
-    LogInfo(kModule, "SyncByGroup", "", "add folder(%s) to sync", LogSafeText(folder->name()).c_str());
+    LogInfo(kSyncDispatcherModule, "SyncByGroup", "", "add folder(%s) to sync", LogSafeText(folder->name()).c_str());
     const std::string email = account ? account->email() : std::string();
     bool arm = false;
     {
@@ -194,11 +194,11 @@ void SyncDispatcher::OnGroupSyncExec() {
                 text += entry.folder->name() + ",";
             }
             if (!syncFolders.empty()) {
-                LogInfo(kModule, "OnGroupSyncExec", "", "%s", LogSafeText(syncText).c_str());
+                LogInfo(kSyncDispatcherModule, "OnGroupSyncExec", "", "%s", LogSafeText(syncText).c_str());
                 Dispatch(email, syncFolders, type, combined(std::move(syncCallbacks)), false);
             }
             if (!moreFolders.empty()) {
-                LogInfo(kModule, "OnGroupSyncExec", "", "%s", LogSafeText(moreText).c_str());
+                LogInfo(kSyncDispatcherModule, "OnGroupSyncExec", "", "%s", LogSafeText(moreText).c_str());
                 Dispatch(email, moreFolders, type, combined(std::move(moreCallbacks)), true);
             }
         }

@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SyncServiceProxy";
+constexpr const char* kSyncServiceProxyModule = "SyncServiceProxy";
 constexpr const char* kSyncIdKey = "syncId";
 
 }  // namespace
@@ -52,7 +52,7 @@ void SyncServiceProxy<T>::ProcessApiResponse(const ParentList& parents, const st
     database->executeWrite(
         [self, parents, response, callback, n, store](const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                                       bool& rollback, gem::TransactionCompletion&) {
-            LogDebug(kModule, "ProcessApiResponse", "", "user(%s) begin process of sync sequence %d",
+            LogDebug(kSyncServiceProxyModule, "ProcessApiResponse", "", "user(%s) begin process of sync sequence %d",
                      LogSafeText(self->name).c_str(), n);
             auto context = std::make_shared<SyncBizStoreContext>(connection, self->database);
             context->setValue(kSyncIdKey, json11::Json(n));
@@ -79,7 +79,7 @@ void SyncServiceProxy<T>::NotifyComplete(const std::shared_ptr<Result>& result, 
                                          const std::shared_ptr<SyncContext>& context) {
     Record(context, [&](Pending& pending) {
         pending.results.push_back(result);
-        LogDebug(kModule, "NotifyComplete", "", "enqueue result for sequence %d, item count %d",
+        LogDebug(kSyncServiceProxyModule, "NotifyComplete", "", "enqueue result for sequence %d, item count %d",
                  context ? context->value(kSyncIdKey).int_value() : 0, static_cast<int>(pending.results.size()));
         if (!pending.callback) pending.callback = callback;
         if (group && !group->IsEmpty()) pending.increments.push_back(group);
@@ -125,7 +125,7 @@ void SyncServiceProxy<T>::CompleteResponse(int32_t n, const ParentList& parents,
         // Nothing of the answer is in the database: what was recorded while
         // it was applied is void. Every parent hears one failure; nothing is
         // published and no further pass is sent.
-        LogError(kModule, "ProcessApiResponse_DB_onComplete", "", "sync sequence %d of user(%s) not applied: %s", n,
+        LogError(kSyncServiceProxyModule, "ProcessApiResponse_DB_onComplete", "", "sync sequence %d of user(%s) not applied: %s", n,
                  LogSafeText(this->name).c_str(), LogSafeText(why).c_str());
         if (notify) {
             for (size_t i = 0; i < parents.size(); ++i) notify(false, 0, why, {}, false);
@@ -135,7 +135,7 @@ void SyncServiceProxy<T>::CompleteResponse(int32_t n, const ParentList& parents,
     if (context) {
         for (auto& work : context->TakeAfterCommit()) work();
     }
-    LogDebug(kModule, "ProcessApiResponse_DB_onComplete", "", "notify result(%d) of sync sequence %d",
+    LogDebug(kSyncServiceProxyModule, "ProcessApiResponse_DB_onComplete", "", "notify result(%d) of sync sequence %d",
              static_cast<int>(pending.results.size()), n);
     for (const auto& failure : pending.failures) T::NotifyRequestFailure(notify, failure.code, failure.message, context);
     for (const auto& result : pending.results) T::NotifyComplete(result, notify, nullptr, context);

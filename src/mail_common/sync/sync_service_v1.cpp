@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SyncServiceV1";
+constexpr const char* kSyncServiceV1Module = "SyncServiceV1";
 
 std::string parentText(const std::shared_ptr<IAsSyncV1Parent>& parent) {
     std::string text(1, '[');
@@ -77,19 +77,19 @@ bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
     const auto row =
         storedSyncPoint(connection, parent->FolderId(), LocalFolderTypeFromServerType(parent->FolderType()));
     if (!row) {
-        LogInfo(kModule, "ProcessApiResponse", "", "folder(%s) not exist, drop response, synckey(%s)",
+        LogInfo(kSyncServiceV1Module, "ProcessApiResponse", "", "folder(%s) not exist, drop response, synckey(%s)",
                 LogSafeText(parent->FolderId()).c_str(), LogSafeText(sentKey).c_str());
         return false;
     }
     if (loadMore) {
         if (row->oldestItemId == sentOldest) return true;
-        LogInfo(kModule, "ProcessApiResponse", "",
+        LogInfo(kSyncServiceV1Module, "ProcessApiResponse", "",
                 "folder oldestItemID(%s) changed between load more process to (%s), drop response",
                 LogSafeText(sentOldest).c_str(), LogSafeText(row->oldestItemId).c_str());
         return false;
     }
     if (row->syncKey == sentKey) return true;
-    LogInfo(kModule, "ProcessApiResponse", "", "folder synckey(%s) changed between sync process to (%s), drop response",
+    LogInfo(kSyncServiceV1Module, "ProcessApiResponse", "", "folder synckey(%s) changed between sync process to (%s), drop response",
             LogSafeText(sentKey).c_str(), LogSafeText(row->syncKey).c_str());
     return false;
 }
@@ -148,7 +148,7 @@ std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const 
             return;
         }
         response->typeName = typeName;
-        LogInfo(kModule, "onSuccess", "", "<Sync><User:%s> %s success", LogSafeText(self->name).c_str(),
+        LogInfo(kSyncServiceV1Module, "onSuccess", "", "<Sync><User:%s> %s success", LogSafeText(self->name).c_str(),
                 LogSafeText(description).c_str());
         self->ProcessApiResponse(parents, response, callback, std::make_shared<SyncContext>());
     };
@@ -156,7 +156,7 @@ std::shared_ptr<ApiSyncItemV1Request> SyncServiceV1::DoSyncItemsInParents(const 
         const int32_t code = answer ? answer->resultCode : -1;
         const std::string message = answer ? answer->resultMsg : std::string();
         if (auto self = weak.lock()) {
-            LogError(kModule, "onFailure", "", "<Sync><User:%s> %s failure: %d, %s", LogSafeText(self->name).c_str(),
+            LogError(kSyncServiceV1Module, "onFailure", "", "<Sync><User:%s> %s failure: %d, %s", LogSafeText(self->name).c_str(),
                      LogSafeText(description).c_str(), code, LogSafeText(message).c_str());
         }
         if (callback) callback(false, code, message, {}, false);
@@ -171,7 +171,7 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     const auto& results = response->results;
     const auto& params = response->params;
     if (results.empty()) {
-        LogError(kModule, "ProcessApiResponse", "", "result size = 0");
+        LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "result size = 0");
         NotifyRequestFailure(callback, 0, std::string(), context);
         return;
     }
@@ -210,7 +210,7 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
         if (!factory) {
             // Without entities nothing can be applied; the sync point stays,
             // so that the items come again once the kit is there.
-            LogError(kModule, "ProcessApiResponse", "", "no sync entity factory for type %s",
+            LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "no sync entity factory for type %s",
                      LogSafeText(response->typeName).c_str());
             result->errorCode = kNoEntityFactory;
             NotifyComplete(result, callback, nullptr, context);
@@ -269,7 +269,7 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
         if (count == 0 && result->forceFullSync) batch->OnFullSyncBegin(context);
         if (store && store->failed()) return;
 
-        LogInfo(kModule, "ProcessApiResponse", "", "<Sync> Hanlde Response Parent(%s) type: %s, create %d, modify %d, delete %d",
+        LogInfo(kSyncServiceV1Module, "ProcessApiResponse", "", "<Sync> Hanlde Response Parent(%s) type: %s, create %d, modify %d, delete %d",
                 LogSafeText(parentText(parent)).c_str(), LogSafeText(response->typeName).c_str(),
                 static_cast<int>(created.size()), static_cast<int>(modified.size()),
                 static_cast<int>(deleted.size()));
@@ -284,7 +284,7 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
 
 void SyncServiceV1::NotifyComplete(const std::shared_ptr<SyncV1Result>& result, const SyncCallback& callback,
                                    const std::shared_ptr<IncrementDataGroup>&, const std::shared_ptr<SyncContext>&) {
-    LogDebug(kModule, "NotifyComplete", "", "<Sync> Notify Result for folder id %s, new item count %d sequence",
+    LogDebug(kSyncServiceV1Module, "NotifyComplete", "", "<Sync> Notify Result for folder id %s, new item count %d sequence",
              LogSafeText(result->folderId).c_str(), static_cast<int>(result->createdEntities.size()));
     if (!callback) return;
     if (!result->errorCode.empty()) {
@@ -299,7 +299,7 @@ void SyncServiceV1::NotifyComplete(const std::shared_ptr<SyncV1Result>& result, 
 void SyncServiceV1::ContinueSyncInParents(const std::shared_ptr<ParentList>& parents,
                                           const std::shared_ptr<SyncV1Param>& param, const std::string& typeName,
                                           const SyncCallback& callback, const std::shared_ptr<SyncContext>&) {
-    LogInfo(kModule, "ContinueSyncInParents", "", "%s", "");
+    LogInfo(kSyncServiceV1Module, "ContinueSyncInParents", "", "%s", "");
     SyncItemsInParents(*parents, param->filterType, typeName, callback, param->windowSize, 0);
 }
 

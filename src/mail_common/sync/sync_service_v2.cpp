@@ -9,7 +9,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SyncServiceV2";
+constexpr const char* kSyncServiceV2Module = "SyncServiceV2";
 
 std::shared_ptr<SyncResult> failedResult() {
     auto result = std::make_shared<SyncResult>();
@@ -63,7 +63,7 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     const auto& params = response->params;
     if (results.empty()) {
         // Nothing to apply, but the parents must still hear about the pass.
-        LogError(kModule, "ProcessApiResponse", "", "result size = 0");
+        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "result size = 0");
         NotifyRequestFailure(callback, 0, std::string(), context);
         return;
     }
@@ -83,7 +83,7 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
         }
         ISyncEntityFactory* factory = ISyncEntityFactory::Find(param->TypeName());
         if (!factory) {
-            LogError(kModule, "ProcessApiResponse", "", "no sync entity factory for type %s",
+            LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "no sync entity factory for type %s",
                      LogSafeText(param->TypeName()).c_str());
             result->success = false;
             NotifyComplete(result, callback, nullptr, context);

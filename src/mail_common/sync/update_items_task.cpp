@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "UpdateItemsTask";
+constexpr const char* kUpdateItemsTaskModule = "UpdateItemsTask";
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void UpdateItemsTask::process() {
     handler_->onUpdateWillBegin(GetContext(), account);
 
     const std::string& itemName = handler_->getItemName();
-    LogDebug(kModule, "process", identifier(), "begin update %s with %s", itemName.c_str(),
+    LogDebug(kUpdateItemsTaskModule, "process", identifier(), "begin update %s with %s", itemName.c_str(),
              JSONSerializer::ToJson(handler_->getUpdateItems()).dump().c_str());
 
     auto request = std::make_shared<ItemsUpdateRequestV1>(handler_);
@@ -123,7 +123,7 @@ void UpdateItemsTask::payload_init_with_json(const json11::Json& in) {
     auto factory = UpdateHandlerFactoryContainerData::sharedInstance().Find(itemName);
     auto handler = factory ? factory->createHandler() : nullptr;
     if (!handler) {
-        LogError(kModule, "payload_init_with_json", identifier(), "no update handler for item name \"%s\"",
+        LogError(kUpdateItemsTaskModule, "payload_init_with_json", identifier(), "no update handler for item name \"%s\"",
                  LogSafeText(itemName).c_str());
         return;
     }

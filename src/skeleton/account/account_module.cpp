@@ -11,7 +11,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "AccountModule";
+constexpr const char* kAccountModuleModule = "AccountModule";
 
 std::mutex& settingsMutex() {
     static std::mutex* mutex = new std::mutex();
@@ -29,7 +29,7 @@ std::string& certificateSlot() {
 }
 
 void unavailable(const char* operation) {
-    LogError(kModule, operation, "", "%s is not provided by this account module", operation);
+    LogError(kAccountModuleModule, operation, "", "%s is not provided by this account module", operation);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace wan {
 
 namespace {
 
-std::string emailOf(const std::shared_ptr<Account>& account) { return account ? account->email() : std::string(); }
+std::string bizBaseTaskEmailOf(const std::shared_ptr<Account>& account) { return account ? account->email() : std::string(); }
 
 std::string identifierFrom(const std::shared_ptr<SDKContext>& context) {
     return (context ? context : SDKContext::sharedInstance())->MakeTaskIdentifier();
@@ -19,8 +19,8 @@ std::string identifierFrom(const std::shared_ptr<SDKContext>& context) {
 }  // namespace
 
 BizBaseTask::BizBaseTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
-    : RPCBaseTask(emailOf(account)), context(std::move(context)), account(std::move(account)) {
-    accountKey = emailOf(this->account);
+    : RPCBaseTask(bizBaseTaskEmailOf(account)), context(std::move(context)), account(std::move(account)) {
+    accountKey = bizBaseTaskEmailOf(this->account);
     setIdentifier(identifierFrom(this->context));
 }
 
@@ -53,7 +53,7 @@ std::shared_ptr<gem::Context> BizBaseTask::GetContext() {
 void BizBaseTask::SetAccount(std::shared_ptr<SDKContext> newContext, std::shared_ptr<Account> newAccount) {
     context = std::move(newContext);
     account = std::move(newAccount);
-    accountKey = emailOf(account);
+    accountKey = bizBaseTaskEmailOf(account);
     rebindClient(accountKey);
 }
 

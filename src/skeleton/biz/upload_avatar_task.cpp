@@ -16,7 +16,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "UploadAvatarTask";
+constexpr const char* kUploadAvatarTaskModule = "UploadAvatarTask";
 
 void removeFile(const std::string& path) {
     if (auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager) files->DeleteTheFile(path);
@@ -74,7 +74,7 @@ void UploadAvatarTask::SaveAvatar() {
     if (!folder.empty() && files && !files->IsFileExist(folder)) files->MakeDir(folder);
     if (folder.empty() ||
         zorvel::FileUtils::writeFile(image.data(), static_cast<int64_t>(image.size()), path) != 0) {
-        LogError(kModule, "SaveAvatar", identifier(), "the picture could not be written");
+        LogError(kUploadAvatarTaskModule, "SaveAvatar", identifier(), "the picture could not be written");
         postToMain([weak] {
             if (auto self = weak.lock()) self->fail("the picture could not be written");
         });

@@ -16,7 +16,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "OfflineTask";
+constexpr const char* kOfflineTaskModule = "OfflineTask";
 constexpr const char* kDeleteRow = "DELETE FROM PayloadDAO WHERE rid = ?";
 
 }  // namespace
@@ -100,7 +100,7 @@ void OfflineTask::deleteRow(bool withCompletion) {
 }
 
 void OfflineTask::CompleteWithError(const ErrorPtr&) {
-    LogInfo(kModule, "CompleteWithError", identifier(), "task %s complete, delete payload",
+    LogInfo(kOfflineTaskModule, "CompleteWithError", identifier(), "task %s complete, delete payload",
             executor_ ? executor_->className() : "");
     deleteRow(true);
 }
@@ -123,7 +123,7 @@ void OfflineTask::rewriteRow() {
 json11::Json::object OfflineTask::payload_to_json() {
     json11::Json::object payload;
     if (!executor_) return payload;
-    LogInfo(kModule, "payload_to_json", identifier(), "task %s save payload", executor_->className());
+    LogInfo(kOfflineTaskModule, "payload_to_json", identifier(), "task %s save payload", executor_->className());
     payload[kClassNameKey] = executor_->className();
     payload[kQueueIdKey] = queueId_;
     payload[kAccountKey] = executor_->accountKey;
@@ -137,7 +137,7 @@ void OfflineTask::payload_init_with_json(const json11::Json& payload) {
     const std::string key = payload[kAccountKey].string_value();
     auto cache = SDKRoot::GetUserCache();
     auto user = cache ? cache->GetUser(key, false) : nullptr;
-    LogInfo(kModule, "payload_init_with_json", "", "task %s reload", className.c_str());
+    LogInfo(kOfflineTaskModule, "payload_init_with_json", "", "task %s reload", className.c_str());
     AbsTaskCreator* creator = className.empty() ? nullptr : AbsTaskCreator::GetCreator(className);
     if (!creator || !user) return;
     auto rebuilt = creator->CreateTask(SDKContext::sharedInstance(), user->account());

@@ -20,11 +20,11 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "OfflineTaskManager";
+constexpr const char* kOfflineTaskManagerModule = "OfflineTaskManager";
 constexpr const char* kInsertRow = "INSERT INTO PayloadDAO VALUES (:rid, :collection, :content)";
 constexpr const char* kReloadRows = "SELECT * FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
-void postToMain(std::function<void()> fn) {
+void offlineTaskManagerPostToMain(std::function<void()> fn) {
     zorvel::GlobalNativeImpHolder::sharedInstance()->main_thread->DispatchAsync(std::move(fn));
 }
 
@@ -69,7 +69,7 @@ void OfflineTaskManager::ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>&
     if (!account || !executor) return;
     auto database = SDKContext::sharedInstance()->GetContext(account->email());
     if (!database) {
-        LogError(kModule, "ScheduleOfflineTask", executor->identifier(), "no user database for %s; task %s not kept",
+        LogError(kOfflineTaskManagerModule, "ScheduleOfflineTask", executor->identifier(), "no user database for %s; task %s not kept",
                  account->email().c_str(), executor->className());
         executor->complete(std::make_shared<Error>(-999, "no user database for the account", false));
         return;
@@ -96,10 +96,10 @@ void OfflineTaskManager::ScheduleOfflineTask(const std::shared_ptr<BizBaseTask>&
         // Queued only once the row is written (or known not to be).
         completion = [task, inserted](const gem::TransactionResult& result) {
             if (!inserted || !result.committed()) {
-                LogError(kModule, "ScheduleOfflineTask", task->identifier(),
+                LogError(kOfflineTaskManagerModule, "ScheduleOfflineTask", task->identifier(),
                          "the payload of %s was not stored; it will not survive a restart", task->className());
             }
-            postToMain([task] { addToCentre(task); });
+            offlineTaskManagerPostToMain([task] { addToCentre(task); });
         };
     });
 }
@@ -108,7 +108,7 @@ void OfflineTaskManager::ReloadOfflineTasks(const std::shared_ptr<Account>& acco
     if (!account) return;
     auto database = SDKContext::sharedInstance()->GetContext(account->email());
     if (!database) {
-        LogError(kModule, "ReloadOfflineTasks", "", "no user database for %s", account->email().c_str());
+        LogError(kOfflineTaskManagerModule, "ReloadOfflineTasks", "", "no user database for %s", account->email().c_str());
         return;
     }
     const std::string email = account->email();
@@ -126,7 +126,7 @@ void OfflineTaskManager::ReloadOfflineTasks(const std::shared_ptr<Account>& acco
             if (!task->executor()) {
                 // The row is kept for a later load (a kit installed then, or
                 // the user back): dropping it would lose the work silently.
-                LogError(kModule, "ReloadOfflineTasks", "", "stored task %s (row %llu) cannot be rebuilt; kept",
+                LogError(kOfflineTaskManagerModule, "ReloadOfflineTasks", "", "stored task %s (row %llu) cannot be rebuilt; kept",
                          payload[OfflineTask::kClassNameKey].string_value().c_str(),
                          static_cast<unsigned long long>(task->rid()));
                 continue;
@@ -134,7 +134,7 @@ void OfflineTaskManager::ReloadOfflineTasks(const std::shared_ptr<Account>& acco
             if (!claimRow(email, task)) continue;  // its task is still queued
             tasks.push_back(std::move(task));
         }
-        postToMain([tasks] {
+        offlineTaskManagerPostToMain([tasks] {
             for (const auto& task : tasks) addToCentre(task);
         });
     });

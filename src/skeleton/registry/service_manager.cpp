@@ -17,18 +17,18 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "ServiceManager";
+constexpr const char* kServiceManagerModule = "ServiceManager";
 
-struct Registry {
+struct ServiceManagerRegistry {
     std::mutex mutex;
     std::vector<ServiceFactory*> factories;
     std::unordered_set<std::string> names;
 };
 
-Registry& registry() {
+ServiceManagerRegistry& serviceManagerRegistry() {
     // Never destroyed: the factories live for the whole process.
-    static Registry* instance = [] {
-        auto* r = new Registry();
+    static ServiceManagerRegistry* instance = [] {
+        auto* r = new ServiceManagerRegistry();
         r->names.max_load_factor(1.0f);
         return r;
     }();
@@ -47,7 +47,7 @@ void forEachPersistent(const std::vector<ServiceFactory*>& factories, Fn&& fn) {
 void ServiceManager::RegistServiceFactory(ServiceFactory* factory) {
     if (!factory) return;
     const std::string name = factory->GetName();
-    Registry& r = registry();
+    ServiceManagerRegistry& r = serviceManagerRegistry();
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         if (!r.names.insert(name).second) {
@@ -61,11 +61,11 @@ void ServiceManager::RegistServiceFactory(ServiceFactory* factory) {
         delete factory;
         return;
     }
-    LogInfo(kModule, "RegistServiceFactory", "", "%s Serice Install", name.c_str());
+    LogInfo(kServiceManagerModule, "RegistServiceFactory", "", "%s Serice Install", name.c_str());
 }
 
 std::vector<ServiceFactory*> ServiceManager::Factories() {
-    Registry& r = registry();
+    ServiceManagerRegistry& r = serviceManagerRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     return r.factories;
 }
@@ -89,7 +89,7 @@ ServiceManager::ServiceManager(const std::shared_ptr<SDKRoot>& root) : root_(roo
 }
 
 void ServiceManager::LoadAccountIndependentService() {
-    LogInfo(kModule, "LoadAccountIndependentService", "", "%s", "");
+    LogInfo(kServiceManagerModule, "LoadAccountIndependentService", "", "%s", "");
     auto root = root_.lock();
     for (ServiceFactory* factory : Factories()) factory->LoadAccountIndependentService(root.get());
 }
@@ -115,7 +115,7 @@ void ServiceManager::OnAccountLoad(const std::shared_ptr<Account>& account) {
         loadedAccounts_.erase(key);
         return;
     }
-    LogInfo(kModule, "OnAccountLoad", "", "Load Service for user(%s)", key.c_str());
+    LogInfo(kServiceManagerModule, "OnAccountLoad", "", "Load Service for user(%s)", key.c_str());
     std::shared_ptr<User> user = cache->AddUserIfNotExist(account, root);
     for (ServiceFactory* factory : Factories()) factory->CreateService(user);
     OfflineTaskManager::ReloadOfflineTasks(account);
@@ -127,7 +127,7 @@ void ServiceManager::OnLoginSuccess(const std::shared_ptr<Account>& account) {
     if (IsLoaded(key)) return;
     auto context = SDKContext::sharedInstance()->GetContext(key);
     if (!context) {
-        LogError(kModule, "OnLoginSuccess", "", "no database for %s; local data not prepared", key.c_str());
+        LogError(kServiceManagerModule, "OnLoginSuccess", "", "no database for %s; local data not prepared", key.c_str());
         return;
     }
     std::weak_ptr<gem::Context> weakContext = context;
@@ -155,7 +155,7 @@ void ServiceManager::ResetServiceDatabase(const std::shared_ptr<User>& user, std
     const auto account = user ? user->account() : nullptr;
     auto context = account ? SDKContext::sharedInstance()->GetContext(account->email()) : nullptr;
     if (!context) {
-        LogError(kModule, "ResetServiceDatabase", "", "no database for the user; nothing reset");
+        LogError(kServiceManagerModule, "ResetServiceDatabase", "", "no database for the user; nothing reset");
         postToMain(std::move(completion));
         return;
     }

@@ -7,13 +7,13 @@ namespace wan {
 
 namespace {
 
-struct Registry {
+struct SyncEntityFactoryRegistry {
     std::mutex mutex;
     std::map<std::string, ISyncEntityFactory*> factories;
 };
 
-Registry& registry() {
-    static Registry* instance = new Registry();  // outlives every static user
+SyncEntityFactoryRegistry& syncEntityFactoryRegistry() {
+    static SyncEntityFactoryRegistry* instance = new SyncEntityFactoryRegistry();  // outlives every static user
     return *instance;
 }
 
@@ -21,20 +21,20 @@ Registry& registry() {
 
 void ISyncEntityFactory::Register(const std::string& itemType, ISyncEntityFactory* factory) {
     if (!factory) return;
-    Registry& r = registry();
+    SyncEntityFactoryRegistry& r = syncEntityFactoryRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.factories.emplace(itemType, factory);
 }
 
 ISyncEntityFactory* ISyncEntityFactory::Find(const std::string& itemType) {
-    Registry& r = registry();
+    SyncEntityFactoryRegistry& r = syncEntityFactoryRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.factories.find(itemType);
     return it == r.factories.end() ? nullptr : it->second;
 }
 
 void ISyncEntityFactory::Clear() {
-    Registry& r = registry();
+    SyncEntityFactoryRegistry& r = syncEntityFactoryRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.factories.clear();
 }

@@ -17,7 +17,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SDKEntrance";
+constexpr const char* kDatabaseKeyModule = "SDKEntrance";
 
 std::string toHex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -60,7 +60,7 @@ std::string InstallationKeyCallback::failure() {
 }
 
 std::string InstallationKeyCallback::fail(std::string why) {
-    LogError(kModule, "DatabaseKey", "", "%s; the databases stay closed", why.c_str());
+    LogError(kDatabaseKeyModule, "DatabaseKey", "", "%s; the databases stay closed", why.c_str());
     failure_ = std::move(why);
     return "";
 }

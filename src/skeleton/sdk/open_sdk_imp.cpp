@@ -27,7 +27,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "OpenSDKImp";
+constexpr const char* kOpenSdkImpModule = "OpenSDKImp";
 constexpr const char* kBeginChange = "USER_BEGIN_CHANGE_NOTIFCATION";
 constexpr const char* kEndChange = "USER_END_CHANGE_NOTIFICATION";
 
@@ -58,7 +58,7 @@ OpenSDKImp::~OpenSDKImp() { Unload(); }
 
 void OpenSDKImp::Load() {
     if (loaded_.load()) return;
-    LogInfo(kModule, "Load", "", "%s", "");
+    LogInfo(kOpenSdkImpModule, "Load", "", "%s", "");
     NotificationCenter::setDefaultCenter(std::make_shared<NotificationCenter>());
     root_->Init();
     loaded_.store(true);
@@ -101,7 +101,7 @@ void OpenSDKImp::SetAuthProxy(const std::shared_ptr<zorvel_gen::AuthProxy>& prox
 }
 
 void OpenSDKImp::SetupUserData(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
-    LogInfo(kModule, "SetupUserData", "", "%s", "");
+    LogInfo(kOpenSdkImpModule, "SetupUserData", "", "%s", "");
     if (auto m = module()) {
         m->SetupUserData(callback);
     } else if (callback) {
@@ -127,7 +127,7 @@ std::vector<std::shared_ptr<zorvel_gen::User>> OpenSDKImp::GetActiveUsers() {
     if (!m || !cache) return users;
     for (const auto& account : m->getAllAccounts()) {
         if (!account || !m->HasLogin(account)) continue;
-        LogDebug(kModule, "GetActiveUsers", "", "set account(%s)", account->email().c_str());
+        LogDebug(kOpenSdkImpModule, "GetActiveUsers", "", "set account(%s)", account->email().c_str());
         users.push_back(cache->AddUserIfNotExist(account, root_));
     }
     return users;
@@ -179,7 +179,7 @@ void OpenSDKImp::ImportUser(const zorvel_gen::AuthResponse& response,
                 if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, "the SDK was unloaded");
                 return;
             }
-            LogInfo(kModule, "ImportUser", "", "import complete account(%s)", account->email().c_str());
+            LogInfo(kOpenSdkImpModule, "ImportUser", "", "import complete account(%s)", account->email().c_str());
             auto user = cache->AddUserIfNotExist(account, root);
             if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
         },
@@ -193,14 +193,14 @@ void OpenSDKImp::ImportUser(const zorvel_gen::AuthResponse& response,
 
 void OpenSDKImp::answerLogin(const std::shared_ptr<Account>& account,
                              const std::shared_ptr<zorvel_gen::UserCallback>& callback, const char* point) {
-    if (point && account) LogInfo(kModule, point, "", "login complete account(%s)", account->email().c_str());
+    if (point && account) LogInfo(kOpenSdkImpModule, point, "", "login complete account(%s)", account->email().c_str());
     auto cache = root_->userCache();
     auto user = cache && account ? cache->AddUserIfNotExist(account, root_) : nullptr;
     if (callback) callback->call(user, "", emptyFaceCert(), 0, "");
 }
 
 void OpenSDKImp::answerNoModule(const std::shared_ptr<zorvel_gen::UserCallback>& callback) {
-    LogError(kModule, "Login", "", "%s", kNoModule);
+    LogError(kOpenSdkImpModule, "Login", "", "%s", kNoModule);
     if (callback) callback->call(nullptr, "", emptyFaceCert(), 1, kNoModule);
 }
 
@@ -373,7 +373,7 @@ void OpenSDKImp::setSystemParam(const zorvel_gen::SystemParam& param) {
 void OpenSDKImp::SavePreferences() {
     if (auto preferences = root_->preferences()) {
         if (auto error = preferences->Save()) {
-            LogError(kModule, "SavePreferences", "", "preferences not saved: %s", error->error_msg().c_str());
+            LogError(kOpenSdkImpModule, "SavePreferences", "", "preferences not saved: %s", error->error_msg().c_str());
         }
     }
 }

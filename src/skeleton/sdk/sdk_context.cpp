@@ -18,7 +18,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "SDKContext";
+constexpr const char* kSdkContextModule = "SDKContext";
 constexpr const char* kMemoryFolder = ":memory:";
 constexpr const char* kMemoryDatabase = "file:account?mode=memory&cache=shared";
 
@@ -27,7 +27,7 @@ constexpr const char* kBuiltInFolderNames =
     "\"Deleted Messages\": [\"Deleted Messages\", \"Deleted\", \"Trash\"],\"DRAFTS\": [\"DRAFTS\" ,\"Draft\"],"
     "\"SPAM\": [\"SPAM\", \"Junk\", \"Bulk Mail\", \"Junkmail\"]}}";
 
-void postToMain(std::function<void()> fn) {
+void sdkContextPostToMain(std::function<void()> fn) {
     if (!fn) return;
     const auto& holder = zorvel::GlobalNativeImpHolder::sharedInstance();
     if (holder && holder->main_thread) {
@@ -82,9 +82,9 @@ void SDKContext::SetDataContext(const std::string& name, const std::shared_ptr<g
         duplicate = !contexts_.emplace(name, context).second;
     }
     if (duplicate) {
-        LogError(kModule, "SetDataContext", "", "duplicate creat data context for %s", name.c_str());
+        LogError(kSdkContextModule, "SetDataContext", "", "duplicate creat data context for %s", name.c_str());
     } else {
-        LogInfo(kModule, "SetDataContext", "", "add data context(%s)", name.c_str());
+        LogInfo(kSdkContextModule, "SetDataContext", "", "add data context(%s)", name.c_str());
     }
 }
 
@@ -116,7 +116,7 @@ ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
     old.reset();
 
     auto closed = [](const std::string& why) -> ErrorPtr {
-        LogError(kModule, "InitializeRootContext", "", "the account database stays closed: %s", why.c_str());
+        LogError(kSdkContextModule, "InitializeRootContext", "", "the account database stays closed: %s", why.c_str());
         return std::make_shared<Error>(kAccountDatabaseClosed, "The account database cannot be opened: " + why + ".",
                                        false);
     };
@@ -129,7 +129,7 @@ ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
         const auto& files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
         if (files && !files->IsFileExist(directory)) {
             if (!files->MakeDir(directory)) {
-                LogError(kModule, "InitializeRootContext", "", "cannot create the database folder");
+                LogError(kSdkContextModule, "InitializeRootContext", "", "cannot create the database folder");
             }
             created = true;
         }
@@ -167,15 +167,15 @@ std::shared_ptr<gem::Context> SDKContext::rootContext() {
 void SDKContext::DropAllTables(const std::string& name, std::function<void()> completion) {
     auto context = GetContext(name);
     if (!context) {
-        postToMain(std::move(completion));
+        sdkContextPostToMain(std::move(completion));
         return;
     }
     context->dropAllTables([completion = std::move(completion), name](const gem::TransactionResult& result) {
         if (!result.committed()) {
-            LogError(kModule, "DropAllTables", "", "dropping the tables of %s failed (code %d)", name.c_str(),
+            LogError(kSdkContextModule, "DropAllTables", "", "dropping the tables of %s failed (code %d)", name.c_str(),
                      result.code);
         }
-        postToMain(completion);
+        sdkContextPostToMain(completion);
     });
 }
 
@@ -185,10 +185,10 @@ void SDKContext::RunDatabaseJob(const std::string& name, std::function<void()> j
     auto queue = factory ? factory->CreateThread("open_database_check_thread_" + name, zorvel_gen::ThreadType::SERIAL)
                          : nullptr;
     if (!queue) {
-        LogError(kModule, "RunDatabaseJob", "", "no queue for a job of %s; it runs on the caller's thread",
+        LogError(kSdkContextModule, "RunDatabaseJob", "", "no queue for a job of %s; it runs on the caller's thread",
                  name.c_str());
         if (job) job();
-        postToMain(std::move(completion));
+        sdkContextPostToMain(std::move(completion));
         return;
     }
     uint64_t id = 0;
@@ -200,7 +200,7 @@ void SDKContext::RunDatabaseJob(const std::string& name, std::function<void()> j
     std::weak_ptr<SDKContext> weak = weak_from_this();
     queue->DispatchAsync([weak, id, job = std::move(job), completion = std::move(completion)] {
         if (job) job();
-        postToMain(completion);
+        sdkContextPostToMain(completion);
         if (auto self = weak.lock()) {
             std::lock_guard<std::mutex> lock(self->jobsMutex_);
             self->jobQueues_.erase(id);
@@ -245,7 +245,7 @@ void SDKContext::LoadFolderNameConfig(const std::string& path) {
             if (fileError.empty()) {
                 config = std::move(fromFile);
             } else {
-                LogWarning(kModule, "LoadFolderNameConfig", "", "folder-name file does not parse; built-in kept");
+                LogWarning(kSdkContextModule, "LoadFolderNameConfig", "", "folder-name file does not parse; built-in kept");
             }
         }
     }

@@ -29,7 +29,7 @@
 namespace wan {
 
 namespace {
-constexpr const char* kModule = "SDKEntrance";
+constexpr const char* kSdkEntranceModule = "SDKEntrance";
 }
 
 SDKEntrance::SDKEntrance(SDKRoot* root) : root_(root), context_(SDKContext::sharedInstance()) {
@@ -85,7 +85,7 @@ void SDKEntrance::SetupSDK(const std::string& appName, const std::string& appKey
     }
     bool created = false;
     if (auto error = context_->InitializeRootContext(context_->GetConfigValue(kConfigDbPath), callback, created)) {
-        LogError(kModule, "SetupSDK", "", "start-up ended: %s", error->error_msg().c_str());
+        LogError(kSdkEntranceModule, "SetupSDK", "", "start-up ended: %s", error->error_msg().c_str());
         std::lock_guard<std::mutex> lock(mutex_);
         setupError_ = error;
         return;
@@ -118,7 +118,7 @@ void SDKEntrance::UpdateSwitchConfig() {
         if (answer) RPCClientFactory::sharedInstance()->SetAServerEnabled(answer->np == 1);
     };
     request->onFailure = [](const std::shared_ptr<ApiBaseResponse>& response) {
-        LogWarning(kModule, "UpdateSwitchConfig", "", "switch configuration failed (%d)",
+        LogWarning(kSdkEntranceModule, "UpdateSwitchConfig", "", "switch configuration failed (%d)",
                    response ? response->resultCode : 0);
     };
     if (auto client = RPCClientFactory::sharedInstance()->get_client(RPCClientFactory::kRootAccount)) {
@@ -177,7 +177,7 @@ std::shared_ptr<AccountRepository> SDKEntrance::GetAccountRepository() {
         module = accountModule_;
     }
     if (!module) {
-        LogError(kModule, "account_repository", "", "account module not initialized, you should call SetupSDK first");
+        LogError(kSdkEntranceModule, "account_repository", "", "account module not initialized, you should call SetupSDK first");
         return nullptr;
     }
     return module;

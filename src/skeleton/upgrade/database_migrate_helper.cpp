@@ -13,7 +13,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "DatabaseMigrateHelper";
+constexpr const char* kDatabaseMigrateHelperModule = "DatabaseMigrateHelper";
 
 // The one upgrade of the account database with content: the first plain
 // account without a parent becomes the current master account, a company
@@ -46,7 +46,7 @@ bool DatabaseMigrateHelper::MigrateMasterDB(const std::shared_ptr<gem::Context>&
             if (auto ctx = weak.lock()) Account::setupTable(ctx, connection);
         });
     if (!result.committed()) {
-        LogError(kModule, "MigrateMasterDB", "", "the account database set-up failed (code %d)", result.code);
+        LogError(kDatabaseMigrateHelperModule, "MigrateMasterDB", "", "the account database set-up failed (code %d)", result.code);
     }
     return result.committed();
 }
@@ -81,7 +81,7 @@ void DatabaseMigrateHelper::migrate(const std::shared_ptr<gem::Context>& context
         },
         [completion = std::move(completion)](const gem::TransactionResult& result) {
             if (!result.committed()) {
-                LogError(kModule, "migrate", "", "the user database set-up failed (code %d)", result.code);
+                LogError(kDatabaseMigrateHelperModule, "migrate", "", "the user database set-up failed (code %d)", result.code);
             }
             if (completion) completion(result.committed());
         });

@@ -11,7 +11,7 @@
 namespace wan {
 
 namespace {
-constexpr const char* kModule = "SDKUpgradeManager";
+constexpr const char* kSdkUpgradeManagerModule = "SDKUpgradeManager";
 constexpr const char* kCacheName = "sdk_version";
 }  // namespace
 
@@ -168,7 +168,7 @@ ErrorPtr SDKUpgradeManager::SaveVersions() {
     const auto& files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
     if (files && !folder.empty() && !files->IsFileExist(folder)) files->MakeDir(folder);
     if (path.empty() || zorvel::FileUtils::writeFile(text.data(), static_cast<int64_t>(text.size()), path) != 0) {
-        LogError(kModule, "SaveVersions", "", "%s could not be written; the previous record is kept", kFileName);
+        LogError(kSdkUpgradeManagerModule, "SaveVersions", "", "%s could not be written; the previous record is kept", kFileName);
         return std::make_shared<Error>(-1, "versions.data could not be written", false);
     }
     return nullptr;

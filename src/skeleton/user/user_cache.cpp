@@ -12,7 +12,7 @@
 namespace wan {
 
 namespace {
-constexpr const char* kModule = "UserCache";
+constexpr const char* kUserCacheModule = "UserCache";
 }
 
 UserCache::UserCache() { users_.max_load_factor(1.0f); }
@@ -28,7 +28,7 @@ std::shared_ptr<User> UserCache::AddUserIfNotExist(const std::shared_ptr<Account
     const std::string master = account->masterAccount();
     if (!master.empty()) users_.emplace(master, user);
     users_.emplace(email, user);
-    LogInfo(kModule, "AddUserIfNotExist", "", "email = %s, user(%p)", email.c_str(), static_cast<void*>(user.get()));
+    LogInfo(kUserCacheModule, "AddUserIfNotExist", "", "email = %s, user(%p)", email.c_str(), static_cast<void*>(user.get()));
     return user;
 }
 
@@ -54,7 +54,7 @@ void UserCache::RemoveUser(const std::string& key) {
         auto it = users_.find(key);
         if (it == users_.end()) return;
         user = it->second;
-        LogInfo(kModule, "RemoveUser", "", "email = %s", key.c_str());
+        LogInfo(kUserCacheModule, "RemoveUser", "", "email = %s", key.c_str());
         if (user && user->account()) {
             const std::string email = user->account()->email();
             const std::string master = user->account()->masterAccount();
@@ -68,7 +68,7 @@ void UserCache::RemoveUser(const std::string& key) {
 }
 
 void UserCache::Clear() {
-    LogInfo(kModule, "Clear", "", "%s", "");
+    LogInfo(kUserCacheModule, "Clear", "", "%s", "");
     std::unordered_map<std::string, std::shared_ptr<User>> users;
     {
         std::lock_guard<std::mutex> lock(mutex_);

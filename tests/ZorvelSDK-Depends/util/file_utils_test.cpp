@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using zorvel::FileUtils;
 
-std::string slurp(const std::string& path) {
+std::string fileUtilsSlurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -37,7 +37,7 @@ void put(const std::string& path, const std::string& bytes) {
     out << bytes;
 }
 
-std::string randomBytes(size_t n, uint32_t seed) {
+std::string fileUtilsRandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     std::string out(n, '\0');
@@ -163,7 +163,7 @@ TEST(FileUtilsPaths, FileDisplaySize) {
 TEST(FileUtilsRead, ChunksCoverTheFileExactly) {
     quenrak::test::TempDir dir;
     const std::string path = dir.file("data.bin");
-    const std::string bytes = randomBytes(1000000, 3);
+    const std::string bytes = fileUtilsRandomBytes(1000000, 3);
     put(path, bytes);
 
     const struct {
@@ -200,7 +200,7 @@ TEST(FileUtilsRead, ChunksCoverTheFileExactly) {
 
 TEST(FileUtilsRead, WholeFile) {
     quenrak::test::TempDir dir;
-    const std::string bytes = randomBytes(70000, 4);
+    const std::string bytes = fileUtilsRandomBytes(70000, 4);
     put(dir.file("data.bin"), bytes);
     put(dir.file("empty"), "");
 
@@ -223,16 +223,16 @@ TEST(FileUtilsRead, WholeFile) {
 TEST(FileUtilsWrite, CreatesAndReplacesPrivately) {
     quenrak::test::TempDir dir;
     const std::string path = dir.file("prefs.json");
-    const std::string first = randomBytes(5000, 5);
+    const std::string first = fileUtilsRandomBytes(5000, 5);
     ASSERT_EQ(FileUtils::writeFile(first.data(), static_cast<int64_t>(first.size()), path), 0);
-    EXPECT_EQ(slurp(path), first);
+    EXPECT_EQ(fileUtilsSlurp(path), first);
     EXPECT_EQ(modeOf(path), 0600u);
 
     ASSERT_EQ(FileUtils::writeFile("short", 5, path), 0);
-    EXPECT_EQ(slurp(path), "short") << "nothing of the longer old content remains";
+    EXPECT_EQ(fileUtilsSlurp(path), "short") << "nothing of the longer old content remains";
 
     ASSERT_EQ(FileUtils::writeFile(nullptr, 0, path), 0);
-    EXPECT_EQ(slurp(path), "");
+    EXPECT_EQ(fileUtilsSlurp(path), "");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"prefs.json"});
 }
 
@@ -245,7 +245,7 @@ TEST(FileUtilsWrite, RejectedRequestsWriteNothing) {
     EXPECT_EQ(FileUtils::writeFile("abc", 3, dir.path() + "/"), -1);
     EXPECT_EQ(FileUtils::writeFile("abc", 3, dir.file("no-such-folder/x")), -1);
     EXPECT_EQ(FileUtils::writeFile("abc", 3, path + "/below-a-file"), -1);
-    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(fileUtilsSlurp(path), "old");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"kept"});
 }
 
@@ -265,7 +265,7 @@ TEST(FileUtilsWrite, UnwritableFolderReportsFailureAndKeepsTheOldFile) {
         EXPECT_EQ(FileUtils::writeFile("new", 3, path), -1);
     }
     ::chmod(folder.c_str(), 0700);
-    EXPECT_EQ(slurp(path), "previous draft");
+    EXPECT_EQ(fileUtilsSlurp(path), "previous draft");
     EXPECT_EQ(entries(folder), std::vector<std::string>{"draft.eml"});
 }
 
@@ -274,9 +274,9 @@ TEST(FileUtilsWrite, UnwritableFolderReportsFailureAndKeepsTheOldFile) {
 TEST(FileUtilsWrite, InterruptedWriteLeavesTheOldFileWhole) {
     quenrak::test::TempDir dir;
     const std::string path = dir.file("backup.eml");
-    const std::string old = randomBytes(2000, 6);
+    const std::string old = fileUtilsRandomBytes(2000, 6);
     put(path, old);
-    const std::string big = randomBytes(1 << 20, 7);
+    const std::string big = fileUtilsRandomBytes(1 << 20, 7);
 
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -289,7 +289,7 @@ TEST(FileUtilsWrite, InterruptedWriteLeavesTheOldFileWhole) {
     ::signal(SIGXFSZ, old_handler);
 
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(slurp(path), old);
+    EXPECT_EQ(fileUtilsSlurp(path), old);
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"backup.eml"});
 }
 
@@ -299,7 +299,7 @@ TEST(FileUtilsWrite, FolderAtThePathIsNotReplaced) {
     fs::create_directory(path);
     put(path + "/inside", "x");
     EXPECT_EQ(FileUtils::writeFile("abc", 3, path), -1);
-    EXPECT_EQ(slurp(path + "/inside"), "x");
+    EXPECT_EQ(fileUtilsSlurp(path + "/inside"), "x");
     EXPECT_EQ(entries(dir.path()), std::vector<std::string>{"busy"});
 }
 
@@ -310,9 +310,9 @@ TEST(FileUtilsWrite, SymbolicLinkAtThePathDoesNotRedirectTheWrite) {
     const std::string path = dir.file("prefs");
     fs::create_symlink(elsewhere, path);
     ASSERT_EQ(FileUtils::writeFile("mine", 4, path), 0);
-    EXPECT_EQ(slurp(elsewhere), "not yours");
+    EXPECT_EQ(fileUtilsSlurp(elsewhere), "not yours");
     EXPECT_FALSE(fs::is_symlink(path));
-    EXPECT_EQ(slurp(path), "mine");
+    EXPECT_EQ(fileUtilsSlurp(path), "mine");
 }
 
 TEST(FileUtilsMisc, RemoveFileRemovesNothing) {
@@ -341,7 +341,7 @@ TEST_F(TmpPath, SameKeySamePathInAPrivateFolder) {
     EXPECT_EQ(modeOf(tempDir()), 0700u);
     EXPECT_EQ(modeOf(tempDir() + "/tmp-same"), 0700u);
     ASSERT_EQ(FileUtils::writeFile("cached", 6, a), 0);
-    EXPECT_EQ(slurp(a), "cached");
+    EXPECT_EQ(fileUtilsSlurp(a), "cached");
 
     // Without a folder name the path lies in the temporary folder itself.
     EXPECT_EQ(FileUtils::tmpPath("", "k"), tempDir() + "/" + zorvel::StringUtils::md5("k"));
@@ -489,7 +489,7 @@ TEST(SafePathComponent, AnyBytesGiveANonEmptyNameThatStaysInItsFolder) {
             inputs.push_back("." + std::string(n, fill));
         }
     }
-    for (uint32_t seed = 0; seed < 200; ++seed) inputs.push_back(randomBytes(seed * 3, seed));
+    for (uint32_t seed = 0; seed < 200; ++seed) inputs.push_back(fileUtilsRandomBytes(seed * 3, seed));
     for (const auto& in : inputs) {
         const std::string out = FileUtils::safePathComponent(in);
         ASSERT_FALSE(out.empty()) << in.size();

@@ -27,7 +27,7 @@ std::string utf8(char32_t cp) {
     return out;
 }
 
-std::string decode(const std::string& src) {
+std::string htmlEntitiesDecode(const std::string& src) {
     std::string dest(src.size() + 1, '\x55');
     const size_t n = decode_html_entities_utf8(dest.data(), src.c_str());
     EXPECT_EQ(dest[n], '\0') << src;
@@ -96,10 +96,10 @@ TEST(HtmlEntities, EveryNamedEntityDecodes) {
     ASSERT_EQ(sizeof(kEntities) / sizeof(kEntities[0]), 253u);
     for (const auto& e : kEntities) {
         const std::string name = e.name;
-        EXPECT_EQ(decode("&" + name + ";"), utf8(e.code_point)) << name;
+        EXPECT_EQ(htmlEntitiesDecode("&" + name + ";"), utf8(e.code_point)) << name;
         // Inside text, and without the ";" it is no reference.
-        EXPECT_EQ(decode("x&" + name + ";y"), "x" + utf8(e.code_point) + "y") << name;
-        EXPECT_EQ(decode("&" + name), "&" + name) << name;
+        EXPECT_EQ(htmlEntitiesDecode("x&" + name + ";y"), "x" + utf8(e.code_point) + "y") << name;
+        EXPECT_EQ(htmlEntitiesDecode("&" + name), "&" + name) << name;
     }
 }
 
@@ -145,7 +145,7 @@ TEST(HtmlEntities, ReferencesAcceptedAndRefused) {
         {"", ""},
         {"plain text", "plain text"},
     };
-    for (const auto& c : cases) EXPECT_EQ(decode(c.in), c.out) << c.in;
+    for (const auto& c : cases) EXPECT_EQ(htmlEntitiesDecode(c.in), c.out) << c.in;
 }
 
 TEST(HtmlEntities, DecodesInPlaceWhenTheSourceIsNull) {

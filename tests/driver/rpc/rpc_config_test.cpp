@@ -10,7 +10,7 @@ namespace {
 
 using quenrak::test::ScopedEnvironment;
 
-const wan::RPCStringMap kEnvironmentTable = {
+const wan::RPCStringMap kRpcConfigEnvironmentTable = {
     {"auth", "https://auth.example.test"},       {"api", "https://api.example.test"},
     {"content", "https://content.example.test"}, {"webmail", "https://mail.example.test"},
     {"help", "https://help.example.test"},
@@ -26,7 +26,7 @@ TEST(RPCServiceKeyName, NamesTheElevenKeys) {
 }
 
 TEST(RPCConfigTables, AnAccountTableDefersToTheEnvironmentForWhatItLacks) {
-    ScopedEnvironment environment(kEnvironmentTable, false, kEnvironmentGateway, 0);
+    ScopedEnvironment environment(kRpcConfigEnvironmentTable, false, kEnvironmentGateway, 0);
     auto account = std::make_shared<wan::RPCConfig>(
         wan::RPCStringMap{{"api", "https://api.account.test"}, {"webmail", ""}},
         wan::RPCStringMap{{"content", "https://gw.account.test/content"}});
@@ -68,7 +68,7 @@ TEST(RPCConfigTables, AnEnvironmentWithoutHelpAnswersEmptyInsteadOfAskingItself)
 }
 
 TEST(RPCConfigTables, LocateIsTakenFromTheEnvironmentWhenTheTableIsMade) {
-    ScopedEnvironment environment(kEnvironmentTable, false, {}, 0);
+    ScopedEnvironment environment(kRpcConfigEnvironmentTable, false, {}, 0);
     auto account = std::make_shared<wan::RPCConfig>(wan::RPCStringMap{}, wan::RPCStringMap{});
     wan::RPCConfig::SetEnvironmentTable(0, {{"auth", "https://other.example.test"}}, {}, "", false);
     EXPECT_EQ(account->getUrl("Locate"), "https://auth.example.test");
@@ -76,7 +76,7 @@ TEST(RPCConfigTables, LocateIsTakenFromTheEnvironmentWhenTheTableIsMade) {
 }
 
 TEST(RPCConfigJson, RoundTripsTablesAndLoginMethodButNotTheIdentity) {
-    ScopedEnvironment environment(kEnvironmentTable, false, {}, 0);
+    ScopedEnvironment environment(kRpcConfigEnvironmentTable, false, {}, 0);
     std::string error;
     const json11::Json stored = json11::Json::parse(
         R"({"api": "https://api.account.test", "webmail": "", "push": 5,

@@ -82,7 +82,7 @@ TEST(RPCSettings, RefusesMalformedSettingsWithAReason) {
 
 TEST(ShippedSettings, PointEveryServiceOfTheLocalTestEnvironmentAtTheTestService) {
     std::string error;
-    const auto settings = wan::RPCSettings::Load(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json", error);
+    const auto settings = wan::RPCSettings::Load(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", error);
     ASSERT_TRUE(settings) << error;
     ASSERT_TRUE(settings->environments[static_cast<size_t>(settings->environment)]);
     const auto& current = *settings->environments[static_cast<size_t>(settings->environment)];

@@ -155,7 +155,7 @@ TEST(RPCWebProxyRequest, TransportFailuresPassUnchanged) {
     EXPECT_EQ(outcome->message, "request time out");
 }
 
-class CountingCancel : public zorvel_gen::RpcCancelable {
+class RpcWebProxyRequestCountingCancel : public zorvel_gen::RpcCancelable {
 public:
     void Cancel() override { ++calls; }
     int calls = 0;
@@ -165,7 +165,7 @@ TEST(RPCWebProxyRequest, CancelNeedsAHandle) {
     wan::RPCWebProxyRequest request("", "p", "{}");
     request.cancel();
     EXPECT_FALSE(request.isCancel());
-    auto handle = std::make_shared<CountingCancel>();
+    auto handle = std::make_shared<RpcWebProxyRequestCountingCancel>();
     request.setCancelable(handle);
     request.cancel();
     EXPECT_TRUE(request.isCancel());

@@ -22,7 +22,7 @@ private:
     std::string id_;
 };
 
-json11::Json parse(const std::string& text) {
+json11::Json serializerParse(const std::string& text) {
     std::string error;
     json11::Json value = json11::Json::parse(text, error);
     EXPECT_TRUE(error.empty()) << text;
@@ -47,7 +47,7 @@ TEST(JSONSerializer, WritesEveryKindAndKeepsTheFirstValueOfAName) {
     json->setMapList("ml", {{{"k", "v"}}});
     json->setJson("j", json11::Json::array{1, "two"});
 
-    const json11::Json out = parse(json->serialize());
+    const json11::Json out = serializerParse(json->serialize());
     EXPECT_EQ(out["x"].string_value(), "1");
     EXPECT_TRUE(out["b"].bool_value());
     EXPECT_EQ(out["i"].int_value(), -5);
@@ -78,7 +78,7 @@ protected:
     wan::RPCHttpRequest wrapper{request, &definition};
     std::shared_ptr<wan::HttpSerializer> serializer = std::make_shared<wan::HttpSerializer>(&wrapper, &definition);
 
-    json11::Json data() { return parse(wrapper.params.at("data")); }
+    json11::Json data() { return serializerParse(wrapper.params.at("data")); }
 };
 
 TEST_F(HttpSerializerTest, RoutesStringsToParametersHeadersUploadNameOrData) {
@@ -120,9 +120,9 @@ TEST_F(HttpSerializerTest, ListsUnderAParameterKeyTravelAsJsonText) {
     serializer->setObjectList("plain", {});
     EXPECT_EQ(wrapper.params.at("plain"), "[]");
     serializer->setMapList("plain", {{{"k", "v"}}});
-    EXPECT_EQ(parse(wrapper.params.at("plain"))[0]["k"].string_value(), "v");
+    EXPECT_EQ(serializerParse(wrapper.params.at("plain"))[0]["k"].string_value(), "v");
     serializer->setObjectList("plain", {std::make_shared<Item>("a"), std::make_shared<Item>("b")});
-    EXPECT_EQ(parse(wrapper.params.at("plain"))[1]["id"].string_value(), "b");
+    EXPECT_EQ(serializerParse(wrapper.params.at("plain"))[1]["id"].string_value(), "b");
     serializer->setObjectList("elsewhere", {std::make_shared<Item>("c")});
     serializer->finish();
     EXPECT_EQ(data()["elsewhere"][0]["id"].string_value(), "c");
@@ -153,7 +153,7 @@ TEST(SystemRequestSerialisation, SwitchConfigSendsParametersAndProofReadSendsDat
         auto serializer = std::make_shared<wan::HttpSerializer>(&wrapper, c.definition);
         c.request->serialize(serializer);
         serializer->finish();
-        const json11::Json data = parse(wrapper.params.at("data"));
+        const json11::Json data = serializerParse(wrapper.params.at("data"));
         const std::map<std::string, std::string> expected = {{"appname", "n"}, {"appkey", "k"}, {"appver", "v"}};
         for (const auto& [name, value] : expected) {
             if (c.asParameters) {

@@ -18,7 +18,7 @@ using cipher_test::exec;
 using cipher_test::readFile;
 using cipher_test::rows;
 
-const std::string kKey = "correct horse";
+const std::string kPageCipherKey = "correct horse";
 
 class PageCipherTest : public ::testing::Test {
 protected:
@@ -54,7 +54,7 @@ protected:
 
 TEST_F(PageCipherTest, PageOneKeepsOnlyTheHeaderFieldsInTheClear) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     const Bytes file = readFile(path);
     ASSERT_GE(file.size(), 4096u * 10);
     EXPECT_NE(std::string(file.begin(), file.begin() + 15), "SQLite format 3");
@@ -70,12 +70,12 @@ TEST_F(PageCipherTest, PageOneKeepsOnlyTheHeaderFieldsInTheClear) {
 
 TEST_F(PageCipherTest, IndependentDecoderYieldsAFileStockSqliteReads) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     std::vector<std::string> expected;
-    ASSERT_EQ(openWith(path, kKey, &expected), SQLITE_OK);
+    ASSERT_EQ(openWith(path, kPageCipherKey, &expected), SQLITE_OK);
     ASSERT_EQ(expected.size(), 400u);
 
-    const Bytes plain = cipher_test::decodeDatabase(readFile(path), cipher_test::aesKey(kKey, gem::kKeyFillByte));
+    const Bytes plain = cipher_test::decodeDatabase(readFile(path), cipher_test::aesKey(kPageCipherKey, gem::kKeyFillByte));
     const std::string plain_path = dir_.file("plain.db");
     cipher_test::writeFile(plain_path, plain);
     Db stock(plain_path, "unix", SQLITE_OPEN_READONLY);
@@ -86,13 +86,13 @@ TEST_F(PageCipherTest, IndependentDecoderYieldsAFileStockSqliteReads) {
 
 TEST_F(PageCipherTest, KeysDecideWhetherTheFileOpens) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     const struct {
         const char* name;
         std::string key;
         int expected;
     } cases[] = {
-        {"same key", kKey, SQLITE_OK},
+        {"same key", kPageCipherKey, SQLITE_OK},
         {"same first 16 bytes", std::string("0123456789abcdef-one"), SQLITE_NOTADB},
         {"other key", "correct horsf", SQLITE_NOTADB},
         {"key cut short", "correct hors", SQLITE_NOTADB},
@@ -111,7 +111,7 @@ TEST_F(PageCipherTest, KeysDecideWhetherTheFileOpens) {
 
 TEST_F(PageCipherTest, WrongKeyReportsNotADatabase) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     Db db(path);
     ASSERT_EQ(gem::sqlite3_key(db, "wrong", 5), SQLITE_OK);  // shows only at the first read
     EXPECT_EQ(exec(db, "DROP TABLE IF EXISTS non_exist_table"), SQLITE_NOTADB);
@@ -122,7 +122,7 @@ TEST_F(PageCipherTest, WrongKeyReportsNotADatabase) {
 
 TEST_F(PageCipherTest, KeyRejectionTellsAWrongKeyFromADamagedFile) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     const std::string plain_path = dir_.file("plain.db");
     build(plain_path, "");
     const std::string junk_path = dir_.file("junk.db");
@@ -134,11 +134,11 @@ TEST_F(PageCipherTest, KeyRejectionTellsAWrongKeyFromADamagedFile) {
         int rc;
         bool rejected;
     } cases[] = {
-        {"right key", path, kKey, SQLITE_OK, false},
+        {"right key", path, kPageCipherKey, SQLITE_OK, false},
         {"wrong key", path, "wrong", SQLITE_NOTADB, true},
         {"no key for an encrypted file", path, "", SQLITE_NOTADB, true},
-        {"key for a plain file", plain_path, kKey, SQLITE_NOTADB, true},
-        {"junk with a key", junk_path, kKey, SQLITE_NOTADB, false},
+        {"key for a plain file", plain_path, kPageCipherKey, SQLITE_NOTADB, true},
+        {"junk with a key", junk_path, kPageCipherKey, SQLITE_NOTADB, false},
         {"junk without a key", junk_path, "", SQLITE_NOTADB, false},
     };
     for (const auto& c : cases) {
@@ -155,7 +155,7 @@ TEST_F(PageCipherTest, PlainFileOpenedWithAKeyIsNotADatabase) {
     build(path, "");
     const Bytes file = readFile(path);
     EXPECT_EQ(std::string(file.begin(), file.begin() + 15), "SQLite format 3");
-    EXPECT_EQ(openWith(path, kKey), SQLITE_NOTADB);
+    EXPECT_EQ(openWith(path, kPageCipherKey), SQLITE_NOTADB);
     EXPECT_EQ(openWith(path, ""), SQLITE_OK);
 }
 
@@ -214,14 +214,14 @@ TEST_F(PageCipherTest, KeyingReportsWhatCannotBeKeyed) {
 TEST_F(PageCipherTest, WalModeKeepsFramesEncryptedAndRecovers) {
     const std::string path = dir_.file("wal.db");
     Db db(path);
-    ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+    ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
     ASSERT_EQ(rows(db, "PRAGMA journal_mode=WAL"), std::vector<std::string>{"wal"});
     ASSERT_EQ(exec(db, "PRAGMA wal_autocheckpoint=0; CREATE TABLE t(a); WITH RECURSIVE c(x) AS (SELECT 1 UNION "
                        "ALL SELECT x+1 FROM c WHERE x<300) INSERT INTO t SELECT 'wal row ' || x FROM c"),
               SQLITE_OK);
     // A second connection reads the frames written by the first.
     Db reader(path);
-    ASSERT_EQ(gem::sqlite3_key(reader, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+    ASSERT_EQ(gem::sqlite3_key(reader, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
     EXPECT_EQ(rows(reader, "SELECT count(*) FROM t"), std::vector<std::string>{"300"});
     reader.close();
     EXPECT_FALSE(cipher_test::contains(readFile(path + "-wal"), "wal row"));
@@ -230,18 +230,18 @@ TEST_F(PageCipherTest, WalModeKeepsFramesEncryptedAndRecovers) {
     EXPECT_EQ(rows(db, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     db.close();
     EXPECT_FALSE(cipher_test::contains(readFile(path), "wal row"));
-    EXPECT_EQ(openWith(path, kKey), SQLITE_ERROR);  // no table "mail": the file itself opens
+    EXPECT_EQ(openWith(path, kPageCipherKey), SQLITE_ERROR);  // no table "mail": the file itself opens
 }
 
 TEST_F(PageCipherTest, RekeyRewritesTheFileUnderTheNewKey) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     std::vector<std::string> expected;
-    ASSERT_EQ(openWith(path, kKey, &expected), SQLITE_OK);
+    ASSERT_EQ(openWith(path, kPageCipherKey, &expected), SQLITE_OK);
 
     for (const char* mode : {"delete", "wal"}) {
         SCOPED_TRACE(mode);
-        const std::string old_key = std::string(mode) == "delete" ? kKey : "first new key";
+        const std::string old_key = std::string(mode) == "delete" ? kPageCipherKey : "first new key";
         const std::string new_key = std::string(mode) == "delete" ? "first new key" : "second new key";
         Db db(path);
         ASSERT_EQ(gem::sqlite3_key(db, old_key.data(), static_cast<int>(old_key.size())), SQLITE_OK);
@@ -270,12 +270,12 @@ TEST_F(PageCipherTest, RekeyRewritesTheFileUnderTheNewKey) {
 
 TEST_F(PageCipherTest, RekeyToNothingLeavesAFileStockSqliteReads) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     std::vector<std::string> expected;
-    ASSERT_EQ(openWith(path, kKey, &expected), SQLITE_OK);
+    ASSERT_EQ(openWith(path, kPageCipherKey, &expected), SQLITE_OK);
     {
         Db db(path);
-        ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+        ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
         ASSERT_EQ(gem::sqlite3_rekey(db, nullptr, 0), SQLITE_OK);
         EXPECT_FALSE(gem::isKeyed(db));
         ASSERT_EQ(exec(db, "INSERT INTO mail VALUES(100000, 'plain now', x'00')"), SQLITE_OK);
@@ -318,9 +318,9 @@ TEST_F(PageCipherTest, RekeyInterruptedFromTheRenameOnSaysWhichKeyIsInForce) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.what);
         const std::string path = dir_.file("rekey" + std::to_string(i) + ".db");
-        build(path, kKey, 50);
+        build(path, kPageCipherKey, 50);
         std::vector<std::string> expected;
-        ASSERT_EQ(openWith(path, kKey, &expected), SQLITE_OK);
+        ASSERT_EQ(openWith(path, kPageCipherKey, &expected), SQLITE_OK);
 
         std::vector<RekeyStep> steps;
         gem::setRekeyFaultForTesting([&](RekeyStep step) {
@@ -328,7 +328,7 @@ TEST_F(PageCipherTest, RekeyInterruptedFromTheRenameOnSaysWhichKeyIsInForce) {
             return c.failing == step ? c.fault : SQLITE_OK;
         });
         Db db(path);
-        ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+        ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
         KeyInForce in_force = c.in_force == KeyInForce::kNew ? KeyInForce::kOld : KeyInForce::kNew;
         const int rc = gem::rekeyDatabase(db, nullptr, new_key.data(), static_cast<int>(new_key.size()), &in_force);
         gem::setRekeyFaultForTesting(nullptr);
@@ -342,18 +342,18 @@ TEST_F(PageCipherTest, RekeyInterruptedFromTheRenameOnSaysWhichKeyIsInForce) {
 
         const bool renewed = in_force == KeyInForce::kNew;
         std::vector<std::string> now;
-        EXPECT_EQ(openWith(path, renewed ? new_key : kKey, &now), SQLITE_OK);
+        EXPECT_EQ(openWith(path, renewed ? new_key : kPageCipherKey, &now), SQLITE_OK);
         EXPECT_EQ(now, expected);
-        EXPECT_EQ(openWith(path, renewed ? kKey : new_key), SQLITE_NOTADB);
+        EXPECT_EQ(openWith(path, renewed ? kPageCipherKey : new_key), SQLITE_NOTADB);
         EXPECT_FALSE(std::filesystem::exists(path + "-rekey"));
     }
 }
 
 TEST_F(PageCipherTest, RekeyRefusesWhileTheFileIsInUse) {
     const std::string path = dir_.file("a.db");
-    build(path, kKey);
+    build(path, kPageCipherKey);
     Db db(path);
-    ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+    ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
     ASSERT_EQ(exec(db, "SELECT 1 FROM mail LIMIT 1"), SQLITE_OK);
 
     ASSERT_EQ(exec(db, "BEGIN; INSERT INTO mail VALUES(100000, 'pending', x'00')"), SQLITE_OK);
@@ -367,7 +367,7 @@ TEST_F(PageCipherTest, RekeyRefusesWhileTheFileIsInUse) {
     // Nothing changed: the old key still opens the file, rows intact.
     EXPECT_EQ(rows(db, "SELECT count(*) FROM mail"), std::vector<std::string>{"401"});
     db.close();
-    EXPECT_EQ(openWith(path, kKey), SQLITE_OK);
+    EXPECT_EQ(openWith(path, kPageCipherKey), SQLITE_OK);
     EXPECT_EQ(openWith(path, "new"), SQLITE_NOTADB);
 }
 
@@ -377,7 +377,7 @@ TEST_F(PageCipherTest, AttachWithAKeyEncryptsOnlyThatDatabase) {
     const std::string plain_path = dir_.file("plain.db");
     {
         Db db(main_path);
-        ASSERT_EQ(gem::sqlite3_key(db, kKey.data(), static_cast<int>(kKey.size())), SQLITE_OK);
+        ASSERT_EQ(gem::sqlite3_key(db, kPageCipherKey.data(), static_cast<int>(kPageCipherKey.size())), SQLITE_OK);
         ASSERT_EQ(gem::attachDatabase(db, keyed_path, "keyed", "attach key", 10), SQLITE_OK);
         ASSERT_EQ(gem::attachDatabase(db, plain_path, "plain", nullptr, 0), SQLITE_OK);
         EXPECT_TRUE(gem::isKeyed(db, "keyed"));

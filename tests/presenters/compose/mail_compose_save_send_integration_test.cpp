@@ -6,7 +6,10 @@
 // only this installation's key reads.
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -185,6 +188,7 @@ TEST_F(ComposeSaveSendTest, SaveContinuesInANewRowThatCarriesTheDraftsServerId) 
 
     // Discard drops the new row and keeps the draft.
     p->Discard();
+    c.settle();
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(next->rid())), "0");
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + std::to_string(first)), "1");
 }
@@ -198,12 +202,48 @@ TEST_F(ComposeSaveSendTest, DiscardKeepsARowTheModuleMovedToTheOutbox) {
     // copy of the row still names the composing folder.
     c.w.world.exec("UPDATE Mail SET folderRID = (SELECT rid FROM Folder WHERE type = 7) WHERE rid = " + rid);
     p->Discard();
+    c.settle();
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + rid), "1");
 
     auto other = c.presenter(zorvel_gen::MailComposer::CreateInstance(c.w.world.account));
     const std::string otherRid = std::to_string(other->composingMail()->rid());
     other->Discard();
+    c.settle();
     EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + otherRid), "0");
+}
+
+// "main" hands the delete to the write queue and goes on: a busy write
+// queue must not freeze the screen.
+TEST_F(ComposeSaveSendTest, DiscardDoesNotWaitForTheWriteQueue) {
+    ASSERT_NE(p, nullptr);
+    c.settle();
+    const std::string rid = std::to_string(p->composingMail()->rid());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    bool returned = false;
+    bool releasedFirst = false;
+    c.w.world.database->database()->writeQueue()->DispatchAsync([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        holding = true;
+        changed.notify_all();
+        // Held until Discard has returned; a Discard that waits for this
+        // queue is let go after a while, and the test then fails.
+        if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) releasedFirst = true;
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    p->Discard();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        returned = true;
+        EXPECT_FALSE(releasedFirst) << "Discard waited for the write queue";
+    }
+    changed.notify_all();
+    c.settle();
+    EXPECT_EQ(c.w.world.value("SELECT COUNT(*) FROM Mail WHERE rid = " + rid), "0") << "the delete ran afterwards";
 }
 
 TEST_F(ComposeSaveSendTest, TheBackupReadsBackWithThisInstallationsKeyOnly) {

@@ -24,12 +24,12 @@ using quenrak::test::AccountWorld;
 using quenrak::test::SeedOptions;
 using quenrak::testservice::ChallengeKind;
 
-const std::string kAlice = "alice@quenrak.example";
+const std::string kLoginPresenterAlice = "alice@quenrak.example";
 
 class LoginPresenterTest : public ::testing::Test {
 protected:
     LoginPresenterTest() {
-        world.seed(kAlice);
+        world.seed(kLoginPresenterAlice);
         presenter = std::static_pointer_cast<wan::LoginPresenter>(zorvel_gen::LoginUI::CreateInstance(nullptr, screen));
         presenter->AddCaptchaReceiver(captcha);
     }
@@ -116,10 +116,10 @@ TEST_F(LoginPresenterTest, TheConfigurationIsAskedAgainOnlyForAChangedUserName) 
     auto callback = std::make_shared<wan::_cbwrapper<zorvel_gen::ServerConfigCallback, void, const zorvel_gen::ServerConfig&>>(
         [heard](const zorvel_gen::ServerConfig&) { ++*heard; });
 
-    presenter->UpdateUsername(kAlice);
-    presenter->QueryServerConfig(kAlice, callback);
-    presenter->UpdateUsername(kAlice);
-    presenter->QueryServerConfig(kAlice, callback);
+    presenter->UpdateUsername(kLoginPresenterAlice);
+    presenter->QueryServerConfig(kLoginPresenterAlice, callback);
+    presenter->UpdateUsername(kLoginPresenterAlice);
+    presenter->QueryServerConfig(kLoginPresenterAlice, callback);
     EXPECT_EQ(*heard, 2);
     EXPECT_EQ(router->log.count("query:"), 1u) << "the same text keeps the known configuration";
 
@@ -131,7 +131,7 @@ TEST_F(LoginPresenterTest, TheConfigurationIsAskedAgainOnlyForAChangedUserName) 
 TEST_F(LoginPresenterTest, OtherProtocolsThanTheServicesOwnAreNotAvailableWithoutARouter) {
     zorvel_gen::ServerConfig imap;
     imap.proto = 1;
-    presenter->DoLoginWithConfig(kAlice, AccountWorld::passwordOf(kAlice), "", "", "", true, imap);
+    presenter->DoLoginWithConfig(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true, imap);
     waitFor("loginFailure:");
     EXPECT_EQ(screen->log.starting("loginFailure:"), (std::vector<std::string>{"loginFailure:400"}));
     EXPECT_EQ(screen->lastError->error_msg(), "not available");
@@ -139,11 +139,11 @@ TEST_F(LoginPresenterTest, OtherProtocolsThanTheServicesOwnAreNotAvailableWithou
 }
 
 TEST_F(LoginPresenterTest, APlainLoginSucceedsOnceThroughTheStandInRouter) {
-    presenter->UpdateUsername(kAlice);
-    presenter->UpdatePassword(AccountWorld::passwordOf(kAlice));
-    presenter->DoLogin(kAlice, AccountWorld::passwordOf(kAlice), "", "", "", true);
+    presenter->UpdateUsername(kLoginPresenterAlice);
+    presenter->UpdatePassword(AccountWorld::passwordOf(kLoginPresenterAlice));
+    presenter->DoLogin(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true);
     waitFor("loginSuccess:");
-    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginSuccess:" + kAlice}));
+    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginSuccess:" + kLoginPresenterAlice}));
     EXPECT_EQ(logins().size(), 1u);
     EXPECT_FALSE(screen->log.offMain());
 }
@@ -176,9 +176,9 @@ TEST_F(LoginPresenterTest, ASecurityChallengeShowsItsQuestionsAndPhoneFetchesACa
 }
 
 TEST_F(LoginPresenterTest, ACaptchaIsRefusedEmptyRefetchedWhenWrongAndRetriesTheLoginOnceVerified) {
-    ASSERT_TRUE(world.service().auth().requireChallenge(kAlice, ChallengeKind::Captcha));
-    presenter->UpdateUsername(kAlice);
-    presenter->DoLogin(kAlice, AccountWorld::passwordOf(kAlice), "", "", "", true);
+    ASSERT_TRUE(world.service().auth().requireChallenge(kLoginPresenterAlice, ChallengeKind::Captcha));
+    presenter->UpdateUsername(kLoginPresenterAlice);
+    presenter->DoLogin(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true);
     waitFor("session:");
     waitForImages(1);
     EXPECT_EQ(screen->log.starting("session:"), (std::vector<std::string>{"session:1||"}));
@@ -205,7 +205,7 @@ TEST_F(LoginPresenterTest, ACaptchaIsRefusedEmptyRefetchedWhenWrongAndRetriesThe
     waitFor("loginSuccess:");
     drainMain();
     EXPECT_EQ(screen->log.starting("session:"), (std::vector<std::string>{"session:1||", "session:0||"}));
-    EXPECT_EQ(screen->log.count("loginSuccess:" + kAlice), 1u);
+    EXPECT_EQ(screen->log.count("loginSuccess:" + kLoginPresenterAlice), 1u);
     ASSERT_EQ(logins().size(), 2u);
     EXPECT_EQ(logins()[1]["sessionId"], session);
     EXPECT_TRUE(presenter->sessionId().empty());

@@ -95,6 +95,31 @@ TEST_F(ReaderTest, SwitchingMailsWhileTheFirstDetailStallsNeverShowsTheFirstBody
     EXPECT_NE(reader->body().find("Bravo"), std::string::npos);
 }
 
+TEST_F(ReaderTest, AFailedDetailLoadAnswersTheScreenOnceWithNoBody) {
+    struct Case {
+        const char* name;
+        quenrak::testservice::FaultScript fault;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"500", quenrak::testservice::faults::status(500)});
+    cases.push_back({"dropped", quenrak::testservice::faults::drop()});
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->log.clear();
+        auto mail = inboxMail(std::string("Lost ") + c.name);
+        world.w.world.world.service.script("api", kDetailPath, quenrak::testservice::faults::sticky(c.fault));
+        reader->AddInterface(screen);
+        reader->Load(mail);
+        ASSERT_TRUE(runMainUntil([&] { return !bodies().empty(); }));
+        quenrak::test::flushWrites(world.w.world.database);
+        drainMain();
+        EXPECT_EQ(bodies(), std::vector<std::string>{"body " + std::to_string(mail->contentType()) + " "});
+        EXPECT_FALSE(screen->log.offMain());
+        EXPECT_EQ(reader->body(), "");
+        world.w.world.world.service.clearScripts("api", kDetailPath);
+    }
+}
+
 TEST_F(ReaderTest, RecipientsAndSenderAreTokensOfTheCurrentMail) {
     EXPECT_TRUE(reader->recipient(zorvel_gen::RecipientTo).empty()) << "no mail yet";
     EXPECT_EQ(reader->timeDisplay(), "");

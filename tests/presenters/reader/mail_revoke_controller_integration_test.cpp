@@ -63,13 +63,17 @@ protected:
     }
     wan::MailRevokeController& imp() { return static_cast<wan::MailRevokeController&>(*controller); }
     // Advances one second at a time until `done`, at most `seconds` times.
+    // After each tick it waits for the list read the tick sent to be
+    // answered and handled, not only seen by the service, so that the next
+    // tick finds no read in flight.
     void tickUntil(const std::function<bool()>& done, int seconds) {
         for (int i = 0; i < seconds && !done(); ++i) {
             const size_t before = reads();
             const size_t polls = imp().pollCount();
             ReaderWorld::advance(milliseconds(1000));
-            // Each running poll asks for the list once per tick.
-            runMainUntil([&] { return reads() >= before + polls || imp().pollCount() < polls; });
+            EXPECT_TRUE(runMainUntil([&] {
+                return imp().listReadsInFlight() == 0 && (reads() > before || imp().pollCount() < polls);
+            })) << "tick " << i;
             drainMain();
         }
     }
@@ -92,7 +96,8 @@ TEST_F(RecallTest, AcceptedRecallIsPolledEverySecondUntilItsTaskEndsThenNoTimerI
         ReaderWorld::advance(milliseconds(999));
         EXPECT_EQ(reads(), n - 1) << "not before a second has passed";
         ReaderWorld::advance(milliseconds(1));
-        ASSERT_TRUE(runMainUntil([&] { return reads() == n; })) << "read " << n;
+        // Answered, too: a tick sends no read while one is in flight.
+        ASSERT_TRUE(runMainUntil([&] { return reads() == n && imp().listReadsInFlight() == 0; })) << "read " << n;
         const int32_t shown = n < 3 ? 2 : 3;
         EXPECT_TRUE(runMainUntil([&] { return controller->getMailRevokeStatus("r1") == shown; })) << "read " << n;
         drainMain();
@@ -167,7 +172,7 @@ TEST_F(RecallTest, ADestroyedControllerLeavesNoTimerAndReadsNoMore) {
     script("r3", {step("2")});
     recall("r3");
     ReaderWorld::advance(milliseconds(1000));
-    ASSERT_TRUE(runMainUntil([&] { return reads() == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return reads() == 1 && imp().listReadsInFlight() == 0; }));
     ASSERT_EQ(world.timer->live(), 1u);
 
     controller.reset();
@@ -190,6 +195,47 @@ TEST_F(RecallTest, APollStillRunningAtTheWaitLimitEndsWithAFailure) {
     EXPECT_LE(read, 5u);
     ReaderWorld::advance(milliseconds(3000));
     EXPECT_EQ(reads(), read);
+}
+
+TEST_F(RecallTest, ARetriedRecallReportsItsNewTaskOnlyAfterReadingTheList) {
+    script("r7", {step("2"), step("5", "0")});
+    recall("r7");
+    tickUntil([&] { return !screen->log.all().empty(); }, 10);
+    ASSERT_EQ(screen->log.all(), std::vector<std::string>{"failed r7"});
+
+    // The new task is still running at its first read and finishes later.
+    script("r7", {step("2"), step("2"), step("3")});
+    screen->log.clear();
+    const size_t before = reads();
+    recall("r7");
+    EXPECT_EQ(controller->getMailRevokeStatus("r7"), 0) << "the failed task's row is gone";
+    ReaderWorld::advance(milliseconds(1000));
+    ASSERT_TRUE(runMainUntil([&] { return reads() == before + 1 && imp().listReadsInFlight() == 0; }));
+    drainMain();
+    EXPECT_TRUE(screen->log.all().empty()) << "nothing is told before the new task is read";
+    EXPECT_EQ(controller->getMailRevokeStatus("r7"), 2);
+    tickUntil([&] { return !screen->log.all().empty(); }, 10);
+    EXPECT_EQ(screen->log.all(), std::vector<std::string>{"finished r7 3 0"});
+}
+
+TEST_F(RecallTest, ATickSendsNoListReadWhileTheLastOneIsUnanswered) {
+    auto& service = world.w.world.world.service;
+    script("r8", {step("2"), step("3")});
+    recall("r8");
+    service.script("webmail", kListPath, quenrak::testservice::faults::sticky(quenrak::testservice::faults::stall()));
+    for (int i = 0; i < 5; ++i) {
+        ReaderWorld::advance(milliseconds(1000));
+        drainMain();
+    }
+    ASSERT_TRUE(service.waitForInFlight("webmail", kListPath, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(imp().listReadsInFlight(), 1u);
+    service.clearScripts("webmail", kListPath);
+    service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return imp().listReadsInFlight() == 0; }));
+    ASSERT_TRUE(service.waitForInFlight("webmail", kListPath, 0, std::chrono::seconds(10)));
+    EXPECT_EQ(reads(), 1u) << "five ticks, one read";
+    tickUntil([&] { return !screen->log.all().empty(); }, 5);
+    EXPECT_EQ(screen->log.all(), std::vector<std::string>{"finished r8 3 0"});
 }
 
 TEST_F(RecallTest, ARecallBeingPolledIsNotSentAgain) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "presenters/root/interim_login_router.h"
 #include "presenters/root/mail_application_impl.h"
 #include "tests/presenters/login/login_screens.h"
 
@@ -21,8 +22,8 @@ using quenrak::test::AccountWorld;
 using quenrak::testservice::faults::serverError;
 using quenrak::testservice::faults::sticky;
 
-const std::string kAlice = "alice@quenrak.example";
-const std::string kBob = "bob@quenrak.example";
+const std::string kMailApplicationAlice = "alice@quenrak.example";
+const std::string kMailApplicationBob = "bob@quenrak.example";
 
 class Delegate final : public zorvel_gen::MailApplicationDelegate {
 public:
@@ -40,8 +41,8 @@ protected:
               app->Install();
           }) {
         app->setDelegate(delegate);
-        world.seed(kAlice);
-        world.seed(kBob);
+        world.seed(kMailApplicationAlice);
+        world.seed(kMailApplicationBob);
     }
     ~MailApplicationTest() override {
         // The module holds its observers and the root's login presenter holds
@@ -72,58 +73,58 @@ protected:
 };
 
 TEST_F(MailApplicationTest, ASwitchToAnAccountNotLoggedInAsksForItsLoginAndCompletesAfterIt) {
-    login(kAlice);
-    EXPECT_EQ(current(), kAlice);
+    login(kMailApplicationAlice);
+    EXPECT_EQ(current(), kMailApplicationAlice);
     ASSERT_TRUE(app->masterAccount());
-    EXPECT_EQ(app->masterAccount()->email(), kAlice);
+    EXPECT_EQ(app->masterAccount()->email(), kMailApplicationAlice);
     EXPECT_TRUE(delegate->log.all().empty()) << "the first account is taken over silently";
     EXPECT_EQ(app->loginUi(), app->loginUi());
 
-    app->SwitchAccount(quenrak::test::makeAccount(kBob));
-    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob}));
-    EXPECT_EQ(app->pendingLoginEmail(), kBob);
-    EXPECT_EQ(current(), kAlice);
+    app->SwitchAccount(quenrak::test::makeAccount(kMailApplicationBob));
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kMailApplicationBob}));
+    EXPECT_EQ(app->pendingLoginEmail(), kMailApplicationBob);
+    EXPECT_EQ(current(), kMailApplicationAlice);
 
-    login(kBob);
+    login(kMailApplicationBob);
     waitForDelegate("switched:");
-    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob, "switched:" + kBob}));
-    EXPECT_EQ(current(), kBob);
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kMailApplicationBob, "switched:" + kMailApplicationBob}));
+    EXPECT_EQ(current(), kMailApplicationBob);
     EXPECT_EQ(app->pendingLoginEmail(), "");
     // Bob's mail root was set up: his folder list is here.
     EXPECT_FALSE(world.service().requestsTo("api", "v1/folders/sync").empty());
-    ASSERT_TRUE(app->GetAccount(kBob));
+    ASSERT_TRUE(app->GetAccount(kMailApplicationBob));
 
     // A logged-in account is switched to directly.
-    app->SwitchAccount(app->GetAccount(kAlice) ? app->GetAccount(kAlice) : quenrak::test::makeAccount(kAlice));
-    waitForDelegate("switched:" + kAlice);
-    EXPECT_EQ(current(), kAlice);
+    app->SwitchAccount(app->GetAccount(kMailApplicationAlice) ? app->GetAccount(kMailApplicationAlice) : quenrak::test::makeAccount(kMailApplicationAlice));
+    waitForDelegate("switched:" + kMailApplicationAlice);
+    EXPECT_EQ(current(), kMailApplicationAlice);
     EXPECT_EQ(delegate->log.count("needLogin:"), 1u);
     EXPECT_FALSE(delegate->log.offMain());
 }
 
 TEST_F(MailApplicationTest, AFailedMailRootSetUpKeepsTheCurrentAccountAndAsksForALoginAgain) {
-    login(kAlice);
+    login(kMailApplicationAlice);
     world.service().script("api", "v1/folders/sync", sticky(serverError()));
-    login(kBob);
-    waitForDelegate("needLogin:" + kBob);
-    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kBob}));
-    EXPECT_EQ(current(), kAlice);
-    EXPECT_EQ(app->pendingLoginEmail(), kBob);
+    login(kMailApplicationBob);
+    waitForDelegate("needLogin:" + kMailApplicationBob);
+    EXPECT_EQ(delegate->log.all(), (std::vector<std::string>{"needLogin:" + kMailApplicationBob}));
+    EXPECT_EQ(current(), kMailApplicationAlice);
+    EXPECT_EQ(app->pendingLoginEmail(), kMailApplicationBob);
 
     // Once the mailbox can be set up the switch goes through.
     world.service().clearScripts("api", "v1/folders/sync");
-    auto bob = app->GetAccount(kBob);
+    auto bob = app->GetAccount(kMailApplicationBob);
     ASSERT_TRUE(bob);
     app->SwitchAccount(bob);
-    waitForDelegate("switched:" + kBob);
-    EXPECT_EQ(current(), kBob);
+    waitForDelegate("switched:" + kMailApplicationBob);
+    EXPECT_EQ(current(), kMailApplicationBob);
     EXPECT_EQ(app->pendingLoginEmail(), "");
 }
 
 TEST_F(MailApplicationTest, LogoutGoesThroughTheRouterAndAnUnknownAddressOnlyLogs) {
     auto router = std::make_shared<ScriptedRouter>();
     world.accounts.root()->Set(router);
-    login(kAlice);
+    login(kMailApplicationAlice);
 
     app->LogoutAccount("nobody@quenrak.example");
     app->LogoutAccount("");
@@ -131,15 +132,32 @@ TEST_F(MailApplicationTest, LogoutGoesThroughTheRouterAndAnUnknownAddressOnlyLog
     EXPECT_TRUE(router->log.starting("logout:").empty());
     EXPECT_TRUE(delegate->log.all().empty());
 
-    app->LogoutAccount(kAlice);
-    waitForDelegate("logout:" + kAlice);
-    EXPECT_EQ(router->log.starting("logout:"), (std::vector<std::string>{"logout:" + kAlice}));
+    app->LogoutAccount(kMailApplicationAlice);
+    waitForDelegate("logout:" + kMailApplicationAlice);
+    EXPECT_EQ(router->log.starting("logout:"), (std::vector<std::string>{"logout:" + kMailApplicationAlice}));
     // The master went: no current account; the master itself stays known.
     EXPECT_EQ(current(), "null");
     ASSERT_TRUE(app->masterAccount());
-    EXPECT_EQ(app->masterAccount()->email(), kAlice);
+    EXPECT_EQ(app->masterAccount()->email(), kMailApplicationAlice);
     EXPECT_TRUE(app->CreateFolderList(app->masterAccount(), nullptr));
     EXPECT_EQ(app->CreateSessionList(app->masterAccount(), nullptr), nullptr);
+}
+
+// A logout the stand-in router cannot carry out still ends, once, on "main".
+TEST_F(MailApplicationTest, AStandInLogoutItCannotDoStillEndsOnce) {
+    login(kAlice);
+    auto other = std::make_shared<wan::MutableAccount>();
+    other->setEmail(kAlice);
+    other->setEmailProtocolType(1);
+    Journal ended;
+    auto count = [&](const char* what) { return [&ended, what] { ended.add(what); }; };
+    wan::InterimLoginRouter::Shared()->Logout(other, count("other protocol"));
+    wan::InterimLoginRouter::Shared()->Logout(nullptr, count("no account"));
+    EXPECT_TRUE(runMainUntil([&] { return ended.all().size() == 2; }));
+    drainMain();
+    EXPECT_EQ(ended.all(), (std::vector<std::string>{"other protocol", "no account"}));
+    EXPECT_FALSE(ended.offMain());
+    EXPECT_TRUE(world.accounts.module()->HasLogin(app->GetAccount(kAlice))) << "the account stays logged in";
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "src/mail/suggest/session_suggest_view_model.h"
+#include "attendee.h"
+#include "mail.h"
 #include "tests/presenters/search/search_world.h"
 #include "tests/service/fault_script.h"
 
@@ -119,20 +122,29 @@ TEST_F(SessionSearch, TypingCancelsThePendingSuggestionsAndShowsTheLatestTermsPe
     s.controller->SearchTermDidChange("Ann");
     EXPECT_TRUE(first->isCancel());
 
-    ASSERT_TRUE(s.waitFor("suggest:Ann|0|2|3:ann@example.com"));
+    const std::string all = "suggest:Ann|0|2|3:ann@example.com|4:ann@example.com|5:ann@example.com";
+    ASSERT_TRUE(s.waitFor(all));
     runMainUntil([] { return false; }, std::chrono::milliseconds(800));
-    // The address cache is empty: its list holds the term alone; then the
-    // web mail's person in scopes 3, 4 and 5. The first term's web answer,
-    // which came after the second term, is never shown.
-    EXPECT_EQ(s.screen->journal.starting("suggest:Ann|"),
-              (Entries{"suggest:Ann|0|2", "suggest:Ann|0|2|3:ann@example.com|4:ann@example.com|5:ann@example.com"}));
-    for (const auto& shown : s.screen->journal.starting("suggest:An|")) EXPECT_EQ(shown, "suggest:An|0|2");
+    // The address cache is empty: its list holds the term alone; the web
+    // mail's person joins in scopes 3, 4 and 5, whichever answers first.
+    // The first term's web answer, which came after the second term, is
+    // never shown.
+    const auto shown = s.screen->journal.starting("suggest:Ann|");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), all);
+    for (const auto& list : shown) EXPECT_TRUE(list == all || list == "suggest:Ann|0|2") << list;
+    for (const auto& early : s.screen->journal.starting("suggest:An|")) EXPECT_EQ(early, "suggest:An|0|2");
     // Each term also started a server search in scope 0.
     EXPECT_EQ(s.screen->journal.count("ShowLoading:"), 2u);
     EXPECT_EQ(s.screen->journal.starting("ShowLoading:").back(), "ShowLoading:Ann");
-    const auto searches = s.searches();
-    ASSERT_FALSE(searches.empty());
-    EXPECT_EQ(searches.back()["keyword"], "Ann");
+    // The first term's search is cancelled but may still reach the service,
+    // after the second one too: what counts is that the second went out.
+    EXPECT_TRUE(runMainUntil([&] {
+        for (const auto& search : s.searches()) {
+            if (search["keyword"] == "Ann") return true;
+        }
+        return false;
+    }));
     EXPECT_FALSE(s.screen->journal.offMain());
 }
 
@@ -143,6 +155,56 @@ TEST_F(SessionSearch, AddressCacheSuggestionsStayWhenTheWebHasNone) {
     ASSERT_TRUE(runMainUntil([&] { return !s.w.world.world.service.requestsTo("webmail", kSuggestPath).empty(); }));
     runMainUntil([] { return false; }, std::chrono::milliseconds(400));
     EXPECT_EQ(s.screen->journal.starting("suggest:"), (Entries{"suggest:zed|0|2|3:zed@example.com|5:zed@example.com"}));
+}
+
+// The web mail answering after the address cache must not hide the
+// address cache's people, nor the other way round.
+TEST_F(SessionSearch, SuggestionsKeepTheAddressCachesAndTheServicesPeople) {
+    s.w.world.state([](quenrak::testservice::StateData& d) {
+        d.recalls.addSuggestPerson(mailworld::kEmail, {{"encDisplayName", "Kim Web"}, {"email", "kim.web@example.com"}});
+        d.recalls.addSuggestPerson(mailworld::kEmail, {{"encDisplayName", "kim local"}, {"email", "kim@EXAMPLE.com"}});
+        return 0;
+    });
+    s.w.world.exec("INSERT INTO Attendee (name, email, positionMask, updateTime) VALUES ('Kim', 'kim@example.com', 2, 1)");
+    for (int delayMs : {400, 0}) {
+        SCOPED_TRACE(delayMs);
+        s.screen->journal.clear();
+        s.controller->SearchTermDidChange("");
+        if (delayMs) {
+            s.w.world.world.service.script("webmail", kSuggestPath, faults::delay(std::chrono::milliseconds(delayMs)));
+        }
+        s.controller->SearchTermDidChange("kim");
+        // Local first: kim as sender (3) and anyone (5); then the service's
+        // people, less the scopes the same address already has.
+        const std::string merged =
+            "suggest:kim|0|2|3:kim@example.com|5:kim@example.com|3:kim.web@example.com|4:kim.web@example.com|"
+            "5:kim.web@example.com|4:kim@EXAMPLE.com";
+        ASSERT_TRUE(s.waitFor(merged)) << presenterworld::joined(s.screen->journal.starting("suggest:"));
+        runMainUntil([] { return false; }, std::chrono::milliseconds(delayMs + 200));
+        EXPECT_EQ(s.screen->journal.starting("suggest:").back(), merged);
+        s.w.world.world.service.clearScripts("webmail", kSuggestPath);
+    }
+}
+
+TEST(SessionSearchMerge, TheTermsItemsComeFirstThenTheAddressCacheThenTheServiceOnce) {
+    auto person = [](const std::string& email) {
+        auto attendee = std::make_shared<wan::MutableAttendee>();
+        attendee->setEmail(email);
+        return std::vector<std::shared_ptr<wan::Attendee>>{attendee};
+    };
+    auto item = [&](int32_t scope, const std::string& email) {
+        return std::make_shared<wan::SessionSuggestViewModel>("t", scope, person(email));
+    };
+    const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>> local = {
+        item(0, ""), item(2, ""), item(3, "a@x.test"), item(5, "a@x.test")};
+    const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>> web = {
+        item(3, "b@x.test"), item(5, "A@X.test"), item(4, "a@x.test"), item(3, "b@x.test")};
+    EXPECT_EQ(presenterworld::describe(wan::SessionSearchController::MergeSuggestions("t", local, web)),
+              "t|0|2|3:a@x.test|5:a@x.test|3:b@x.test|4:a@x.test");
+    EXPECT_EQ(presenterworld::describe(wan::SessionSearchController::MergeSuggestions("t", {}, web)),
+              "t|0|2|3:b@x.test|5:A@X.test|4:a@x.test");
+    EXPECT_EQ(presenterworld::describe(wan::SessionSearchController::MergeSuggestions("t", local, {})),
+              "t|0|2|3:a@x.test|5:a@x.test");
 }
 
 TEST_F(SessionSearch, ServerPagesOfFiftyAndFortyNineReportMoreAndLoadMoreAppends) {
@@ -185,6 +247,34 @@ TEST_F(SessionSearch, AFailedFurtherPageEndsWithoutMoreAndTheNextAsksTheSameOffs
     const auto searches = s.searches();
     ASSERT_GE(searches.size(), 3u);
     for (size_t i = 1; i < searches.size(); ++i) EXPECT_EQ(searches[i]["offset"], 50) << i;
+}
+
+// The list is paused while a page is on the way; a page that fails must
+// not leave the shown results frozen.
+TEST_F(SessionSearch, AFailedFurtherPageKeepsTheShownResultsFollowingTheDatabase) {
+    s.fileOnService(60, "topic");
+    s.controller->StartSearch("topic", 2);
+    ASSERT_TRUE(s.waitForRows(50));
+    s.w.world.world.service.script("api", "v1/items/search", faults::sticky(faults::serverError()));
+    s.controller->LoadMore();
+    ASSERT_TRUE(s.waitFor("LoadMoreFinished:0"));
+    s.w.world.world.service.clearAllScripts();
+    s.settle();
+
+    auto proxy = s.controller->searchProxyModel();
+    auto shownRead = [&] {
+        size_t read = 0;
+        for (uint32_t row = 0; row < proxy->numberOfObjects(); ++row) {
+            bool isGroupRow = false;
+            auto item = proxy->objectAtACDIP(proxy->acdipForRow(row, false, isGroupRow));
+            if (auto mail = std::dynamic_pointer_cast<wan::Mail>(item.objectValue()); mail && mail->isRead()) ++read;
+        }
+        return read;
+    };
+    ASSERT_EQ(shownRead(), 0u);
+    s.w.world.exec("UPDATE Mail SET isRead = 1");
+    EXPECT_TRUE(runMainUntil([&] { return shownRead() == 50; })) << shownRead() << " of 50 shown read";
+    EXPECT_EQ(proxy->numberOfObjects(), 50u);
 }
 
 TEST_F(SessionSearch, AFailedFirstServerPageAndAnOfflineSearchBothFindTheLocalMails) {

@@ -101,4 +101,18 @@ TEST_F(SessionListPagingTest, ReplacingTheListWhileItsPageIsOnTheWayCancelsIt) {
     EXPECT_EQ(lw.screen->journal.count("LoadMoreFinished:"), answers);
 }
 
+// A pager with nothing to ask still answers its caller, once.
+TEST(SessionListHolderAnswers, APagerWithoutFolderTagOrListAnswersNoMoreOnce) {
+    ListWorld lw;
+    using MailModel = wan::SessionListHolder::MailModel;
+    auto lonely = std::make_shared<wan::SessionListHolder>(lw.w.world.account, std::shared_ptr<wan::Folder>(),
+                                                           std::shared_ptr<MailModel>(), 0);
+    std::vector<bool> heard;
+    lonely->loadMoreFromNetwork([&](bool more) { heard.push_back(more); });
+    lonely->LoadMore([&](bool more) { heard.push_back(more); });
+    lonely->loadMoreFromDB([&](bool more) { heard.push_back(more); });
+    lw.settle();
+    EXPECT_EQ(heard, (std::vector<bool>{false, false, false}));
+}
+
 }  // namespace

@@ -134,6 +134,24 @@ TEST_F(SessionListPresenterTest, ComingBackToAFolderShowsItsCachedListWithoutASe
     lw.settle();
 }
 
+// A short folder's first window asks for more at once; arriving after the
+// screen moved on, it must not page, hide the loading notice or report
+// "more" for the folder shown next.
+TEST_F(SessionListPresenterTest, AFolderLeftBeforeItsFirstWindowLeavesTheNextFolderAlone) {
+    lw.fill("5", 5, "short");
+    lw.fill("1", 30, "long");
+    lw.screen->journal.clear();
+    lw.presenter->ChangeFolder(lw.folder("5"));
+    lw.screen->journal.clear();
+    lw.presenter->ChangeFolder(lw.folder("1"));
+    ASSERT_TRUE(lw.waitFor("HasMoreChanged:", 2));
+    lw.settle();
+    EXPECT_EQ(presenterworld::joined(lw.screen->journal.all()),
+              "ShowLoading:,SQLModelChanged,HasMoreChanged:1,HideLoading,HasMoreChanged:1");
+    EXPECT_EQ(lw.costs(), 1u) << "only the shown folder's window is timed";
+    EXPECT_EQ(lw.rows(), 30u);
+}
+
 // The subjects of the shown rows, in order.
 std::vector<std::string> shownSubjects(ListWorld& lw) {
     std::vector<std::string> out;

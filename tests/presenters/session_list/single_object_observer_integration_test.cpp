@@ -31,9 +31,15 @@ protected:
         mw.exec(sql);
         settle();
     }
+    // Lets every committed write be told: the writes end, their change
+    // notices are handed out on the change thread, and what those posted
+    // runs on "main". A notice still on its way when a watcher registers
+    // would reach it as a change of the table.
     void settle() {
         for (int i = 0; i < 3; ++i) {
             flushWrites(mw.database);
+            mw.database->database()->changeQueue()->DispatchSync([] {});
+            mw.database->readWriteConn()->queue()->DispatchSync([] {});
             drainMain();
         }
     }

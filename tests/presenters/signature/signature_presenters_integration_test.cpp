@@ -25,7 +25,7 @@ namespace {
 
 using mailworld::MailWorld;
 
-const std::string kAlice = "alice@quenrak.example";
+const std::string kSignaturePresentersAlice = "alice@quenrak.example";
 constexpr const char* kLocalBody = "<p>Regards <img src=\"cid:logo\"></p>";
 
 class EditorScreen final : public zorvel_gen::SignatureComposeInterface {
@@ -57,11 +57,11 @@ std::vector<std::string> bodies(const std::shared_ptr<acd::ProxyModel>& model) {
 class SignaturePresentersTest : public ::testing::Test {
 protected:
     SignaturePresentersTest() {
-        world.seed(kAlice);
-        world.signIn(kAlice);
-        EXPECT_EQ(world.setUpMailRoot(kAlice), 0);
-        database = ServiceWorld::database(kAlice);
-        account = quenrak::test::storedAccount(world.accounts.accountDatabase(), kAlice);
+        world.seed(kSignaturePresentersAlice);
+        world.signIn(kSignaturePresentersAlice);
+        EXPECT_EQ(world.setUpMailRoot(kSignaturePresentersAlice), 0);
+        database = ServiceWorld::database(kSignaturePresentersAlice);
+        account = quenrak::test::storedAccount(world.accounts.accountDatabase(), kSignaturePresentersAlice);
         EXPECT_TRUE(account);
         // Whatever the set-up stored is replaced by the rows of each test.
         MailWorld::Exec(database, "DELETE FROM ComposeSignature");
@@ -114,7 +114,7 @@ protected:
     }
     void save(const std::string& body) {
         editor->UpdateSignature(body);
-        ServiceWorld::settle(kAlice);
+        ServiceWorld::settle(kSignaturePresentersAlice);
     }
 
     // The attachments kit: the file module and each mail root's signature
@@ -144,7 +144,7 @@ TEST_F(SignaturePresentersTest, ASaveWritesTheLocalRowWithItsAttachmentsAndTheLi
     addLocalWithImage();
     auto sdk = zorvel_gen::OpenSDK::GetSDK();
     ASSERT_TRUE(sdk);
-    auto manager = zorvel_gen::SignatureManager::CreateInstance(sdk->GetUserFromEmail(kAlice));
+    auto manager = zorvel_gen::SignatureManager::CreateInstance(sdk->GetUserFromEmail(kSignaturePresentersAlice));
     ASSERT_TRUE(manager);
     auto list = manager->signatureListProxyModel();
     ASSERT_TRUE(list);
@@ -177,23 +177,46 @@ TEST_F(SignaturePresentersTest, ASaveWhoseAttachmentWriteFailsChangesNothing) {
     MailWorld::Exec(database,
                     "CREATE TRIGGER refuse_signature_files BEFORE INSERT ON Attachment WHEN NEW.parentType = 2 "
                     "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    screen->log.clear();
     save("<p>Half</p>");
     MailWorld::Exec(database, "DROP TRIGGER refuse_signature_files");
 
     EXPECT_EQ(value("SELECT signature FROM ComposeSignature WHERE isLocal = 1"), kLocalBody);
     EXPECT_EQ(value("SELECT COUNT(*) FROM Attachment WHERE parentType = 2"), "1") << "the image row is kept";
+    // The editor hears that the stored signature is still the old one.
+    ASSERT_TRUE(runMainUntil([&] { return screen->log.count("load ") > 0; }));
+    drainMain();
+    EXPECT_EQ(screen->log.all(), std::vector<std::string>{std::string("load ") + kLocalBody + " images=1"});
 }
 
 TEST_F(SignaturePresentersTest, WithoutALocalSignatureTheFirstIsShownAndASaveMakesTheLocalOne) {
     load();
     EXPECT_EQ(screen->log.all(), std::vector<std::string>{"load <p>Work</p> images=0"});
 
+    screen->log.clear();
     save("<p>Mine</p>");
     EXPECT_EQ(value("SELECT signature || '|' || title || '|' || itemID || '|' || user_id || '|' || hasAttachments "
                     "FROM ComposeSignature WHERE isLocal = 1"),
               "<p>Mine</p>|Local|local_signature|" + account->userID() + "|0");
     EXPECT_EQ(value("SELECT signature FROM ComposeSignature WHERE itemID = 'sig-1'"), "<p>Work</p>");
-    EXPECT_EQ(editor->signatureBody(), "<p>Work</p>") << "a save does not change what is edited";
+    // The save answers once, with the local signature it made, which the
+    // editor now edits.
+    ASSERT_TRUE(runMainUntil([&] { return screen->log.count("load ") > 0; }));
+    drainMain();
+    EXPECT_EQ(screen->log.all(), std::vector<std::string>{"load <p>Mine</p> images=0"});
+    EXPECT_EQ(editor->signatureBody(), "<p>Mine</p>");
+}
+
+TEST_F(SignaturePresentersTest, ASaveWithoutAnAccountDatabaseStillAnswersOnce) {
+    auto lost = quenrak::test::makeAccount("nobody@quenrak.example");
+    auto orphan = zorvel_gen::SignatureComposeUI::CreateInstance(lost);
+    ASSERT_TRUE(orphan);
+    std::shared_ptr<zorvel_gen::SignatureComposeUI> none;
+    auto heard = std::make_shared<EditorScreen>(&none);
+    orphan->AddInterface(heard);
+    orphan->UpdateSignature("<p>x</p>");
+    drainMain();
+    EXPECT_EQ(heard->log.all(), std::vector<std::string>{"load  images=0"});
 }
 
 }  // namespace

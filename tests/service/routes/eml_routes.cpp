@@ -69,7 +69,7 @@ Reply preview(const RouteRequest& request, ServiceState& state) {
     return Reply::success({{"mail", *mail}});
 }
 
-Reply download(const RouteRequest& request, ServiceState& state) {
+Reply emlRoutesDownload(const RouteRequest& request, ServiceState& state) {
     const json data = dataObject(request.request).value_or(json::object());
     const std::string account = request.request.token.account;
     auto bytes = state.with([&](StateData& d) { return emlOf(d, account, auth_support::text(data, "itemId")); });
@@ -102,7 +102,7 @@ Reply saveAsTempFile(const RouteRequest& request, ServiceState& state) {
 
 void addEmlRoutes(Router& router) {
     router.add(signedApiRoute("mail_preview", "GET", "v2/cj/MMS2/MailPreview", preview));
-    router.add(signedApiRoute("email_download", "GET", "v1/mail/eml", download));
+    router.add(signedApiRoute("email_download", "GET", "v1/mail/eml", emlRoutesDownload));
     router.add(signedApiRoute("save_eml_as_temp_file", "POST", "v2/cj/MailAgent/SaveEmlAsTempFile", saveAsTempFile));
 }
 

@@ -28,12 +28,12 @@ constexpr RoutePolicy kBrowser{.signature = SignaturePolicy::NotChecked,
                                .checkTimestamp = false,
                                .tokenRequired = false,
                                .tokenPlace = std::nullopt};
-constexpr RoutePolicy kSigned{.signature = SignaturePolicy::Required,
+constexpr RoutePolicy kOauthRoutesSigned{.signature = SignaturePolicy::Required,
                               .checkTimestamp = true,
                               .tokenRequired = false,
                               .tokenPlace = std::nullopt};
 // The account-information request names its token itself, as "accessToken".
-constexpr RoutePolicy kSignedWithToken{.signature = SignaturePolicy::Required,
+constexpr RoutePolicy kOauthRoutesSignedWithToken{.signature = SignaturePolicy::Required,
                                        .checkTimestamp = true,
                                        .tokenRequired = true,
                                        .tokenPlace = TokenPlace::AccessTokenParam};
@@ -286,8 +286,8 @@ void addOAuthRoutes(Router& router) {
     router.add({"oauth_login_page", "sso", "GET", "oauth2/v2.0/login.json", kBrowser, openSignInPage});
     router.add({"oauth_login_submit", "sso", "POST", "oauth2/v2.0/login.json", kBrowser, submitSignInPage});
     router.add({"oauth_landing", "sso", "GET", "oauth2/v2.0/callback", kBrowser, landingPage});
-    router.add({"oauthGetToken", "sso", "POST", "oauth2/v2.0/token.json", kSigned, token});
-    router.add({"oauthGetAccountInfo", "sso", "GET", "oauth2/ajax/GetAccountInfoForClient.json", kSignedWithToken,
+    router.add({"oauthGetToken", "sso", "POST", "oauth2/v2.0/token.json", kOauthRoutesSigned, token});
+    router.add({"oauthGetAccountInfo", "sso", "GET", "oauth2/ajax/GetAccountInfoForClient.json", kOauthRoutesSignedWithToken,
                 accountInfo});
 }
 

@@ -17,7 +17,7 @@ using auth_support::param;
 using auth_support::text;
 using nlohmann::json;
 
-constexpr RoutePolicy kBrowser{.signature = SignaturePolicy::NotChecked,
+constexpr RoutePolicy kUserRoutesBrowser{.signature = SignaturePolicy::NotChecked,
                                .checkTimestamp = false,
                                .tokenRequired = false,
                                .tokenPlace = std::nullopt};
@@ -123,7 +123,7 @@ void addUserRoutes(Router& router) {
     router.add({"display_name", "api", "GET", "v1/user/displaynamebyemail", kSignedWithAccountToken, displayNames});
     router.add({"update_self", "api", "POST", "v1/user/personalinfo", kSignedWithAccountToken, personalInfo});
     router.add({"get_preview_url", "preview", "GET", "preview/auth", kUnsignedWithToken, previewAddress});
-    router.add({"preview_page", "preview", "GET", "preview/view/{ticket}", kBrowser, previewPage});
+    router.add({"preview_page", "preview", "GET", "preview/view/{ticket}", kUserRoutesBrowser, previewPage});
     router.add({"upload_avatar", "content", "POST", "v1/avatar", kUnsignedWithToken, uploadAvatar});
 }
 

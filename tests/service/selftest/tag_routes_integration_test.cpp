@@ -10,20 +10,20 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kAnn = "ann@quenrak.test";
+constexpr const char* kTagRoutesAnn = "ann@quenrak.test";
 
 class TagRoutes : public ServiceTest {
 protected:
     void SetUp() override {
         ServiceTest::SetUp();
-        service.addAccount(kAnn, "tok-ann");
+        service.addAccount(kTagRoutesAnn, "tok-ann");
     }
     json post(const std::string& path, const json& data) {
         Params params = signedNow({{"fp", "fp-test"}, {"data", data.dump()}, {"accessToken", "tok-ann"}, {"lang", "en"}});
         return http.postForm(url("api", path), params).json();
     }
     std::vector<json> tags() {
-        return service.state().with([](StateData& d) { return d.tags[kAnn]; });
+        return service.state().with([](StateData& d) { return d.tags[kTagRoutesAnn]; });
     }
 
     CurlSession http;

@@ -15,7 +15,7 @@ namespace quenrak::test {
 namespace {
 
 constexpr const char* kQueue = "offline_test_queue";
-constexpr const char* kEmail = "ada@example.com";
+constexpr const char* kOfflineTaskEmail = "ada@example.com";
 
 struct Row {
     uint64_t rid = 0;
@@ -24,7 +24,7 @@ struct Row {
 
 std::vector<Row> payloadRows() {
     std::vector<Row> rows;
-    auto database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+    auto database = wan::SDKContext::sharedInstance()->GetContext(kOfflineTaskEmail);
     if (!database) return rows;
     flushWrites(database);
     database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& connection) {
@@ -100,7 +100,7 @@ protected:
         NoteTask::onProcess = nullptr;
         world = std::make_unique<SdkWorld>();
         world->Start();
-        account = world->module->SignIn(kEmail);
+        account = world->module->SignIn(kOfflineTaskEmail);
     }
     void TearDown() override {
         NoteTask::onProcess = nullptr;
@@ -158,7 +158,7 @@ TEST_F(OfflineTasks, AfterARestartTheRowIsReloadedWithItsIdAndQueueAndRuns) {
     ASSERT_EQ(before.size(), 1u);
     EXPECT_EQ(before[0].payload["task_class_name_key"].string_value(), "NoteTask");
     EXPECT_EQ(before[0].payload["task_queue_id_key"].string_value(), kQueue);
-    EXPECT_EQ(before[0].payload["task_account_key"].string_value(), kEmail);
+    EXPECT_EQ(before[0].payload["task_account_key"].string_value(), kOfflineTaskEmail);
     EXPECT_EQ(before[0].payload["subjects"][0].string_value(), "survivor");
 
     // The process ends with the task unfinished.
@@ -185,7 +185,7 @@ TEST_F(OfflineTasks, AMergeRewritesTheSurvivingRowAndDeletesTheMergedOne) {
     std::atomic<int> ran{0};
     std::vector<std::string> mergedSubjects;
     NoteTask::onProcess = [&](NoteTask& t) {
-        if (t.accountKey != kEmail || t.subjects.empty()) return;
+        if (t.accountKey != kOfflineTaskEmail || t.subjects.empty()) return;
         const std::string& first = t.subjects[0];
         if (first != "blocker" && first != "first" && first != "second") return;
         ran++;
@@ -216,7 +216,7 @@ TEST_F(OfflineTasks, AStoredRowThatCannotBeRebuiltStaysAndIsLoggedAsAnError) {
     const std::string payloads[] = {R"({"task_class_name_key":"NoKitForThis","task_queue_id_key":"q",)"
                                     R"("task_account_key":"ada@example.com"})",
                                     "not json at all"};
-    auto database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+    auto database = wan::SDKContext::sharedInstance()->GetContext(kOfflineTaskEmail);
     ASSERT_NE(database, nullptr);
     database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& connection) {
         uint64_t rid = 900;

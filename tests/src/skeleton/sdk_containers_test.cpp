@@ -235,7 +235,7 @@ TEST(StartupSettings, ReadsTheApplicationAndTheCurrentEnvironmentsIdentity) {
 
 TEST(StartupSettings, TheShippedFileReadsAndBadTextIsRefused) {
     std::string error;
-    auto shipped = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json", error);
+    auto shipped = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", error);
     ASSERT_TRUE(shipped) << error;
     EXPECT_FALSE(shipped->appName.empty());
     EXPECT_TRUE(shipped->localBackupKey.empty()) << "no key shared by every installation";

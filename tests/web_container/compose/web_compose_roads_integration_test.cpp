@@ -20,7 +20,7 @@ using webworld::RecordingPage;
 namespace faults = composeworld::faults;
 namespace testservice = quenrak::testservice;
 
-constexpr const char* kEmail = webworld::kEmail;
+constexpr const char* kWebComposeRoadsEmail = webworld::kEmail;
 
 // Records the requests it answers, and answers each at once.
 class SpyHandler final : public wan::IAjaxHandler {
@@ -54,20 +54,20 @@ std::set<std::string> keysOf(const std::string& text) {
 TEST_F(WebComposeRoads, RecipientListsGoToTheOpenApiAndFeedTheDirectoryCache) {
     using Store = testservice::WebDirectoryStore;
     w.state([](testservice::StateData& d) {
-        d.webDirectory.setDirectory(kEmail, {{Store::department("d1", "", "d1", "Company"),
+        d.webDirectory.setDirectory(kWebComposeRoadsEmail, {{Store::department("d1", "", "d1", "Company"),
                                               Store::department("d2", "d1", "d1", "Sales"),
                                               Store::department("d3", "d2", "d1", "North"),
                                               Store::department("d4", "d1", "d1", "Legal"),
                                               Store::department("d9", "", "d9", "Partner")},
                                              3,
                                              1});
-        d.webDirectory.setRecipients(kEmail, {Store::recipient("a@x.example", "A", "d3"),
+        d.webDirectory.setRecipients(kWebComposeRoadsEmail, {Store::recipient("a@x.example", "A", "d3"),
                                               Store::recipient("b@x.example", "B", "d9"),
                                               Store::recipient("c@x.example", "C", "")});
     });
     // The cache follows recipients only once it holds the directory.
     auto directory = std::dynamic_pointer_cast<wan::CompanyContactQueryImpl>(
-        wan::WebStartupImpl::ForEmail(kEmail)->companyContactQuery());
+        wan::WebStartupImpl::ForEmail(kWebComposeRoadsEmail)->companyContactQuery());
     ASSERT_TRUE(directory);
     webworld::IntAnswers counts;
     directory->GetAccountNum(counts.make("accounts"));
@@ -92,7 +92,7 @@ TEST_F(WebComposeRoads, RecipientListsGoToTheOpenApiAndFeedTheDirectoryCache) {
 
     // A search adds its recipients' departments; a recent list replaces.
     w.state([](testservice::StateData& d) {
-        d.webDirectory.setRecipients(kEmail, {Store::recipient("l@x.example", "L", "d4")});
+        d.webDirectory.setRecipients(kWebComposeRoadsEmail, {Store::recipient("l@x.example", "L", "d4")});
     });
     w.ask("recipient", "getRecipientResolveData", json{{"keyword", "l"}});
     EXPECT_EQ(keysOf(departmentMap()), (std::set<std::string>{"d1", "d2", "d3", "d4", "d9"}));

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/rpc/open_api_path.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
+#include "driver/zorvel_gen/network_reachability.h"
+#include "platform/linux/manual_network_reachability.h"
 #include "tests/service/auth_support.h"
 #include "tests/web_container/module/web_module_world.h"
 #include "web_container/handler/ajax_handler_rows.h"
@@ -20,9 +23,9 @@ namespace faults = quenrak::testservice::faults;
 
 // A handler that records which slot each request reached and answers a
 // chosen number of times.
-class SpyHandler final : public wan::IAjaxHandler {
+class WebContainerRoadsSpyHandler final : public wan::IAjaxHandler {
 public:
-    SpyHandler(std::shared_ptr<wan::Account> account, bool eventPath, int answers)
+    WebContainerRoadsSpyHandler(std::shared_ptr<wan::Account> account, bool eventPath, int answers)
         : IAjaxHandler(std::move(account)), eventPath_(eventPath), answers_(answers) {}
     void InterpectAjax(const std::string& method, const json11::Json& params, wan::AjaxAnswer answer) override {
         calls.push_back("ordinary " + method + " " + params.dump());
@@ -46,9 +49,9 @@ private:
 
 class WebContainerRoads : public ::testing::Test {
 protected:
-    std::shared_ptr<SpyHandler> spy(const std::string& module, const std::string& method, bool eventPath = false,
+    std::shared_ptr<WebContainerRoadsSpyHandler> spy(const std::string& module, const std::string& method, bool eventPath = false,
                                     int answers = 1) {
-        auto handler = std::make_shared<SpyHandler>(w.mail.world.account, eventPath, answers);
+        auto handler = std::make_shared<WebContainerRoadsSpyHandler>(w.mail.world.account, eventPath, answers);
         w.web->handlers()->RegisterHandler(module, method, handler);
         return handler;
     }
@@ -95,28 +98,62 @@ TEST_F(WebContainerRoads, EachRequestTakesItsOneRoad) {
     EXPECT_EQ(local->calls()[0].op, "AddContact");
     EXPECT_TRUE(sentPaths().empty()) << "handlers and local operations send nothing";
 
-    // Case matters: these have no entry and no local operation, and go out
-    // under their method text.
-    w.ajax("note", "getNoteList", {{"notebookId", "1"}});
-    w.ajax("mail", "ReplyMail", {{"mailId", "m1"}});
-    EXPECT_EQ(sentPaths(), (std::vector<std::string>{"getNoteList", "ReplyMail"}));
+    // Case matters: these have no entry and no local operation. A plain word
+    // names no open-API route, so they are answered here and nothing leaves.
+    EXPECT_EQ(webmodule::firstText(w.ajax("note", "getNoteList", {{"notebookId", "1"}})),
+              R"({"message": "getNoteList not available", "resultCode": "failure"})");
+    EXPECT_EQ(webmodule::firstText(w.ajax("mail", "ReplyMail", {{"mailId", "m1"}})),
+              R"({"message": "ReplyMail not available", "resultCode": "failure"})");
+    EXPECT_TRUE(sentPaths().empty());
     EXPECT_EQ(local->calls().size(), 1u);
 
     // The deletion handler takes only permanent deletions of personal
-    // contacts; anything else on its path goes to the service as it came.
+    // contacts; anything else on its path goes to the service as it came,
+    // below the web mail's base like every open-API call.
     const json refused = {{"storageType", wan::kPersonalContactCjType}, {"op", "delete"}, {"opTarget", "x"}};
     auto out = w.ajax("Contact", "/quenrak/openapi/mms/operateItems.txt", refused);
     auto sent = w.webmailRequests();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_TRUE(sent[2].hostRooted);
-    EXPECT_EQ(sent[2].path, "quenrak/openapi/mms/operateItems.txt");
-    EXPECT_EQ(sent[2].param("op"), "delete");
-    EXPECT_EQ(sent[2].param("opTarget"), "x");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FALSE(sent[0].hostRooted);
+    EXPECT_EQ(sent[0].path, "quenrak/openapi/mms/operateItems.txt");
+    EXPECT_EQ(sent[0].param("op"), "delete");
+    EXPECT_EQ(sent[0].param("opTarget"), "x");
     EXPECT_EQ(json::parse(webmodule::firstText(out))["data"]["method"], "operateItems");
+}
+
+// The contacts kit is not built yet: its rows keep the page's own road to
+// the service while it can be reached, and say "not available" only when it
+// cannot.
+TEST_F(WebContainerRoads, RowsOfKitsNotBuiltYetGoToTheirOpenApiRouteOnline) {
+    auto network = zorvel::platform::ManualNetworkReachability::create();
+    zorvel_gen::NetworkTools::injectNetworkMsg(network);
+    struct Reset {
+        ~Reset() { zorvel_gen::NetworkTools::injectNetworkMsg(nullptr); }
+    } reset;
     const json taken = {{"storageType", wan::kPersonalContactCjType}, {"op", "delete_permanent"}};
+    const json load = {{"itemId", "c1"}};
+
+    network->setStatus(zorvel_gen::NetworkStatus::kReachableViaWiFi);
+    quenrak::test::drainMain();
+    auto deleted = w.ajax("Contact", "/quenrak/openapi/mms/operateItems.txt", taken);
+    auto loaded = w.ajax("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", load);
+    EXPECT_EQ(sentPaths(), (std::vector<std::string>{"quenrak/openapi/mms/operateItems.txt",
+                                                     "quenrak/openapi/mms/loadMimeItem.txt"}));
+    EXPECT_EQ(json::parse(webmodule::firstText(deleted))["data"]["method"], "operateItems");
+    EXPECT_EQ(json::parse(webmodule::firstText(loaded))["data"]["params"]["itemId"], "c1");
+    EXPECT_EQ(w.webmailRequests().at(1).param("accessToken"), mailworld::kToken);
+    // A row named by a plain word has no route to fall back to.
+    EXPECT_EQ(webmodule::firstText(w.ajax("Contact", "syncContacts", json::object())),
+              R"({"message": "contacts not available", "resultCode": "failure"})");
+    EXPECT_EQ(w.webmailRequests().size(), 2u);
+
+    network->setStatus(zorvel_gen::NetworkStatus::kNotReachable);
+    quenrak::test::drainMain();
     EXPECT_EQ(webmodule::firstText(w.ajax("Contact", "/quenrak/openapi/mms/operateItems.txt", taken)),
               R"({"message": "contacts not available", "resultCode": "failure"})");
-    EXPECT_EQ(w.webmailRequests().size(), 3u);
+    EXPECT_EQ(webmodule::firstText(w.ajax("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", load)),
+              R"({"message": "contacts not available", "resultCode": "failure"})");
+    EXPECT_EQ(w.webmailRequests().size(), 2u) << "nothing leaves offline";
 }
 
 TEST_F(WebContainerRoads, RegisteredRequestsTakeTheEventFormOnlyWhereTheHandlerAsks) {
@@ -176,22 +213,65 @@ TEST_F(WebContainerRoads, FallbackSendsOnlyOpenApiPathsSignedWithTheParameters) 
 
     // A request without an account goes out in the module's.
     auto anonymous = std::make_shared<RecordingPage>();
-    w.web->ajaxRequest(nullptr, "note", "getNoteList", "{}", anonymous);
+    w.web->ajaxRequest(nullptr, "note", "/quenrak/openapi/note/getNoteList.txt", "{}", anonymous);
     EXPECT_TRUE(webmodule::runMainUntil([&] { return anonymous->count() == 1; }));
-    EXPECT_EQ(w.webmailRequests().back().path, "getNoteList");
+    EXPECT_EQ(w.webmailRequests().back().path, "quenrak/openapi/note/getNoteList.txt");
     EXPECT_EQ(w.webmailRequests().back().param("accessToken"), mailworld::kToken);
 
     // Parameter text that is not JSON sends no parameters.
     w.ajaxText("m", "quenrak/openapi/x/text.txt", "not json");
     EXPECT_FALSE(w.webmailRequests().back().param("a").has_value());
+}
 
-    const size_t before = w.webmailRequests().size();
-    for (const char* path : {"../../v1/items/update", "quenrak/openapi/a/b.txt?x=1", "%2e%2e/x",
-                             "https://evil.example/x", "//evil.example/x", "quenrak/openapi/a/b/c.txt", ""}) {
-        auto refused = w.ajax("Contact", path, {{"a", "x"}});
-        EXPECT_EQ(refused->texts(), std::vector<std::string>{wan::WebContainerModule::kInvalidPath}) << path;
+// The method text becomes the path of a request that carries the user's
+// token: it leaves only as an open-API route, the same one with or without
+// its leading "/", and the token goes nowhere else.
+TEST_F(WebContainerRoads, FallbackMethodTextsLeaveOnlyAsOpenApiRoutes) {
+    struct Case {
+        const char* method;
+        const char* sentPath;  // nullptr: answered here, nothing sent
+        const char* answer;    // for what is answered here
+    };
+    const char* notAvailable = R"({"message": "getNoteList not available", "resultCode": "failure"})";
+    const char* invalid = wan::WebContainerModule::kInvalidPath;
+    const std::vector<Case> cases = {
+        {"quenrak/openapi/x/y.txt", "quenrak/openapi/x/y.txt", nullptr},
+        {"/quenrak/openapi/x/y.txt", "quenrak/openapi/x/y.txt", nullptr},
+        {"quenrak/openapi/task/getTaskByType.txt?", "quenrak/openapi/task/getTaskByType.txt", nullptr},
+        {"getNoteList", nullptr, notAvailable},
+        {"../../v1/items/update", nullptr, invalid},
+        {"quenrak/openapi/../../v1/items/update.txt", nullptr, invalid},
+        {"%2e%2e/x", nullptr, invalid},
+        {"quenrak%2Fopenapi%2Fx%2Fy.txt", nullptr, invalid},
+        {"quenrak/openapi/x%2Fy.txt", nullptr, invalid},
+        {"quenrak/openapi/a/b.txt?x=1", nullptr, invalid},
+        {"quenrak/openapi/a/b.txt#f", nullptr, invalid},
+        {"quenrak/openapi/a/b/c.txt", nullptr, invalid},
+        {"//quenrak/openapi/a/b.txt", nullptr, invalid},
+        {"https://evil.example/x", nullptr, invalid},
+        {"//evil.example/x", nullptr, invalid},
+        {"", nullptr, invalid},
+    };
+    for (const auto& c : cases) {
+        const size_t before = w.webmailRequests().size();
+        auto page = w.ajax("Contact", c.method, {{"a", "x"}});
+        auto sent = w.webmailRequests();
+        if (c.sentPath) {
+            ASSERT_EQ(sent.size(), before + 1) << c.method;
+            EXPECT_EQ(sent.back().path, c.sentPath) << c.method;
+            EXPECT_FALSE(sent.back().hostRooted) << c.method;
+        } else {
+            EXPECT_EQ(sent.size(), before) << c.method;
+            EXPECT_EQ(page->texts(), std::vector<std::string>{c.answer}) << c.method;
+        }
     }
-    EXPECT_EQ(w.webmailRequests().size(), before) << "nothing refused was sent";
+    // Whatever was sent went to an open-API route; the service saw the token
+    // on nothing else.
+    for (const auto& request : w.service().requests()) {
+        if (request.param("accessToken") != mailworld::kToken) continue;
+        EXPECT_EQ(request.service, "webmail") << request.path;
+        EXPECT_TRUE(wan::IsOpenApiRoute(request.path)) << request.path;
+    }
 }
 
 // Every row and the fallback answer each request exactly once, whatever the
@@ -244,9 +324,10 @@ TEST_F(WebContainerRoads, EveryRequestIsAnsweredExactlyOnceUnderEachFault) {
         auto sent = w.service().requestsTo("webmail", route);
         ASSERT_GE(sent.size(), 2u);
         EXPECT_TRUE(sent[sent.size() - 1].scripted && sent[sent.size() - 2].scripted);
-        // Besides the fallback only the deletions the handler refused went out.
+        // Besides the fallback only the open-API routes of rows whose kit is
+        // not built yet went out.
         for (const auto& request : w.webmailRequests()) {
-            if (request.path != route) EXPECT_EQ(request.path, "quenrak/openapi/mms/operateItems.txt");
+            if (request.path != route) EXPECT_TRUE(wan::IsOpenApiRoute(request.path)) << request.path;
         }
         w.service().clearScripts("webmail", route);
     }

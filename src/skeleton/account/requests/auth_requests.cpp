@@ -14,7 +14,7 @@ namespace {
 const std::vector<std::string> kAppParams = {"data", "appname", "appkey", "appver"};
 
 // A member read as text: the string value of a JSON string, else empty.
-std::string textOf(const json11::Json& value) { return value.is_string() ? value.string_value() : std::string(); }
+std::string authRequestsTextOf(const json11::Json& value) { return value.is_string() ? value.string_value() : std::string(); }
 
 void writeAppFields(ISerializer& serializer, const std::string& appname, const std::string& appkey,
                     const std::string& appver) {
@@ -80,15 +80,15 @@ ApiLocateURLResponse::ApiLocateURLResponse(const json11::Json& answer) : ApiBase
     LogInfo("Auth", "ApiLocateURLResponse", "", "GetResponse:%s", LoggableAddresses(answer["data"]).dump().c_str());
     const json11::Json& data = answer["data"];
     if (data.is_null()) return;
-    authUrl = textOf(data["auth"]["originUrl"]);
-    authVembUrl = textOf(data["auth"]["vembUrl"]);
-    apiUrl = textOf(data["core"]["originUrl"]);
-    apiVembUrl = textOf(data["core"]["vembUrl"]);
-    contentUrl = textOf(data["stream"]["originUrl"]);
-    pushUrl = textOf(data["push"]["originUrl"]);
-    previewUrl = textOf(data["preview"]["originUrl"]);
-    webmailUrl = textOf(data["web"]["originUrl"]);
-    ssoUrl = textOf(data["sso"]["originUrl"]);
+    authUrl = authRequestsTextOf(data["auth"]["originUrl"]);
+    authVembUrl = authRequestsTextOf(data["auth"]["vembUrl"]);
+    apiUrl = authRequestsTextOf(data["core"]["originUrl"]);
+    apiVembUrl = authRequestsTextOf(data["core"]["vembUrl"]);
+    contentUrl = authRequestsTextOf(data["stream"]["originUrl"]);
+    pushUrl = authRequestsTextOf(data["push"]["originUrl"]);
+    previewUrl = authRequestsTextOf(data["preview"]["originUrl"]);
+    webmailUrl = authRequestsTextOf(data["web"]["originUrl"]);
+    ssoUrl = authRequestsTextOf(data["sso"]["originUrl"]);
     inside = data["inside"].is_bool() && data["inside"].bool_value();
     newOAuthLoginFlag = data["newOAuthLoginFlag"].is_bool() && data["newOAuthLoginFlag"].bool_value();
 }
@@ -130,8 +130,8 @@ void ApiLoginRequest::serialize(const std::shared_ptr<ISerializer>& serializer) 
     } else if (!faceCertJson.empty()) {
         std::string error;
         const json11::Json face = json11::Json::parse(faceCertJson, error);
-        serializer->setString("faceCertifyParam", textOf(face["params"]));
-        serializer->setString("faceCertifySign", textOf(face["sign"]));
+        serializer->setString("faceCertifyParam", authRequestsTextOf(face["params"]));
+        serializer->setString("faceCertifySign", authRequestsTextOf(face["sign"]));
         serializer->setString("authtype", "5");
     } else if (!ssoToken.empty()) {
         serializer->setString("password", ssoToken);
@@ -188,28 +188,28 @@ ApiLoginResponse::ApiLoginResponse(const zorvel_gen::AuthResponse& response)
 ApiLoginResponse::ApiLoginResponse(const json11::Json& answer) : ApiBaseResponse(answer) {
     const json11::Json& data = answer["data"];
     if (!data.is_null()) {
-        email = textOf(data["email"]);
-        nickname = textOf(data["nickname"]);
-        accessToken = textOf(data["accessToken"]);
-        refreshToken = textOf(data["refreshToken"]);
-        userId = textOf(data["userId"]);
-        deviceId = textOf(data["deviceId"]);
-        avatarAddr = textOf(data["avatarAddr"]);
-        masterAccount = textOf(data["masterAccount"]);
-        accountId = textOf(data["accountId"]);
-        mobile = textOf(data["mobile"]);
+        email = authRequestsTextOf(data["email"]);
+        nickname = authRequestsTextOf(data["nickname"]);
+        accessToken = authRequestsTextOf(data["accessToken"]);
+        refreshToken = authRequestsTextOf(data["refreshToken"]);
+        userId = authRequestsTextOf(data["userId"]);
+        deviceId = authRequestsTextOf(data["deviceId"]);
+        avatarAddr = authRequestsTextOf(data["avatarAddr"]);
+        masterAccount = authRequestsTextOf(data["masterAccount"]);
+        accountId = authRequestsTextOf(data["accountId"]);
+        mobile = authRequestsTextOf(data["mobile"]);
         accountType = data["accountType"].int_value();
         expiredTime = data["expiredTime"].longLong_value();
         rtExpiredTime = data["rtExpiredTime"].longLong_value();
     }
     const json11::Json& errorData = answer["errorData"];
-    sessionId = textOf(errorData["sessionId"]);
-    faceCertifyParam = textOf(errorData["faceCertifyParam"]);
+    sessionId = authRequestsTextOf(errorData["sessionId"]);
+    faceCertifyParam = authRequestsTextOf(errorData["faceCertifyParam"]);
     // A challenge's data is read only from a text code: a numeric one has
     // no text, so it carries no challenge.
-    resultCodeText = textOf(answer["resultCode"]);
+    resultCodeText = authRequestsTextOf(answer["resultCode"]);
     if (resultCodeText == "3003" || resultCodeText == "3002") questions = errorData["questions"].dump();
-    if (resultCodeText == "3002") securityPhone = textOf(errorData["securityPhone"]);
+    if (resultCodeText == "3002") securityPhone = authRequestsTextOf(errorData["securityPhone"]);
 }
 
 // ---- logout
@@ -255,7 +255,7 @@ std::shared_ptr<ApiBaseResponse> ApiRefreshTokenRequest::parseResponse(const jso
 
 ApiRefreshTokenResponse::ApiRefreshTokenResponse(const json11::Json& answer)
     : ApiBaseResponse(answer),
-      accessToken(textOf(answer["data"]["accessToken"])),
+      accessToken(authRequestsTextOf(answer["data"]["accessToken"])),
       // Integer division truncates toward zero, negative values included.
       expiredTime(answer["data"]["expiredTime"].longLong_value() / 1000) {}
 
@@ -284,7 +284,7 @@ std::shared_ptr<ApiBaseResponse> ApiCaptchaRequest::parseResponse(const json11::
 }
 
 ApiCaptchaResponse::ApiCaptchaResponse(const json11::Json& answer) : ApiBaseResponse(answer), data(answer["data"]) {
-    if (data.is_object()) sessionid = textOf(data["sessionid"]);
+    if (data.is_object()) sessionid = authRequestsTextOf(data["sessionid"]);
 }
 
 const ApiDefinition& ApiVerifyCaptchaRequest::Definition() {
@@ -309,7 +309,7 @@ std::shared_ptr<ApiBaseResponse> ApiVerifyCaptchaRequest::parseResponse(const js
 }
 
 ApiVerifyCaptchaResponse::ApiVerifyCaptchaResponse(const json11::Json& answer) : ApiBaseResponse(answer) {
-    if (answer["data"].is_object()) sessionid = textOf(answer["data"]["sessionid"]);
+    if (answer["data"].is_object()) sessionid = authRequestsTextOf(answer["data"]["sessionid"]);
 }
 
 // ---- binding
@@ -337,8 +337,8 @@ ApiBindResponse::ApiBindResponse(const json11::Json& answer) : ApiBaseResponse(a
     success = data["success"].is_bool() && data["success"].bool_value();
     if (success) return;
     for (const auto& entry : data["fail"].array_items()) {
-        errorCode = textOf(entry["errorCode"]);
-        errorMsg = textOf(entry["errorMsg"]);
+        errorCode = authRequestsTextOf(entry["errorCode"]);
+        errorMsg = authRequestsTextOf(entry["errorMsg"]);
     }
 }
 
@@ -378,9 +378,9 @@ ApiAttachedAccountsResponse::ApiAttachedAccountsResponse(const json11::Json& ans
     for (const auto& item : data["acls"].array_items()) {
         if (!item.is_object()) continue;
         auto row = std::make_shared<MutableAccount>();
-        if (!item["originEmail"].is_null()) row->setMasterAccount(textOf(item["originEmail"]));
-        if (!item["email"].is_null()) row->setEmail(textOf(item["email"]));
-        if (!item["name"].is_null()) row->setUsername(textOf(item["name"]));
+        if (!item["originEmail"].is_null()) row->setMasterAccount(authRequestsTextOf(item["originEmail"]));
+        if (!item["email"].is_null()) row->setEmail(authRequestsTextOf(item["email"]));
+        if (!item["name"].is_null()) row->setUsername(authRequestsTextOf(item["name"]));
         accounts.push_back(row);
     }
 }

@@ -8,7 +8,7 @@ namespace wan {
 
 namespace {
 
-std::string textOf(const json11::Json& value) { return value.is_string() ? value.string_value() : std::string(); }
+std::string userRequestsTextOf(const json11::Json& value) { return value.is_string() ? value.string_value() : std::string(); }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ std::shared_ptr<ApiBaseResponse> ApiDisplayNameRequest::parseResponse(const json
 }
 
 ApiDisplayNameResponse::ApiDisplayNameResponse(const json11::Json& answer) : ApiBaseResponse(answer) {
-    for (const auto& [email, name] : answer["data"].object_items()) displayNames[email] = textOf(name);
+    for (const auto& [email, name] : answer["data"].object_items()) displayNames[email] = userRequestsTextOf(name);
 }
 
 // ---- preview address
@@ -79,7 +79,7 @@ ApiGetPreviewURLResponse::ApiGetPreviewURLResponse(const json11::Json& answer) :
     // The preview service speaks "status", not "resultCode".
     if (answer["status"].is_string() && answer["status"].string_value() == "000000") {
         resultCode = 200;
-        url = textOf(answer["content"]["src"]);
+        url = userRequestsTextOf(answer["content"]["src"]);
     }
 }
 
@@ -129,6 +129,6 @@ std::shared_ptr<ApiBaseResponse> ApiUploadAvatarRequest::parseResponse(const jso
 }
 
 ApiUploadAvatarResponse::ApiUploadAvatarResponse(const json11::Json& answer)
-    : ApiBaseResponse(answer), fileId(textOf(answer["data"]["fileId"])) {}
+    : ApiBaseResponse(answer), fileId(userRequestsTextOf(answer["data"]["fileId"])) {}
 
 }  // namespace wan

@@ -22,7 +22,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "ApiTokenRefresher";
+constexpr const char* kApiTokenRefresherModule = "ApiTokenRefresher";
 
 std::mutex& registryMutex() {
     static std::mutex* mutex = new std::mutex();
@@ -121,11 +121,11 @@ void ApiTokenRefresher::refresh() {
             if (!row) {
                 // Nothing to send: the waiting callers still hear the end.
                 me->setRefreshing(false);
-                LogError(kModule, "refresh", "", "can't find account(%s)", me->email_.c_str());
+                LogError(kApiTokenRefresherModule, "refresh", "", "can't find account(%s)", me->email_.c_str());
                 me->HandleFailure(kRefreshUnusable, "no account to refresh");
                 return;
             }
-            LogInfo(kModule, "refresh", "", "refresh token for account(%s), refreshTokenType(%d)",
+            LogInfo(kApiTokenRefresherModule, "refresh", "", "refresh token for account(%s), refreshTokenType(%d)",
                     row->email().c_str(), row->refreshTokenType());
             if (row->refreshTokenType() == 2) {
                 me->SendRequestByOAuth(row->refreshToken());
@@ -221,7 +221,7 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
         // Every later request of the account carries the new token.
         RPCClientFactory::sharedInstance()->get_client(self->email_)->setToken(accessToken);
         ++self->tokensIssued_;
-        LogInfo(kModule, "HandleSuccess", "", "refresh token success for account(%s)", self->email_.c_str());
+        LogInfo(kApiTokenRefresherModule, "HandleSuccess", "", "refresh token success for account(%s)", self->email_.c_str());
         std::vector<SuccessCallback> callbacks;
         {
             std::lock_guard<std::mutex> lock(self->mutex_);
@@ -234,7 +234,7 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
     };
     auto accounts = context_ ? context_->rootContext() : nullptr;
     if (!accounts) {
-        LogError(kModule, "HandleSuccess", "", "can't find account(%s)", email_.c_str());
+        LogError(kApiTokenRefresherModule, "HandleSuccess", "", "can't find account(%s)", email_.c_str());
         postToMain(std::move(finish));
         return;
     }
@@ -244,7 +244,7 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
                                                       gem::TransactionCompletion&) {
             auto row = account_internal::accountWithEmail(c, email);
             if (!row) {
-                LogError(kModule, "HandleSuccess", "", "can't find account(%s)", email.c_str());
+                LogError(kApiTokenRefresherModule, "HandleSuccess", "", "can't find account(%s)", email.c_str());
                 return;
             }
             auto changed = row->mutableCopy();
@@ -255,14 +255,14 @@ void ApiTokenRefresher::HandleSuccess(const std::string& accessToken, int64_t ge
         },
         [finish](const gem::TransactionResult& result) {
             if (!result.committed()) {
-                LogError(kModule, "HandleSuccess", "", "the new token was not stored (code %d)", result.code);
+                LogError(kApiTokenRefresherModule, "HandleSuccess", "", "the new token was not stored (code %d)", result.code);
             }
             postToMain(finish);
         });
 }
 
 void ApiTokenRefresher::HandleFailure(int64_t code, const std::string& message) {
-    LogInfo(kModule, "HandleFailure", "", "refresh token(%lld, %s)", static_cast<long long>(code), message.c_str());
+    LogInfo(kApiTokenRefresherModule, "HandleFailure", "", "refresh token(%lld, %s)", static_cast<long long>(code), message.c_str());
     const ErrorPtr error = std::make_shared<Error>(code, message, true);
     std::vector<FailureCallback> callbacks;
     {

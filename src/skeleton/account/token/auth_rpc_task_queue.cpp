@@ -12,7 +12,7 @@ namespace wan {
 
 namespace {
 
-constexpr const char* kModule = "AuthRPCTaskQueue";
+constexpr const char* kAuthRpcTaskQueueModule = "AuthRPCTaskQueue";
 
 BizBaseTask* asBusinessTask(const AMTaskPtr& task) { return dynamic_cast<BizBaseTask*>(task.get()); }
 
@@ -38,7 +38,7 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
         // The request went out before a refresh that has ended since: its
         // token is already replaced, so the task is sent again with the new
         // one, and the expiry is neither counted nor refreshed for.
-        LogInfo(kModule, "onTaskFailedWithError", task->identifier(),
+        LogInfo(kAuthRpcTaskQueueModule, "onTaskFailedWithError", task->identifier(),
                 "<ZorvelSDK> task process failure, token already refreshed, running again");
         processTasks();
         return false;
@@ -46,7 +46,7 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
 
     const int32_t expiries = business->tokenRetryCount.load();
     if (expiries >= BizBaseTask::kTokenRetryLimit) {
-        LogError(kModule, "onTaskFailedWithError", task->identifier(),
+        LogError(kAuthRpcTaskQueueModule, "onTaskFailedWithError", task->identifier(),
                  "<ZorvelSDK> task process failure, token expired too many times!!!!");
         // The expiry ends the task whatever retry it asked for: a task that
         // hands its retry decision to another one (an offline task to its
@@ -54,7 +54,7 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
         return RPCTaskQueue::onTaskFailedWithError(task, error, KVTaskRetryTypeNone);
     }
     business->tokenRetryCount = expiries + 1;
-    LogInfo(kModule, "onTaskFailedWithError", task->identifier(),
+    LogInfo(kAuthRpcTaskQueueModule, "onTaskFailedWithError", task->identifier(),
             "<ZorvelSDK> task process failure, token expired. refreshing...");
 
     // The account's refresh is already asked for: the task waits for it
@@ -73,7 +73,7 @@ bool AuthRPCTaskQueue::onTaskFailedWithError(const AMTaskPtr& task, const ErrorP
 }
 
 void AuthRPCTaskQueue::onRefreshSucceeded(const std::string& accountKey) {
-    LogInfo(kModule, "refresh", "", "<ZorvelSDK> refresh token success, task queue running resume");
+    LogInfo(kAuthRpcTaskQueueModule, "refresh", "", "<ZorvelSDK> refresh token success, task queue running resume");
     refreshing_.erase(accountKey);
     processTasks();
 }
@@ -81,10 +81,10 @@ void AuthRPCTaskQueue::onRefreshSucceeded(const std::string& accountKey) {
 void AuthRPCTaskQueue::onRefreshFailed(const std::string& accountKey, const ErrorPtr& error) {
     refreshing_.erase(accountKey);
     if (Error::IsNetworkError(error)) {
-        LogWarning(kModule, "refresh", "", "<ZorvelSDK> refresh token failure, network exception!!");
+        LogWarning(kAuthRpcTaskQueueModule, "refresh", "", "<ZorvelSDK> refresh token failure, network exception!!");
         return;
     }
-    LogWarning(kModule, "refresh", "", "<ZorvelSDK> refresh token failure(%lld, %s)",
+    LogWarning(kAuthRpcTaskQueueModule, "refresh", "", "<ZorvelSDK> refresh token failure(%lld, %s)",
                static_cast<long long>(error ? error->error_code() : 0), error ? error->error_msg().c_str() : "");
     // Only the failed account's tasks end: another account's queued work
     // (say, a mark-as-read on its way to the server) must not be dropped.

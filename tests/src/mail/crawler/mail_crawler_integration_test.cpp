@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 using mailworld::json;
 using quenrak::test::runMainUntil;
 
-constexpr const char* kOther = "noa@example.com";
+constexpr const char* kMailCrawlerOther = "noa@example.com";
 constexpr const char* kOtherToken = "token-noa@example.com";
 
 struct CrawlSettings {
@@ -104,15 +104,15 @@ protected:
     // A second signed-in account with the same folders, here and on the
     // service.
     void addSecondAccount() {
-        other = w.world.world.module->SignIn(kOther);
-        otherDb = wan::SDKContext::sharedInstance()->GetContext(kOther);
-        w.world.world.service.addAccount(kOther, kOtherToken);
-        wan::RPCClientFactory::sharedInstance()->get_client(kOther)->setToken(kOtherToken);
+        other = w.world.world.module->SignIn(kMailCrawlerOther);
+        otherDb = wan::SDKContext::sharedInstance()->GetContext(kMailCrawlerOther);
+        w.world.world.service.addAccount(kMailCrawlerOther, kOtherToken);
+        wan::RPCClientFactory::sharedInstance()->get_client(kMailCrawlerOther)->setToken(kOtherToken);
         mailworld::MailWorld::PrepareMailbox(otherDb, other);
-        otherDb->setName(kOther);
+        otherDb->setName(kMailCrawlerOther);
         w.world.state([](quenrak::testservice::StateData& d) {
-            for (const auto& folder : mailworld::kFolders) d.items.addFolder(kOther, folder.folderId);
-            d.mailbox.setSendFolders(kOther, "3", "2");
+            for (const auto& folder : mailworld::kFolders) d.items.addFolder(kMailCrawlerOther, folder.folderId);
+            d.mailbox.setSendFolders(kMailCrawlerOther, "3", "2");
         });
     }
     int64_t localMails(const std::shared_ptr<gem::Context>& db) {
@@ -163,7 +163,7 @@ TEST_F(Crawler, PagesOlderMailOfEveryFolderUntilTheLimitRestingBetweenPasses) {
     addSecondAccount();
     for (const char* folder : {"1", "3", "5"}) {
         seedOlder(folder, 1000);
-        seedOlder(folder, 1000, kOther, otherDb);
+        seedOlder(folder, 1000, kMailCrawlerOther, otherDb);
     }
     crawler = wan::MailCrawler::Create();
     crawler->startCrawl();

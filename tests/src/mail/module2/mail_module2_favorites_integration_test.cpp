@@ -23,7 +23,7 @@ using moduleworld::ModuleWorld;
 using moduleworld::runMainUntil;
 using Type = zorvel_gen::FavoriteObjectType;
 
-struct Answer {
+struct MailModule2FavoritesAnswer {
     std::atomic<int> successes{0};
     std::atomic<int> failures{0};
     std::atomic<int64_t> code{0};
@@ -123,7 +123,7 @@ protected:
         });
     }
 
-    void change(bool add, const std::string& id, Type type, Answer& answer,
+    void change(bool add, const std::string& id, Type type, MailModule2FavoritesAnswer& answer,
                 const std::shared_ptr<wan::Account>& account = nullptr) {
         if (add) {
             w.module->setFavoriteObject(account ? account : w.world.account, id, type, answer.success(),
@@ -196,7 +196,7 @@ TEST_F(MailModuleFavorites, AFavouriteSetOrRemovedSavesTheWholeListThenRefreshes
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const int refreshed = *refreshes.queued;
-        Answer answer;
+        MailModule2FavoritesAnswer answer;
         change(c.add, c.id, c.type, answer);
         EXPECT_EQ(answer.successes, 1);
         EXPECT_EQ(answer.failures, 0);
@@ -214,7 +214,7 @@ TEST_F(MailModuleFavorites, AFavouriteSetOrRemovedSavesTheWholeListThenRefreshes
     quenrak::testservice::FaultScript numeric;
     numeric.reply = quenrak::testservice::Reply::text(200, R"({"resultCode": 200, "resultMsg": ""})");
     w.world.world.service.script("webmail", "quenrak/openapi/navigate/saveShortcutList.txt", numeric);
-    Answer refused;
+    MailModule2FavoritesAnswer refused;
     change(true, "3", Type::Folder, refused);
     EXPECT_EQ(refused.failures, 1);
     EXPECT_EQ(refused.code, 300);
@@ -222,7 +222,7 @@ TEST_F(MailModuleFavorites, AFavouriteSetOrRemovedSavesTheWholeListThenRefreshes
     // A failed request: its own error.
     w.world.world.service.script("webmail", "quenrak/openapi/navigate/saveShortcutList.txt",
                                  quenrak::testservice::faults::resultCode(1001, "no"));
-    Answer failed;
+    MailModule2FavoritesAnswer failed;
     change(true, "3", Type::Folder, failed);
     EXPECT_EQ(failed.failures, 1);
     EXPECT_EQ(failed.message, "no");
@@ -242,7 +242,7 @@ TEST_F(MailModuleFavorites, RemovingATagSavesTheRestInTheListsOrder) {
     ASSERT_TRUE(runMainUntil([&] {
         return rows(*cache) == std::vector<std::string>{"tag:12", "folder:2", "folder:localIDForGlobalUnread"};
     })) << ::testing::PrintToString(rows(*cache));
-    Answer answer;
+    MailModule2FavoritesAnswer answer;
     change(false, "12", Type::Tag, answer);
     EXPECT_EQ(answer.successes, 1);
     EXPECT_EQ(savedList().dump(), R"([{"objectId":"2","type":"folder"},{"type":"unread"}])");
@@ -258,7 +258,7 @@ TEST_F(MailModuleFavorites, AfterALogoutAndANewSignInTheListIsTheNewDatabases) {
     auto sdk = wan::SDKContext::sharedInstance();
     sdk->RemoveDataContext(mailworld::kEmail);
     const size_t before = w.world.world.service.requests().size();
-    Answer closed;
+    MailModule2FavoritesAnswer closed;
     change(true, "3", Type::Folder, closed);
     EXPECT_EQ(closed.failures, 1);
     EXPECT_EQ(closed.code, 300);
@@ -279,7 +279,7 @@ TEST_F(MailModuleFavorites, AfterALogoutAndANewSignInTheListIsTheNewDatabases) {
     EXPECT_EQ(rows(*second), expected);
     EXPECT_EQ(rows(*first), old) << "the old list saw nothing of the new database";
 
-    Answer saved;
+    MailModule2FavoritesAnswer saved;
     change(false, "5", Type::Folder, saved);
     EXPECT_EQ(saved.successes, 1);
     EXPECT_EQ(savedList(), json::array({{{"objectId", "t1"}, {"type", "tag"}},

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::shared_ptr<wan::Attendee> person(const std::string& email) {
+std::shared_ptr<wan::Attendee> sessionSuggestViewModelPerson(const std::string& email) {
     auto row = std::make_shared<wan::MutableAttendee>();
     row->setName("Name of " + email);
     row->setEmail(email);
@@ -16,7 +16,7 @@ std::shared_ptr<wan::Attendee> person(const std::string& email) {
 }
 
 TEST(SessionSuggestViewModel, AnswersItsValuesAndCopiesOfItsAttendees) {
-    auto ann = person("ann@example.com");
+    auto ann = sessionSuggestViewModelPerson("ann@example.com");
     std::shared_ptr<zorvel_gen::SessionSuggestViewModel> suggestion =
         std::make_shared<wan::SessionSuggestViewModel>("ann", 3, std::vector<std::shared_ptr<wan::Attendee>>{ann});
     EXPECT_EQ(suggestion->searchTerm(), "ann");
@@ -26,7 +26,7 @@ TEST(SessionSuggestViewModel, AnswersItsValuesAndCopiesOfItsAttendees) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0], ann);
     list.clear();
-    list.push_back(person("bob@example.com"));
+    list.push_back(sessionSuggestViewModelPerson("bob@example.com"));
     ASSERT_EQ(suggestion->attendee().size(), 1u);
     EXPECT_EQ(suggestion->attendee()[0]->email(), "ann@example.com");
 

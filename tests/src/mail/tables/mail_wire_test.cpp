@@ -19,7 +19,7 @@ using google::protobuf::FieldDescriptor;
 using mailtest::hex;
 using mailtest::MailDatabase;
 
-std::shared_ptr<wan::Attendee> attendee(const std::string& name, const std::string& email) {
+std::shared_ptr<wan::Attendee> mailWireAttendee(const std::string& name, const std::string& email) {
     auto row = std::make_shared<wan::MutableAttendee>();
     row->setName(name);
     row->setEmail(email);
@@ -67,7 +67,7 @@ TEST(MailWire, TheMessageMirrorsTheColumns) {
 TEST(MailWire, EachBlobHoldsOnlyItsOwnField) {
     MailDatabase db;
     auto mail = std::make_shared<wan::MutableMail>(db.context);
-    auto ana = attendee("Ana", "ana@example.com");
+    auto ana = mailWireAttendee("Ana", "ana@example.com");
     mail->setSender(ana);
     mail->setFrom(ana);
     mail->setReplyTo(ana);
@@ -107,7 +107,7 @@ TEST(MailWire, EachBlobHoldsOnlyItsOwnField) {
 TEST(MailWire, AListKeepsANullEntryAsAnEmptyElement) {
     MailDatabase db;
     auto mail = std::make_shared<wan::MutableMail>(db.context);
-    mail->setToRecipients({attendee("A", "a@x"), nullptr, attendee("B", "")});
+    mail->setToRecipients({mailWireAttendee("A", "a@x"), nullptr, mailWireAttendee("B", "")});
     db.write([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
     EXPECT_EQ(hex(blobOf(db, "toRecipients", mail->rid())),
               "CA 01 08 0A 01 41 12 03 61 40 78 "
@@ -128,8 +128,8 @@ TEST(MailWire, AListKeepsANullEntryAsAnEmptyElement) {
 TEST(MailWire, AnEmptySenderIsAnEmptyBlobAndEmptyAttendeesReadAsNone) {
     MailDatabase db;
     auto mail = std::make_shared<wan::MutableMail>(db.context);
-    mail->setFrom(attendee("", ""));  // every value empty or 0
-    mail->setCcRecipients({attendee("", ""), attendee("C", "")});
+    mail->setFrom(mailWireAttendee("", ""));  // every value empty or 0
+    mail->setCcRecipients({mailWireAttendee("", ""), mailWireAttendee("C", "")});
     db.write([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
 
     EXPECT_EQ(db.value("SELECT typeof(sender) || length(sender) FROM Mail"), "blob0");
@@ -217,10 +217,10 @@ TEST(MailWire, SharedConversionsKeepPositions) {
     EXPECT_EQ(hex(wan::makeBoolValue(false).SerializeAsString()), "");
     EXPECT_EQ(wan::makeInt64Value(-1).value(), -1);
     EXPECT_EQ(wan::makeAttendeeMessage(nullptr), nullptr);
-    ASSERT_TRUE(wan::makeAttendeeMessage(attendee("A", "")));
+    ASSERT_TRUE(wan::makeAttendeeMessage(mailWireAttendee("A", "")));
 
     wan::MailMessage message;
-    wan::fillAttendeeMessages(message.mutable_torecipients(), {attendee("A", ""), nullptr, attendee("", "")});
+    wan::fillAttendeeMessages(message.mutable_torecipients(), {mailWireAttendee("A", ""), nullptr, mailWireAttendee("", "")});
     ASSERT_EQ(message.torecipients_size(), 3);
     auto back = wan::AttendeesFromMessages(message.torecipients());
     ASSERT_EQ(back.size(), 3u);

@@ -37,7 +37,7 @@ namespace faults = quenrak::testservice::faults;
 
 constexpr const char* kSuggestPath = "quenrak/openapi/navigate/searchSuggestion.txt";
 
-struct Heard {
+struct SuggestAndFaultsHeard {
     int successes = 0;
     int failures = 0;
     int64_t code = 0;
@@ -47,7 +47,7 @@ struct Heard {
 
 // Installs callbacks that record into `heard`; the task is processed on
 // "main", as its queue would.
-void listen(wan::AMBaseTask& task, const std::shared_ptr<Heard>& heard) {
+void listen(wan::AMBaseTask& task, const std::shared_ptr<SuggestAndFaultsHeard>& heard) {
     task.successCallback = [heard] {
         heard->offMain = heard->offMain || !wan::onMainThread();
         heard->successes++;
@@ -74,8 +74,8 @@ protected:
         return std::make_shared<wan::SearchWebSuggestTask>(wan::SDKContext::sharedInstance(), w.account, keyword);
     }
     // Runs the task and waits for its answer and for any second one.
-    std::shared_ptr<Heard> run(const std::shared_ptr<wan::AMBaseTask>& task) {
-        auto heard = std::make_shared<Heard>();
+    std::shared_ptr<SuggestAndFaultsHeard> run(const std::shared_ptr<wan::AMBaseTask>& task) {
+        auto heard = std::make_shared<SuggestAndFaultsHeard>();
         listen(*task, heard);
         task->process();
         EXPECT_TRUE(runMainUntil([&] { return heard->calls() > 0; }));
@@ -141,7 +141,7 @@ TEST_F(SuggestAndFaults, OddPeopleEntriesAreSkippedAndEmptyListsStillGiveScopes)
 TEST_F(SuggestAndFaults, ACancelStopsTheRequestAndOnlyTheTransportAnswers) {
     w.world.service.script("webmail", kSuggestPath, faults::stall());
     auto task = suggest("Ann");
-    auto heard = std::make_shared<Heard>();
+    auto heard = std::make_shared<SuggestAndFaultsHeard>();
     listen(*task, heard);
     task->process();
     ASSERT_TRUE(runMainUntil([&] { return !w.world.service.requestsTo("webmail", kSuggestPath).empty(); }));
@@ -218,7 +218,7 @@ TEST_F(SuggestAndFaults, EveryTaskAnswersOnceOnMainUnderEveryFault) {
             SCOPED_TRACE(task.name + " / " + fault.name);
             w.world.service.script(task.service, task.path, fault.script);
             auto made = task.make();
-            auto heard = std::make_shared<Heard>();
+            auto heard = std::make_shared<SuggestAndFaultsHeard>();
             listen(*made, heard);
             const size_t before = w.world.service.requestsTo(task.service, task.path).size();
             made->process();

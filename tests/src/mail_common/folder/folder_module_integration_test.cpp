@@ -70,9 +70,9 @@ private:
     std::shared_ptr<ScriptedAgent> agent_;
 };
 
-class Listener final : public wan::IFolderListener {
+class FolderModuleListener final : public wan::IFolderListener {
 public:
-    explicit Listener(std::vector<std::string>* log) : log_(log) {}
+    explicit FolderModuleListener(std::vector<std::string>* log) : log_(log) {}
     void OnFoldersSyncBegin(const std::shared_ptr<wan::Account>&) override { log_->push_back("begin"); }
     void OnFoldersSyncComplete(const std::shared_ptr<wan::Account>& account) override {
         log_->push_back("listener " + account->email());
@@ -111,8 +111,8 @@ protected:
 TEST_F(FolderModuleTest, ARefreshTellsListenersThenTheNoticeThenTheCaller) {
     useScriptedAgent();
     std::vector<std::string> log;
-    auto listener = std::make_shared<Listener>(&log);
-    auto gone = std::make_shared<Listener>(&log);
+    auto listener = std::make_shared<FolderModuleListener>(&log);
+    auto gone = std::make_shared<FolderModuleListener>(&log);
     module->AddFolderListener(gone);
     module->AddFolderListener(listener);
     gone.reset();
@@ -338,7 +338,7 @@ TEST_F(FolderModuleTest, ASpaceOfTheBusinessTypeSyncsItsFolders) {
 TEST_F(FolderModuleTest, AFolderListPushRefreshesThroughTheModule) {
     useScriptedAgent();
     std::vector<std::string> log;
-    auto listener = std::make_shared<Listener>(&log);
+    auto listener = std::make_shared<FolderModuleListener>(&log);
     module->AddFolderListener(listener);
     auto syncer = std::make_shared<wan::AutoSyncer>(synctest::kEmail, nullptr, nullptr);
     // A push names the account by its master address.

@@ -23,7 +23,7 @@ namespace ts = quenrak::testservice;
 using namespace std::chrono_literals;
 using zorvel_gen::NetworkStatus;
 
-constexpr const char* kEmail = "ana@example.com";
+constexpr const char* kPushConnectionEmail = "ana@example.com";
 constexpr const char* kSubscribe = "subscribe/v1";
 
 class RecordingProcessor : public wan::IPushServiceProcessor {
@@ -39,9 +39,9 @@ class PushConnection : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<PushWorld>();
-        world->signIn(kEmail);
+        world->signIn(kPushConnectionEmail);
         zorvel::platform::MainLoop::instance()->setTimeSource(clock);
-        connection = std::make_shared<wan::PushServiceV1>(kEmail);
+        connection = std::make_shared<wan::PushServiceV1>(kPushConnectionEmail);
         connection->SetProcessor(processor);
         connection->SetSubscribeFolders({std::make_shared<wan::SubscribeFolder>("11", 1),
                                          std::make_shared<wan::SubscribeFolder>("0", 9)});
@@ -76,18 +76,18 @@ protected:
 
 TEST_F(PushConnection, SubscribesForIncrementsOfItsFoldersAndHandsOnEveryLineInOrder) {
     connection->Connect();
-    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kPushConnectionEmail) == 1; }));
     const auto sent = service().requestsTo("push", kSubscribe);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].method, "POST");
     EXPECT_EQ(sent[0].param("type").value_or(""), "increment");
-    EXPECT_EQ(sent[0].param("accessToken").value_or(""), "token-" + std::string(kEmail));
+    EXPECT_EQ(sent[0].param("accessToken").value_or(""), "token-" + std::string(kPushConnectionEmail));
     std::string error;
     const auto folders = json11::Json::parse(sent[0].param("syncFolders").value_or(""), error);
     EXPECT_EQ(folders.dump(), R"([{"folderId": "11", "folderType": 1}, {"folderId": "0", "folderType": 9}])");
 
-    ts::push::queueLine(service().state(), kEmail, ts::push::notification(100, kEmail).dump());
-    ts::push::queueLine(service().state(), kEmail, ts::push::folderChange(kEmail, "11", 1).dump());
+    ts::push::queueLine(service().state(), kPushConnectionEmail, ts::push::notification(100, kPushConnectionEmail).dump());
+    ts::push::queueLine(service().state(), kPushConnectionEmail, ts::push::folderChange(kPushConnectionEmail, "11", 1).dump());
     ASSERT_TRUE(runMainUntil([&] { return processor->notifications.size() == 2; }));
     EXPECT_EQ(processor->notifications[0]["type"].string_value(), "100");
     EXPECT_EQ(processor->notifications[1]["data"]["folders"][0]["folderId"].string_value(), "11");
@@ -168,9 +168,9 @@ TEST_F(PushConnection, ABrokenStreamWithoutNetworkWaitsInsteadOfRetrying) {
 
 TEST_F(PushConnection, ACancelledSubscriptionIsNoFailure) {
     connection->Connect();
-    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kPushConnectionEmail) == 1; }));
     connection->Disconnect();
-    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 0; }));
+    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kPushConnectionEmail) == 0; }));
     ASSERT_TRUE(service().waitForInFlight("push", kSubscribe, 0, 5s));
     runMainUntil([] { return false; }, 200ms);
     runFor(10s);

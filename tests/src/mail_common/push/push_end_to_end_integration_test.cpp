@@ -36,8 +36,8 @@ namespace ts = quenrak::testservice;
 using namespace std::chrono_literals;
 using zorvel_gen::NetworkStatus;
 
-constexpr const char* kEmail = "ana@example.com";
-constexpr const char* kSubscribe = "subscribe/v1";
+constexpr const char* kPushEndToEndEmail = "ana@example.com";
+constexpr const char* kPushEndToEndSubscribe = "subscribe/v1";
 constexpr const char* kSync = "v1/items/sync";
 
 // The test item kind: one row per (folder, item id), its "body" kept.
@@ -194,21 +194,21 @@ class PushEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<PushWorld>();
-        world->signIn(kEmail);
+        world->signIn(kPushEndToEndEmail);
         static TestItemFactory factory;
         wan::ISyncEntityFactory::Register("mail", &factory);
-        auto db = world->database(kEmail);
+        auto db = world->database(kPushEndToEndEmail);
         db->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             sqlite3_exec(c->handle(),
                          "CREATE TABLE IF NOT EXISTS PushTestItem (folderId TEXT, itemId TEXT, body TEXT, "
                          "PRIMARY KEY (folderId, itemId))",
                          nullptr, nullptr, nullptr);
         });
-        world->addFolder(kEmail, "inbox", wan::kLocalFolderInbox);
-        world->addFolder(kEmail, "sent", wan::kLocalFolderSent);
+        world->addFolder(kPushEndToEndEmail, "inbox", wan::kLocalFolderInbox);
+        world->addFolder(kPushEndToEndEmail, "sent", wan::kLocalFolderSent);
         service().state().with([](ts::StateData& data) {
-            data.items.addFolder(kEmail, "inbox");
-            data.items.addFolder(kEmail, "sent");
+            data.items.addFolder(kPushEndToEndEmail, "inbox");
+            data.items.addFolder(kPushEndToEndEmail, "sent");
         });
         auto container = wan::AutoSyncBizContainer::GetInstance(world->world.root().get());
         ASSERT_TRUE(container);
@@ -224,7 +224,7 @@ protected:
             for (const auto& line : log->lines()) std::cerr << "LOG " << line.message << "\n";
             for (const auto& r : service().requests()) std::cerr << "REQ " << r.path << " " << r.replyStatus << " " << r.replyBody.substr(0, 300) << "\n";
         }
-        if (facade) facade->StopPushService(kEmail);
+        if (facade) facade->StopPushService(kPushEndToEndEmail);
         drainMain();
         facade.reset();
         zorvel::platform::MainLoop::instance()->setTimeSource(nullptr);
@@ -232,20 +232,20 @@ protected:
     }
 
     ts::TestService& service() { return world->world.service; }
-    size_t subscriptions() { return service().requestsTo("push", kSubscribe).size(); }
+    size_t subscriptions() { return service().requestsTo("push", kPushEndToEndSubscribe).size(); }
     size_t syncRequests() { return service().requestsTo("api", kSync).size(); }
     bool streamOpen() {
-        return runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 1; }, 10s);
+        return runMainUntil([&] { return ts::push::openStreams(service().state(), kPushEndToEndEmail) == 1; }, 10s);
     }
     void runFor(std::chrono::milliseconds span) { zorvel::platform::MainLoop::instance()->runFor(span); }
 
     int32_t inboxType() const { return wan::ServerFolderTypeFromLocalType(wan::kLocalFolderInbox); }
     void change(const std::string& itemId, const std::string& body) {
-        ts::push::changeFolder(service().state(), kEmail, kEmail, "inbox", inboxType(), itemId, {{"body", body}});
+        ts::push::changeFolder(service().state(), kPushEndToEndEmail, kPushEndToEndEmail, "inbox", inboxType(), itemId, {{"body", body}});
     }
     std::map<std::string, std::string> localItems() {
         std::map<std::string, std::string> items;
-        auto db = world->database(kEmail);
+        auto db = world->database(kPushEndToEndEmail);
         flushWrites(db);
         db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             auto query = gem::SQLQuery::prepare(c, "SELECT itemId, body FROM PushTestItem WHERE folderId = 'inbox'", false);
@@ -255,7 +255,7 @@ protected:
     }
     std::map<std::string, std::string> serviceItems() {
         std::map<std::string, std::string> items;
-        for (const auto& item : service().state().with([](ts::StateData& d) { return d.items.items(kEmail, "inbox"); })) {
+        for (const auto& item : service().state().with([](ts::StateData& d) { return d.items.items(kPushEndToEndEmail, "inbox"); })) {
             items[item["id"].get<std::string>()] = item.value("body", "");
         }
         return items;
@@ -273,11 +273,11 @@ protected:
 };
 
 TEST_F(PushEndToEnd, AStartedAccountSubscribesAndAPushedChangeSyncsTheFolderToMatch) {
-    facade->StartPushService(kEmail);
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(streamOpen());
     ASSERT_EQ(subscriptions(), 1u);
-    const auto sent = service().requestsTo("push", kSubscribe)[0];
+    const auto sent = service().requestsTo("push", kPushEndToEndSubscribe)[0];
     EXPECT_EQ(sent.param("type").value_or(""), "increment");
     std::string error;
     const auto folders = json11::Json::parse(sent.param("syncFolders").value_or(""), error).array_items();
@@ -304,7 +304,7 @@ TEST_F(PushEndToEnd, AStartedAccountSubscribesAndAPushedChangeSyncsTheFolderToMa
 }
 
 TEST_F(PushEndToEnd, TwoChangesPushedDuringASyncGiveExactlyOneFurtherSync) {
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(streamOpen());
     service().script("api", kSync, ts::faults::stall());
     change("m1", "one");
@@ -313,7 +313,7 @@ TEST_F(PushEndToEnd, TwoChangesPushedDuringASyncGiveExactlyOneFurtherSync) {
 
     change("m2", "two");
     change("m1", "one, edited");
-    auto syncer = facade->syncer(kEmail);
+    auto syncer = facade->syncer(kPushEndToEndEmail);
     ASSERT_TRUE(syncer);
     ASSERT_TRUE(runMainUntil([&] { return syncer->accumulatedFolders("mail").size() == 1; }));
     runMainUntil([] { return false; }, 100ms);
@@ -332,13 +332,13 @@ TEST_F(PushEndToEnd, TwoChangesPushedDuringASyncGiveExactlyOneFurtherSync) {
 }
 
 TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(streamOpen());
     ASSERT_EQ(subscriptions(), 1u);
 
     // 300 s without a line: remade; the new stream is ended by the service
     // (code 4) and remade once more a second later.
-    service().script("push", kSubscribe,
+    service().script("push", kPushEndToEndSubscribe,
                      ts::faults::answer(ts::push::StreamScript()
                                             .send(ts::push::resultFrame(0))
                                             .send(ts::push::frame(ts::push::kServerEnd, 0))
@@ -348,7 +348,7 @@ TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
     runFor(1s);
     EXPECT_TRUE(log->contains("<Push> restart auto syncer by monitor"));
     ASSERT_TRUE(runMainUntil([&] { return log->contains("push connection failed with result code 4"); }));
-    ASSERT_TRUE(runMainUntil([&] { return facade->syncer(kEmail) && subscriptions() == 2; }));
+    ASSERT_TRUE(runMainUntil([&] { return facade->syncer(kPushEndToEndEmail) && subscriptions() == 2; }));
     runFor(999ms);
     EXPECT_EQ(subscriptions(), 2u);
     runFor(1ms);
@@ -356,7 +356,7 @@ TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
     EXPECT_EQ(subscriptions(), 3u);
 
     // A refused subscription (code 5) waits for the network, however long.
-    service().script("push", kSubscribe,
+    service().script("push", kPushEndToEndSubscribe,
                      ts::faults::answer(ts::push::StreamScript().send(ts::push::resultFrame(1)).close().reply()));
     runFor(300s);
     ASSERT_TRUE(runMainUntil([&] { return log->contains("push connection failed with result code 5"); }));
@@ -368,18 +368,18 @@ TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
 
     // A line keeps the connection: it re-arms the monitor.
     runFor(200s);
-    ts::push::queueLine(service().state(), kEmail, ts::push::notification(100, kEmail).dump());
+    ts::push::queueLine(service().state(), kPushEndToEndEmail, ts::push::notification(100, kPushEndToEndEmail).dump());
     ASSERT_TRUE(runMainUntil([&] { return log->lines().size() > 0 && log->contains("response type:100"); }));
     runFor(299s);
     EXPECT_EQ(subscriptions(), 5u);
 }
 
 TEST_F(PushEndToEnd, NothingHappensAfterStopPushService) {
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(streamOpen());
-    facade->StopPushService(kEmail);
-    EXPECT_FALSE(facade->syncer(kEmail));
-    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 0; }));
+    facade->StopPushService(kPushEndToEndEmail);
+    EXPECT_FALSE(facade->syncer(kPushEndToEndEmail));
+    ASSERT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kPushEndToEndEmail) == 0; }));
     change("m1", "after stop");
     runMainUntil([] { return false; }, 200ms);
     runFor(900s);
@@ -393,17 +393,17 @@ TEST_F(PushEndToEnd, NothingHappensAfterStopPushService) {
 
     // Started again, the account gets a new auto syncer and connection; the
     // line queued meanwhile reaches it.
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(runMainUntil([&] { return localItems() == serviceItems(); }));
     EXPECT_EQ(subscriptions(), 2u);
 }
 
 TEST_F(PushEndToEnd, ReleasingTheUsersDataStopsItsPush) {
-    facade->StartPushService(kEmail);
+    facade->StartPushService(kPushEndToEndEmail);
     ASSERT_TRUE(streamOpen());
-    wan::SDKRoot::GetUserCache()->RemoveUser(kEmail);
-    EXPECT_FALSE(facade->syncer(kEmail));
-    EXPECT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kEmail) == 0; }));
+    wan::SDKRoot::GetUserCache()->RemoveUser(kPushEndToEndEmail);
+    EXPECT_FALSE(facade->syncer(kPushEndToEndEmail));
+    EXPECT_TRUE(runMainUntil([&] { return ts::push::openStreams(service().state(), kPushEndToEndEmail) == 0; }));
 }
 
 }  // namespace

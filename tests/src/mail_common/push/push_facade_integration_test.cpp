@@ -37,7 +37,7 @@ public:
     std::vector<Call> calls;
 };
 
-class Instruction : public zorvel_gen::SystemInstruction {
+class PushFacadeInstruction : public zorvel_gen::SystemInstruction {
 public:
     int32_t type() override { return 1; }
     void ExecuteInstruction(const std::string&, const std::string&) override {}
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(PushFacade, AnInstructionBeforeAnyStartMakesTheMastersAutoSyncerWithoutConnecting) {
-    facade->AddSystemInstruction(std::make_shared<Instruction>());
+    facade->AddSystemInstruction(std::make_shared<PushFacadeInstruction>());
     auto made = facade->syncer(kMaster);
     ASSERT_TRUE(made);
     EXPECT_FALSE(facade->syncer(kOther));

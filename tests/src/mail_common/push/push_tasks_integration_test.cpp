@@ -24,7 +24,7 @@ namespace {
 
 namespace ts = quenrak::testservice;
 
-constexpr const char* kEmail = "ana@example.com";
+constexpr const char* kPushTasksEmail = "ana@example.com";
 constexpr const char* kDevice = "device-ana";
 constexpr const char* kUserset = "v1/system/userset";
 
@@ -59,13 +59,13 @@ class PushTasks : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<PushWorld>();
-        account = world->signIn(kEmail);
+        account = world->signIn(kPushTasksEmail);
         world->world.keyChain->put("deviceId", kDevice);
     }
     void TearDown() override { world.reset(); }
 
     ts::ServiceState& service() { return world->world.service.state(); }
-    std::shared_ptr<gem::Context> db() { return world->database(kEmail); }
+    std::shared_ptr<gem::Context> db() { return world->database(kPushTasksEmail); }
 
     void serviceHolds(const ts::PushDeviceSettings& settings) {
         service().with([&](ts::StateData& data) { data.push.devices[kDevice] = settings; });
@@ -99,9 +99,9 @@ protected:
 TEST_F(PushTasks, ADownloadOfTextValuesInsertsTheSettingsRowAndSetsTheNamedFoldersFlags) {
     const int32_t inboxType = wan::ServerFolderTypeFromLocalType(wan::kLocalFolderInbox);
     const int32_t sentType = wan::ServerFolderTypeFromLocalType(wan::kLocalFolderSent);
-    world->addFolder(kEmail, "inbox", wan::kLocalFolderInbox, false);
-    world->addFolder(kEmail, "sent", wan::kLocalFolderSent, true);
-    world->addFolder(kEmail, "other", wan::kLocalFolderUserMail, true);
+    world->addFolder(kPushTasksEmail, "inbox", wan::kLocalFolderInbox, false);
+    world->addFolder(kPushTasksEmail, "sent", wan::kLocalFolderSent, true);
+    world->addFolder(kPushTasksEmail, "other", wan::kLocalFolderUserMail, true);
     ts::PushDeviceSettings held;
     held.enablePush = true;
     held.enablePushDnd = true;
@@ -118,7 +118,7 @@ TEST_F(PushTasks, ADownloadOfTextValuesInsertsTheSettingsRowAndSetsTheNamedFolde
     serviceHolds(held);
     ASSERT_TRUE(settingsRows().empty());
 
-    auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kEmail));
+    auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail));
     EXPECT_EQ(outcome.successes, 1) << outcome.message;
     EXPECT_EQ(outcome.failures, 0);
 
@@ -143,14 +143,14 @@ TEST_F(PushTasks, ADownloadOfTextValuesInsertsTheSettingsRowAndSetsTheNamedFolde
     // A second download updates the one row rather than adding another.
     held.enablePush = false;
     serviceHolds(held);
-    outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kEmail));
+    outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail));
     EXPECT_EQ(outcome.successes, 1) << outcome.message;
     ASSERT_EQ(settingsRows().size(), 1u);
     EXPECT_FALSE(settingsRows()[0]->enablePush());
 }
 
 TEST_F(PushTasks, DownloadThenUploadSendsBackWhatTheServiceHolds) {
-    world->addFolder(kEmail, "inbox", wan::kLocalFolderInbox, false);
+    world->addFolder(kPushTasksEmail, "inbox", wan::kLocalFolderInbox, false);
     for (const int32_t zone : {-5, 0, 8, 14}) {
         SCOPED_TRACE(zone);
         // A fresh facade per zone: after an upload the settings stay marked
@@ -200,13 +200,13 @@ TEST_F(PushTasks, DownloadThenUploadSendsBackWhatTheServiceHolds) {
 }
 
 TEST_F(PushTasks, AnAnswerWhoseDataIsNoObjectFailsAndWritesNothing) {
-    world->addFolder(kEmail, "inbox", wan::kLocalFolderInbox, false);
+    world->addFolder(kPushTasksEmail, "inbox", wan::kLocalFolderInbox, false);
     for (const auto& data : {json11::Json("not an object"), json11::Json(json11::Json::array{}), json11::Json()}) {
         SCOPED_TRACE(data.dump());
         world->world.service.script(
             "api", kUserset,
             ts::faults::answer(ts::Reply::json({{"resultCode", 200}, {"resultMsg", ""}, {"data", nlohmann::json::parse(data.dump())}})));
-        const auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kEmail));
+        const auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail));
         EXPECT_EQ(outcome.successes, 0);
         EXPECT_EQ(outcome.failures, 1);
         EXPECT_TRUE(settingsRows().empty());
@@ -214,21 +214,21 @@ TEST_F(PushTasks, AnAnswerWhoseDataIsNoObjectFailsAndWritesNothing) {
     }
     // A failed request writes nothing either.
     world->world.service.script("api", kUserset, ts::faults::resultCode(1001, "busy"));
-    const auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kEmail));
+    const auto outcome = run(std::make_shared<wan::DownloadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail));
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(outcome.message, "busy");
     EXPECT_TRUE(settingsRows().empty());
 }
 
 TEST_F(PushTasks, AnUploadSendsItsOwnCopyOfTheRowAndOnlyNonLocalMailFolders) {
-    world->addFolder(kEmail, "inbox", wan::kLocalFolderInbox, true);
-    world->addFolder(kEmail, "outbox", wan::kLocalFolderOutbox, false, /*local=*/true);
-    world->addFolder(kEmail, "contacts", wan::kLocalFolderContacts, true);
+    world->addFolder(kPushTasksEmail, "inbox", wan::kLocalFolderInbox, true);
+    world->addFolder(kPushTasksEmail, "outbox", wan::kLocalFolderOutbox, false, /*local=*/true);
+    world->addFolder(kPushTasksEmail, "contacts", wan::kLocalFolderContacts, true);
     auto row = std::make_shared<wan::MutableAccountConfig>();
     row->setEnablePush(true);
     row->setEnablePushDnd(false);
     row->setDndStartTime(6);
-    auto task = std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kEmail, row);
+    auto task = std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail, row);
     // The caller goes on editing its row while the upload is queued.
     row->setEnablePush(false);
     row->setEnablePushDnd(true);
@@ -257,12 +257,12 @@ TEST_F(PushTasks, AnUploadStoresAStoredRowOnlyWhenTheServiceTookIt) {
     edited->setShowBadge(false);
 
     world->world.service.script("api", kUserset, ts::faults::resultCode(1001, "busy"));
-    auto outcome = run(std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kEmail, edited));
+    auto outcome = run(std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail, edited));
     EXPECT_EQ(outcome.failures, 1);
     ASSERT_EQ(settingsRows().size(), 1u);
     EXPECT_TRUE(settingsRows()[0]->showBadge());
 
-    outcome = run(std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kEmail, edited));
+    outcome = run(std::make_shared<wan::UploadConfigTask>(wan::SDKContext::sharedInstance(), kPushTasksEmail, edited));
     EXPECT_EQ(outcome.successes, 1) << outcome.message;
     EXPECT_FALSE(settingsRows()[0]->showBadge());
     // With an empty folder list "userFolderSet" is still an array.
@@ -325,16 +325,16 @@ std::string boundToken(const std::string& email, std::string* fresh = nullptr) {
 TEST_F(PushTasks, ASecondBindNamesTheFirstTokenAsThePreviousOne) {
     const char* kPath = "v1/system/devicetoken";
     world->world.keyChain->put("deviceId", "");
-    auto first = run(std::make_shared<wan::BindDeviceTokenTask>(kEmail, "token-one", "", ""));
+    auto first = run(std::make_shared<wan::BindDeviceTokenTask>(kPushTasksEmail, "token-one", "", ""));
     EXPECT_EQ(first.successes, 1) << first.message;
     std::string fresh = "x";
-    EXPECT_EQ(boundToken(kEmail, &fresh), "token-one");
+    EXPECT_EQ(boundToken(kPushTasksEmail, &fresh), "token-one");
     EXPECT_EQ(fresh, "");
 
     world->world.keyChain->put("deviceId", kDevice);
-    auto second = run(std::make_shared<wan::BindDeviceTokenTask>(kEmail, "token-two", "pel-1", "rq-1"));
+    auto second = run(std::make_shared<wan::BindDeviceTokenTask>(kPushTasksEmail, "token-two", "pel-1", "rq-1"));
     EXPECT_EQ(second.successes, 1) << second.message;
-    EXPECT_EQ(boundToken(kEmail), "token-two");
+    EXPECT_EQ(boundToken(kPushTasksEmail), "token-two");
 
     const auto sent = world->world.service.requestsTo("api", kPath);
     ASSERT_EQ(sent.size(), 2u);
@@ -352,7 +352,7 @@ TEST_F(PushTasks, ASecondBindNamesTheFirstTokenAsThePreviousOne) {
     EXPECT_EQ(two["rqDeviceID"].string_value(), "rq-1");
     EXPECT_EQ(two["deviceID"].string_value(), kDevice);
     EXPECT_TRUE(sent[1].param("fp").has_value());
-    const auto binding = service().with([](ts::StateData& data) { return data.push.tokens[kEmail]; });
+    const auto binding = service().with([](ts::StateData& data) { return data.push.tokens[kPushTasksEmail]; });
     EXPECT_EQ(binding.bound, "token-two");
     EXPECT_EQ(binding.previous, "token-one");
 }
@@ -363,17 +363,17 @@ TEST_F(PushTasks, ABindWithoutAnAccountRowFailsAtOnceAndAFailedBindChangesNothin
     EXPECT_EQ(missing.code, wan::BindDeviceTokenTask::kNoAccountCode);
     EXPECT_TRUE(world->world.service.requestsTo("api", "v1/system/devicetoken").empty());
 
-    ASSERT_EQ(run(std::make_shared<wan::BindDeviceTokenTask>(kEmail, "token-one", "", "")).successes, 1);
+    ASSERT_EQ(run(std::make_shared<wan::BindDeviceTokenTask>(kPushTasksEmail, "token-one", "", "")).successes, 1);
     world->world.service.script("api", "v1/system/devicetoken", ts::faults::resultCode(1001, "busy"));
-    auto failed = run(std::make_shared<wan::BindDeviceTokenTask>(kEmail, "token-two", "", ""));
+    auto failed = run(std::make_shared<wan::BindDeviceTokenTask>(kPushTasksEmail, "token-two", "", ""));
     EXPECT_EQ(failed.failures, 1);
     EXPECT_EQ(failed.message, "busy");
-    EXPECT_EQ(boundToken(kEmail), "token-one");
+    EXPECT_EQ(boundToken(kPushTasksEmail), "token-one");
 }
 
 TEST_F(PushTasks, TheFacadeBindsAndUnbindsThroughItsCallback) {
     auto facade = wan::PushService::Create(world->world.root());
-    auto user = wan::SDKRoot::GetUserCache()->GetUser(kEmail, false);
+    auto user = wan::SDKRoot::GetUserCache()->GetUser(kPushTasksEmail, false);
     ASSERT_TRUE(user);
     auto bound = std::make_shared<Answer>();
     facade->BindAPNSDeviceToken(user, "token-one", "", "", bound);
@@ -396,7 +396,7 @@ TEST_F(PushTasks, TheFacadeBindsAndUnbindsThroughItsCallback) {
     EXPECT_TRUE(data["pelgrid"].is_null());
     EXPECT_TRUE(data["rqDeviceID"].is_null());
     EXPECT_TRUE(data["appname"].is_null());
-    const auto binding = service().with([](ts::StateData& d) { return d.push.tokens[kEmail]; });
+    const auto binding = service().with([](ts::StateData& d) { return d.push.tokens[kPushTasksEmail]; });
     EXPECT_EQ(binding.bound, "");
     EXPECT_EQ(binding.previous, "token-one");
 

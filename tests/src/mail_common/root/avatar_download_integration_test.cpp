@@ -52,7 +52,7 @@ private:
     const std::shared_ptr<zorvel::platform::ManualClock> clock_ = std::make_shared<zorvel::platform::ManualClock>();
 };
 
-struct Heard {
+struct AvatarDownloadHeard {
     int data = 0;
     std::string bytes;
     std::string mimeType;
@@ -89,9 +89,9 @@ protected:
     }
 
     // Starts a download; the answer lands in the returned record.
-    std::shared_ptr<Heard> start(const std::string& email, int32_t avatarSpec = 2, bool withFailback = true,
+    std::shared_ptr<AvatarDownloadHeard> start(const std::string& email, int32_t avatarSpec = 2, bool withFailback = true,
                                  std::shared_ptr<zorvel_gen::ICancel>* handle = nullptr) {
-        auto heard = std::make_shared<Heard>();
+        auto heard = std::make_shared<AvatarDownloadHeard>();
         auto data = std::make_shared<DataCallback>([heard](const std::vector<uint8_t>& bytes, const std::string& mime) {
             heard->data++;
             heard->bytes.assign(bytes.begin(), bytes.end());
@@ -108,7 +108,7 @@ protected:
         return heard;
     }
     // Downloads and waits for the answer (the failback or the data).
-    std::shared_ptr<Heard> fetch(const std::string& email) {
+    std::shared_ptr<AvatarDownloadHeard> fetch(const std::string& email) {
         auto heard = start(email);
         EXPECT_TRUE(quenrak::test::runMainUntil([&] { return heard->done(); })) << email;
         quenrak::test::drainMain();

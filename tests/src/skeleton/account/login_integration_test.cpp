@@ -25,14 +25,14 @@ namespace {
 using testservice::ChallengeKind;
 using testservice::LoginVariant;
 
-constexpr const char* kAda = "ada@quenrak.test";
-constexpr const char* kBob = "bob@quenrak.test";
+constexpr const char* kLoginAda = "ada@quenrak.test";
+constexpr const char* kLoginBob = "bob@quenrak.test";
 
 class PasswordLogin : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.seed(kAda);
-        world.seed(kBob, SeedOptions::named("Bob"));
+        world.seed(kLoginAda);
+        world.seed(kLoginBob, SeedOptions::named("Bob"));
         world.Start();
         observer = std::make_shared<RecordingObserver>();
         world.module()->AddLoginObserver(observer);
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(PasswordLogin, SignsInStoresTheTokensSetsUpTheUserDatabaseAndTellsTheObserversInOrder) {
-    auto result = world.login(std::string("  ") + kAda + " ", AccountWorld::passwordOf(kAda));
+    auto result = world.login(std::string("  ") + kLoginAda + " ", AccountWorld::passwordOf(kLoginAda));
     ASSERT_TRUE(result->account) << result->code() << " " << result->message();
     EXPECT_EQ(result->calls, 1);
 
@@ -64,11 +64,11 @@ TEST_F(PasswordLogin, SignsInStoresTheTokensSetsUpTheUserDatabaseAndTellsTheObse
     const auto sent = world.service.requestsTo("auth", "v1/system/login");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].param("authtype"), "1");
-    EXPECT_EQ(sent[0].param("data")->find(AccountWorld::passwordOf(kAda)), std::string::npos);
+    EXPECT_EQ(sent[0].param("data")->find(AccountWorld::passwordOf(kLoginAda)), std::string::npos);
 
-    auto stored = storedAccount(world.accountDatabase(), kAda);
+    auto stored = storedAccount(world.accountDatabase(), kLoginAda);
     ASSERT_TRUE(stored);
-    const auto session = world.service.auth().account(kAda)->sessions.back();
+    const auto session = world.service.auth().account(kLoginAda)->sessions.back();
     EXPECT_EQ(stored->accessToken(), session.accessToken);
     EXPECT_EQ(stored->refreshToken(), session.refreshToken);
     EXPECT_EQ(stored->refreshTokenType(), 1);
@@ -84,24 +84,24 @@ TEST_F(PasswordLogin, SignsInStoresTheTokensSetsUpTheUserDatabaseAndTellsTheObse
     // The user database: a folder of its own (named after the user id, as
     // no folder of the address existed), schema 5, a copy of the row without
     // any token.
-    auto user = wan::SDKContext::sharedInstance()->GetContext(kAda);
+    auto user = wan::SDKContext::sharedInstance()->GetContext(kLoginAda);
     ASSERT_TRUE(user);
     const std::string md5 = zorvel::StringUtils::md5(stored->userID());
-    EXPECT_EQ(world.module()->UserDatabasePath(kAda), world.folder.file("db") + "/SDKdb/" + md5 + "/" + md5 + ".sqlite");
+    EXPECT_EQ(world.module()->UserDatabasePath(kLoginAda), world.folder.file("db") + "/SDKdb/" + md5 + "/" + md5 + ".sqlite");
     int32_t version = 0;
     user->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
         auto q = c->query("PRAGMA user_version");
         if (q && q->next()) version = q->int32ValueAtIndex(0);
     });
     EXPECT_EQ(version, 5);
-    auto copy = storedAccount(user, kAda);
+    auto copy = storedAccount(user, kLoginAda);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->userID(), stored->userID());
     EXPECT_EQ(copy->accessToken(), "");
     EXPECT_EQ(copy->refreshToken(), "");
 
-    EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kAda, std::string("login:") + kAda,
-                                                          std::string("load:") + kAda}));
+    EXPECT_EQ(observer->events, (std::vector<std::string>{std::string("ready:") + kLoginAda, std::string("login:") + kLoginAda,
+                                                          std::string("load:") + kLoginAda}));
     EXPECT_EQ(world.module()->getAllAccounts().size(), 1u);
     EXPECT_TRUE(world.module()->HasLogin(stored));
     EXPECT_FALSE(world.module()->loginInProgress());
@@ -112,7 +112,7 @@ TEST_F(PasswordLogin, SignsInStoresTheTokensSetsUpTheUserDatabaseAndTellsTheObse
     const auto update = world.service.requestsTo("api", "v1/user/personalinfo");
     ASSERT_EQ(update.size(), 1u);
     EXPECT_EQ(update[0].token.verdict, testservice::TokenVerdict::Accepted);
-    EXPECT_EQ(update[0].token.account, kAda);
+    EXPECT_EQ(update[0].token.account, kLoginAda);
 }
 
 TEST_F(PasswordLogin, IsRefusedBeforeAnythingIsSentWhenItCannotSucceed) {
@@ -127,15 +127,15 @@ TEST_F(PasswordLogin, IsRefusedBeforeAnythingIsSentWhenItCannotSucceed) {
         {"no domain", "ada", true, true, 104},
         {"empty address", "   ", true, true, 104},
         // Without a way to encrypt it, the password is never sent.
-        {"no security utility", kAda, false, true, 300},
-        {"no certificate", kAda, true, false, 300},
+        {"no security utility", kLoginAda, false, true, 300},
+        {"no certificate", kLoginAda, true, false, 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world.service.clearRequests();
         wan::PlatformImpHolder::sharedInstance()->security_util = c.withSecurityUtility ? world.security : nullptr;
         wan::AccountModule::SetPasswordCertificate(c.withCertificate ? world.service.auth().certificateBase64() : "");
-        auto result = world.login(c.email, AccountWorld::passwordOf(kAda), "", "", "", false);
+        auto result = world.login(c.email, AccountWorld::passwordOf(kLoginAda), "", "", "", false);
         EXPECT_EQ(result->calls, 1);
         EXPECT_FALSE(result->account);
         EXPECT_EQ(result->code(), c.code) << result->message();
@@ -144,14 +144,14 @@ TEST_F(PasswordLogin, IsRefusedBeforeAnythingIsSentWhenItCannotSucceed) {
     }
     wan::PlatformImpHolder::sharedInstance()->security_util = world.security;
     wan::AccountModule::SetPasswordCertificate(world.service.auth().certificateBase64());
-    EXPECT_TRUE(world.signIn(kAda));
+    EXPECT_TRUE(world.signIn(kLoginAda));
 }
 
 TEST_F(PasswordLogin, ALoginWhileAnotherRunsIsRefusedWithItsCodeAndTheFirstStillEnds) {
     world.service.script("auth", "v1/system/login", testservice::faults::stall());
     auto first = std::make_shared<LoginResult>();
     world.module()->login(
-        kAda, AccountWorld::passwordOf(kAda), "", "", "", false,
+        kLoginAda, AccountWorld::passwordOf(kLoginAda), "", "", "", false,
         [first](const std::shared_ptr<wan::Account>& a) {
             first->account = a;
             ++first->calls;
@@ -160,12 +160,12 @@ TEST_F(PasswordLogin, ALoginWhileAnotherRunsIsRefusedWithItsCodeAndTheFirstStill
     ASSERT_TRUE(world.service.waitForInFlight("auth", "v1/system/login", 1, std::chrono::seconds(10)));
     EXPECT_TRUE(world.module()->loginInProgress());
 
-    auto second = world.login(kBob, AccountWorld::passwordOf(kBob), "", "", "", false);
+    auto second = world.login(kLoginBob, AccountWorld::passwordOf(kLoginBob), "", "", "", false);
     EXPECT_EQ(second->calls, 1);
     EXPECT_EQ(second->code(), 100001);  // 1171, "Is logining now."
     EXPECT_EQ(second->message(), "Is logining now.");
     std::atomic<int64_t> oauthCode{0};
-    world.module()->loginSubFlowOAuth(kBob, nullptr, nullptr,
+    world.module()->loginSubFlowOAuth(kLoginBob, nullptr, nullptr,
                                       [&](const wan::ErrorPtr& e) { oauthCode = e->error_code(); });
     EXPECT_EQ(oauthCode.load(), 100001);
 
@@ -174,7 +174,7 @@ TEST_F(PasswordLogin, ALoginWhileAnotherRunsIsRefusedWithItsCodeAndTheFirstStill
     EXPECT_TRUE(first->account);
     EXPECT_EQ(first->calls, 1);
     EXPECT_FALSE(world.module()->loginInProgress());
-    EXPECT_TRUE(world.signIn(kBob));
+    EXPECT_TRUE(world.signIn(kLoginBob));
 }
 
 class CaptchaShown final : public zorvel_gen::CaptchaSuccessCallback {
@@ -202,8 +202,8 @@ public:
 };
 
 TEST_F(PasswordLogin, ACaptchaChallengeIsAnsweredWithTheCheckedCodeAndItsSession) {
-    ASSERT_TRUE(world.service.auth().requireChallenge(kAda, ChallengeKind::Captcha));
-    auto challenged = world.login(kAda);
+    ASSERT_TRUE(world.service.auth().requireChallenge(kLoginAda, ChallengeKind::Captcha));
+    auto challenged = world.login(kLoginAda);
     ASSERT_FALSE(challenged->account);
     EXPECT_EQ(challenged->code(), 113);  // 1119
     EXPECT_EQ(challenged->message(), "Please input the captcha.");
@@ -231,7 +231,7 @@ TEST_F(PasswordLogin, ACaptchaChallengeIsAnsweredWithTheCheckedCodeAndItsSession
     world.module()->verifyCaptcha(challenged->sessionId, code, [&] { verified = 1; }, refused);
     ASSERT_TRUE(runMainUntil([&] { return verified.load() == 1; }));
 
-    auto answered = world.login(kAda, AccountWorld::passwordOf(kAda), challenged->sessionId);
+    auto answered = world.login(kLoginAda, AccountWorld::passwordOf(kLoginAda), challenged->sessionId);
     EXPECT_TRUE(answered->account) << answered->code() << " " << answered->message();
 }
 
@@ -276,7 +276,7 @@ TEST_F(PasswordLogin, SecurityChallengesAreAnsweredByLoggingInAgainWithACodeOrTh
 }
 
 TEST_F(PasswordLogin, EveryVariantSignsInAndARepeatedLoginKeepsTheRowAndItsAddress) {
-    auto first = world.signIn(kAda);
+    auto first = world.signIn(kLoginAda);
     ASSERT_TRUE(first);
     struct Case {
         LoginVariant variant;
@@ -288,7 +288,7 @@ TEST_F(PasswordLogin, EveryVariantSignsInAndARepeatedLoginKeepsTheRowAndItsAddre
     for (const Case& c : cases) {
         SCOPED_TRACE(c.authtype);
         world.service.clearRequests();
-        const std::string credential = world.service.auth().issueLoginCredential(kAda, c.variant);
+        const std::string credential = world.service.auth().issueLoginCredential(kLoginAda, c.variant);
         auto result = std::make_shared<LoginResult>();
         auto success = [result](const std::shared_ptr<wan::Account>& a) {
             result->account = a;
@@ -298,10 +298,10 @@ TEST_F(PasswordLogin, EveryVariantSignsInAndARepeatedLoginKeepsTheRowAndItsAddre
         auto module = world.module();
         switch (c.variant) {
             case LoginVariant::AuthCode: module->loginWithAuthCode("ignored", credential, success, failure); break;
-            case LoginVariant::SsoAuthCode: module->loginWithSSOAuthCode(kAda, credential, success, failure); break;
+            case LoginVariant::SsoAuthCode: module->loginWithSSOAuthCode(kLoginAda, credential, success, failure); break;
             case LoginVariant::OpenToken: module->loginWithOpenToken(credential, success, failure); break;
             case LoginVariant::InternalToken: module->loginWithInternalToken(credential, success, failure); break;
-            case LoginVariant::SsoToken: module->loginWithSSOToken(kAda, credential, success, failure); break;
+            case LoginVariant::SsoToken: module->loginWithSSOToken(kLoginAda, credential, success, failure); break;
             case LoginVariant::FaceCert: module->loginWithFaceCert(credential, success, failure); break;
         }
         ASSERT_TRUE(runMainUntil([&] { return result->calls > 0; }));
@@ -311,9 +311,9 @@ TEST_F(PasswordLogin, EveryVariantSignsInAndARepeatedLoginKeepsTheRowAndItsAddre
         // The login named no address, yet the stored row keeps its own.
         const auto rows = storedAccounts(world.accountDatabase());
         ASSERT_EQ(rows.size(), 1u);
-        EXPECT_EQ(rows[0]->email(), kAda);
+        EXPECT_EQ(rows[0]->email(), kLoginAda);
         EXPECT_EQ(rows[0]->rid(), first->rid());
-        EXPECT_EQ(rows[0]->accessToken(), world.service.auth().account(kAda)->sessions.back().accessToken);
+        EXPECT_EQ(rows[0]->accessToken(), world.service.auth().account(kLoginAda)->sessions.back().accessToken);
         EXPECT_EQ(result->account->rid(), first->rid());
     }
 }
@@ -345,30 +345,30 @@ TEST_F(PasswordLogin, AnAnswerWithoutAMasterAccountFailsAndTouchesNoOtherRow) {
 }
 
 TEST_F(PasswordLogin, ASecondAccountIsBoundUnderTheMasterBeforeItIsStored) {
-    auto master = world.signIn(kAda);
+    auto master = world.signIn(kLoginAda);
     ASSERT_TRUE(master);
     world.service.clearRequests();
-    auto bob = world.signIn(kBob);
+    auto bob = world.signIn(kLoginBob);
     ASSERT_TRUE(bob);
     const auto binds = world.service.requestsTo("api", "v1/system/bindaccount");
     ASSERT_EQ(binds.size(), 1u);
     std::string error;
     const auto data = json11::Json::parse(*binds[0].param("data"), error);
-    EXPECT_EQ(data["originEmail"].string_value(), world.service.auth().account(kBob)->masterAccount());
-    EXPECT_EQ(data["email"].string_value(), kBob);
-    EXPECT_EQ(binds[0].token.account, kAda);
+    EXPECT_EQ(data["originEmail"].string_value(), world.service.auth().account(kLoginBob)->masterAccount());
+    EXPECT_EQ(data["email"].string_value(), kLoginBob);
+    EXPECT_EQ(binds[0].token.account, kLoginAda);
 
-    auto stored = storedAccount(world.accountDatabase(), kBob);
+    auto stored = storedAccount(world.accountDatabase(), kLoginBob);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(stored->isMasterAccount());
-    EXPECT_EQ(stored->parentEmail(), kAda);
+    EXPECT_EQ(stored->parentEmail(), kLoginAda);
     EXPECT_TRUE(stored->isCurAccount());
-    EXPECT_FALSE(storedAccount(world.accountDatabase(), kAda)->isCurAccount());
+    EXPECT_FALSE(storedAccount(world.accountDatabase(), kLoginAda)->isCurAccount());
     EXPECT_EQ(world.module()->getAllAccounts().size(), 2u);
 }
 
 TEST_F(PasswordLogin, ARefusedBindFailsTheLoginAndStoresNothing) {
-    ASSERT_TRUE(world.signIn(kAda));
+    ASSERT_TRUE(world.signIn(kLoginAda));
     struct Case {
         const char* name;
         testservice::Reply answer;
@@ -384,46 +384,46 @@ TEST_F(PasswordLogin, ARefusedBindFailsTheLoginAndStoresNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         world.service.script("api", "v1/system/bindaccount", testservice::faults::answer(c.answer));
-        auto result = world.login(kBob);
+        auto result = world.login(kLoginBob);
         EXPECT_FALSE(result->account);
         EXPECT_EQ(result->code(), c.code) << result->message();
-        EXPECT_FALSE(storedAccount(world.accountDatabase(), kBob));
+        EXPECT_FALSE(storedAccount(world.accountDatabase(), kLoginBob));
         EXPECT_FALSE(world.module()->loginInProgress());
     }
     // Without auto-binding the same login stores the account without asking.
     world.service.clearRequests();
     world.module()->SetAccountAutoBinding(false);
-    EXPECT_TRUE(world.signIn(kBob));
+    EXPECT_TRUE(world.signIn(kLoginBob));
     EXPECT_TRUE(world.service.requestsTo("api", "v1/system/bindaccount").empty());
 }
 
 TEST_F(PasswordLogin, LocationIsRememberedPerAddressAndRecordedForIt) {
     auto located = std::make_shared<std::atomic<int>>(-1);
     world.module()->locate(
-        std::string(" ") + kAda,
+        std::string(" ") + kLoginAda,
         std::make_shared<wan::_cbwrapper<zorvel_gen::LocateSuccessCallback, void, zorvel_gen::MailAccountType>>(
             [located](zorvel_gen::MailAccountType type) { *located = static_cast<int>(type); }),
         nullptr);
     ASSERT_TRUE(runMainUntil([&] { return located->load() >= 0; }));
     EXPECT_EQ(located->load(), 0);
-    EXPECT_TRUE(world.module()->serviceLocated(kAda));
-    EXPECT_FALSE(world.module()->serviceLocated(kBob));
+    EXPECT_TRUE(world.module()->serviceLocated(kLoginAda));
+    EXPECT_FALSE(world.module()->serviceLocated(kLoginBob));
 
     // Bob's login without a location of its own still locates Bob's servers.
     world.service.clearRequests();
-    auto result = world.login(kBob, AccountWorld::passwordOf(kBob), "", "", "", false);
+    auto result = world.login(kLoginBob, AccountWorld::passwordOf(kLoginBob), "", "", "", false);
     ASSERT_TRUE(result->account) << result->message();
     const auto locates = world.service.requestsTo("Locate", "v1/system/apilocation");
     ASSERT_EQ(locates.size(), 1u);
     std::string error;
-    EXPECT_EQ(json11::Json::parse(*locates[0].param("data"), error)["email"].string_value(), kBob);
+    EXPECT_EQ(json11::Json::parse(*locates[0].param("data"), error)["email"].string_value(), kLoginBob);
     // Both addresses have their recorded configuration, also on disk.
     std::ifstream file(world.folder.file("doc") + "/rpcConfig");
     std::stringstream text;
     text << file.rdbuf();
     const auto stored = json11::Json::parse(text.str(), error);
-    EXPECT_TRUE(stored[kAda]["auth"].is_string()) << text.str();
-    EXPECT_TRUE(stored[kBob]["auth"].is_string()) << text.str();
+    EXPECT_TRUE(stored[kLoginAda]["auth"].is_string()) << text.str();
+    EXPECT_TRUE(stored[kLoginBob]["auth"].is_string()) << text.str();
 }
 
 TEST_F(PasswordLogin, ALoginWhoseRowCannotBeWrittenFailsAndTheNextOneIsAccepted) {
@@ -434,16 +434,16 @@ TEST_F(PasswordLogin, ALoginWhoseRowCannotBeWrittenFailsAndTheNextOneIsAccepted)
         });
     };
     exec("CREATE TRIGGER refuse_accounts BEFORE INSERT ON Account BEGIN SELECT RAISE(ABORT, 'disk full'); END");
-    auto refused = world.login(kAda);
+    auto refused = world.login(kLoginAda);
     EXPECT_EQ(refused->calls, 1);
     EXPECT_FALSE(refused->account);
     EXPECT_EQ(refused->code(), 300) << refused->message();
     EXPECT_TRUE(storedAccounts(accounts).empty());
-    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+    EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kLoginAda));
     EXPECT_TRUE(world.module()->getAllAccounts().empty());
     EXPECT_FALSE(world.module()->loginInProgress());
     exec("DROP TRIGGER refuse_accounts");
-    EXPECT_TRUE(world.signIn(kAda));
+    EXPECT_TRUE(world.signIn(kLoginAda));
 }
 
 // A host application's authentication: it signs in itself and the module
@@ -462,7 +462,7 @@ public:
     }
     zorvel_gen::AuthResponse response() override {
         zorvel_gen::AuthResponse answer;
-        answer.email = kAda;
+        answer.email = kLoginAda;
         answer.accessToken = "host-at-QSECRET";
         answer.refreshToken = "host-rt-QSECRET";
         answer.tokenExpirationTime = wan::NowMillis() + 3600 * 1000;
@@ -480,18 +480,18 @@ TEST_F(PasswordLogin, AnAuthenticationProxySignsInItselfAndItsRefusalIsReported)
     auto host = std::make_shared<HostAuthentication>();
     world.module()->SetAuthProxy(host);
     host->code = 1101;
-    auto refused = world.login(kAda);
+    auto refused = world.login(kLoginAda);
     EXPECT_EQ(refused->calls, 1);
     EXPECT_EQ(refused->code(), 103);
     EXPECT_FALSE(world.module()->loginInProgress());
 
     host->code = 0;
     world.service.clearRequests();
-    auto result = world.login(kAda);
+    auto result = world.login(kLoginAda);
     ASSERT_TRUE(result->account) << result->message();
-    EXPECT_EQ(host->logins, (std::vector<std::string>{kAda, kAda}));
+    EXPECT_EQ(host->logins, (std::vector<std::string>{kLoginAda, kLoginAda}));
     EXPECT_TRUE(world.service.requestsTo("auth", "v1/system/login").empty());
-    auto stored = storedAccount(world.accountDatabase(), kAda);
+    auto stored = storedAccount(world.accountDatabase(), kLoginAda);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->accessToken(), "host-at-QSECRET");
     EXPECT_EQ(stored->masterAccount(), "ada-identity");
@@ -514,7 +514,7 @@ public:
     }
     zorvel_gen::AuthResponse response() override {
         zorvel_gen::AuthResponse answer;
-        answer.email = kAda;
+        answer.email = kLoginAda;
         answer.accessToken = "late-at-QSECRET";
         answer.refreshToken = "late-rt-QSECRET";
         answer.tokenExpirationTime = wan::NowMillis() + 3600 * 1000;
@@ -540,7 +540,7 @@ TEST_F(PasswordLogin, AProxyThatNeverAnswersEndsTheLoginAfterTheTimeoutAndALateA
         ManualMainClock clock;
         auto result = std::make_shared<LoginResult>();
         world.module()->login(
-            kAda, AccountWorld::passwordOf(kAda), "", "", "", true,
+            kLoginAda, AccountWorld::passwordOf(kLoginAda), "", "", "", true,
             [result](const std::shared_ptr<wan::Account>& a) {
                 result->account = a;
                 ++result->calls;
@@ -562,7 +562,7 @@ TEST_F(PasswordLogin, AProxyThatNeverAnswersEndsTheLoginAfterTheTimeoutAndALateA
         EXPECT_TRUE(storedAccounts(world.accountDatabase()).empty());
     }
     world.module()->SetAuthProxy(nullptr);
-    EXPECT_TRUE(world.signIn(kAda));
+    EXPECT_TRUE(world.signIn(kLoginAda));
 }
 
 // The number of database files below the database folder.
@@ -579,8 +579,8 @@ TEST_F(PasswordLogin, ALoginOverAUserDatabaseThatCannotBeUsedFailsWithItsCode) {
         std::string call(int32_t) override { return ""; }
     };
     const std::string databases = world.folder.file("db") + "/SDKdb";
-    const std::string folder = databases + "/" + zorvel::StringUtils::md5(kAda);
-    const std::string blocked = folder + "/" + zorvel::StringUtils::md5(kAda) + ".sqlite";
+    const std::string folder = databases + "/" + zorvel::StringUtils::md5(kLoginAda);
+    const std::string blocked = folder + "/" + zorvel::StringUtils::md5(kLoginAda) + ".sqlite";
     const auto key = world.entrance()->keyCallback();
     struct Case {
         const char* name;
@@ -604,19 +604,19 @@ TEST_F(PasswordLogin, ALoginOverAUserDatabaseThatCannotBeUsedFailsWithItsCode) {
         SCOPED_TRACE(c.name);
         c.arrange();
         observer->events.clear();
-        auto result = world.login(kAda);
+        auto result = world.login(kLoginAda);
         EXPECT_EQ(result->calls, 1);
         EXPECT_FALSE(result->account);
         EXPECT_EQ(result->code(), 300);
         EXPECT_EQ(result->message(), c.message);
         EXPECT_FALSE(world.module()->loginInProgress());
-        EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kAda));
+        EXPECT_FALSE(wan::SDKContext::sharedInstance()->HasDataContext(kLoginAda));
         EXPECT_TRUE(observer->events.empty()) << "the observers heard of a login over an unusable database";
         EXPECT_EQ(databaseFiles(databases), c.files);
         world.module()->setDatabaseEncryptCallback(key);
         std::filesystem::remove_all(folder);
     }
-    EXPECT_TRUE(world.signIn(kAda));
+    EXPECT_TRUE(world.signIn(kLoginAda));
 }
 
 TEST_F(PasswordLogin, LocalFailuresThatShareCode300SayWhatFailed) {
@@ -637,7 +637,7 @@ TEST_F(PasswordLogin, LocalFailuresThatShareCode300SayWhatFailed) {
         });
     };
 
-    world.module()->SaveLoggedInAccount(nullptr, kAda, nullptr, heard("account"));
+    world.module()->SaveLoggedInAccount(nullptr, kLoginAda, nullptr, heard("account"));
     wait(1);
     exec("CREATE TRIGGER refuse_accounts BEFORE INSERT ON Account BEGIN SELECT RAISE(ABORT, 'disk full'); END");
     world.module()->SaveLoggedInAccount(row(), "new@quenrak.test", nullptr, heard("row"));
@@ -646,11 +646,11 @@ TEST_F(PasswordLogin, LocalFailuresThatShareCode300SayWhatFailed) {
     world.module()->logout(nullptr, true, nullptr, heard("log out"));
     wait(3);
     wan::PlatformImpHolder::sharedInstance()->security_util = nullptr;
-    auto unprotected = world.login(kAda, AccountWorld::passwordOf(kAda), "", "", "", false);
+    auto unprotected = world.login(kLoginAda, AccountWorld::passwordOf(kLoginAda), "", "", "", false);
     failures.emplace_back("password", unprotected->error);
     wan::PlatformImpHolder::sharedInstance()->security_util = world.security;
     world.module()->setDatabaseEncryptCallback(nullptr);
-    failures.emplace_back("key", world.login(kAda)->error);
+    failures.emplace_back("key", world.login(kLoginAda)->error);
     world.module()->setDatabaseEncryptCallback(world.entrance()->keyCallback());
     // Last: without an account database nothing else can be stored.
     bool created = false;
@@ -672,13 +672,13 @@ TEST_F(PasswordLogin, LocalFailuresThatShareCode300SayWhatFailed) {
 
 TEST_F(PasswordLogin, NoTokenOrPasswordReachesALogLine) {
     ScopedCaptureLogger logs;
-    auto ada = world.signIn(kAda);
+    auto ada = world.signIn(kLoginAda);
     ASSERT_TRUE(ada);
-    ASSERT_TRUE(world.signIn(kBob));
-    world.service.auth().expireAccessTokens(kAda);
+    ASSERT_TRUE(world.signIn(kLoginBob));
+    world.service.auth().expireAccessTokens(kLoginAda);
     EXPECT_EQ(sendPersonalInfo(ada), 1);
     std::atomic<bool> out{false};
-    world.module()->logout(storedAccount(world.accountDatabase(), kBob), true, [&] { out = true; },
+    world.module()->logout(storedAccount(world.accountDatabase(), kLoginBob), true, [&] { out = true; },
                            [&](const wan::ErrorPtr&) { out = true; });
     ASSERT_TRUE(runMainUntil([&] { return out.load(); }));
     drainMain();

@@ -15,7 +15,7 @@
 namespace quenrak::test {
 namespace {
 
-constexpr const char* kAda = "ada@quenrak.test";
+constexpr const char* kOauthAda = "ada@quenrak.test";
 
 // Whether `text` is `size` characters, each one `allowed`.
 bool madeOf(const std::string& text, size_t size, const std::function<bool(char)>& allowed) {
@@ -75,13 +75,13 @@ private:
 class OAuthLogin : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.seed(kAda);
+        world.seed(kOauthAda);
         world.Start();
     }
 
     // Starts an OAuth login whose answers the result records.
     std::shared_ptr<LoginResult> start(const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& browser,
-                                       const std::string& email = kAda) {
+                                       const std::string& email = kOauthAda) {
         auto result = std::make_shared<LoginResult>();
         world.module()->loginSubFlowOAuth(
             email, browser,
@@ -132,7 +132,7 @@ TEST_F(OAuthLogin, SignsInThroughTheSignInPageWithAS256CodeChallenge) {
     EXPECT_TRUE(madeOf(*tokens[0].param("code_verifier"), 32,
                        [](char ch) { return std::isdigit(ch) || (ch >= 'A' && ch <= 'F'); }));
 
-    auto stored = storedAccount(world.accountDatabase(), kAda);
+    auto stored = storedAccount(world.accountDatabase(), kOauthAda);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->refreshTokenType(), 2);
     // The account information's "expires_in", in milliseconds.
@@ -140,10 +140,10 @@ TEST_F(OAuthLogin, SignsInThroughTheSignInPageWithAS256CodeChallenge) {
     EXPECT_EQ(stored->accessTokenDuration() % 1000, 0);
     EXPECT_LE(stored->accessTokenDuration(), lifetime);
     EXPECT_GT(stored->accessTokenDuration(), lifetime - 60000);
-    EXPECT_EQ(stored->accessToken(), world.service.auth().account(kAda)->sessions.back().accessToken);
+    EXPECT_EQ(stored->accessToken(), world.service.auth().account(kOauthAda)->sessions.back().accessToken);
     EXPECT_TRUE(stored->isMasterAccount());
-    EXPECT_TRUE(wan::SDKContext::sharedInstance()->GetContext(kAda));
-    EXPECT_EQ(world.keyChain->get("deviceId"), world.service.auth().account(kAda)->sessions.back().deviceId);
+    EXPECT_TRUE(wan::SDKContext::sharedInstance()->GetContext(kOauthAda));
+    EXPECT_EQ(world.keyChain->get("deviceId"), world.service.auth().account(kOauthAda)->sessions.back().deviceId);
     EXPECT_FALSE(world.module()->loginInProgress());
 }
 
@@ -234,7 +234,7 @@ TEST_F(OAuthLogin, TokenAndAccountAnswersThatLackAValueFailAndStoreNothing) {
         {"token request refused", "oauth2/v2.0/token.json", testservice::Reply::result(1001, "bad"), 100131,
          "OAuth getAccessToken request failed(1001:bad)"},
         {"account info without a device", "oauth2/ajax/GetAccountInfoForClient.json",
-         testservice::Reply::json({{"email", kAda}, {"masterAccount", kAda}, {"deviceId", ""}}), 100142,
+         testservice::Reply::json({{"email", kOauthAda}, {"masterAccount", kOauthAda}, {"deviceId", ""}}), 100142,
          "rspDeviceId is empty."},
         {"account info not an object", "oauth2/ajax/GetAccountInfoForClient.json", testservice::Reply::json({1, 2}),
          100141, "content is not object."},
@@ -269,11 +269,11 @@ TEST_F(OAuthLogin, ALoginWhileTheSignInPageIsOpenIsRefusedAndTheOpenOneStillEnds
     auto second = run(std::make_shared<Browser>());
     EXPECT_EQ(second->code(), 100001);
     EXPECT_EQ(second->message(), "Is logining now.");
-    EXPECT_EQ(world.login(kAda)->code(), 100001);
+    EXPECT_EQ(world.login(kOauthAda)->code(), 100001);
     EXPECT_TRUE(world.module()->loginInProgress());
     EXPECT_EQ(first->calls, 0);
 
-    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kAda));
+    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kOauthAda));
     held->call(std::make_shared<Output>(outcome.location));
     ASSERT_TRUE(runMainUntil([&] { return first->calls > 0; }));
     drainMain();
@@ -303,7 +303,7 @@ TEST_F(OAuthLogin, ASignInPageLeftOpenEndsTheLoginAfterTheTimeoutAndALateAnswerS
     EXPECT_FALSE(world.module()->loginInProgress());
 
     // The user signs in at the forgotten page after all.
-    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kAda));
+    const auto outcome = testservice::signInAtPage(page, AccountWorld::passwordOf(kOauthAda));
     ASSERT_TRUE(outcome.redirected) << outcome.error;
     held->call(std::make_shared<Output>(outcome.location));
     drainMain();

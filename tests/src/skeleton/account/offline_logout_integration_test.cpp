@@ -14,7 +14,7 @@
 namespace quenrak::test {
 namespace {
 
-constexpr const char* kAda = "ada@quenrak.test";
+constexpr const char* kOfflineLogoutAda = "ada@quenrak.test";
 
 class OfflineLogout : public ::testing::Test {
 protected:
@@ -23,7 +23,7 @@ protected:
         // centre makes follows it.
         zorvel_gen::NetworkTools::injectNetworkMsg(reachability);
         world = std::make_unique<AccountWorld>();
-        world->seed(kAda);
+        world->seed(kOfflineLogoutAda);
         world->Start();
     }
     ~OfflineLogout() override {
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(OfflineLogout, AMasterLogoutCompletesWhileTheNetworkIsUnreachable) {
-    auto ada = world->signIn(kAda);
+    auto ada = world->signIn(kOfflineLogoutAda);
     ASSERT_TRUE(ada);
     // One round of background work, so that the centre holds a network
     // queue, as it does once an account is in use.
@@ -64,7 +64,7 @@ TEST_F(OfflineLogout, AMasterLogoutCompletesWhileTheNetworkIsUnreachable) {
     EXPECT_EQ(successes.load(), 0);
     EXPECT_EQ(failures.load(), 1);
     EXPECT_TRUE(world->root()->taskCenter()->stopped);
-    EXPECT_FALSE(storedAccount(world->accountDatabase(), kAda));
+    EXPECT_FALSE(storedAccount(world->accountDatabase(), kOfflineLogoutAda));
     EXPECT_TRUE(world->module()->getAllAccounts().empty());
 }
 

@@ -20,8 +20,8 @@
 namespace quenrak::test {
 namespace {
 
-constexpr const char* kAda = "ada@quenrak.test";
-constexpr const char* kBob = "bob@quenrak.test";
+constexpr const char* kTokenRefreshAda = "ada@quenrak.test";
+constexpr const char* kTokenRefreshBob = "bob@quenrak.test";
 constexpr const char* kRefresh = "v1/system/refreshtoken";
 constexpr const char* kApi = "v1/user/personalinfo";
 
@@ -35,10 +35,10 @@ struct TaskEnd {
 class TokenRefresh : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.seed(kAda);
-        world.seed(kBob, SeedOptions::named("Bob"));
+        world.seed(kTokenRefreshAda);
+        world.seed(kTokenRefreshBob, SeedOptions::named("Bob"));
         world.Start();
-        ada = world.signIn(kAda);
+        ada = world.signIn(kTokenRefreshAda);
         ASSERT_TRUE(ada);
         expired = std::make_unique<NotificationCounter>("WANUserSessionExpired");
     }
@@ -68,8 +68,8 @@ protected:
 };
 
 TEST_F(TokenRefresh, TwoTasksMeetingAnExpiryShareOneRefreshAndAreBothSentAgainWithTheNewToken) {
-    const std::string old = currentToken(kAda);
-    world.service.auth().expireAccessTokens(kAda);
+    const std::string old = currentToken(kTokenRefreshAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     world.service.clearRequests();
     auto first = send(ada);
     auto second = send(ada);
@@ -78,14 +78,14 @@ TEST_F(TokenRefresh, TwoTasksMeetingAnExpiryShareOneRefreshAndAreBothSentAgainWi
     EXPECT_EQ(second->successes.load(), 1) << second->code.load();
 
     EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 1u);
-    const std::string fresh = currentToken(kAda);
+    const std::string fresh = currentToken(kTokenRefreshAda);
     ASSERT_NE(fresh, old);
     size_t resent = 0;
     for (const auto& request : world.service.requestsTo("api", kApi)) {
         if (request.token.verdict == testservice::TokenVerdict::Accepted) ++resent;
     }
     EXPECT_EQ(resent, 2u);
-    auto stored = storedAccount(world.accountDatabase(), kAda);
+    auto stored = storedAccount(world.accountDatabase(), kTokenRefreshAda);
     EXPECT_EQ(stored->accessToken(), fresh);
     // Milliseconds on every channel: about the token's two hours.
     const int64_t lifetime = world.service.auth().settings().accessLifetime.count() * 1000;
@@ -95,7 +95,7 @@ TEST_F(TokenRefresh, TwoTasksMeetingAnExpiryShareOneRefreshAndAreBothSentAgainWi
 }
 
 TEST_F(TokenRefresh, AnExpiryAnsweredAfterTheRefreshEndedIsSentAgainWithoutASecondRefresh) {
-    world.service.auth().expireAccessTokens(kAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     world.service.clearRequests();
     // Whichever request arrives first is answered late: by then the other
     // one has met the expiry, the token is refreshed and sent again.
@@ -119,14 +119,14 @@ TEST_F(TokenRefresh, AnExpiryAnsweredAfterTheRefreshEndedIsSentAgainWithoutASeco
 }
 
 TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnouncedOnce) {
-    auto bob = world.signIn(kBob);
+    auto bob = world.signIn(kTokenRefreshBob);
     ASSERT_TRUE(bob);
-    world.service.auth().expireAccessTokens(kAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     testservice::RefreshFailure refused;
     refused.code = 1101;
     refused.message = "no longer valid";
     refused.sticky = true;
-    world.service.auth().failRefresh(kAda, refused);
+    world.service.auth().failRefresh(kTokenRefreshAda, refused);
     world.service.script("auth", kRefresh, testservice::faults::stall());
 
     // Ada's tasks in two queues meet the expiry; the refresh is held.
@@ -136,7 +136,7 @@ TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnoun
     ASSERT_TRUE(runMainUntil([&] {
         auto queue = std::dynamic_pointer_cast<wan::AuthRPCTaskQueue>(
             world.root()->taskCenter()->queueWithID("biz_queue_2", 3, false));
-        return queue && queue->isRefreshing(kAda);
+        return queue && queue->isRefreshing(kTokenRefreshAda);
     }));
     // Ada's next task waits for the refresh; Bob's work is not held.
     auto waiting = send(ada, "biz_queue");
@@ -156,10 +156,10 @@ TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnoun
     flushWrites(world.accountDatabase());
     drainMain();
     EXPECT_EQ(expired->count.load(), 1);
-    EXPECT_EQ(expired->last["session"].string_value(), kAda);
+    EXPECT_EQ(expired->last["session"].string_value(), kTokenRefreshAda);
     EXPECT_EQ(world.service.requestsTo("auth", kRefresh).size(), 1u);
-    EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->retrievalStatus(), -2);
-    EXPECT_EQ(storedAccount(world.accountDatabase(), kBob)->retrievalStatus(), 0);
+    EXPECT_EQ(storedAccount(world.accountDatabase(), kTokenRefreshAda)->retrievalStatus(), -2);
+    EXPECT_EQ(storedAccount(world.accountDatabase(), kTokenRefreshBob)->retrievalStatus(), 0);
     // Bob goes on working.
     auto later = send(bob);
     ASSERT_TRUE(runMainUntil([&] { return later->ended(); }));
@@ -167,42 +167,42 @@ TEST_F(TokenRefresh, ARefreshTheServiceRefusesExpiresThatAccountAloneAndIsAnnoun
 }
 
 TEST_F(TokenRefresh, ARefreshLostOnTheNetworkKeepsTheTasksUntilTheQueueRunsAgain) {
-    world.service.auth().expireAccessTokens(kAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     testservice::RefreshFailure lost;
     lost.kind = testservice::RefreshFailure::Kind::Network;
     // Sticky: the transport may send a request again on a fresh connection
     // when its connection drops, and that one must be lost too.
     lost.sticky = true;
-    world.service.auth().failRefresh(kAda, lost);
+    world.service.auth().failRefresh(kTokenRefreshAda, lost);
     auto held = send(ada);
     ASSERT_TRUE(runMainUntil([&] { return !world.service.requestsTo("auth", kRefresh).empty(); }));
     ASSERT_TRUE(runMainUntil([&] {
         auto queue = std::dynamic_pointer_cast<wan::AuthRPCTaskQueue>(
             world.root()->taskCenter()->queueWithID("biz_queue", 3, false));
-        return queue && !queue->isRefreshing(kAda);
+        return queue && !queue->isRefreshing(kTokenRefreshAda);
     }));
     drainMain();
     EXPECT_FALSE(held->ended());
     EXPECT_EQ(expired->count.load(), 0);
 
     // The next pass of the queue sends it again; that expiry refreshes anew.
-    world.service.auth().clearRefreshFailures(kAda);
+    world.service.auth().clearRefreshFailures(kTokenRefreshAda);
     auto next = send(ada);
     ASSERT_TRUE(runMainUntil([&] { return held->ended() && next->ended(); }));
     EXPECT_EQ(held->successes.load(), 1) << held->code.load();
     EXPECT_EQ(next->successes.load(), 1) << next->code.load();
-    EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->retrievalStatus(), 0);
+    EXPECT_EQ(storedAccount(world.accountDatabase(), kTokenRefreshAda)->retrievalStatus(), 0);
 }
 
 TEST_F(TokenRefresh, AnAnswerWithoutANewTokenIsARefreshFailure) {
-    world.service.auth().expireAccessTokens(kAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     world.service.script("auth", kRefresh, testservice::faults::answer(testservice::Reply::success({{"expiredTime", 1}})));
     auto end = send(ada);
     ASSERT_TRUE(runMainUntil([&] { return end->ended(); }));
     EXPECT_EQ(end->code.load(), 213);
     ASSERT_TRUE(runMainUntil([&] { return expired->count.load() == 1; }));
     // Nothing empty was stored in place of the token.
-    EXPECT_FALSE(storedAccount(world.accountDatabase(), kAda)->accessToken().empty());
+    EXPECT_FALSE(storedAccount(world.accountDatabase(), kTokenRefreshAda)->accessToken().empty());
 }
 
 TEST_F(TokenRefresh, ATaskThatKeepsMeetingExpiredTokensFailsOnItsFourthExpiry) {
@@ -239,11 +239,11 @@ TEST_F(TokenRefresh, AnOfflineTaskThatKeepsMeetingExpiredTokensAlsoFailsOnItsFou
 }
 
 TEST_F(TokenRefresh, ATaskStillRunningWhenTheRefreshIsRefusedAsksForNoSecondRefresh) {
-    world.service.auth().expireAccessTokens(kAda);
+    world.service.auth().expireAccessTokens(kTokenRefreshAda);
     testservice::RefreshFailure refused;
     refused.code = 1101;
     refused.sticky = true;
-    world.service.auth().failRefresh(kAda, refused);
+    world.service.auth().failRefresh(kTokenRefreshAda, refused);
     world.service.script("api", kApi, testservice::faults::stall());
     world.service.clearRequests();
 
@@ -288,9 +288,9 @@ TEST_F(TokenRefresh, AnAccountSignedInByOAuthRefreshesAtTheTokenEndpoint) {
     std::shared_ptr<wan::Account> bob;
     world.module()->SetAccountAutoBinding(false);
     world.module()->loginSubFlowOAuth(
-        kBob, std::make_shared<Browser>(), [&](const std::shared_ptr<wan::Account>& a) { bob = a; }, nullptr);
+        kTokenRefreshBob, std::make_shared<Browser>(), [&](const std::shared_ptr<wan::Account>& a) { bob = a; }, nullptr);
     ASSERT_TRUE(runMainUntil([&] { return bob != nullptr; }));
-    world.service.auth().expireAccessTokens(kBob);
+    world.service.auth().expireAccessTokens(kTokenRefreshBob);
     world.service.clearRequests();
     auto end = send(bob);
     ASSERT_TRUE(runMainUntil([&] { return end->ended(); }));
@@ -299,16 +299,16 @@ TEST_F(TokenRefresh, AnAccountSignedInByOAuthRefreshesAtTheTokenEndpoint) {
     ASSERT_EQ(grants.size(), 1u);
     EXPECT_EQ(grants[0].param("grant_type"), "refresh_token");
     EXPECT_TRUE(world.service.requestsTo("auth", kRefresh).empty());
-    auto stored = storedAccount(world.accountDatabase(), kBob);
-    EXPECT_EQ(stored->accessToken(), currentToken(kBob));
+    auto stored = storedAccount(world.accountDatabase(), kTokenRefreshBob);
+    EXPECT_EQ(stored->accessToken(), currentToken(kTokenRefreshBob));
     EXPECT_EQ(stored->accessTokenDuration(), world.service.auth().settings().accessLifetime.count() * 1000);
 }
 
 // A host application's authentication that hands out tokens the service
 // accepts and answers refreshes from a thread of its own.
-class HostAuthentication final : public zorvel_gen::AuthProxy {
+class TokenRefreshHostAuthentication final : public zorvel_gen::AuthProxy {
 public:
-    ~HostAuthentication() override {
+    ~TokenRefreshHostAuthentication() override {
         if (worker.joinable()) worker.join();
     }
     void Login(const std::string&, const std::string&,
@@ -341,13 +341,13 @@ public:
 TEST(TokenRefreshThroughAProxy, TheHostRefreshesTheSessionAndTheTaskRunsWithItsNewToken) {
     AccountWorld world;
     world.Start();
-    auto host = std::make_shared<HostAuthentication>();
+    auto host = std::make_shared<TokenRefreshHostAuthentication>();
     host->token = "host-at-1-QSECRET";
     host->next = "host-at-2-QSECRET";
-    world.service.addAccount(kAda, host->token);
-    world.service.addAccount(kAda, host->next);
+    world.service.addAccount(kTokenRefreshAda, host->token);
+    world.service.addAccount(kTokenRefreshAda, host->next);
     world.module()->SetAuthProxy(host);
-    auto account = world.login(kAda, "unused-QSECRET")->account;
+    auto account = world.login(kTokenRefreshAda, "unused-QSECRET")->account;
     ASSERT_TRUE(account);
     world.service.expireToken("host-at-1-QSECRET");
 
@@ -361,11 +361,11 @@ TEST(TokenRefreshThroughAProxy, TheHostRefreshesTheSessionAndTheTaskRunsWithItsN
     EXPECT_EQ(done.load(), 1);
     EXPECT_EQ(host->refreshes.load(), 1);
     EXPECT_TRUE(world.service.requestsTo("auth", kRefresh).empty());
-    EXPECT_EQ(storedAccount(world.accountDatabase(), kAda)->accessToken(), "host-at-2-QSECRET");
+    EXPECT_EQ(storedAccount(world.accountDatabase(), kTokenRefreshAda)->accessToken(), "host-at-2-QSECRET");
     // The address's refresher outlives the world: later tests of the
     // process must not refresh through this host.
     world.module()->SetAuthProxy(nullptr);
-    wan::ApiTokenRefresher::GetInstance(kAda, nullptr)->SetAuthProxy(nullptr);
+    wan::ApiTokenRefresher::GetInstance(kTokenRefreshAda, nullptr)->SetAuthProxy(nullptr);
     if (host->worker.joinable()) host->worker.join();
 }
 
