@@ -222,9 +222,9 @@ int64_t PeriodBound(int32_t freq) {
 
 std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurrence, const OccurrenceStart& first,
                                               size_t limit) {
-    using namespace occurrence_math;
+    namespace om = occurrence_math;
     std::vector<Occurrence> out;
-    Rule rule;
+    om::Rule rule;
     rule.freq = recurrence.freq();
     rule.interval = recurrence.interval() > 0 ? recurrence.interval() : 1;
     rule.weekStart = recurrence.weekStart() >= 0 && recurrence.weekStart() <= 6 ? recurrence.weekStart() : 0;
@@ -234,19 +234,19 @@ std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurren
     rule.setPositions = recurrence.bySetPosList();
     if (recurrence.count() > 0) limit = std::min(limit, static_cast<size_t>(recurrence.count()));
     const int64_t until = recurrence.until();
-    const int64_t firstDay = DaysFromCivil(first.year, first.month, first.day);
+    const int64_t firstDay = om::DaysFromCivil(first.year, first.month, first.day);
 
-    if (rule.freq != kDaily && rule.freq != kWeekly && rule.freq != kMonthly && rule.freq != kYearly) {
+    if (rule.freq != om::kDaily && rule.freq != om::kWeekly && rule.freq != om::kMonthly && rule.freq != om::kYearly) {
         if (limit > 0) out.push_back({first.year, first.month, first.day, first.start});
         return out;
     }
-    for (int64_t k = 0; k < PeriodBound(rule.freq) && out.size() < limit; ++k) {
-        for (int64_t day : PeriodDays(rule, first, firstDay, k)) {
+    for (int64_t k = 0; k < om::PeriodBound(rule.freq) && out.size() < limit; ++k) {
+        for (int64_t day : om::PeriodDays(rule, first, firstDay, k)) {
             if (day < firstDay) continue;
-            const int64_t start = first.start + (day - firstDay) * kSecondsPerDay;
+            const int64_t start = first.start + (day - firstDay) * om::kSecondsPerDay;
             if (until > 0 && start > until) return out;
             Occurrence occurrence;
-            CivilFromDays(day, occurrence.year, occurrence.month, occurrence.day);
+            om::CivilFromDays(day, occurrence.year, occurrence.month, occurrence.day);
             occurrence.start = start;
             out.push_back(occurrence);
             if (out.size() >= limit) return out;
@@ -256,21 +256,22 @@ std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurren
 }
 
 OccurrenceStart OccurrenceStartOf(const CalendarEvent& event) {
-    using namespace occurrence_math;
+    namespace om = occurrence_math;
     OccurrenceStart first;
     first.start = event.startTime();
     auto local = event.dtStart();
     if (local && local->month() >= 1 && local->month() <= 12 && local->day() >= 1 &&
-        local->day() <= DaysInMonth(local->year(), local->month())) {
+        local->day() <= om::DaysInMonth(local->year(), local->month())) {
         first.year = local->year();
         first.month = local->month();
         first.day = local->day();
         first.secondOfDay = local->hour() * 3600 + local->minute() * 60 + local->second();
         return first;
     }
-    const int64_t days = first.start >= 0 ? first.start / kSecondsPerDay : (first.start - kSecondsPerDay + 1) / kSecondsPerDay;
-    CivilFromDays(days, first.year, first.month, first.day);
-    first.secondOfDay = static_cast<int32_t>(first.start - days * kSecondsPerDay);
+    const int64_t days = first.start >= 0 ? first.start / om::kSecondsPerDay
+                                          : (first.start - om::kSecondsPerDay + 1) / om::kSecondsPerDay;
+    om::CivilFromDays(days, first.year, first.month, first.day);
+    first.secondOfDay = static_cast<int32_t>(first.start - days * om::kSecondsPerDay);
     return first;
 }
 

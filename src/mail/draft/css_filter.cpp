@@ -10,7 +10,9 @@
 
 namespace wan {
 
-namespace {
+// Named rather than anonymous: these helpers share a unity batch with other
+// files of the kit.
+namespace css_filter_detail {
 
 // @media blocks inside @media blocks, at most.
 constexpr int kMaxMediaNesting = 2;
@@ -430,12 +432,14 @@ std::string FilterRules(std::string_view text, int mediaNesting) {
     return out;
 }
 
-}  // namespace
+}  // namespace css_filter_detail
 
 std::string FilterCssDeclarations(std::string_view declarations) {
-    return FilterDeclarationList(Decode(declarations));
+    return css_filter_detail::FilterDeclarationList(css_filter_detail::Decode(declarations));
 }
 
-std::string FilterCssStyleSheet(std::string_view sheet) { return FilterRules(Decode(sheet), 0); }
+std::string FilterCssStyleSheet(std::string_view sheet) {
+    return css_filter_detail::FilterRules(css_filter_detail::Decode(sheet), 0);
+}
 
 }  // namespace wan

@@ -16,7 +16,9 @@
 
 namespace wan {
 
-namespace {
+// Named rather than anonymous: these helpers share a unity batch with other
+// files of the kit.
+namespace html_sanitizer_detail {
 
 // Elements written back, with their tag (attributes are checked apart).
 const std::unordered_set<std::string_view>& AllowedTags() {
@@ -576,12 +578,13 @@ size_t Utf8Prefix(const std::string& text, size_t limit) {
     return n;
 }
 
-}  // namespace
+}  // namespace html_sanitizer_detail
 
 std::string SanitizeMailHtml(const std::string& html) {
+    namespace detail = html_sanitizer_detail;
     if (html.empty()) return html;
-    const size_t kept = Utf8Prefix(html, kMaxSanitizedHtmlBytes);
-    const std::string bounded = DepthBoundRewriter(std::string_view(html.data(), kept)).Run();
+    const size_t kept = detail::Utf8Prefix(html, kMaxSanitizedHtmlBytes);
+    const std::string bounded = detail::DepthBoundRewriter(std::string_view(html.data(), kept)).Run();
     GumboOptions options = kGumboDefaultOptions;
     // Errors are not read; recording them only costs time and memory.
     options.max_errors = 0;
@@ -589,7 +592,7 @@ std::string SanitizeMailHtml(const std::string& html) {
     if (!output) return std::string();
     std::string out;
     out.reserve(bounded.size());
-    WriteTree(output->document, out);
+    detail::WriteTree(output->document, out);
     gumbo_destroy_output(&options, output);
     if (kept < html.size()) {
         out += "<p>";
@@ -606,7 +609,7 @@ std::string EscapeHtmlText(const std::string& text) {
         if (c == '\'') {
             out += "&#39;";
         } else {
-            AppendEscaped(out, std::string_view(&c, 1), true);
+            html_sanitizer_detail::AppendEscaped(out, std::string_view(&c, 1), true);
         }
     }
     return out;
