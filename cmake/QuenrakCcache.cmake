@@ -20,3 +20,9 @@ endif()
 if(QUENRAK_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
+
+# __FILE__ (in protobuf's generated headers, GoogleTest's cases, our debug
+# checks) names a file from the source root, not by its absolute path, so
+# that the preprocessed text of a file is the same in every clone and the
+# cache serves it to a clone in another folder.
+add_compile_options(-fmacro-prefix-map=${QUENRAK_ROOT}/=)
