@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+
 namespace wan {
 
 // Named rather than anonymous: these helpers share a unity batch with other
@@ -27,24 +29,12 @@ int HexValue(char c) {
 }
 
 void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp == 0) cp = 0xFFFD;
     // Control characters read as spaces, escaped or not.
     if (cp < 0x20 || cp == 0x7f) cp = ' ';
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    // wchar_t holds UTF-32 here; a surrogate or a value past U+10FFFF
+    // becomes U+FFFD.
+    out += zorvel::StringUtils::ws2s(std::wstring(1, static_cast<wchar_t>(cp)));
 }
 
 // The text as a style engine reads it: comments removed (also where an old
