@@ -94,20 +94,23 @@ bool UrlAllowed(std::string_view tag, std::string_view attribute, std::string_vi
 }
 
 void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
-    for (char c : text) {
-        switch (c) {
+    // Runs without a markup character are copied whole.
+    const char* special = attribute ? "&<>\"" : "&<>";
+    size_t from = 0;
+    while (from < text.size()) {
+        const size_t at = text.find_first_of(special, from);
+        if (at == std::string_view::npos) {
+            out.append(text.substr(from));
+            return;
+        }
+        out.append(text.substr(from, at - from));
+        switch (text[at]) {
             case '&': out += "&amp;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
-            case '"':
-                if (attribute) {
-                    out += "&quot;";
-                } else {
-                    out.push_back(c);
-                }
-                break;
-            default: out.push_back(c);
+            default: out += "&quot;"; break;
         }
+        from = at + 1;
     }
 }
 
@@ -251,12 +254,15 @@ bool ReadTag(std::string_view html, size_t at, Tag& tag) {
         tag.attributes += ' ';
         for (char c : name) tag.attributes.push_back(LowerChar(c));
         tag.attributes += "=\"";
-        for (char c : value) {
-            if (c == '"') {
-                tag.attributes += "&quot;";
-            } else {
-                tag.attributes.push_back(c);
+        for (size_t from = 0; from <= value.size();) {
+            const size_t quote = value.find('"', from);
+            if (quote == std::string_view::npos) {
+                tag.attributes.append(value.substr(from));
+                break;
             }
+            tag.attributes.append(value.substr(from, quote - from));
+            tag.attributes += "&quot;";
+            from = quote + 1;
         }
         tag.attributes += '"';
     }
