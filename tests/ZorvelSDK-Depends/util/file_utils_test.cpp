@@ -18,6 +18,7 @@
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "tests/support/forwarding_file_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -366,30 +367,13 @@ TEST_F(TmpPath, TheFolderNameBecomesOneComponentRightInsideTheTemporaryFolder) {
 }
 
 // The real file manager with another temporary folder.
-class TempDirAt final : public zorvel_gen::PlatformFileManager {
+class TempDirAt final : public quenrak::test::ForwardingFileManager {
 public:
     TempDirAt(std::shared_ptr<zorvel_gen::PlatformFileManager> real, std::string temp)
-        : real_(std::move(real)), temp_(std::move(temp)) {}
-    bool MakeDir(const std::string& p) override { return real_->MakeDir(p); }
-    bool IsPathDir(const std::string& p) override { return real_->IsPathDir(p); }
-    bool IsFileExist(const std::string& p) override { return real_->IsFileExist(p); }
-    int64_t GetFileSize(const std::string& p) override { return real_->GetFileSize(p); }
-    int64_t GetFileCreateTime(const std::string& p) override { return real_->GetFileCreateTime(p); }
-    int64_t GetFileModifyTime(const std::string& p) override { return real_->GetFileModifyTime(p); }
-    bool DeleteTheFile(const std::string& p) override { return real_->DeleteTheFile(p); }
-    bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
-    bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
-    bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
-    bool ReplaceTheFile(const std::string& a, const std::string& b) override { return real_->ReplaceTheFile(a, b); }
-    std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
-        return real_->ListContensAtPath(p);
-    }
-    std::string HomeDir() override { return real_->HomeDir(); }
-    std::string LogDir() override { return real_->LogDir(); }
+        : ForwardingFileManager(std::move(real)), temp_(std::move(temp)) {}
     std::string TempDir() override { return temp_; }
 
 private:
-    const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
     const std::string temp_;
 };
 

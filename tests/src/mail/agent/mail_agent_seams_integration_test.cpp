@@ -5,18 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "src/mail/agent/mail_agent.h"
+#include "tests/src/mail/agent_answers.h"
 #include "tests/src/mail/mail_world.h"
 
 namespace {
 
 using mailworld::MailWorld;
 
-// Clears the agents' seams for one test and puts them back.
-struct EmptySeams {
-    wan::QuenRakAgentSeams saved = wan::QuenRakAgentSeams::shared();
-    EmptySeams() { wan::QuenRakAgentSeams::shared() = wan::QuenRakAgentSeams(); }
-    ~EmptySeams() { wan::QuenRakAgentSeams::shared() = saved; }
-};
+using EmptySeams = mailworld::EmptyAgentSeams;
 
 TEST(MailAgentSeams, ARefreshAndASearchWithoutTheirTasksFailOnce) {
     MailWorld world;

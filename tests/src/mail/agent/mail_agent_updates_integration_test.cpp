@@ -10,6 +10,7 @@
 #include "src/mail/agent/mail_update_handler.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "tests/service/auth_support.h"
+#include "tests/src/mail/agent_answers.h"
 #include "tests/src/mail/mail_world.h"
 
 namespace {
@@ -18,21 +19,7 @@ using mailworld::json;
 using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
-struct Reports {
-    std::atomic<int> successes{0};
-    std::atomic<int> failures{0};
-    std::atomic<int64_t> code{0};
-    wan::MailSuccess success() {
-        return [this] { successes++; };
-    }
-    wan::MailFailure failure() {
-        return [this](const wan::ErrorPtr& error) {
-            code = error ? error->error_code() : -1;
-            failures++;
-        };
-    }
-    int calls() const { return successes + failures; }
-};
+using Reports = mailworld::AgentAnswers;
 
 class MailAgentUpdates : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "attendee.h"
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail/module/mail_module.h"
+#include "tests/src/mail/agent_answers.h"
 #include "tests/src/mail/mail_world.h"
 
 namespace {
@@ -17,33 +18,15 @@ using mailworld::kEmail;
 using mailworld::MailWorld;
 using quenrak::test::runMainUntil;
 
-struct WiringHeard {
-    std::atomic<int> successes{0};
-    std::atomic<int> failures{0};
-    std::atomic<int64_t> code{0};
-    wan::MailSuccess success() {
-        return [this] { successes++; };
-    }
-    wan::MailFailure failure() {
-        return [this](const wan::ErrorPtr& error) {
-            code = error ? error->error_code() : -1;
-            failures++;
-        };
-    }
+// An operation's answers, waited for on the main loop.
+struct WiringHeard : mailworld::AgentAnswers {
     bool wait() {
-        return runMainUntil([this] { return successes + failures > 0; }, std::chrono::seconds(30));
+        return runMainUntil([this] { return calls() > 0; }, std::chrono::seconds(30));
     }
-};
-
-// The agents' seams, emptied before the world is made and put back after.
-struct WiringEmptySeams {
-    wan::QuenRakAgentSeams saved = wan::QuenRakAgentSeams::shared();
-    WiringEmptySeams() { wan::QuenRakAgentSeams::shared() = wan::QuenRakAgentSeams(); }
-    ~WiringEmptySeams() { wan::QuenRakAgentSeams::shared() = saved; }
 };
 
 TEST(MailKitWiring, TheInstalledModuleRefreshesSavesDraftsSendsAndSearches) {
-    WiringEmptySeams empty;
+    mailworld::EmptyAgentSeams empty;
     MailWorld w([] { wan::MailModule::Install(); });
     auto module = wan::MailModule::GetInstance();
     ASSERT_NE(module, nullptr) << "the kit's factory made the installed module";

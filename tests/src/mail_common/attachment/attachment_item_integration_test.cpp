@@ -9,6 +9,7 @@
 #include "src/mail_common/attachment/attachment_item.h"
 #include "src/mail_common/attachment/attachments.h"
 #include "tests/src/mail_common/attachment/attachment_world.h"
+#include "tests/support/forwarding_file_manager.h"
 
 namespace attachmenttest {
 namespace {
@@ -35,33 +36,14 @@ public:
 };
 
 // The real file manager, except that renaming over a file fails.
-class FailingReplace final : public zorvel_gen::PlatformFileManager {
+class FailingReplace final : public quenrak::test::ForwardingFileManager {
 public:
-    explicit FailingReplace(std::shared_ptr<zorvel_gen::PlatformFileManager> real) : real_(std::move(real)) {}
-    bool MakeDir(const std::string& p) override { return real_->MakeDir(p); }
-    bool IsPathDir(const std::string& p) override { return real_->IsPathDir(p); }
-    bool IsFileExist(const std::string& p) override { return real_->IsFileExist(p); }
-    int64_t GetFileSize(const std::string& p) override { return real_->GetFileSize(p); }
-    int64_t GetFileCreateTime(const std::string& p) override { return real_->GetFileCreateTime(p); }
-    int64_t GetFileModifyTime(const std::string& p) override { return real_->GetFileModifyTime(p); }
-    bool DeleteTheFile(const std::string& p) override { return real_->DeleteTheFile(p); }
-    bool DeleteDirectory(const std::string& p) override { return real_->DeleteDirectory(p); }
-    bool MoveTheFile(const std::string& a, const std::string& b) override { return real_->MoveTheFile(a, b); }
-    bool CopyTheFile(const std::string& a, const std::string& b) override { return real_->CopyTheFile(a, b); }
+    using ForwardingFileManager::ForwardingFileManager;
     bool ReplaceTheFile(const std::string&, const std::string&) override {
         ++calls;
         return false;
     }
-    std::vector<std::shared_ptr<zorvel_gen::PlatformFileInfo>> ListContensAtPath(const std::string& p) override {
-        return real_->ListContensAtPath(p);
-    }
-    std::string HomeDir() override { return real_->HomeDir(); }
-    std::string LogDir() override { return real_->LogDir(); }
-    std::string TempDir() override { return real_->TempDir(); }
     std::atomic<int> calls{0};
-
-private:
-    const std::shared_ptr<zorvel_gen::PlatformFileManager> real_;
 };
 
 class ScopedFailingReplace {
