@@ -165,9 +165,14 @@ TEST_F(FolderListPresenterTest, FourGroupsListTheFavouriteInboxOnceAndSortByThei
         }
     }
 
-    // Unfavourited, the inbox moves to the folder group.
+    // Unfavourited, the inbox moves to the folder group. The two groups are
+    // two lists that follow the change one after the other: the move is
+    // complete once the inbox is in the one and gone from the other.
     changeFolder(inbox, [](wan::MutableFolder& f) { f.setIsFavorited(false); });
-    const auto after = waitUntil(model, [&](const auto& r) { return has(r, "Folder:" + inbox); });
+    const auto after = waitUntil(model, [&](const auto& r) {
+        return has(r, "Folder:" + inbox) && !has(r, "FavoriteFolder:" + inbox);
+    });
+    EXPECT_TRUE(has(after, "Folder:" + inbox));
     EXPECT_FALSE(has(after, "FavoriteFolder:" + inbox));
 }
 
