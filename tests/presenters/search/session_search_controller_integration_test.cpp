@@ -103,6 +103,18 @@ TEST(SessionSearchSuggestions, PeopleGiveScopesByTheirRoleAndTheForm) {
 
 class SessionSearch : public ::testing::Test {
 protected:
+    // A search of 60 service mails shows its first 50; the next page then
+    // fails once, and the service answers normally again.
+    void failOneFurtherPage() {
+        s.fileOnService(60, "topic");
+        s.controller->StartSearch("topic", 2);
+        ASSERT_TRUE(s.waitForRows(50));
+        s.w.world.world.service.script("api", "v1/items/search", faults::sticky(faults::serverError()));
+        s.controller->LoadMore();
+        ASSERT_TRUE(s.waitFor("LoadMoreFinished:0"));
+        s.w.world.world.service.clearAllScripts();
+    }
+
     SearchWorld s;
 };
 
@@ -233,13 +245,8 @@ TEST_F(SessionSearch, ServerPagesOfFiftyAndFortyNineReportMoreAndLoadMoreAppends
 }
 
 TEST_F(SessionSearch, AFailedFurtherPageEndsWithoutMoreAndTheNextAsksTheSameOffset) {
-    s.fileOnService(60, "topic");
-    s.controller->StartSearch("topic", 2);
-    ASSERT_TRUE(s.waitForRows(50));
-    s.w.world.world.service.script("api", "v1/items/search", faults::sticky(faults::serverError()));
-    s.controller->LoadMore();
-    ASSERT_TRUE(s.waitFor("LoadMoreFinished:0"));
-    s.w.world.world.service.clearAllScripts();
+    failOneFurtherPage();
+    if (HasFatalFailure()) return;
     s.controller->LoadMore();
     ASSERT_TRUE(s.waitFor("LoadMoreFinished:0", 2));
     ASSERT_TRUE(s.waitForRows(60));
@@ -252,13 +259,8 @@ TEST_F(SessionSearch, AFailedFurtherPageEndsWithoutMoreAndTheNextAsksTheSameOffs
 // The list is paused while a page is on the way; a page that fails must
 // not leave the shown results frozen.
 TEST_F(SessionSearch, AFailedFurtherPageKeepsTheShownResultsFollowingTheDatabase) {
-    s.fileOnService(60, "topic");
-    s.controller->StartSearch("topic", 2);
-    ASSERT_TRUE(s.waitForRows(50));
-    s.w.world.world.service.script("api", "v1/items/search", faults::sticky(faults::serverError()));
-    s.controller->LoadMore();
-    ASSERT_TRUE(s.waitFor("LoadMoreFinished:0"));
-    s.w.world.world.service.clearAllScripts();
+    failOneFurtherPage();
+    if (HasFatalFailure()) return;
     s.settle();
 
     auto proxy = s.controller->searchProxyModel();
