@@ -137,12 +137,20 @@ TEST_F(MailModuleSearch, LocalThenServerAnswersTwiceAndACancelStopsBothSteps) {
 
 TEST_F(MailModuleSearch, TwoSearchesOfOneKeywordAnsweredInReverseBothAnswer) {
     w.seed("1", 10);
-    // The first request waits, so the second one's answer comes first.
-    w.world.world.service.script("api", "v1/items/search", faults::delay(std::chrono::milliseconds(400)));
+    // The first request is held at the service until the second has answered.
+    // The second is sent only once the first is there: the hold goes to
+    // whichever request arrives first.
+    auto& service = w.world.world.service;
+    service.script("api", "v1/items/search", faults::stall());
     Outcome first;
     Outcome second;
     std::vector<int> order;
     for (auto* outcome : {&first, &second}) {
+        if (outcome == &second) {
+            ASSERT_TRUE(runMainUntil([&] {
+                return service.waitForInFlight("api", "v1/items/search", 1, std::chrono::milliseconds(0));
+            }));
+        }
         w.module->loadMoreUnreadMails(w.world.folder("1"), nullptr, 5, w.world.account,
                                       [outcome, &order, &first](const wan::MailRows& mails) {
                                           EXPECT_EQ(mails.size(), 5u);
@@ -151,8 +159,9 @@ TEST_F(MailModuleSearch, TwoSearchesOfOneKeywordAnsweredInReverseBothAnswer) {
                                       },
                                       outcome->failure());
     }
-    w.wait(first);
     w.wait(second);
+    service.releaseStalled();
+    w.wait(first);
     EXPECT_EQ(first.successes, 1);
     EXPECT_EQ(second.successes, 1);
     EXPECT_EQ(order, (std::vector<int>{2, 1}));
