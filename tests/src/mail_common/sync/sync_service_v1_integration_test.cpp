@@ -387,12 +387,19 @@ TEST_F(FolderSync, AnswersApplyInArrivalOrder) {
     world.addFolder("b");
     world.put("a", "a1");
     world.put("b", "b1");
-    world.service().script("api", "v1/items/sync", testservice::faults::delay(std::chrono::milliseconds(400)));
+    // "a" is held at the service until "b" has answered; "b" is sent only once
+    // "a" is there, since the hold goes to whichever request arrives first.
+    world.service().script("api", "v1/items/sync", testservice::faults::stall());
     std::vector<std::string> order;
     Reports first;
     Reports second;
     world.v1()->SyncItemsInParents(parents({"a"}), 0, kItemType, first.callback([&](const Report&) { order.push_back("a"); }), 20, 0);
+    ASSERT_TRUE(runMainUntil([&] {
+        return world.service().waitForInFlight("api", "v1/items/sync", 1, std::chrono::milliseconds(0));
+    }));
     world.v1()->SyncItemsInParents(parents({"b"}), 0, kItemType, second.callback([&](const Report&) { order.push_back("b"); }), 20, 0);
+    ASSERT_TRUE(runMainUntil([&] { return second.finals() >= 1; }));
+    world.service().releaseStalled();
     ASSERT_TRUE(runMainUntil([&] { return first.finals() + second.finals() >= 2; }));
     EXPECT_EQ(order, (std::vector<std::string>{"b", "a"}));
     const auto steps = hooks().takeSteps();
