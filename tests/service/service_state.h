@@ -16,6 +16,7 @@
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/drive_store.h"
 #include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
@@ -73,6 +74,8 @@ struct StateData {
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;
+    // Per account the cloud drive's trees, uploads and permissions.
+    DriveStore drive;
 };
 
 // Thread-safe: every access runs under the state's lock.
