@@ -66,6 +66,8 @@ public:
     // Partition -> permission text ("1111111111" when not set).
     std::map<std::string, std::string> permissions;
     int64_t capacity = 10737418240;
+    // Scripted: the completing chunk is confirmed without its fileInfo.
+    bool completeWithoutFileInfo = false;
 
 private:
     std::map<std::pair<std::string, std::string>, Tree> trees_;

@@ -276,7 +276,7 @@ void addDriveRoutes(Router& router) {
             if (static_cast<int64_t>(upload.received.size()) < upload.size) {
                 return Reply::success({{"itemId", ""}, {"fileInfo", ""}});
             }
-            nlohmann::json answer = {{"itemId", ""}, {"fileInfo", id}};
+            nlohmann::json answer = {{"itemId", ""}, {"fileInfo", d.drive.completeWithoutFileInfo ? "" : id}};
             if (!appouterid.empty()) answer["itemId"] = "temp-" + id;
             return Reply::success(answer);
         });
