@@ -32,6 +32,7 @@ struct TaskOutcome {
     int failures = 0;
     int64_t code = 0;
     std::string domain;
+    std::string message;
     bool done() const { return successes + failures > 0; }
 };
 
@@ -55,6 +56,7 @@ public:
             outcome->failures++;
             outcome->code = error ? error->error_code() : 0;
             outcome->domain = error ? error->domain() : "";
+            outcome->message = error ? error->error_msg() : "";
         };
         world.root()->taskCenter()->addTask(task, queue);
         EXPECT_TRUE(runMainUntil([&] { return outcome->done(); }));

@@ -127,6 +127,9 @@ void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addDriveRoutes(Router& router);
+// A drive download block: `bytes` as they are, whatever range was asked, with
+// the Content-Range given (none when empty).
+Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

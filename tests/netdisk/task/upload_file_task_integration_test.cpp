@@ -12,7 +12,7 @@
 namespace netdisktest {
 namespace {
 
-std::string patterned(size_t size) {
+std::string uploadPattern(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
     return bytes;
@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         const std::string doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
         std::filesystem::create_directories(doc + "/up");
-        content = patterned(1300000);
+        content = uploadPattern(1300000);
         std::ofstream(doc + "/up/big.bin", std::ios::binary) << content;
         row = std::make_shared<wan::MutableOpenFile>(w.database);
         row->setName("big.bin");

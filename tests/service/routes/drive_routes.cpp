@@ -10,6 +10,7 @@
 // answers the content's fileInfo (and for the temporary space an itemId);
 // downloads answer 206 with Content-Range.
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -77,6 +78,19 @@ bool parseRange(const std::string& text, int64_t& first, int64_t& last) {
 }
 
 }  // namespace drive_routes
+
+Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange) {
+    // Sent chunked, so that the HTTP layer leaves the range to the route.
+    Reply reply;
+    reply.status = status;
+    reply.contentType = "application/octet-stream";
+    auto body = std::make_shared<std::string>(std::move(bytes));
+    reply.source = BodySource{std::nullopt, [body](BodyChannel& channel) {
+                                  return body->empty() || channel.write(*body);
+                              }};
+    if (!contentRange.empty()) reply.headers.emplace_back("Content-Range", contentRange);
+    return reply;
+}
 
 void addDriveRoutes(Router& router) {
     using namespace drive_routes;
@@ -297,11 +311,9 @@ void addDriveRoutes(Router& router) {
             if (rangeHeader && !parseRange(*rangeHeader, first, last)) return Reply::text(416, "bad range");
             if (last < 0 || last >= size) last = size - 1;
             if (first >= size && size > 0) return Reply::text(416, "past the end");
-            Reply reply = Reply::text(206, content.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)),
-                                      "application/octet-stream");
-            reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(first) + "-" +
-                                                            std::to_string(last) + "/" + std::to_string(size));
-            return reply;
+            return driveBlockReply(206, content.substr(static_cast<size_t>(first), static_cast<size_t>(last - first + 1)),
+                                   "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                                       std::to_string(size));
         });
     }));
 }
