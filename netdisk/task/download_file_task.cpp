@@ -199,6 +199,15 @@ void DownloadFileTask::HandleDownloadFailure(int32_t code, const std::string& me
         });
 }
 
+void DownloadFileTask::cancel() {
+    const bool started = running;
+    BizBaseTask::cancel();
+    if (started || !row_ || ended_) return;
+    row_->setLastErrCode(kCancelled);
+    ended_ = true;
+    if (handlers.stop) handlers.stop(row_);
+}
+
 void DownloadFileTask::stopWith(const ErrorPtr& error) {
     if (!ended_) {
         ended_ = true;

@@ -41,6 +41,8 @@ public:
 
     const char* className() override { return "DownloadFileTask"; }
     void process() override;
+    // A task cancelled before it started ends here, with 1009.
+    void cancel() override;
 
     const std::shared_ptr<MutableOpenFile>& row() const { return row_; }
     // The local copy and its partial file; set by process.

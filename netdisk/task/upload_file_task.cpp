@@ -174,8 +174,10 @@ void UploadFileTask::OnChunkFailure(int64_t start, int32_t code, const std::stri
         row_->setStatus(2);
     }
     auto error = std::make_shared<Error>(code, message, true);
-    // Network failures are retried by the engine: the task goes on later.
-    const bool retried = (code == -1 || code == -5) && isTransient;
+    // Network failures are retried by the engine, and token expiries (421,
+    // 422) by the token-refreshing queue once the token is new: the task
+    // goes on later, so its transfer has not ended.
+    const bool retried = isTransient;
     std::weak_ptr<UploadFileTask> weak = weak_from_this();
     SaveFileStatus([weak, error, retried] {
         auto me = weak.lock();

@@ -8,8 +8,9 @@
 //
 // Rows of the drive are saved (`persist`); the temporary space's row is
 // never written. Failures: -1 and -5 are retried by the engine while the
-// task has been retried fewer than 4 times; 421 and 422 leave the row
-// resumable (status 4) and stop; -4 stops with 1008; anything else fails
+// task has been retried fewer than 4 times, and 421 and 422 (token expiry)
+// by the token-refreshing queue, the row staying resumable (status 4); -4
+// stops with 1008; anything else fails
 // the row (status 2, 1007 for a chunk, the code for "pre_upload"). Every
 // path that ends the task for good calls the stop or the finish handler
 // exactly once. The task may run for any length of time.

@@ -84,7 +84,9 @@ TEST_F(Upload, A421LeavesTheRowResumableAndTheNextTaskGoesOnWithoutPreUpload) {
     w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::status(421));
     auto first = w.run(upload(), "openfile_upload");
     EXPECT_EQ(first.failures, 1);
-    EXPECT_EQ(stops, 1);  // the end releases whoever waits on the transfer
+    // A token expiry is the token queue's to retry: the transfer has not
+    // ended for good (the scheduler hears the task's own end).
+    EXPECT_EQ(stops, 0);
     auto saved = stored();
     EXPECT_EQ(saved->status(), 4);
     EXPECT_EQ(saved->bytesOffset(), 0);
