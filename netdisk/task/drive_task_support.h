@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/zorvel_gen/local_cache.h"
 #include "gem/connection.h"
 #include "gem/context.h"
 
@@ -26,5 +27,12 @@ void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
 // written.
 bool SaveDriveRow(const std::shared_ptr<gem::Context>& context, const std::shared_ptr<gem::ReadWriteConnection>& c,
                   const std::shared_ptr<MutableOpenFile>& row);
+
+// After a row took a new name: moves its local copy from `oldPath` (when
+// there is one) to the place the new name gives, never outside the cache,
+// and its thumbnail in the account's "thumbnail" cache.
+void MoveLocalCopyAfterRename(const std::shared_ptr<MutableOpenFile>& row, const std::string& oldName,
+                              const std::string& oldPath, const std::shared_ptr<zorvel_gen::LocalCache>& cache,
+                              bool preserveDir, const std::string& accountKey);
 
 }  // namespace wan

@@ -30,12 +30,6 @@ std::shared_ptr<zorvel_gen::PlatformFileManager> listingFiles() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
 }
 
-void moveFile(zorvel_gen::PlatformFileManager& files, const std::string& from, const std::string& to) {
-    const std::string dir = zorvel::FileUtils::fileDirFromFilePath(to);
-    if (!dir.empty() && !files.IsFileExist(dir)) files.MakeDir(dir);
-    files.MoveTheFile(from, to);
-}
-
 }  // namespace
 
 LoadFilesTask::LoadFilesTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
@@ -320,26 +314,7 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
 void LoadFilesTask::RenameLocalFile(const std::shared_ptr<MutableOpenFile>& row, const std::string& oldName,
                                     const std::string& oldPath) {
     LogInfo("CFile", "LoadFilesTask", "", "rename file %s --> %s", oldName.c_str(), row->name().c_str());
-    auto files = listingFiles();
-    if (!files) return;
-    if (!oldPath.empty() && files->IsFileExist(oldPath)) {
-        std::string chosen;
-        const std::string newPath = TargetLocalPathOfOpenFile(row, fileCache_, preserveDir_, chosen);
-        // A path that would leave the cache moves nothing.
-        if (!newPath.empty() && newPath != oldPath) {
-            moveFile(*files, oldPath, newPath);
-            const std::string oldDir = zorvel::FileUtils::fileDirFromFilePath(oldPath);
-            if (!preserveDir_ && oldDir != zorvel::FileUtils::fileDirFromFilePath(newPath)) files->DeleteTheFile(oldDir);
-        }
-    }
-    auto thumbnails = CacheCenter::sharedInstance()->GetCache("thumbnail", accountKey, "");
-    if (!thumbnails) return;
-    const std::string oldThumb =
-        thumbnails->GetCachePath(thumbnails->GenerateUUID(oldName, row->size()), "thumbnail-" + oldName);
-    if (oldThumb.empty() || !files->IsFileExist(oldThumb)) return;
-    const std::string newThumb =
-        thumbnails->GetCachePath(thumbnails->GenerateUUID(row->name(), row->size()), "thumbnail-" + row->name());
-    if (!newThumb.empty()) moveFile(*files, oldThumb, newThumb);
+    MoveLocalCopyAfterRename(row, oldName, oldPath, fileCache_, preserveDir_, accountKey);
 }
 
 void LoadFilesTask::AfterWrite() {
