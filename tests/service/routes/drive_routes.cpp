@@ -218,7 +218,11 @@ void addDriveRoutes(Router& router) {
         const bool cancelling = cancel;
         router.add(driveRoute(name, path, [cancelling](const RouteRequest& r, ServiceState& s) {
             return withTree(r, s, [&](DriveStore&, DriveStore::Tree& tree, const nlohmann::json& data) {
-                const auto& object = data.contains("shareObject") ? data["shareObject"] : nlohmann::json::object();
+                const nlohmann::json none = nlohmann::json::object();
+                const auto& union_ = data.contains("shareObject") && data["shareObject"].is_object() ? data["shareObject"] : none;
+                const auto& object = union_.contains("netDiskShareObject") && union_["netDiskShareObject"].is_object()
+                                         ? union_["netDiskShareObject"]
+                                         : none;
                 auto it = tree.items.find(object.value("itemId", std::string()));
                 if (it == tree.items.end()) return Reply::result(kNotExist, "no item");
                 auto& list = it->second.shareList;
@@ -227,7 +231,7 @@ void addDriveRoutes(Router& router) {
                         list.erase(std::remove(list.begin(), list.end(), user), list.end());
                     }
                 } else if (data.contains("shareTo") && data["shareTo"].is_array()) {
-                    for (const auto& to : data["shareTo"]) list.push_back(to.value("email", std::string()));
+                    for (const auto& to : data["shareTo"]) list.push_back(to.value("emailAddr", std::string()));
                 }
                 return Reply::success();
             });
