@@ -6,6 +6,7 @@
 #include "driver/task/am_task_center.h"
 #include "driver/task/am_task_queue.h"
 #include "driver/util/log_line.h"
+#include "netdisk/query/open_file_dao.h"
 #include "netdisk/queue/cfile_message_queue.h"
 #include "netdisk/task/create_file_task.h"
 #include "netdisk/task/download_file_task.h"
@@ -160,13 +161,8 @@ void CFileTransfers::Pause(const std::shared_ptr<MutableOpenFile>& row) {
     }
     if (row->status() == 0 || row->status() == 1) return;
     // A waiting row becomes one the user must start again.
-    auto copy = row->mutableCopy();
-    copy->setStatus(2);
-    copy->setLastErrCode(kPaused);
     auto sdk = context_ ? context_ : SDKContext::sharedInstance();
-    auto db = sdk ? sdk->GetContext(email_) : nullptr;
-    RunDriveWrite(db, [db, copy](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(db, c, copy); },
-                  nullptr);
+    OpenFileDAOImp(sdk ? sdk->GetContext(email_) : nullptr).MakeFileReuploadable(row->mutableCopy());
 }
 
 std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_ptr<MutableOpenFile>& row,
