@@ -100,6 +100,26 @@ TEST_F(Upload, A421LeavesTheRowResumableAndTheNextTaskGoesOnWithoutPreUpload) {
                                                       "bytes=1048576-1299999"}));
 }
 
+TEST_F(Upload, AChunkWhoseConfirmationWasLostIsSentOnceMoreAndTheContentStaysWhole) {
+    // The service takes the second chunk, then the connection drops before
+    // the client hears it: the engine runs the task again, which resumes at
+    // the last confirmed position.
+    // The first chunk passes as it is (a script of no delay).
+    w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::delay(std::chrono::milliseconds(0)));
+    w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::applyThenLoseAnswer());
+    auto outcome = w.run(upload(), "openfile_upload");
+    ASSERT_EQ(outcome.successes, 1);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_EQ(w.world.service.requestsTo("content", "v1/openfile/precreate").size(), 1u);
+    EXPECT_EQ(partitions(), (std::vector<std::string>{"bytes=0-524287", "bytes=524288-1048575", "bytes=524288-1048575",
+                                                      "bytes=1048576-1299999"}));
+    auto saved = stored();
+    const std::string received = w.world.service.state().with(
+        [&](testservice::StateData& d) { return d.drive.uploads.at(saved->uploadId()).received; });
+    EXPECT_EQ(received.size(), content.size());
+    EXPECT_TRUE(received == content);
+}
+
 TEST_F(Upload, ALastChunkConfirmedWithoutItsContentReferenceFails) {
     w.world.service.state().with([](testservice::StateData& d) { d.drive.completeWithoutFileInfo = true; });
     auto outcome = w.run(upload(), "openfile_upload");
