@@ -34,6 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using netdisktest::DriveWorld;
+namespace testservice = quenrak::testservice;
 
 constexpr int64_t kSize = 200ll << 20;
 constexpr int64_t kChunk = 524288;
@@ -202,7 +203,8 @@ void BM_PlainCurlChunks(benchmark::State& state) {
         });
         std::string address = b.chunkAddress;
         const size_t at = address.find("uploadid=");
-        address = address.substr(0, at + 9) + id + address.substr(address.find('&', at));
+        const size_t end = address.find('&', at);
+        address = address.substr(0, at + 9) + id + (end == std::string::npos ? "" : address.substr(end));
         PeakGrowth growth;
         state.ResumeTiming();
         FILE* file = std::fopen(b.source.c_str(), "rb");
