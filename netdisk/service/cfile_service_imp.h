@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gem/context.h"
 #include "netdisk/queue/cfile_message_queue.h"
 #include "netdisk/service/cfile_transfers.h"
 #include "src/skeleton/account/alias_name_cache.h"
