@@ -8,7 +8,14 @@
 #include "driver/util/log_line.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/query/open_file_dao.h"
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/rpc/rpc_config.h"
+#include "netdisk/error/cfile_error.h"
 #include "netdisk/task/load_files_task.h"
+#include "netdisk/task/move_files_task.h"
+#include "netdisk/task/remove_file_task.h"
 #include "netdisk/task/partition_tasks.h"
 #include "netdisk/task/rename_file_task.h"
 #include "netdisk/task/share_search_tasks.h"
@@ -169,6 +176,115 @@ void CFileServiceImp::SearchFiles(const std::string& partition, const std::strin
     };
     task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
     queueBiz(task);
+}
+
+void CFileServiceImp::DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback) {
+    struct Tally {
+        size_t expected = 0;
+        Rows done;
+    };
+    auto tally = std::make_shared<Tally>();
+    for (const auto& row : rows) tally->expected += row ? 1 : 0;
+    if (tally->expected == 0) return;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        transfers_.Cancel(*row);
+        auto task = std::make_shared<RemoveFileTask>(context_, account_, row, transfers_.fileCache,
+                                                     transfers_.preserveDir);
+        task->onRemoved = [tally, callback](const std::shared_ptr<OpenFile>& removed) {
+            tally->done.push_back(removed);
+            if (tally->done.size() == tally->expected && callback) callback(tally->done, 0, "", "");
+        };
+        task->failureCallback = [tally, callback, row](const ErrorPtr& error) {
+            row->setLastErrCode(error ? static_cast<int32_t>(error->error_code()) : 0);
+            tally->done.push_back(row);
+            if (tally->done.size() == tally->expected && callback) {
+                callback(tally->done, error ? error->error_code() : 0, error ? error->error_msg() : "",
+                         error ? error->domain() : "");
+            }
+        };
+        queueBiz(task);
+    }
+}
+
+void CFileServiceImp::MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
+                                const std::string& destPartition, bool copy, ResultsCallback callback) {
+    std::vector<std::shared_ptr<MutableOpenFile>> items;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!copy && transfers_.Cancel(*row)) {
+            CFileError busy(CFileTransfers::kRenameDuringTransfer);
+            row->setLastErrCode(CFileTransfers::kRenameDuringTransfer);
+            if (callback) callback({row}, busy.error_code(), busy.error_msg(), busy.domain());
+            continue;
+        }
+        items.push_back(row);
+    }
+    if (items.empty()) return;
+    auto task = std::make_shared<MoveFilesTask>(context_, account_, items, transfers_.fileCache,
+                                                NormalizeNetDiskDirPath(destPath), destPartition,
+                                                transfers_.preserveDir, autoRename_, copy);
+    task->onSucceeded = [callback](const Rows& done) {
+        if (callback) callback(done, 0, "", "");
+    };
+    task->onFailed = [callback, copy](const Rows& failed, const ErrorPtr& error) {
+        if (!callback) return;
+        if (error) return callback(failed, error->error_code(), error->error_msg(), error->domain());
+        callback(failed, 0, "", copy ? "" : CFileError::kDomain);
+    };
+    task->failureCallback = [callback](const ErrorPtr& error) {
+        if (!callback) return;
+        if (error) return callback({}, error->error_code(), error->error_msg(), error->domain());
+        callback({}, 0, "", CFileError::kDomain);
+    };
+    queueBiz(task);
+}
+
+std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithPath(const std::string& appOuterId,
+                                                                    const std::string& mt, const std::string& name,
+                                                                    const std::string& path,
+                                                                    const TransferReport& report) {
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setName(name);
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    row->setSize(files && !path.empty() ? files->GetFileSize(path) : 0);
+    auto sdk = context_ ? context_ : SDKContext::sharedInstance();
+    if (!path.empty()) row->setLocalFilePath(zorvel::StringUtils::relativePath2Path(path, sdk->GetConfigValue(kConfigDocPath)));
+    row->setStatus(3);
+    row->setBytesOffset(0);
+    return transfers_.RunUploadFileTask(row, mt, appOuterId, true, report);
+}
+
+std::shared_ptr<AMBaseTask> CFileServiceImp::DownloadTempFile(const std::string& itemId, const std::string& mt,
+                                                              const std::string& appOuterId,
+                                                              const std::string& destination,
+                                                              const TransferReport& report) {
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setItemId(itemId);
+    row->setName("temp_file");
+    row->setSize(0);
+    row->setStatus(1);
+    row->setLocalFilePath(destination);
+    return transfers_.RunDownloadFileTask(row, mt, appOuterId, true, report);
+}
+
+std::string CFileServiceImp::contentBase() const {
+    auto config = RPCClientFactory::sharedInstance()->GetConfig(email_);
+    if (!config) config = RPCConfig::EnvironmentConfig();
+    return config ? config->getUrl("content") : "";
+}
+
+std::string CFileServiceImp::DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
+                                                    const std::string& appOuterId) const {
+    std::string base = contentBase();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/v1/openfile/download?mt=" + mt + "&itemid=" + zorvel::StringUtils::url_encode(itemId) +
+           "&appouterid=" + appOuterId;
+}
+
+std::string CFileServiceImp::AuthorizedDownloadURL(const std::string& address) const {
+    auto client = RPCClientFactory::sharedInstance()->get_client(email_);
+    return AuthorizedContentURL(address, contentBase(), client ? client->getToken() : "");
 }
 
 void CFileServiceImp::OnMessage(const std::shared_ptr<Message<CFileSyncData>>& message) {

@@ -60,6 +60,29 @@ public:
     void SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset, int32_t pageSize,
                      ResultsCallback callback);
     int32_t UploadingFilesCount() const { return transfers_.UploadingFilesCount(); }
+
+    // Removes the rows' items; one answer once every queued removal has
+    // ended (items without a row are not counted), with the last item's
+    // error when it failed. A running transfer of an item is cancelled.
+    void DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback);
+    // Moves or copies rows into a folder. A move refuses, at once and with
+    // 1042, an item whose transfer is running (and cancels it).
+    void MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
+                   const std::string& destPartition, bool copy, ResultsCallback callback);
+    void EnableAutoRename(bool enabled) { autoRename_ = enabled; }
+
+    // Temporary files: rows that are never stored.
+    std::shared_ptr<AMBaseTask> UploadTempFileWithPath(const std::string& appOuterId, const std::string& mt,
+                                                       const std::string& name, const std::string& path,
+                                                       const TransferReport& report);
+    std::shared_ptr<AMBaseTask> DownloadTempFile(const std::string& itemId, const std::string& mt,
+                                                 const std::string& appOuterId, const std::string& destination,
+                                                 const TransferReport& report);
+    std::string DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
+                                       const std::string& appOuterId) const;
+    // The address with the user's access token, for the content service's
+    // own addresses only.
+    std::string AuthorizedDownloadURL(const std::string& address) const;
     CFileTransfers& transfers() { return transfers_; }
 
     void OnMessage(const std::shared_ptr<Message<CFileSyncData>>& message) override;
@@ -73,6 +96,7 @@ public:
 
 private:
     std::shared_ptr<gem::Context> database() const;
+    std::string contentBase() const;
     void queueBiz(const std::shared_ptr<AMBaseTask>& task);
 
     const std::shared_ptr<SDKContext> context_;

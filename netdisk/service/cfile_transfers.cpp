@@ -112,6 +112,15 @@ void CFileTransfers::queue(const std::shared_ptr<AMBaseTask>& task, const std::s
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, queueId);
 }
 
+bool CFileTransfers::Cancel(const OpenFile& row) {
+    AssertDriveQueueOnMain();
+    auto it = tasks_.find(TransferKey(row));
+    if (it == tasks_.end()) return false;
+    auto task = it->second;
+    task->cancel();
+    return true;
+}
+
 void CFileTransfers::Sync(const std::shared_ptr<MutableOpenFile>& row, const TransferReport& report) {
     AssertDriveQueueOnMain();
     if (!row) return;

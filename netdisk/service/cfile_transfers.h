@@ -53,6 +53,8 @@ public:
     void Pause(const std::shared_ptr<MutableOpenFile>& row);
 
     int32_t UploadingFilesCount() const;
+    // Cancels the row's running transfer; false when there is none.
+    bool Cancel(const OpenFile& row);
     static std::string TransferKey(const OpenFile& row);
 
     std::shared_ptr<AMBaseTask> RunUploadFileTask(const std::shared_ptr<MutableOpenFile>& row, const std::string& mt,

@@ -1,6 +1,9 @@
 // The per-user drive service: the permission cache, messages heard only by
 // the service of the user they are for, a user signing out while its
 // transfer runs, and answers without a user database.
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "driver/util/clock.h"
@@ -159,6 +162,55 @@ TEST_F(DriveService, OfflineSearchReadsTheTable) {
     wan::CFileServiceImp::SetReachability(nullptr);
     EXPECT_EQ(names, (std::vector<std::string>{"f.bin"}));
     EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch").empty());
+}
+
+TEST_F(DriveService, DeletingThreeFilesAnswersOnceWithAllThree) {
+    std::vector<std::shared_ptr<wan::MutableOpenFile>> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(remoteRow(w.database, kEmail));
+    rows[2]->setItemId("");  // never on the server: removed locally
+    int answers = 0;
+    size_t listed = 0;
+    service->DeleteFiles(rows, [&](const auto& done, int64_t code, const std::string&, const std::string&) {
+        answers++;
+        listed = done.size();
+        EXPECT_EQ(code, 0);
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(listed, 3u);
+    EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile WHERE type = 'file'"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskRemoveItem").size(), 2u);
+}
+
+TEST_F(DriveService, ATemporaryUploadTakesTheServicesItemIdAndWritesNothing) {
+    const std::string doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
+    std::filesystem::create_directories(doc);
+    std::ofstream(doc + "/big-attachment.bin", std::ios::binary) << std::string(700000, 'z');
+    std::shared_ptr<wan::OpenFile> last;
+    int finished = 0;
+    service->UploadTempFileWithPath("outer-1", "2", "big-attachment.bin", doc + "/big-attachment.bin",
+                                    [&](const std::shared_ptr<wan::OpenFile>& row, bool done) {
+                                        if (done) finished++;
+                                        last = row;
+                                    });
+    ASSERT_TRUE(runMainUntil([&] { return finished > 0; }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(last->itemId().rfind("temp-", 0), 0u);
+    EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile"), (std::vector<std::string>{"0"}));
+    const auto pre = w.world.service.requestsTo("content", "v1/openfile/precreate");
+    ASSERT_EQ(pre.size(), 1u);
+    EXPECT_EQ(pre[0].param("mt"), "2");
+    EXPECT_EQ(pre[0].param("appouterid"), "outer-1");
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskCreateFile").empty());
+}
+
+TEST_F(DriveService, TheTokenGoesOnlyToTheContentServicesAddresses) {
+    const std::string own = service->DownloadUrlForTempFile("a b", "1", "x");
+    EXPECT_NE(own.find("/v1/openfile/download?mt=1&itemid=a%20b&appouterid=x"), std::string::npos);
+    EXPECT_EQ(service->AuthorizedDownloadURL(own), own + "&accesstoken=token-dana%40example.com");
+    const std::string other = "http://elsewhere.example/?next=" + own;
+    EXPECT_EQ(service->AuthorizedDownloadURL(other), other);
 }
 
 }  // namespace
