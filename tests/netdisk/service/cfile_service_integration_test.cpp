@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/util/clock.h"
+#include "netdisk/path/cfile_paths.h"
 #include "netdisk/service/cfile_service_imp.h"
 #include "tests/netdisk/drive_world.h"
 #include "tests/support/capture_logger.h"
@@ -23,6 +24,8 @@ protected:
         wan::InstallDriveQueueRegistries();
         service = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, kEmail);
         service->Setup();
+        // The cache registry outlives a test's world: this world's folder.
+        service->SetLocalStorePath(w.world.folder.file("store"), false);
     }
     void TearDown() override { wan::SetNowSecondsSource(nullptr); }
 
@@ -181,6 +184,23 @@ TEST_F(DriveService, DeletingThreeFilesAnswersOnceWithAllThree) {
     EXPECT_EQ(listed, 3u);
     EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile WHERE type = 'file'"), (std::vector<std::string>{"0"}));
     EXPECT_EQ(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskRemoveItem").size(), 2u);
+}
+
+TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
+    w.world.service.script("content", "v1/openfile/download", faults::stall());
+    auto busy = remoteRow(w.database, kEmail);
+    postSync(kEmail, busy);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
+    }));
+    std::vector<int64_t> codes;
+    service->MoveFiles({busy}, "/#user/", "", false, [&](const auto&, int64_t code, const std::string&, const std::string&) {
+        codes.push_back(code);
+    });
+    EXPECT_EQ(codes, (std::vector<int64_t>{1042}));
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return service->UploadingFilesCount() == 0; }));
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskCopyMove").empty());
 }
 
 TEST_F(DriveService, ATemporaryUploadTakesTheServicesItemIdAndWritesNothing) {
