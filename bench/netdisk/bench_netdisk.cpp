@@ -155,8 +155,8 @@ void BM_UploadTask(benchmark::State& state) {
         row->setStatus(3);
         row->setLocalFilePath("source.bin");
         b.w.database->executeReadWriteAndWait([&](const auto& c) { row->insertObject(c); });
-        auto task = std::make_shared<wan::UploadFileTask>(wan::SDKContext::sharedInstance(), b.w.account, row, b.w.cache,
-                                                          false, "1", "", true);
+        auto task = std::make_shared<wan::UploadFileTask>(wan::SDKContext::sharedInstance(), b.w.account, row,
+                                                          b.w.cache, false, "1", "", true);
         PeakGrowth growth;
         state.ResumeTiming();
         const bool ok = runTask(b, task, "openfile_upload");
@@ -231,8 +231,8 @@ void BM_PlainCurlChunks(benchmark::State& state) {
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
             long status = 0;
-            ok = curl_easy_perform(curl) == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-                 status == 200;
+            ok = curl_easy_perform(curl) == CURLE_OK &&
+                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
             curl_slist_free_all(headers);
             curl_mime_free(mime);
         }
@@ -312,8 +312,8 @@ void BM_PlainCurlRangedGets(benchmark::State& state) {
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
             curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
             long status = 0;
-            ok = curl_easy_perform(curl) == CURLE_OK && curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK &&
-                 status == 206;
+            ok = curl_easy_perform(curl) == CURLE_OK &&
+                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 206;
             curl_slist_free_all(headers);
         }
         curl_easy_cleanup(curl);
@@ -356,8 +356,9 @@ void BM_ListingTask(benchmark::State& state) {
         state.ResumeTiming();
         bool ok = true;
         for (int page = 0; page < kItems / 50 && ok; ++page) {
-            auto task = std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), b.w.account, "",
-                                                             "/#user/many/", b.w.aliases, b.w.cache, page > 0, false, 0);
+            auto task =
+                std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), b.w.account, "", "/#user/many/",
+                                                     b.w.aliases, b.w.cache, page > 0, false, 0);
             ok = runTask(b, task, "openfile_biz") && task->results.size() == 50;
         }
         if (!ok) state.SkipWithError("the listing failed");
@@ -410,17 +411,19 @@ int main(int argc, char** argv) {
     // Throughput ratios: the plain time over the task's (goal at least 0.9).
     auto speed = [&](const char* task, const char* plain, const char* what) {
         const auto ratio = reporter.realTimeRatio(plain, task);
-        if (ratio) std::printf("%s, task speed / plain libcurl speed (real time): %.2f (goal: at least 0.9)\n", what, *ratio);
+        if (ratio)
+            std::printf("%s, task speed / plain libcurl speed (real time): %.2f (goal: at least 0.9)\n", what, *ratio);
     };
     speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
     speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
     reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
                                 "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
     const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
-    std::printf("peak resident memory growth (goal for the tasks: under 32 MiB; the in-process service keeps "
-                "each upload): upload task %.1f MiB, plain chunks %.1f MiB; download task %.1f MiB, plain ranged "
-                "GETs %.1f MiB\n",
-                mb(peaks[0]), mb(peaks[1]), mb(peaks[2]), mb(peaks[3]));
+    std::printf(
+        "peak resident memory growth (goal for the tasks: under 32 MiB; the in-process service keeps "
+        "each upload): upload task %.1f MiB, plain chunks %.1f MiB; download task %.1f MiB, plain ranged "
+        "GETs %.1f MiB\n",
+        mb(peaks[0]), mb(peaks[1]), mb(peaks[2]), mb(peaks[3]));
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(quenrak::test::runRoot(), ignored);

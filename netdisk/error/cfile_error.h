@@ -41,7 +41,6 @@ private:
 
 // The error of a failed drive answer: below 0x40001 the core's error with
 // its built-in texts, else a CFileError.
-std::shared_ptr<zorvel_gen::Error> MakeCFileAnswerError(int64_t resultCode, const std::string& message,
-                                                        bool isFolder);
+std::shared_ptr<zorvel_gen::Error> MakeCFileAnswerError(int64_t resultCode, const std::string& message, bool isFolder);
 
 }  // namespace wan

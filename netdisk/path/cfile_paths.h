@@ -57,12 +57,13 @@ std::string LocalFolderOfOpenFile(const OpenFile& row, const std::shared_ptr<zor
 // partition, or with preserveDir the row's local folder and its
 // localFilePath (empty when that is empty). "" also when the path would
 // leave the cache.
-std::string LocalPathOfOpenFile(const std::shared_ptr<OpenFile>& row, const std::shared_ptr<zorvel_gen::LocalCache>& cache,
-                                bool preserveDir);
+std::string LocalPathOfOpenFile(const std::shared_ptr<OpenFile>& row,
+                                const std::shared_ptr<zorvel_gen::LocalCache>& cache, bool preserveDir);
 // Where a new local copy goes. With preserveDir and no localFilePath yet the
 // name is made unique in the row's local folder and given back in
 // `chosenName`. "" when the path would leave the cache.
-std::string TargetLocalPathOfOpenFile(const std::shared_ptr<OpenFile>& row, const std::shared_ptr<zorvel_gen::LocalCache>& cache,
-                                      bool preserveDir, std::string& chosenName);
+std::string TargetLocalPathOfOpenFile(const std::shared_ptr<OpenFile>& row,
+                                      const std::shared_ptr<zorvel_gen::LocalCache>& cache, bool preserveDir,
+                                      std::string& chosenName);
 
 }  // namespace wan

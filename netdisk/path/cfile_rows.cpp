@@ -118,8 +118,8 @@ void ReparentChildRows(const std::shared_ptr<gem::Connection>& connection, const
 int32_t RemoveChildRows(const std::shared_ptr<gem::Connection>& connection, int64_t parentRid,
                         std::vector<std::shared_ptr<OpenFile>>& removed, bool onlyWithoutUpload,
                         const std::set<std::string>& keep) {
-    auto query = OpenFile::queryWithCondition(
-        onlyWithoutUpload ? kChildrenWithoutUploadCondition : kChildrenCondition, connection, true);
+    auto query = OpenFile::queryWithCondition(onlyWithoutUpload ? kChildrenWithoutUploadCondition : kChildrenCondition,
+                                              connection, true);
     if (!query) return 0;
     query->bind(parentRid);
     return removeRows(connection, MutableOpenFilesFromQuery(query), removed, onlyWithoutUpload, keep);
@@ -128,8 +128,8 @@ int32_t RemoveChildRows(const std::shared_ptr<gem::Connection>& connection, int6
 int32_t RemoveTaggedRows(const std::shared_ptr<gem::Connection>& connection, const std::string& tag,
                          std::vector<std::shared_ptr<OpenFile>>& removed, bool onlyWithoutUpload,
                          const std::set<std::string>& keep) {
-    auto query = OpenFile::queryWithCondition(
-        onlyWithoutUpload ? kTaggedWithoutUploadCondition : kTaggedCondition, connection, true);
+    auto query = OpenFile::queryWithCondition(onlyWithoutUpload ? kTaggedWithoutUploadCondition : kTaggedCondition,
+                                              connection, true);
     if (!query) return 0;
     // The element as the column's JSON text writes it.
     query->bind(json11::Json(tag).dump());

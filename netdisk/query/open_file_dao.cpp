@@ -22,8 +22,8 @@ std::shared_ptr<OpenFileQueryHandle> OpenFileDAOImp::read(const std::string& con
         if (callback) callback({});
         return handle;
     }
-    context_->executeRead([handle, condition, bind = std::move(bind), callback = std::move(callback)](
-                              const std::shared_ptr<gem::ReadConnection>& c) {
+    context_->executeRead([handle, condition, bind = std::move(bind),
+                           callback = std::move(callback)](const std::shared_ptr<gem::ReadConnection>& c) {
         if (handle->cancelled()) return;
         std::vector<std::shared_ptr<OpenFile>> rows;
         if (auto query = OpenFile::queryWithCondition(condition, c)) {
@@ -38,7 +38,8 @@ std::shared_ptr<OpenFileQueryHandle> OpenFileDAOImp::read(const std::string& con
 std::shared_ptr<OpenFileQueryHandle> OpenFileDAOImp::QueryFilesByKeyword(const std::string& keyword,
                                                                          RowsCallback callback) {
     const std::string pattern = "%" + keyword;
-    return read(kNameEndsWith, [pattern](gem::SQLQuery& q) { q.bind(pattern); }, std::move(callback));
+    return read(
+        kNameEndsWith, [pattern](gem::SQLQuery& q) { q.bind(pattern); }, std::move(callback));
 }
 
 std::shared_ptr<OpenFileQueryHandle> OpenFileDAOImp::QuerySyncedFiles(RowsCallback callback) {

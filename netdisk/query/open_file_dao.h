@@ -45,8 +45,8 @@ public:
     void MakeFileReuploadable(std::shared_ptr<MutableOpenFile> row);
 
 private:
-    std::shared_ptr<OpenFileQueryHandle> read(const std::string& condition,
-                                              std::function<void(gem::SQLQuery&)> bind, RowsCallback callback);
+    std::shared_ptr<OpenFileQueryHandle> read(const std::string& condition, std::function<void(gem::SQLQuery&)> bind,
+                                              RowsCallback callback);
     const std::shared_ptr<gem::Context> context_;
 };
 

@@ -18,7 +18,8 @@ PhotoPreview::PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::stri
     std::string local;
     if (!row->localFilePath().empty()) {
         auto sdk = context ? context : SDKContext::sharedInstance();
-        local = zorvel::StringUtils::fullPathFromRelativePath(row->localFilePath(), sdk->GetConfigValue(kConfigDocPath));
+        local =
+            zorvel::StringUtils::fullPathFromRelativePath(row->localFilePath(), sdk->GetConfigValue(kConfigDocPath));
     } else if (!row->itemId().empty()) {
         local = LocalPathOfOpenFile(row, CacheCenter::sharedInstance()->GetCache("open_file", email, ""), preserveDir);
     }

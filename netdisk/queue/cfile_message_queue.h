@@ -55,9 +55,7 @@ using CFileReorderData = std::string;
 inline void AssertDriveQueueOnMain() { ZORVEL_DCHECK(onMainThread(), "drive queues belong to \"main\""); }
 
 // Whether a message addressed to `email` (empty: anyone) is for `user`.
-inline bool MessageIsFor(const std::string& email, const std::string& user) {
-    return email.empty() || email == user;
-}
+inline bool MessageIsFor(const std::string& email, const std::string& user) { return email.empty() || email == user; }
 
 template <class T>
 class CFileMessageQueue final : public IMessageQueue<T> {

@@ -32,14 +32,13 @@ const std::vector<const ApiDefinition*>& cfileDefinitions() {
         apiRecord("partition_permission", "v1/netdisk/accesstargetoperationpermission", "GET"),
         apiRecord("list_files", "v1/netdisk/listChildrenByChangeKey"),
         apiRecord("list_files_by_tag", "v2/cj/MMS2/NetDiskListByTagId"),
-        new ApiDefinition("pre_upload", "v1/openfile/precreate", "GET", "content", {}, {"mt", "size", "appouterid"},
-                          "", "", false, false, ""),
+        new ApiDefinition("pre_upload", "v1/openfile/precreate", "GET", "content", {}, {"mt", "size", "appouterid"}, "",
+                          "", false, false, ""),
         apiRecord("remove_file", "v2/cj/MMS2/NetDiskRemoveItem"),
         apiRecord("search_file", "v2/cj/MMS2/NetDiskSearch"),
         apiRecord("rename_file", "v2/cj/MMS2/NetDiskUpdateItem"),
         new ApiDefinition("upload_openfile", "v1/openfile/uploadchunk", "POST", "content", {"NDPartition"},
-                          {"uploadid", "filename", "appouterid"}, "data", "form_data_name", false, true,
-                          "attachment"),
+                          {"uploadid", "filename", "appouterid"}, "data", "form_data_name", false, true, "attachment"),
     };
     return *records;
 }
@@ -308,8 +307,7 @@ std::shared_ptr<ApiBaseResponse> ApiListFilesRequest::parseResponse(const json11
 }
 
 ApiNetDiskListByTagIdRequest::ApiNetDiskListByTagIdRequest(std::string accessTarget, std::string tagId,
-                                                           std::shared_ptr<MtUser> user, int32_t offset,
-                                                           int32_t count)
+                                                           std::shared_ptr<MtUser> user, int32_t offset, int32_t count)
     : CFileBaseRequest(std::move(accessTarget)),
       tagId_(std::move(tagId)),
       user_(std::move(user)),
@@ -355,8 +353,7 @@ void ApiRemoveFileRequest::serialize(const std::shared_ptr<ISerializer>& seriali
     writeAccessTarget(serializer);
 }
 
-ApiSearchFileRequest::ApiSearchFileRequest(std::string accessTarget, std::string keyword, int32_t offset,
-                                           int32_t count)
+ApiSearchFileRequest::ApiSearchFileRequest(std::string accessTarget, std::string keyword, int32_t offset, int32_t count)
     : CFileBaseRequest(std::move(accessTarget)), keyword_(std::move(keyword)), offset_(offset), count_(count) {}
 
 void ApiSearchFileRequest::serialize(const std::shared_ptr<ISerializer>& serializer) {
@@ -397,7 +394,8 @@ ApiUploadFileRequest::ApiUploadFileRequest(std::string uploadId, std::string fil
     const std::string path = zorvel::StringUtils::FilePathFromURL(fileUrl_);
     if (fileName_.empty()) fileName_ = zorvel::FileUtils::fileNameFromfilePath(path);
     int64_t size = 0;
-    if (auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load()) size = files->GetFileSize(path);
+    if (auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load())
+        size = files->GetFileSize(path);
     if (offset + length < size) {
         fileRange = std::make_shared<FileRangeImp>(offset, offset + length - 1);
     } else if (offset >= 1) {
@@ -410,10 +408,9 @@ void ApiUploadFileRequest::serialize(const std::shared_ptr<ISerializer>& seriali
     serializer->setString("form_data_name", fileName_);
     serializer->setString("filename", fileName_);
     if (fileRange) {
-        serializer->setString("NDPartition",
-                              zorvel::StringUtils::string_format("bytes=%lld-%lld",
-                                                                 static_cast<long long>(fileRange->start()),
-                                                                 static_cast<long long>(fileRange->end())));
+        serializer->setString("NDPartition", zorvel::StringUtils::string_format(
+                                                 "bytes=%lld-%lld", static_cast<long long>(fileRange->start()),
+                                                 static_cast<long long>(fileRange->end())));
     }
     serializer->setString("uploadid", uploadId_);
     if (!appouterid_.empty()) serializer->setString("appouterid", appouterid_);

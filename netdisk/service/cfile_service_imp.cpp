@@ -2,21 +2,21 @@
 
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/cache/cache_center.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/rpc/rpc_config.h"
 #include "driver/task/am_task_center.h"
 #include "driver/util/clock.h"
 #include "driver/util/log_line.h"
+#include "netdisk/error/cfile_error.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/query/open_file_dao.h"
-#include "ZorvelSDK-Depends/common/util/string_utils.h"
-#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
-#include "driver/rpc/rpc_client_factory.h"
-#include "driver/rpc/rpc_config.h"
-#include "netdisk/error/cfile_error.h"
 #include "netdisk/task/load_files_task.h"
 #include "netdisk/task/move_files_task.h"
-#include "netdisk/task/remove_file_task.h"
 #include "netdisk/task/partition_tasks.h"
+#include "netdisk/task/remove_file_task.h"
 #include "netdisk/task/rename_file_task.h"
 #include "netdisk/task/share_search_tasks.h"
 #include "open_file.h"
@@ -43,7 +43,8 @@ CFileServiceImp::Rows rowsOf(const std::vector<std::shared_ptr<MutableOpenFile>>
 }
 
 void answerError(const CFileServiceImp::ResultsCallback& callback, const ErrorPtr& error) {
-    if (callback) callback({}, error ? error->error_code() : 0, error ? error->error_msg() : "", error ? error->domain() : "");
+    if (callback)
+        callback({}, error ? error->error_code() : 0, error ? error->error_msg() : "", error ? error->domain() : "");
 }
 
 }  // namespace
@@ -66,7 +67,8 @@ CFileServiceImp::CFileServiceImp(std::shared_ptr<SDKContext> context, std::share
 }
 
 void CFileServiceImp::Setup() {
-    std::weak_ptr<IMessageSubscriber<CFileSyncData>> sync = std::static_pointer_cast<IMessageSubscriber<CFileSyncData>>(shared_from_this());
+    std::weak_ptr<IMessageSubscriber<CFileSyncData>> sync =
+        std::static_pointer_cast<IMessageSubscriber<CFileSyncData>>(shared_from_this());
     syncQueue_->Subscribe(kTopicFileSync, sync);
     syncQueue_->Subscribe(kTopicFileUpdate, sync);
     notifyQueue_->Subscribe(kTopicFilePause,
@@ -189,8 +191,8 @@ void CFileServiceImp::DeleteFiles(const std::vector<std::shared_ptr<MutableOpenF
     for (const auto& row : rows) {
         if (!row) continue;
         transfers_.Cancel(*row);
-        auto task = std::make_shared<RemoveFileTask>(context_, account_, row, transfers_.fileCache,
-                                                     transfers_.preserveDir);
+        auto task =
+            std::make_shared<RemoveFileTask>(context_, account_, row, transfers_.fileCache, transfers_.preserveDir);
         task->onRemoved = [tally, callback](const std::shared_ptr<OpenFile>& removed) {
             tally->done.push_back(removed);
             if (tally->done.size() == tally->expected && callback) callback(tally->done, 0, "", "");
@@ -249,7 +251,8 @@ std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithPath(const std::s
     auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     row->setSize(files && !path.empty() ? files->GetFileSize(path) : 0);
     auto sdk = context_ ? context_ : SDKContext::sharedInstance();
-    if (!path.empty()) row->setLocalFilePath(zorvel::StringUtils::relativePath2Path(path, sdk->GetConfigValue(kConfigDocPath)));
+    if (!path.empty())
+        row->setLocalFilePath(zorvel::StringUtils::relativePath2Path(path, sdk->GetConfigValue(kConfigDocPath)));
     row->setStatus(3);
     row->setBytesOffset(0);
     return transfers_.RunUploadFileTask(row, mt, appOuterId, true, report);

@@ -177,8 +177,8 @@ void CFileTransfers::Pause(const std::shared_ptr<MutableOpenFile>& row) {
 std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_ptr<MutableOpenFile>& row,
                                                               const std::string& mt, const std::string& appOuterId,
                                                               bool temporary, const TransferReport& report) {
-    auto task = std::make_shared<UploadFileTask>(context_, account_, row, fileCache, preserveDir, mt, appOuterId,
-                                                 !temporary);
+    auto task =
+        std::make_shared<UploadFileTask>(context_, account_, row, fileCache, preserveDir, mt, appOuterId, !temporary);
     task->endOnNetworkError = false;
     auto ending = std::make_shared<Ending>(Ending{TransferKey(*row), task.get(), report});
     std::weak_ptr<bool> alive = alive_;
@@ -207,8 +207,8 @@ std::shared_ptr<AMBaseTask> CFileTransfers::RunUploadFileTask(const std::shared_
 std::shared_ptr<AMBaseTask> CFileTransfers::RunDownloadFileTask(const std::shared_ptr<MutableOpenFile>& row,
                                                                 const std::string& mt, const std::string& appOuterId,
                                                                 bool temporary, const TransferReport& report) {
-    auto task = std::make_shared<DownloadFileTask>(context_, account_, row, fileCache, preserveDir, mt, appOuterId,
-                                                   !temporary);
+    auto task =
+        std::make_shared<DownloadFileTask>(context_, account_, row, fileCache, preserveDir, mt, appOuterId, !temporary);
     auto ending = std::make_shared<Ending>(Ending{TransferKey(*row), task.get(), report});
     std::weak_ptr<bool> alive = alive_;
     task->handlers.update = [report](const std::shared_ptr<OpenFile>& r) {

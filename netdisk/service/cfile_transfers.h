@@ -47,7 +47,8 @@ public:
     // "file_update": a row with a running transfer is not renamed (1042);
     // `rename` is run otherwise.
     void Rename(const std::shared_ptr<MutableOpenFile>& row,
-                const std::function<void(const std::shared_ptr<MutableOpenFile>&)>& rename, const TransferReport& report);
+                const std::function<void(const std::shared_ptr<MutableOpenFile>&)>& rename,
+                const TransferReport& report);
     // "file_pause": cancels the row's transfer, or marks a waiting row as
     // paused (status 2, 1008).
     void Pause(const std::shared_ptr<MutableOpenFile>& row);

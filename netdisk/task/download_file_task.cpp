@@ -50,7 +50,8 @@ void DownloadFileTask::process() {
     target_ = TargetLocalPathOfOpenFile(row_, fileCache_, preserveDir_, chosenName_);
     if (target_.empty()) {
         row_->setLastErrCode(kCFileUnsafePathError);
-        return stopWith(std::make_shared<Error>(kCFileUnsafePathError, "the file's place lies outside the cache", false));
+        return stopWith(
+            std::make_shared<Error>(kCFileUnsafePathError, "the file's place lies outside the cache", false));
     }
     auto files = downloadFiles();
     // A partial left by a failed run may hold anything: start again.
@@ -88,7 +89,8 @@ void DownloadFileTask::DoBlockDownload() {
     auto database = GetContext();
     auto row = row_;
     RunDriveWrite(
-        database, [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
+        database,
+        [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
         [weak, offset, length](bool) {
             if (auto self = weak.lock()) self->SendBlock(offset, length);
         });
@@ -156,7 +158,8 @@ void DownloadFileTask::HandleDownloadSuccess() {
     auto database = GetContext();
     auto row = row_;
     RunDriveWrite(
-        database, [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
+        database,
+        [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
         [weak](bool) {
             auto self = weak.lock();
             if (!self) return;
@@ -181,8 +184,10 @@ void DownloadFileTask::HandleDownloadFailure(int32_t code, const std::string& me
         row_->setLastErrCode(static_cast<int32_t>(error->error_code()));
     }
     if (!keepPartial) {
-        if (auto files = downloadFiles(); files && files->IsFileExist(partPath()) && !files->DeleteTheFile(partPath())) {
-            LogError("CFile", "DownloadFile", identifier(), "%s", "download failure, should remove broken file but fail");
+        if (auto files = downloadFiles();
+            files && files->IsFileExist(partPath()) && !files->DeleteTheFile(partPath())) {
+            LogError("CFile", "DownloadFile", identifier(), "%s",
+                     "download failure, should remove broken file but fail");
         }
     }
     if (!persist_) return stopWith(error);

@@ -98,9 +98,9 @@ void LoadFilesTask::ProcessByFolder() {
 
 void LoadFilesTask::LoadInFolder(const std::shared_ptr<MutableOpenFile>& folder) {
     const int32_t offset = loadMore_ ? folder->childrenCount() : 0;
-    auto request = std::make_shared<ApiListFilesRequest>(folder->partition(), folder->version(), folder->itemId(),
-                                                         offset, kPageSize,
-                                                         std::make_shared<MtUser>("", MtTypeName(mtType_)));
+    auto request =
+        std::make_shared<ApiListFilesRequest>(folder->partition(), folder->version(), folder->itemId(), offset,
+                                              kPageSize, std::make_shared<MtUser>("", MtTypeName(mtType_)));
     std::weak_ptr<LoadFilesTask> weak = weak_from_this();
     request->onSuccess = [weak, folder](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
@@ -112,8 +112,8 @@ void LoadFilesTask::LoadInFolder(const std::shared_ptr<MutableOpenFile>& folder)
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        self->fail(MakeCFileAnswerError(response ? response->resultCode : -999, response ? response->resultMsg : "",
-                                        true));
+        self->fail(
+            MakeCFileAnswerError(response ? response->resultCode : -999, response ? response->resultMsg : "", true));
     };
     sendRequest(request);
 }
@@ -132,8 +132,8 @@ void LoadFilesTask::ProcessByTag() {
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self) return;
-        self->fail(MakeCFileAnswerError(response ? response->resultCode : -999, response ? response->resultMsg : "",
-                                        true));
+        self->fail(
+            MakeCFileAnswerError(response ? response->resultCode : -999, response ? response->resultMsg : "", true));
     };
     sendRequest(request);
 }
@@ -325,7 +325,8 @@ void LoadFilesTask::AfterWrite() {
 void LoadFilesTask::GetCreatorAlias() {
     std::vector<std::string> emails(creators_.begin(), creators_.end());
     auto ctx = context ? context : SDKContext::sharedInstance();
-    auto request = std::make_shared<ApiDisplayNameRequest>(emails, ctx ? ctx->GetConfigValue(kConfigLanguage) : std::string());
+    auto request =
+        std::make_shared<ApiDisplayNameRequest>(emails, ctx ? ctx->GetConfigValue(kConfigLanguage) : std::string());
     std::weak_ptr<LoadFilesTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();

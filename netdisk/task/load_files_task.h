@@ -67,7 +67,8 @@ private:
     // On the write queue.
     void SaveItems(const std::shared_ptr<MutableOpenFile>& folder, const std::shared_ptr<gem::ReadWriteConnection>& c,
                    const ApiListFilesResponse& answer);
-    std::shared_ptr<MutableOpenFile> FileFromItem(const json11::Json& item, const std::shared_ptr<MutableOpenFile>& folder,
+    std::shared_ptr<MutableOpenFile> FileFromItem(const json11::Json& item,
+                                                  const std::shared_ptr<MutableOpenFile>& folder,
                                                   const std::shared_ptr<gem::ReadWriteConnection>& c, bool& isNew);
     void RenameLocalFile(const std::shared_ptr<MutableOpenFile>& row, const std::string& oldName,
                          const std::string& oldPath);

@@ -109,7 +109,8 @@ void MoveFilesTask::HandleAnswer(const ApiCopyMoveFilesResponse& answer, const s
         } else {
             const bool listed = std::find(answer.failedItemIdList.begin(), answer.failedItemIdList.end(),
                                           file->itemId()) != answer.failedItemIdList.end();
-            const bool intoItself = file->type() == "dir" && inside(destPath_, JoinNetDiskPath(file->dir(), file->name()));
+            const bool intoItself =
+                file->type() == "dir" && inside(destPath_, JoinNetDiskPath(file->dir(), file->name()));
             if (intoItself) {
                 const int32_t code = isCopy_ ? kCopyIntoItself : kMoveIntoItself;
                 if (!batchError) batchError = std::make_shared<CFileError>(code);

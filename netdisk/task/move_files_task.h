@@ -32,8 +32,9 @@ public:
     using Rows = std::vector<std::shared_ptr<OpenFile>>;
 
     MoveFilesTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
-                  std::vector<std::shared_ptr<MutableOpenFile>> files, std::shared_ptr<zorvel_gen::LocalCache> fileCache,
-                  std::string destPath, std::string destPartition, bool preserveDir, bool autoRename, bool isCopy);
+                  std::vector<std::shared_ptr<MutableOpenFile>> files,
+                  std::shared_ptr<zorvel_gen::LocalCache> fileCache, std::string destPath, std::string destPartition,
+                  bool preserveDir, bool autoRename, bool isCopy);
     const char* className() override { return "MoveFilesTask"; }
     void process() override;
 

@@ -47,7 +47,9 @@ void GetPartitionInfoTask::process() {
                                                     display > 0 ? display : (answer ? answer->capacity : 0), used);
         self->complete(nullptr);
     };
-    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) { failPartitionTask(weak, response); };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        failPartitionTask(weak, response);
+    };
     sendRequest(request);
 }
 
@@ -67,7 +69,9 @@ void GetPartitionPermissionTask::process() {
         self->permission |= PermissionMaskOf(text);
         self->complete(nullptr);
     };
-    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) { failPartitionTask(weak, response); };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        failPartitionTask(weak, response);
+    };
     sendRequest(request);
 }
 

@@ -78,13 +78,14 @@ void RenameFileTask::HandleResponse(const std::string& itemId, const std::string
         [row, cache, preserve, name, key](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             const std::string oldName = row->name();
             const bool file = row->type() == "file";
-            const std::string oldPath = file && row->localFilePath().empty() ? LocalPathOfOpenFile(row, cache, preserve)
-                                                                             : std::string();
+            const std::string oldPath =
+                file && row->localFilePath().empty() ? LocalPathOfOpenFile(row, cache, preserve) : std::string();
             row->setName(name);
             std::string pinyin = PinyinOfString(name);
             zorvel::StringUtils::to_lowercase(pinyin);
             row->setPinyinName(pinyin);
-            if (file && row->localFilePath().empty()) MoveLocalCopyAfterRename(row, oldName, oldPath, cache, preserve, key);
+            if (file && row->localFilePath().empty())
+                MoveLocalCopyAfterRename(row, oldName, oldPath, cache, preserve, key);
             row->setLastErrCode(0);
             row->updateObject(c);
             if (!file) {

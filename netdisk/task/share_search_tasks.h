@@ -37,7 +37,8 @@ public:
 // {"emailAddr", "aclInfo" when set}
 class ShareToInfo final : public ISerializable {
 public:
-    ShareToInfo(std::string emailAddr, std::string aclInfo) : emailAddr(std::move(emailAddr)), aclInfo(std::move(aclInfo)) {}
+    ShareToInfo(std::string emailAddr, std::string aclInfo)
+        : emailAddr(std::move(emailAddr)), aclInfo(std::move(aclInfo)) {}
     void serialize(const std::shared_ptr<ISerializer>& serializer) override;
     const std::string emailAddr;
     const std::string aclInfo;

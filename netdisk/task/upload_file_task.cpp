@@ -13,8 +13,8 @@
 namespace wan {
 
 UploadFileTask::UploadFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
-                               std::shared_ptr<MutableOpenFile> row, std::shared_ptr<zorvel_gen::LocalCache>,
-                               bool, std::string mt, std::string appouterid, bool persist)
+                               std::shared_ptr<MutableOpenFile> row, std::shared_ptr<zorvel_gen::LocalCache>, bool,
+                               std::string mt, std::string appouterid, bool persist)
     : BizBaseTask(std::move(context), std::move(account)),
       row_(std::move(row)),
       mt_(std::move(mt)),

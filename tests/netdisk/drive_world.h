@@ -3,11 +3,11 @@
 // database holds the drive's table, and the account's drive on the service.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "driver/cache/file_disk_cache.h"
 #include "driver/rpc/rpc_client_factory.h"
@@ -66,7 +66,8 @@ public:
 
     template <class F>
     decltype(auto) drive(F f) {
-        return world.service.state().with([&](testservice::StateData& d) { return f(d.drive, d.drive.tree(kEmail, "")); });
+        return world.service.state().with(
+            [&](testservice::StateData& d) { return f(d.drive, d.drive.tree(kEmail, "")); });
     }
 
     std::vector<std::string> column(const std::string& sql) {

@@ -2,10 +2,10 @@
 // in a private folder, set up by the drive's table step.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "gem/connection.h"
 #include "gem/context.h"

@@ -1,9 +1,10 @@
 // Server codes of failed drive answers become drive codes; internal codes
 // get a message that names them.
+#include "netdisk/error/cfile_error.h"
+
 #include <gtest/gtest.h>
 
 #include "driver/error/error.h"
-#include "netdisk/error/cfile_error.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Drive path texts, local places of drive files (never outside the cache,
 // whatever names the server sends) and the row routines over the table.
-#include <filesystem>
-#include <fstream>
+#include "netdisk/path/cfile_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "driver/cache/file_disk_cache.h"
-#include "netdisk/path/cfile_paths.h"
 #include "netdisk/path/cfile_rows.h"
 #include "tests/netdisk/netdisk_test_support.h"
 
@@ -73,9 +74,15 @@ TEST(NetDiskPaths, ServerNamesNeverLeadOutOfTheCache) {
         const char* name;
     };
     const Case cases[] = {
-        {"", "/#user/", "../../x"}, {"", "/#user/", "a/b"},        {"..", "/#user/", "x"},
-        {"", "/#user/../../", "x"}, {"", "/#user/a/../../../", "x"}, {"p/../..", "/#user/", ".."},
-        {"", "/#user/", ""},        {"", "/#user/", "."},           {"", "/etc/", "passwd"},
+        {"", "/#user/", "../../x"},
+        {"", "/#user/", "a/b"},
+        {"..", "/#user/", "x"},
+        {"", "/#user/../../", "x"},
+        {"", "/#user/a/../../../", "x"},
+        {"p/../..", "/#user/", ".."},
+        {"", "/#user/", ""},
+        {"", "/#user/", "."},
+        {"", "/etc/", "passwd"},
     };
     for (const auto& c : cases) {
         for (bool preserve : {false, true}) {
@@ -141,9 +148,7 @@ struct Tree {
 
 TEST(NetDiskRows, FindFolderRowGivesRootPlaceholdersOnly) {
     Tree tree;
-    tree.db.insert([](auto& r) {
-        Tree::fill(r, "dir", "/#user/", "fake", "/#user/", 0);
-    });
+    tree.db.insert([](auto& r) { Tree::fill(r, "dir", "/#user/", "fake", "/#user/", 0); });
     tree.db.read([&](const auto& c) {
         auto root = wan::FindFolderRow(c, "/#user/", "", 0);
         ASSERT_TRUE(root);

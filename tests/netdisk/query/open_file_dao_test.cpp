@@ -1,11 +1,12 @@
 // The offline search matches names by their end, the downloaded list holds
 // complete files only, and the two writes change only their columns.
-#include <algorithm>
-#include <future>
+#include "netdisk/query/open_file_dao.h"
 
 #include <gtest/gtest.h>
 
-#include "netdisk/query/open_file_dao.h"
+#include <algorithm>
+#include <future>
+
 #include "tests/netdisk/netdisk_test_support.h"
 
 namespace {

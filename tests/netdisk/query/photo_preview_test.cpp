@@ -1,13 +1,14 @@
 // An image's preview: the service's addresses (with the size rule and the
 // owner of another partition) until the copy is here, then the copy's.
-#include <filesystem>
-#include <fstream>
+#include "netdisk/query/photo_preview.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "driver/cache/cache_center.h"
 #include "netdisk/path/cfile_paths.h"
-#include "netdisk/query/photo_preview.h"
 #include "open_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,7 +25,8 @@ TEST(PhotoPreview, ServiceAddressesUntilTheCopyIsHere) {
     row->setPartition("dom%40x");
     wan::PhotoPreview remote(row, "pia@example.com", nullptr, false);
     EXPECT_FALSE(remote.isLocal());
-    EXPECT_NE(remote.thumbnailUrl(120, 80).find("/preview/img/single?biztype=netdisk&objectid=i%2f1&attachname=a%20b.png&mt=1&token="),
+    EXPECT_NE(remote.thumbnailUrl(120, 80).find(
+                  "/preview/img/single?biztype=netdisk&objectid=i%2f1&attachname=a%20b.png&mt=1&token="),
               std::string::npos);
     EXPECT_NE(remote.thumbnailUrl(120, 80).find("&owner=dom@x&rule=120w_80h_90Q_1l_1o"), std::string::npos);
     EXPECT_NE(remote.downloadUrl().find("/v1/openfile/download?mt=1&itemid=i%2f1&accesstoken="), std::string::npos);

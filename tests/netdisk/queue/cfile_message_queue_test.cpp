@@ -1,9 +1,9 @@
 // The drive's queues: delivery by topic in subscription order, subscribers
 // that are gone skipped, queues shared through the registry and kept alive
 // by whoever holds them.
-#include <gtest/gtest.h>
-
 #include "netdisk/queue/cfile_message_queue.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,10 @@ TEST(CFileMessageQueue, DeliversByTopicInSubscriptionOrderSkippingTheGone) {
     }
     queue.Subscribe("other", b);
     // One subscribing during a delivery hears only later posts.
-    a->onMessage = [&] { queue.Subscribe("t", late); a->onMessage = nullptr; };
+    a->onMessage = [&] {
+        queue.Subscribe("t", late);
+        a->onMessage = nullptr;
+    };
     auto message = std::make_shared<wan::Message<std::string>>();
     message->topic = "t";
     message->data = "1";

@@ -1,10 +1,10 @@
 // The per-user drive service: the permission cache, messages heard only by
 // the service of the user they are for, a user signing out while its
 // transfer runs, and answers without a user database.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "driver/util/clock.h"
 #include "netdisk/path/cfile_paths.h"
@@ -44,7 +44,8 @@ protected:
         EXPECT_EQ(answers, 1);
         return mask;
     }
-    std::shared_ptr<wan::MutableOpenFile> remoteRow(const std::shared_ptr<gem::Context>& db, const std::string& account) {
+    std::shared_ptr<wan::MutableOpenFile> remoteRow(const std::shared_ptr<gem::Context>& db,
+                                                    const std::string& account) {
         const std::string id = w.world.service.state().with([&](testservice::StateData& d) {
             auto& tree = d.drive.tree(account, "");
             return d.drive.add(tree, "/#user/", "f.bin", false, std::string(2000, 'f'));
@@ -139,7 +140,8 @@ TEST_F(DriveService, AUserSigningOutWhileItsTransferRunsLeavesNothingBehind) {
 }
 
 TEST_F(DriveService, WithoutAUserDatabaseListingsAndSearchesAnswer300) {
-    auto lonely = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, "nobody@example.com");
+    auto lonely =
+        std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, "nobody@example.com");
     int64_t code = 0;
     int answers = 0;
     auto callback = [&](const auto&, int64_t c, const std::string&, const std::string&) {
@@ -194,9 +196,9 @@ TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
         return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
     }));
     std::vector<int64_t> codes;
-    service->MoveFiles({busy}, "/#user/", "", false, [&](const auto&, int64_t code, const std::string&, const std::string&) {
-        codes.push_back(code);
-    });
+    service->MoveFiles(
+        {busy}, "/#user/", "", false,
+        [&](const auto&, int64_t code, const std::string&, const std::string&) { codes.push_back(code); });
     EXPECT_EQ(codes, (std::vector<int64_t>{1042}));
     w.world.service.releaseStalled();
     ASSERT_TRUE(runMainUntil([&] { return service->UploadingFilesCount() == 0; }));

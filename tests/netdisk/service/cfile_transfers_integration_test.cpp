@@ -2,10 +2,10 @@
 // upload followed by the entry's creation, a row synced twice transferred
 // once, pause and rename during a transfer, and the transfer table emptied
 // on every end.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "driver/rpc/rpc_task_queue.h"
 #include "netdisk/service/cfile_transfers.h"
@@ -53,7 +53,8 @@ protected:
         return row;
     }
     std::shared_ptr<wan::MutableOpenFile> remoteFile(const std::string& bytes) {
-        const std::string id = w.drive([&](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "d.bin", false, bytes); });
+        const std::string id =
+            w.drive([&](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "d.bin", false, bytes); });
         auto row = std::make_shared<wan::MutableOpenFile>(w.database);
         row->setName("d.bin");
         row->setType("file");
@@ -115,14 +116,16 @@ TEST_F(Transfers, ARenameDuringADownloadIsRefusedWith1042) {
         return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
     }));
     bool renamed = false;
-    transfers.Rename(row, [&](const auto&) { renamed = true; }, report);
+    transfers.Rename(
+        row, [&](const auto&) { renamed = true; }, report);
     EXPECT_FALSE(renamed);
     ASSERT_GE(reports.finished, 1);
     EXPECT_EQ(reports.last->lastErrCode(), 1042);
     w.world.service.releaseStalled();
     ASSERT_TRUE(waitIdle());
     // With nothing running, the rename goes ahead.
-    transfers.Rename(row, [&](const auto&) { renamed = true; }, report);
+    transfers.Rename(
+        row, [&](const auto&) { renamed = true; }, report);
     EXPECT_TRUE(renamed);
 }
 
@@ -167,9 +170,10 @@ public:
 };
 
 TEST_F(Transfers, ATokenThatStaysExpiredEndsTheUploadAndANewSyncResumes) {
-    wan::SDKTaskQueueFactory::SetAuthQueueMaker([](const std::string& id, const std::shared_ptr<wan::AccountRepository>&) {
-        return std::make_shared<RefreshingQueue>(id);
-    });
+    wan::SDKTaskQueueFactory::SetAuthQueueMaker(
+        [](const std::string& id, const std::shared_ptr<wan::AccountRepository>&) {
+            return std::make_shared<RefreshingQueue>(id);
+        });
     auto row = localFile(600000);
     w.world.service.script("content", "v1/openfile/uploadchunk", faults::sticky(faults::status(421)));
     transfers.Sync(row, report);

@@ -1,7 +1,7 @@
 // The access token goes only to the content service's own origin.
-#include <gtest/gtest.h>
-
 #include "netdisk/service/cfile_transfers.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -16,7 +16,30 @@ TEST(OpenFileTable, IsCreatedWithItsTextAndThreeSingleColumnIndexes) {
     // SQLite keeps the text without "IF NOT EXISTS".
     EXPECT_EQ("CREATE TABLE IF NOT EXISTS" + sql[0].substr(12) + ";", wan::OpenFile::tableSchema());
     std::string expected = "CREATE TABLE IF NOT EXISTS OpenFile ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT";
-    for (const char* column : {"partition'\t\tTEXT", "itemId'\t\tTEXT", "parentItemId'\t\tTEXT", "name'\t\tTEXT", "type'\t\tTEXT", "dir'\t\tTEXT", "version'\t\tTEXT", "uploadId'\t\tTEXT", "fileInfo'\t\tTEXT", "localFilePath'\t\tTEXT", "thumbnailPath'\t\tTEXT", "pinyinName'\t\tTEXT", "parentRid'\t\tINTEGER", "size'\t\tINTEGER", "bytesOffset'\t\tINTEGER", "cTime'\t\tINTEGER", "uTime'\t\tINTEGER", "lastErrCode'\t\tINTEGER", "status'\t\tINTEGER", "uploadFlag'\t\tINTEGER", "childrenCount'\t\tINTEGER", "childrenTotal'\t\tINTEGER", "creatorEmail'\t\tTEXT", "creatorAlias'\t\tTEXT"}) {
+    for (const char* column : {"partition'\t\tTEXT",
+                               "itemId'\t\tTEXT",
+                               "parentItemId'\t\tTEXT",
+                               "name'\t\tTEXT",
+                               "type'\t\tTEXT",
+                               "dir'\t\tTEXT",
+                               "version'\t\tTEXT",
+                               "uploadId'\t\tTEXT",
+                               "fileInfo'\t\tTEXT",
+                               "localFilePath'\t\tTEXT",
+                               "thumbnailPath'\t\tTEXT",
+                               "pinyinName'\t\tTEXT",
+                               "parentRid'\t\tINTEGER",
+                               "size'\t\tINTEGER",
+                               "bytesOffset'\t\tINTEGER",
+                               "cTime'\t\tINTEGER",
+                               "uTime'\t\tINTEGER",
+                               "lastErrCode'\t\tINTEGER",
+                               "status'\t\tINTEGER",
+                               "uploadFlag'\t\tINTEGER",
+                               "childrenCount'\t\tINTEGER",
+                               "childrenTotal'\t\tINTEGER",
+                               "creatorEmail'\t\tTEXT",
+                               "creatorAlias'\t\tTEXT"}) {
         expected += std::string(", '") + column;
     }
     expected += ", 'mimeType'\t\tINTEGER DEFAULT 0, 'tags'\t\tBLOB, 'shareList'\t\tBLOB);";
@@ -28,9 +51,10 @@ TEST(OpenFileTable, IsCreatedWithItsTextAndThreeSingleColumnIndexes) {
 }
 
 TEST(OpenFileTable, AnOlderTableGainsMimeTypeAsZero) {
-    DriveDatabase db("ana@example.com",
-                     "PRAGMA user_version = 1;CREATE TABLE OpenFile ('rid' INTEGER PRIMARY KEY AUTOINCREMENT, 'name' TEXT);"
-                     "INSERT INTO OpenFile (rid, name) VALUES (7, 'old.txt')");
+    DriveDatabase db(
+        "ana@example.com",
+        "PRAGMA user_version = 1;CREATE TABLE OpenFile ('rid' INTEGER PRIMARY KEY AUTOINCREMENT, 'name' TEXT);"
+        "INSERT INTO OpenFile (rid, name) VALUES (7, 'old.txt')");
     EXPECT_EQ(db.column("SELECT mimeType FROM OpenFile WHERE rid = 7"), (std::vector<std::string>{"0"}));
     auto row = db.load(7);
     ASSERT_TRUE(row);

@@ -23,7 +23,8 @@ protected:
         return row;
     }
     std::shared_ptr<wan::CreateFileTask> create(const std::shared_ptr<wan::MutableOpenFile>& row) {
-        auto task = std::make_shared<wan::CreateFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
+        auto task =
+            std::make_shared<wan::CreateFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
         task->handlers.stop = [this](const auto&) { stops++; };
         task->handlers.finish = [this](const auto&) { finishes++; };
         return task;

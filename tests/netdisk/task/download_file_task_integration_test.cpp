@@ -2,11 +2,11 @@
 // partial file beside the copy, resume where the partial ends, and replies
 // that must not reach the copy: a whole body, a range starting elsewhere,
 // blocks adding nothing, a dropped connection.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "netdisk/task/download_file_task.h"
 #include "tests/netdisk/drive_world.h"
@@ -18,7 +18,8 @@ namespace faults = testservice::faults;
 
 std::string downloadPattern(size_t size, int seed = 0) {
     std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 7 + static_cast<size_t>(seed)) & 0xff);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + i / 7 + static_cast<size_t>(seed)) & 0xff);
     return bytes;
 }
 
@@ -38,7 +39,8 @@ class Download : public ::testing::Test {
 protected:
     // A file on the service and its row, not downloaded yet.
     std::shared_ptr<wan::MutableOpenFile> addFile(const std::string& name, const std::string& bytes) {
-        const std::string id = w.drive([&](auto& drive, auto& tree) { return drive.add(tree, "/#user/", name, false, bytes); });
+        const std::string id =
+            w.drive([&](auto& drive, auto& tree) { return drive.add(tree, "/#user/", name, false, bytes); });
         auto row = std::make_shared<wan::MutableOpenFile>(w.database);
         row->setName(name);
         row->setType("file");
@@ -77,7 +79,8 @@ TEST_F(Download, ThreeBlocksMakeTheCopyAndTheRowSynchronised) {
     auto row = addFile("big.bin", bytes);
     auto task = download(row);
     auto outcome = w.run(task, "openfile_download");
-    ASSERT_EQ(outcome.successes, 1) << outcome.code << " " << outcome.message << " " << ranges().size() << " " << (ranges().empty() ? "" : ranges().back());
+    ASSERT_EQ(outcome.successes, 1) << outcome.code << " " << outcome.message << " " << ranges().size() << " "
+                                    << (ranges().empty() ? "" : ranges().back());
     EXPECT_EQ(finishes, 1);
     EXPECT_EQ(ranges(), (std::vector<std::string>{"bytes=0-524287", "bytes=524288-1048575", "bytes=1048576-1048576"}));
     EXPECT_TRUE(readAll(target(row)) == bytes);
@@ -129,9 +132,9 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
                                faults::answer(testservice::driveBlockReply(200, bytes, "")));
     };
     auto elsewhere = [bytes](DriveWorld& w) {
-        w.world.service.script("content", "v1/openfile/download",
-                               faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 348577),
-                                                                           "bytes 0-348576/1048577")));
+        w.world.service.script(
+            "content", "v1/openfile/download",
+            faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 348577), "bytes 0-348576/1048577")));
     };
     auto empty = [](DriveWorld& w) {
         w.world.service.script("content", "v1/openfile/download",

@@ -45,14 +45,17 @@ TEST_F(BizTasks, PartitionInfoPrefersTheDisplayedCapacityAndPermissionReadsItsMa
     ASSERT_EQ(w.run(info).successes, 1);
     EXPECT_EQ(info->result->capacity(), 10737418240);
     w.world.service.state().with([](testservice::StateData& d) { d.drive.permissions["dom"] = "1011"; });
-    auto permission = std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
+    auto permission =
+        std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
     ASSERT_EQ(w.run(permission).successes, 1);
     EXPECT_EQ(permission->permission, 13);
-    EXPECT_EQ(w.world.service.requestsTo("api", "v1/netdisk/accesstargetoperationpermission").back().param("accessTarget"),
-              "dom");
+    EXPECT_EQ(
+        w.world.service.requestsTo("api", "v1/netdisk/accesstargetoperationpermission").back().param("accessTarget"),
+        "dom");
 
     w.world.service.script("api", "v1/netdisk/accesstargetoperationpermission", faults::resultCode(0x40001, "odd"));
-    auto failed = std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
+    auto failed =
+        std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
     auto outcome = w.run(failed);
     EXPECT_EQ(outcome.failures, 1);
     EXPECT_EQ(outcome.domain, "CFile");
@@ -60,7 +63,8 @@ TEST_F(BizTasks, PartitionInfoPrefersTheDisplayedCapacityAndPermissionReadsItsMa
 }
 
 TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
-    const std::string id = w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
+    const std::string id =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
     struct Case {
         std::string itemId;
         std::optional<testservice::FaultScript> script;
@@ -75,7 +79,8 @@ TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
     for (const auto& c : cases) {
         auto row = stored("r" + c.itemId, "file", c.itemId);
         if (c.script) w.world.service.script("api", "v2/cj/MMS2/NetDiskRemoveItem", *c.script);
-        auto task = std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
+        auto task =
+            std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
         int removedCalls = 0;
         task->onRemoved = [&](const auto&) { removedCalls++; };
         auto outcome = w.run(task);
@@ -88,7 +93,8 @@ TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
 }
 
 TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {
-    const std::string id = w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
+    const std::string id =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
     auto row = stored("a.txt", "file", id);
     stored("b.txt", "file", "other");
     stored("c", "dir", "d1");
@@ -101,7 +107,8 @@ TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {
     }
     EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskUpdateItem").empty());
     // A folder's name does not block a file.
-    auto task = std::make_shared<wan::RenameFileTask>(wan::SDKContext::sharedInstance(), w.account, row, "c", w.cache, false);
+    auto task =
+        std::make_shared<wan::RenameFileTask>(wan::SDKContext::sharedInstance(), w.account, row, "c", w.cache, false);
     int renamed = 0;
     task->onRenamed = [&](const auto&) { renamed++; };
     ASSERT_EQ(w.run(task).successes, 1);

@@ -1,10 +1,10 @@
 // The folder listing against the local test service: pages of 50 by change
 // key into the table, a changed key resyncing, an unchanged folder writing
 // nothing, renames on the server followed, folders without a row refused.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/task/load_files_task.h"

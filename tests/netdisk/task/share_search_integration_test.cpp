@@ -23,11 +23,12 @@ protected:
 
 TEST_F(ShareSearch, SharingTagsTheRowAndEndingItClearsTheTag) {
     const std::vector<std::string> people = {"bo@example.com", "cy@example.com"};
-    auto share = std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, id, "", 0, people,
-                                                        false);
+    auto share =
+        std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, id, "", 0, people, false);
     ASSERT_EQ(w.run(share).successes, 1);
-    EXPECT_EQ(w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),
-              (std::vector<std::string>{"[\"10\"][\"bo@example.com\", \"cy@example.com\"]"}));
+    EXPECT_EQ(
+        w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),
+        (std::vector<std::string>{"[\"10\"][\"bo@example.com\", \"cy@example.com\"]"}));
     EXPECT_EQ(w.drive([&](auto&, auto& tree) { return tree.items.at(id).shareList; }), people);
     const auto sent = w.world.service.requestsTo("api", "v2/cj/MMS2/AppendShareTo").back();
     std::string error;
@@ -38,8 +39,9 @@ TEST_F(ShareSearch, SharingTagsTheRowAndEndingItClearsTheTag) {
     auto cancel = std::make_shared<wan::ShareUpdateTask>(wan::SDKContext::sharedInstance(), w.account, id, "", 0,
                                                          std::vector<std::string>{"bo@example.com"}, true);
     ASSERT_EQ(w.run(cancel).successes, 1);
-    EXPECT_EQ(w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),
-              (std::vector<std::string>{"[][]"}));
+    EXPECT_EQ(
+        w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE itemId = '" + id + "'"),
+        (std::vector<std::string>{"[][]"}));
 }
 
 TEST_F(ShareSearch, TheServerSearchReusesKnownRowsAndStoresNewOnes) {
@@ -47,7 +49,8 @@ TEST_F(ShareSearch, TheServerSearchReusesKnownRowsAndStoresNewOnes) {
         const std::string deep = drive.add(tree, "/#user/", "deep", true);
         drive.add(tree, deep, "report-old.pdf", false, "o");
     });
-    auto search = std::make_shared<wan::SearchFilesTask>(wan::SDKContext::sharedInstance(), w.account, "", "report", 0, 50);
+    auto search =
+        std::make_shared<wan::SearchFilesTask>(wan::SDKContext::sharedInstance(), w.account, "", "report", 0, 50);
     ASSERT_EQ(w.run(search).successes, 1);
     ASSERT_EQ(search->results.size(), 2u);
     EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile WHERE itemId = '" + id + "'"), (std::vector<std::string>{"1"}));

@@ -1,10 +1,10 @@
 // The chunked upload against the local test service: "pre_upload", chunks
 // of 512 KiB with their ranges, the row's resumable state, and the ends that
 // must not pass for success.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-
-#include <gtest/gtest.h>
 
 #include "netdisk/task/upload_file_task.h"
 #include "tests/netdisk/drive_world.h"
@@ -68,8 +68,8 @@ TEST_F(Upload, SendsPreUploadThenThreeRangedChunksAndStoresTheContentReference) 
     ASSERT_EQ(pre.size(), 1u);
     EXPECT_EQ(pre[0].param("size"), "1300000");
     EXPECT_EQ(pre[0].param("mt"), "1");
-    EXPECT_EQ(partitions(), (std::vector<std::string>{"bytes=0-524287", "bytes=524288-1048575",
-                                                      "bytes=1048576-1299999"}));
+    EXPECT_EQ(partitions(),
+              (std::vector<std::string>{"bytes=0-524287", "bytes=524288-1048575", "bytes=1048576-1299999"}));
     auto saved = stored();
     EXPECT_EQ(saved->status(), 4);
     EXPECT_EQ(saved->bytesOffset(), 1300000);
@@ -105,7 +105,8 @@ TEST_F(Upload, AChunkWhoseConfirmationWasLostIsSentOnceMoreAndTheContentStaysWho
     // the client hears it: the engine runs the task again, which resumes at
     // the last confirmed position.
     // The first chunk passes as it is (a script of no delay).
-    w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::delay(std::chrono::milliseconds(0)));
+    w.world.service.script("content", "v1/openfile/uploadchunk",
+                           testservice::faults::delay(std::chrono::milliseconds(0)));
     w.world.service.script("content", "v1/openfile/uploadchunk", testservice::faults::applyThenLoseAnswer());
     auto outcome = w.run(upload(), "openfile_upload");
     ASSERT_EQ(outcome.successes, 1);
