@@ -89,6 +89,9 @@ std::optional<RoutingData> RoutingData::Parse(const json11::Json& member, std::s
     data.plainSmtpProvider = provider(providers["plainSmtp"]);
     data.hostedProvider = provider(providers["hosted"]);
     data.submissionProvider = provider(providers["submission"]);
+    for (const auto& domain : member["knownProviderDomains"].array_items()) {
+        if (!domain.string_value().empty()) data.knownProviderDomains.insert(domain.string_value());
+    }
     return data;
 }
 

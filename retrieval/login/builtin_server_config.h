@@ -51,6 +51,9 @@ struct RoutingData {
     Provider plainSmtpProvider;
     Provider hostedProvider;
     Provider submissionProvider;
+    // The public providers whose "imap." and "smtp." hosts a collected
+    // mailbox added by name and address is given (compared exactly).
+    std::set<std::string> knownProviderDomains;
 
     // The "loginRouting" member of the settings file; domains and hosts are
     // lower-cased. Nothing, with the reason in `error`, for a member that is
