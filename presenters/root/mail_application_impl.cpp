@@ -52,6 +52,8 @@ bool sameAddress(const std::shared_ptr<Account>& a, const std::shared_ptr<Accoun
 void MailApplicationImpl::Install() {
     // The kits whose factories exist so far; later kits add theirs here.
     zorvel_gen::MailService::Install();
+    // Again after the business layer: the registry keeps the first.
+    zorvel_gen::LoginRouter::InstallIMAPSMTPSupport();
     SessionSearchController::InstallForMailLists();
     if (auto sdk = entrance()) sdk->AddSDKListener(shared_from_this());
 }
