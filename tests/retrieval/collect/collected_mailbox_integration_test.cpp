@@ -242,4 +242,39 @@ TEST_F(CollectedMailboxTest, ACollectionProblemIsAnnouncedAndOtherOwnersRowsAndA
     EXPECT_TRUE(row("theirs@mail.example"));
 }
 
+// A mailbox of a known provider added by name and address alone gets the
+// provider's "imap." and "smtp." hosts and the usual ports and methods.
+TEST_F(CollectedMailboxTest, AnAddByNameFillsAKnownProvidersServersAndNoUserHasNoService) {
+    EXPECT_FALSE(zorvel_gen::RetrievalService::GetService("nobody@quenrak.example"));
+    wan::RoutingData data;
+    data.knownProviderDomains = {"plainmail.example"};
+    wan::RoutingData::Install(data);
+    world.service.state().with([](quenrak::testservice::StateData& d) {
+        quenrak::testservice::ExternalMailbox box;
+        box.host = "imap.plainmail.example";
+        box.user = "bob";
+        box.password = "pw-QSECRET-bob";
+        d.retrieval.external["bob@plainmail.example"] = box;
+        return 0;
+    });
+    auto added = run([&](auto cb) { service->AddUserWithName("bob", "bob@plainmail.example", "pw-QSECRET-bob", cb); });
+    wan::RoutingData::Install({});
+    EXPECT_EQ(added->code, 0) << added->message;
+    const auto adds = world.service.requestsTo("api", "v1/cj/MMS/AddMultiAccount");
+    ASSERT_EQ(adds.size(), 1u);
+    const auto sent = quenrak::testservice::auth_support::dataObject(adds[0]);
+    ASSERT_TRUE(sent);
+    const auto in = sent->value("ReceiverAccountDetail", nlohmann::json::object());
+    const auto out = sent->value("SenderAccountDetail", nlohmann::json::object());
+    EXPECT_EQ(in.value("ReceiverServer", ""), "imap.plainmail.example");
+    EXPECT_EQ(in.value("ReceiverServerPort", 0), 993);
+    EXPECT_EQ(in.value("ReceiverUserName", ""), "bob");
+    EXPECT_EQ(in.value("TransMethod", 0), 3);
+    EXPECT_EQ(out.value("SenderServer", ""), "smtp.plainmail.example");
+    EXPECT_EQ(out.value("SenderServerPort", 0), 465);
+    EXPECT_EQ(out.value("TransMethod", 0), 1);
+    EXPECT_EQ(out.value("SendType", 0), 1);
+    EXPECT_TRUE(row("bob@plainmail.example"));
+}
+
 }  // namespace
