@@ -242,6 +242,36 @@ TEST_F(CollectedMailboxTest, ACollectionProblemIsAnnouncedAndOtherOwnersRowsAndA
     EXPECT_TRUE(row("theirs@mail.example"));
 }
 
+// The login chain goes on past a sub-account whose login fails; that one
+// stays without a session for the next refresh to try again.
+TEST_F(CollectedMailboxTest, AFailedSubAccountLoginIsSkippedAndTheOthersSignIn) {
+    world.service.state().with([](quenrak::testservice::StateData& d) {
+        auto* master = d.auth.find(kOwner);
+        for (int i = 0; i < 3; ++i) {
+            const std::string outer = "chain" + std::to_string(i) + "@mail.example";
+            quenrak::testservice::CollectedMailbox box;
+            box.slaveAccount = "chain-slave" + std::to_string(i) + "." + kOwner;
+            box.outerAccount = outer;
+            d.retrieval.collected[kOwner].push_back(box);
+            quenrak::testservice::AccountSeed seed;
+            seed.email = outer;
+            seed.masterAccount = box.slaveAccount;
+            d.auth.seed(seed);
+            // The second is not bound under the owner: its login is refused.
+            if (i != 1) master->bound.push_back({box.slaveAccount, outer, outer});
+        }
+        return 0;
+    });
+    auto refreshed = run([&](auto cb) { service->RefreshUsers(cb); });
+    EXPECT_EQ(refreshed->code, 0);
+    for (int i = 0; i < 3; ++i) {
+        auto sub = row("chain" + std::to_string(i) + "@mail.example");
+        ASSERT_TRUE(sub) << i;
+        EXPECT_EQ(sub->accessToken().empty(), i == 1) << i;
+        EXPECT_EQ(static_cast<bool>(wan::SDKContext::sharedInstance()->GetContext(sub->email())), i != 1) << i;
+    }
+}
+
 // A mailbox of a known provider added by name and address alone gets the
 // provider's "imap." and "smtp." hosts and the usual ports and methods.
 TEST_F(CollectedMailboxTest, AnAddByNameFillsAKnownProvidersServersAndNoUserHasNoService) {
