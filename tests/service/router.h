@@ -130,6 +130,8 @@ void addDriveRoutes(Router& router);
 // A drive download block: `bytes` as they are, whatever range was asked, with
 // the Content-Range given (none when empty).
 Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);
+// The login configuration of domains and the collected external mailboxes.
+void addRetrievalRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

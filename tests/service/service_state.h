@@ -23,6 +23,7 @@
 #include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
+#include "tests/service/retrieval_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -76,6 +77,8 @@ struct StateData {
     RecallStore recalls;
     // Per account the cloud drive's trees, uploads and permissions.
     DriveStore drive;
+    // Mail domains' login configurations and the collected external mailboxes.
+    RetrievalStore retrieval;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -149,6 +149,7 @@ public:
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
         addDriveRoutes(router_);
+        addRetrievalRoutes(router_);
     }
 
     ~Impl() { stop(); }
