@@ -79,7 +79,8 @@ std::vector<std::shared_ptr<MutableBadKeyValue>> ContactSyncEntity::ApplyItemJso
     row.setItemID(item["itemId"].string_value());
     row.setType(present(item["type"]) && item["type"].int_value() != 0 ? 2 : 1);
     if (present(item["avatarAddr"])) row.setAvatarID(item["avatarAddr"].string_value());
-    std::string name = row.name();
+    const std::string formerName = row.name();
+    std::string name = formerName;
     if (present(item["name"])) name = item["name"].string_value();
     row.setName(name);
     if (item["firstName"].is_string()) row.setFirstName(item["firstName"].string_value());
@@ -90,9 +91,12 @@ std::vector<std::shared_ptr<MutableBadKeyValue>> ContactSyncEntity::ApplyItemJso
     row.setEmail(email);
     row.setDisplayName(!name.empty() ? name : email);
     if (present(item["mobile"])) row.setMobile(item["mobile"].string_value());
-    std::string pinyin = row.pinYinName();
+    // A renamed contact whose item brings no pinyin takes the new name's:
+    // the stored one would keep it under its former letter and search keys.
+    const bool renamed = name != formerName;
+    std::string pinyin = renamed ? std::string() : row.pinYinName();
     if (present(item["nameInPinyin"])) pinyin = item["nameInPinyin"].string_value();
-    std::string jianpin = row.jianPinName();
+    std::string jianpin = renamed ? std::string() : row.jianPinName();
     if (present(item["nameInJianpin"])) jianpin = item["nameInJianpin"].string_value();
     if (pinyin.empty() && !name.empty()) pinyin = PinyinOfString(name);
     if (jianpin.empty() && !name.empty()) jianpin = JianpinOfString(name);

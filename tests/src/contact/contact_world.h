@@ -1,0 +1,237 @@
+// The world of the contact sync and upload tests: the SDK over the local
+// test service with the contacts kit installed, one signed-in account whose
+// contact folders exist here and on the service, the service's contact
+// store, and readers that put the service's contacts and the rows stored
+// here side by side.
+//
+// The contact module is not part of this kit: its refresh of contact
+// folders is stood in for by `StandInRefresh`, which runs the item sync of
+// the folders for "contact" items, as the module does.
+#pragma once
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bad_key_value.h"
+#include "contact.h"
+#include "driver/util/pinyin.h"
+#include "folder.h"
+#include "gem/sql_query.h"
+#include "src/contact/service/contact_module_seam.h"
+#include "src/contact/service/contact_service.h"
+#include "src/contact/sync/contact_sync_entity.h"
+#include "src/mail_common/folder/folder_sync_entity.h"
+#include "src/mail_common/sync/sync_service_v1.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
+#include "tests/service/mailbox_seed.h"
+#include "tests/src/mail_common/sync/sync_test_support.h"
+
+namespace contacttest {
+
+using nlohmann::json;
+using quenrak::test::drainMain;
+using quenrak::test::flushWrites;
+using quenrak::test::runMainUntil;
+using synctest::kEmail;
+namespace testservice = quenrak::testservice;
+
+// The module's refresh as the contact module runs it: one item sync of the
+// folders, ended once after the last folder's final report.
+inline void StandInRefresh(const std::vector<std::shared_ptr<wan::Folder>>& folders,
+                           const std::shared_ptr<wan::Account>& account, wan::ContactModuleSeams::Success success,
+                           wan::ContactModuleSeams::Failure failure) {
+    const std::string email = account ? account->email() : std::string();
+    auto database = wan::SDKContext::sharedInstance()->GetContext(email);
+    if (!database || folders.empty()) {
+        if (database && success) success();
+        if (!database && failure) failure(std::make_shared<wan::Error>(-1, "no database", false));
+        return;
+    }
+    wan::SyncServiceV1::ParentList parents;
+    for (const auto& folder : folders) {
+        auto parent = std::make_shared<wan::FolderSyncEntity>();
+        parent->InitWithFolder(folder);
+        parents.push_back(parent);
+    }
+    struct Pass {
+        size_t remaining = 0;
+        bool answered = false;
+        wan::ErrorPtr error;
+    };
+    auto pass = std::make_shared<Pass>();
+    pass->remaining = parents.size();
+    auto completion = [pass, success, failure](bool ok, int32_t code, const std::string& message,
+                                               const wan::SyncEntityList&, bool willContinue) {
+        if (willContinue || pass->answered) return;
+        if (!ok && !pass->error) {
+            pass->error = std::make_shared<wan::Error>(code != 0 ? code : std::max(1, std::atoi(message.c_str())),
+                                                       message, false);
+        }
+        if (--pass->remaining > 0 && (ok || code == 0)) return;
+        pass->answered = true;
+        if (pass->error) {
+            if (failure) failure(pass->error);
+        } else if (success) {
+            success();
+        }
+    };
+    wan::GetSyncService<wan::SyncServiceV1>(email, database)
+        ->SyncItemsInParents(parents, 0, wan::ContactSyncEntity::kItemType, completion, 100, 0);
+}
+
+// One contact as both sides are compared: its columns that come from the
+// service and its extension fields, "flag/key/value" in order.
+struct ContactView {
+    std::string name;
+    std::string email;
+    std::string pinyin;
+    std::string group;
+    std::vector<std::string> fields;
+    friend bool operator==(const ContactView&, const ContactView&) = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const ContactView& v) {
+    out << v.name << "|" << v.email << "|" << v.pinyin << "|" << v.group << "|";
+    for (const auto& f : v.fields) out << f << ",";
+    return out;
+}
+
+// What a callback of (code, message, domain) heard.
+class Heard final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t c, const std::string& m, const std::string&) override {
+        code = c;
+        message = m;
+        ++calls;
+    }
+    int64_t code = -12345;
+    std::string message;
+    int calls = 0;
+};
+
+class ContactWorld : public synctest::SyncWorld {
+public:
+    ContactWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::ContactService::Install(); }) {
+        wan::ContactModuleSeams::SetRefreshContactInFolders(StandInRefresh);
+        user = world.root()->userCache()->GetUser(kEmail, false);
+        service_ = wan::ContactService::GetInstance(user);
+        EXPECT_TRUE(service_);
+    }
+    ~ContactWorld() { wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr); }
+
+    std::shared_ptr<wan::ContactService> contactService() { return service_; }
+
+    template <class F>
+    decltype(auto) store(F&& f) {
+        return world.service.state().with([&](testservice::StateData& d) { return f(d.contacts, d.items); });
+    }
+
+    // A contact folder here (local type) and its log on the service.
+    std::shared_ptr<wan::Folder> addContactFolder(int32_t localType, const std::string& folderId,
+                                                  const std::string& name = "") {
+        items([&](testservice::ItemStore& s) {
+            s.addFolder(kEmail, folderId);
+            return 0;
+        });
+        std::shared_ptr<wan::Folder> row;
+        database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto folder = std::make_shared<wan::MutableFolder>(database);
+            folder->setType(localType);
+            folder->setFolderID(folderId);
+            folder->setName(name.empty() ? folderId : name);
+            EXPECT_TRUE(folder->insertObject(c));
+            row = folder;
+        });
+        return reread(row);
+    }
+    std::shared_ptr<wan::Folder> reread(const std::shared_ptr<wan::Folder>& folder) {
+        std::shared_ptr<wan::Folder> out;
+        database->executeReadAndWait(
+            [&](const std::shared_ptr<gem::ReadConnection>& c) { out = wan::Folder::objectWithRID(folder->rid(), c); });
+        return out;
+    }
+
+    // Syncs the folders through the service's worker; answers what the
+    // callback heard.
+    std::shared_ptr<Heard> sync(const std::vector<std::shared_ptr<wan::Folder>>& folders) {
+        std::vector<std::shared_ptr<wan::Folder>> current;
+        for (const auto& folder : folders) current.push_back(reread(folder));
+        auto heard = std::make_shared<Heard>();
+        service_->DoSync(current, heard);
+        EXPECT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(60)));
+        flushWrites(database);
+        drainMain();
+        return heard;
+    }
+
+    // The service's contacts of a folder, by item id, as the client should
+    // store them (pinyin from the item, else the client's own of the name).
+    std::map<std::string, ContactView> serviceContacts(const std::string& folderId) {
+        std::map<std::string, ContactView> out;
+        for (const auto& [id, item] : store([&](testservice::ContactStore& s, testservice::ItemStore&) {
+                 return s.contacts(kEmail, folderId);
+             })) {
+            ContactView v;
+            v.name = item.value("name", "");
+            v.email = item.value("email", "");
+            v.pinyin = item.value("nameInPinyin", "");
+            if (v.pinyin.empty()) v.pinyin = wan::PinyinOfString(v.name);
+            const char first = v.pinyin.empty() ? '#' : static_cast<char>(std::toupper(v.pinyin[0]));
+            v.group = first >= 'A' && first <= 'Z' ? std::string(1, first) : "#";
+            for (const auto& field : item.value("extend", json::array())) {
+                v.fields.push_back(std::to_string(field.value("flag", 0)) + "/" + field.value("name", "") + "/" +
+                                   field.value("value", ""));
+            }
+            out.emplace(id, std::move(v));
+        }
+        return out;
+    }
+    // The rows here of a folder, by item id (duplicates of an id counted in
+    // `duplicates`).
+    std::map<std::string, ContactView> localContacts(uint64_t folderRID, int* duplicates = nullptr) {
+        std::map<std::string, ContactView> out;
+        flushWrites(database);
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            std::map<uint64_t, std::vector<std::string>> fieldsOf;
+            auto fields = gem::SQLQuery::prepare(c, "SELECT belongToRID, flag, key, value FROM BadKeyValue ORDER BY rid",
+                                                 false);
+            while (fields->next()) {
+                fieldsOf[static_cast<uint64_t>(fields->int64ValueAtIndex(0))].push_back(
+                    fields->stringValueAtIndex(1) + "/" + fields->stringValueAtIndex(2) + "/" +
+                    fields->stringValueAtIndex(3));
+            }
+            auto q = wan::Contact::queryWithCondition("folderRID = ?", c);
+            q->bind(folderRID);
+            for (const auto& row : wan::Contact::objectsFromQuery(q)) {
+                ContactView v{row->name(), row->email(), row->pinYinName(), row->groupName(), fieldsOf[row->rid()]};
+                if (!out.emplace(row->itemID(), std::move(v)).second && duplicates) ++*duplicates;
+            }
+        });
+        return out;
+    }
+    std::string value(const std::string& sql) {
+        std::string out = "<no row>";
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            if (q && q->next()) out = q->stringValueAtIndex(0);
+        });
+        return out;
+    }
+    int64_t orphanFields() {
+        return std::stoll(value("SELECT count(*) FROM BadKeyValue WHERE belongToRID NOT IN (SELECT rid FROM Contact)"));
+    }
+
+    std::shared_ptr<wan::User> user;
+
+private:
+    std::shared_ptr<wan::ContactService> service_;
+};
+
+}  // namespace contacttest
