@@ -211,7 +211,7 @@ ContactStore::Outcome ContactStore::update(ItemStore& items, const std::string& 
         merged["nameInJianpin"] = jianpinOf(name);
         std::string stored = id;
         if (action == ItemStore::kCreate) {
-            stored = put(items, account, folderId, merged);
+            stored = put(items, account, folderId, merged, std::exchange(nextCreateId_, std::string()));
         } else {
             change(items, account, id, merged);
         }

@@ -66,6 +66,10 @@ public:
     std::map<std::string, nlohmann::json> contacts(const std::string& account, const std::string& folderId) const;
 
     Outcome update(ItemStore& items, const std::string& account, const nlohmann::json& request);
+    // The next create is stored under `id`, over a contact of that id: a
+    // create the service applied once already, whose answer is still on its
+    // way, while the sync has handed the contact out.
+    void takeIdOfNextCreate(std::string id) { nextCreateId_ = std::move(id); }
     // Every contact item the update received, in order.
     const std::vector<nlohmann::json>& received() const { return received_; }
 
@@ -79,6 +83,7 @@ private:
     std::map<std::string, std::map<std::string, Entry>> contacts_;
     std::vector<nlohmann::json> received_;
     uint64_t nextId_ = 1;
+    std::string nextCreateId_;
 };
 
 }  // namespace quenrak::testservice

@@ -8,6 +8,7 @@
 #include "gem/sql_query.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/service/contact_service_factory.h"
+#include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/mail_common/profile/account_profile_service.h"
@@ -42,6 +43,7 @@ void ContactService::Install() {
     ServiceManager::RegistServiceFactory(new CommonBizFactory());
     ServiceManager::RegistServiceFactory(new AccountProfileServiceFactory());
     ServiceManager::RegistServiceFactory(new ContactServiceFactory());
+    UpdateContactTaskCreator::Install();
 }
 
 void ContactService::DoSync(const std::vector<std::shared_ptr<Folder>>& folders,

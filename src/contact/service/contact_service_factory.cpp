@@ -2,6 +2,8 @@
 
 #include "src/contact/service/contact_service.h"
 #include "src/contact/sync/contact_sync_entity.h"
+#include "src/contact/task/update_contact_task.h"
+#include "account.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/skeleton/registry/sync_entity_factory.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -30,6 +32,8 @@ void ContactServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     auto service = std::make_shared<ContactService>(SDKContext::sharedInstance(), user);
     user->pool()->Set(service);
     if (auto sync = contactDispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerContact, service);
+    // Before the account's stored changes are reloaded onto it.
+    if (user->account()) UpdateContactTask::MakeQueueSerial(user->account()->userID());
 }
 
 void ContactServiceFactory::ReleaseService(User& user) {
