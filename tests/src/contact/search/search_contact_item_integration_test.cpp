@@ -37,10 +37,12 @@ protected:
     std::shared_ptr<Ended> search(const std::string& keyword, bool settle = true) {
         auto ended = std::make_shared<Ended>();
         ended->task = std::make_shared<Task>(wan::SDKContext::sharedInstance(), kEmail, keyword, false, 3);
-        ended->task->successCallback = [ended] { ++ended->successes; };
-        ended->task->failureCallback = [ended](const wan::ErrorPtr& e) {
-            ++ended->failures;
-            ended->code = e ? e->error_code() : 0;
+        // The record holds the task: the task's callbacks must not hold it.
+        Ended* record = ended.get();
+        ended->task->successCallback = [record] { ++record->successes; };
+        ended->task->failureCallback = [record](const wan::ErrorPtr& e) {
+            ++record->failures;
+            record->code = e ? e->error_code() : 0;
         };
         wan::SDKRoot::GetTaskCenter()->addTask(ended->task, "normal_queue_id");
         if (settle) {
