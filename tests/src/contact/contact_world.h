@@ -196,9 +196,13 @@ public:
     // The rows here of a folder, by item id (duplicates of an id counted in
     // `duplicates`).
     std::map<std::string, ContactView> localContacts(uint64_t folderRID, int* duplicates = nullptr) {
+        return localContactsOf(database, folderRID, duplicates);
+    }
+    static std::map<std::string, ContactView> localContactsOf(const std::shared_ptr<gem::Context>& db,
+                                                              uint64_t folderRID, int* duplicates = nullptr) {
         std::map<std::string, ContactView> out;
-        flushWrites(database);
-        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        flushWrites(db);
+        db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             std::map<uint64_t, std::vector<std::string>> fieldsOf;
             auto fields = gem::SQLQuery::prepare(c, "SELECT belongToRID, flag, key, value FROM BadKeyValue ORDER BY rid",
                                                  false);
@@ -216,9 +220,10 @@ public:
         });
         return out;
     }
-    std::string value(const std::string& sql) {
+    std::string value(const std::string& sql) { return valueOf(database, sql); }
+    static std::string valueOf(const std::shared_ptr<gem::Context>& db, const std::string& sql) {
         std::string out = "<no row>";
-        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
             auto q = gem::SQLQuery::prepare(c, sql, false);
             if (q && q->next()) out = q->stringValueAtIndex(0);
         });
