@@ -17,7 +17,31 @@ ContactModuleSeams::RefreshFolders& refreshSeam() {
     return *refresh;
 }
 
+ContactModuleSeams::ChangeContact& changeSeam() {
+    static auto* change = new ContactModuleSeams::ChangeContact();
+    return *change;
+}
+
 }  // namespace
+
+void ContactModuleSeams::SetChangeContact(ChangeContact change) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    changeSeam() = std::move(change);
+}
+
+void ContactModuleSeams::ChangeContactInFolder(int32_t action, const std::shared_ptr<MutableContact>& contact,
+                                               const std::vector<std::shared_ptr<MutableBadKeyValue>>& extensions,
+                                               const std::shared_ptr<Folder>& folder,
+                                               const std::shared_ptr<Account>& account, Success success,
+                                               Failure failure) {
+    ChangeContact change;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        change = changeSeam();
+    }
+    if (change) return change(action, contact, extensions, folder, account, std::move(success), std::move(failure));
+    if (failure) failure(std::make_shared<Error>(kNoModuleCode, "no contact module", false));
+}
 
 void ContactModuleSeams::SetRefreshContactInFolders(RefreshFolders refresh) {
     std::lock_guard<std::mutex> lock(seamLock());

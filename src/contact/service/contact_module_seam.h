@@ -1,8 +1,9 @@
 // What the contact data kit asks of the contact module, the process-wide
 // contact facade that is built on top of this kit and installs itself here:
-// for now, the refresh of an account's contact folders through the item
-// sync. Until the module has installed a function, a call answers at once
-// with `kNoModuleCode`, on the calling thread.
+// the refresh of an account's contact folders through the item sync, and
+// the add, update and delete of one contact (written locally, then queued
+// for upload). Until the module has installed a function, a call answers
+// at once with `kNoModuleCode`, on the calling thread.
 //
 // Threads: installing and calling may happen on any thread; the functions
 // are copied out under a lock and called outside it.
@@ -19,6 +20,8 @@ namespace wan {
 
 class Account;
 class Folder;
+class MutableBadKeyValue;
+class MutableContact;
 
 class ContactModuleSeams final {
 public:
@@ -30,7 +33,19 @@ public:
     using RefreshFolders = std::function<void(const std::vector<std::shared_ptr<Folder>>&,
                                               const std::shared_ptr<Account>&, Success, Failure)>;
 
+    // 1 add, 2 update, 3 delete: the contact with its complete extension
+    // list, in the folder; ends once.
+    using ChangeContact = std::function<void(int32_t action, const std::shared_ptr<MutableContact>&,
+                                             const std::vector<std::shared_ptr<MutableBadKeyValue>>&,
+                                             const std::shared_ptr<Folder>&, const std::shared_ptr<Account>&, Success,
+                                             Failure)>;
+
     static void SetRefreshContactInFolders(RefreshFolders refresh);
+    static void SetChangeContact(ChangeContact change);
+    static void ChangeContactInFolder(int32_t action, const std::shared_ptr<MutableContact>& contact,
+                                      const std::vector<std::shared_ptr<MutableBadKeyValue>>& extensions,
+                                      const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                                      Success success, Failure failure);
     static void RefreshContactInFolders(const std::vector<std::shared_ptr<Folder>>& folders,
                                         const std::shared_ptr<Account>& account, Success success, Failure failure);
 };

@@ -26,6 +26,7 @@
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/sync/contact_sync_entity.h"
+#include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/mail_common/sync/sync_service_v1.h"
 #include "src/skeleton/user/user.h"
@@ -86,6 +87,62 @@ inline void StandInRefresh(const std::vector<std::shared_ptr<wan::Folder>>& fold
         ->SyncItemsInParents(parents, 0, wan::ContactSyncEntity::kItemType, completion, 100, 0);
 }
 
+// What the module's add, update and delete were handed.
+struct ChangeCall {
+    int32_t action = 0;
+    std::shared_ptr<wan::MutableContact> contact;
+    std::vector<std::shared_ptr<wan::MutableBadKeyValue>> fields;
+    std::shared_ptr<wan::Folder> folder;
+};
+
+// The module's add, update and delete as the contact module runs them: the
+// change written locally in one write job (the contact with its whole
+// extension list), then its upload queued; the caller hears once the local
+// write has committed.
+inline void StandInChange(std::vector<ChangeCall>* calls, int32_t action,
+                          const std::shared_ptr<wan::MutableContact>& contact,
+                          const std::vector<std::shared_ptr<wan::MutableBadKeyValue>>& fields,
+                          const std::shared_ptr<wan::Folder>& folder, const std::shared_ptr<wan::Account>& account,
+                          wan::ContactModuleSeams::Success success, wan::ContactModuleSeams::Failure failure) {
+    if (calls) calls->push_back({action, contact, fields, folder});
+    auto database = wan::SDKContext::sharedInstance()->GetContext(account ? account->email() : "");
+    if (!database || !folder) {
+        if (failure) failure(std::make_shared<wan::Error>(-1, "no database or folder", false));
+        return;
+    }
+    auto result = database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        if (contact->rid() == 0) contact->addToContext(database);
+        if (action == 3) {
+            wan::Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+            return;
+        }
+        contact->setFolderRID(folder->rid());
+        wan::BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        if (action == 1) {
+            contact->insertObject(c);
+        } else if (contact->changeBits() != 0) {
+            contact->updateObject(c);
+        }
+        for (const auto& field : fields) {
+            field->setBelongToRID(contact->rid());
+            if (field->rid() == 0) field->addToContext(database);
+            field->insertObject(c);
+        }
+    });
+    if (!result.committed()) {
+        if (failure) failure(std::make_shared<wan::Error>(-1, result.message, false));
+        return;
+    }
+    auto task = std::make_shared<wan::UpdateContactTask>(wan::SDKContext::sharedInstance(), account);
+    task->contact = contact->mutableCopy();
+    task->extendList.assign(fields.begin(), fields.end());
+    task->folderId = folder->folderID();
+    task->type = folder->type();
+    task->action = action;
+    wan::UpdateContactTask::Queue(task);
+    if (success) success();
+}
+
 // One contact as both sides are compared: its columns that come from the
 // service and its extension fields, "flag/key/value" in order.
 struct ContactView {
@@ -120,11 +177,22 @@ class ContactWorld : public synctest::SyncWorld {
 public:
     ContactWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::ContactService::Install(); }) {
         wan::ContactModuleSeams::SetRefreshContactInFolders(StandInRefresh);
+        wan::ContactModuleSeams::SetChangeContact([this](int32_t action, const std::shared_ptr<wan::MutableContact>& contact,
+                                                         const std::vector<std::shared_ptr<wan::MutableBadKeyValue>>& fields,
+                                                         const std::shared_ptr<wan::Folder>& folder,
+                                                         const std::shared_ptr<wan::Account>& account,
+                                                         wan::ContactModuleSeams::Success success,
+                                                         wan::ContactModuleSeams::Failure failure) {
+            StandInChange(&changes, action, contact, fields, folder, account, std::move(success), std::move(failure));
+        });
         user = world.root()->userCache()->GetUser(kEmail, false);
         service_ = wan::ContactService::GetInstance(user);
         EXPECT_TRUE(service_);
     }
-    ~ContactWorld() { wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr); }
+    ~ContactWorld() {
+        wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);
+        wan::ContactModuleSeams::SetChangeContact(nullptr);
+    }
 
     std::shared_ptr<wan::ContactService> contactService() { return service_; }
 
@@ -234,6 +302,7 @@ public:
     }
 
     std::shared_ptr<wan::User> user;
+    std::vector<ChangeCall> changes;
 
 private:
     std::shared_ptr<wan::ContactService> service_;
