@@ -22,7 +22,66 @@ ContactModuleSeams::ChangeContact& changeSeam() {
     return *change;
 }
 
+struct Finders {
+    ContactModuleSeams::FindWithItemID byItemID;
+    ContactModuleSeams::FindWithEmail byEmail;
+};
+
+Finders& findersSeam() {
+    static auto* finders = new Finders();
+    return *finders;
+}
+
+ContactModuleSeams::SearchContacts& searchSeam() {
+    static auto* search = new ContactModuleSeams::SearchContacts();
+    return *search;
+}
+
 }  // namespace
+
+void ContactModuleSeams::SetSearchContacts(SearchContacts search) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    searchSeam() = std::move(search);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> ContactModuleSeams::SearchContactsWithReq(
+    const std::string& keyword, int32_t domains, int32_t limit, bool mergeEqualAddresses, bool flat,
+    const std::shared_ptr<Account>& account, DomainResults perDomain, FinalResults final) {
+    SearchContacts search;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        search = searchSeam();
+    }
+    if (!search) return nullptr;
+    return search(keyword, domains, limit, mergeEqualAddresses, flat, account, std::move(perDomain), std::move(final));
+}
+
+void ContactModuleSeams::SetFinders(FindWithItemID byItemID, FindWithEmail byEmail) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    findersSeam() = Finders{std::move(byItemID), std::move(byEmail)};
+}
+
+std::shared_ptr<Contact> ContactModuleSeams::FindContactWithItemIDInFolders(
+    const std::string& itemID, const std::vector<std::shared_ptr<Folder>>& folders,
+    const std::shared_ptr<Account>& account) {
+    FindWithItemID find;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        find = findersSeam().byItemID;
+    }
+    return find ? find(itemID, folders, account) : nullptr;
+}
+
+std::shared_ptr<Contact> ContactModuleSeams::FindContactWithEmailInFolders(
+    const std::string& email, const std::vector<std::shared_ptr<Folder>>& folders, bool withExtensions,
+    const std::shared_ptr<Account>& account) {
+    FindWithEmail find;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        find = findersSeam().byEmail;
+    }
+    return find ? find(email, folders, withExtensions, account) : nullptr;
+}
 
 void ContactModuleSeams::SetChangeContact(ChangeContact change) {
     std::lock_guard<std::mutex> lock(seamLock());

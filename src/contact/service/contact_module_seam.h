@@ -12,13 +12,16 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "driver/error/error.h"
+#include "driver/zorvel_gen/i_cancel.h"
 
 namespace wan {
 
 class Account;
+class Contact;
 class Folder;
 class MutableBadKeyValue;
 class MutableContact;
@@ -40,7 +43,40 @@ public:
                                              const std::shared_ptr<Folder>&, const std::shared_ptr<Account>&, Success,
                                              Failure)>;
 
+    // The first stored contact of the folders with that item id, or with
+    // that address (its extension addresses counted when `withExtensions`);
+    // read while the caller waits.
+    using FindWithItemID = std::function<std::shared_ptr<Contact>(
+        const std::string& itemID, const std::vector<std::shared_ptr<Folder>>&, const std::shared_ptr<Account>&)>;
+    using FindWithEmail = std::function<std::shared_ptr<Contact>(const std::string& email,
+                                                                 const std::vector<std::shared_ptr<Folder>>&,
+                                                                 bool withExtensions, const std::shared_ptr<Account>&)>;
+
+    // The multi-domain contact search: one report per searched domain, then
+    // the merged list; answers its cancel handle (null while no module).
+    using ContactRows = std::vector<std::shared_ptr<Contact>>;
+    using DomainResults = std::function<void(const std::string& keyword, int32_t domain, const ContactRows& results,
+                                             const ContactRows& all)>;
+    using FinalResults = std::function<void(const std::string& keyword, const ContactRows& all)>;
+    using SearchContacts = std::function<std::shared_ptr<zorvel_gen::ICancel>(
+        const std::string& keyword, int32_t domains, int32_t limit, bool mergeEqualAddresses, bool flat,
+        const std::shared_ptr<Account>&, DomainResults, FinalResults)>;
+
     static void SetRefreshContactInFolders(RefreshFolders refresh);
+    static void SetSearchContacts(SearchContacts search);
+    static std::shared_ptr<zorvel_gen::ICancel> SearchContactsWithReq(const std::string& keyword, int32_t domains,
+                                                                      int32_t limit, bool mergeEqualAddresses,
+                                                                      bool flat, const std::shared_ptr<Account>& account,
+                                                                      DomainResults perDomain, FinalResults final);
+    static void SetFinders(FindWithItemID byItemID, FindWithEmail byEmail);
+    // Null until the module has installed its finders.
+    static std::shared_ptr<Contact> FindContactWithItemIDInFolders(const std::string& itemID,
+                                                                   const std::vector<std::shared_ptr<Folder>>& folders,
+                                                                   const std::shared_ptr<Account>& account);
+    static std::shared_ptr<Contact> FindContactWithEmailInFolders(const std::string& email,
+                                                                  const std::vector<std::shared_ptr<Folder>>& folders,
+                                                                  bool withExtensions,
+                                                                  const std::shared_ptr<Account>& account);
     static void SetChangeContact(ChangeContact change);
     static void ChangeContactInFolder(int32_t action, const std::shared_ptr<MutableContact>& contact,
                                       const std::vector<std::shared_ptr<MutableBadKeyValue>>& extensions,

@@ -143,6 +143,23 @@ inline void StandInChange(std::vector<ChangeCall>* calls, int32_t action,
     if (success) success();
 }
 
+// The module's look-up of a stored contact in folders by one column.
+inline std::shared_ptr<wan::Contact> StandInFind(const std::string& column, const std::string& value,
+                                                 const std::vector<std::shared_ptr<wan::Folder>>& folders,
+                                                 const std::shared_ptr<wan::Account>& account) {
+    auto database = wan::SDKContext::sharedInstance()->GetContext(account ? account->email() : "");
+    if (!database || folders.empty()) return nullptr;
+    std::string rids;
+    for (const auto& folder : folders) rids += (rids.empty() ? "" : ",") + std::to_string(folder->rid());
+    std::shared_ptr<wan::Contact> found;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = wan::Contact::queryWithCondition(column + " = ? AND folderRID IN (" + rids + ")", c);
+        q->bind(value);
+        if (q->next()) found = wan::Contact::objectFromQuery(q, 0, false);
+    });
+    return found;
+}
+
 // One contact as both sides are compared: its columns that come from the
 // service and its extension fields, "flag/key/value" in order.
 struct ContactView {
@@ -177,6 +194,11 @@ class ContactWorld : public synctest::SyncWorld {
 public:
     ContactWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::ContactService::Install(); }) {
         wan::ContactModuleSeams::SetRefreshContactInFolders(StandInRefresh);
+        wan::ContactModuleSeams::SetFinders(
+            [](const std::string& id, const std::vector<std::shared_ptr<wan::Folder>>& folders,
+               const std::shared_ptr<wan::Account>& account) { return StandInFind("itemID", id, folders, account); },
+            [](const std::string& email, const std::vector<std::shared_ptr<wan::Folder>>& folders, bool,
+               const std::shared_ptr<wan::Account>& account) { return StandInFind("email", email, folders, account); });
         wan::ContactModuleSeams::SetChangeContact([this](int32_t action, const std::shared_ptr<wan::MutableContact>& contact,
                                                          const std::vector<std::shared_ptr<wan::MutableBadKeyValue>>& fields,
                                                          const std::shared_ptr<wan::Folder>& folder,
@@ -192,6 +214,8 @@ public:
     ~ContactWorld() {
         wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);
         wan::ContactModuleSeams::SetChangeContact(nullptr);
+        wan::ContactModuleSeams::SetFinders(nullptr, nullptr);
+        wan::ContactModuleSeams::SetSearchContacts(nullptr);
     }
 
     std::shared_ptr<wan::ContactService> contactService() { return service_; }
