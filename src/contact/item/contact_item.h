@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "acd/model_builder_ex.h"
 #include "acd/values/iacd_kv.h"
 #include "contact.h"
 #include "src/contact/item/contact_exts.h"
@@ -73,6 +74,20 @@ public:
     // acd::IACDKV: the stored row's columns; class name "ContactItem".
     acd::ACDVariant valueForKey(const std::string& key) const override;
     std::string className() const override { return "ContactItem"; }
+
+    // Builds the item of each row of a live contact list.
+    class ContactItemBuilder final : public acd::ModelBuilderEx {
+    public:
+        explicit ContactItemBuilder(std::shared_ptr<User> user) : user_(std::move(user)) {}
+        std::shared_ptr<acd::IACDKV> build(const std::shared_ptr<acd::IACDKV>& row,
+                                           const std::shared_ptr<gem::ReadConnection>&) override {
+            auto contact = std::dynamic_pointer_cast<Contact>(row);
+            return contact ? std::make_shared<ContactItem>(user_, contact) : nullptr;
+        }
+
+    private:
+        const std::shared_ptr<User> user_;
+    };
 
     uint64_t rid() const { return stored_ ? stored_->rid() : 0; }
     void SetupNewContact();

@@ -37,7 +37,28 @@ ContactModuleSeams::SearchContacts& searchSeam() {
     return *search;
 }
 
+ContactModuleSeams::FindInFolder& findInFolderSeam() {
+    static auto* find = new ContactModuleSeams::FindInFolder();
+    return *find;
+}
+
 }  // namespace
+
+void ContactModuleSeams::SetFindContactsInFolder(FindInFolder find) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    findInFolderSeam() = std::move(find);
+}
+
+ContactModuleSeams::ContactRows ContactModuleSeams::FindContactsWithFlatInFolder(const std::shared_ptr<Folder>& folder,
+                                                                                 bool flat,
+                                                                                 const std::shared_ptr<Account>& account) {
+    FindInFolder find;
+    {
+        std::lock_guard<std::mutex> lock(seamLock());
+        find = findInFolderSeam();
+    }
+    return find ? find(folder, flat, account) : ContactRows();
+}
 
 void ContactModuleSeams::SetSearchContacts(SearchContacts search) {
     std::lock_guard<std::mutex> lock(seamLock());

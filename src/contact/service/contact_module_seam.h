@@ -62,7 +62,16 @@ public:
         const std::string& keyword, int32_t domains, int32_t limit, bool mergeEqualAddresses, bool flat,
         const std::shared_ptr<Account>&, DomainResults, FinalResults)>;
 
+    // The folder's contacts, one per address of a contact with `flat`; read
+    // while the caller waits.
+    using FindInFolder = std::function<ContactRows(const std::shared_ptr<Folder>&, bool flat,
+                                                   const std::shared_ptr<Account>&)>;
+
     static void SetRefreshContactInFolders(RefreshFolders refresh);
+    static void SetFindContactsInFolder(FindInFolder find);
+    // Empty until the module has installed it.
+    static ContactRows FindContactsWithFlatInFolder(const std::shared_ptr<Folder>& folder, bool flat,
+                                                    const std::shared_ptr<Account>& account);
     static void SetSearchContacts(SearchContacts search);
     static std::shared_ptr<zorvel_gen::ICancel> SearchContactsWithReq(const std::string& keyword, int32_t domains,
                                                                       int32_t limit, bool mergeEqualAddresses,

@@ -1,11 +1,14 @@
 #include "src/contact/service/contact_service.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "account.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "src/contact/item/contact_item.h"
+#include "src/contact/search/contact_finder.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/service/contact_service_factory.h"
 #include "src/contact/task/update_contact_task.h"
@@ -119,6 +122,169 @@ void ContactService::CheckFolderHasDataIfNeed(const std::shared_ptr<Folder>& fol
     });
     // Without the user's database the folder counts as empty.
     if (!queued) answer(false);
+}
+
+}  // namespace wan
+
+namespace wan {
+
+namespace {
+
+std::shared_ptr<Folder> serviceFolderRowOf(const std::shared_ptr<zorvel_gen::FolderItem>& item) {
+    auto folder = std::dynamic_pointer_cast<FolderItem>(item);
+    return folder ? folder->folder() : nullptr;
+}
+
+// A one-shot callback of the folder sync the query waits for.
+class SyncedThen final : public zorvel_gen::BaseErrorCallback {
+public:
+    explicit SyncedThen(std::function<void()> then) : then_(std::move(then)) {}
+    void call(int64_t, const std::string&, const std::string&) override {
+        if (auto then = std::exchange(then_, nullptr)) then();
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+}  // namespace
+
+std::shared_ptr<zorvel_gen::ContactItem> ContactService::CreateContact() {
+    return std::make_shared<ContactItem>(user(), std::shared_ptr<zorvel_gen::FolderItem>());
+}
+
+std::shared_ptr<zorvel_gen::ContactItem> ContactService::CreateContactInFolder(
+    const std::shared_ptr<zorvel_gen::FolderItem>& folder) {
+    auto item = std::make_shared<ContactItem>(user(), folder);
+    item->SetupNewContact();
+    return item;
+}
+
+std::shared_ptr<ContactFinder> ContactService::CreateFinder() { return std::make_shared<ContactFinder>(user()); }
+
+std::shared_ptr<ContactService::FolderModel> ContactService::GetContactFolderModel() {
+    auto database = sdkContext_ ? sdkContext_->GetContext(email_) : nullptr;
+    auto model = std::make_shared<FolderModel>(database, std::make_shared<FolderItem::FolderItemBuilder>(user(), false));
+    model->setup(database, "type = ? OR type = ?", "", "", -1,
+                 [](const std::shared_ptr<gem::SQLQuery>& q) {
+                     q->bind(int32_t{104});
+                     q->bind(int32_t{100});
+                 },
+                 nullptr, false, nullptr, acd::ACDVariant(), true);
+    return model;
+}
+
+std::shared_ptr<ContactService::ContactModel> ContactService::makeContactModel(
+    const std::string& condition, const std::string& sort, const std::string& groupBy,
+    std::function<void(const std::shared_ptr<gem::SQLQuery>&)> bind) {
+    auto database = sdkContext_ ? sdkContext_->GetContext(email_) : nullptr;
+    auto model = std::make_shared<ContactModel>(database, std::make_shared<ContactItem::ContactItemBuilder>(user()));
+    model->setup(database, condition, sort, groupBy, -1, std::move(bind), nullptr, false, nullptr, acd::ACDVariant(),
+                 true);
+    return model;
+}
+
+std::shared_ptr<ContactService::ContactModel> ContactService::GetContactSQLModel(const std::string& condition,
+                                                                                 const std::string& sort,
+                                                                                 const std::string& groupBy) {
+    return makeContactModel(condition, sort, groupBy, nullptr);
+}
+
+std::pair<std::string, std::vector<uint64_t>> ContactService::FolderCondition(const std::vector<int32_t>& types) {
+    std::string condition = "1!=1";
+    std::vector<uint64_t> rids;
+    if (auto cache = FolderCache::GetInstance(user())) {
+        cache->enumerateFolders([&](const FolderCache::ItemPtr& item) {
+            if (!item || std::find(types.begin(), types.end(), item->folder_type()) == types.end()) return;
+            condition += " OR folderRID = ?";
+            rids.push_back(static_cast<uint64_t>(item->folderRid()));
+        });
+    }
+    return {condition, rids};
+}
+
+std::shared_ptr<ContactService::ContactModel> ContactService::GetContactSQLModelWithTypes(
+    const std::vector<int32_t>& types, const std::string& sort, const std::string& groupBy) {
+    auto [condition, rids] = FolderCondition(types);
+    return makeContactModel(condition, sort, groupBy, [rids = rids](const std::shared_ptr<gem::SQLQuery>& q) {
+        for (uint64_t rid : rids) q->bind(rid);
+    });
+}
+
+std::shared_ptr<ContactService::ContactModel> ContactService::cachedFolderModel(int32_t type,
+                                                                                std::shared_ptr<ContactModel>& field) {
+    if (field) return field;
+    auto cache = FolderCache::GetInstance(user());
+    auto folder = cache ? cache->folderWithType(type) : nullptr;
+    if (!folder) return field;
+    folder->Sync(nullptr);
+    const uint64_t rid = static_cast<uint64_t>(folder->folderRid());
+    field = makeContactModel("folderRID = ?", "pinYinName", "",
+                             [rid](const std::shared_ptr<gem::SQLQuery>& q) { q->bind(rid); });
+    return field;
+}
+
+void ContactService::answerFolder(const std::shared_ptr<Folder>& folder, bool flat,
+                                  const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> items;
+    for (const auto& row : ContactModuleSeams::FindContactsWithFlatInFolder(folder, flat, account_)) {
+        items.push_back(std::make_shared<ContactItem>(user(), row));
+    }
+    if (callback) callback->call(items);
+}
+
+void ContactService::QueryContactsInFolder(const std::shared_ptr<zorvel_gen::FolderItem>& item, bool flat,
+                                           const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
+    auto folder = serviceFolderRowOf(item);
+    if (!folder) {
+        if (callback) callback->call({});
+        return;
+    }
+    std::weak_ptr<ContactService> weak = weak_from_this();
+    CheckFolderHasDataIfNeed(folder, [weak, folder, item, flat, callback] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (self->FolderHasData(folder->rid())) return self->answerFolder(folder, flat, callback);
+        // Later queries answer from the local rows at once, also while this
+        // first sync runs.
+        self->MarkFolderHasData(folder->rid());
+        item->Sync(std::make_shared<SyncedThen>([weak, folder, flat, callback] {
+            if (auto service = weak.lock()) service->answerFolder(folder, flat, callback);
+        }));
+    });
+}
+
+void ContactService::QueryContactsInFolders(const std::vector<std::shared_ptr<zorvel_gen::FolderItem>>& folders,
+                                            bool flat, const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
+    for (const auto& folder : folders) QueryContactsInFolder(folder, flat, callback);
+}
+
+void ContactService::QueryContactWithItemIdOrEmail(const std::string& itemID, const std::string& email,
+                                                   const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
+    auto database = sdkContext_ ? sdkContext_->GetContext(email_) : nullptr;
+    auto owner = user();
+    auto answer = [callback](std::vector<std::shared_ptr<zorvel_gen::ContactItem>> items) {
+        postToMain([callback, items = std::move(items)] {
+            if (callback) callback->call(items);
+        });
+    };
+    const bool queued = database && database->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> items;
+        auto query = Contact::queryWithCondition("itemID = ? or email = ?", c);
+        if (query) {
+            query->bind(itemID);
+            query->bind(email);
+            for (const auto& row : Contact::objectsFromQuery(query)) {
+                if (row->email() != email) {
+                    LogWarning(kContactServiceModule, "QueryContactWithItemIdOrEmail", "",
+                               "a contact with the item id has another address");
+                }
+                items.push_back(std::make_shared<ContactItem>(owner, row));
+            }
+        }
+        answer(std::move(items));
+    });
+    if (!queued) answer({});
 }
 
 }  // namespace wan

@@ -16,14 +16,30 @@
 #include <unordered_map>
 #include <vector>
 
+#include "acd/filter_sort_sql_model.h"
+#include "contact.h"
 #include "driver/zorvel_gen/callbacks.h"
+#include "folder.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/skeleton/pool/object_pool.h"
+
+namespace zorvel_gen {
+class ContactItem;
+class FolderItem;
+
+class ContactItemsCallback {
+public:
+    virtual ~ContactItemsCallback() = default;
+    virtual void call(const std::vector<std::shared_ptr<ContactItem>>& contacts) = 0;
+};
+}  // namespace zorvel_gen
 
 namespace wan {
 
 class Account;
-class Folder;
+class ContactItem;
+class ContactFinder;
+class FolderItem;
 class SDKContext;
 class User;
 
@@ -63,15 +79,64 @@ public:
     bool FolderHasData(uint64_t rid) const;
     void MarkFolderHasData(uint64_t rid) { folderHasData_[rid] = true; }
 
+    // ---- new contacts, finders and live lists (changes reach the lists'
+    // delegates on "main"; every list holds all matching rows)
+    using ContactModel = acd::FilterSortSQLModel<ContactItem, Contact>;
+    using FolderModel = acd::FilterSortSQLModel<FolderItem, Folder>;
+
+    // A new contact without folder (the default one is taken at its save).
+    std::shared_ptr<zorvel_gen::ContactItem> CreateContact();
+    // A new contact in the folder (the default one for none), shown by its
+    // getters at once.
+    std::shared_ptr<zorvel_gen::ContactItem> CreateContactInFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder);
+    std::shared_ptr<ContactFinder> CreateFinder();
+    // The contact folders of types 104 and 100.
+    std::shared_ptr<FolderModel> GetContactFolderModel();
+    std::shared_ptr<ContactModel> GetContactSQLModel(const std::string& condition, const std::string& sort,
+                                                     const std::string& groupBy);
+    // The contacts of the user's folders of those types.
+    std::shared_ptr<ContactModel> GetContactSQLModelWithTypes(const std::vector<int32_t>& types,
+                                                              const std::string& sort, const std::string& groupBy);
+    // The condition of that list ("1!=1", then " OR folderRID = ?" per
+    // folder) and the rids it binds, in the folder cache's order.
+    std::pair<std::string, std::vector<uint64_t>> FolderCondition(const std::vector<int32_t>& types);
+    // The recent (101) and followed (105) contacts, sorted by pinyin: made
+    // and kept at the first call that finds the folder, which also starts
+    // one sync of it; null while there is no such folder.
+    std::shared_ptr<ContactModel> GetRecentContactSQLModel() { return cachedFolderModel(101, recentModel_); }
+    std::shared_ptr<ContactModel> GetFollowedContactSQLModel() { return cachedFolderModel(105, followedModel_); }
+
+    // ---- one-shot queries
+    // The folder's contacts (one per address with `flat`); a folder that had
+    // no rows when first asked is synced once first, and later queries
+    // answer from the local rows at once.
+    void QueryContactsInFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder, bool flat,
+                               const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    // Each folder answered in order, as by `QueryContactsInFolder`.
+    void QueryContactsInFolders(const std::vector<std::shared_ptr<zorvel_gen::FolderItem>>& folders, bool flat,
+                                const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    // The contacts with the item id or the address, answered on "main".
+    void QueryContactWithItemIdOrEmail(const std::string& itemID, const std::string& email,
+                                       const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+
     const std::shared_ptr<Account>& account() const { return account_; }
     std::shared_ptr<User> user() const { return user_.lock(); }
 
 private:
+    std::shared_ptr<ContactModel> makeContactModel(const std::string& condition, const std::string& sort,
+                                                   const std::string& groupBy,
+                                                   std::function<void(const std::shared_ptr<gem::SQLQuery>&)> bind);
+    std::shared_ptr<ContactModel> cachedFolderModel(int32_t type, std::shared_ptr<ContactModel>& field);
+    void answerFolder(const std::shared_ptr<Folder>& folder, bool flat,
+                      const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+
     const std::shared_ptr<SDKContext> sdkContext_;
     const std::weak_ptr<User> user_;
     const std::shared_ptr<Account> account_;
     const std::string email_;
     std::unordered_map<uint64_t, bool> folderHasData_;
+    std::shared_ptr<ContactModel> recentModel_;
+    std::shared_ptr<ContactModel> followedModel_;
 };
 
 }  // namespace wan
