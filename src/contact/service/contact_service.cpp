@@ -254,9 +254,40 @@ void ContactService::QueryContactsInFolder(const std::shared_ptr<zorvel_gen::Fol
     });
 }
 
+namespace {
+
+// Hands each folder's answer on, then asks for the next folder: the caller
+// hears the folders in the order given, one answer each.
+class NextFolderThen final : public zorvel_gen::ContactItemsCallback {
+public:
+    NextFolderThen(std::shared_ptr<zorvel_gen::ContactItemsCallback> callback, std::function<void()> next)
+        : callback_(std::move(callback)), next_(std::move(next)) {}
+    void call(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& contacts) override {
+        if (callback_) callback_->call(contacts);
+        if (auto next = std::exchange(next_, nullptr)) next();
+    }
+
+private:
+    std::shared_ptr<zorvel_gen::ContactItemsCallback> callback_;
+    std::function<void()> next_;
+};
+
+}  // namespace
+
 void ContactService::QueryContactsInFolders(const std::vector<std::shared_ptr<zorvel_gen::FolderItem>>& folders,
                                             bool flat, const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
-    for (const auto& folder : folders) QueryContactsInFolder(folder, flat, callback);
+    queryFoldersFrom(std::make_shared<std::vector<std::shared_ptr<zorvel_gen::FolderItem>>>(folders), 0, flat, callback);
+}
+
+void ContactService::queryFoldersFrom(const std::shared_ptr<std::vector<std::shared_ptr<zorvel_gen::FolderItem>>>& folders,
+                                      size_t index, bool flat,
+                                      const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback) {
+    if (index >= folders->size()) return;
+    std::weak_ptr<ContactService> weak = weak_from_this();
+    QueryContactsInFolder((*folders)[index], flat,
+                          std::make_shared<NextFolderThen>(callback, [weak, folders, index, flat, callback] {
+                              if (auto self = weak.lock()) self->queryFoldersFrom(folders, index + 1, flat, callback);
+                          }));
 }
 
 void ContactService::QueryContactWithItemIdOrEmail(const std::string& itemID, const std::string& email,

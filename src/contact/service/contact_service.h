@@ -127,6 +127,8 @@ private:
                                                    const std::string& groupBy,
                                                    std::function<void(const std::shared_ptr<gem::SQLQuery>&)> bind);
     std::shared_ptr<ContactModel> cachedFolderModel(int32_t type, std::shared_ptr<ContactModel>& field);
+    void queryFoldersFrom(const std::shared_ptr<std::vector<std::shared_ptr<zorvel_gen::FolderItem>>>& folders,
+                          size_t index, bool flat, const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
     void answerFolder(const std::shared_ptr<Folder>& folder, bool flat,
                       const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
 

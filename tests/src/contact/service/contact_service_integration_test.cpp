@@ -110,6 +110,27 @@ TEST_F(ContactServiceTest, AnEmptyFolderIsSyncedOnceBeforeItsFirstAnswer) {
     EXPECT_EQ(refreshed.size(), 1u);
 }
 
+// Several folders are answered one after the other, in the order given,
+// also when the first one must be synced first.
+TEST_F(ContactServiceTest, FoldersAreAnsweredInTheOrderGiven) {
+    auto empty = world.addContactFolder(100, testservice::MailboxSeed::kContactFolderId, "ungrouped");
+    auto filled = world.addContactFolder(104, "41", "Friends");
+    addContact(world, filled->rid(), "f@example.com");
+    world.store([](testservice::ContactStore& s, testservice::ItemStore& items) {
+        return s.seed(items, kEmail, testservice::MailboxSeed::kContactFolderId, 2).size();
+    });
+    struct Order final : zorvel_gen::ContactItemsCallback {
+        void call(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& contacts) override {
+            sizes.push_back(contacts.size());
+        }
+        std::vector<size_t> sizes;
+    };
+    auto order = std::make_shared<Order>();
+    world.contactService()->QueryContactsInFolders({cached(empty), cached(filled)}, false, order);
+    ASSERT_TRUE(runMainUntil([&] { return order->sizes.size() == 2; }));
+    EXPECT_EQ(order->sizes, (std::vector<size_t>{2, 1}));
+}
+
 TEST_F(ContactServiceTest, TheRecentListIsOneModelAndOneSync) {
     EXPECT_EQ(world.contactService()->GetRecentContactSQLModel(), nullptr);
     auto recent = world.addContactFolder(101, testservice::MailboxSeed::kRecentContactsFolderId, "recent");
