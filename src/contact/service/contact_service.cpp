@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "account.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "src/contact/zorvel_gen/address_book.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -47,6 +49,10 @@ void ContactService::Install() {
     ServiceManager::RegistServiceFactory(new AccountProfileServiceFactory());
     ServiceManager::RegistServiceFactory(new ContactServiceFactory());
     UpdateContactTaskCreator::Install();
+}
+
+void ContactService::setAddressBook(const std::shared_ptr<zorvel_gen::AddressBook>& book) {
+    if (auto holder = PlatformImpHolder::sharedInstance()) holder->address_book.store(book);
 }
 
 void ContactService::DoSync(const std::vector<std::shared_ptr<Folder>>& folders,

@@ -24,6 +24,7 @@
 #include "src/skeleton/pool/object_pool.h"
 
 namespace zorvel_gen {
+class AddressBook;
 class ContactItem;
 class FolderItem;
 
@@ -54,8 +55,11 @@ public:
     // The service in slot 7 of the user's pool, or null.
     static std::shared_ptr<ContactService> GetInstance(const std::shared_ptr<User>& user);
     // Registers the common, profile and contact service factories (the
-    // first registration of a name stays, so calling again adds nothing).
+    // first registration of a name stays, so calling again adds nothing)
+    // and the creator of stored contact uploads.
     static void Install();
+    // Keeps the platform's address book for the contact kit (null clears it).
+    static void setAddressBook(const std::shared_ptr<zorvel_gen::AddressBook>& book);
 
     // ISyncWorker: the user's e-mail address; the refresh of the folders
     // through the contact module, answered once (0, "", "" on success).

@@ -4,7 +4,9 @@
 // types.
 #include <gtest/gtest.h>
 
+#include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/contact_item.h"
+#include "src/contact/zorvel_gen/address_book.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "tests/src/contact/contact_world.h"
@@ -159,6 +161,25 @@ TEST_F(ContactServiceTest, ListsOverFolderTypesBindTheFoldersInCacheOrder) {
     auto model = world.contactService()->GetContactSQLModelWithTypes({100, 105}, "email", "");
     ASSERT_TRUE(model);
     ASSERT_TRUE(runMainUntil([&] { return model->numberOfObjects() == 2; }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ContactServiceAddressBook, IsKeptForTheKitAndCleared) {
+    struct Empty final : zorvel_gen::AddressBook {
+        std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
+                                                                                  bool) override {
+            return {};
+        }
+        void asyncAllContacts(int32_t, bool, const std::shared_ptr<zorvel_gen::AddressBookEntryCallback>&) override {}
+    };
+    auto book = std::make_shared<Empty>();
+    wan::ContactService::setAddressBook(book);
+    EXPECT_EQ(wan::PlatformImpHolder::sharedInstance()->address_book.load(), book);
+    wan::ContactService::setAddressBook(nullptr);
+    EXPECT_EQ(wan::PlatformImpHolder::sharedInstance()->address_book.load(), nullptr);
 }
 
 }  // namespace
