@@ -16,6 +16,7 @@
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/contact_store.h"
 #include "tests/service/drive_store.h"
 #include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
@@ -55,6 +56,8 @@ struct StateData {
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.
     AttachmentFiles attachmentFiles;
+    // Per account the personal contacts, filed in the contact folders' logs.
+    ContactStore contacts;
     // Compose signatures in folder "8".
     SignatureStore signatures;
     // Per account the black and white lists of addresses.
