@@ -24,7 +24,9 @@
 
 #include "driver/error/error.h"
 #include "driver/queue/cancel_items.h"
+#include "ZorvelSDK-Depends/json11/json11.h"
 #include "src/calendar_min/invitation/invitation_response_center.h"
+#include "src/calendar_min/item/calendar_event_item.h"
 #include "src/mail_common/push/auto_syncer.h"
 #include "src/skeleton/pool/object_pool.h"
 
@@ -37,13 +39,27 @@ namespace wan {
 class Account;
 class Attachment;
 class Calendar;
+class Folder;
 class CalendarEvent;
 class CalendarInstance;
 class CalendarTimeZoneInfoProvider;
 class MutableAttachment;
 class MutableCalendar;
 class MutableCalendarEvent;
+class MutableLocalTime;
 class SDKContext;
+
+// What an edit of an event changed (calculateChanges).
+enum CalendarChangeFlags : int32_t {
+    CalendarChangeAttendeesAdded = 0x01,
+    CalendarChangeAttendeesRemoved = 0x02,
+    CalendarChangeSubject = 0x04,
+    CalendarChangeLocation = 0x08,
+    CalendarChangeBody = 0x10,
+    CalendarChangeAlarm = 0x20,
+    CalendarChangeRecurrence = 0x40,
+    CalendarChangeTimeOrStatus = 0x80,
+};
 
 // How `localModifyCalendars` writes events: 0 replaces every event of the
 // items, 2 updates the given ones, any other value appends them.
@@ -61,6 +77,7 @@ using CalendarFailure = std::function<void(const ErrorPtr& error)>;
 class CalendarModule final : public IAutoSyncBiz,
                              public BaseObject,
                              public ResponseUpdateTrigger,
+                             public CalendarUpdateHandler,
                              public std::enable_shared_from_this<CalendarModule> {
 public:
     static constexpr const char* kBizName = "calendar";
@@ -109,6 +126,72 @@ public:
     static void localDeleteCalendars(const std::vector<std::shared_ptr<Calendar>>& calendars,
                                      const std::shared_ptr<gem::ReadWriteConnection>& connection);
 
+    // ---- changes. Each answers exactly once (an unset function is
+    // skipped); the server work is a task on "calendar_task_queue"
+    // (calendar_tasks.h), which the service is always told of: `online` is
+    // not read. Without the task kind installed they answer 300.
+    // A new item: zones and local times filled in, rows bound; posts
+    // "calendarSendSuccess"/"calendarSendFailure" before the answer.
+    void sendCalendar(const std::shared_ptr<MutableCalendar>& calendar, const std::shared_ptr<MutableCalendarEvent>& event,
+                      const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                      const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
+                      std::function<void()> success, CalendarFailure failure);
+    // Writes the change locally (localModifyCalendars with `mode`), then
+    // queues the task. AppendEvent stores the event as a new row of the
+    // item (one occurrence changed: its rule carries recurIDForException).
+    void updateCalendar(const std::shared_ptr<MutableCalendar>& calendar, const std::shared_ptr<MutableCalendarEvent>& event,
+                        const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                        const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
+                        int32_t mode, std::function<void()> success, CalendarFailure failure);
+    // An occurrence's alarm change: updateCalendar with mode 2, no answers.
+    void OnCalendarUpdate(const std::shared_ptr<MutableCalendar>& calendar,
+                          const std::shared_ptr<MutableCalendarEvent>& event, const std::shared_ptr<Folder>& folder,
+                          const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                          const std::shared_ptr<Account>& account) override;
+    // The whole item, locally first; an item never sent is told to nobody.
+    void deleteCalendar(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<Folder>& folder,
+                        const std::shared_ptr<Account>& account, bool online, std::function<void()> success,
+                        CalendarFailure failure);
+    // One exception event: kept cancelled, its start added to the series'
+    // exception dates.
+    void deleteEvent(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,
+                     const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
+                     std::function<void()> success, CalendarFailure failure);
+    // One occurrence of a series: a new exception date of the series.
+    void deleteInstance(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,
+                        const std::shared_ptr<CalendarInstance>& instance, const std::shared_ptr<Folder>& folder,
+                        const std::shared_ptr<Account>& account, bool online, std::function<void()> success,
+                        CalendarFailure failure);
+    void responseCalendar(const std::shared_ptr<MutableCalendar>& calendar,
+                          const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
+                          const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
+                          std::function<void()> success, CalendarFailure failure);
+    // -1 for the organiser, else the first matching attendee's status, 0
+    // for none (exact comparison).
+    int32_t attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
+                                           const std::shared_ptr<Account>& account);
+    static bool isEqual(const std::shared_ptr<CalendarEvent>& event, const std::shared_ptr<CalendarEvent>& originalEvent);
+    // CalendarChangeFlags of an edited occurrence against its event.
+    static int32_t calculateChanges(const std::shared_ptr<CalendarEvent>& event,
+                                    const std::shared_ptr<CalendarInstance>& instance,
+                                    const std::shared_ptr<CalendarEvent>& originalEvent);
+    void queryFolderCanModify(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                              std::function<void(bool)> success, CalendarFailure failure);
+    std::shared_ptr<CancelItems> downloadICSForItemID(const std::string& itemID, const std::string& localPath,
+                                                      const std::shared_ptr<Folder>& folder,
+                                                      const std::shared_ptr<Account>& account,
+                                                      std::function<void()> success, CalendarFailure failure);
+    // An empty or unreadable file, like empty text, fails with 1312 before
+    // the call returns.
+    std::shared_ptr<CancelItems> uploadICSForLocalPath(const std::string& localPath,
+                                                       const std::shared_ptr<Folder>& folder,
+                                                       const std::shared_ptr<Account>& account,
+                                                       std::function<void(const std::string&)> complete,
+                                                       CalendarFailure failure);
+    std::shared_ptr<CancelItems> uploadICS(const std::string& ics, const std::shared_ptr<Folder>& folder,
+                                           const std::shared_ptr<Account>& account,
+                                           std::function<void(const std::string&)> complete, CalendarFailure failure);
+
     // ---- pool and push
     int32_t GetObjectID() override { return kRootSlotCalendarModule; }
     const std::string& BizName() override;
@@ -132,6 +215,11 @@ private:
 
     const std::shared_ptr<SDKContext> context_;
 };
+
+// The wall time of `seconds` in the zone, as a local-time row.
+std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone);
+// An item's zone list entry for a zone and its POSIX rule text.
+json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string& posixRule);
 
 // "(12,15)": the rids of rows for an IN condition.
 template <class Rows>
