@@ -87,7 +87,7 @@ int64_t DurationOf(const CalendarEvent& event) {
 }
 
 void InsertRow(const CalendarInstanceBuilder::Connection& connection, const CalendarEvent& event, int64_t start,
-               int64_t end) {
+               int64_t end, const std::string& description) {
     auto row = std::make_shared<MutableCalendarInstance>(connection->getContext());
     row->setEventRID(event.rid());
     row->setCalendarRID(event.calendarRID());
@@ -95,7 +95,7 @@ void InsertRow(const CalendarInstanceBuilder::Connection& connection, const Cale
     row->setStartTime(start);
     row->setEndTime(end);
     row->insertObject(connection);
-    LogInfo("CalendarInstance_LifeCycle", "Insert", "", "expandInstance %s at %lld", DescribeEventForLog(event).c_str(),
+    LogInfo("CalendarInstance_LifeCycle", "Insert", "", "expandInstance %s at %lld", description.c_str(),
             static_cast<long long>(start));
 }
 
@@ -142,8 +142,11 @@ std::string DescribeEventForLog(const CalendarEvent& event) {
 }
 
 std::vector<CalendarInstanceBuilder::Span> CalendarInstanceBuilder::occurrencesBefore(
-    const std::shared_ptr<CalendarEvent>& event, int64_t before) {
+    const std::shared_ptr<CalendarEvent>& event, int64_t before, int64_t from) {
     namespace id = instance_dates;
+    // No zone is more than 15 hours from UTC: a wall time that far from a
+    // bound is on its side whatever the zone's rules.
+    constexpr int64_t kMargin = 15 * 3600;
     std::vector<Span> out;
     const auto rule = event ? event->recurrenceRule() : nullptr;
     if (!rule) return out;
@@ -152,15 +155,20 @@ std::vector<CalendarInstanceBuilder::Span> CalendarInstanceBuilder::occurrencesB
     const int64_t duration = id::DurationOf(*event);
     const int64_t allDayLength = std::max<int64_t>(1, (duration + id::kDay / 2) / id::kDay);
     const int64_t until = rule->until();
-    const int64_t dayBound = id::DaysFromCivil(zorvel::DateTime(before, zone).year(), zorvel::DateTime(before, zone).month(),
-                                               zorvel::DateTime(before, zone).day()) + 2;
+    const int64_t dayBound = (before + kMargin) / id::kDay + 2;
     ForEachRecurrenceDay(*rule, first, dayBound, [&](int64_t day) {
+        const int64_t wall = day * id::kDay + first.secondOfDay;
+        if (wall - kMargin >= before) return false;
+        if (until > 0 && wall - kMargin > until) return false;
+        if (wall + kMargin < from) return true;
         int32_t y = 0, m = 0, d = 0;
         id::CivilFromDays(day, y, m, d);
         Span span;
+        span.localMonth = static_cast<int64_t>(y) * 12 + m - 1;
         span.start = WallTimeToInstant(y, m, d, first.secondOfDay, zone);
         if (span.start >= before) return false;
         if (until > 0 && span.start > until) return false;
+        if (span.start < from) return true;
         if (event->isAllDayEvent()) {
             id::CivilFromDays(day + allDayLength, y, m, d);
             span.end = WallTimeToInstant(y, m, d, 0, zone);
@@ -240,7 +248,7 @@ void CalendarInstanceBuilder::expandInstance(const Connection& connection, const
         query->bind(event->startTime());
         const bool exists = query->next();
         query->reset();
-        if (!exists) id::InsertRow(connection, *event, event->startTime(), event->endTime());
+        if (!exists) id::InsertRow(connection, *event, event->startTime(), event->endTime(), DescribeEventForLog(*event));
         return;
     }
     LogInfo("CalendarInstanceBuilder", "expandInstance", "", "expand recurrent event (subject = %s)",
@@ -269,12 +277,14 @@ void CalendarInstanceBuilder::expandInstance(const Connection& connection, const
         for (int64_t index : own) wanted.insert(index - 1);
     }
     const int64_t end = id::MonthStartOfIndex(*wanted.rbegin() + 1, zone);
+    // A day before the first wanted month is only counted, not placed.
+    const int64_t from = id::MonthStartOfIndex(*wanted.begin(), zone) - id::kDay;
     std::map<int64_t, std::vector<Span>> byMonth;
-    for (const Span& span : occurrencesBefore(event, end)) {
+    for (const Span& span : occurrencesBefore(event, end, from)) {
         if (exceptions.count(span.start) > 0) continue;
-        const int64_t index = id::MonthIndexAt(span.start, zone);
-        if (wanted.count(index) > 0) byMonth[index].push_back(span);
+        if (wanted.count(span.localMonth) > 0) byMonth[span.localMonth].push_back(span);
     }
+    const std::string description = byMonth.empty() ? std::string() : DescribeEventForLog(*event);
     for (const auto& [index, spans] : byMonth) {
         std::set<int64_t> existing;
         for (const auto& row :
@@ -283,7 +293,7 @@ void CalendarInstanceBuilder::expandInstance(const Connection& connection, const
             existing.insert(row->startTime());
         }
         for (const Span& span : spans) {
-            if (existing.insert(span.start).second) id::InsertRow(connection, *event, span.start, span.end);
+            if (existing.insert(span.start).second) id::InsertRow(connection, *event, span.start, span.end, description);
         }
     }
 }

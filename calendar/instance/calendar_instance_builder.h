@@ -21,6 +21,7 @@
 // row (callers remove an event's rows before expanding it again).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -82,12 +83,15 @@ public:
     static int64_t translateRecurrentCountToUntilTime(const std::shared_ptr<CalendarEvent>& event);
 
     // The start and end of each occurrence of a recurring event whose start
-    // lies before `before` (seconds since 1970), exceptions left in.
+    // lies in [from, before) (seconds since 1970), exceptions left in, with
+    // the month (year * 12 + month - 1) of its local day.
     struct Span {
         int64_t start = 0;
         int64_t end = 0;
+        int64_t localMonth = 0;
     };
-    static std::vector<Span> occurrencesBefore(const std::shared_ptr<CalendarEvent>& event, int64_t before);
+    static std::vector<Span> occurrencesBefore(const std::shared_ptr<CalendarEvent>& event, int64_t before,
+                                               int64_t from = INT64_MIN);
 };
 
 // The zone definitions of calendar items, shared by every expansion of the

@@ -1,6 +1,9 @@
 #include "calendar/view/calendar_data_view.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <map>
 
@@ -29,27 +32,70 @@ namespace wan {
 
 namespace data_view_detail {
 
+class ReadBatch {
+public:
+    explicit ReadBatch(const std::shared_ptr<gem::ReadConnection>& connection)
+        : handle_(connection ? connection->handle() : nullptr) {
+        // Only a batch that began the transaction ends it.
+        began_ = handle_ && sqlite3_get_autocommit(handle_) &&
+                 sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReadBatch() {
+        if (began_) sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    sqlite3* handle_;
+    bool began_ = false;
+};
+
 constexpr const char* kModule = "CalendarDataView";
 constexpr int64_t kDay = 86400;
 
 int64_t LocalDayStart(int64_t seconds) { return zorvel::DateTime(seconds, "").dateStart().secSince1970(); }
 
-void AddToDays(std::unordered_map<int64_t, InstanceItems>& days,
+// Local day starts of one merge, by the hour they are asked for: the items
+// of a month share a few hundred hours, and the zone's offset is the same
+// within an hour.
+class DayStarts {
+public:
+    int64_t of(int64_t seconds) {
+        const int64_t hour = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+        auto found = startByHour_.find(hour);
+        if (found == startByHour_.end()) {
+            const int64_t first = LocalDayStart(hour * 3600);
+            const int64_t last = LocalDayStart(hour * 3600 + 3599);
+            // A day that begins inside this hour is looked up exactly.
+            found = startByHour_.emplace(hour, first == last ? first : INT64_MIN).first;
+        }
+        return found->second != INT64_MIN ? found->second : LocalDayStart(seconds);
+    }
+    // The start of the local day after the one starting at `dayStart`: a
+    // local day lasts 23 to 25 hours, so 26 hours on lies in the next one.
+    int64_t next(int64_t dayStart) { return of(dayStart + 26 * 3600); }
+
+private:
+    std::unordered_map<int64_t, int64_t> startByHour_;
+};
+
+void AddToDays(std::unordered_map<int64_t, InstanceItems>& days, DayStarts& starts,
                const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
     const int64_t start = item->start_time();
     const int64_t end = item->end_time();
-    const int64_t s = LocalDayStart(start);
-    const int64_t e = LocalDayStart(end);
+    const int64_t s = starts.of(start);
+    const int64_t e = starts.of(end);
     if (s > e) return;
     const bool allDay = IsAllDayItem(item);
-    // Day starts move by local days, not by 86400 seconds, so that a
-    // change day of 23 or 25 hours keeps the index on local midnights.
-    for (zorvel::DateTime day(s, ""); day.secSince1970() <= e; day = day.addDaysCopy(1).dateStart()) {
-        const int64_t d = day.secSince1970();
+    // Day starts move by local days, not by 86400 seconds, so that a change
+    // day of 23 or 25 hours keeps the index on local midnights.
+    for (int64_t d = s; d <= e;) {
         if (d == e && d > s && allDay) break;
-        const int64_t next = day.addDaysCopy(1).dateStart().secSince1970();
+        const int64_t next = starts.next(d);
         if (start < next && end >= d) days[d].push_back(item);
         if (next <= d) break;
+        d = next;
     }
 }
 
@@ -57,6 +103,12 @@ void AddToDays(std::unordered_map<int64_t, InstanceItems>& days,
 
 bool IsAllDayItem(const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
     if (auto system = std::dynamic_pointer_cast<SystemCalendarInstance>(item)) return system->instance().isAllDay;
+    // An own occurrence answers from its event row, as its event item
+    // would, without building one.
+    if (auto own = std::dynamic_pointer_cast<CalendarInstanceItem>(item)) {
+        const auto& event = own->eventRow();
+        return event && event->isAllDayEvent() && event->endTime() != event->startTime();
+    }
     auto event = item ? item->event() : nullptr;
     return event && event->isAllDay();
 }
@@ -222,6 +274,9 @@ void CalendarDataView::rebuild() {
     auto build = [weak, rows, serial, user = user_, connection = readConnection_, thread = workThread_,
                   module = handler_] {
         if (!weak.lock()) return;
+        // One read transaction for the batch: one snapshot, and one lock
+        // of the file instead of one per event read.
+        data_view_detail::ReadBatch batch(connection);
         CalendarInstanceItem::EventCache events;
         CalendarInstanceItem::CalendarCache calendars;
         CalendarInstanceItem::AttachmentCache attachments;
@@ -278,9 +333,10 @@ void CalendarDataView::merge(uint64_t serial, const InstanceItems& own, const In
     InstanceItems merged;
     merged.reserve(own.size() + system.size());
     std::unordered_map<int64_t, InstanceItems> days;
+    data_view_detail::DayStarts starts;
     auto take = [&](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
         merged.push_back(item);
-        data_view_detail::AddToDays(days, item);
+        data_view_detail::AddToDays(days, starts, item);
     };
     size_t i = 0, j = 0;
     while (i < own.size() && j < system.size()) {
