@@ -6,6 +6,7 @@
 #include "account.h"
 #include "attachment.h"
 #include "calendar.h"
+#include "calendar/draft/calendar_event_draft.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/module/calendar_tasks.h"
 #include "calendar_event.h"
@@ -15,6 +16,7 @@
 #include "gem/context.h"
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/calendar_event_item.h"
+#include "src/mail/draft/mail_draft.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/mail_common/tables/attachment_entity.h"
@@ -205,6 +207,19 @@ void CalendarInstanceItem::Delete(bool wholeSeries, const std::shared_ptr<zorvel
             module->deleteCalendar(calendar_, folder, account, false, success, failure);
             break;
     }
+}
+
+std::shared_ptr<CalendarEventDraft> CalendarInstanceItem::Copy() {
+    auto draft = std::make_shared<CalendarEventDraft>(user_, instance_, event_, calendar_, attachments_);
+    if (auto module = std::dynamic_pointer_cast<CalendarModule>(handler_)) draft->SetModule(module);
+    draft->Init(false);
+    return draft;
+}
+
+std::shared_ptr<zorvel_gen::MailDraft> CalendarInstanceItem::ForwardAsMail() {
+    auto draft = std::make_shared<MailDraft>(user_);
+    draft->SetupForwardEvent(calendar_, event_);
+    return draft;
 }
 
 acd::ACDVariant CalendarInstanceItem::valueForKey(const std::string& key) const {

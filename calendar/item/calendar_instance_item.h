@@ -23,11 +23,16 @@ namespace gem {
 class Connection;
 }
 
+namespace zorvel_gen {
+class MailDraft;
+}
+
 namespace wan {
 
 class Attachment;
 class Calendar;
 class CalendarEvent;
+class CalendarEventDraft;
 class CalendarEventItem;
 class CalendarInstance;
 class CalendarUpdateHandler;
@@ -77,6 +82,11 @@ public:
     // deleteEvent for an exception, deleteCalendar for a single event or a
     // whole series, deleteInstance for one occurrence of a series.
     void Delete(bool wholeSeries, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+
+    // An editable draft of the event (Init with "new" cleared).
+    std::shared_ptr<CalendarEventDraft> Copy();
+    // A mail of the user forwarding the event.
+    std::shared_ptr<zorvel_gen::MailDraft> ForwardAsMail();
 
     // acd::IACDKV: the occurrence row's own keys.
     acd::ACDVariant valueForKey(const std::string& key) const override;

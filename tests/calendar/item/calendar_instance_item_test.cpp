@@ -11,6 +11,7 @@
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
+#include "calendar/draft/calendar_event_draft.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/module/calendar_tasks.h"
@@ -171,6 +172,12 @@ TEST_F(ItemTest, ABatchReadsEachEventOnceCancellationsGiveNoItemAndExpiryFollows
     item42->set_reminder_id("remind-2");
     EXPECT_EQ(item42->reminder_id(), "remind-1");
     EXPECT_EQ(db.value("SELECT notificationId FROM CalendarInstance WHERE rid = 42"), "remind-1");
+
+    // A copy edits the same event: the rows' values, no new row.
+    auto draft = built[0]->Copy();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->eventRow()->rid(), series.event->rid());
+    EXPECT_EQ(draft->recurrence_state(), 2);
 }
 
 TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {
@@ -197,6 +204,7 @@ TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {
         EXPECT_EQ(tasks[0]->withEvent, c.withEvent) << c.kind;
         tasks[0]->Succeed();
         EXPECT_EQ(answers->codes, (std::vector<int64_t>{0}));
+        db.write([](const RWConn&) {});  // the local change has been written
     }
 }
 
