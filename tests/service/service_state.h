@@ -20,6 +20,7 @@
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
+#include "tests/service/note_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/signature_store.h"
@@ -73,6 +74,8 @@ struct StateData {
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;
+    // Per account the note space's notebooks and notes.
+    NoteStore notes;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -139,6 +139,7 @@ public:
         addOAuthRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
+        addNoteRoutes(router_);
         addTagRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
