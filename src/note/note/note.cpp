@@ -1,6 +1,8 @@
 #include "src/note/note/note.h"
 
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "driver/error/error.h"
@@ -43,15 +45,44 @@ bool StoreNoteByLocalId(const std::shared_ptr<gem::ReadWriteConnection>& connect
     std::shared_ptr<NoteModel> stored;
     if (query->next()) stored = NoteModel::objectFromQuery(query, 0, false);
     query->reset();
-    std::shared_ptr<MutableNoteModel> row;
+    // A resource the stored row already has on the service (matched by
+    // content id, the first entry counts) is not uploaded again.
+    std::unordered_map<std::string, std::shared_ptr<Attachment>> known;
     if (stored) {
-        row = stored->mutableCopy();
-    } else {
-        row = std::make_shared<MutableNoteModel>(database);
+        for (const auto& entry : stored->resourceList()) {
+            if (entry && !entry->contentID().empty()) known.emplace(entry->contentID(), entry);
+        }
     }
+    std::vector<std::shared_ptr<Attachment>> resources;
+    for (const auto& entry : values.resourceList()) {
+        auto it = entry ? known.find(entry->contentID()) : known.end();
+        if (it == known.end() || !entry->tempLocationAtServer().empty() || !entry->attachmentID().empty()) {
+            resources.push_back(entry);
+            continue;
+        }
+        auto reused = entry->mutableCopy();
+        reused->setTempLocationAtServer(it->second->tempLocationAtServer());
+        reused->setAttachmentID(it->second->attachmentID());
+        resources.push_back(reused);
+    }
+    if (!stored) {
+        // Inserted under the note's own rid, which the note keeps.
+        auto row = values.rid() != 0 ? values.mutableCopy() : std::make_shared<MutableNoteModel>(database);
+        if (values.rid() == 0) row->setLocalId(values.localId());
+        row->setResourceList(resources);
+        if (values.rid() == 0) {
+            row->setItemId(values.itemId());
+            row->setLinkId(values.linkId());
+            row->setSubject(values.subject());
+            row->setBodyHtml(values.bodyHtml());
+            row->setSummary(values.summary());
+            row->setFolderRID(values.folderRID());
+        }
+        return row->insertObject(connection);
+    }
+    auto row = stored->mutableCopy();
     row->setItemId(values.itemId());
     row->setLinkId(values.linkId());
-    row->setLocalId(values.localId());
     row->setCreatorEmail(values.creatorEmail());
     row->setCreatorName(values.creatorName());
     row->setModifierEmail(values.modifierEmail());
@@ -61,9 +92,9 @@ bool StoreNoteByLocalId(const std::shared_ptr<gem::ReadWriteConnection>& connect
     row->setBodyHtml(values.bodyHtml());
     row->setSummary(values.summary());
     row->setSubject(values.subject());
-    row->setResourceList(values.resourceList());
+    row->setResourceList(resources);
     row->setFolderRID(values.folderRID());
-    return stored ? row->updateObject(connection) : row->insertObject(connection);
+    return row->updateObject(connection);
 }
 
 std::shared_ptr<acd::IACDKV> Note::NoteBuilder::build(const std::shared_ptr<acd::IACDKV>& row,
@@ -164,6 +195,7 @@ void Note::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) 
             self->row_->setLinkId(result.linkId);
             self->row_->setItemId(result.itemId);
             self->row_->setFolderRID(static_cast<uint64_t>(result.folderRID));
+            self->row_->setResourceList(result.resources);
         }
         tellCallback(callback, nullptr);
     };

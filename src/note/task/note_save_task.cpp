@@ -207,6 +207,7 @@ void NoteSaveTask::onSaved(const std::shared_ptr<NoteItemResponse>& answer) {
         result_.itemId = note_->itemId();
         // A new note goes straight into its target notebook.
         result_.folderRID = isNewNote_ ? targetFolderRID_ : static_cast<int64_t>(note_->folderRID());
+        result_.resources = note_->resourceList();
     }
     // The move does not wait for the row write: the two finish in either
     // order and the completion check reports once both marks are set.

@@ -61,6 +61,8 @@ public:
         std::string linkId;
         std::string itemId;
         int64_t folderRID = 0;
+        // With the service's locations of the uploaded ones.
+        std::vector<std::shared_ptr<Attachment>> resources;
     };
     Result result() const;
 

@@ -34,10 +34,17 @@ void NoteDeleteTask::process() {
         if (!self) return;
         auto database = self->GetContext();
         if (!database) return self->complete(std::make_shared<Error>(-999, "the account's database is not open", false));
-        const uint64_t rid = self->note ? self->note->rid() : 0;
+        const std::string localId = self->note ? self->note->localId() : std::string();
         database->executeWrite(
-            [rid](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&, gem::TransactionCompletion&) {
-                if (auto stored = NoteModel::objectWithRID(rid, connection)) stored->deleteObject(connection);
+            [localId](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                      gem::TransactionCompletion&) {
+                auto query = NoteModel::queryWithCondition("localId = ?", connection);
+                if (!query) return;
+                query->bind(localId);
+                std::shared_ptr<NoteModel> stored;
+                if (query->next()) stored = NoteModel::objectFromQuery(query, 0, false);
+                query->reset();
+                if (stored) stored->deleteObject(connection);
             },
             [weak](const gem::TransactionResult&) {
                 postToMain([weak] {
