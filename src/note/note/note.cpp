@@ -116,6 +116,16 @@ std::shared_ptr<Note> Note::FromRow(const std::shared_ptr<NoteModel>& row, const
     return note;
 }
 
+std::shared_ptr<Note> Note::FromRowInNotebook(const std::shared_ptr<NoteModel>& row,
+                                              const std::shared_ptr<User>& user,
+                                              const std::shared_ptr<Account>& account, const std::string& email,
+                                              const std::shared_ptr<NotebookImpl>& notebook) {
+    if (!row) return nullptr;
+    auto note = std::make_shared<Note>(row->mutableCopy(), user, account, email);
+    note->notebook_ = notebook;
+    return note;
+}
+
 std::shared_ptr<Note> Note::MakeNew(const std::shared_ptr<User>& user, const std::shared_ptr<Account>& account,
                                     const std::string& email, const std::shared_ptr<NotebookImpl>& notebook,
                                     const std::shared_ptr<NotebookImpl>& defaultNotebook) {
@@ -155,7 +165,8 @@ std::shared_ptr<zorvel_gen::Attachments> Note::resources() {
 json11::Json Note::ToJsonObject() {
     json11::Json::object object = row_->toJson().object_items();
     object["rid"] = json11::Json(static_cast<int64_t>(row_->rid()));
-    auto collection = resources();
+    // A note without resources needs no collection to say so.
+    auto collection = resources_ || !row_->resourceList().empty() ? resources() : nullptr;
     if (collection && collection->count() > 0) {
         if (auto first = collection->item(0)) object["first_image_url"] = first->downloadUrl();
     }

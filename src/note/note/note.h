@@ -52,6 +52,11 @@ public:
     // its folderRID.
     static std::shared_ptr<Note> FromRow(const std::shared_ptr<NoteModel>& row, const std::shared_ptr<User>& user,
                                          const std::shared_ptr<Account>& account, const std::string& email);
+    // The same for a row known to lie in `notebook`.
+    static std::shared_ptr<Note> FromRowInNotebook(const std::shared_ptr<NoteModel>& row,
+                                                   const std::shared_ptr<User>& user,
+                                                   const std::shared_ptr<Account>& account, const std::string& email,
+                                                   const std::shared_ptr<NotebookImpl>& notebook);
     // A new note: fresh localId, the user as creator, createDate 0, stored
     // in the default notebook until `Save` puts it into `notebook`.
     static std::shared_ptr<Note> MakeNew(const std::shared_ptr<User>& user, const std::shared_ptr<Account>& account,

@@ -93,7 +93,8 @@ void NotebookImpl::QueryNotes(const std::shared_ptr<zorvel_gen::NotesCallback>& 
     auto user = user_.lock();
     auto account = account_;
     const std::string email = email_;
-    const bool started = database && database->executeRead([rid, callback, user, account, email](
+    auto self = shared_from_this();
+    const bool started = database && database->executeRead([rid, callback, user, account, email, self](
                                                               const std::shared_ptr<gem::ReadConnection>& connection) {
         std::vector<std::shared_ptr<zorvel_gen::Note>> notes;
         auto query = NoteModel::queryWithCondition("folderRID = ? ORDER BY modifyDate DESC", connection);
@@ -101,7 +102,7 @@ void NotebookImpl::QueryNotes(const std::shared_ptr<zorvel_gen::NotesCallback>& 
             query->bind(rid);
             while (query->next()) {
                 if (auto row = NoteModel::objectFromQuery(query, 0, true)) {
-                    notes.push_back(Note::FromRow(row, user, account, email));
+                    notes.push_back(Note::FromRowInNotebook(row, user, account, email, self));
                 }
             }
             query->reset();

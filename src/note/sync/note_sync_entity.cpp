@@ -26,7 +26,8 @@ std::shared_ptr<SyncBizStoreContext> noteStoreOf(const std::shared_ptr<SyncConte
 // The first row of `condition` bound to `value`, or null.
 std::shared_ptr<NoteModel> noteWhere(const char* condition, const std::string& value,
                                      const std::shared_ptr<gem::Connection>& connection) {
-    auto query = NoteModel::queryWithCondition(condition, connection);
+    // Prepared once per connection: a sync answer looks up every item.
+    auto query = NoteModel::queryWithCondition(condition, connection, true);
     if (!query) return nullptr;
     query->bind(value);
     std::shared_ptr<NoteModel> row;
@@ -42,8 +43,16 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     if (!store || !store->connection) return;
     const auto& connection = store->connection;
     const int64_t folderRID = context->folderRID();
-    auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRID), connection);
-    if (!folder || folder->folderID() != item_["folderId"].string_value()) return;
+    // The folder id of the synced row, read once per answer: every item of
+    // the answer is checked against it.
+    const std::string key = "note.folderID." + std::to_string(folderRID);
+    json11::Json folderId = context->value(key);
+    if (folderId.is_null()) {
+        auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRID), connection);
+        folderId = folder ? json11::Json(folder->folderID()) : json11::Json(false);
+        context->setValue(key, folderId);
+    }
+    if (!folderId.is_string() || folderId.string_value() != item_["folderId"].string_value()) return;
     if (!item_["linkId"].is_string() || item_["linkId"].string_value().empty()) return;
     const std::string linkId = item_["linkId"].string_value();
 
