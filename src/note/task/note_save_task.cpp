@@ -1,5 +1,6 @@
 #include "src/note/task/note_save_task.h"
 
+#include <map>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -119,10 +120,21 @@ void NoteSaveTask::saveNote() {
             if (!self) return;
             if (!row) return self->fail(std::make_shared<Error>(-1, "save note failed ", false));
             self->note_ = row->mutableCopy();
+            // Uploads an earlier run of this task finished are not repeated.
+            std::map<std::string, std::string> uploaded;
+            for (const auto& resource : self->resources_) {
+                if (!resource->contentID().empty() && !resource->tempLocationAtServer().empty()) {
+                    uploaded.emplace(resource->contentID(), resource->tempLocationAtServer());
+                }
+            }
             self->resources_.clear();
             for (const auto& resource : row->resourceList()) {
                 // Empty entries carry nothing to send.
-                if (resource) self->resources_.push_back(resource->mutableCopy());
+                if (!resource) continue;
+                auto copy = resource->mutableCopy();
+                auto it = uploaded.find(copy->contentID());
+                if (isPending(*copy) && it != uploaded.end()) copy->setTempLocationAtServer(it->second);
+                self->resources_.push_back(copy);
             }
             self->uploadPending();
         });

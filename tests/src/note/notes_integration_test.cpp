@@ -131,6 +131,37 @@ TEST(NoteSave, AStoredNoteSavedIntoAnotherNotebookIsMovedAndALostMoveIsRetriedAl
               std::to_string(f.w.notebook("Travel")->GetFolderRID()));
 }
 
+TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
+    NoteFixture f;
+    auto refusedNote = f.create("Work", "Three files");
+    refusedNote->row()->setResourceList(
+        {f.pendingResource("1.png"), f.pendingResource("2.png"), f.pendingResource("3.png")});
+    // The second upload to arrive is refused (420 is stored as 7).
+    f.w.world.service.script("content", "v1/attachment", faults::delay(std::chrono::milliseconds(0)));
+    f.w.world.service.script("content", "v1/attachment",
+                             faults::answer(quenrak::testservice::Reply::result(420, "refused")));
+    auto refused = f.save(refusedNote);
+    EXPECT_EQ(refused->calls.load(), 1);
+    EXPECT_EQ(refused->code, 7);
+    EXPECT_EQ(f.w.world.service.requestsTo("content", "v1/attachment").size(), 3u) << "all started at once";
+    EXPECT_TRUE(f.itemsOfAction(1).empty());
+
+    // A lost upload is retried alone; the others keep their locations.
+    f.w.world.service.clearRequests();
+    f.w.world.service.clearScripts("content", "v1/attachment");
+    auto note = f.create("Work", "Three more");
+    note->row()->setResourceList({f.pendingResource("4.png"), f.pendingResource("5.png"), f.pendingResource("6.png")});
+    f.w.world.service.script("content", "v1/attachment", faults::delay(std::chrono::milliseconds(0)));
+    f.w.world.service.script("content", "v1/attachment", faults::drop());
+    auto heard = f.save(note);
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(f.w.world.service.requestsTo("content", "v1/attachment").size(), 4u);
+    const auto saves = f.itemsOfAction(1);
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(saves[0]["resources"].size(), 3u);
+    for (const auto& resource : saves[0]["resources"]) EXPECT_FALSE(resource.value("tempUrl", "").empty());
+}
+
 TEST(NoteSave, ARefusedSaveReportsTheItemsMessageAndIsNotParked) {
     NoteFixture f;
     f.w.state([](quenrak::testservice::StateData& d) { d.notes.refuseNext(1, 5, "too long"); });
