@@ -143,7 +143,13 @@ TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
     auto refused = f.save(refusedNote);
     EXPECT_EQ(refused->calls.load(), 1);
     EXPECT_EQ(refused->code, 7);
-    EXPECT_EQ(f.w.world.service.requestsTo("content", "v1/attachment").size(), 3u) << "all started at once";
+    // The refusal may be answered before the last upload has arrived.
+    EXPECT_TRUE(quenrak::test::runMainUntil(
+        [&] { return f.w.world.service.requestsTo("content", "v1/attachment").size() == 3u; }))
+        << "all started at once";
+    EXPECT_TRUE(f.w.world.service.waitForInFlight("content", "v1/attachment", 0, std::chrono::seconds(10)));
+    quenrak::test::drainMain();
+    EXPECT_EQ(refused->calls.load(), 1);
     EXPECT_TRUE(f.itemsOfAction(1).empty());
 
     // A lost upload is retried alone; the others keep their locations.
