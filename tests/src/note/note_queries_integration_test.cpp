@@ -78,4 +78,15 @@ TEST(NoteQueries, ARefreshThatFindsNoNoteSpaceAnswersOnce) {
     EXPECT_TRUE(w.notes()->GetNotebooks().empty());
 }
 
+TEST(NoteQueries, AFolderSyncThatLeavesNoNoteSpaceStoredAnswersNoNotesSpaceOnce) {
+    NoteWorld w;
+    // The space the folder sync stores does not stay.
+    w.exec("CREATE TRIGGER note_test_no_space AFTER INSERT ON Space BEGIN DELETE FROM Space; END;");
+    auto heard = w.refresh();
+    EXPECT_EQ(heard->calls.load(), 1);
+    EXPECT_EQ(heard->code, wan::NoteService::kNoSpaceCode);
+    EXPECT_EQ(heard->message, wan::NoteService::kNoSpaceMessage);
+    EXPECT_TRUE(w.notes()->GetNotebooks().empty());
+}
+
 }  // namespace
