@@ -113,6 +113,7 @@ void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addContactRoutes(Router& router);
+void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
@@ -123,6 +124,8 @@ void addTagRoutes(Router& router);
 void addAttachmentRoutes(Router& router);
 // The answer to an item update of compose signatures; none for other items.
 std::optional<Reply> signatureUpdate(const RouteRequest& request, ServiceState& state);
+// The note scopes of a space item sync; none for other requests.
+std::optional<Reply> noteSync(const RouteRequest& request, ServiceState& state);
 void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);

@@ -22,6 +22,7 @@
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
+#include "tests/service/note_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
@@ -82,6 +83,8 @@ struct StateData {
     DriveStore drive;
     // Mail domains' login configurations and the collected external mailboxes.
     RetrievalStore retrieval;
+    // Per account the note space's notebooks and notes.
+    NoteStore notes;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -140,6 +140,7 @@ public:
         addUserRoutes(router_);
         addItemRoutes(router_);
         addContactRoutes(router_);
+        addNoteRoutes(router_);
         addTagRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
