@@ -148,6 +148,7 @@ public:
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
+        addCalendarIcsRoutes(router_);
     }
 
     ~Impl() { stop(); }
