@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "bridge/account/wan_account.h"
+#include "bridge/records/wan_account.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/foundation/wan_error.h"
 
