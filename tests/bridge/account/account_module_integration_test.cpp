@@ -15,7 +15,7 @@
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/skeleton/account/account_world.h"
 
-namespace {
+namespace bridge_account_module {
 
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
@@ -175,4 +175,4 @@ TEST(BridgeSDKEntranceLanguage, ThePreferredLanguageChoosesTheInterfaceLanguageA
     }
 }
 
-}  // namespace
+}  // namespace bridge_account_module
