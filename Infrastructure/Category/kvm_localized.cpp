@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QSet>
 #include <mutex>
 
@@ -50,6 +51,12 @@ QString wan_preferredLanguage(const QStringList& languages) {
     if (first.startsWith(QLatin1String("en"))) return QStringLiteral("en");
     if (first.startsWith(QLatin1String("zh-Hans"))) return QStringLiteral("zh-Hans");
     if (first.startsWith(QLatin1String("zh-Hant"))) return QStringLiteral("zh-Hant");
+    // Linux names Chinese mostly by region ("zh-CN", "zh-TW"): the script
+    // is the one the region writes.
+    if (first == QLatin1String("zh") || first.startsWith(QLatin1String("zh-"))) {
+        return QLocale(first).script() == QLocale::TraditionalHanScript ? QStringLiteral("zh-Hant")
+                                                                          : QStringLiteral("zh-Hans");
+    }
     return QStringLiteral("en");
 }
 

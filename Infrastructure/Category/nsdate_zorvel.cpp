@@ -553,6 +553,11 @@ QString getChinaWeekName2(const Date& d) {
                     {"星期天", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六"}, false);
 }
 
+QString machineFormat(const Date& d, const QString& pattern) { return format(d, pattern, machineLocale()); }
+std::optional<Date> machineParse(const QString& text, const QString& pattern) {
+    return parse(text, pattern, machineLocale());
+}
+
 // Display texts.
 
 namespace {

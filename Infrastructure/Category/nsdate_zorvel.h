@@ -155,6 +155,11 @@ QString getWeekName(const Date& d);
 QString getChinaWeekName(const Date& d);
 QString getChinaWeekName2(const Date& d);
 
+// Formatting and parsing with the machine's locale (for the text helpers
+// that the user's language does not concern); parsing is strict.
+QString machineFormat(const Date& d, const QString& pattern);
+std::optional<Date> machineParse(const QString& text, const QString& pattern);
+
 // Display texts.
 QString descriptionForSessionSection(const Date& d);
 QString normalDesc(const Date& d);

@@ -13,7 +13,7 @@ namespace {
 TEST(LocalizedTest, PreferredLanguageIsOneOfThree) {
     const std::vector<std::pair<QStringList, const char*>> cases = {
         {{"en-GB", "zh-Hans"}, "en"}, {{"zh-Hans-CN"}, "zh-Hans"}, {{"zh-Hant-TW"}, "zh-Hant"},
-        {{"zh_Hans_CN"}, "zh-Hans"},  {{"de-DE", "en"}, "en"},    {{}, "en"},
+        {{"zh_Hans_CN"}, "zh-Hans"}, {{"zh-TW", "zh-Hant-TW"}, "zh-Hant"}, {{"zh-CN"}, "zh-Hans"},  {{"de-DE", "en"}, "en"},    {{}, "en"},
     };
     for (const auto& [languages, expected] : cases) {
         EXPECT_EQ(kvm::wan_preferredLanguage(languages), expected) << languages.join(',').toStdString();
