@@ -126,6 +126,8 @@ void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
+// The login configuration of domains and the collected external mailboxes.
+void addRetrievalRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

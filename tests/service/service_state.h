@@ -22,6 +22,7 @@
 #include "tests/service/mailbox_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
+#include "tests/service/retrieval_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -73,6 +74,8 @@ struct StateData {
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;
+    // Mail domains' login configurations and the collected external mailboxes.
+    RetrievalStore retrieval;
 };
 
 // Thread-safe: every access runs under the state's lock.

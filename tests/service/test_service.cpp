@@ -148,6 +148,7 @@ public:
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
+        addRetrievalRoutes(router_);
     }
 
     ~Impl() { stop(); }
