@@ -29,6 +29,12 @@ inline QApplication& uiApp() {
     return *app;
 }
 
+// A fixture's first member, so that the application exists before the
+// fixture's widgets.
+struct UiAppFirst {
+    UiAppFirst() { uiApp(); }
+};
+
 // Saves an image as screens/<name> in the build folder; the path.
 inline QString saveScreenshot(const QImage& image, const QString& name) {
     const QString folder = QString::fromStdString(buildFolderPath("screens"));
