@@ -40,29 +40,82 @@ int32_t clampToInt32(int64_t n) {
     return static_cast<int32_t>(n);
 }
 
-// One calendar per thread, zone and first weekday: making an ICU calendar
-// (its zone most of all) costs far more than the question asked of it.
-// Each use sets the time it needs, so no setting leaks from one call into
-// the next.
+enum class Symbols { Locale, ChineseAmPm };
+
+// What a thread has made for the values in force: calendars by first
+// weekday, formatters by pattern, locale and symbols, and the texts of the
+// keys the display rules look up. Making an ICU calendar or formatter (its
+// zone most of all) costs far more than the question asked of it. All of
+// it is dropped when other values come into force. Each use sets the time
+// it needs, so no setting leaks from one call into the next.
+struct ThreadCache {
+    uint64_t generation = 0;
+    std::shared_ptr<const UiEnv> env;
+    std::array<std::unique_ptr<icu::Calendar>, 8> calendars;
+    std::unordered_map<QString, std::unique_ptr<icu::SimpleDateFormat>> formatters;
+    std::unordered_map<QString, QString> texts;
+    icu::Locale preferred;
+    icu::Locale machine;
+    // Today in the user's calendar: [from, to), its start and its year.
+    UDate todayFrom = 0, todayTo = 0, todayStart = 0;
+    int32_t todayYear = 0;
+    UDate yearFrom = 0, yearTo = 0;
+    // The formatter asked for last, found again without a lookup.
+    QString lastPattern;
+    const char* lastLocale = nullptr;
+    Symbols lastSymbols = Symbols::Locale;
+    icu::SimpleDateFormat* lastFormatter = nullptr;
+};
+
+ThreadCache& threadCache() {
+    thread_local ThreadCache cache;
+    const uint64_t generation = uiEnvGeneration();
+    if (cache.generation != generation) {
+        cache.generation = generation;
+        std::shared_ptr<const UiEnv> env = uiEnvPtr();
+        for (auto& calendar : cache.calendars) calendar.reset();
+        cache.formatters.clear();
+        cache.texts.clear();
+        cache.todayFrom = cache.todayTo = 0;
+        const QString language = wan_preferredLanguage(env->languages);
+        cache.preferred = language == QLatin1String("zh-Hans")   ? icu::Locale("zh_Hans")
+                          : language == QLatin1String("zh-Hant") ? icu::Locale("zh_Hant")
+                                                                 : icu::Locale("en");
+        cache.machine = icu::Locale(env->regionLocale.toStdString().c_str());
+        cache.env = std::move(env);
+        cache.lastFormatter = nullptr;
+    }
+    return cache;
+}
+
+icu::TimeZone* newZone(const UiEnv& env) {
+    return icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(env.zone.toStdString()));
+}
+
 icu::Calendar& calendarFor(int firstWeekday) {
-    thread_local std::unordered_map<std::string, std::unique_ptr<icu::Calendar>> cache;
-    const auto env = uiEnvPtr();
-    std::string key = env->zone.toStdString() + '/' + std::to_string(firstWeekday);
-    auto& slot = cache[key];
+    ThreadCache& cache = threadCache();
+    auto& slot = cache.calendars[static_cast<size_t>(firstWeekday)];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(env->zone.toStdString()));
-        slot = std::make_unique<icu::GregorianCalendar>(zone, icu::Locale::getRoot(), status);
+        slot = std::make_unique<icu::GregorianCalendar>(newZone(*cache.env), icu::Locale::getRoot(), status);
         slot->setFirstDayOfWeek(static_cast<UCalendarDaysOfWeek>(firstWeekday));
         slot->setMinimalDaysInFirstWeek(1);
     }
     return *slot;
 }
 
+// A text of the key looked up once per thread and values in force.
+const QString& cachedLocalized(const QString& key) {
+    ThreadCache& cache = threadCache();
+    auto found = cache.texts.find(key);
+    if (found == cache.texts.end()) found = cache.texts.emplace(key, localized(key)).first;
+    return found->second;
+}
+
 // The shared Gregorian calendar (weeks from Sunday) and the user's calendar.
 icu::Calendar& gregorian() { return calendarFor(1); }
 icu::Calendar& current() {
-    const int first = uiEnv().firstWeekday;
+    const int first = threadCache().env->firstWeekday;
     return calendarFor(first >= 1 && first <= 7 ? first : 1);
 }
 
@@ -109,48 +162,59 @@ int64_t difference(icu::Calendar& cal, const Date& from, const Date& to, UCalend
     return cal.fieldDifference(toUDate(to), f, status);
 }
 
-Date startOfDay(icu::Calendar& cal, const Date& d) {
-    const Ymdhms f = fields(cal, d);
-    return build(cal, f.year, f.month, f.day);
+// 00:00 of the date's day: the date less its time of day, unless the
+// zone's offset changed since midnight (a daylight-saving day), where the
+// day is rebuilt from its fields.
+UDate startOfDay(icu::Calendar& cal, UDate u) {
+    constexpr double kDayMs = 86400000.0;
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::TimeZone& zone = cal.getTimeZone();
+    int32_t raw = 0, dst = 0;
+    zone.getOffset(u, false, raw, dst, status);
+    const int32_t offset = raw + dst;
+    const UDate candidate = std::floor((u + offset) / kDayMs) * kDayMs - offset;
+    zone.getOffset(candidate, false, raw, dst, status);
+    if (U_SUCCESS(status) && raw + dst == offset) return candidate;
+    cal.setTime(u, status);
+    const int32_t y = cal.get(UCAL_YEAR, status), m = cal.get(UCAL_MONTH, status), day = cal.get(UCAL_DATE, status);
+    cal.clear();
+    cal.set(y, m, day, 0, 0, 0);
+    return cal.getTime(status);
 }
 
-icu::Locale preferredLocale() {
-    const QString language = wan_preferredLanguage();
-    if (language == QLatin1String("zh-Hans")) return icu::Locale("zh_Hans");
-    if (language == QLatin1String("zh-Hant")) return icu::Locale("zh_Hant");
-    return icu::Locale("en");
-}
-icu::Locale machineLocale() { return icu::Locale(uiEnv().regionLocale.toStdString().c_str()); }
+Date startOfDay(icu::Calendar& cal, const Date& d) { return fromUDate(startOfDay(cal, toUDate(d))); }
 
-enum class Symbols { Locale, ChineseAmPm };
+// Today's bounds, kept while the clock stays within the day.
+const ThreadCache& today();
 
-// A formatter per thread, pattern, zone, locale and symbol set; made once.
+const icu::Locale& preferredLocale() { return threadCache().preferred; }
+const icu::Locale& machineLocale() { return threadCache().machine; }
+
 icu::SimpleDateFormat& formatter(const QString& pattern, const icu::Locale& locale,
                                  Symbols symbols = Symbols::Locale) {
-    thread_local std::unordered_map<std::string, std::unique_ptr<icu::SimpleDateFormat>> cache;
-    const auto env = uiEnvPtr();
-    std::string key = pattern.toStdString();
-    key += '\x1f';
-    key += env->zone.toStdString();
-    key += '\x1f';
-    key += locale.getName();
-    key += symbols == Symbols::ChineseAmPm ? "\x1f" "cn" : "";
-    auto& slot = cache[key];
+    ThreadCache& cache = threadCache();
+    if (cache.lastFormatter && cache.lastLocale == locale.getName() && cache.lastSymbols == symbols &&
+        cache.lastPattern == pattern) {
+        return *cache.lastFormatter;
+    }
+    QString key = pattern;
+    key += QChar(0x1F);
+    key += QLatin1String(locale.getName());
+    if (symbols == Symbols::ChineseAmPm) key += QLatin1String("\x1f" "cn");
+    auto& slot = cache.formatters[key];
     if (!slot) {
         UErrorCode status = U_ZERO_ERROR;
         slot = std::make_unique<icu::SimpleDateFormat>(toIcu(pattern), locale, status);
         if (U_FAILURE(status)) {
             // A pattern ICU refuses formats as its literal text.
             status = U_ZERO_ERROR;
-            slot = std::make_unique<icu::SimpleDateFormat>(toIcu(QLatin1Char('\'') + QString(pattern).replace(
-                                                                     QLatin1Char('\''), QLatin1String("''")) +
-                                                                 QLatin1Char('\'')),
-                                                           locale, status);
+            slot = std::make_unique<icu::SimpleDateFormat>(
+                toIcu(QLatin1Char('\'') + QString(pattern).replace(QLatin1Char('\''), QLatin1String("''")) +
+                      QLatin1Char('\'')),
+                locale, status);
         }
         // Always the Gregorian calendar, whatever calendar the locale prefers.
-        auto* gregorianCalendar = new icu::GregorianCalendar(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(env->zone.toStdString())), locale, status);
-        slot->adoptCalendar(gregorianCalendar);
+        slot->adoptCalendar(new icu::GregorianCalendar(newZone(*cache.env), locale, status));
         if (symbols == Symbols::ChineseAmPm) {
             auto* chineseSymbols = new icu::DateFormatSymbols(*slot->getDateFormatSymbols());
             const icu::UnicodeString amPm[] = {icu::UnicodeString::fromUTF8("上午"), icu::UnicodeString::fromUTF8("下午")};
@@ -158,6 +222,10 @@ icu::SimpleDateFormat& formatter(const QString& pattern, const icu::Locale& loca
             slot->adoptDateFormatSymbols(chineseSymbols);
         }
     }
+    cache.lastPattern = pattern;
+    cache.lastLocale = locale.getName();
+    cache.lastSymbols = symbols;
+    cache.lastFormatter = slot.get();
     return *slot;
 }
 
@@ -180,7 +248,7 @@ std::optional<Date> parse(const QString& text, const QString& pattern, const icu
 // locale): what remains is the instant those fields name.
 Date reduceThroughText(const Date& d, const QString& pattern, const QString& suffix = QString(),
                        const QString& parsePattern = QString()) {
-    const icu::Locale locale = machineLocale();
+    const icu::Locale& locale = machineLocale();
     const QString text = format(d, pattern, locale) + suffix;
     return parse(text, parsePattern.isEmpty() ? pattern : parsePattern, locale).value_or(d);
 }
@@ -196,8 +264,8 @@ QString fromKeys(int64_t index, std::initializer_list<const char*> keys, bool lo
 }  // namespace
 
 Date now() {
-    const auto env = uiEnvPtr();
-    return env->now ? env->now() : QDateTime::currentDateTimeUtc();
+    const UiEnv& env = *threadCache().env;
+    return env.now ? env.now() : QDateTime::currentDateTimeUtc();
 }
 
 // Components and calendar facts.
@@ -250,7 +318,11 @@ int64_t weekdayInFirstDayOfMonth(const Date& d) {
     return field(cal, build(cal, f.year, f.month, 1), UCAL_DAY_OF_WEEK);
 }
 
-bool isThisYear(const Date& d) { return getYear(d) == getYear(now()); }
+bool isThisYear(const Date& d) {
+    const ThreadCache& day = today();
+    const UDate u = toUDate(d);
+    return u >= day.yearFrom && u < day.yearTo;
+}
 
 int32_t getWeekOfYear(const Date& d) {
     const uint64_t y = getYear(d);
@@ -408,9 +480,33 @@ Date dateOfStartOfYear(const Date& d) {
 
 // Differences.
 
-uint64_t dayIntervalSinceToday(const Date& d) {
+namespace {
+const ThreadCache& today() {
     icu::Calendar& cal = current();
-    const int64_t seconds = startOfDay(cal, d).secsTo(startOfDay(cal, now()));
+    ThreadCache& cache = threadCache();
+    const UDate n = toUDate(now());
+    if (n < cache.todayFrom || n >= cache.todayTo) {
+        UErrorCode status = U_ZERO_ERROR;
+        cache.todayStart = startOfDay(cal, n);
+        cal.setTime(n, status);
+        cache.todayYear = cal.get(UCAL_YEAR, status);
+        cal.add(UCAL_DATE, 1, status);
+        cache.todayFrom = cache.todayStart;
+        cache.todayTo = startOfDay(cal, cal.getTime(status));
+        cal.clear();
+        cal.set(cache.todayYear, UCAL_JANUARY, 1, 0, 0, 0);
+        cache.yearFrom = cal.getTime(status);
+        cal.clear();
+        cal.set(cache.todayYear + 1, UCAL_JANUARY, 1, 0, 0, 0);
+        cache.yearTo = cal.getTime(status);
+    }
+    return cache;
+}
+}  // namespace
+
+uint64_t dayIntervalSinceToday(const Date& d) {
+    const UDate todayStart = today().todayStart;
+    const auto seconds = static_cast<int64_t>(todayStart - startOfDay(current(), toUDate(d))) / 1000;
     // A future date reads as a very large count, so no "today" or weekday
     // text is ever shown for it.
     return static_cast<uint64_t>(seconds / kDaySeconds);
@@ -562,9 +658,9 @@ std::optional<Date> machineParse(const QString& text, const QString& pattern) {
 
 namespace {
 QString monthDayOrFullDate(const Date& d) {
-    const QString key = isThisYear(d) ? QStringLiteral("MailListSectionHeaderMMDDFormat")
-                                      : QStringLiteral("MailListSectionHeaderYYYYMMDDFormat");
-    return format(d, localized(key), preferredLocale());
+    static const QString monthDay = QStringLiteral("MailListSectionHeaderMMDDFormat");
+    static const QString fullDate = QStringLiteral("MailListSectionHeaderYYYYMMDDFormat");
+    return format(d, cachedLocalized(isThisYear(d) ? monthDay : fullDate), preferredLocale());
 }
 QString hourMinute(const Date& d) { return format(d, QStringLiteral("HH:mm"), preferredLocale()); }
 }  // namespace
@@ -582,8 +678,18 @@ QString normalDesc(const Date& d) {
 }
 
 QString descriptionForSessionDisplay(const Date& d) {
-    if (dayIntervalSinceToday(d) == 0) return hourMinute(d);
-    return monthDayOrFullDate(d);
+    // The day test and the year test from one reading of the date's fields.
+    const ThreadCache& day = today();
+    icu::Calendar& cal = current();
+    const UDate u = toUDate(d);
+    const UDate start = startOfDay(cal, u);
+    if (static_cast<int64_t>(day.todayStart - start) / 1000 / kDaySeconds == 0) {
+        return hourMinute(d);
+    }
+    static const QString monthDay = QStringLiteral("MailListSectionHeaderMMDDFormat");
+    static const QString fullDate = QStringLiteral("MailListSectionHeaderYYYYMMDDFormat");
+    const bool thisYear = u >= day.yearFrom && u < day.yearTo;
+    return format(d, cachedLocalized(thisYear ? monthDay : fullDate), preferredLocale());
 }
 
 QString descriptionForMailDisplay(const Date& d) {

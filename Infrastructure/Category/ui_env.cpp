@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QTimeZone>
+#include <atomic>
 #include <mutex>
 
 namespace kvm {
@@ -9,7 +10,10 @@ namespace kvm {
 namespace {
 std::mutex g_envMutex;
 std::shared_ptr<const UiEnv> g_env;
+std::atomic<uint64_t> g_generation{1};
 }  // namespace
+
+uint64_t uiEnvGeneration() { return g_generation.load(std::memory_order_acquire); }
 
 UiEnv systemUiEnv() {
     UiEnv env;
@@ -33,6 +37,7 @@ void setUiEnv(UiEnv env) {
     auto next = std::make_shared<const UiEnv>(std::move(env));
     std::lock_guard lock(g_envMutex);
     g_env = std::move(next);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 ScopedUiEnv::ScopedUiEnv(UiEnv env) : previous_(uiEnvPtr()) { setUiEnv(std::move(env)); }
@@ -40,6 +45,7 @@ ScopedUiEnv::ScopedUiEnv(UiEnv env) : previous_(uiEnvPtr()) { setUiEnv(std::move
 ScopedUiEnv::~ScopedUiEnv() {
     std::lock_guard lock(g_envMutex);
     g_env = previous_;
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace kvm

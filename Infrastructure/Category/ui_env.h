@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <cstdint>
 #include <memory>
 
 namespace kvm {
@@ -32,6 +33,8 @@ UiEnv systemUiEnv();
 std::shared_ptr<const UiEnv> uiEnvPtr();
 inline const UiEnv& uiEnv() { return *uiEnvPtr(); }
 void setUiEnv(UiEnv env);
+// Grows whenever other values come into force; caches compare it.
+uint64_t uiEnvGeneration();
 
 // Replaces the values for its life and puts the previous ones back.
 class ScopedUiEnv {
