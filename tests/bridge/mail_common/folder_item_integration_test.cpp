@@ -9,6 +9,7 @@
 #include <map>
 
 #include "bridge/mail_common/wan_folder_item.h"
+#include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/start.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "tests/bridge/qt_test_app.h"
@@ -158,6 +159,104 @@ TEST_F(BridgeFolderItem, EveryOperationAnswersFromQtTypes) {
         EXPECT_EQ(folder.Compare(localFolder), -localFolder.Compare(folder));
     };
     for (const QString& operation : WANFolderItem::operationNames()) {
+        auto found = cases.find(operation);
+        ASSERT_NE(found, cases.end()) << operation.toStdString() << " has no case";
+        SCOPED_TRACE(operation.toStdString());
+        found->second();
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty());
+}
+
+TEST_F(BridgeFolderItem, EveryOperationOfTheFolderModuleAnswersFromQtTypes) {
+    auto module = WANFolderModule::GetInstance();
+    ASSERT_TRUE(module);
+    const WANAccount account(world.account);
+    auto inbox = world.stored("inbox-1", 0);
+    auto work = world.stored("work-1", 8, [](wan::MutableFolder& r) { r.setName("Work"); });
+    struct Ended {
+        int count = 0;
+        bool offGui = false;
+        WANError error;
+        WANFolderModule::DoneBlock done() {
+            return [this] {
+                ++count;
+                offGui = offGui || QThread::currentThread() != qtApp().thread();
+            };
+        }
+        WANFolderModule::ErrorBlock failed() {
+            return [this](const WANError& e) {
+                error = e;
+                ++count;
+                offGui = offGui || QThread::currentThread() != qtApp().thread();
+            };
+        }
+        void expectOnce(const char* operation) {
+            ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
+            drainQt();
+            EXPECT_EQ(count, 1) << operation;
+            EXPECT_FALSE(offGui) << operation;
+        }
+    };
+    std::map<QString, std::function<void()>> cases;
+    cases["refreshAllFolders"] = [&] {
+        Ended ended;
+        module->refreshAllFolders(account, &receiver, ended.done(), ended.failed());
+        ended.expectOnce("refreshAllFolders");
+    };
+    cases["refreshFoldersForBizType"] = [&] {
+        Ended ended;
+        module->refreshFoldersForBizType(account, "mail", &receiver, ended.done(), ended.failed());
+        ended.expectOnce("refreshFoldersForBizType");
+    };
+    cases["createFolder"] = [&] {
+        Ended ended;
+        module->createFolder(account, "Projects", 8, WANFolder(), &receiver, ended.done(), ended.failed());
+        ended.expectOnce("createFolder");
+    };
+    cases["renameFolder"] = [&] {
+        Ended ended;
+        module->renameFolder(account, WANFolder(work), "Work 2", &receiver, ended.done(), ended.failed());
+        ended.expectOnce("renameFolder");
+    };
+    cases["deleteFolder"] = [&] {
+        Ended ended;
+        module->deleteFolder(account, WANFolder(work), &receiver, ended.done(), ended.failed());
+        ended.expectOnce("deleteFolder");
+    };
+    cases["getFolderWithType"] = [&] { EXPECT_FALSE(module->getFolderWithType(account, 0).isNull()); };
+    cases["mailFolderModel"] = [&] {
+        auto model = module->mailFolderModel(account);
+        ASSERT_TRUE(model);
+        EXPECT_TRUE(runQtUntil([&] { return model->rowCount() > 0; }));
+        EXPECT_FALSE(model->data(model->index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANFolder>().isNull());
+    };
+    cases["calendarFolderModel"] = [&] { (void)module->calendarFolderModel(account); };
+    cases["contactFolderModel"] = [&] { (void)module->contactFolderModel(account); };
+    cases["mailFolders"] = [&] { EXPECT_FALSE(module->mailFolders(account).isEmpty()); };
+    cases["contactFolders"] = [&] { (void)module->contactFolders(account); };
+    cases["calendarFolders"] = [&] { (void)module->calendarFolders(account); };
+    cases["readFolder"] = [&] { EXPECT_EQ(module->readFolder(account, "inbox-1").folderID(), "inbox-1"); };
+    cases["foldersWithType"] = [&] { EXPECT_FALSE(module->foldersWithType(account, 0).isEmpty()); };
+    cases["foldersWithTypes"] = [&] { EXPECT_FALSE(module->foldersWithTypes(account, {0, 8}).isEmpty()); };
+    cases["foldersWithFolderIds"] = [&] { EXPECT_EQ(module->foldersWithFolderIds(account, {"inbox-1"}).size(), 1); };
+    cases["folderWithFolderIdAndType"] = [&] {
+        EXPECT_FALSE(module->folderWithFolderIdAndType(account, "inbox-1", 0).isNull());
+    };
+    cases["folderWithFolderRid"] = [&] {
+        EXPECT_EQ(module->folderWithFolderRid(account, static_cast<qint64>(inbox->rid())).folderID(), "inbox-1");
+    };
+    cases["changeFolderOrder"] = [&] { module->changeFolderOrder(account, WANFolder(inbox), "", ""); };
+    cases["updateLastVisitDate"] = [&] { module->updateLastVisitDate(account, WANFolder(inbox), 1700000000000); };
+    // Lookups first; the refreshes (which bring the service's folder list)
+    // and the edits after them.
+    QStringList order = WANFolderModule::operationNames();
+    for (const char* later : {"refreshAllFolders", "refreshFoldersForBizType", "createFolder", "renameFolder",
+                              "deleteFolder"}) {
+        order.removeAll(later);
+        order.push_back(later);
+    }
+    for (const QString& operation : order) {
         auto found = cases.find(operation);
         ASSERT_NE(found, cases.end()) << operation.toStdString() << " has no case";
         SCOPED_TRACE(operation.toStdString());
