@@ -20,7 +20,7 @@ PACKAGES="
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
   libgumbo-dev
-  python3 python3-jinja2 gettext tzdata unicode-data
+  python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   rapidjson-dev libsimdjson-dev
 "
 

@@ -17,12 +17,15 @@
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
 #include "tests/service/contact_store.h"
+#include "tests/service/drive_store.h"
 #include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
+#include "tests/service/note_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
+#include "tests/service/retrieval_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -76,6 +79,12 @@ struct StateData {
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;
+    // Per account the cloud drive's trees, uploads and permissions.
+    DriveStore drive;
+    // Mail domains' login configurations and the collected external mailboxes.
+    RetrievalStore retrieval;
+    // Per account the note space's notebooks and notes.
+    NoteStore notes;
 };
 
 // Thread-safe: every access runs under the state's lock.
