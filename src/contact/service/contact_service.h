@@ -51,7 +51,10 @@ class FolderItem;
 class SDKContext;
 class User;
 
-class ContactService final : public ISyncWorker, public BaseObject, public std::enable_shared_from_this<ContactService> {
+class ContactService final : public ISyncWorker,
+                             public BaseObject,
+                             public AddressEntrySearchSource,
+                             public std::enable_shared_from_this<ContactService> {
 public:
     // The contact folders the service syncs: types 100 to 106 but the
     // account's profile folder (103), which has a worker of its own.
@@ -167,9 +170,12 @@ public:
     // Address suggestions for the mail root: each list the keyword search
     // reports (the local contacts, then merged with the server's), without
     // the excluded addresses; a failed search answers an empty list.
+    // As a source of the mail root's suggestions it is asked before the
+    // mail service (10).
+    int32_t GetPriority() override { return 1; }
     std::shared_ptr<zorvel_gen::ICancel> SearchAddressEntries(
         const std::string& keyword, const AddressExcludeSet& exclude,
-        const std::shared_ptr<zorvel_gen::AddressEntryCallback>& callback);
+        const std::shared_ptr<zorvel_gen::AddressEntryCallback>& callback) override;
 
     const std::shared_ptr<Account>& account() const { return account_; }
     std::shared_ptr<User> user() const { return user_.lock(); }

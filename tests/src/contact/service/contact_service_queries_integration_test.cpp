@@ -9,6 +9,7 @@
 #include "src/contact/item/contact_business_info.h"
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/root/mail_root.h"
 #include "tests/src/contact/contact_world.h"
 
 namespace {
@@ -314,6 +315,17 @@ TEST_F(ContactQueriesTest, SuggestionsLeaveOutTheExcludedAddressesInEveryList) {
     EXPECT_EQ(asked, "a scope 255 types 0 from 0 length 50 flat");
     EXPECT_EQ(heard->heard, (std::vector<std::string>{"a: ann@example.com=Ann",
                                                       "a: ann@example.com=Ann al@example.com=Al"}));
+
+    EXPECT_EQ(world.contactService()->GetPriority(), 1);
+
+    // The mail root asks the service among its sources and keeps its first
+    // list.
+    auto root = std::dynamic_pointer_cast<wan::MailRoot>(world.user->pool()->Get(wan::kUserSlotMailRoot));
+    ASSERT_TRUE(root);
+    auto fromRoot = std::make_shared<Suggestions>();
+    root->SearchAddressEntries("a", {"me@example.com"}, fromRoot);
+    ASSERT_TRUE(runMainUntil([&] { return !fromRoot->heard.empty(); }));
+    EXPECT_EQ(fromRoot->heard, (std::vector<std::string>{"a: ann@example.com=Ann"}));
 
     fails = true;
     auto failed = std::make_shared<Suggestions>();
