@@ -314,14 +314,17 @@ void ContactService::QueryContactWithItemIdOrEmail(const std::string& itemID, co
     };
     const bool queued = database && database->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
         std::vector<std::shared_ptr<zorvel_gen::ContactItem>> items;
-        auto query = Contact::queryWithCondition("itemID = ? or email = ?", c);
+        // An empty item id names no contact: contacts saved here and not
+        // uploaded yet have one too.
+        auto query = Contact::queryWithCondition("(itemID = ? AND itemID != '') or email = ?", c);
         if (query) {
             query->bind(itemID);
             query->bind(email);
             for (const auto& row : Contact::objectsFromQuery(query)) {
                 if (row->email() != email) {
                     LogWarning(kContactServiceModule, "QueryContactWithItemIdOrEmail", "",
-                               "a contact with the item id has another address");
+                               "contact with item_id(%s) email is not %s", LogSafeText(itemID).c_str(),
+                               LogSafeText(email).c_str());
                 }
                 items.push_back(std::make_shared<ContactItem>(owner, row));
             }

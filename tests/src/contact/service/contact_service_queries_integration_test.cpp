@@ -125,6 +125,33 @@ TEST_F(ContactQueriesTest, AnItemIdFindsItsContactOrNothing) {
     }
 }
 
+// Rows found through the item id keep their own address and stay in the
+// answer beside those found through the address; an empty item id finds
+// no contact that lacks one.
+TEST_F(ContactQueriesTest, AnItemIdOrAddressFindsEitherRow) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    addContact(personal->rid(), "c1", "old@example.com");
+    addContact(personal->rid(), "c2", "ann@example.com");
+    addContact(personal->rid(), "c3", "bob@example.com");
+    addContact(personal->rid(), "", "new@example.com");  // saved here, not uploaded yet
+    const struct {
+        std::string itemID, email;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"c1", "ann@example.com", {"c1/old@example.com/n-c1", "c2/ann@example.com/n-c2"}},
+        {"c9", "ANN@example.com", {}},
+        {"", "bob@example.com", {"c3/bob@example.com/n-c3"}},
+    };
+    for (const auto& c : cases) {
+        auto found = answered([&](const std::shared_ptr<Found>& callback) {
+            world.contactService()->QueryContactWithItemIdOrEmail(c.itemID, c.email, callback);
+        });
+        auto items = found->items;
+        std::sort(items.begin(), items.end());  // the database's order
+        EXPECT_EQ(items, c.expected) << c.itemID << " " << c.email;
+    }
+}
+
 TEST_F(ContactQueriesTest, TheAddressBooksEntriesBecomeDirectoryItemsInItsOrder) {
     auto heard = std::make_shared<Found>();
     world.contactService()->QueryContactsFromAddressBook(0, true, heard);
