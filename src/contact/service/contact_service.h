@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -203,6 +204,8 @@ private:
     std::shared_ptr<ContactModel> recentModel_;
     std::shared_ptr<ContactModel> followedModel_;
     std::shared_ptr<zorvel_gen::ICancel> selfBusinessInfoRequest_;
+    // Written by the directory's answer, on whichever thread it arrives.
+    std::mutex selfBusinessInfoLock_;
     std::shared_ptr<ContactBusinessInfo> selfBusinessInfo_;
     std::shared_ptr<zorvel_gen::PlatformThread> thread_;
 };

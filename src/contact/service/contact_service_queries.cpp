@@ -116,8 +116,13 @@ void ContactService::QueryContactWithItemId(const std::string& itemID,
 
 void ContactService::QuerySelfBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>& callback) {
     if (auto request = std::exchange(selfBusinessInfoRequest_, nullptr)) request->cancel();
-    if (selfBusinessInfo_) {
-        if (callback) callback->call(selfBusinessInfo_);
+    std::shared_ptr<ContactBusinessInfo> cached;
+    {
+        std::lock_guard<std::mutex> lock(selfBusinessInfoLock_);
+        cached = selfBusinessInfo_;
+    }
+    if (cached) {
+        if (callback) callback->call(cached);
         return;
     }
     std::weak_ptr<ContactService> weak = weak_from_this();
@@ -127,7 +132,10 @@ void ContactService::QuerySelfBusinessInfo(const std::shared_ptr<zorvel_gen::Con
         email_, account_,
         [weak, account, email, callback](const std::string&, const std::shared_ptr<CompanyContact>& row) {
             auto info = std::make_shared<ContactBusinessInfo>(account, row);
-            if (auto self = weak.lock()) self->selfBusinessInfo_ = info;
+            if (auto self = weak.lock()) {
+                std::lock_guard<std::mutex> lock(self->selfBusinessInfoLock_);
+                self->selfBusinessInfo_ = info;
+            }
             info->LoadDepartmentDetail(email, [info, callback] {
                 if (callback) callback->call(info);
             });

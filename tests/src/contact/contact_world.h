@@ -216,6 +216,8 @@ public:
     std::string jianpin() override { return ""; }
     std::set<std::string> aliases() override { return {}; }
     std::shared_ptr<zorvel_gen::ContactExts> extension() override { return nullptr; }
+    void LoadBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>&,
+                          const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
     void Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
     void Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
 

@@ -7,6 +7,7 @@
 #include "company_contact.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/contact_business_info.h"
+#include "src/contact/item/contact_item.h"
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/root/mail_root.h"
@@ -245,6 +246,69 @@ TEST_F(ContactQueriesTest, TheOwnBusinessInfoIsAskedOnceAndThenAnsweredFromTheCa
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_TRUE(requests[1]->cancelled);
 
+    wan::ContactModuleSeams::SetCompanyContactInfo(nullptr);
+    wan::DirectorySeams::SetLoadDepartment(nullptr);
+}
+
+// A contact's own company information: asked for its stored address,
+// handed on with the department loaded, or the request's error; an item
+// released meanwhile drops the answer.
+TEST_F(ContactQueriesTest, AContactLoadsItsBusinessInfo) {
+    struct Department final : zorvel_gen::ContactDepartment {};
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    addContact(personal->rid(), "c1", "ann@example.com");
+    std::shared_ptr<wan::Contact> row;
+    world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = wan::Contact::queryWithCondition("itemID = 'c1'", c);
+        ASSERT_TRUE(q->next());
+        row = wan::Contact::objectFromQuery(q, 0, false);
+    });
+    std::vector<std::string> asked;
+    wan::ContactModuleSeams::CompanyContactFound pendingFound;
+    wan::ContactModuleSeams::Failure pendingFailure;
+    wan::ContactModuleSeams::SetCompanyContactInfo([&](const std::string& email, const std::shared_ptr<wan::Account>&,
+                                                       wan::ContactModuleSeams::CompanyContactFound found,
+                                                       wan::ContactModuleSeams::Failure failure) {
+        asked.push_back(email);
+        pendingFound = std::move(found);
+        pendingFailure = std::move(failure);
+        return std::shared_ptr<zorvel_gen::ICancel>();
+    });
+    auto department = std::make_shared<Department>();
+    wan::DirectorySeams::SetLoadDepartment([&](const std::string&, const std::string&, const std::string&,
+                                               const std::shared_ptr<wan::Account>&, auto success, auto) {
+        success(department);
+    });
+    auto companyRow = [] {
+        auto company = std::make_shared<wan::MutableCompanyContact>();
+        company->setJobTitle("engineer");
+        return company;
+    };
+
+    enum class Outcome { found, failed, released };
+    for (Outcome outcome : {Outcome::found, Outcome::failed, Outcome::released}) {
+        SCOPED_TRACE(static_cast<int>(outcome));
+        auto item = std::make_shared<wan::ContactItem>(world.user, row);
+        auto heard = std::make_shared<BusinessInfoHeard>();
+        auto failed = std::make_shared<Heard>();
+        item->LoadBusinessInfo(heard, failed);
+        ASSERT_TRUE(pendingFound);
+        if (outcome == Outcome::released) item.reset();
+        if (outcome == Outcome::failed) {
+            pendingFailure(std::make_shared<wan::Error>(404, "not in the directory", false));
+        } else {
+            pendingFound("ann@example.com", companyRow());
+        }
+        pendingFound = nullptr;
+        EXPECT_EQ(heard->calls, outcome == Outcome::found ? 1 : 0);
+        EXPECT_EQ(failed->calls, outcome == Outcome::failed ? 1 : 0);
+        if (outcome == Outcome::found) {
+            EXPECT_EQ(heard->info->jobTitle(), "engineer");
+            EXPECT_EQ(heard->info->department(), department);
+        }
+        if (outcome == Outcome::failed) EXPECT_EQ(failed->code, 404);
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>(3, "ann@example.com")));
     wan::ContactModuleSeams::SetCompanyContactInfo(nullptr);
     wan::DirectorySeams::SetLoadDepartment(nullptr);
 }
