@@ -2,11 +2,16 @@
 // user's pool. It is the user's sync worker of type 1 (contact folders),
 // handing each batch of contact folders to the contact module's refresh,
 // and it starts the sync of every contact folder of the user's folder list.
+// It hands contacts to the user interface (new items, live lists, look-ups)
+// and is a source of the mail root's address suggestions.
 //
 // Threads: called on "main" (the dispatcher and the user interface call it
 // there); `folderHasData` is touched only on "main". The count of
 // `CheckFolderHasDataIfNeed` runs on a read connection; its result comes
-// back to "main" through a step that holds the service weakly.
+// back to "main" through a step that holds the service weakly. The look-ups
+// by address and item id read on the service's own serial thread, one after
+// the other, and answer on "main"; later steps never hold the service
+// strongly, so a released service is not touched.
 #pragma once
 
 #include <cstdint>
