@@ -187,9 +187,10 @@ public:
     std::shared_ptr<User> user() const { return user_.lock(); }
 
 private:
-    std::shared_ptr<zorvel_gen::ICancel> queryMailingLists(int32_t kind, int32_t offset, int32_t pageSize,
-                                                           const std::shared_ptr<zorvel_gen::MailingListsCallback>& callback,
-                                                           const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure);
+    std::shared_ptr<zorvel_gen::ICancel> queryMailingLists(
+        int32_t kind, int32_t offset, int32_t pageSize,
+        const std::shared_ptr<zorvel_gen::MailingListsCallback>& callback,
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure);
     // Runs the step on the service's serial thread (at once without one).
     void onThread(std::function<void()> step);
     std::shared_ptr<ContactModel> makeContactModel(const std::string& condition, const std::string& sort,

@@ -63,11 +63,10 @@ public:
     static std::shared_ptr<zorvel_gen::ContactItem> ItemForMember(const std::shared_ptr<Account>& account,
                                                                   const std::string& email, const std::string& name);
     // Null while no directory kit (the failure has been called then).
-    static std::shared_ptr<zorvel_gen::ICancel> MailingListsOf(int32_t kind, int32_t offset, int32_t pageSize,
-                                                               const std::shared_ptr<User>& user,
-                                                               const std::shared_ptr<zorvel_gen::PlatformThread>& thread,
-                                                               std::function<void(const MailingLists&)> success,
-                                                               Failure failure);
+    static std::shared_ptr<zorvel_gen::ICancel> MailingListsOf(
+        int32_t kind, int32_t offset, int32_t pageSize, const std::shared_ptr<User>& user,
+        const std::shared_ptr<zorvel_gen::PlatformThread>& thread, std::function<void(const MailingLists&)> success,
+        Failure failure);
     static void DepartmentOf(const std::string& email, const std::string& departmentId,
                              const std::string& departmentName, const std::shared_ptr<Account>& account,
                              std::function<void(const std::shared_ptr<zorvel_gen::ContactDepartment>&)> success,
