@@ -91,6 +91,15 @@ TEST_F(Download, ThreeBlocksMakeTheCopyAndTheRowSynchronised) {
     EXPECT_EQ(saved->lastErrCode(), 0);
 }
 
+TEST_F(Download, ACompleteDownloadReplacesTheEarlierCopy) {
+    const std::string bytes = downloadPattern(600000);
+    auto row = addFile("again.bin", bytes);
+    writeAll(target(row), "the earlier copy");
+    ASSERT_EQ(w.run(download(row), "openfile_download").successes, 1);
+    EXPECT_TRUE(readAll(target(row)) == bytes);
+    EXPECT_FALSE(std::filesystem::exists(target(row) + ".part"));
+}
+
 TEST_F(Download, APartialFileIsContinuedWhereItEnds) {
     const std::string bytes = downloadPattern(1048577);
     auto row = addFile("big.bin", bytes);
@@ -134,7 +143,7 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
     auto elsewhere = [bytes](DriveWorld& w) {
         w.world.service.script(
             "content", "v1/openfile/download",
-            faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 348577), "bytes 0-348576/1048577")));
+            faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 524288), "bytes 0-524287/1048577")));
     };
     auto empty = [](DriveWorld& w) {
         w.world.service.script("content", "v1/openfile/download",
@@ -153,7 +162,9 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
         SCOPED_TRACE(c.what);
         auto row = addFile(std::string("f-") + c.what, bytes);
         writeAll(target(row), "the earlier copy");
-        writeAll(target(row) + ".part", bytes.substr(0, 700000));
+        // A partial that the next block does not complete, so that a whole body
+        // (the file itself) cannot pass for its rest.
+        writeAll(target(row) + ".part", bytes.substr(0, 100000));
         const size_t before = ranges().size();
         c.script(w);
         stops = 0;
@@ -163,7 +174,7 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
         EXPECT_EQ(stops, 1);
         EXPECT_EQ(readAll(target(row)), "the earlier copy");
         EXPECT_EQ(std::filesystem::exists(target(row) + ".part"), c.partialKept);
-        if (c.partialKept) EXPECT_EQ(std::filesystem::file_size(target(row) + ".part"), 700000u);
+        if (c.partialKept) EXPECT_EQ(std::filesystem::file_size(target(row) + ".part"), 100000u);
         auto saved = w.row("rid = " + std::to_string(row->rid()));
         if (std::string(c.what) != "range elsewhere") {
             EXPECT_EQ(saved->lastErrCode(), c.lastErr);
