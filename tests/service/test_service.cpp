@@ -139,6 +139,8 @@ public:
         addOAuthRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
+        addContactRoutes(router_);
+        addNoteRoutes(router_);
         addTagRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
@@ -150,6 +152,7 @@ public:
         addReportRoutes(router_);
         addDriveRoutes(router_);
         addRetrievalRoutes(router_);
+        addCalendarIcsRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -1,0 +1,420 @@
+#include "bridge/foundation/acd_item_model.h"
+
+#include <algorithm>
+#include <map>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/class_registry.h"
+#include "bridge/foundation/deliver.h"
+
+namespace bridge {
+
+class ACDItemModel::Observer final : public acd::ModelDelegate {
+public:
+    explicit Observer(ACDItemModel* owner) : owner_(owner) {}
+    void detach() { owner_ = nullptr; }
+
+    void acdModelWillChangeWithDelta(acd::Model*, const IndexPathDelta& delta) override {
+        if (owner_) owner_->willChange(delta);
+    }
+    void acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta& delta) override {
+        if (owner_) owner_->didChange(delta);
+    }
+    void acdModelWillReset(acd::Model*) override {
+        if (owner_) owner_->willReset();
+    }
+    void acdModelReset(acd::Model*) override {
+        if (owner_) owner_->didReset();
+    }
+
+private:
+    ACDItemModel* owner_;
+};
+
+namespace {
+
+// Consecutive rows of one section, as [first, last].
+struct RowRun {
+    uint32_t section;
+    uint32_t first;
+    uint32_t last;
+};
+
+std::vector<RowRun> runsOf(std::vector<ACDIP> ips) {
+    std::sort(ips.begin(), ips.end());
+    ips.erase(std::unique(ips.begin(), ips.end()), ips.end());
+    std::vector<RowRun> runs;
+    for (ACDIP ip : ips) {
+        const uint32_t section = sectionOfACDIP(ip);
+        const uint32_t row = rowOfACDIP(ip);
+        if (!runs.empty() && runs.back().section == section && runs.back().last + 1 == row) {
+            runs.back().last = row;
+        } else {
+            runs.push_back({section, row, row});
+        }
+    }
+    return runs;
+}
+
+}  // namespace
+
+ACDItemModel::ACDItemModel(Layout layout, QObject* parent) : QAbstractItemModel(parent), layout_(layout) {}
+
+ACDItemModel::~ACDItemModel() {
+    if (observer_) {
+        observer_->detach();
+        if (source_) source_->removeDelegate(observer_);
+    }
+}
+
+void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source) { setSourceModel(std::move(source), Paging()); }
+
+void ACDItemModel::setSourceModel(std::shared_ptr<acd::Model> source, Paging paging) {
+    beginResetModel();
+    if (observer_) {
+        observer_->detach();
+        if (source_) source_->removeDelegate(observer_);
+        observer_.reset();
+    }
+    source_ = std::move(source);
+    paging_ = std::move(paging);
+    moreMayExist_ = false;
+    loading_ = false;
+    fetched_ = false;
+    if (source_) {
+        observer_ = std::make_shared<Observer>(this);
+        source_->addDelegate(observer_);
+    }
+    rebuildShadow();
+    endResetModel();
+}
+
+void ACDItemModel::rebuildShadow() {
+    shadow_.clear();
+    if (!source_) return;
+    const uint32_t sections = source_->numberOfSections();
+    shadow_.reserve(sections);
+    for (uint32_t s = 0; s < sections; ++s) {
+        Section section = newSection();
+        section.sourceSection = s;
+        const uint32_t rows = source_->numberOfRowsInSection(s);
+        section.rows.reserve(rows);
+        for (uint32_t r = 0; r < rows; ++r) section.rows.push_back(makeACDIP(s, r));
+        shadow_.push_back(std::move(section));
+    }
+}
+
+ACDItemModel::Section ACDItemModel::newSection() {
+    Section section;
+    section.id = nextSectionId_++;
+    return section;
+}
+
+int ACDItemModel::sectionPosition(quintptr id) const {
+    for (size_t s = 0; s < shadow_.size(); ++s) {
+        if (shadow_[s].id == id) return static_cast<int>(s);
+    }
+    return -1;
+}
+
+bool ACDItemModel::shadowMatchesSource() const {
+    const uint32_t sections = source_ ? source_->numberOfSections() : 0;
+    if (shadow_.size() != sections) return false;
+    for (uint32_t s = 0; s < sections; ++s) {
+        if (shadow_[s].rows.size() != source_->numberOfRowsInSection(s)) return false;
+    }
+    return true;
+}
+
+int ACDItemModel::flatRow(size_t section, size_t row) const {
+    size_t offset = 0;
+    for (size_t s = 0; s < section && s < shadow_.size(); ++s) offset += shadow_[s].rows.size();
+    return static_cast<int>(offset + row);
+}
+
+void ACDItemModel::removeShownRows(size_t section, size_t first, size_t last) {
+    std::vector<ACDIP>& rows = shadow_[section].rows;
+    if (layout_ == Layout::Flat) {
+        beginRemoveRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
+    } else {
+        beginRemoveRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
+    }
+    rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    endRemoveRows();
+}
+
+void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, const std::vector<ACDIP>& ips) {
+    std::vector<ACDIP>& rows = shadow_[section].rows;
+    if (layout_ == Layout::Flat) {
+        beginInsertRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
+    } else {
+        beginInsertRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
+    }
+    rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(first), ips.begin(), ips.end());
+    endInsertRows();
+}
+
+void ACDItemModel::willChange(const IndexPathDelta& delta) {
+    std::vector<bool> sectionGoes(shadow_.size(), false);
+    for (uint32_t s : delta.removedSections) {
+        if (s < sectionGoes.size()) sectionGoes[s] = true;
+    }
+    // Rows first (inside the sections that stay), then whole sections, each
+    // from the end, so that every announced position is still the old one.
+    std::vector<ACDIP> removed;
+    removed.reserve(delta.removed.size());
+    for (ACDIP ip : delta.removed) {
+        const uint32_t s = sectionOfACDIP(ip);
+        if (s < shadow_.size() && !sectionGoes[s] && rowOfACDIP(ip) < shadow_[s].rows.size()) removed.push_back(ip);
+    }
+    const std::vector<RowRun> runs = runsOf(std::move(removed));
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) removeShownRows(run->section, run->first, run->last);
+    for (size_t s = shadow_.size(); s-- > 0;) {
+        if (!sectionGoes[s]) continue;
+        if (layout_ == Layout::Sections) {
+            beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
+            shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
+            endRemoveRows();
+        } else {
+            if (!shadow_[s].rows.empty()) removeShownRows(s, 0, shadow_[s].rows.size() - 1);
+            shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
+        }
+    }
+    // The shadow now holds the old index paths of the rows that stay; the
+    // source changes next, and nothing reads in between.
+}
+
+void ACDItemModel::didChange(const IndexPathDelta& delta) {
+    if (!source_) return;
+    auto resetFromSource = [this] {
+        zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
+        beginResetModel();
+        rebuildShadow();
+        endResetModel();
+    };
+    const uint32_t sections = source_->numberOfSections();
+    std::vector<bool> sectionArrives(sections, false);
+    for (uint32_t s : delta.insertedSections) {
+        if (s >= sections) return resetFromSource();
+        sectionArrives[s] = true;
+    }
+    std::map<uint32_t, std::vector<uint32_t>> insertedRows;  // ascending in each section
+    for (const RowRun& run : runsOf(delta.inserted)) {
+        for (uint32_t r = run.first; r <= run.last; ++r) insertedRows[run.section].push_back(r);
+    }
+    // Lists that have one section while they have rows announce its coming
+    // and going only through its rows: a section made only of inserted rows
+    // arrives with them, and an emptied section goes.
+    size_t arrivals = delta.insertedSections.size();
+    for (uint32_t s = 0; s < sections && shadow_.size() + arrivals < sections; ++s) {
+        auto rows = insertedRows.find(s);
+        if (sectionArrives[s] || rows == insertedRows.end() || rows->second.size() != source_->numberOfRowsInSection(s))
+            continue;
+        sectionArrives[s] = true;
+        ++arrivals;
+    }
+    for (size_t s = shadow_.size(); s-- > 0 && shadow_.size() + arrivals > sections;) {
+        if (!shadow_[s].rows.empty()) continue;
+        if (layout_ == Layout::Sections) beginRemoveRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
+        shadow_.erase(shadow_.begin() + static_cast<std::ptrdiff_t>(s));
+        if (layout_ == Layout::Sections) endRemoveRows();
+    }
+
+    // The rows that stayed keep their order: in each section that stayed
+    // they are the section's new rows that were not inserted. Their shadow
+    // entries turn from old to new index paths before anything is shown.
+    std::map<ACDIP, ACDIP> oldToNew;
+    size_t kept = 0;
+    for (uint32_t s = 0; s < sections; ++s) {
+        if (sectionArrives[s]) continue;
+        if (kept >= shadow_.size()) return resetFromSource();
+        shadow_[kept].sourceSection = s;
+        std::vector<ACDIP>& rows = shadow_[kept].rows;
+        const std::vector<uint32_t>& arriving = insertedRows[s];
+        const uint32_t count = source_->numberOfRowsInSection(s);
+        if (rows.size() + arriving.size() != count) return resetFromSource();
+        size_t next = 0;
+        size_t a = 0;
+        for (uint32_t r = 0; r < count; ++r) {
+            if (a < arriving.size() && arriving[a] == r) {
+                ++a;
+                continue;
+            }
+            const ACDIP now = makeACDIP(s, r);
+            oldToNew[rows[next]] = now;
+            rows[next++] = now;
+        }
+        ++kept;
+    }
+    if (kept != shadow_.size()) return resetFromSource();
+
+    for (uint32_t s = 0; s < sections; ++s) {
+        if (!sectionArrives[s]) continue;
+        Section shown = newSection();
+        shown.sourceSection = s;
+        if (layout_ == Layout::Sections) {
+            beginInsertRows(QModelIndex(), static_cast<int>(s), static_cast<int>(s));
+            shadow_.insert(shadow_.begin() + s, std::move(shown));
+            endInsertRows();
+        } else {
+            shadow_.insert(shadow_.begin() + s, std::move(shown));
+        }
+        // A new section's rows arrive with it even where the delta lists
+        // only the section.
+        std::vector<uint32_t>& arriving = insertedRows[s];
+        if (arriving.size() != source_->numberOfRowsInSection(s)) {
+            arriving.clear();
+            for (uint32_t r = 0; r < source_->numberOfRowsInSection(s); ++r) arriving.push_back(r);
+        }
+    }
+    for (const auto& [s, rows] : insertedRows) {
+        // Runs of consecutive rows, ascending: each lands where the source
+        // has it, since everything before it is in place already.
+        size_t i = 0;
+        while (i < rows.size()) {
+            size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+            std::vector<ACDIP> ips;
+            for (size_t k = i; k <= j; ++k) ips.push_back(makeACDIP(s, rows[k]));
+            if (rows[i] > shadow_[s].rows.size()) return resetFromSource();
+            insertShownRows(s, rows[i], rows[j], ips);
+            i = j + 1;
+        }
+    }
+    if (!shadowMatchesSource()) return resetFromSource();
+
+    for (ACDIP old : delta.updated) {
+        auto found = oldToNew.find(old);
+        if (found == oldToNew.end()) continue;
+        const uint32_t s = sectionOfACDIP(found->second);
+        const uint32_t r = rowOfACDIP(found->second);
+        const QModelIndex at = layout_ == Layout::Flat
+                                   ? index(flatRow(s, r), 0)
+                                   : createIndex(static_cast<int>(r), 0, shadow_[s].id);
+        emit dataChanged(at, at);
+    }
+}
+
+void ACDItemModel::willReset() {
+    if (resetting_) return;
+    resetting_ = true;
+    beginResetModel();
+}
+
+void ACDItemModel::didReset() {
+    if (!resetting_) beginResetModel();
+    rebuildShadow();
+    resetting_ = false;
+    endResetModel();
+}
+
+acd::ACDVariant ACDItemModel::objectAt(const QModelIndex& at) const {
+    if (!source_ || !at.isValid() || at.model() != this) return {};
+    size_t section = 0;
+    size_t row = 0;
+    if (layout_ == Layout::Flat) {
+        size_t flat = static_cast<size_t>(at.row());
+        while (section < shadow_.size() && flat >= shadow_[section].rows.size()) flat -= shadow_[section++].rows.size();
+        if (section >= shadow_.size()) return {};
+        row = flat;
+    } else {
+        if (at.internalId() == 0) return {};
+        const int position = sectionPosition(at.internalId());
+        if (position < 0) return {};
+        section = static_cast<size_t>(position);
+        row = static_cast<size_t>(at.row());
+        if (row >= shadow_[section].rows.size()) return {};
+    }
+    return source_->objectAtACDIP(shadow_[section].rows[row]);
+}
+
+QModelIndex ACDItemModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || column != 0) return {};
+    if (layout_ == Layout::Flat) {
+        if (parent.isValid() || row >= rowCount()) return {};
+        return createIndex(row, column, quintptr{0});
+    }
+    if (!parent.isValid()) {
+        if (static_cast<size_t>(row) >= shadow_.size()) return {};
+        return createIndex(row, column, quintptr{0});
+    }
+    if (parent.internalId() != 0) return {};
+    const size_t section = static_cast<size_t>(parent.row());
+    if (section >= shadow_.size() || static_cast<size_t>(row) >= shadow_[section].rows.size()) return {};
+    return createIndex(row, column, shadow_[section].id);
+}
+
+QModelIndex ACDItemModel::parent(const QModelIndex& child) const {
+    if (layout_ == Layout::Flat || !child.isValid() || child.internalId() == 0) return {};
+    const int position = sectionPosition(child.internalId());
+    if (position < 0) return {};
+    return createIndex(position, 0, quintptr{0});
+}
+
+int ACDItemModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    if (layout_ == Layout::Flat) {
+        if (parent.isValid()) return 0;
+        size_t total = 0;
+        for (const Section& section : shadow_) total += section.rows.size();
+        return static_cast<int>(total);
+    }
+    if (!parent.isValid()) return static_cast<int>(shadow_.size());
+    if (parent.internalId() != 0) return 0;
+    const size_t section = static_cast<size_t>(parent.row());
+    return section < shadow_.size() ? static_cast<int>(shadow_[section].rows.size()) : 0;
+}
+
+int ACDItemModel::columnCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return 1;
+}
+
+QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
+    if (!at.isValid() || !source_) return {};
+    const bool sectionRow = layout_ == Layout::Sections && at.internalId() == 0;
+    if (sectionRow) {
+        if (role != Qt::DisplayRole && role != ObjectRole) return {};
+        if (static_cast<size_t>(at.row()) >= shadow_.size()) return {};
+        return toQVariant(source_->groupValueForSection(shadow_[static_cast<size_t>(at.row())].sourceSection));
+    }
+    if (role != ObjectRole) return {};
+    return ACDVariantUiConvertor::toUi(objectAt(at));
+}
+
+QHash<int, QByteArray> ACDItemModel::roleNames() const {
+    QHash<int, QByteArray> names = QAbstractItemModel::roleNames();
+    names.insert(ObjectRole, "object");
+    return names;
+}
+
+bool ACDItemModel::canFetchMore(const QModelIndex& parent) const {
+    if (parent.isValid() || !source_ || loading_ || paging_.windowSize <= 0 || !paging_.loadMore) return false;
+    if (!fetched_) return static_cast<int64_t>(source_->numberOfObjects()) >= paging_.windowSize;
+    return moreMayExist_;
+}
+
+void ACDItemModel::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    loading_ = true;
+    // The load starts from the event loop, never inside fetchMore: a view
+    // (or Qt's model checker) calls fetchMore from inside its own handling
+    // of a change, where new rows must not arrive yet.
+    const Receiver self(this);
+    deliver(self, [self, asked = source_] {
+        auto* model = static_cast<ACDItemModel*>(self.data());
+        if (model->source_ != asked || !model->paging_.loadMore) return;
+        model->paging_.loadMore([self, asked, windowSize = model->paging_.windowSize](uint64_t added) {
+            deliver(self, [self, asked, windowSize, added] {
+                auto* loaded = static_cast<ACDItemModel*>(self.data());
+                if (loaded->source_ != asked) return;  // swapped meanwhile
+                loaded->loading_ = false;
+                loaded->fetched_ = true;
+                loaded->moreMayExist_ = static_cast<int64_t>(added) >= windowSize;
+            });
+        });
+    });
+}
+
+}  // namespace bridge

@@ -1,0 +1,111 @@
+// `bridge::ACDItemModel`: one `QAbstractItemModel` over any `acd::Model`.
+//
+// The list framework announces a change as will-change (removed and
+// updated rows, old numbering), the change itself, then did-change
+// (inserted rows, new numbering). Here will-change opens and did-change
+// closes: removals are announced in will-change, descending, while the old
+// content still answers; insertions in did-change, ascending, then updates
+// as `dataChanged` at the rows the updated objects now have. A shadow of
+// the announced rows (for each shown row, the index path of the source that
+// answers it) keeps `rowCount` and `data` consistent inside every
+// begin/end pair; a delta that does not add up to the source's new counts
+// ends in a model reset rather than a view showing rows that do not exist.
+//
+// Layout: `Flat` shows the rows of every section one after another at the
+// top level; `Sections` is a two-level tree, one top-level row per section
+// and the section's rows under it. A reset of the source, and a swap of the
+// source, are a model reset.
+//
+// Paging: with a window size and a load function, `canFetchMore` holds
+// while the last load (the first window, then each `fetchMore`) filled the
+// window, and `fetchMore` asks the source to load one window more.
+//
+// `data()` reads only what the source has loaded (`objectAtACDIP`); the row
+// object is given by `ObjectRole` as its registered wrapper
+// (`ACDVariantUiConvertor`). Belongs to the GUI thread, which is the
+// source's delivery thread "main".
+#pragma once
+
+#include <QAbstractItemModel>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "acd/model.h"
+
+namespace bridge {
+
+class ACDItemModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    enum Role { ObjectRole = Qt::UserRole + 1 };
+    enum class Layout { Flat, Sections };
+
+    struct Paging {
+        int64_t windowSize = 0;
+        // Loads up to one more window and calls `done(added)` on "main".
+        std::function<void(std::function<void(uint64_t added)> done)> loadMore;
+    };
+
+    explicit ACDItemModel(Layout layout = Layout::Flat, QObject* parent = nullptr);
+    ~ACDItemModel() override;
+
+    // Shows `source` (null: nothing) in place of the current one, as a model
+    // reset.
+    void setSourceModel(std::shared_ptr<acd::Model> source);
+    void setSourceModel(std::shared_ptr<acd::Model> source, Paging paging);
+    const std::shared_ptr<acd::Model>& sourceModel() const { return source_; }
+    // The source's object shown at `index`, or null.
+    acd::ACDVariant objectAt(const QModelIndex& index) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+private:
+    class Observer;
+    friend class Observer;
+    // A shown section: a stable id (the internal id of its rows' indexes,
+    // so that persistent indexes survive sections arriving or going before
+    // it) and, for each shown row, the source index path that answers it.
+    struct Section {
+        quintptr id = 0;
+        uint32_t sourceSection = 0;  // which source section answers its group value
+        std::vector<ACDIP> rows;
+    };
+
+    void willChange(const IndexPathDelta& delta);
+    void didChange(const IndexPathDelta& delta);
+    void willReset();
+    void didReset();
+    void rebuildShadow();
+    Section newSection();
+    // The position of the section with this id, or -1.
+    int sectionPosition(quintptr id) const;
+    bool shadowMatchesSource() const;
+    // The shown row of (section, row) at the top level in the flat layout.
+    int flatRow(size_t section, size_t row) const;
+    void removeShownRows(size_t section, size_t first, size_t last);
+    void insertShownRows(size_t section, size_t first, size_t last, const std::vector<ACDIP>& ips);
+
+    const Layout layout_;
+    std::shared_ptr<acd::Model> source_;
+    std::shared_ptr<Observer> observer_;
+    Paging paging_;
+    bool moreMayExist_ = false;
+    bool loading_ = false;
+    bool fetched_ = false;  // a fetchMore has completed
+    bool resetting_ = false;
+    // The announced rows.
+    std::vector<Section> shadow_;
+    quintptr nextSectionId_ = 1;
+};
+
+}  // namespace bridge

@@ -1,0 +1,73 @@
+#include "bridge/foundation/border.h"
+
+#include "acd/values/acd_value.h"
+#include "bridge/foundation/class_registry.h"
+
+namespace bridge {
+
+namespace {
+// fromUtf8 of zero bytes is a null QString in some cases; "" is never null.
+QString nonNull(QString text) {
+    if (text.isNull()) return QStringLiteral("");
+    return text;
+}
+}  // namespace
+
+QString toQString(const std::string& utf8) {
+    return nonNull(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
+QString toQString(const char* utf8) { return utf8 ? nonNull(QString::fromUtf8(utf8)) : QStringLiteral(""); }
+
+std::string toStd(const QString& text) { return text.toStdString(); }
+
+QStringList toQStringList(const std::vector<std::string>& texts) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(texts.size()));
+    for (const std::string& text : texts) out.push_back(toQString(text));
+    return out;
+}
+
+std::vector<std::string> toStdStrings(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(texts.size()));
+    for (const QString& text : texts) out.push_back(toStd(text));
+    return out;
+}
+
+QVariantMap toQVariantMap(const std::map<std::string, std::string>& values) {
+    QVariantMap out;
+    for (const auto& [key, value] : values) out.insert(toQString(key), toQString(value));
+    return out;
+}
+
+QVariantMap toQVariantMap(const std::unordered_map<std::string, std::string>& values) {
+    QVariantMap out;
+    for (const auto& [key, value] : values) out.insert(toQString(key), toQString(value));
+    return out;
+}
+
+std::map<std::string, std::string> toStdStringMap(const QVariantMap& values) {
+    std::map<std::string, std::string> out;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) out[toStd(it.key())] = toStd(it.value().toString());
+    return out;
+}
+
+QVariant toQVariant(const acd::ACDVariant& value) {
+    switch (value.type()) {
+        case acd::ACDVariant::Null:
+            return {};
+        case acd::ACDVariant::Boolean:
+            return value.boolValue();
+        case acd::ACDVariant::String:
+            return toQString(value.stringValue());
+        case acd::ACDVariant::KVObject:
+            return ACDVariantUiConvertor::toUi(value);
+        case acd::ACDVariant::Number:
+            if (dynamic_cast<const acd::ACDDouble*>(value.valueObject())) return value.doubleValue();
+            return static_cast<qlonglong>(value.longLongValue());
+    }
+    return {};
+}
+
+}  // namespace bridge

@@ -1,0 +1,75 @@
+#include "bridge/foundation/class_registry.h"
+
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "bridge/foundation/border.h"
+
+namespace {
+
+struct Registry {
+    // Bumped by every registration, so that a thread's remembered lookup
+    // is used only while the table is as it was.
+    std::atomic<uint64_t> generation{1};
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const ACDVariantUiConvertor::Factory>> factories;
+    std::set<std::string> reportedMissing;
+};
+
+Registry& registry() {
+    static Registry* const instance = new Registry;  // outlives the static destructors that may still read rows
+    return *instance;
+}
+
+}  // namespace
+
+void ACDVariantUiConvertor::registerClassWithName(const std::string& className, Factory factory) {
+    auto shared = std::make_shared<const Factory>(std::move(factory));
+    Registry& table = registry();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    table.factories[className] = std::move(shared);
+    table.generation.fetch_add(1, std::memory_order_release);
+}
+
+bool ACDVariantUiConvertor::isRegistered(const std::string& className) {
+    Registry& table = registry();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return table.factories.count(className) != 0;
+}
+
+QVariant ACDVariantUiConvertor::toUi(const acd::ACDVariant& value) {
+    if (value.type() != acd::ACDVariant::KVObject) return bridge::toQVariant(value);
+    const std::shared_ptr<acd::IACDKV>& object = value.objectValue();
+    if (!object) return {};
+    const std::string name = object->className();
+    // A list's rows are read one after another and are of one class: the
+    // last lookup of this thread is kept, while no registration came since.
+    thread_local uint64_t lastGeneration = 0;
+    thread_local std::string lastName;
+    thread_local std::shared_ptr<const Factory> lastFactory;
+    Registry& shared = registry();
+    const uint64_t generation = shared.generation.load(std::memory_order_acquire);
+    if (generation == lastGeneration && name == lastName) {
+        if (!lastFactory || !*lastFactory) return {};
+        return (*lastFactory)(object);
+    }
+    std::shared_ptr<const Factory> factory;
+    {
+        Registry& table = registry();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        auto found = table.factories.find(name);
+        if (found != table.factories.end()) {
+            factory = found->second;
+        } else if (table.reportedMissing.insert(name).second) {
+            zorvel::Logger::warning("bridge: no user-interface class registered for list rows of class " + name);
+        }
+    }
+    lastGeneration = generation;
+    lastName = name;
+    lastFactory = factory;
+    if (!factory || !*factory) return {};
+    return (*factory)(object);
+}

@@ -1,0 +1,40 @@
+// `bridge::deliver`: the one way an answer of the core reaches a receiver on
+// the Qt side. Whatever thread the core answers on, the work is queued to
+// the GUI thread (the application object's thread) and runs there only if
+// the receiver still exists; a receiver deleted meanwhile gets nothing.
+// Always queued, also when called on the GUI thread, so that an answer
+// never runs inside the call that asked for it.
+//
+// Receivers live on the GUI thread. The guard is a `QPointer` taken when
+// the operation starts (on the receiver's thread) and tested on the GUI
+// thread, where the receiver is deleted, so the test cannot race the
+// deletion.
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <utility>
+
+namespace bridge {
+
+// The receiver of an asynchronous operation: null when none was given, and
+// null again once the receiver is gone.
+using Receiver = QPointer<QObject>;
+
+template <class Work>
+void deliver(const Receiver& receiver, Work&& work) {
+    if (receiver.isNull()) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;
+    QMetaObject::invokeMethod(
+        application,
+        [receiver, work = std::forward<Work>(work)]() mutable {
+            if (!receiver.isNull()) work();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace bridge

@@ -1,0 +1,60 @@
+// The exception guard of every bridge entry. The core reports failures as
+// values, but code under it may still throw; nothing may escape into Qt's
+// event loop. A synchronous entry logs the exception and returns the empty
+// value of its operation; an asynchronous one answers the exception once,
+// as `WANError`(-1, what(), "exception"), through its failure path (which
+// is the operation's one-shot closure, so a core that had already answered
+// is not answered again).
+#pragma once
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+#include "bridge/foundation/wan_error.h"
+
+namespace bridge {
+
+// Writes "bridge: <operation> threw: <what>" to the core's log.
+void logException(const char* operation, const WANError& error);
+
+template <class Call, class Result = std::invoke_result_t<Call>>
+Result guarded(const char* operation, Call&& call, Result empty = Result()) {
+    try {
+        return std::forward<Call>(call)();
+    } catch (const std::exception& exception) {
+        logException(operation, WANError::fromException(exception));
+    } catch (...) {
+        logException(operation, WANError::fromUnknownException());
+    }
+    return empty;
+}
+
+template <class Call>
+void guardedVoid(const char* operation, Call&& call) {
+    try {
+        std::forward<Call>(call)();
+    } catch (const std::exception& exception) {
+        logException(operation, WANError::fromException(exception));
+    } catch (...) {
+        logException(operation, WANError::fromUnknownException());
+    }
+}
+
+// `fail(const WANError&)` is called once if `call` throws.
+template <class Call, class Fail>
+void guardedAsync(const char* operation, Call&& call, Fail&& fail) {
+    WANError error;
+    try {
+        std::forward<Call>(call)();
+        return;
+    } catch (const std::exception& exception) {
+        error = WANError::fromException(exception);
+    } catch (...) {
+        error = WANError::fromUnknownException();
+    }
+    logException(operation, error);
+    std::forward<Fail>(fail)(error);
+}
+
+}  // namespace bridge

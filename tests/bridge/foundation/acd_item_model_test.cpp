@@ -1,0 +1,245 @@
+// The generic item model over list-framework models, under Qt's own model
+// checker: every change of the source leaves the shown rows equal to the
+// source's, in both layouts, across deltas, resets, source swaps and pages.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "acd/manual_list_model.h"
+#include "acd/values/iacd_kv.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/foundation/class_registry.h"
+#include "tests/bridge/qt_test_app.h"
+
+namespace {
+
+using bridge::ACDItemModel;
+
+class NamedRow final : public acd::IACDKV {
+public:
+    explicit NamedRow(std::string name) : name_(std::move(name)) {}
+    acd::ACDVariant valueForKey(const std::string& key) const override {
+        return key == "name" ? acd::ACDVariant(name_) : acd::ACDVariant();
+    }
+    std::string className() const override { return "ItemModelTestRow"; }
+
+private:
+    std::string name_;
+};
+
+acd::ACDVariant row(const std::string& name) { return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(std::make_shared<NamedRow>(name))); }
+
+// Sections of named rows, changed by replacing the content with one delta.
+class SectionedModel final : public acd::Model {
+public:
+    using Content = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    uint32_t numberOfSections() const override { return static_cast<uint32_t>(content_.size()); }
+    uint32_t numberOfRowsInSection(uint32_t s) const override {
+        return s < content_.size() ? static_cast<uint32_t>(content_[s].second.size()) : 0;
+    }
+    acd::ACDVariant objectAtACDIP(ACDIP ip) const override {
+        const uint32_t s = sectionOfACDIP(ip);
+        const uint32_t r = rowOfACDIP(ip);
+        if (s >= content_.size() || r >= content_[s].second.size()) return {};
+        return row(content_[s].second[r]);
+    }
+    acd::ACDVariant groupValueForSection(uint32_t s) const override {
+        return s < content_.size() ? acd::ACDVariant(content_[s].first) : acd::ACDVariant();
+    }
+    void change(Content next, const IndexPathDelta& delta) {
+        notifyChange(delta, [&] { content_ = std::move(next); });
+    }
+    void replace(Content next) {
+        content_ = std::move(next);
+        reset();
+    }
+
+private:
+    Content content_;
+};
+
+std::string nameAt(const QAbstractItemModel& model, const QModelIndex& index) {
+    return model.data(index, ACDItemModel::ObjectRole).toString().toStdString();
+}
+
+// The shown rows, as "section:name" (flat: "name"), next to the source's.
+std::vector<std::string> shown(const ACDItemModel& model, ACDItemModel::Layout layout) {
+    std::vector<std::string> out;
+    if (layout == ACDItemModel::Layout::Flat) {
+        for (int r = 0; r < model.rowCount(); ++r) out.push_back(nameAt(model, model.index(r, 0)));
+        return out;
+    }
+    for (int s = 0; s < model.rowCount(); ++s) {
+        const QModelIndex section = model.index(s, 0);
+        const std::string group = model.data(section, Qt::DisplayRole).toString().toStdString();
+        for (int r = 0; r < model.rowCount(section); ++r) out.push_back(group + ":" + nameAt(model, model.index(r, 0, section)));
+    }
+    return out;
+}
+
+std::vector<std::string> direct(const acd::Model& source, ACDItemModel::Layout layout) {
+    std::vector<std::string> out;
+    for (uint32_t s = 0; s < source.numberOfSections(); ++s) {
+        for (uint32_t r = 0; r < source.numberOfRowsInSection(s); ++r) {
+            const std::string name = source.objectAtACDIP(makeACDIP(s, r)).objectValue()->valueForKey("name").stringValue();
+            out.push_back(layout == ACDItemModel::Layout::Flat ? name
+                                                                : source.groupValueForSection(s).stringValue() + ":" + name);
+        }
+    }
+    return out;
+}
+
+class BridgeItemModel : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        quenrak::test::qtApp();
+        ACDVariantUiConvertor::registerClassWithName("ItemModelTestRow", [](const std::shared_ptr<acd::IACDKV>& object) {
+            return QVariant(QString::fromStdString(object->valueForKey("name").stringValue()));
+        });
+    }
+};
+
+TEST_F(BridgeItemModel, AFlatListFollowsInsertsRemovalsAndUpdates) {
+    auto source = std::make_shared<acd::ManualListModel>();
+    ACDItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSourceModel(source);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    const auto flat = ACDItemModel::Layout::Flat;
+
+    const std::vector<std::function<void()>> steps{
+        [&] { source->appendObjects({row("a"), row("b"), row("c"), row("d"), row("e")}); },  // the section arrives
+        [&] { source->insertObjects({row("x"), row("y")}, {makeACDIP(0, 0), makeACDIP(0, 4)}); },
+        [&] { source->removeObjects({makeACDIP(0, 1), makeACDIP(0, 2), makeACDIP(0, 6)}); },
+        [&] { source->updateObjects({row("B"), row("D")}, {makeACDIP(0, 1), makeACDIP(0, 3)}); },
+        [&] { source->removeObjects({makeACDIP(0, 0), makeACDIP(0, 1), makeACDIP(0, 2), makeACDIP(0, 3)}); },  // empties it
+        [&] { source->appendObjects({row("z")}); },
+    };
+    for (size_t i = 0; i < steps.size(); ++i) {
+        steps[i]();
+        EXPECT_EQ(shown(model, flat), direct(*source, flat)) << "after step " << i;
+    }
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(resets.count(), 0);  // every change arrived as rows, none as a reset
+}
+
+TEST_F(BridgeItemModel, UpdatesAreAnnouncedAtTheRowsTheObjectsHaveAfterTheChange) {
+    auto source = std::make_shared<SectionedModel>();
+    source->replace({{"g", {"a", "b", "c"}}});
+    ACDItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSourceModel(source);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // "a" goes, "x" arrives first and "c" changes: its old row 2 is row 2
+    // again only by coincidence, so "b"'s update (old row 1) must land on 1.
+    IndexPathDelta delta;
+    delta.removed = {makeACDIP(0, 0)};
+    delta.inserted = {makeACDIP(0, 0)};
+    delta.updated = {makeACDIP(0, 1)};
+    source->change({{"g", {"x", "B", "c"}}}, delta);
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"x", "B", "c"}));
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+}
+
+TEST_F(BridgeItemModel, SectionsAreATwoLevelTreeThroughSectionChanges) {
+    auto source = std::make_shared<SectionedModel>();
+    source->replace({{"inbox", {"a", "b"}}, {"sent", {"c"}}});
+    ACDItemModel model(ACDItemModel::Layout::Sections);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSourceModel(source);
+    const auto tree = ACDItemModel::Layout::Sections;
+    EXPECT_EQ(shown(model, tree), direct(*source, tree));
+    QPersistentModelIndex c = model.index(0, 0, model.index(1, 0));
+    ASSERT_EQ(nameAt(model, c), "c");
+
+    // A section arrives before "sent" with its rows listed or not.
+    IndexPathDelta arrive;
+    arrive.insertedSections = {1};
+    source->change({{"inbox", {"a", "b"}}, {"drafts", {"d1", "d2"}}, {"sent", {"c"}}}, arrive);
+    EXPECT_EQ(shown(model, tree), direct(*source, tree));
+    EXPECT_EQ(nameAt(model, c), "c");  // the persistent index followed its row
+
+    // The first section goes while a row of the last arrives and one of the
+    // middle goes.
+    IndexPathDelta mixed;
+    mixed.removedSections = {0};
+    mixed.removed = {makeACDIP(1, 0)};
+    mixed.inserted = {makeACDIP(1, 0)};
+    source->change({{"drafts", {"d2"}}, {"sent", {"c0", "c"}}}, mixed);
+    EXPECT_EQ(shown(model, tree), direct(*source, tree));
+    EXPECT_EQ(nameAt(model, c), "c");
+    EXPECT_EQ(c.row(), 1);
+}
+
+TEST_F(BridgeItemModel, ResetsSwapsAndDeltasThatDoNotAddUpAreModelResets) {
+    auto first = std::make_shared<SectionedModel>();
+    first->replace({{"g", {"a", "b"}}});
+    ACDItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    model.setSourceModel(first);
+    first->replace({{"g", {"c", "d", "e"}}});
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"c", "d", "e"}));
+    // A delta that claims one insertion while three rows arrived.
+    IndexPathDelta wrong;
+    wrong.inserted = {makeACDIP(0, 0)};
+    first->change({{"g", {"1", "2", "3", "c", "d", "e"}}}, wrong);
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*first, ACDItemModel::Layout::Flat));
+
+    auto second = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{row("only")});
+    model.setSourceModel(second);
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"only"}));
+    EXPECT_EQ(resets.count(), 4);
+    // The old source no longer reaches the model.
+    first->replace({{"g", {"gone"}}});
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), (std::vector<std::string>{"only"}));
+    model.setSourceModel(nullptr);
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST_F(BridgeItemModel, FetchMoreLoadsAWindowWhileTheLastLoadFilledOne) {
+    // A source of 7 rows shown 3 at a time.
+    auto source = std::make_shared<acd::ManualListModel>();
+    int available = 7;
+    int loads = 0;
+    source->appendObjects({row("0"), row("1"), row("2")});
+    ACDItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ACDItemModel::Paging paging;
+    paging.windowSize = 3;
+    paging.loadMore = [&](std::function<void(uint64_t)> done) {
+        ++loads;
+        const int have = static_cast<int>(source->numberOfObjects());
+        std::vector<acd::ACDVariant> more;
+        for (int i = have; i < std::min(available, have + 3); ++i) more.push_back(row(std::to_string(i)));
+        source->appendObjects(more);
+        done(more.size());
+    };
+    model.setSourceModel(source, paging);
+    quenrak::test::drainQt();  // Qt's model checker fetches once itself
+    std::vector<int> counts{model.rowCount()};
+    while (model.canFetchMore(QModelIndex())) {
+        model.fetchMore(QModelIndex());
+        EXPECT_FALSE(model.canFetchMore(QModelIndex()));  // one load at a time
+        quenrak::test::drainQt();
+        counts.push_back(model.rowCount());
+    }
+    EXPECT_EQ(counts, (std::vector<int>{6, 7}));  // a window, then what was left
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(shown(model, ACDItemModel::Layout::Flat), direct(*source, ACDItemModel::Layout::Flat));
+
+    // A first window that was not filled offers nothing to fetch.
+    ACDItemModel small;
+    auto few = std::make_shared<acd::ManualListModel>(std::vector<acd::ACDVariant>{row("a")});
+    small.setSourceModel(few, paging);
+    EXPECT_FALSE(small.canFetchMore(QModelIndex()));
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The border conversions and the error value, from the Qt side's view.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "acd/values/iacd_kv.h"
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/class_registry.h"
+#include "bridge/foundation/wan_error.h"
+
+namespace {
+
+using bridge::toQString;
+using bridge::toStd;
+
+TEST(BridgeBorder, TextsCrossBothWaysAndNullBecomesEmpty) {
+    struct Case {
+        std::string utf8;
+        QString text;
+    };
+    const Case cases[] = {
+        {"", QStringLiteral("")},
+        {"plain", QStringLiteral("plain")},
+        {"收件箱", QString::fromUtf8("收件箱")},
+        {"emoji \xF0\x9F\x93\xAE", QString::fromUtf8("emoji \xF0\x9F\x93\xAE")},
+        {std::string("nul\0inside", 10), QString::fromUtf8("nul\0inside", 10)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toQString(c.utf8), c.text) << c.utf8;
+        EXPECT_FALSE(toQString(c.utf8).isNull()) << c.utf8;
+        EXPECT_EQ(toStd(c.text), c.utf8);
+    }
+    EXPECT_EQ(toStd(QString()), "");
+    EXPECT_FALSE(toQString(static_cast<const char*>(nullptr)).isNull());
+    EXPECT_TRUE(toQString(static_cast<const char*>(nullptr)).isEmpty());
+    // Bytes that are not UTF-8 show as the replacement character, not as
+    // a silently shortened text.
+    EXPECT_EQ(toQString(std::string("a\xFF" "b")), QString::fromUtf8("a\xEF\xBF\xBD" "b"));
+}
+
+TEST(BridgeBorder, ListsAndMapsKeepOrderAndValues) {
+    const std::vector<std::string> texts{"b", "a", "", "文件夹"};
+    const QStringList list = bridge::toQStringList(texts);
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list[3], QString::fromUtf8("文件夹"));
+    EXPECT_EQ(bridge::toStdStrings(list), texts);
+    EXPECT_TRUE(bridge::toStdStrings(QStringList{}).empty());
+
+    const auto numbers = bridge::toQList(std::vector<int>{3, 1, 2}, [](int v) { return v * 10; });
+    EXPECT_EQ(numbers, (QList<int>{30, 10, 20}));
+    const auto back = bridge::toStdVector(numbers, [](int v) { return v / 10; });
+    EXPECT_EQ(back, (std::vector<int>{3, 1, 2}));
+
+    const std::map<std::string, std::string> hosts{{"api", "https://a.example"}, {"webmail", ""}};
+    const QVariantMap map = bridge::toQVariantMap(hosts);
+    EXPECT_EQ(map.value("api").toString(), "https://a.example");
+    EXPECT_TRUE(map.contains("webmail"));
+    EXPECT_EQ(bridge::toStdStringMap(map), hosts);
+    QVariantMap mixed{{"n", 7}, {"b", true}, {"none", QVariant()}};
+    EXPECT_EQ(bridge::toStdStringMap(mixed), (std::map<std::string, std::string>{{"b", "true"}, {"n", "7"}, {"none", ""}}));
+}
+
+class Row final : public acd::IACDKV {
+public:
+    acd::ACDVariant valueForKey(const std::string&) const override { return {}; }
+    std::string className() const override { return "BorderTestRow"; }
+};
+
+TEST(BridgeBorder, ListValuesBecomeVariantsOfTheirKind) {
+    EXPECT_FALSE(bridge::toQVariant(acd::ACDVariant()).isValid());
+    EXPECT_EQ(bridge::toQVariant(acd::ACDVariant(true)), QVariant(true));
+    EXPECT_EQ(bridge::toQVariant(acd::ACDVariant(int32_t{-5})).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(bridge::toQVariant(acd::ACDVariant(int64_t{1} << 40)).toLongLong(), int64_t{1} << 40);
+    EXPECT_EQ(bridge::toQVariant(acd::ACDVariant(2.5)).typeId(), QMetaType::Double);
+    EXPECT_EQ(bridge::toQVariant(acd::ACDVariant("星标")).toString(), QString::fromUtf8("星标"));
+    // An object of a class nobody registered gives nothing rather than a
+    // wrong wrapper; once registered, its wrapper.
+    const acd::ACDVariant object(std::shared_ptr<acd::IACDKV>(std::make_shared<Row>()));
+    EXPECT_FALSE(bridge::toQVariant(object).isValid());
+    ACDVariantUiConvertor::registerClassWithName(
+        "BorderTestRow", [](const std::shared_ptr<acd::IACDKV>& row) { return QVariant(QString::fromStdString(row->className())); });
+    EXPECT_EQ(bridge::toQVariant(object).toString(), "BorderTestRow");
+    EXPECT_FALSE(bridge::toQVariant(acd::ACDVariant(std::shared_ptr<acd::IACDKV>())).isValid());
+}
+
+class CoreError final : public zorvel_gen::Error {
+public:
+    int64_t error_code() override { return 101; }
+    std::string error_msg() override { return "token expired"; }
+    std::string domain() override { return "rpc"; }
+};
+
+TEST(BridgeBorder, ErrorsAreValuesAndNullIsNoError) {
+    EXPECT_FALSE(WANError::fromCore(nullptr).isValid());
+    EXPECT_FALSE(WANError().isValid());
+    const WANError core = WANError::fromCore(std::make_shared<CoreError>());
+    EXPECT_TRUE(core.isValid());
+    EXPECT_EQ(core.code(), 101);
+    EXPECT_EQ(core.message(), "token expired");
+    EXPECT_EQ(core.domain(), "rpc");
+    const WANError thrown = WANError::fromException(std::runtime_error("boom"));
+    EXPECT_EQ(thrown, WANError(-1, "boom", "exception"));
+    // It travels in a QVariant, as queued signals carry it.
+    EXPECT_EQ(QVariant::fromValue(thrown).value<WANError>(), thrown);
+}
+
+}  // namespace
