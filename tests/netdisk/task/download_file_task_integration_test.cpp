@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/task/am_task_queue.h"
+#include "driver/util/clock.h"
 #include "netdisk/task/download_file_task.h"
 #include "tests/netdisk/drive_world.h"
 
@@ -185,9 +187,38 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
     }
 }
 
-TEST_F(Download, IsNeverFailedForRunningLong) {
-    auto row = addFile("a.bin", "abc");
-    EXPECT_FALSE(download(row)->isTimeoutEnabled());
+TEST_F(Download, OneHundredFiftySecondsOnTheClockAreNotOverdue) {
+    // Beside it, the same download with the engine's limit switched back
+    // on, which the health check must fail: the check did run.
+    auto row = addFile("slow.bin", downloadPattern(1000));
+    auto limited = addFile("limited.bin", downloadPattern(1000));
+    w.world.service.script("content", "v1/openfile/download", faults::sticky(faults::stall()));
+    auto task = download(row);
+    auto control = download(limited);
+    control->timeoutEnabled = true;
+    bool succeeded = false;
+    int failures = 0;
+    int64_t controlCode = 0;
+    task->successCallback = [&] { succeeded = true; };
+    task->failureCallback = [&](const wan::ErrorPtr&) { failures++; };
+    control->failureCallback = [&](const wan::ErrorPtr& error) { controlCode = error ? error->error_code() : -1; };
+    w.world.root()->taskCenter()->addTask(task, "openfile_download");
+    w.world.root()->taskCenter()->addTask(control, "openfile_download");
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 2, std::chrono::milliseconds(0));
+    }));
+    const int64_t start = wan::NowMillis();
+    wan::SetNowMillisSource([start] { return start + 150000; });
+    auto queue = w.world.root()->taskCenter()->queueWithID("openfile_download", task->queueType(), false);
+    ASSERT_TRUE(queue);
+    queue->introspect();
+    wan::SetNowMillisSource(nullptr);
+    w.world.service.clearScripts("content", "v1/openfile/download");
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return (succeeded || failures > 0) && controlCode != 0; }));
+    EXPECT_EQ(controlCode, 25);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
