@@ -189,8 +189,11 @@ void MailModule::addAttachments(const std::vector<std::shared_ptr<Attachment>>& 
     info("addAttachments called");
     auto db = database(account);
     if (!db || !mail) return;
-    db->executeReadWriteInTransaction([db, attachments, mail](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                              bool& rollback) {
+    // Written from a copy: the caller's mail stays its own thread's, which
+    // may read or edit it while the write runs.
+    std::shared_ptr<MutableMail> written = mail->mutableCopy();
+    db->executeReadWriteInTransaction([db, attachments, mail = written](
+                                          const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback) {
         const auto parent = static_cast<int64_t>(mail->rid());
         for (const auto& old : AttachmentEntity::attachmentsInParentOnConnection(parent, c, 0)) {
             if (!old->deleteObject(c)) rollback = true;

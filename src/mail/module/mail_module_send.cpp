@@ -230,15 +230,17 @@ std::shared_ptr<Cancelable> MailModule::saveDraftToLocal(const std::shared_ptr<M
         return cancel;
     }
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    // The caller goes on editing its mail on its own thread: the write works
+    // on the mail as it was when the save was asked for.
+    auto copy = mail->mutableCopy();
     db->executeWrite(
-        [cancel, cancelled, mail, body, attachments](const std::shared_ptr<gem::ReadWriteConnection>& c,
+        [cancel, cancelled, copy, body, attachments](const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                      bool& rollback, gem::TransactionCompletion&) {
             if (cancel->isCancel()) {
                 LogDebug(kModule, "saveDraftToLocal", "", "%s", "save local draft canceled");
                 *cancelled = true;
                 return;
             }
-            auto copy = mail->mutableCopy();
             if (body) {
                 LogInfo(kModule, "saveDraftToLocal", "", "mail(%s, %s) set body (%lld): %ld", copy->itemID().c_str(),
                         copy->localID().c_str(), static_cast<long long>(body->rid()),

@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -72,18 +73,21 @@ bool InstallationKeyCallback::databasesStored() {
     const std::string folder = databaseFolder_.empty()
                                    ? SDKContext::sharedInstance()->GetConfigValue(kConfigDbPath)
                                    : databaseFolder_;
-    const auto& files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager;
+    // One copy of the service for the whole walk: it stays alive even if the
+    // slot is cleared meanwhile.
+    const std::shared_ptr<zorvel_gen::PlatformFileManager> files =
+        zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
     if (folder.empty() || !files) return false;
     auto isDatabase = [](const std::shared_ptr<zorvel_gen::PlatformFileInfo>& entry) {
         return entry && !entry->is_dir() && entry->diplay_name().find(".sqlite") != std::string::npos &&
                entry->file_size() > 0;
     };
-    for (const auto& entry : files->ListContensAtPath(folder + "/" + SDKContext::kDatabaseFolder)) {
+    const auto entries = files->ListContensAtPath(folder + "/" + SDKContext::kDatabaseFolder);
+    for (const auto& entry : entries) {
         if (isDatabase(entry)) return true;
         if (!entry || !entry->is_dir()) continue;
-        for (const auto& inner : files->ListContensAtPath(entry->path())) {
-            if (isDatabase(inner)) return true;
-        }
+        const auto inner = files->ListContensAtPath(entry->path());
+        if (std::any_of(inner.begin(), inner.end(), isDatabase)) return true;
     }
     return false;
 }

@@ -31,8 +31,10 @@ TEST(WebStartup, WarmupFillsBothCachesInTheAccountsName) {
     });
     auto startup = wan::WebStartupImpl::ForEmail(webworld::kEmail);
     startup->Warmup();
+    // The warm-up sends its two requests side by side: either may end first.
     ASSERT_TRUE(webworld::runMainUntil([&] {
-        return startup->navDataQuery()->Query(wan::kPersonalContactCjType, wan::kContactListTag).is_object();
+        return startup->navDataQuery()->Query(wan::kPersonalContactCjType, wan::kContactListTag).is_object() &&
+               !w.openApi("navigate/getCompanyContactNavData.txt").empty();
     }));
     EXPECT_EQ(startup->navDataQuery()->Query(wan::kPersonalContactCjType, wan::kContactListTag), tags);
     EXPECT_EQ(w.openApi("navigate/getCompanyContactNavData.txt").size(), 1u);

@@ -99,6 +99,10 @@ TEST_F(MailModulePaging, ThreeFoldersOf300RefreshAndPageUntilExhausted) {
     const auto ids = fill();
     Outcome refresh;
     w.module->refreshMailForFolders(folders(), w.world.account, refresh.success(), refresh.failure());
+    // 900 mails stored: slow on a loaded machine, but never still.
+    EXPECT_TRUE(quenrak::test::runMainWhileProgressing([&] { return refresh.calls() >= 1; }, [&] {
+        return std::stoll(w.world.value("SELECT COUNT(*) FROM Mail"));
+    }));
     w.wait(refresh);
     EXPECT_EQ(refresh.successes, 1);
     EXPECT_FALSE(refresh.offMain);

@@ -234,8 +234,16 @@ protected:
     ts::TestService& service() { return world->world.service; }
     size_t subscriptions() { return service().requestsTo("push", kPushEndToEndSubscribe).size(); }
     size_t syncRequests() { return service().requestsTo("api", kSync).size(); }
-    bool streamOpen() {
-        return runMainUntil([&] { return ts::push::openStreams(service().state(), kPushEndToEndEmail) == 1; }, 10s);
+    // One stream open at the service, after at least `subscribed`
+    // subscriptions: a stream the service ended may still count as open for
+    // a moment after the client has read its end and asked again.
+    bool streamOpen(size_t subscribed = 1) {
+        return runMainUntil(
+            [&] {
+                return subscriptions() >= subscribed &&
+                       ts::push::openStreams(service().state(), kPushEndToEndEmail) == 1;
+            },
+            10s);
     }
     void runFor(std::chrono::milliseconds span) { zorvel::platform::MainLoop::instance()->runFor(span); }
 
@@ -352,7 +360,7 @@ TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
     runFor(999ms);
     EXPECT_EQ(subscriptions(), 2u);
     runFor(1ms);
-    ASSERT_TRUE(streamOpen());
+    ASSERT_TRUE(streamOpen(3));
     EXPECT_EQ(subscriptions(), 3u);
 
     // A refused subscription (code 5) waits for the network, however long.
@@ -363,7 +371,7 @@ TEST_F(PushEndToEnd, TheConnectionIsRemadeAsEachWayOfEndingAsks) {
     runFor(60s);
     EXPECT_EQ(subscriptions(), 4u);
     world->network->setStatus(NetworkStatus::kReachableViaWiFi);
-    ASSERT_TRUE(streamOpen());
+    ASSERT_TRUE(streamOpen(5));
     EXPECT_EQ(subscriptions(), 5u);
 
     // A line keeps the connection: it re-arms the monitor.
