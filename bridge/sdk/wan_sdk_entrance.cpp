@@ -1,28 +1,194 @@
 #include "bridge/sdk/wan_sdk_entrance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLocale>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <map>
+#include <mutex>
 
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
+#include "bridge/sdk/notification_relay.h"
+#include "bridge/user/wan_user.h"
+#include "platform/linux/linux_key_chain.h"
+#include "platform/linux/linux_push_client.h"
+#include "platform/linux/linux_rpc_client.h"
+#include "platform/linux/linux_security_util.h"
+#include "src/mail/module/safebox_key.h"
 #include "src/skeleton/account/account_module.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
+#include "src/skeleton/sdk/startup_settings.h"
 #include "src/skeleton/zorvel_gen/sdk_entrance.h"
 
 namespace {
+
 bridge::ProxyCache<WANSDKEntrance, zorvel_gen::SDKEntrance>& entranceProxies() {
     static auto* const instance = new bridge::ProxyCache<WANSDKEntrance, zorvel_gen::SDKEntrance>;
     return *instance;
 }
+
+struct ResourceSlot {
+    std::mutex mutex;
+    WANSDKEntrance::Resources resources;
+};
+ResourceSlot& resourceSlot() {
+    static auto* const slot = new ResourceSlot;
+    return *slot;
+}
+
+// The data folder of the application: $XDG_DATA_HOME/<bundle id> (the
+// system's temporary folder when the system names none), made 0700.
+QString dataFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+QString cacheFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+void makePrivateFolder(const QString& path) {
+    QDir().mkpath(path);
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// VERSION_ID of os-release ("12"), else what Qt reads of the system.
+QString systemVersion(const QString& osRelease) {
+    QFile file(osRelease);
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).trimmed();
+            if (!line.startsWith(QLatin1String("VERSION_ID="))) continue;
+            QString value = line.mid(11);
+            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"')) value = value.mid(1, value.size() - 2);
+            if (!value.isEmpty()) return value;
+        }
+    }
+    return QSysInfo::productVersion();
+}
+
+class ListenerAdapter final : public zorvel_gen::SDKListener {
+public:
+    explicit ListenerAdapter(std::weak_ptr<WANSDKListener> listener) : listener_(std::move(listener)) {}
+    void OnSDKSetup() override {
+        if (auto listener = listener_.lock()) bridge::guardedVoid("OnSDKSetup", [&] { listener->OnSDKSetup(); });
+    }
+
+private:
+    const std::weak_ptr<WANSDKListener> listener_;
+};
+
+// The core-side proxy of each listener while it is registered, so that
+// adding a listener twice keeps it once and removal finds what was added.
+struct ListenerProxies {
+    std::mutex mutex;
+    std::map<const WANSDKListener*, std::shared_ptr<zorvel_gen::SDKListener>> proxies;
+};
+ListenerProxies& listenerProxies() {
+    static auto* const instance = new ListenerProxies;
+    return *instance;
+}
+
+class DatabaseKey final : public zorvel_gen::DatabaseEncryptCallback {
+public:
+    explicit DatabaseKey(std::function<QString(qint32)> key) : key_(std::move(key)) {}
+    std::string call(int32_t which) override {
+        return bridge::guarded("DatabaseEncryptCallback", [&] { return bridge::toStd(key_(which)); });
+    }
+
+private:
+    const std::function<QString(qint32)> key_;
+};
+
 }  // namespace
 
+void WANSDKEntrance::setResources(Resources resources) {
+    ResourceSlot& slot = resourceSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.resources = std::move(resources);
+}
+
+WANSDKEntrance::Resources WANSDKEntrance::resources() {
+    ResourceSlot& slot = resourceSlot();
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    return slot.resources;
+}
+
+void WANSDKEntrance::Bootstrap() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        bridge::guardedVoid("Bootstrap", [] {
+            auto rpc = std::make_shared<zorvel::platform::LinuxRpcClient>();
+            rpc->setCocurrentOperationCount(2);
+            auto push = std::make_shared<zorvel::platform::LinuxPushClient>();
+            push->setCocurrentOperationCount(1);
+            const QString data = dataFolder(resources().bundleId);
+            makePrivateFolder(data);
+            zorvel_gen::SDKEntrance::InjectImp(rpc, push, std::make_shared<zorvel::platform::LinuxSecurityUtil>(),
+                                               bridge::NotificationRelay::observer(),
+                                               zorvel::platform::MakeLinuxKeyChain(bridge::toStd(data)));
+        });
+        static std::once_flag registered;
+        std::call_once(registered, [] { WANUser::registerListClass(); });
+    });
+}
+
 std::shared_ptr<WANSDKEntrance> WANSDKEntrance::CreateEntrance() {
+    Bootstrap();
     return fromCore(bridge::guarded("CreateEntrance", [] { return zorvel_gen::SDKEntrance::CreateEntrance(); }));
 }
 
 std::shared_ptr<WANSDKEntrance> WANSDKEntrance::fromCore(const std::shared_ptr<zorvel_gen::SDKEntrance>& core) {
     return entranceProxies().get(core, [](const std::shared_ptr<zorvel_gen::SDKEntrance>& c) {
         return std::make_shared<WANSDKEntrance>(c);
+    });
+}
+
+void WANSDKEntrance::InjectImp(const std::shared_ptr<zorvel_gen::RpcClient>& rpcClient,
+                               const std::shared_ptr<zorvel_gen::RpcClient>& pushClient,
+                               const std::shared_ptr<zorvel_gen::SecurityUtil>& securityUtil,
+                               const std::shared_ptr<zorvel_gen::PlatformNotificationObserver>& observer,
+                               const std::shared_ptr<zorvel_gen::KeyChain>& keyChain) {
+    bridge::guardedVoid("InjectImp", [&] {
+        zorvel_gen::SDKEntrance::InjectImp(rpcClient, pushClient, securityUtil, observer, keyChain);
+    });
+}
+
+void WANSDKEntrance::injectLogger(const std::shared_ptr<zorvel_gen::Logger>& logger) {
+    bridge::guardedVoid("injectLogger", [&] { zorvel_gen::SDKEntrance::injectLogger(logger); });
+}
+
+void WANSDKEntrance::injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot) {
+    bridge::guardedVoid("injectRobot", [&] { zorvel_gen::SDKEntrance::injectRobot(robot); });
+}
+
+void WANSDKEntrance::injectAppMonitor(const std::shared_ptr<zorvel_gen::AppMonitor>& monitor) {
+    bridge::guardedVoid("injectAppMonitor", [&] { zorvel_gen::SDKEntrance::injectAppMonitor(monitor); });
+}
+
+void WANSDKEntrance::Exit() {
+    bridge::guardedVoid("Exit", [] { zorvel_gen::SDKEntrance::Exit(); });
+}
+
+void WANSDKEntrance::UnInit() {
+    bridge::guardedVoid("UnInit", [] { zorvel_gen::SDKEntrance::UnInit(); });
+}
+
+void WANSDKEntrance::SwitchEnvironment(qint32 index, bool clear) {
+    bridge::guardedVoid("SwitchEnvironment", [&] { zorvel_gen::SDKEntrance::SwitchEnvironment(index, clear); });
+}
+
+void WANSDKEntrance::InitWithAppParam(const WANAppParam& param, std::function<QString(qint32)> databaseKey) {
+    bridge::guardedVoid("InitWithAppParam", [&] {
+        core_->InitWithAppParam(param.toCore(), databaseKey ? std::make_shared<DatabaseKey>(std::move(databaseKey)) : nullptr);
     });
 }
 
@@ -38,6 +204,33 @@ bool WANSDKEntrance::IsMigrated() {
     return bridge::guarded("IsMigrated", [&] { return core_->IsMigrated(); });
 }
 
+void WANSDKEntrance::AddSDKListener(const std::shared_ptr<WANSDKListener>& listener) {
+    if (!listener) return;
+    std::shared_ptr<zorvel_gen::SDKListener> proxy;
+    {
+        ListenerProxies& table = listenerProxies();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        auto& slot = table.proxies[listener.get()];
+        if (!slot) slot = std::make_shared<ListenerAdapter>(listener);
+        proxy = slot;
+    }
+    bridge::guardedVoid("AddSDKListener", [&] { core_->AddSDKListener(proxy); });
+}
+
+void WANSDKEntrance::RemoveSDKListener(const std::shared_ptr<WANSDKListener>& listener) {
+    if (!listener) return;
+    std::shared_ptr<zorvel_gen::SDKListener> proxy;
+    {
+        ListenerProxies& table = listenerProxies();
+        std::lock_guard<std::mutex> lock(table.mutex);
+        auto found = table.proxies.find(listener.get());
+        if (found == table.proxies.end()) return;
+        proxy = found->second;
+        table.proxies.erase(found);
+    }
+    bridge::guardedVoid("RemoveSDKListener", [&] { core_->RemoveSDKListener(proxy); });
+}
+
 std::shared_ptr<WANAccountModule> WANSDKEntrance::accountModule() {
     auto module = bridge::guarded("accountModule",
                                   [&] { return std::dynamic_pointer_cast<wan::AccountModule>(core_->accountModule()); });
@@ -47,6 +240,49 @@ std::shared_ptr<WANAccountModule> WANSDKEntrance::accountModule() {
 QString WANSDKEntrance::currentLanguage() {
     return bridge::guarded("currentLanguage", [&] { return bridge::toQString(core_->currentLanguage()); },
                            QStringLiteral(""));
+}
+
+WANAppParam WANSDKEntrance::startupParameters(const QString& appVersion) {
+    const Resources found = resources();
+    WANAppParam param;
+    param.appDocPath = dataFolder(found.bundleId);
+    param.appCachePath = cacheFolder(found.bundleId);
+    param.appDbPath = param.appDocPath;
+    param.appLanguage = getCurrentLanguage();
+    param.osVersion = systemVersion(found.osReleaseFile);
+    param.deviceModel = QStringLiteral("desktop");
+    param.appVersion = appVersion;
+    const QString catalogue = moLanguageCode(param.appLanguage);
+    if (!catalogue.isEmpty() && !found.catalogueFolder.isEmpty()) {
+        const QString path = found.catalogueFolder + u'/' + catalogue + QStringLiteral(".mo");
+        if (QFile::exists(path)) param.i18nPath = path;
+    }
+    if (!found.configFile.isEmpty() && QFile::exists(found.configFile)) param.appConfigPath = found.configFile;
+    param.appLogPath = QStringLiteral("");
+    return param;
+}
+
+void WANSDKEntrance::initializeWithAppName(const QString& appName, const QString& appKey, const QString& appVersion) {
+    WANAppParam param = startupParameters(appVersion);
+    makePrivateFolder(param.appDocPath);
+    makePrivateFolder(param.appCachePath);
+    param.appDisplayName = appName;
+    const Resources found = resources();
+    if (!found.settingsFile.isEmpty()) {
+        std::string error;
+        const auto settings = wan::StartupSettings::Load(bridge::toStd(found.settingsFile), error);
+        if (settings) {
+            settings->rpc.Apply();
+            wan::SafeBoxKey::Configure(settings->localBackupKey);
+            wan::AccountModule::SetPasswordCertificate(settings->rsaCertificate);
+            if (!settings->appDisplayName.empty()) param.appDisplayName = bridge::toQString(settings->appDisplayName);
+        } else {
+            zorvel::Logger::warning("bridge: the start-up settings were not read: " + error);
+        }
+    }
+    // The database key: the installation's own, from the key chain.
+    InitWithAppParam(param, nullptr);
+    SetupSDK(appName, appKey);
 }
 
 QString WANSDKEntrance::getCurrentLanguage(const QStringList& preferred) {

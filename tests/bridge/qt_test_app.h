@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <chrono>
 #include <functional>
+#include <ostream>
+#include <QString>
 
 namespace quenrak::test {
 
@@ -50,3 +52,6 @@ inline void drainQt() {
 }
 
 }  // namespace quenrak::test
+
+// GoogleTest prints texts of the Qt side as text.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }

@@ -1,0 +1,45 @@
+#include "bridge/sdk/notification_relay.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/deliver.h"
+#include "driver/zorvel_gen/platform_notification_observer.h"
+
+namespace bridge {
+
+namespace {
+
+class RelayObserver final : public zorvel_gen::PlatformNotificationObserver {
+public:
+    explicit RelayObserver(NotificationRelay* relay) : relay_(relay) {}
+    void onNotification(const std::string& name, const std::string& payload) override {
+        deliver(relay_, [relay = relay_, name = toQString(name), payload = QByteArray::fromStdString(payload)] {
+            const QJsonDocument document = QJsonDocument::fromJson(payload);
+            emit static_cast<NotificationRelay*>(relay.data())->notified(name, document.object().toVariantMap());
+        });
+    }
+
+private:
+    const Receiver relay_;
+};
+
+}  // namespace
+
+NotificationRelay* NotificationRelay::instance() {
+    // Lives as long as the application object, its parent.
+    static NotificationRelay* const relay = [] {
+        auto* made = new NotificationRelay;
+        made->setParent(QCoreApplication::instance());
+        return made;
+    }();
+    return relay;
+}
+
+std::shared_ptr<zorvel_gen::PlatformNotificationObserver> NotificationRelay::observer() {
+    return std::make_shared<RelayObserver>(instance());
+}
+
+}  // namespace bridge

@@ -1,0 +1,241 @@
+#include "bridge/sdk/wan_open_sdk.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "account.h"
+#include "acd/filter_sort_sql_model.h"
+#include "bridge/account/wan_account_module.h"
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/closure.h"
+#include "bridge/foundation/guard.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/zorvel_gen/open_sdk.h"
+
+using bridge::toQString;
+using bridge::toStd;
+
+namespace {
+
+// The user callback over a closure: delivered once, on the GUI thread.
+class UserAnswer final : public zorvel_gen::UserCallback {
+public:
+    UserAnswer(QObject* receiver, WANOpenSDK::UserBlock block) : receiver_(receiver), block_(std::move(block)) {}
+    void call(const std::shared_ptr<zorvel_gen::User>& user, const std::string& captchaId,
+              const zorvel_gen::FaceCertParams& faceCertParam, int64_t code, const std::string& msg) override {
+        WANError error = code == 0 ? WANError() : WANError(code, toQString(msg), QStringLiteral("ZorvelSDK"));
+        answer(WANUser(user), toQString(captchaId), WANFaceCertParams::fromCore(faceCertParam), std::move(error));
+    }
+    void answer(WANUser user, QString captchaId, WANFaceCertParams params, WANError error) {
+        if (answered_.exchange(true)) return;
+        bridge::deliver(receiver_, [block = block_, user = std::move(user), captchaId = std::move(captchaId),
+                                    params = std::move(params), error = std::move(error)] {
+            if (block) block(user, captchaId, params, error);
+        });
+    }
+
+private:
+    const bridge::Receiver receiver_;
+    const WANOpenSDK::UserBlock block_;
+    std::atomic<bool> answered_{false};
+};
+
+template <class Call>
+void runUserOperation(const char* operation, QObject* receiver, WANOpenSDK::UserBlock complete, Call&& call) {
+    auto answer = std::make_shared<UserAnswer>(receiver, std::move(complete));
+    bridge::guardedAsync(
+        operation, [&] { call(answer); }, [&](const WANError& error) { answer->answer({}, {}, {}, error); });
+}
+
+}  // namespace
+
+const QStringList& WANOpenSDK::operationNames() {
+    static const QStringList names{
+        "Load",         "Unload",        "SetupSDK",          "SetAuthProxy",       "SetupUserData",
+        "SetRPCHostConfig", "GetUserFromEmail", "GetActiveUsers", "GetUserSQLModel", "ImportUser",
+        "Login",        "LoginWithUser", "LoginWithFaceCert", "LoginWithInternalToken", "Logout",
+        "LogoutAndClearData", "GetCaptcha", "VerifyCaptcha",  "setLanguage",        "SanitizeURL",
+        "GetHostForType", "GetLoginMethodWithEmail", "setSystemParam", "SavePreferences",
+    };
+    return names;
+}
+
+std::shared_ptr<WANOpenSDK> WANOpenSDK::GetSDK() {
+    WANSDKEntrance::Bootstrap();
+    static std::mutex mutex;
+    static std::weak_ptr<WANOpenSDK> live;
+    auto core = bridge::guarded("GetSDK", [] { return zorvel_gen::OpenSDK::GetSDK(); });
+    if (!core) return nullptr;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto proxy = live.lock();
+    if (!proxy || proxy->core_ != core) {
+        proxy = std::make_shared<WANOpenSDK>(core);
+        live = proxy;
+    }
+    return proxy;
+}
+
+void WANOpenSDK::Load() { bridge::guardedVoid("Load", [&] { core_->Load(); }); }
+void WANOpenSDK::Unload() { bridge::guardedVoid("Unload", [&] { core_->Unload(); }); }
+
+void WANOpenSDK::SetupSDK(const QString& appName, const QString& appKey) {
+    bridge::guardedVoid("SetupSDK", [&] { core_->SetupSDK(toStd(appName), toStd(appKey)); });
+}
+
+void WANOpenSDK::SetAuthProxy(const std::shared_ptr<WANAuthProxy>& proxy) {
+    // The same hooks as the account module's.
+    auto entrance = WANSDKEntrance::CreateEntrance();
+    auto module = entrance ? entrance->accountModule() : nullptr;
+    if (module) {
+        module->SetAuthProxy(proxy);
+        return;
+    }
+    bridge::guardedVoid("SetAuthProxy", [&] { core_->SetAuthProxy(nullptr); });
+}
+
+void WANOpenSDK::SetupUserData(QObject* receiver, BaseErrorBlock done) {
+    using Answer = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Once, int64_t, const std::string&,
+                                   const std::string&>;
+    auto answer = Answer::make(receiver, [done](int64_t code, std::string message, std::string domain) {
+        if (done) done(code, toQString(message), toQString(domain));
+    });
+    bridge::guardedAsync(
+        "SetupUserData", [&] { core_->SetupUserData(answer); },
+        [&](const WANError& error) { answer->call(error.code(), toStd(error.message()), toStd(error.domain())); });
+}
+
+void WANOpenSDK::SetRPCHostConfig(const QVariantMap& hosts, const QString& email) {
+    bridge::guardedVoid("SetRPCHostConfig", [&] {
+        std::unordered_map<std::string, std::string> map;
+        for (auto it = hosts.cbegin(); it != hosts.cend(); ++it) map[toStd(it.key())] = toStd(it.value().toString());
+        core_->SetRPCHostConfig(map, toStd(email));
+    });
+}
+
+WANUser WANOpenSDK::GetUserFromEmail(const QString& email) {
+    return bridge::guarded("GetUserFromEmail", [&] { return WANUser(core_->GetUserFromEmail(toStd(email))); });
+}
+
+QList<WANUser> WANOpenSDK::GetActiveUsers() {
+    return bridge::guarded("GetActiveUsers", [&] { return WANUser::fromCore(core_->GetActiveUsers()); });
+}
+
+std::unique_ptr<bridge::ACDItemModel> WANOpenSDK::GetUserSQLModel() {
+    WANUser::registerListClass();
+    auto list = bridge::guarded("GetUserSQLModel", [&] { return core_->GetUserSQLModel(); });
+    if (!list) return nullptr;
+    auto model = std::make_unique<bridge::ACDItemModel>();
+    const std::shared_ptr<acd::Model> source = list;
+    model->setSourceModel(source);
+    return model;
+}
+
+void WANOpenSDK::ImportUser(const WANAuthResponse& response, QObject* receiver, UserBlock complete) {
+    runUserOperation("ImportUser", receiver, std::move(complete),
+                     [&](const auto& answer) { core_->ImportUser(response.toCore(), answer); });
+}
+
+void WANOpenSDK::Login(const QString& token, QObject* receiver, UserBlock complete) {
+    runUserOperation("Login", receiver, std::move(complete), [&](const auto& answer) { core_->Login(toStd(token), answer); });
+}
+
+void WANOpenSDK::LoginWithUser(const QString& email, const QString& password, QObject* receiver, UserBlock complete) {
+    runUserOperation("LoginWithUser", receiver, std::move(complete),
+                     [&](const auto& answer) { core_->LoginWithUser(toStd(email), toStd(password), answer); });
+}
+
+void WANOpenSDK::LoginWithFaceCert(const QString& faceCert, QObject* receiver, UserBlock complete) {
+    runUserOperation("LoginWithFaceCert", receiver, std::move(complete),
+                     [&](const auto& answer) { core_->LoginWithFaceCert(toStd(faceCert), answer); });
+}
+
+void WANOpenSDK::LoginWithInternalToken(const QString& token, QObject* receiver, UserBlock complete) {
+    runUserOperation("LoginWithInternalToken", receiver, std::move(complete),
+                     [&](const auto& answer) { core_->LoginWithInternalToken(toStd(token), answer); });
+}
+
+void WANOpenSDK::Logout(const QString& email, QObject* receiver, UserBlock complete) {
+    runUserOperation("Logout", receiver, std::move(complete), [&](const auto& answer) { core_->Logout(toStd(email), answer); });
+}
+
+void WANOpenSDK::LogoutAndClearData(const QString& email, QObject* receiver, UserBlock complete) {
+    runUserOperation("LogoutAndClearData", receiver, std::move(complete),
+                     [&](const auto& answer) { core_->LogoutAndClearData(toStd(email), answer); });
+}
+
+void WANOpenSDK::GetCaptcha(const QString& sessionId, float width, float height, QObject* receiver,
+                            CaptchaBlock complete) {
+    using Answer = bridge::Closure<zorvel_gen::CaptchaSuccessCallback, bridge::Shots::Once, const std::string&,
+                                   const std::shared_ptr<zorvel_gen::Error>&>;
+    auto answer = Answer::make(receiver, [complete](std::string image, std::shared_ptr<zorvel_gen::Error> error) {
+        if (complete) complete(toQString(image), WANError::fromCore(error));
+    });
+    bridge::guardedAsync(
+        "GetCaptcha", [&] { core_->GetCaptcha(toStd(sessionId), width, height, answer); },
+        [&](const WANError& error) {
+            bridge::deliver(receiver, [complete, error] {
+                if (complete) complete(QStringLiteral(""), error);
+            });
+        });
+}
+
+void WANOpenSDK::VerifyCaptcha(const QString& sessionId, const QString& code, QObject* receiver,
+                               CaptchaFailedBlock complete) {
+    using Answer = bridge::Closure<zorvel_gen::CaptchaFailedCallback, bridge::Shots::Once,
+                                   const std::shared_ptr<zorvel_gen::Error>&, const std::string&>;
+    auto answer = Answer::make(receiver, [complete](std::shared_ptr<zorvel_gen::Error> error, std::string next) {
+        if (complete) complete(WANError::fromCore(error), toQString(next));
+    });
+    bridge::guardedAsync(
+        "VerifyCaptcha", [&] { core_->VerifyCaptcha(toStd(sessionId), toStd(code), answer); },
+        [&](const WANError& error) {
+            bridge::deliver(receiver, [complete, error] {
+                if (complete) complete(error, QStringLiteral(""));
+            });
+        });
+}
+
+void WANOpenSDK::setLanguage(const QString& language) {
+    bridge::guardedVoid("setLanguage", [&] { core_->setLanguage(toStd(language)); });
+}
+
+QString WANOpenSDK::SanitizeURL(const QString& url) {
+    return bridge::guarded("SanitizeURL", [&] { return toQString(core_->SanitizeURL(toStd(url))); }, QStringLiteral(""));
+}
+
+QString WANOpenSDK::GetHostForType(const QString& type) {
+    return bridge::guarded("GetHostForType", [&] { return toQString(core_->GetHostForType(toStd(type))); },
+                           QStringLiteral(""));
+}
+
+qint64 WANOpenSDK::GetLoginMethodWithEmail(const QString& email) {
+    return bridge::guarded("GetLoginMethodWithEmail",
+                           [&] { return static_cast<qint64>(core_->GetLoginMethodWithEmail(toStd(email))); });
+}
+
+void WANOpenSDK::setSystemParam(const WANSystemParam& param) {
+    bridge::guardedVoid("setSystemParam", [&] { core_->setSystemParam(param.toCore()); });
+}
+
+void WANOpenSDK::SavePreferences() { bridge::guardedVoid("SavePreferences", [&] { core_->SavePreferences(); }); }
+
+void WANOpenSDK::setupSDKWithAppName(const QString& appName, const QString& appKey, const QString& appVersion) {
+    if (auto entrance = WANSDKEntrance::CreateEntrance()) entrance->initializeWithAppName(appName, appKey, appVersion);
+}
+
+void WANOpenSDK::loginWithOpenToken(const QString& token, QObject* receiver, UserBlock complete) {
+    Login(token, receiver, std::move(complete));
+}
+
+void WANOpenSDK::loginWithUserEmail(const QString& email, const QString& password, QObject* receiver,
+                                    UserBlock complete) {
+    LoginWithUser(email, password, receiver, std::move(complete));
+}
+
+WANUser WANOpenSDK::getActiveUsersByEmail(const QString& email) {
+    for (const WANUser& user : GetActiveUsers()) {
+        if (user.email() == email) return user;
+    }
+    return {};
+}

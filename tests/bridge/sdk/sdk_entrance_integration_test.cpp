@@ -1,0 +1,168 @@
+// Start-up through the SDK entrance in the run's private XDG folders: the
+// parameters come from the system's folders, os-release and the interface
+// language; the account database lands under $XDG_DATA_HOME/<bundle id>;
+// the account module is one proxy; listeners hear each set-up once.
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "bridge/account/wan_account_module.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
+#include "bridge/start.h"
+#include "quenrak_test_paths.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/src/skeleton/account/account_world.h"
+#include "tests/support/child_process.h"
+
+namespace bridge_sdk_entrance {
+
+using quenrak::test::qtApp;
+using quenrak::test::runQtUntil;
+
+class CountingListener final : public WANSDKListener {
+public:
+    void OnSDKSetup() override { ++calls; }
+    int calls = 0;
+};
+
+class BridgeSDKEntrance : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qtApp();
+        // The bootstrap's services first: the world then injects its own.
+        WANSDKEntrance::Bootstrap();
+    }
+    void SetUp() override {
+        osRelease = QString::fromStdString(world.folder.file("os-release"));
+        QFile file(osRelease);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\nVERSION_ID=\"12\"\n");
+        file.close();
+        WANSDKEntrance::Resources resources;
+        resources.bundleId = "org.quenrak.test";
+        resources.catalogueFolder = QString::fromStdString(QUENRAK_CATALOGUE_DIR);
+        resources.osReleaseFile = osRelease;
+        WANSDKEntrance::setResources(resources);
+        bridge::Start();
+    }
+    void TearDown() override {
+        quenrak::test::drainQt();
+        bridge::Stop();
+        WANSDKEntrance::setResources({});
+    }
+
+    quenrak::test::AccountWorld world;
+    QString osRelease;
+};
+
+// The system locale is read once per process: each language is looked at
+// in a child process of its own, which writes what it found to a file.
+TEST(BridgeSDKEntranceLanguage, DISABLED_ParametersOfThisProcess) {
+    qtApp();
+    WANSDKEntrance::Resources resources;
+    resources.bundleId = "org.quenrak.test";
+    resources.catalogueFolder = QString::fromStdString(QUENRAK_CATALOGUE_DIR);
+    resources.osReleaseFile = qEnvironmentVariable("QUENRAK_BRIDGE_OS_RELEASE");
+    WANSDKEntrance::setResources(resources);
+    const WANAppParam param = WANSDKEntrance::startupParameters("2.0.1");
+    QFile out(qEnvironmentVariable("QUENRAK_BRIDGE_PROBE_OUT"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    const QStringList fields{param.appLanguage, param.i18nPath,    param.appDocPath, param.appDbPath,
+                             param.appCachePath, param.appLogPath, param.osVersion,  param.deviceModel,
+                             param.appVersion,
+                             QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                             QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)};
+    out.write(fields.join(u'\n').toUtf8());
+}
+
+TEST_F(BridgeSDKEntrance, StartupParametersComeFromTheSystemFoldersAndTheLanguage) {
+    struct Case {
+        const char* language;
+        QString interface;
+        QString catalogue;  // empty: none
+    };
+    const Case cases[] = {
+        {"zh_TW", "zh-Hant", "zh_TW.mo"},
+        {"en_GB", "en", ""},
+        {"de", "zh-Hans", "zh_CN.mo"},
+    };
+    for (const Case& c : cases) {
+        const std::string out = world.folder.file(std::string("probe-") + c.language);
+        const pid_t child = quenrak::test::spawnSelf(
+            "BridgeSDKEntranceLanguage.DISABLED_ParametersOfThisProcess",
+            {std::string("LANGUAGE=") + c.language, "QUENRAK_BRIDGE_PROBE_OUT=" + out,
+             "QUENRAK_BRIDGE_OS_RELEASE=" + osRelease.toStdString()});
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.language;
+        QFile file(QString::fromStdString(out));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.language;
+        const QStringList fields = QString::fromUtf8(file.readAll()).split(u'\n');
+        ASSERT_EQ(fields.size(), 11) << c.language;
+        const QString data = fields[9];
+        const QString cache = fields[10];
+        ASSERT_FALSE(data.isEmpty());
+        EXPECT_EQ(fields[0], c.interface) << c.language;
+        if (c.catalogue.isEmpty()) {
+            EXPECT_EQ(fields[1], "") << c.language;
+        } else {
+            EXPECT_TRUE(fields[1].endsWith("/" + c.catalogue)) << fields[1].toStdString();
+            EXPECT_TRUE(QFile::exists(fields[1])) << fields[1].toStdString();
+        }
+        EXPECT_EQ(fields[2], data + "/org.quenrak.test");
+        EXPECT_EQ(fields[3], fields[2]);  // the databases live in the data folder
+        EXPECT_EQ(fields[4], cache + "/org.quenrak.test");
+        EXPECT_EQ(fields[5], "");
+        EXPECT_EQ(fields[6], "12");
+        EXPECT_EQ(fields[7], "desktop");
+        EXPECT_EQ(fields[8], "2.0.1");
+    }
+}
+
+TEST_F(BridgeSDKEntrance, InitializeOpensTheAccountDatabaseUnderTheDataFolderAndTellsListeners) {
+    auto entrance = WANSDKEntrance::CreateEntrance();
+    ASSERT_TRUE(entrance);
+    EXPECT_EQ(entrance->currentLanguage(), "");
+    EXPECT_FALSE(entrance->IsMigrated());
+    auto listener = std::make_shared<CountingListener>();
+    entrance->AddSDKListener(listener);
+    entrance->AddSDKListener(listener);  // kept once
+    entrance->initializeWithAppName("Quenrak", "test-app-key", "2.0.1");
+    entrance->SetAuthInfo(QString::fromStdString(world.service.clientId()),
+                          QString::fromStdString(world.service.clientSecret()));
+    auto setupError = world.entrance()->SetupError();
+    ASSERT_FALSE(setupError) << setupError->error_msg();
+    EXPECT_EQ(listener->calls, 1);
+    EXPECT_EQ(entrance->currentLanguage(), WANSDKEntrance::getCurrentLanguage());
+
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/org.quenrak.test";
+    QStringList files;
+    QDirIterator found(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (found.hasNext()) files.push_back(found.next());
+    EXPECT_FALSE(files.isEmpty()) << "no account database in " << folder.toStdString();
+    EXPECT_EQ(QFile::permissions(folder) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+
+    auto module = entrance->accountModule();
+    ASSERT_TRUE(module);
+    EXPECT_EQ(entrance->accountModule(), module);
+
+    // The entrance works end to end: a login answers on the GUI thread.
+    world.seed("ada@quenrak.test");
+    QObject receiver;
+    WANAccount signedIn;
+    module->login("ada@quenrak.test", QString::fromStdString(world.passwordOf("ada@quenrak.test")), "", "", "", true,
+                  &receiver, [&](const WANAccount& a) { signedIn = a; }, [](const WANLoginFailure&) {});
+    ASSERT_TRUE(runQtUntil([&] { return !signedIn.isNull(); }));
+
+    entrance->RemoveSDKListener(listener);
+    entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
+}
+
+}  // namespace bridge_sdk_entrance
