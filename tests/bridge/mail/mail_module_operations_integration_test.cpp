@@ -1,0 +1,437 @@
+// Every operation of the mail module proxy, called from Qt types against the
+// local test service with "main" on the Qt event loop: an asynchronous
+// operation answers once, on the GUI thread (those the core does not offer
+// with its failure); a null account, mail, session, folder or tag is
+// answered once with (300, "invalid argument") without reaching the core. A
+// missing case fails the table check.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/start.h"
+#include "mail.h"
+#include "session.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/src/mail/module/module_world.h"
+
+namespace bridge_mail_module_operations {
+
+using quenrak::test::qtApp;
+using quenrak::test::runQtUntil;
+
+// What one operation answered.
+struct Heard {
+    int finals = 0;
+    int partials = 0;
+    bool offGui = false;
+    WANError error;
+    void note(bool final) {
+        (final ? finals : partials)++;
+        if (QThread::currentThread() != qtApp().thread()) offGui = true;
+    }
+};
+using HeardPtr = std::shared_ptr<Heard>;
+
+WANMailModule::DoneBlock done(const HeardPtr& h) {
+    return [h] { h->note(true); };
+}
+WANMailModule::ErrorBlock failed(const HeardPtr& h) {
+    return [h](const WANError& error) {
+        h->error = error;
+        h->note(true);
+    };
+}
+WANMailModule::MailBlock mailDone(const HeardPtr& h) {
+    return [h](const WANMail&) { h->note(true); };
+}
+WANMailModule::MailListBlock mailsDone(const HeardPtr& h) {
+    return [h](const QList<WANMail>&) { h->note(true); };
+}
+WANMailModule::RowListBlock rowsDone(const HeardPtr& h) {
+    return [h](const QVariantList&) { h->note(true); };
+}
+WANMailModule::BytesBlock bytes(const HeardPtr& h) {
+    return [h](qint64, qint64) { h->note(false); };
+}
+
+enum class Kind {
+    Answers,  // answers once, success or failure
+    Sync,     // returns its value; nothing to wait for
+    Pages,    // answers pages, then ends without a closure of its own
+};
+
+struct Case {
+    Kind kind;
+    // Calls the operation with valid arguments.
+    std::function<void(const HeardPtr&)> call;
+    // Calls it with a null row argument (absent: it takes none, or none
+    // that may be null).
+    std::function<void(const HeardPtr&)> callWithNull = {};
+};
+
+class BridgeMailModuleOperations : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        ids = w.seed("1", 4);
+        bridge::Start();
+        WANACDLoader::loadClassMap();
+        module = WANMailModule::GetInstance();
+        ASSERT_TRUE(module);
+        account = WANAccount(w.world.account);
+        inbox = WANFolder(w.world.folder("1"));
+        trash = WANFolder(w.world.folder("4"));
+        mail = WANMail(w.world.mail(ids[0]));
+        other = WANMail(w.world.mail(ids[1]));
+        ASSERT_FALSE(mail.isNull());
+        session = module->readSession(account, mail.sessionID());
+        ASSERT_FALSE(session.isNull());
+        receiver = std::make_unique<QObject>();
+    }
+    void TearDown() override {
+        module.reset();
+        quenrak::test::drainQt();
+        bridge::Stop();
+    }
+
+    std::map<QString, Case> cases();
+
+    moduleworld::ModuleWorld w;
+    std::vector<std::string> ids;
+    std::shared_ptr<WANMailModule> module;
+    WANAccount account;
+    WANFolder inbox, trash;
+    WANMail mail, other;
+    WANSession session;
+    WANTag tag;
+    std::unique_ptr<QObject> receiver;
+};
+
+std::map<QString, Case> BridgeMailModuleOperations::cases() {
+    QObject* r = receiver.get();
+    auto& m = *module;
+    const WANAccount none;
+    const WANFolder noFolder;
+    const WANMail noMail;
+    const WANSession noSession;
+    const WANTag noTag;
+    std::map<QString, Case> c;
+    auto answers = [&](const char* name, std::function<void(const HeardPtr&)> call,
+                       std::function<void(const HeardPtr&)> withNull = {}) {
+        c[name] = Case{Kind::Answers, std::move(call), std::move(withNull)};
+    };
+    auto sync = [&](const char* name, std::function<void(const HeardPtr&)> call) {
+        c[name] = Case{Kind::Sync, std::move(call), {}};
+    };
+
+    sync("addSendStatusListener", [&m](const HeardPtr&) { m.addSendStatusListener(nullptr); });
+    sync("removeAllSendStatusListeners", [&m](const HeardPtr&) { m.removeAllSendStatusListeners(); });
+    answers("refreshMails", [&m, r](const HeardPtr& h) { m.refreshMails(r, mailDone(h)); });
+    answers(
+        "refreshSessionsForFolder",
+        [=, &m](const HeardPtr& h) { m.refreshSessionsForFolder(inbox, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.refreshSessionsForFolder(noFolder, account, r, done(h), failed(h)); });
+    answers(
+        "loadMoreSessionsForFolder",
+        [=, &m](const HeardPtr& h) { m.loadMoreSessionsForFolder(inbox, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreSessionsForFolder(inbox, none, r, done(h), failed(h)); });
+    answers(
+        "changeSessionReadStatus",
+        [=, &m](const HeardPtr& h) { m.changeSessionReadStatus(session, true, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeSessionReadStatus(noSession, true, account, r, done(h), failed(h)); });
+    answers(
+        "changeSessionFlagStatus",
+        [=, &m](const HeardPtr& h) { m.changeSessionFlagStatus(session, 1, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeSessionFlagStatus(session, 1, none, r, done(h), failed(h)); });
+    answers(
+        "changeSessionsReadStatus",
+        [=, &m](const HeardPtr& h) { m.changeSessionsReadStatus({session, session}, false, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeSessionsReadStatus({session}, false, none, r, done(h), failed(h)); });
+    answers(
+        "changeSessionsFlagStatus",
+        [=, &m](const HeardPtr& h) { m.changeSessionsFlagStatus({session}, 0, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeSessionsFlagStatus({session}, 0, none, r, done(h), failed(h)); });
+    answers(
+        "moveSessions",
+        [=, &m](const HeardPtr& h) { m.moveSessions({session}, inbox, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.moveSessions({session}, noFolder, account, r, done(h), failed(h)); });
+    answers(
+        "deleteSessions", [=, &m](const HeardPtr& h) { m.deleteSessions({}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.deleteSessions({session}, none, r, done(h), failed(h)); });
+    sync("setSessionsTop", [=, &m](const HeardPtr&) { m.setSessionsTop({session}, true, account); });
+    answers(
+        "refreshMailsForSessions",
+        [=, &m](const HeardPtr& h) { m.refreshMailsForSessions({session}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.refreshMailsForSessions({session}, none, r, done(h), failed(h)); });
+    answers(
+        "loadMoreMailsForSession",
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsForSession(session, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsForSession(noSession, account, r, done(h), failed(h)); });
+    answers(
+        "refreshMailForFolders",
+        [=, &m](const HeardPtr& h) { m.refreshMailForFolders({inbox, inbox}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.refreshMailForFolders({inbox}, none, r, done(h), failed(h)); });
+    answers(
+        "refreshMailForTag",
+        [=, &m](const HeardPtr& h) {
+            m.refreshMailForTag(m.readTag(account, "1"), account, r, done(h), failed(h));
+        },
+        [=, &m](const HeardPtr& h) { m.refreshMailForTag(noTag, account, r, done(h), failed(h)); });
+    answers(
+        "loadMoreMailForFolders",
+        [=, &m](const HeardPtr& h) { m.loadMoreMailForFolders({inbox}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreMailForFolders({inbox}, none, r, done(h), failed(h)); });
+    answers(
+        "loadMoreMailsWithAttachment",
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsWithAttachment(inbox, 10, account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsWithAttachment(noFolder, 10, account, r, mailsDone(h), failed(h)); });
+    answers(
+        "loadMoreTagMailsWithAttachment",
+        [=, &m](const HeardPtr& h) {
+            m.loadMoreTagMailsWithAttachment(m.readTag(account, "1"), 10, account, r, mailsDone(h), failed(h));
+        },
+        [=, &m](const HeardPtr& h) { m.loadMoreTagMailsWithAttachment(noTag, 10, account, r, mailsDone(h), failed(h)); });
+    answers(
+        "loadMoreUnreadMails",
+        [=, &m](const HeardPtr& h) { m.loadMoreUnreadMails(inbox, mail, 10, account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreUnreadMails(noFolder, mail, 10, account, r, mailsDone(h), failed(h)); });
+    answers(
+        "loadMoreUnreadTagMails",
+        [=, &m](const HeardPtr& h) { m.loadMoreUnreadTagMails("1", 10, account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreUnreadTagMails("1", 10, none, r, mailsDone(h), failed(h)); });
+    answers(
+        "loadMoreMailsForTag",
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsForTag("1", 10, account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMoreMailsForTag("1", 10, none, r, mailsDone(h), failed(h)); });
+    answers(
+        "sendMail",
+        [=, &m](const HeardPtr& h) {
+            WANMutableMail draft = m.createMail(account);
+            draft.setSubject("bridge send");
+            m.sendMail(draft, account, false, r, done(h), failed(h), bytes(h), true);
+        },
+        [=, &m](const HeardPtr& h) { m.sendMail(noMail, account, false, r, done(h), failed(h), bytes(h), true); });
+    answers(
+        "resendMail",
+        [=, &m](const HeardPtr& h) { m.resendMail(other, account, r, done(h), failed(h), bytes(h)); },
+        [=, &m](const HeardPtr& h) { m.resendMail(noMail, account, r, done(h), failed(h), bytes(h)); });
+    answers(
+        "saveDraft",
+        [=, &m](const HeardPtr& h) {
+            WANMutableMail draft = m.createMail(account);
+            m.saveDraft(draft, true, account, true, r, done(h), done(h), failed(h), bytes(h));
+        },
+        [=, &m](const HeardPtr& h) { m.saveDraft(noMail, true, account, true, r, done(h), done(h), failed(h), {}); });
+    answers(
+        "saveEmlAsTempFile",
+        [=, &m](const HeardPtr& h) { m.saveEmlAsTempFile(mail.itemID(), account, r, mailDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.saveEmlAsTempFile(mail.itemID(), none, r, mailDone(h), failed(h)); });
+    answers(
+        "passThroughAjaxRequest",
+        [=, &m](const HeardPtr& h) {
+            m.passThroughAjaxRequest("not/open/api", account, r, [h](const QString&) { h->note(true); });
+        },
+        [=, &m](const HeardPtr& h) {
+            m.passThroughAjaxRequest("x", none, r, [h](const QString& text) {
+                h->error = WANError(300, text, QString());
+                h->note(true);
+            });
+        });
+    answers(
+        "loadMailDetail", [=, &m](const HeardPtr& h) { m.loadMailDetail(mail, account, r, mailDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMailDetail(noMail, account, r, mailDone(h), failed(h)); });
+    answers(
+        "loadMailDetailWithMailID",
+        [=, &m](const HeardPtr& h) { m.loadMailDetailWithMailID(mail.itemID(), account, r, mailDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMailDetailWithMailID(mail.itemID(), none, r, mailDone(h), failed(h)); });
+    answers(
+        "loadMailCounts",
+        [=, &m](const HeardPtr& h) { m.loadMailCounts(account, r, [h](qint64) { h->note(true); }, failed(h)); },
+        [=, &m](const HeardPtr& h) { m.loadMailCounts(none, r, [h](qint64) { h->note(true); }, failed(h)); });
+    answers(
+        "cancelMailSend", [=, &m](const HeardPtr& h) { m.cancelMailSend(mail, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.cancelMailSend(noMail, account, r, done(h), failed(h)); });
+    answers(
+        "changeReadStatus",
+        [=, &m](const HeardPtr& h) { m.changeReadStatus({mail, mail}, true, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeReadStatus({mail}, true, none, r, done(h), failed(h)); });
+    answers(
+        "changeFlagStatus",
+        [=, &m](const HeardPtr& h) { m.changeFlagStatus({mail}, 1, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeFlagStatus({mail}, 1, none, r, done(h), failed(h)); });
+    answers(
+        "changeMailTags",
+        [=, &m](const HeardPtr& h) { m.changeMailTags({mail}, {}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeMailTags({mail}, {}, none, r, done(h), failed(h)); });
+    answers(
+        "changeSessionTags",
+        [=, &m](const HeardPtr& h) { m.changeSessionTags(session, {}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.changeSessionTags(noSession, {}, account, r, done(h), failed(h)); });
+    answers(
+        "markAllMailInFolderAsRead",
+        [=, &m](const HeardPtr& h) { m.markAllMailInFolderAsRead(account, inbox, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.markAllMailInFolderAsRead(account, noFolder, r, done(h), failed(h)); });
+    answers(
+        "markAllMailWithTagAsRead",
+        [=, &m](const HeardPtr& h) { m.markAllMailWithTagAsRead(account, "1", r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.markAllMailWithTagAsRead(none, "1", r, done(h), failed(h)); });
+    answers(
+        "deleteMails", [=, &m](const HeardPtr& h) { m.deleteMails({}, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.deleteMails({mail}, none, r, done(h), failed(h)); });
+    answers(
+        "ignoreReceipt", [=, &m](const HeardPtr& h) { m.ignoreReceipt(account, mail, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.ignoreReceipt(account, noMail, r, done(h), failed(h)); });
+    answers(
+        "sendReceipt", [=, &m](const HeardPtr& h) { m.sendReceipt(account, mail, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.sendReceipt(none, mail, r, done(h), failed(h)); });
+    answers(
+        "refreshSentStatus", [=, &m](const HeardPtr& h) { m.refreshSentStatus(account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.refreshSentStatus(none, r, done(h), failed(h)); });
+    answers(
+        "refreshMailReceiverList",
+        [=, &m](const HeardPtr& h) {
+            m.refreshMailReceiverList(mail, account, r, [h](double) { h->note(true); }, failed(h));
+        },
+        [=, &m](const HeardPtr& h) {
+            m.refreshMailReceiverList(noMail, account, r, [h](double) { h->note(true); }, failed(h));
+        });
+    answers(
+        "refreshMailListReceiverStatus",
+        [=, &m](const HeardPtr& h) {
+            m.refreshMailListReceiverStatus("list@example.com", mail, account, r, done(h), failed(h));
+        },
+        [=, &m](const HeardPtr& h) {
+            m.refreshMailListReceiverStatus("list@example.com", noMail, account, r, done(h), failed(h));
+        });
+    sync("reportMailAsSpam", [=, &m](const HeardPtr&) { m.reportMailAsSpam(noMail, account); });
+    answers(
+        "scanAttachment", [=, &m](const HeardPtr& h) { m.scanAttachment(mail, account, r, rowsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.scanAttachment(noMail, account, r, rowsDone(h), failed(h)); });
+    answers(
+        "moveMails", [=, &m](const HeardPtr& h) { m.moveMails({other}, inbox, account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.moveMails({other}, noFolder, account, r, done(h), failed(h)); });
+    // The core answers what it does not offer with 300 rather than never.
+    c["batchUpdateMails"] = Case{
+        Kind::Answers,
+        [=, &m](const HeardPtr& h) {
+            EXPECT_EQ(m.batchUpdateMails(1, inbox, account, r, done(h), failed(h), bytes(h)), nullptr);
+        },
+        [=, &m](const HeardPtr& h) { m.batchUpdateMails(1, noFolder, account, r, done(h), failed(h), {}); }};
+    answers(
+        "importAttachmentEML",
+        [=, &m](const HeardPtr& h) {
+            m.importAttachmentEML(account, "a.eml", "att-1", mail.itemID(), r, mailDone(h), failed(h));
+        },
+        [=, &m](const HeardPtr& h) { m.importAttachmentEML(none, "a.eml", "att-1", "x", r, mailDone(h), failed(h)); });
+    answers(
+        "importFileEML",
+        [=, &m](const HeardPtr& h) { m.importFileEML(account, "/nonexistent/file.eml", r, mailDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.importFileEML(none, "/x.eml", r, mailDone(h), failed(h)); });
+    sync("moveAllMails", [=, &m](const HeardPtr&) {
+        // The same folder is refused.
+        EXPECT_EQ(m.moveAllMails(account, inbox, inbox), nullptr);
+        EXPECT_EQ(m.moveAllMails(account, noFolder, inbox), nullptr);
+    });
+    answers(
+        "reportMail", [=, &m](const HeardPtr& h) { m.reportMail(account, mail, true, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.reportMail(account, noMail, true, r, done(h), failed(h)); });
+    answers(
+        "searchMails",
+        [=, &m](const HeardPtr& h) { m.searchMails("m1", 0, 0, {}, 0, 10, account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.searchMails("m1", 0, 0, {}, 0, 10, none, r, mailsDone(h), failed(h)); });
+    answers(
+        "searchMailsBetweenWith",
+        [=, &m](const HeardPtr& h) {
+            m.searchMailsBetweenWith("a@example.com", account, 0, 10, r,
+                                     [h](const QString&, const QList<WANMail>&) { h->note(true); },
+                                     [h](const QString&, const WANError& e) {
+                                         h->error = e;
+                                         h->note(true);
+                                     });
+        },
+        [=, &m](const HeardPtr& h) {
+            m.searchMailsBetweenWith("a@example.com", none, 0, 10, r,
+                                     [h](const QString&, const QList<WANMail>&) { h->note(true); },
+                                     [h](const QString&, const WANError& e) {
+                                         h->error = e;
+                                         h->note(true);
+                                     });
+        });
+    answers(
+        "searchChatMails",
+        [=, &m](const HeardPtr& h) { m.searchChatMails("m", account, r, mailsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.searchChatMails("m", none, r, mailsDone(h), failed(h)); });
+    c["searchSessions"] = Case{Kind::Pages,
+        [=, &m](const HeardPtr& h) {
+            m.searchSessions("m1", 0, 20, account, r, [h](const QList<WANSession>&) { h->note(false); },
+                             [h](const QList<WANMail>&) { h->note(false); }, failed(h));
+        },
+        [=, &m](const HeardPtr& h) {
+            m.searchSessions("m1", 0, 20, none, r, {}, {}, failed(h));
+        }};
+    answers(
+        "searchAttendees",
+        [=, &m](const HeardPtr& h) { m.searchAttendees("a", account, 5, r, rowsDone(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.searchAttendees("a", none, 5, r, rowsDone(h), failed(h)); });
+    answers(
+        "searchEmails",
+        [=, &m](const HeardPtr& h) {
+            m.searchEmails("a", account, "", 5, r, [h](const QStringList&) { h->note(true); }, failed(h));
+        },
+        [=, &m](const HeardPtr& h) {
+            m.searchEmails("a", none, "", 5, r, [h](const QStringList&) { h->note(true); }, failed(h));
+        });
+    return c;
+}
+
+TEST_F(BridgeMailModuleOperations, EveryMailOperationAnswersOnceOnTheGuiThread) {
+    auto table = cases();
+    // The first 57 names are the mail operations; the local reads are the
+    // second table's.
+    const QStringList& names = WANMailModule::operationNames();
+    const qsizetype mailOperations = names.indexOf("createMail");
+    ASSERT_EQ(mailOperations, 57);
+    for (qsizetype i = 0; i < mailOperations; ++i) {
+        const QString& name = names[i];
+        SCOPED_TRACE(name.toStdString());
+        auto it = table.find(name);
+        ASSERT_NE(it, table.end()) << "no case for " << name.toStdString();
+        const Case one = it->second;
+        auto heard = std::make_shared<Heard>();
+        one.call(heard);
+        if (one.kind == Kind::Answers) EXPECT_TRUE(runQtUntil([&] { return heard->finals > 0; }));
+        if (one.kind == Kind::Pages) EXPECT_TRUE(runQtUntil([&] { return heard->finals + heard->partials > 0; }));
+        quenrak::test::drainQt();
+        EXPECT_LE(heard->finals, 1);
+        if (one.kind == Kind::Sync) EXPECT_EQ(heard->finals, 0);
+        EXPECT_FALSE(heard->offGui);
+        table.erase(it);
+
+        if (!one.callWithNull) continue;
+        auto refused = std::make_shared<Heard>();
+        one.callWithNull(refused);
+        quenrak::test::drainQt();
+        EXPECT_EQ(refused->finals, 1) << "a null argument is answered once";
+        EXPECT_EQ(refused->error.code(), 300);
+        EXPECT_EQ(refused->error.message(), "invalid argument");
+    }
+    for (const auto& [name, unused] : table) ADD_FAILURE() << "case for an unknown operation " << name.toStdString();
+}
+
+TEST_F(BridgeMailModuleOperations, AReceiverDeletedBeforeTheAnswerHearsNothing) {
+    auto heard = std::make_shared<Heard>();
+    auto gone = std::make_unique<QObject>();
+    module->changeReadStatus({mail}, true, account, gone.get(), done(heard), failed(heard));
+    gone.reset();
+    ASSERT_TRUE(runQtUntil([&] { return module->readMailWithItemID(account, mail.itemID()).isRead(); }));
+    quenrak::test::drainQt();
+    EXPECT_EQ(heard->finals, 0);
+}
+
+}  // namespace bridge_mail_module_operations
