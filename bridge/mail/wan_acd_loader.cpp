@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "bridge/records/wan_account.h"
+#include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
@@ -15,6 +16,7 @@ void WANACDLoader::loadClassMap() {
         WANTag::registerListClass();
         WANSession::registerListClass();
         WANMailReceiver::registerListClass();
+        WANFolder::registerListClass();
         WANAccount::registerListClass();
     });
 }

@@ -66,7 +66,7 @@ TEST_F(BridgeMailModels, MailRowsAreNullUntilTheClassMapIsLoadedAndThenWANMailsO
 
     WANACDLoader::loadClassMap();
     WANACDLoader::loadClassMap();
-    for (const char* name : {"Mail", "Tag", "Session", "MailReceiver", "Account"}) {
+    for (const char* name : {"Mail", "Tag", "Session", "MailReceiver", "Folder", "Account"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }
     const WANMail first = mailAt(model, 0);

@@ -101,6 +101,8 @@ protected:
     }
 
     std::map<QString, Case> cases();
+    std::map<QString, Case> localCases();
+    void runTable(std::map<QString, Case> table, qsizetype first, qsizetype end);
 
     moduleworld::ModuleWorld w;
     std::vector<std::string> ids;
@@ -390,14 +392,190 @@ std::map<QString, Case> BridgeMailModuleOperations::cases() {
     return c;
 }
 
-TEST_F(BridgeMailModuleOperations, EveryMailOperationAnswersOnceOnTheGuiThread) {
-    auto table = cases();
-    // The first 57 names are the mail operations; the local reads are the
-    // second table's.
+std::map<QString, Case> BridgeMailModuleOperations::localCases() {
+    QObject* r = receiver.get();
+    auto& m = *module;
+    const WANAccount none;
+    const WANFolder noFolder;
+    const WANMail noMail;
+    const WANSession noSession;
+    std::map<QString, Case> c;
+    auto answers = [&](const char* name, std::function<void(const HeardPtr&)> call,
+                       std::function<void(const HeardPtr&)> withNull = {}) {
+        c[name] = Case{Kind::Answers, std::move(call), std::move(withNull)};
+    };
+    auto sync = [&](const char* name, std::function<void()> call) {
+        c[name] = Case{Kind::Sync, [call](const HeardPtr&) { call(); }, {}};
+    };
+    const QString itemId = mail.itemID();
+    const WANTag flagTag = m.readTag(account, "1");
+
+    sync("createMail", [=, &m] {
+        WANMutableMail created = m.createMail(account);
+        EXPECT_FALSE(created.isNull());
+        EXPECT_NE(created.rid(), 0u);
+        EXPECT_TRUE(m.createMail(none).isNull());
+    });
+    sync("createMailWithBodyRid", [=, &m] { EXPECT_FALSE(m.createMailWithBodyRid(account, 0).isNull()); });
+    sync("createOrUpdateMailBody", [=, &m] {
+        WANMutableMail created = m.createMail(account);
+        m.createOrUpdateMailBody(QString::fromUtf8("<p>正文</p>"), true, created, account);
+        EXPECT_NE(created.mailBodyRID(), 0u);
+    });
+    answers("queryComposingMails",
+            [=, &m](const HeardPtr& h) { m.queryComposingMails(account, true, r, mailsDone(h)); });
+    sync("readMailBody", [=, &m] { EXPECT_TRUE(m.readMailBody(none, mail).isNull()); (void)m.readMailBody(account, mail); });
+    sync("readSession", [=, &m] {
+        EXPECT_EQ(m.readSession(account, mail.sessionID()).sessionID(), mail.sessionID());
+        EXPECT_TRUE(m.readSession(none, mail.sessionID()).isNull());
+    });
+    sync("readMailWithItemID", [=, &m] {
+        EXPECT_EQ(m.readMailWithItemID(account, itemId).subject(), mail.subject());
+        EXPECT_TRUE(m.readMailWithItemID(account, "no-such-id").isNull());
+    });
+    sync("readmailWithBizKey", [=, &m] { EXPECT_TRUE(m.readmailWithBizKey("none", "none", account).isNull()); });
+    sync("readMailCountsInFolder", [=, &m] {
+        EXPECT_EQ(m.readMailCountsInFolder(inbox, account), 4);
+        EXPECT_EQ(m.readMailCountsInFolder(noFolder, account), 0);
+    });
+    sync("readTag", [=, &m] { EXPECT_TRUE(m.readTag(account, "no-such-tag").isNull()); });
+    answers("readAttachment", [=, &m](const HeardPtr& h) { m.readAttachment(account, itemId, "cid", r, rowsDone(h)); });
+    answers(
+        "refreshTags", [=, &m](const HeardPtr& h) { m.refreshTags(account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.refreshTags(none, r, done(h), failed(h)); });
+    answers(
+        "createTag", [=, &m](const HeardPtr& h) { m.createTag("work", account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.createTag("work", none, r, done(h), failed(h)); });
+    sync("getAllTags", [=, &m] {
+        for (auto it = m.getAllTags(account).cbegin(); it != m.getAllTags(account).cend(); ++it) {
+            EXPECT_FALSE(it.value().isNull());
+        }
+        EXPECT_TRUE(m.getAllTags(none).isEmpty());
+    });
+    answers(
+        "updateTag", [=, &m](const HeardPtr& h) { m.updateTag("t1", "Work", "#ff0000", account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.updateTag("t1", "Work", "#ff0000", none, r, done(h), failed(h)); });
+    answers(
+        "removeTag", [=, &m](const HeardPtr& h) { m.removeTag("t1", account, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.removeTag("t1", none, r, done(h), failed(h)); });
+    sync("getTagWithTagValue", [=, &m] { EXPECT_TRUE(m.getTagWithTagValue("no-such-tag", account).isNull()); });
+
+    // Live lists: a model over the core's list, none for a null row.
+    auto listed = [&](const char* name, std::function<QAbstractItemModel*()> make, std::function<bool()> refused,
+                      int rows) {
+        sync(name, [make, refused, rows] {
+            std::unique_ptr<QAbstractItemModel> model(make());
+            ASSERT_TRUE(model);
+            if (rows >= 0) EXPECT_TRUE(runQtUntil([&] { return model->rowCount() == rows; })) << model->rowCount();
+            EXPECT_TRUE(refused());
+        });
+    };
+    listed("sessionSQLModel", [=, &m] { return m.sessionSQLModel(account, inbox).release(); },
+           [=, &m] { return !m.sessionSQLModel(account, noFolder); }, 2);
+    listed("bizSessionSQLModel", [=, &m] { return m.bizSessionSQLModel(account, session).release(); },
+           [=, &m] { return !m.bizSessionSQLModel(account, noSession); }, -1);
+    listed("mailSQLModel", [=, &m] { return m.mailSQLModel(account, session).release(); },
+           [=, &m] { return !m.mailSQLModel(none, session); }, -1);
+    listed("mailSQLModelWithMail", [=, &m] { return m.mailSQLModelWithMail(account, mail).release(); },
+           [=, &m] { return !m.mailSQLModelWithMail(account, noMail); }, 1);
+    listed("mailSQLModelWithFolder", [=, &m] { return m.mailSQLModelWithFolder(account, inbox).release(); },
+           [=, &m] { return !m.mailSQLModelWithFolder(account, noFolder); }, 4);
+    listed("unreadMailSQLModelWithFolder", [=, &m] { return m.unreadMailSQLModelWithFolder(account, inbox).release(); },
+           [=, &m] { return !m.unreadMailSQLModelWithFolder(account, noFolder); }, -1);
+    listed("attachmentMailSQLModelWithFolder",
+           [=, &m] { return m.attachmentMailSQLModelWithFolder(account, inbox).release(); },
+           [=, &m] { return !m.attachmentMailSQLModelWithFolder(none, inbox); }, 0);
+    listed("mailReceiverSQLModel", [=, &m] { return m.mailReceiverSQLModel(account, mail, 4).release(); },
+           [=, &m] { return !m.mailReceiverSQLModel(account, noMail, 4); }, 0);
+    listed("mailSQLModelWithMails", [=, &m] { return m.mailSQLModelWithMails({mail, other}, account).release(); },
+           [=, &m] { return !m.mailSQLModelWithMails({mail}, none); }, 2);
+    listed("sessionSQLModelWithSessions",
+           [=, &m] { return m.sessionSQLModelWithSessions({session}, account).release(); },
+           [=, &m] { return !m.sessionSQLModelWithSessions({session}, none); }, 1);
+    listed("unreadMailSQLModelForTag", [=, &m] { return m.unreadMailSQLModelForTag(account, flagTag).release(); },
+           [=, &m] { return !m.unreadMailSQLModelForTag(account, WANTag()); }, -1);
+    listed("attachmentMailSQLModelForTag",
+           [=, &m] { return m.attachmentMailSQLModelForTag(account, flagTag).release(); },
+           [=, &m] { return !m.attachmentMailSQLModelForTag(account, WANTag()); }, -1);
+    listed("sessionSQLModelForTag", [=, &m] { return m.sessionSQLModelForTag(account, flagTag).release(); },
+           [=, &m] { return !m.sessionSQLModelForTag(account, WANTag()); }, -1);
+    listed("mailSQLModelForTag", [=, &m] { return m.mailSQLModelForTag(account, flagTag).release(); },
+           [=, &m] { return !m.mailSQLModelForTag(account, WANTag()); }, -1);
+
+    sync("sessionsInFolder", [=, &m] {
+        EXPECT_TRUE(m.sessionsInFolder(account, inbox).contains(static_cast<qint64>(session.rid())));
+        EXPECT_TRUE(m.sessionsInFolder(account, noFolder).isEmpty());
+    });
+    sync("mailsInFolder", [=, &m] { EXPECT_TRUE(m.mailsInFolder(none, inbox, false).isEmpty()); (void)m.mailsInFolder(account, inbox, false); });
+    sync("unreadSessionsInFolder", [=, &m] { EXPECT_TRUE(m.unreadSessionsInFolder(noFolder, account).isEmpty()); (void)m.unreadSessionsInFolder(inbox, account); });
+    sync("allMailsInFolder", [=, &m] { EXPECT_EQ(m.allMailsInFolder(inbox, account).size(), 4); });
+    sync("mailsInSession", [=, &m] { EXPECT_FALSE(m.mailsInSession(account, session).isEmpty()); });
+    sync("folderIdsOfSessions", [=, &m] { EXPECT_TRUE(m.folderIdsOfSessions(account, {session}).contains("1")); });
+    sync("updateSessionVisitDate", [=, &m] { m.updateSessionVisitDate(account, session); m.updateSessionVisitDate(account, noSession); });
+    sync("isSessionInFolder", [=, &m] {
+        EXPECT_TRUE(m.isSessionInFolder(account, session, inbox));
+        EXPECT_FALSE(m.isSessionInFolder(account, session, trash));
+        EXPECT_FALSE(m.isSessionInFolder(account, noSession, inbox));
+    });
+    sync("localDeleteMails", [=, &m] { m.localDeleteMails({}, account); m.localDeleteMails({mail}, none); });
+    sync("updateCalendarSession", [=, &m] { m.updateCalendarSession(account, noSession, 1); });
+    sync("updateCalendarMail", [=, &m] { m.updateCalendarMail(account, noMail, 1); });
+    sync("parseResponseStatus", [=, &m] {
+        EXPECT_EQ(m.parseResponseStatus(account, R"({"response_status":2})"), 2);
+        EXPECT_EQ(m.parseResponseStatus(account, "not json"), 0);
+    });
+    sync("crawlMails", [] {});  // the crawl test starts the crawler
+    sync("isCrawlerRunning", [&m] { (void)m.isCrawlerRunning(); });
+    sync("setPushPolicy", [&m] { m.setPushPolicy(1); });
+    sync("setFolderPushEnable", [=, &m] { m.setFolderPushEnable(inbox, true, account); m.setFolderPushEnable(noFolder, true, account); });
+    answers("asyncSetFolderPushEnable",
+            [=, &m](const HeardPtr& h) { m.asyncSetFolderPushEnable(account, inbox, false, r, done(h)); });
+    answers("refreshPushSetting", [=, &m](const HeardPtr& h) { m.refreshPushSetting(account, r, done(h)); });
+    answers(
+        "setFavoriteObject",
+        [=, &m](const HeardPtr& h) { m.setFavoriteObject(account, "1", 0, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.setFavoriteObject(none, "1", 0, r, done(h), failed(h)); });
+    answers(
+        "removeFavoriteObject",
+        [=, &m](const HeardPtr& h) { m.removeFavoriteObject(account, "1", 0, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.removeFavoriteObject(none, "1", 0, r, done(h), failed(h)); });
+    sync("saveSearchCondition", [=, &m] { m.saveSearchCondition(account, "Saved", WANMailSearchCondition()); });
+    answers(
+        "exportMail",
+        [=, &m](const HeardPtr& h) {
+            m.exportMail("/nonexistent-dir", "a.eml", itemId, account, r, done(h), failed(h), bytes(h));
+        },
+        [=, &m](const HeardPtr& h) { m.exportMail("/tmp", "a.eml", itemId, none, r, done(h), failed(h), {}); });
+    answers(
+        "loadAntiSpamList",
+        [=, &m](const HeardPtr& h) {
+            m.loadAntiSpamList(account, true, 0, 10, r, [h](const QStringList&) { h->note(true); }, failed(h));
+        },
+        [=, &m](const HeardPtr& h) { m.loadAntiSpamList(none, true, 0, 10, r, {}, failed(h)); });
+    answers(
+        "addAntiSpamList",
+        [=, &m](const HeardPtr& h) { m.addAntiSpamList(account, true, "x@example.com", false, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.addAntiSpamList(none, true, "x@example.com", false, r, done(h), failed(h)); });
+    answers(
+        "addAntiSpamListForBatch",
+        [=, &m](const HeardPtr& h) { m.addAntiSpamListForBatch(account, true, {}, false, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.addAntiSpamListForBatch(none, true, {}, false, r, done(h), failed(h)); });
+    answers(
+        "delAntiSpamList",
+        [=, &m](const HeardPtr& h) { m.delAntiSpamList(account, true, "x@example.com", r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.delAntiSpamList(none, true, "x@example.com", r, done(h), failed(h)); });
+    answers(
+        "delAntiSpamListForBatch",
+        [=, &m](const HeardPtr& h) { m.delAntiSpamListForBatch(account, false, {}, r, done(h), failed(h)); },
+        [=, &m](const HeardPtr& h) { m.delAntiSpamListForBatch(none, false, {}, r, done(h), failed(h)); });
+    sync("listSafeBox", [=, &m] { (void)m.listSafeBox(account); EXPECT_TRUE(m.listSafeBox(none).isEmpty()); });
+    sync("clearSafeBox", [&m] { m.clearSafeBox(); });
+    return c;
+}
+
+void BridgeMailModuleOperations::runTable(std::map<QString, Case> table, qsizetype first, qsizetype end) {
     const QStringList& names = WANMailModule::operationNames();
-    const qsizetype mailOperations = names.indexOf("createMail");
-    ASSERT_EQ(mailOperations, 57);
-    for (qsizetype i = 0; i < mailOperations; ++i) {
+    for (qsizetype i = first; i < end; ++i) {
         const QString& name = names[i];
         SCOPED_TRACE(name.toStdString());
         auto it = table.find(name);
@@ -422,6 +600,19 @@ TEST_F(BridgeMailModuleOperations, EveryMailOperationAnswersOnceOnTheGuiThread) 
         EXPECT_EQ(refused->error.message(), "invalid argument");
     }
     for (const auto& [name, unused] : table) ADD_FAILURE() << "case for an unknown operation " << name.toStdString();
+}
+
+// The first 57 names are the mail operations, the rest the local reads,
+// lists, tags and settings.
+constexpr qsizetype kMailOperations = 57;
+
+TEST_F(BridgeMailModuleOperations, EveryMailOperationAnswersOnceOnTheGuiThread) {
+    ASSERT_EQ(WANMailModule::operationNames().indexOf("createMail"), kMailOperations);
+    runTable(cases(), 0, kMailOperations);
+}
+
+TEST_F(BridgeMailModuleOperations, EveryLocalReadListTagAndSettingCrossesFromQtTypes) {
+    runTable(localCases(), kMailOperations, WANMailModule::operationNames().size());
 }
 
 TEST_F(BridgeMailModuleOperations, AReceiverDeletedBeforeTheAnswerHearsNothing) {
