@@ -626,3 +626,56 @@ TEST_F(BridgeMailModuleOperations, AReceiverDeletedBeforeTheAnswerHearsNothing) 
 }
 
 }  // namespace bridge_mail_module_operations
+
+namespace bridge_mail_module_operations {
+
+// Counts what a listener hears and where.
+class CountingListener final : public WANMailSendStatusListener {
+public:
+    int progress = 0;
+    int ends = 0;
+    bool offGui = false;
+    QString lastMail;
+    void onMailSendProgressUpdate(const QString& mailId, qint64, qint64, qint32, qint32) override {
+        note(mailId);
+        ++progress;
+    }
+    void onMailSendComplete(const QString& mailId, bool, qint32, qint32) override {
+        note(mailId);
+        ++ends;
+    }
+    void onMailSendFailure(const QString& mailId, bool, qint32, qint32) override {
+        note(mailId);
+        ++ends;
+    }
+
+private:
+    void note(const QString& mailId) {
+        lastMail = mailId;
+        if (QThread::currentThread() != qtApp().thread()) offGui = true;
+    }
+};
+
+TEST_F(BridgeMailModuleOperations, SendReportsReachLiveListenersOnTheGuiThreadAndDeletedOnesLeaveTheList) {
+    auto kept = std::make_unique<CountingListener>();
+    auto gone = std::make_unique<CountingListener>();
+    module->addSendStatusListener(gone.get());
+    module->addSendStatusListener(kept.get());
+    gone.reset();
+
+    WANMutableMail draft = module->createMail(account);
+    draft.setSubject("to the listeners");
+    auto heard = std::make_shared<Heard>();
+    module->sendMail(draft, account, false, receiver.get(), done(heard), failed(heard), {}, true);
+    ASSERT_TRUE(runQtUntil([&] { return heard->finals == 1 && kept->ends == 1; }));
+    quenrak::test::drainQt();
+    // Re-listing the survivors after the deletion left each of them once:
+    // the end of the send is heard once.
+    EXPECT_GE(kept->progress, 1);
+    EXPECT_EQ(kept->ends, 1);
+    EXPECT_EQ(kept->lastMail, QString::number(draft.rid()));
+    EXPECT_FALSE(kept->offGui);
+    module->removeAllSendStatusListeners();
+}
+
+}  // namespace bridge_mail_module_operations
