@@ -280,27 +280,41 @@ void WANMailModule::addSendStatusListener(WANMailSendStatusListener* listener) {
         book.listeners.emplace_back(listener);
         book.proxies.push_back(proxy);
         core_->addSendStatusListener(proxy);
-        if (!listener) return;
-        std::weak_ptr<wan::MailModule> weakCore = core_;
-        QObject::connect(listener, &QObject::destroyed, [weakCore] {
-            auto core = weakCore.lock();
-            auto& current = listenerBook();
-            std::vector<QPointer<WANMailSendStatusListener>> listeners;
-            std::vector<std::shared_ptr<zorvel_gen::MailSendStatusListener>> proxies;
-            for (size_t i = 0; i < current.listeners.size(); ++i) {
-                // A null entry (added as null) stays; a deleted listener goes.
-                if (current.listeners[i] || !current.proxies[i]) {
-                    listeners.push_back(current.listeners[i]);
-                    proxies.push_back(current.proxies[i]);
-                }
-            }
-            current.listeners = std::move(listeners);
-            current.proxies = std::move(proxies);
-            if (!core) return;
-            core->removeAllSendStatusListeners();
-            for (const auto& proxy : current.proxies) core->addSendStatusListener(proxy);
-        });
+        forgetWhenDeleted(listener);
     });
+}
+
+void WANMailModule::forgetWhenDeleted(WANMailSendStatusListener* listener) {
+    if (!listener) return;
+    std::weak_ptr<wan::MailModule> weakCore = wan::MailModule::GetInstance();
+    QObject::connect(listener, &QObject::destroyed, [weakCore] {
+        auto& current = listenerBook();
+        ListenerBook kept;
+        for (size_t i = 0; i < current.listeners.size(); ++i) {
+            // A null entry (added as null) stays; a deleted listener goes.
+            if (current.listeners[i] || !current.proxies[i]) {
+                kept.listeners.push_back(current.listeners[i]);
+                kept.proxies.push_back(current.proxies[i]);
+            }
+        }
+        current = std::move(kept);
+        auto core = weakCore.lock();
+        if (!core) return;
+        core->removeAllSendStatusListeners();
+        for (const auto& proxy : current.proxies) core->addSendStatusListener(proxy);
+    });
+}
+
+std::shared_ptr<zorvel_gen::MailSendStatusListener> WANMailModule::soleSendStatusListener(
+    WANMailSendStatusListener* listener) {
+    auto& book = listenerBook();
+    book = ListenerBook();
+    if (!listener) return nullptr;
+    auto proxy = std::make_shared<ListenerProxy>(listener);
+    book.listeners.emplace_back(listener);
+    book.proxies.push_back(proxy);
+    forgetWhenDeleted(listener);
+    return proxy;
 }
 
 void WANMailModule::removeAllSendStatusListeners() {

@@ -37,6 +37,7 @@
 #include "bridge/records/wan_mail_search_condition.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
+#include "src/mail/zorvel_gen/mail_items.h"
 
 namespace wan {
 class MailModule;
@@ -87,6 +88,10 @@ public:
     // ---- send-status listeners (GUI thread)
     void addSendStatusListener(WANMailSendStatusListener* listener);
     void removeAllSendStatusListeners();
+    // For the mail service's one listener: the core-side listener of
+    // `listener` (null for null), which becomes the only one listed here.
+    static std::shared_ptr<zorvel_gen::MailSendStatusListener> soleSendStatusListener(
+        WANMailSendStatusListener* listener);
 
     // ---- conversations, refreshing and paging
     void refreshMails(QObject* receiver, MailBlock done);
@@ -313,6 +318,7 @@ public:
 
 private:
     class ListenerProxy;
+    static void forgetWhenDeleted(WANMailSendStatusListener* listener);
 
     const std::shared_ptr<wan::MailModule> core_;
 };

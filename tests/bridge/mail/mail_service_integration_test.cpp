@@ -1,0 +1,401 @@
+// The per-account mail service proxy, the mail item proxy and the global
+// service from the Qt side, over the local test service with "main" on the
+// Qt event loop: the class's first use registers the view objects' names
+// and sets the crawl switches; every operation of the service and of the
+// mail item is called from Qt types (a missing case fails the table check);
+// answers reach the receiver on the GUI thread once; a crawl policy crosses
+// field by field and an absent one as false and 0 values.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "bridge/foundation/class_registry.h"
+#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/wan_mail_service.h"
+#include "bridge/start.h"
+#include "mail.h"
+#include "src/mail/draft/mail_draft.h"
+#include "src/mail/global/mail_global_service.h"
+#include "src/mail/service/sdk_config_data.h"
+#include "src/mail_common/folder/folder_item.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/src/mail/module/module_world.h"
+
+namespace bridge_mail_service {
+
+using quenrak::test::qtApp;
+using quenrak::test::runQtUntil;
+
+struct Heard {
+    int answers = 0;
+    bool offGui = false;
+    qint64 code = -1;
+    void note() {
+        ++answers;
+        if (QThread::currentThread() != qtApp().thread()) offGui = true;
+    }
+};
+using HeardPtr = std::shared_ptr<Heard>;
+
+WANMailService::BaseErrorBlock codeOf(const HeardPtr& h) {
+    return [h](qint64 code, const QString&, const QString&) {
+        h->code = code;
+        h->note();
+    };
+}
+
+class BridgeMailService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        ids = w.seed("1", 4);
+        // The real drafts and finders in place of the world's stand-ins.
+        wan::MailDraft::Install();
+        wan::InstallMailGlobalService();
+        bridge::Start();
+        WANACDLoader::loadClassMap();
+        user = WANUser(w.world.world.root()->userCache()->GetUser(mailworld::kEmail, false));
+        receiver = std::make_unique<QObject>();
+    }
+    void TearDown() override {
+        receiver.reset();
+        quenrak::test::drainQt();
+        bridge::Stop();
+    }
+
+    // The inbox's folder item, from the service's folder list.
+    std::shared_ptr<zorvel_gen::FolderItem> inboxItem(WANMailService& service) {
+        auto folders = service.GetMailFolderModel();
+        if (!folders) return nullptr;
+        runQtUntil([&] { return folders->rowCount() > 0; });
+        const auto source = folders->sourceModel();
+        for (int row = 0; row < folders->rowCount(); ++row) {
+            auto item = std::dynamic_pointer_cast<wan::FolderItem>(folders->objectAt(folders->index(row, 0)).objectValue());
+            if (item && item->folder_id() == "1") return item;
+        }
+        return nullptr;
+    }
+
+    moduleworld::ModuleWorld w;
+    std::vector<std::string> ids;
+    WANUser user;
+    std::unique_ptr<QObject> receiver;
+};
+
+TEST_F(BridgeMailService, TheFirstUseRegistersTheViewObjectsAndSetsTheCrawlSwitches) {
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCalendarHelper(true);
+    ASSERT_FALSE(ACDVariantUiConvertor::isRegistered("MailItem")) << "this test must come first";
+    EXPECT_EQ(WANMailService::GetInstance(WANUser()), nullptr);
+    EXPECT_FALSE(config->calendarHelper());
+    EXPECT_TRUE(config->crawlBody());
+    EXPECT_TRUE(config->crawlResource());
+    for (const char* name : {"MailItem", "TagItem", "Conversation"}) {
+        EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
+    }
+    // Once: the shell's own setting is not undone by later uses.
+    config->setCalendarHelper(true);
+    WANMailService::Install();
+    EXPECT_TRUE(config->calendarHelper());
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    EXPECT_EQ(WANMailService::GetInstance(user), service);
+}
+
+TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationCrosses) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    auto inbox = inboxItem(*service);
+    ASSERT_TRUE(inbox);
+    auto mails = service->GetMailSQLModelWithFolder(inbox, 2);
+    ASSERT_TRUE(mails);
+    ASSERT_TRUE(runQtUntil([&] { return mails->rowCount() == 2; }));
+    EXPECT_TRUE(mails->canFetchMore({}));
+    const auto item = mails->data(mails->index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>();
+    ASSERT_FALSE(item.isNull());
+    const WANMail row(w.world.mail(item.itemId().toStdString()));
+    ASSERT_FALSE(row.isNull());
+
+    QObject* r = receiver.get();
+    WANMailItem it = item;
+    auto heard = std::make_shared<Heard>();
+    std::map<QString, std::function<void()>> cases{
+        {"user", [&] { EXPECT_EQ(it.user().email(), mailworld::kEmail); }},
+        {"entryId", [&] { EXPECT_EQ(it.entryId(), QString::number(row.rid())); }},
+        {"itemId", [&] { EXPECT_EQ(it.itemId(), row.itemID()); }},
+        {"subject", [&] { EXPECT_EQ(it.subject(), row.subject()); }},
+        {"brief", [&] { EXPECT_EQ(it.brief(), row.brief()); }},
+        {"sendDate", [&] { EXPECT_EQ(it.sendDate(), row.sendDate()); }},
+        {"isReplied", [&] { EXPECT_FALSE(it.isReplied()); }},
+        {"isForwarded", [&] { EXPECT_FALSE(it.isForwarded()); }},
+        {"isImportant", [&] { EXPECT_FALSE(it.isImportant()); }},
+        {"setImportant", [&] { it.setImportant(true); }},
+        {"flag", [&] { EXPECT_EQ(it.flag(), 0); }},
+        {"setFlag", [&] { it.setFlag(1); EXPECT_EQ(it.flag(), 1); }},
+        {"unread", [&] { EXPECT_EQ(it.unread(), !row.isRead()); }},
+        {"setUnread", [&] { it.setUnread(false); EXPECT_FALSE(it.unread()); }},
+        {"toRecipients", [&] { EXPECT_TRUE(it.toRecipients()); }},
+        {"ccRecipients", [&] { EXPECT_TRUE(it.ccRecipients()); }},
+        {"bccRecipients", [&] { EXPECT_TRUE(it.bccRecipients()); }},
+        {"sender", [&] { (void)it.sender(); }},
+        {"from", [&] { (void)it.from(); }},
+        {"mailFrom", [&] { (void)it.mailFrom(); }},
+        {"folder", [&] { (void)it.folder(); }},
+        {"isSendBySelf", [&] { EXPECT_FALSE(it.isSendBySelf()); }},
+        {"readStatusValid", [&] { EXPECT_FALSE(it.readStatusValid()); }},
+        {"attachments", [&] { EXPECT_TRUE(it.attachments()); }},
+        {"resources", [&] { EXPECT_TRUE(it.resources()); }},
+        {"sendStatus", [&] { EXPECT_FALSE(it.sendStatus()); }},
+        {"recipientReadStatus", [&] { EXPECT_TRUE(it.recipientReadStatus()); }},
+        {"tags", [&] { EXPECT_TRUE(it.tags()); }},
+        {"customTagCount", [&] { EXPECT_EQ(it.customTagCount(), 0); }},
+        {"calendarEvent", [&] { EXPECT_FALSE(it.calendarEvent()); }},
+        {"Loadbody",
+         [&] {
+             auto body = std::make_shared<Heard>();
+             it.Loadbody(r, [body](const std::shared_ptr<zorvel_gen::Body>&) { body->note(); },
+                         [body](qint64, const QString&, const QString&) { body->note(); });
+             EXPECT_TRUE(runQtUntil([&] { return body->answers > 0; }));
+             quenrak::test::drainQt();
+             EXPECT_EQ(body->answers, 1);
+             EXPECT_FALSE(body->offGui);
+         }},
+        {"ScanSafety",
+         [&] {
+             auto scan = std::make_shared<Heard>();
+             it.ScanSafety(r, [scan](const std::shared_ptr<zorvel_gen::ScanResult>&) { scan->note(); },
+                           [scan](qint64, const QString&, const QString&) { scan->note(); });
+             EXPECT_TRUE(runQtUntil([&] { return scan->answers > 0; }));
+         }},
+        {"Delete", [&] { WANMailItem().Delete(r, codeOf(heard)); }},
+        {"Copy", [&] { EXPECT_TRUE(it.Copy()); }},
+        {"Forward", [&] { EXPECT_TRUE(it.Forward(false)); }},
+        {"Reply", [&] { EXPECT_TRUE(it.Reply()); }},
+        {"ReplyAll", [&] { EXPECT_TRUE(it.ReplyAll()); }},
+        {"MoveTo",
+         [&] {
+             auto moved = std::make_shared<Heard>();
+             it.MoveTo(nullptr, r, codeOf(moved));
+             EXPECT_TRUE(runQtUntil([&] { return moved->answers == 1; }));
+             EXPECT_EQ(moved->code, 300);
+         }},
+        {"ReportAsSpam", [&] { WANMailItem().ReportAsSpam(); }},
+        {"ForwardAsEml", [&] { EXPECT_FALSE(it.ForwardAsEml()); }},
+        {"ReEdit", [&] { EXPECT_TRUE(it.ReEdit()); }},
+        {"Resend", [&] { WANMailItem().Resend(); }},
+        {"revokable", [&] { EXPECT_FALSE(it.revokable()); }},
+        {"revokeExecutor", [&] { EXPECT_TRUE(it.revokeExecutor()); }},
+        {"RefreshRecipientStatuses",
+         [&] {
+             auto refreshed = std::make_shared<Heard>();
+             it.RefreshRecipientStatuses(nullptr, r, codeOf(refreshed));
+             EXPECT_TRUE(runQtUntil([&] { return refreshed->answers == 1; }));
+         }},
+        {"AddEventListener", [&] { it.AddEventListener(WANMailItemEvent::BodyLoaded, r, codeOf(heard)); }},
+    };
+    for (const QString& name : WANMailItem::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        found->second();
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty());
+    quenrak::test::drainQt();
+    EXPECT_FALSE(heard->offGui);
+}
+
+TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    auto& s = *service;
+    auto inbox = inboxItem(s);
+    ASSERT_TRUE(inbox);
+    QObject* r = receiver.get();
+    const QString itemId = QString::fromStdString(ids[0]);
+    WANMailItem item;
+    WANConversation conversation;
+    {
+        auto mails = s.GetMailSQLModelWithFolder(inbox, -1);
+        ASSERT_TRUE(runQtUntil([&] { return mails->rowCount() == 4; }));
+        item = mails->data(mails->index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>();
+        auto conversations = s.GetMailConversationSQLModel(inbox, -1);
+        ASSERT_TRUE(runQtUntil([&] { return conversations->rowCount() == 2; }));
+        conversation = conversations->data(conversations->index(0, 0), bridge::ACDItemModel::ObjectRole)
+                           .value<WANConversation>();
+    }
+    ASSERT_FALSE(item.isNull());
+    ASSERT_FALSE(conversation.isNull());
+
+    // Operations that answer: each once, on the GUI thread.
+    auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
+        auto heard = std::make_shared<Heard>();
+        call(heard);
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        quenrak::test::drainQt();
+        EXPECT_EQ(heard->answers, 1);
+        EXPECT_FALSE(heard->offGui);
+        return heard;
+    };
+    auto items = [](const HeardPtr& h) { return [h](const QList<WANMailItem>&) { h->note(); }; };
+    std::map<QString, std::function<void()>> cases{
+        {"CreateMail", [&] { EXPECT_TRUE(s.CreateMail()); }},
+        {"CreateFinder", [&] { EXPECT_TRUE(s.CreateFinder()); }},
+        {"GetDirectoryTree", [&] { EXPECT_EQ(s.GetDirectoryTree(), s.GetDirectoryTree()); }},
+        {"GetMailFolderModel",
+         [&] {
+             auto first = s.GetMailFolderModel();
+             auto second = s.GetMailFolderModel();
+             ASSERT_TRUE(first && second);
+             EXPECT_EQ(first->sourceModel(), second->sourceModel());
+         }},
+        {"GetMailFavoriteFolderModel", [&] { EXPECT_TRUE(s.GetMailFavoriteFolderModel()); }},
+        {"GetTagSQLModel",
+         [&] {
+             auto tags = s.GetTagSQLModel();
+             ASSERT_TRUE(tags);
+             if (runQtUntil([&] { return tags->rowCount() > 0; }, std::chrono::seconds(2))) {
+                 EXPECT_FALSE(tags->data(tags->index(0, 0), bridge::ACDItemModel::ObjectRole)
+                                  .value<WANTagItem>()
+                                  .isNull());
+             }
+         }},
+        {"GetFavoriteTagModel", [&] { EXPECT_TRUE(s.GetFavoriteTagModel()); }},
+        {"setMailSendStatusListener",
+         [&] {
+             WANMailSendStatusListener listener;
+             s.setMailSendStatusListener(&listener);
+             s.setMailSendStatusListener(nullptr);
+         }},
+        {"QueryMailWithId",
+         [&] { answersOnce([&](const HeardPtr& h) { s.QueryMailWithId(itemId, r, [h](const WANMailItem&) { h->note(); }); }); }},
+        {"GetMailConversationSQLModel",
+         [&] {
+             auto first = s.GetMailConversationSQLModel(inbox, 10);
+             auto second = s.GetMailConversationSQLModel(inbox, 10);
+             ASSERT_TRUE(first && second);
+             EXPECT_NE(first->sourceModel(), second->sourceModel());
+             EXPECT_FALSE(s.GetMailConversationSQLModel(nullptr, 10));
+         }},
+        {"GetMailSQLModelWithFolder", [&] { EXPECT_FALSE(s.GetMailSQLModelWithFolder(nullptr, 10)); }},
+        {"GetMailSQLModelWithTag", [&] { EXPECT_FALSE(s.GetMailSQLModelWithTag(WANTagItem(), 10)); }},
+        {"GetMailConversationSQLModelWithTag", [&] { EXPECT_FALSE(s.GetMailConversationSQLModelWithTag(WANTagItem(), 10)); }},
+        {"GetUnreadMailSQLModelWithFolder", [&] { EXPECT_TRUE(s.GetUnreadMailSQLModelWithFolder(inbox, 10, {itemId})); }},
+        {"GetUnreadMailSQLModelWithTag", [&] { EXPECT_FALSE(s.GetUnreadMailSQLModelWithTag(WANTagItem(), 10, {})); }},
+        {"GetMailSQLModelWithConversation",
+         [&] {
+             auto mails = s.GetMailSQLModelWithConversation(conversation, 10);
+             ASSERT_TRUE(mails);
+             EXPECT_TRUE(runQtUntil([&] { return mails->rowCount() > 0; }));
+         }},
+        {"CreateRecipientSQLModelWithMail", [&] { EXPECT_TRUE(s.CreateRecipientSQLModelWithMail(item, nullptr)); }},
+        {"QueryMailsWhereAttendeeIncludeEmail",
+         [&] { answersOnce([&](const HeardPtr& h) { s.QueryMailsWhereAttendeeIncludeEmail("a@example.com", r, items(h)); }); }},
+        {"QueryMailAttachmentsWhereAttendeeIncludeEmail",
+         [&] {
+             answersOnce([&](const HeardPtr& h) {
+                 s.QueryMailAttachmentsWhereAttendeeIncludeEmail("a@example.com", r, [h](const auto&) { h->note(); });
+             });
+         }},
+        {"QueryUnsavedDrafts",
+         [&] { answersOnce([&](const HeardPtr& h) { s.QueryUnsavedDrafts(r, [h](const auto&) { h->note(); }); }); }},
+        {"QuerySendFailureMails", [&] { answersOnce([&](const HeardPtr& h) { s.QuerySendFailureMails(r, items(h)); }); }},
+        {"MarkAllRead",
+         [&] {
+             answersOnce([&](const HeardPtr& h) { s.MarkAllRead(inbox, r, codeOf(h)); });
+             auto refused = answersOnce([&](const HeardPtr& h) { s.MarkAllRead(nullptr, r, codeOf(h)); });
+             EXPECT_EQ(refused->code, 300);
+         }},
+        {"RefreshAllRevokeStatus", [&] { answersOnce([&](const HeardPtr& h) { s.RefreshAllRevokeStatus(r, codeOf(h)); }); }},
+        {"LoadMoreUnreadMailsInFolder",
+         [&] {
+             answersOnce([&](const HeardPtr& h) {
+                 s.LoadMoreUnreadMailsInFolder(inbox, 10, r, items(h), codeOf(h));
+             });
+         }},
+        {"LoadMoreUnreadMailsInTag",
+         [&] {
+             auto refused = answersOnce(
+                 [&](const HeardPtr& h) { s.LoadMoreUnreadMailsInTag(WANTagItem(), 10, r, items(h), codeOf(h)); });
+             EXPECT_EQ(refused->code, 300);
+         }},
+        {"ChangeMailsFlag", [&] { answersOnce([&](const HeardPtr& h) { s.ChangeMailsFlag({item}, 1, r, codeOf(h)); }); }},
+        {"ChangeConversationsFlag",
+         [&] { answersOnce([&](const HeardPtr& h) { s.ChangeConversationsFlag({conversation}, 0, r, codeOf(h)); }); }},
+        {"MarkMailsReadStatus",
+         [&] { answersOnce([&](const HeardPtr& h) { s.MarkMailsReadStatus({item}, true, r, codeOf(h)); }); }},
+        {"MarkConversationReadStatus",
+         [&] { answersOnce([&](const HeardPtr& h) { s.MarkConversationReadStatus({conversation}, true, r, codeOf(h)); }); }},
+        {"MoveMailsTo",
+         [&] {
+             auto refused = answersOnce([&](const HeardPtr& h) { s.MoveMailsTo({item}, nullptr, r, codeOf(h)); });
+             EXPECT_EQ(refused->code, 300);
+         }},
+        {"MoveConversationsTo",
+         [&] {
+             auto refused =
+                 answersOnce([&](const HeardPtr& h) { s.MoveConversationsTo({conversation}, nullptr, r, codeOf(h)); });
+             EXPECT_EQ(refused->code, 300);
+         }},
+        {"DeleteMails", [&] { answersOnce([&](const HeardPtr& h) { s.DeleteMails({}, r, codeOf(h)); }); }},
+        {"DeleteConversations", [&] { answersOnce([&](const HeardPtr& h) { s.DeleteConversations({}, r, codeOf(h)); }); }},
+        {"ImportFromAttachment",
+         [&] {
+             answersOnce([&](const HeardPtr& h) {
+                 s.ImportFromAttachment(nullptr, r, [h](const WANMailItem&) { h->note(); });
+             });
+         }},
+        {"Repair",
+         [&] {
+             // The core answers a repair it has nothing to do for at once.
+             EXPECT_EQ(answersOnce([&](const HeardPtr& h) { s.Repair(0, r, codeOf(h)); })->code, 0);
+             answersOnce([&](const HeardPtr& h) { s.Repair(1, r, codeOf(h)); });
+         }},
+    };
+    for (const QString& name : WANMailService::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        found->second();
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty());
+}
+
+TEST_F(BridgeMailService, ACrawlPolicyCrossesFieldByFieldAndAnAbsentOneAsFalseAndZero) {
+    auto core = std::make_shared<wan::MailGlobalServiceImpl>(nullptr);
+    auto global = WANMailGlobalService::fromCore(core);
+    ASSERT_TRUE(global);
+    EXPECT_EQ(WANMailGlobalService::fromCore(core), global);
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+
+    // The application's policy.
+    global->setCrawlPolicy(WANMailCrawlPolicy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10});
+    EXPECT_TRUE(config->crawlBody());
+    EXPECT_TRUE(config->crawlResource());
+    EXPECT_EQ(config->crawlMailLimit(), 10000);
+    EXPECT_EQ(config->crawlMailAgeLimit(), 63072000);
+
+    global->setCrawlPolicy(std::nullopt);
+    EXPECT_FALSE(config->crawlBody());
+    EXPECT_FALSE(config->crawlResource());
+    EXPECT_EQ(config->crawlMailLimit(), 0);
+    EXPECT_EQ(config->crawlMailAgeLimit(), 0);
+    EXPECT_EQ(config->crawlItemCountLimit(), 0);
+    EXPECT_EQ(config->crawlItemAgeLimit(), 0);
+
+    const zorvel_gen::MailCrawlPolicy defaults;
+    EXPECT_EQ(WANMailCrawlPolicy::fromCore(defaults).toCore().itemTimeMax, defaults.itemTimeMax);
+    global->setSyncConfig(std::nullopt);
+    global->setSyncConfig(WANBizConfig{true, true, false, false, true, false});
+    global->setNotificationDelegate(nullptr);
+    EXPECT_EQ(WANMailGlobalService::operationNames().size(), 3);
+}
+
+}  // namespace bridge_mail_service
