@@ -74,6 +74,12 @@ void copyToTargetThenAnswer(const std::string& source, const std::string& target
     }
 }
 
+// An operation that cannot start still ends: its failure path hears why,
+// once, with code -1.
+void refuseItemOperation(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback, const std::string& reason) {
+    AnswerCallback(callback, std::make_shared<Error>(-1, reason, false));
+}
+
 bool queueTask(const std::shared_ptr<AMBaseTask>& task) {
     auto center = SDKRoot::GetTaskCenter();
     if (!center) return false;
@@ -152,7 +158,10 @@ std::string AttachmentItem::downloadUrl() {
 std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetPreviewURL(
     const std::shared_ptr<zorvel_gen::StringCallback>& success,
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) {
-    if (parentItemId_.empty() || !attachment_) return nullptr;
+    if (parentItemId_.empty() || !attachment_) {
+        refuseItemOperation(failure, attachment_ ? "the attachment has no item id" : "no attachment");
+        return nullptr;
+    }
     auto task = std::make_shared<GetPreviewURLTask>(account_ ? account_->email() : std::string(), businessType_, "",
                                                     attachment_->attachmentID(), parentItemId_, "");
     std::weak_ptr<GetPreviewURLTask> weak = task;
@@ -161,7 +170,9 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetPreviewURL(
         if (self && success) success->call(self->url);
     };
     task->failureCallback = [failure](const ErrorPtr& error) { AnswerCallback(failure, error ? error : MakeError(-1)); };
-    return queueTask(task) ? task : nullptr;
+    if (queueTask(task)) return task;
+    refuseItemOperation(failure, "no task centre");
+    return nullptr;
 }
 
 void AttachmentItem::Delete() {
@@ -178,8 +189,15 @@ void AttachmentItem::markDownloaded() {
 std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
     const std::string& targetPath, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& completion) {
+    if (targetPath.empty()) {
+        refuseItemOperation(completion, "no target path");
+        return nullptr;
+    }
     const std::string path = localPath();
-    if (path.empty() || !attachment_) return nullptr;
+    if (path.empty() || !attachment_) {
+        refuseItemOperation(completion, attachment_ ? "the attachment has no local path" : "no attachment");
+        return nullptr;
+    }
     auto files = fileManager();
     if (files && files->IsFileExist(path)) {
         markDownloaded();
@@ -189,7 +207,10 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::SaveAsFile(
         return nullptr;
     }
     auto module = FileModule::GetInstance();
-    if (!module) return nullptr;
+    if (!module) {
+        refuseItemOperation(completion, "no file module");
+        return nullptr;
+    }
     std::weak_ptr<AttachmentItem> weak = weak_from_this();
     auto success = [weak, completion, path, targetPath] {
         if (auto self = weak.lock()) self->markDownloaded();
@@ -208,7 +229,10 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetThumbnail(
     float width, float height, const std::shared_ptr<zorvel_gen::ProgressCallback>& progress,
     const std::shared_ptr<zorvel_gen::DataCallback>& data,
     const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) {
-    if (parentItemId_.empty() || !attachment_) return nullptr;
+    if (parentItemId_.empty() || !attachment_) {
+        refuseItemOperation(failure, attachment_ ? "the attachment has no item id" : "no attachment");
+        return nullptr;
+    }
     auto task = std::make_shared<DownloadThumbnailTask>(account_ ? account_->email() : std::string(), data,
                                                         businessType_, "", attachment_->attachmentID(), parentItemId_,
                                                         static_cast<int32_t>(width), static_cast<int32_t>(height));
@@ -216,7 +240,9 @@ std::shared_ptr<zorvel_gen::ICancel> AttachmentItem::GetThumbnail(
     task->progressCallback = [progress](uint64_t current, uint64_t total, const std::string&) {
         if (progress) progress->call(static_cast<int64_t>(current), static_cast<int64_t>(total));
     };
-    return queueTask(task) ? task : nullptr;
+    if (queueTask(task)) return task;
+    refuseItemOperation(failure, "no task centre");
+    return nullptr;
 }
 
 }  // namespace wan

@@ -55,10 +55,15 @@ std::shared_ptr<zorvel_gen::ICancel> FileModule::downloadAttachment(
     const std::shared_ptr<Attachment>& row, const std::string& parentItemId, const std::string& spaceId,
     const std::string& ownerEmail, const std::shared_ptr<Account>& account, Success success, Failure failure,
     const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
-    if (!account || !row) return nullptr;
+    // A download that cannot start still ends, through its failure.
+    if (!account || !row) {
+        if (failure) failure(std::make_shared<Error>(-1, account ? "no attachment row" : "no account", false));
+        return nullptr;
+    }
     auto agent = GetSyncAgent(account);
     if (!agent) {
         logNoAgent("downloadAttachment", account);
+        if (failure) failure(std::make_shared<Error>(-1, "no attachment agent for the account", false));
         return nullptr;
     }
     return agent->DownloadAttachment(row, parentItemId, spaceId, ownerEmail, std::move(success), std::move(failure),
@@ -70,10 +75,14 @@ std::shared_ptr<zorvel_gen::ICancel> FileModule::downloadAttachmentByID(
     const std::string& ownerEmail, const std::shared_ptr<Account>& account,
     const std::shared_ptr<zorvel_gen::StringCallback>& success, Failure failure,
     const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
-    if (!account) return nullptr;
+    if (!account) {
+        if (failure) failure(std::make_shared<Error>(-1, "no account", false));
+        return nullptr;
+    }
     auto agent = GetSyncAgent(account);
     if (!agent) {
         logNoAgent("downloadAttachmentByID", account);
+        if (failure) failure(std::make_shared<Error>(-1, "no attachment agent for the account", false));
         return nullptr;
     }
     return agent->DownloadAttachmentById(attachmentId, parentItemId, fileType, ownerEmail, success,
@@ -85,7 +94,10 @@ std::shared_ptr<zorvel_gen::ICancel> FileModule::downloadPackage(
     const std::string& fileType, const std::string& ownerEmail, const std::shared_ptr<Account>& account,
     const std::shared_ptr<zorvel_gen::StringCallback>& success, Failure failure,
     const std::shared_ptr<zorvel_gen::ProgressCallback>& progress) {
-    if (!account) return nullptr;
+    if (!account) {
+        if (failure) failure(std::make_shared<Error>(-1, "no account", false));
+        return nullptr;
+    }
     auto task = std::make_shared<DownloadAttachmentTask>(parentItemId, localPath, ownerEmail, attachmentId, fileType,
                                                          context_, account, std::string());
     task->successCallback = [success, localPath] {

@@ -147,11 +147,19 @@ void UploadConfigTask::storeRow() {
         return;
     }
     auto stored = row;
+    std::weak_ptr<gem::Context> weakDatabase = database;
     database->executeWrite(
-        [stored](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback, gem::TransactionCompletion&) {
-            // A row made for an empty table belongs to no table: the service
-            // has the values, the database keeps none.
-            if (stored->rid() == 0) return;
+        [stored, weakDatabase](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback,
+                               gem::TransactionCompletion&) {
+            if (stored->rid() == 0) {
+                // Settings made before any row was stored: the device keeps
+                // what the service took, as the table's one row, unless a
+                // download stored one meanwhile (it brings these values next).
+                if (!AccountConfig::allObjects(c).empty()) return;
+                stored->addToContext(weakDatabase.lock());
+                if (stored->rid() == 0 || !stored->insertObject(c)) rollback = true;
+                return;
+            }
             if (!stored->updateObject(c)) rollback = true;
         },
         [weak](const gem::TransactionResult& result) {

@@ -75,43 +75,45 @@ bool PushConfig::showBadge() {
 }
 
 void PushConfig::setEnablePush(bool value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setEnablePush(value);
 }
 
 void PushConfig::setEnablePushDnd(bool value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setEnablePushDnd(value);
 }
 
 void PushConfig::setDndStart(int64_t value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setDndStartTime(value);
 }
 
 void PushConfig::setDndDuration(int64_t value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setDndDuration(value);
 }
 
 void PushConfig::setTimeZone(int32_t value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setTimeZone(value);
 }
 
 void PushConfig::setShowBadge(bool value) {
-    if (!row_) return;
+    LazyLoad();
     changed_ = true;
     row_->setShowBadge(value);
 }
 
 void PushConfig::setPushFoldersChanged(bool changed) {
-    if (row_ && changed) changed_ = true;
+    if (!changed) return;
+    LazyLoad();
+    changed_ = true;
 }
 
 void PushConfig::Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {

@@ -2,9 +2,8 @@
 // columns of the account's AccountConfig row, and a mark that the folders'
 // push flags were changed.
 //
-// The row is read once, on the first getter, and kept; setters change the
-// kept row in memory (a setter before the first getter is dropped) and mark
-// the settings changed. `Sync` uploads the settings when something changed
+// The row is read once, on the first getter or setter, and kept; setters
+// change the kept row in memory and mark the settings changed. `Sync` uploads the settings when something changed
 // and downloads them otherwise; a successful download drops the kept row,
 // so that the next getter reads what the download stored. Without a user
 // database for the account the getters read the defaults.

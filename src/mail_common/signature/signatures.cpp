@@ -51,18 +51,32 @@ void Signatures::setAutoSelect(bool value) {
 }
 
 void Signatures::Ready(const std::shared_ptr<zorvel_gen::BaseCallback>& callback) {
-    if (loaded_) {
-        if (callback) callback->call();
-        return;
+    if (!callback) return;
+    {
+        std::lock_guard<std::mutex> lock(readyMutex_);
+        if (!loaded_) {
+            readyCallbacks_.push_back(callback);
+            return;
+        }
     }
-    readyCallback_ = callback;
+    callback->call();
+}
+
+void Signatures::answerReady() {
+    std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(readyMutex_);
+        waiting.swap(readyCallbacks_);
+    }
+    // Outside the lock: a callback may ask again.
+    for (const auto& callback : waiting) callback->call();
 }
 
 void Signatures::Init() {
     std::weak_ptr<Signatures> weak = weak_from_this();
     LoadSignatures([weak] {
         auto self = weak.lock();
-        if (self && self->readyCallback_) self->readyCallback_->call();
+        if (self) self->answerReady();
     });
     auto keys = keyChain();
     autoSelect_ = keys && keys->get(kAutoSelectKey) == "1";
@@ -104,7 +118,6 @@ void Signatures::LoadSignatures(std::function<void()> done, std::function<void()
 void Signatures::OnSignaturesLoaded(const std::vector<std::shared_ptr<ComposeSignature>>& rows,
                                     const ResourceRows& resources) {
     const bool hadDatabase = account_ && SDKContext::sharedInstance()->GetContext(account_->email());
-    loaded_ = true;
     list_.clear();
     hasLocal_ = false;
     for (const auto& row : rows) {
@@ -117,6 +130,12 @@ void Signatures::OnSignaturesLoaded(const std::vector<std::shared_ptr<ComposeSig
         list_.push_back(std::move(signature));
     }
     if (!hasLocal_ && list_.empty() && hadDatabase) CreateDefaultSignature();
+    // Loaded once the list is in place; whoever waited hears it now.
+    {
+        std::lock_guard<std::mutex> lock(readyMutex_);
+        loaded_ = true;
+    }
+    answerReady();
 }
 
 void Signatures::CreateDefaultSignature() {

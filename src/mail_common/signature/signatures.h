@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     void setDefaultSignatureId(const std::string& id) override { defaultSignatureId_ = id; }
     bool autoSelect() override { return autoSelect_; }
     void setAutoSelect(bool value) override;
+    // Calls `callback` once the list is loaded: at once when it is, else
+    // when loading ends. Every waiting callback is kept and called once;
+    // any thread.
     void Ready(const std::shared_ptr<zorvel_gen::BaseCallback>& callback) override;
     void Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     std::shared_ptr<zorvel_gen::Signature> GetSignature(const std::string& itemId) override;
@@ -78,12 +82,18 @@ private:
                        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback);
     std::shared_ptr<zorvel_gen::Signature> firstSynced(bool forNew);
 
+    // Calls each callback waiting for the end of loading, once.
+    void answerReady();
+
     bool hasLocal_ = false;
+    // `loaded_` and the waiting callbacks are guarded by `readyMutex_`:
+    // screens ask for readiness from any thread while loading ends on "main".
+    std::mutex readyMutex_;
     bool loaded_ = false;
     bool autoSelect_ = false;
     std::string defaultSignatureId_ = Signature::kLocalItemId;
     const std::shared_ptr<Account> account_;
-    std::shared_ptr<zorvel_gen::BaseCallback> readyCallback_;
+    std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> readyCallbacks_;
     std::vector<std::shared_ptr<Signature>> list_;
 };
 

@@ -23,7 +23,8 @@ public:
 };
 
 // A null cancel handle returned by the asynchronous operations means that
-// nothing was started and no callback will follow.
+// nothing was started: the failure (or completion) callback has been told
+// why, once, with code -1.
 class AttachmentItem {
 public:
     virtual ~AttachmentItem() = default;

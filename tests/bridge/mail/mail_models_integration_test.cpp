@@ -12,7 +12,7 @@
 #include <string>
 
 #include "bridge/foundation/class_registry.h"
-#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_search_condition.h"
@@ -64,8 +64,8 @@ TEST_F(BridgeMailModels, MailRowsAreNullUntilTheClassMapIsLoadedAndThenWANMailsO
     ASSERT_TRUE(runQtUntil([&] { return model.rowCount() == 5; }));
     EXPECT_FALSE(model.data(model.index(0, 0), bridge::ACDItemModel::ObjectRole).isValid());
 
-    WANACDLoader::loadClassMap();
-    WANACDLoader::loadClassMap();
+    bridge::mail::loadMailClassMap();
+    bridge::mail::loadMailClassMap();
     for (const char* name : {"Mail", "Tag", "Session", "MailReceiver", "Folder", "Account"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }
@@ -77,7 +77,7 @@ TEST_F(BridgeMailModels, MailRowsAreNullUntilTheClassMapIsLoadedAndThenWANMailsO
 }
 
 TEST_F(BridgeMailModels, FetchMoreAddsOneWindowAndLoadMoreAnswersTheNumberAdded) {
-    WANACDLoader::loadClassMap();
+    bridge::mail::loadMailClassMap();
     seedMails(7);
     // No model tester here: it fetches more by itself.
     WANMailSQLModel model;

@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/start.h"
 #include "mail.h"
@@ -81,7 +81,7 @@ protected:
         qtApp();
         ids = w.seed("1", 4);
         bridge::Start();
-        WANACDLoader::loadClassMap();
+        bridge::mail::loadMailClassMap();
         module = WANMailModule::GetInstance();
         ASSERT_TRUE(module);
         account = WANAccount(w.world.account);

@@ -14,7 +14,7 @@
 
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "bridge/foundation/class_registry.h"
-#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_service.h"
 #include "bridge/start.h"
 #include "mail.h"
@@ -59,7 +59,7 @@ protected:
         wan::MailDraft::Install();
         wan::InstallMailGlobalService();
         bridge::Start();
-        WANACDLoader::loadClassMap();
+        bridge::mail::loadMailClassMap();
         user = WANUser(w.world.world.root()->userCache()->GetUser(mailworld::kEmail, false));
         receiver = std::make_unique<QObject>();
     }

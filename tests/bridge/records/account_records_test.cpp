@@ -8,9 +8,21 @@
 #include <functional>
 
 #include "account.h"
+#include "account_config.h"
 #include "account_profile.h"
+#include "attachment.h"
+#include "attendee.h"
 #include "bridge/records/wan_account.h"
+#include "bridge/records/wan_account_config.h"
 #include "bridge/records/wan_account_profile.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_compose_signature.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_space.h"
+#include "compose_signature.h"
+#include "folder.h"
+#include "space.h"
 
 namespace {
 
@@ -34,8 +46,8 @@ QVariant sampleOf(const QVariant& current, int seed) {
         default:
             break;
     }
-    if (current.canConvert<QList<qint32>>()) return QVariant::fromValue(QList<qint32>{7, seed, -3});
-    if (current.canConvert<QList<qint64>>()) return QVariant::fromValue(QList<qint64>{qint64(1) << 33, seed});
+    if (current.canConvert<QList<qint32>>()) return QVariant::fromValue(QList<qint32>{-3, 7, 1000 + seed});  // ascending: sets keep it
+    if (current.canConvert<QList<qint64>>()) return QVariant::fromValue(QList<qint64>{seed, qint64(1) << 33});
     return {};
 }
 
@@ -68,9 +80,16 @@ void everyColumnCrosses(const char* table, size_t coreColumns) {
     for (const QString& column : columns) EXPECT_FALSE(null.value(column).isValid()) << column.toStdString();
 }
 
-TEST(BridgeRecords, EveryAccountAndProfileColumnCrossesBothWays) {
+// The counts are the columns of each table's description.
+TEST(BridgeRecords, EveryColumnOfEveryTableCrossesBothWays) {
     everyColumnCrosses<WANAccount, WANMutableAccount>("Account", 51);
     everyColumnCrosses<WANAccountProfile, WANMutableAccountProfile>("AccountProfile", 15);
+    everyColumnCrosses<WANFolder, WANMutableFolder>("Folder", 34);
+    everyColumnCrosses<WANSpace, WANMutableSpace>("Space", 3);
+    everyColumnCrosses<WANAccountConfig, WANMutableAccountConfig>("AccountConfig", 13);
+    everyColumnCrosses<WANAttachment, WANMutableAttachment>("Attachment", 25);
+    everyColumnCrosses<WANAttendee, WANMutableAttendee>("Attendee", 6);
+    everyColumnCrosses<WANComposeSignature, WANMutableComposeSignature>("ComposeSignature", 11);
 }
 
 TEST(BridgeRecords, AMutableCopySharesValuesUntilItChangesThem) {

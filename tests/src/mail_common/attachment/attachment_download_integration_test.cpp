@@ -262,5 +262,45 @@ TEST_F(AttachmentDownload, FiveDownloadsRunAtOnceEachIntoItsOwnFile) {
     }
 }
 
+TEST_F(AttachmentDownload, ADownloadThatCannotStartAnswersItsFailureOnceAndGivesNoHandle) {
+    auto row = world.storeRow("a1", "a.txt");
+    // A module with no attachment agent registered for any protocol.
+    auto bare = std::make_shared<wan::FileModule>(wan::SDKContext::sharedInstance());
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<zorvel_gen::ICancel>(Outcome&)> start;
+    };
+    const std::vector<Case> cases{
+        {"no account",
+         [&](Outcome& o) { return world.files()->downloadAttachment(row, "mail-1", "", "", nullptr, o.success(), o.failure(), nullptr); }},
+        {"no row",
+         [&](Outcome& o) {
+             return world.files()->downloadAttachment(nullptr, "mail-1", "", "", world.account, o.success(), o.failure(), nullptr);
+         }},
+        {"no agent",
+         [&](Outcome& o) { return bare->downloadAttachment(row, "mail-1", "", "", world.account, o.success(), o.failure(), nullptr); }},
+        {"by id, no account",
+         [&](Outcome& o) {
+             return world.files()->downloadAttachmentByID("a1", "mail-1", "0", "", nullptr, nullptr, o.failure(), nullptr);
+         }},
+        {"by id, no agent",
+         [&](Outcome& o) { return bare->downloadAttachmentByID("a1", "mail-1", "0", "", world.account, nullptr, o.failure(), nullptr); }},
+        {"package, no account",
+         [&](Outcome& o) {
+             return world.files()->downloadPackage(world.world.folder.file("p.zip"), "a1", "mail-1", "0", "", nullptr, nullptr,
+                                                   o.failure(), nullptr);
+         }},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome;
+        EXPECT_FALSE(c.start(outcome)) << c.name;
+        drainMain();
+        EXPECT_EQ(outcome.calls, 1) << c.name;
+        EXPECT_FALSE(outcome.succeeded) << c.name;
+        EXPECT_EQ(outcome.code, -1) << c.name;
+        EXPECT_FALSE(outcome.message.empty()) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace attachmenttest

@@ -134,6 +134,15 @@ TEST_F(AttachmentItems, SaveAsFilePutsTheFileAtTheTargetOrSaysWhyNot) {
         EXPECT_EQ(item->downloadStatus(), 2) << c.what;
     }
 
+    // Without a target the save cannot start: it says why, once, at once.
+    {
+        auto heard = std::make_shared<Heard>();
+        EXPECT_FALSE(itemOf(row)->SaveAsFile("", nullptr, heard));
+        EXPECT_EQ(heard->count(), 1);
+        EXPECT_EQ(heard->code, -1);
+        EXPECT_FALSE(heard->message.empty());
+    }
+
     // A target at the file system's name limit: the temporary copy beside
     // it has a short name of its own.
     const std::string longTarget = world.world.folder.file("out/" + std::string(251, 'l') + ".txt");
@@ -261,10 +270,17 @@ TEST_F(AttachmentItems, AnItemsAddressesCarryNoTokenAndTheThumbnailReachesTheCal
     EXPECT_EQ(data->calls, 0);
     EXPECT_EQ(failed->count(), 1);
 
-    // Nothing runs for an item without an owning item on the service.
+    // An item without an owning item on the service asks nothing, and each
+    // request still ends: its failure hears why, once.
     auto local = itemOf(calendarRow, "");
+    const int before = failed->count();
     EXPECT_FALSE(local->GetThumbnail(10, 10, nullptr, data, failed));
+    EXPECT_EQ(failed->count(), before + 1);
+    EXPECT_EQ(failed->code, -1);
     EXPECT_FALSE(local->GetPreviewURL(nullptr, failed));
+    EXPECT_EQ(failed->count(), before + 2);
+    EXPECT_EQ(failed->code, -1);
+    EXPECT_FALSE(failed->message.empty());
 }
 
 }  // namespace

@@ -243,8 +243,11 @@ TEST_F(PushTasks, AnUploadSendsItsOwnCopyOfTheRowAndOnlyNonLocalMailFolders) {
     EXPECT_TRUE(data["deviceSet"]["dndStartTime"].is_null());
     ASSERT_EQ(data["userFolderSet"].array_items().size(), 1u);
     EXPECT_EQ(data["userFolderSet"][0]["folderId"].string_value(), "inbox");
-    // A row made for an empty table is not stored.
-    EXPECT_TRUE(settingsRows().empty());
+    // A row made for an empty table is stored as the table's row, with the
+    // values the service took.
+    ASSERT_EQ(settingsRows().size(), 1u);
+    EXPECT_TRUE(settingsRows()[0]->enablePush());
+    EXPECT_FALSE(settingsRows()[0]->enablePushDnd());
 }
 
 TEST_F(PushTasks, AnUploadStoresAStoredRowOnlyWhenTheServiceTookIt) {
@@ -288,23 +291,33 @@ TEST_F(PushTasks, WithoutAUserDatabaseTheSettingsReadDefaultsAndTheTasksFailAtOn
     EXPECT_EQ(config->timeZone(), 0);
 }
 
-TEST_F(PushTasks, SettersBeforeTheFirstReadAreDroppedAndSyncThenDownloads) {
+TEST_F(PushTasks, ASettingSetBeforeAnyReadIsUploadedAndKeptAcrossARestart) {
+    ASSERT_TRUE(settingsRows().empty());
     auto config = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
     config->setEnablePush(true);
-    config->setPushFoldersChanged(true);
-    EXPECT_FALSE(config->changed());
+    config->setTimeZone(8);
+    EXPECT_TRUE(config->changed());
+    EXPECT_TRUE(config->enablePush());
     auto answer = std::make_shared<Answer>();
     config->Sync(answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     EXPECT_EQ(answer->code.load(), 0) << answer->message;
     const auto sent = world->world.service.requestsTo("api", kUserset);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].method, "GET");
-    EXPECT_FALSE(config->enablePush());
-    config->setPushFoldersChanged(false);
-    EXPECT_FALSE(config->changed());
-    config->setPushFoldersChanged(true);
-    EXPECT_TRUE(config->changed());
+    EXPECT_EQ(sent[0].method, "POST");
+    EXPECT_TRUE(serviceSettings().enablePush);
+    // What a new start of the program reads: the stored row.
+    ASSERT_EQ(settingsRows().size(), 1u);
+    auto restarted = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
+    EXPECT_TRUE(restarted->enablePush());
+    EXPECT_EQ(restarted->timeZone(), 8);
+
+    // The folders' flag, too, marks the settings changed before any read.
+    auto folders = std::make_shared<wan::PushConfig>(wan::SDKContext::sharedInstance(), account);
+    folders->setPushFoldersChanged(false);
+    EXPECT_FALSE(folders->changed());
+    folders->setPushFoldersChanged(true);
+    EXPECT_TRUE(folders->changed());
 }
 
 std::string boundToken(const std::string& email, std::string* fresh = nullptr) {

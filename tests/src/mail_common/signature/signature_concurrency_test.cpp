@@ -64,4 +64,33 @@ TEST(SignatureConcurrency, OneAccountsAddressBuilderIsSharedAcrossThreads) {
     for (const auto& service : seen) EXPECT_EQ(service, seen[0]);
 }
 
+TEST(SignatureConcurrency, ReadyAskedFromManyThreadsWhileTheListLoadsAnswersEachOnce) {
+    SignatureWorld world;
+    auto signatures = world.makeSignatures(false);
+    struct Counting final : zorvel_gen::BaseCallback {
+        std::atomic<int> calls{0};
+        void call() override { ++calls; }
+    };
+    constexpr int kThreads = 4;
+    constexpr int kEach = 25;
+    std::vector<std::shared_ptr<Counting>> waiting;
+    for (int i = 0; i < kThreads * kEach; ++i) waiting.push_back(std::make_shared<Counting>());
+    signatures->Init();
+    std::vector<std::thread> askers;
+    for (int t = 0; t < kThreads; ++t) {
+        askers.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) signatures->Ready(waiting[static_cast<size_t>(t * kEach + i)]);
+        });
+    }
+    for (auto& asker : askers) asker.join();
+    ASSERT_TRUE(runMainUntil([&] {
+        for (const auto& w : waiting) {
+            if (w->calls.load() == 0) return false;
+        }
+        return true;
+    }));
+    drainMain();
+    for (const auto& w : waiting) EXPECT_EQ(w->calls.load(), 1);
+}
+
 }  // namespace

@@ -283,4 +283,26 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+TEST_F(SignatureList, EveryCallbackWaitingForTheListHearsItOnce) {
+    struct Counting final : zorvel_gen::BaseCallback {
+        int calls = 0;
+        void call() override { ++calls; }
+    };
+    auto signatures = world.makeSignatures(false);
+    auto first = std::make_shared<Counting>();
+    auto second = std::make_shared<Counting>();
+    signatures->Ready(first);
+    signatures->Ready(second);
+    signatures->Ready(nullptr);
+    signatures->Init();
+    ASSERT_TRUE(runMainUntil([&] { return first->calls > 0 && second->calls > 0; }));
+    // A later reload does not call them again; a late caller hears at once.
+    world.reload(signatures);
+    EXPECT_EQ(first->calls, 1);
+    EXPECT_EQ(second->calls, 1);
+    auto late = std::make_shared<Counting>();
+    signatures->Ready(late);
+    EXPECT_EQ(late->calls, 1);
+}
+
 }  // namespace

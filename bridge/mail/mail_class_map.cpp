@@ -1,22 +1,24 @@
-#include "bridge/mail/wan_acd_loader.h"
+#include "bridge/mail/mail_class_map.h"
 
 #include <mutex>
 
-#include "bridge/records/wan_account.h"
-#include "bridge/records/wan_folder.h"
+#include "bridge/foundation/acd_loader.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
 
-void WANACDLoader::loadClassMap() {
+namespace bridge::mail {
+
+void loadMailClassMap() {
     static std::once_flag once;
     std::call_once(once, [] {
         WANMail::registerListClass();
         WANTag::registerListClass();
         WANSession::registerListClass();
         WANMailReceiver::registerListClass();
-        WANFolder::registerListClass();
-        WANAccount::registerListClass();
+        WANACDLoader::loadClassMap();
     });
 }
+
+}  // namespace bridge::mail
