@@ -45,7 +45,8 @@ function(gem_add_table_models target)
     string(JSON table GET "${text}" table)
     string(REGEX REPLACE "([a-z0-9])([A-Z])" "\\1_\\2" snake "${table}")
     string(TOLOWER "${snake}" snake)
-    # A message exists for tables with BLOB columns or that ask for one.
+    # A message exists for tables with BLOB columns (other than JSON list
+    # columns) or that ask for one.
     set(has_message FALSE)
     string(JSON forced ERROR_VARIABLE no_flag GET "${text}" message)
     if(NOT no_flag AND forced)
@@ -56,7 +57,9 @@ function(gem_add_table_models target)
       math(EXPR last "${column_count} - 1")
       foreach(i RANGE ${last})
         string(JSON sql_type GET "${text}" columns ${i} type)
-        if(sql_type STREQUAL "BLOB")
+        # A JSON list column ("json": true) is text, not a message field.
+        string(JSON json_text ERROR_VARIABLE no_json GET "${text}" columns ${i} json)
+        if(sql_type STREQUAL "BLOB" AND (no_json OR NOT json_text))
           set(has_message TRUE)
         endif()
       endforeach()

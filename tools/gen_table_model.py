@@ -210,6 +210,15 @@ def load(path):
             raise DescriptionError("column %r: BLOB columns take no default" % name)
         if default and value["kind"] == "optional":
             raise DescriptionError("column %r: an optional column takes no default (unset is NULL)" % name)
+        # A JSON list column holds the text of a JSON array of strings, not a
+        # message field: what tables shared with other programs store.
+        json_text = raw.get("json", False)
+        if not isinstance(json_text, bool) or (json_text and (
+                sql_type != "BLOB" or value["kind"] not in ("list", "set") or value["element"] != "string")):
+            raise DescriptionError("column %r: 'json' is true or false, on a BLOB list<string> or set<string>" % name)
+        if json_text:
+            value = dict(value, kind="json_" + value["kind"],
+                         cpp="std::unordered_set<std::string>" if value["kind"] == "set" else value["cpp"])
         by_presence = raw.get("readByPresence", False)
         if not isinstance(by_presence, bool) or (by_presence and value["kind"] != "row"):
             raise DescriptionError("column %r: 'readByPresence' is true or false, on a row<T> column" % name)
@@ -262,7 +271,11 @@ def load(path):
                 if accessor_name in names or accessor_name in RESERVED:
                     raise DescriptionError("column %r: relation accessor %r clashes" % (c["name"], accessor_name))
                 names.add(accessor_name)
-    has_message = bool(desc.get("message", False)) or any(c["sql"] == "BLOB" for c in columns)
+    json_columns = any(c["kind"] in ("json_list", "json_set") for c in columns)
+    has_message = bool(desc.get("message", False)) or any(
+        c["sql"] == "BLOB" and c["kind"] not in ("json_list", "json_set") for c in columns)
+    if has_message and json_columns:
+        raise DescriptionError("JSON list columns are for tables without a message")
     for c in columns:
         c["wrapped"] = has_message and c["kind"] == "scalar" and bool(c["default"])
     records = sorted({c["record"] for c in columns if c["kind"] in ("record", "records", "row", "rows")})
@@ -288,7 +301,7 @@ def load(path):
         schema=schema, insert=insert, uses_wrappers=any(c["wrapped"] or c["kind"] == "optional" for c in columns),
         import_wrappers=import_wrappers or any(c["wrapped"] or c["kind"] == "optional" for c in columns),
         row_headers=row_headers, has_optional=any(c["kind"] == "optional" for c in columns),
-        has_rows=has_rows, row_cache=row_cache,
+        has_rows=has_rows, row_cache=row_cache, json_columns=json_columns,
         blob_count=sum(1 for c in columns if c["sql"] == "BLOB"),
         blob_mask="0x%xULL" % sum(int(c["bit"][:-3], 16) for c in columns if c["sql"] == "BLOB"),
         source=os.path.basename(path))

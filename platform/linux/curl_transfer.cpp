@@ -162,6 +162,7 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
         const size_t first = line.find(' ');
         const size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
         transfer->headerStatus_ = 0;
+        transfer->contentRangeStart_ = -1;
         if (first != std::string_view::npos) {
             for (size_t i = first + 1; i < line.size() && i < first + 4 && line[i] >= '0' && line[i] <= '9'; ++i) {
                 transfer->headerStatus_ = transfer->headerStatus_ * 10 + (line[i] - '0');
@@ -174,6 +175,20 @@ size_t CurlTransfer::onHeader(char* data, size_t size, size_t items, void* self)
         }
         // The body of a redirect is not the reply.
         transfer->body_.clear();
+    } else if (line.size() > 14 && http::equalsNoCase(std::string(line.substr(0, 14)), "Content-Range:")) {
+        // "bytes first-last/total"
+        std::string_view value = line.substr(14);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (value.rfind("bytes ", 0) == 0) {
+            value.remove_prefix(6);
+            int64_t start = 0;
+            size_t digits = 0;
+            while (digits < value.size() && digits < 19 && value[digits] >= '0' && value[digits] <= '9') {
+                start = start * 10 + (value[digits] - '0');
+                ++digits;
+            }
+            if (digits > 0 && digits < value.size() && value[digits] == '-') transfer->contentRangeStart_ = start;
+        }
     } else if (transfer->leavesOrigin(line)) {
         // Stopped before libcurl follows it: a 307 or 308 would send the
         // form, token included, to the other server.
@@ -291,6 +306,13 @@ bool CurlTransfer::downloadFailed(std::string& error) const {
 
 bool CurlTransfer::commitDownload(long status, std::string& error) {
     if (!download_) return true;
+    // Partial content that says it starts elsewhere than the continued
+    // download asked would be appended at the wrong place. (A whole body,
+    // 200, replaces the file instead; see DownloadFile::commit.)
+    if (plan_->appendOutput && status == 206 && contentRangeStart_ >= 0 && contentRangeStart_ != plan_->appendStart) {
+        error = "the reply does not continue the download at byte " + std::to_string(plan_->appendStart);
+        return false;
+    }
     return download_->commit(status == 206, error);
 }
 

@@ -86,6 +86,8 @@ private:
     std::string reason_;
     // The status of the response whose header is being read.
     long headerStatus_ = 0;
+    // The first byte of its "Content-Range", -1 without one.
+    int64_t contentRangeStart_ = -1;
     bool redirectRefused_ = false;
     ProgressState up_;
     ProgressState down_;

@@ -245,6 +245,7 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
 
     plan->outputPath = request->getOutputPath();
     plan->appendOutput = range && rangeStart > 0;
+    plan->appendStart = plan->appendOutput ? rangeStart : 0;
     plan->binary = request->isBinaryResponse();
     plan->transparent = request->isTransparentRequest();
     plan->ranged = rangeSet;

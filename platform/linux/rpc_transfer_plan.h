@@ -64,6 +64,9 @@ struct TransferPlan {
 
     std::string outputPath;
     bool appendOutput = false;
+    // The first byte asked for by an appended download: partial content
+    // whose Content-Range starts elsewhere is refused.
+    int64_t appendStart = 0;
     bool binary = false;
     bool transparent = false;
     bool ranged = false;

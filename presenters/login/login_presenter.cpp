@@ -20,6 +20,7 @@ namespace {
 constexpr size_t kProposalCount = 3;
 constexpr const char* kEmptyCaptchaText = "Please input the verification code";
 constexpr const char* kEmptyPasswordText = "Please input the password";
+constexpr const char* kNoRouterText = "not available";
 
 std::mutex& domainsMutex() {
     static auto* mutex = new std::mutex();
@@ -95,8 +96,13 @@ void LoginPresenter::Login(const std::string& username, const std::string& passw
         DoLoginWithConfig(username, password, sessionId, dynamicCode, answers, checkCertificate, serverConfig_);
         return;
     }
+    auto router = zorvel_gen::LoginRouter::GetInstance();
+    if (!router) {
+        refuseWithoutRouter();
+        return;
+    }
     std::weak_ptr<LoginPresenter> weak = weak_from_this();
-    zorvel_gen::LoginRouter::GetInstance()->QueryServerConfig(
+    router->QueryServerConfig(
         username, std::make_shared<ConfigAnswer>([weak, username, password, sessionId, dynamicCode, answers,
                                                   checkCertificate](const zorvel_gen::ServerConfig& config) {
             auto self = weak.lock();
@@ -110,6 +116,12 @@ void LoginPresenter::Login(const std::string& username, const std::string& passw
             }
             self->DoLoginWithConfig(username, password, sessionId, dynamicCode, answers, checkCertificate, config);
         }));
+}
+
+void LoginPresenter::refuseWithoutRouter() {
+    // No standard-protocol kit is installed: a password login has nowhere
+    // to go, and the screen hears that once.
+    if (ui_) ui_->OnLoginFailure(std::make_shared<Error>(kNoRouterCode, kNoRouterText, false));
 }
 
 void LoginPresenter::DoLocate(const std::string& address) {
@@ -160,8 +172,13 @@ void LoginPresenter::DoLoginWithConfig(const std::string& username, const std::s
         if (ui_) ui_->OnLoginFailure(std::make_shared<Error>(kEmptyPasswordCode, LocalizedText(kEmptyPasswordText), false));
         return;
     }
+    auto router = zorvel_gen::LoginRouter::GetInstance();
+    if (!router) {
+        refuseWithoutRouter();
+        return;
+    }
     std::weak_ptr<LoginPresenter> weak = weak_from_this();
-    zorvel_gen::LoginRouter::GetInstance()->LoginWithConfig(
+    router->LoginWithConfig(
         username, password, mailboxName_, sessionId, dynamicCode, answers, checkCertificate, config,
         [weak](const std::shared_ptr<Account>& account) {
             auto self = weak.lock();
@@ -197,8 +214,15 @@ void LoginPresenter::QueryServerConfig(const std::string& address,
         if (callback) callback->call(serverConfig_);
         return;
     }
+    auto router = zorvel_gen::LoginRouter::GetInstance();
+    if (!router) {
+        // Nothing to ask: the screen still hears one configuration, the
+        // service's own, which is not kept (a login then fails as above).
+        if (callback) callback->call(zorvel_gen::ServerConfig{});
+        return;
+    }
     std::weak_ptr<LoginPresenter> weak = weak_from_this();
-    zorvel_gen::LoginRouter::GetInstance()->QueryServerConfig(
+    router->QueryServerConfig(
         address, std::make_shared<ConfigAnswer>([weak, callback](const zorvel_gen::ServerConfig& config) {
             auto self = weak.lock();
             if (!self) return;

@@ -34,6 +34,8 @@ public:
     static constexpr int32_t kEmptyCaptchaCode = 501;
     // A password login asked for with no password typed.
     static constexpr int32_t kEmptyPasswordCode = 502;
+    // A password login while no login router is installed.
+    static constexpr int32_t kNoRouterCode = 400;
     static constexpr float kCaptchaWidth = 100.0f;
     static constexpr float kCaptchaHeight = 60.0f;
 
@@ -84,6 +86,7 @@ public:
 
 private:
     void refreshCaptcha();
+    void refuseWithoutRouter();
     void verifyCaptcha(const std::string& captcha);
     std::function<void(const std::shared_ptr<Account>&)> successFunction();
 

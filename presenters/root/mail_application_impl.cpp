@@ -52,6 +52,8 @@ bool sameAddress(const std::shared_ptr<Account>& a, const std::shared_ptr<Accoun
 void MailApplicationImpl::Install() {
     // The kits whose factories exist so far; later kits add theirs here.
     zorvel_gen::MailService::Install();
+    // Again after the business layer: the registry keeps the first.
+    zorvel_gen::LoginRouter::InstallIMAPSMTPSupport();
     SessionSearchController::InstallForMailLists();
     if (auto sdk = entrance()) sdk->AddSDKListener(shared_from_this());
 }
@@ -196,9 +198,22 @@ void MailApplicationImpl::LogoutAccount(const std::string& email) {
         return;
     }
     std::weak_ptr<MailApplicationImpl> weak = weak_from_this();
-    zorvel_gen::LoginRouter::GetInstance()->Logout(account, [weak, account] {
+    auto done = [weak, account] {
         if (auto self = weak.lock()) self->loggedOut(account);
-    });
+    };
+    if (auto router = zorvel_gen::LoginRouter::GetInstance()) {
+        router->Logout(account, std::move(done));
+        return;
+    }
+    // Without the router nothing can sign out at the service; this device
+    // still forgets the account.
+    LogWarning(kMailApplicationImplModule, "LogoutAccount", "", "no login router: signing out locally");
+    auto module = mailApplicationImplAccountModule();
+    if (module) {
+        module->logoutOnLocal(account->email(), std::move(done));
+    } else {
+        done();
+    }
 }
 
 void MailApplicationImpl::loggedOut(const std::shared_ptr<Account>& account) {

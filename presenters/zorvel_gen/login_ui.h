@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/zorvel_gen/error.h"
-#include "presenters/zorvel_gen/login_router.h"
+#include "retrieval/zorvel_gen/login_router.h"
 #include "src/skeleton/zorvel_gen/account_module.h"
 
 namespace wan {

@@ -6,7 +6,8 @@
 // `ServiceWorld`: the SDK over the local test service with the accounts
 // kit's own module (real logins, challenges, captchas), the mail-common
 // kit and the mail kit (its layers above the mail service as the mail
-// tests' stand-ins), the login domains of the shipped settings file, and
+// tests' stand-ins), the login router with the login domains and routing
+// data of the shipped settings file, and
 // helpers that seed an account with its first mailbox on the service, sign
 // it in and set its mail root up (which syncs its folder list).
 #pragma once
@@ -23,6 +24,8 @@
 
 #include "presenters/login/login_presenter.h"
 #include "quenrak_test_paths.h"
+#include "retrieval/login/builtin_server_config.h"
+#include "retrieval/zorvel_gen/login_router.h"
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/root/platform.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -87,6 +90,23 @@ inline std::vector<std::string> shippedLoginDomains() {
     return settings ? settings->loginDomains : std::vector<std::string>();
 }
 
+// The login router's rule data of the shipped settings file.
+inline wan::RoutingData shippedRoutingData() {
+    std::string error;
+    auto settings = wan::StartupSettings::Load(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", error);
+    EXPECT_TRUE(settings) << error;
+    auto data = settings ? wan::RoutingData::Parse(settings->loginRouting, error) : std::nullopt;
+    EXPECT_TRUE(data) << error;
+    return data ? *data : wan::RoutingData{};
+}
+
+// Holds slot 21 of the SDK root's pool without being a login router, so
+// that `LoginRouter::GetInstance` answers null.
+class NoRouter final : public wan::BaseObject {
+public:
+    int32_t GetObjectID() override { return wan::kRootSlotLoginRouterImpl; }
+};
+
 class ServiceWorld {
 public:
     // `beforeStart` runs once the SDK is loaded, before it is set up (to
@@ -96,10 +116,16 @@ public:
         // The account profile kit: a mail root's set-up waits for the profile.
         wan::InstallMailCommonKit();
         wan::LoginPresenter::SetProposalDomains(shippedLoginDomains());
+        // The login router, as the application installs it.
+        wan::RoutingData::Install(shippedRoutingData());
+        zorvel_gen::LoginRouter::InstallIMAPSMTPSupport();
         if (beforeStart) beforeStart();
         accounts.Start();
     }
-    ~ServiceWorld() { wan::LoginPresenter::SetProposalDomains({}); }
+    ~ServiceWorld() {
+        wan::LoginPresenter::SetProposalDomains({});
+        wan::RoutingData::Install({});
+    }
 
     quenrak::testservice::TestService& service() { return accounts.service; }
 

@@ -73,6 +73,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     // The signature folder is there, empty, as for a new account: the
     // client syncs it after every login.
     data.items.addFolder(account, SignatureStore::kFolderId);
+    data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
 

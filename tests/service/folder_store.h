@@ -52,7 +52,8 @@ public:
     static constexpr int kDelete = 3;
     // The service folder types the add route gives per "folderType".
     static constexpr int kUserMailType = 12;
-    static constexpr int kUserContactType = 15;
+    // A user's own contact folder (15 is the recent-contacts folder).
+    static constexpr int kUserContactType = 14;
     static constexpr int kCalendarType = 8;
     // Result codes of refused changes.
     static constexpr int kBadRequest = 400;

@@ -41,6 +41,11 @@ void ItemStore::removeFolder(const std::string& account, const std::string& fold
     folders_[account].erase(folderId);
 }
 
+bool ItemStore::hasFolder(const std::string& account, const std::string& folderId) const {
+    auto a = folders_.find(account);
+    return a != folders_.end() && a->second.count(folderId) != 0;
+}
+
 size_t ItemStore::append(Log& log, const std::string& id, int action, json item) {
     if (!item.is_object()) item = json::object();
     item["id"] = id;
@@ -132,6 +137,37 @@ void ItemStore::reset(const std::string& account, const std::string& folderId, b
     }
     log.epoch++;
     log.epochStart = log.changes.size();
+}
+
+std::string ItemStore::oldestCurrentId(const Log& log) {
+    // The replay of `current`, by ids only: a sync page of a log of
+    // thousands of changes need not copy every item to name the first.
+    const std::pair<uint64_t, size_t> at{log.epoch, log.changes.size()};
+    if (log.oldest && log.oldest->first == at) return log.oldest->second;
+    std::vector<std::optional<std::string>> slots;
+    std::unordered_map<std::string, size_t> slotOfId;
+    for (const json& change : log.changes) {
+        const std::string id = change.value("id", json()).dump();
+        auto it = slotOfId.find(id);
+        if (change.value("action", 0) == kDelete) {
+            if (it != slotOfId.end()) {
+                slots[it->second].reset();
+                slotOfId.erase(it);
+            }
+        } else if (it == slotOfId.end()) {
+            slotOfId.emplace(id, slots.size());
+            slots.emplace_back(change.value("id", json()).is_string() ? change["id"].get<std::string>() : id);
+        }
+    }
+    std::string first;
+    for (const auto& slot : slots) {
+        if (slot) {
+            first = *slot;
+            break;
+        }
+    }
+    log.oldest.emplace(at, first);
+    return first;
 }
 
 std::vector<json> ItemStore::current(const Log& log, size_t end) {
@@ -285,7 +321,6 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             continue;
         }
         const int windowSize = intOf(entry, "windowSize", 20);
-        const std::vector<json> now = current(*log);
         if (intOf(entry, "filterType", 0) == 9 && endless_.count({account, folderId}) != 0) {
             // Nothing older, yet more said to wait.
             result["syncKey"] = itemStoreTextOf(entry, "syncKey");
@@ -295,6 +330,7 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["forceFullSync"] = false;
         } else if (intOf(entry, "filterType", 0) == 9) {
             // Older than the given id, newest of those first.
+            const std::vector<json> now = current(*log);
             const std::string oldest = itemStoreTextOf(entry, "oldestItemId");
             size_t index = now.size();
             for (size_t i = 0; i < now.size(); ++i) {
@@ -321,7 +357,7 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             result["syncKey"] = key;
             result["more"] = more;
             result["forceFullSync"] = force;
-            result["oldestItemId"] = now.empty() ? std::string() : now.front()["id"].get<std::string>();
+            result["oldestItemId"] = oldestCurrentId(*log);
         }
         results.push_back(std::move(result));
     }

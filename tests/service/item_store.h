@@ -59,6 +59,7 @@ public:
     void addFolder(const std::string& account, const std::string& folderId);
     void addSpace(const std::string& account, const std::string& spaceId);
     void removeFolder(const std::string& account, const std::string& folderId);
+    bool hasFolder(const std::string& account, const std::string& folderId) const;
 
     // Appends a change: a create for an id the log holds no item of, else a
     // modify. `item` is stored as given, with "id" set. Answers the change's
@@ -125,11 +126,16 @@ private:
         // Changes before this position belong to an older epoch and are no
         // longer served; the current items are still replayed from 0.
         size_t epochStart = 0;
+        // `oldestCurrentId` as last worked out, for the epoch and length of
+        // the log it was worked out at (pages of one sync ask it again).
+        mutable std::optional<std::pair<std::pair<uint64_t, size_t>, std::string>> oldest;
     };
     using Logs = std::map<std::string, std::map<std::string, Log>>;
 
     static size_t append(Log& log, const std::string& id, int action, nlohmann::json item);
     static std::vector<nlohmann::json> current(const Log& log, size_t end = SIZE_MAX);
+    // The id of the first current item ("" for none).
+    static std::string oldestCurrentId(const Log& log);
     static std::string keyOf(const Log& log, size_t position);
     // The position a key names in the log, or none when it is unknown.
     static std::optional<size_t> positionOf(const Log& log, const std::string& key);

@@ -46,6 +46,14 @@ void seedMailbox(StateData& data, const std::string& account, const MailboxSeed&
             data.items.put(account, MailboxSeed::kProfileFolderId, id, seed.profile);
         }
     }
+    data.folders.put(account, folder(MailboxSeed::kContactFolderId, MailboxSeed::kContactServerType, "ungrouped", 8));
+    data.folders.put(account, folder(MailboxSeed::kRecentContactsFolderId, MailboxSeed::kRecentContactsServerType,
+                                     "recent", 9));
+    data.folders.put(account, folder(MailboxSeed::kBlockedFolderId, MailboxSeed::kBlockedServerType, "blocked", 10));
+    for (const char* id : {MailboxSeed::kContactFolderId, MailboxSeed::kRecentContactsFolderId,
+                           MailboxSeed::kBlockedFolderId}) {
+        data.items.addFolder(account, id);
+    }
     // The account's own sync point has no folder id.
     data.items.addFolder(account, "");
 }

@@ -112,6 +112,8 @@ void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
+void addContactRoutes(Router& router);
+void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
 void addMailRoutes(Router& router);
@@ -122,10 +124,18 @@ void addTagRoutes(Router& router);
 void addAttachmentRoutes(Router& router);
 // The answer to an item update of compose signatures; none for other items.
 std::optional<Reply> signatureUpdate(const RouteRequest& request, ServiceState& state);
+// The note scopes of a space item sync; none for other requests.
+std::optional<Reply> noteSync(const RouteRequest& request, ServiceState& state);
 void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
+void addDriveRoutes(Router& router);
+// A drive download block: `bytes` as they are, whatever range was asked, with
+// the Content-Range given (none when empty).
+Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);
+// The login configuration of domains and the collected external mailboxes.
+void addRetrievalRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

@@ -16,12 +16,16 @@
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/contact_store.h"
+#include "tests/service/drive_store.h"
 #include "tests/service/eml_store.h"
 #include "tests/service/folder_store.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
+#include "tests/service/note_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
+#include "tests/service/retrieval_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -53,6 +57,8 @@ struct StateData {
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.
     AttachmentFiles attachmentFiles;
+    // Per account the personal contacts, filed in the contact folders' logs.
+    ContactStore contacts;
     // Compose signatures in folder "8".
     SignatureStore signatures;
     // Per account the black and white lists of addresses.
@@ -73,6 +79,12 @@ struct StateData {
     // Per account the recall tasks of "task/createMailRevoke" and the people
     // "navigate/searchSuggestion" offers.
     RecallStore recalls;
+    // Per account the cloud drive's trees, uploads and permissions.
+    DriveStore drive;
+    // Mail domains' login configurations and the collected external mailboxes.
+    RetrievalStore retrieval;
+    // Per account the note space's notebooks and notes.
+    NoteStore notes;
 };
 
 // Thread-safe: every access runs under the state's lock.

@@ -139,6 +139,8 @@ public:
         addOAuthRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
+        addContactRoutes(router_);
+        addNoteRoutes(router_);
         addTagRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
@@ -148,6 +150,8 @@ public:
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
+        addDriveRoutes(router_);
+        addRetrievalRoutes(router_);
     }
 
     ~Impl() { stop(); }

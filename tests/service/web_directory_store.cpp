@@ -58,11 +58,23 @@ void WebDirectoryStore::setRecipients(const std::string& account, std::vector<nl
     recipients_[account] = std::move(recipients);
 }
 
-nlohmann::json WebDirectoryStore::recipientAnswer(const std::string& account) const {
+nlohmann::json WebDirectoryStore::recipientAnswer(const std::string& account, const nlohmann::json& params) const {
     nlohmann::json answer = {{"resultCode", "success"}, {"resultMsg", ""}, {"dataList", nlohmann::json::array()}};
+    const bool resolve = params.is_object() && params.value("needResolve", "") == "1";
+    const std::string keyword = params.is_object() ? params.value("keyword", "") : "";
+    if (resolve) answer["suggestionList"] = nlohmann::json::array();
     auto it = recipients_.find(account);
     if (it == recipients_.end()) return answer;
-    for (const auto& recipient : it->second) answer["dataList"].push_back(recipient);
+    for (auto recipient : it->second) {
+        if (!recipient.contains("displayEmail")) recipient["displayEmail"] = recipient.value("email", "");
+        if (!recipient.contains("type")) recipient["type"] = 0;
+        const std::string name = recipient.value("name", "");
+        const std::string email = recipient.value("displayEmail", "");
+        if (resolve && (name.find(keyword) != std::string::npos || email.find(keyword) != std::string::npos)) {
+            answer["suggestionList"].push_back(nlohmann::json::array({recipient}));
+        }
+        answer["dataList"].push_back(std::move(recipient));
+    }
     return answer;
 }
 

@@ -58,8 +58,12 @@ public:
     static nlohmann::json recipient(const std::string& email, const std::string& name,
                                     const std::string& departmentId);
     void setRecipients(const std::string& account, std::vector<nlohmann::json> recipients);
-    // {"resultCode": "success", "resultMsg": "", "dataList": recipients}.
-    nlohmann::json recipientAnswer(const std::string& account) const;
+    // {"resultCode": "success", "resultMsg": "", "dataList": recipients},
+    // each recipient also under "displayEmail" (the contact search's name
+    // of the address) with "type" 0 unless it has one. A resolve
+    // ("needResolve" "1") also answers "suggestionList": one [recipient]
+    // per recipient whose name or address contains the "keyword".
+    nlohmann::json recipientAnswer(const std::string& account, const nlohmann::json& params = nullptr) const;
 
 private:
     std::map<std::string, CompanyDirectory> directories_;

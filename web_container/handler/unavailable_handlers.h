@@ -1,5 +1,5 @@
 // The handlers whose kits this build does not carry yet (contacts, the
-// company directory, notes, display names, the address book, and the item,
+// company directory, display names, the address book, and the item,
 // save and sync handlers of the compose and contacts pages). Each keeps its
 // place in the handler table, its accept test and its event path, and
 // answers every request it takes at once, on the caller's thread, with
@@ -50,10 +50,6 @@ public:
 WAN_UNAVAILABLE_HANDLER(GetCompanyContactNavDataHandler, UnavailableEventHandler, "company directory")
 WAN_UNAVAILABLE_HANDLER(GetDisplayNameHandler, UnavailableKitHandler, "display names")
 WAN_UNAVAILABLE_HANDLER(GetJobInfoHandler, UnavailableKitHandler, "company directory")
-WAN_UNAVAILABLE_HANDLER(GetNotebookListHandler, UnavailableKitHandler, "notes")
-WAN_UNAVAILABLE_HANDLER(GetNoteListHandler, UnavailableKitHandler, "notes")
-WAN_UNAVAILABLE_HANDLER(OperateNotebookHandler, UnavailableKitHandler, "notes")
-WAN_UNAVAILABLE_HANDLER(OperateNoteHandler, UnavailableKitHandler, "notes")
 WAN_UNAVAILABLE_HANDLER(GetRecentRecipientListHandler, UnavailableEventHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(GetRecipientResolveDataHandler, UnavailableKitHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(LoadMimeItemHandler, UnavailableKitHandler, "contacts")

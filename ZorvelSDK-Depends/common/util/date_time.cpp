@@ -1,5 +1,7 @@
 #include "ZorvelSDK-Depends/common/util/date_time.h"
 
+#include "ZorvelSDK-Depends/common/util/date_clock.h"
+
 #include <chrono>
 #include <limits>
 #include <optional>
@@ -103,10 +105,7 @@ std::shared_ptr<const DateTimeImp> atLocalMidnight(const DateTimeImp& imp, std::
     return withTime(imp, day_number ? fromLocalDate(*day_number, 0, imp.rules) : notADateTime(imp.rules));
 }
 
-long long nowSeconds() {
-    using namespace std::chrono;
-    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
-}
+long long nowSeconds() { return date::now_time_interval(); }
 
 }  // namespace
 

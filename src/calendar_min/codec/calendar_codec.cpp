@@ -280,7 +280,9 @@ json11::Json::object CalendarRecurrenceToJson(const std::shared_ptr<CalendarRecu
     };
     // A rule read without an interval (every period) is written without one.
     if (rule->interval() > 0) out["interval"] = rule->interval();
-    if (rule->until() != 0) out["until"] = static_cast<long long>(rule->until() * kMillisPerSecond);
+    // A count's end is worked out locally and written beside the count; the
+    // service keeps the count, so the two never travel together.
+    if (rule->until() != 0 && rule->count() <= 0) out["until"] = static_cast<long long>(rule->until() * kMillisPerSecond);
     return out;
 }
 

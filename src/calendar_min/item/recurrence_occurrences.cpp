@@ -1,6 +1,7 @@
 #include "src/calendar_min/item/recurrence_occurrences.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -59,6 +60,7 @@ struct Rule {
     std::vector<std::pair<int32_t, int32_t>> days;  // weekday, ordinal
     std::set<int32_t> monthDays;
     std::set<int32_t> months;
+    std::set<int32_t> yearDays;
     std::set<int32_t> setPositions;
 };
 
@@ -149,6 +151,24 @@ bool FitsDailyFilters(const Rule& rule, int64_t day) {
     return true;
 }
 
+// The days of one year a rule names by day of the year (negative ones count
+// from the year's end), kept when they fit its months, month days and
+// weekdays.
+std::vector<int64_t> YearDaysOf(const Rule& rule, int32_t year) {
+    const int64_t first = DaysFromCivil(year, 1, 1);
+    const int64_t length = DaysFromCivil(year + 1, 1, 1) - first;
+    std::set<int64_t> chosen;
+    for (int32_t n : rule.yearDays) {
+        const int64_t index = n > 0 ? n - 1 : length + n;
+        if (n == 0 || index < 0 || index >= length) continue;
+        const int64_t day = first + index;
+        Rule plainDays = rule;
+        for (auto& entry : plainDays.days) entry.second = 0;
+        if (FitsDailyFilters(plainDays, day)) chosen.insert(day);
+    }
+    return {chosen.begin(), chosen.end()};
+}
+
 // The candidate days of period `k` (the k-th day, week, month or year from
 // the first one, interval included), in order, before set positions.
 std::vector<int64_t> PeriodDays(const Rule& rule, const OccurrenceStart& first, int64_t firstDay, int64_t k) {
@@ -178,7 +198,9 @@ std::vector<int64_t> PeriodDays(const Rule& rule, const OccurrenceStart& first, 
         }
         case kYearly: {
             const int32_t year = static_cast<int32_t>(first.year + k * rule.interval);
-            if (!rule.months.empty()) {
+            if (!rule.yearDays.empty()) {
+                days = YearDaysOf(rule, year);
+            } else if (!rule.months.empty()) {
                 for (int32_t month : rule.months) {
                     if (month < 1 || month > 12) continue;
                     for (int64_t day : DaysOfMonth(rule, year, month, first.day)) days.push_back(day);
@@ -208,50 +230,87 @@ std::vector<int64_t> PeriodDays(const Rule& rule, const OccurrenceStart& first, 
     return picked;
 }
 
-// How many periods are looked at before a rule that names no date stops.
-int64_t PeriodBound(int32_t freq) {
-    switch (freq) {
-        case kDaily: return 60000;
-        case kWeekly: return 10000;
-        case kMonthly: return 3000;
-        default: return 500;
-    }
-}
+// How many years are looked at before a rule that names no date stops.
+int64_t PeriodBound(int32_t freq) { return freq == kYearly ? 500 : 200; }
 
 }  // namespace occurrence_math
 
-std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurrence, const OccurrenceStart& first,
-                                              size_t limit) {
-    namespace om = occurrence_math;
-    std::vector<Occurrence> out;
-    om::Rule rule;
+namespace occurrence_math {
+
+Rule RuleOf(const CalendarRecurrence& recurrence) {
+    Rule rule;
     rule.freq = recurrence.freq();
     rule.interval = recurrence.interval() > 0 ? recurrence.interval() : 1;
     rule.weekStart = recurrence.weekStart() >= 0 && recurrence.weekStart() <= 6 ? recurrence.weekStart() : 0;
     for (int32_t code : recurrence.byDayListOfWeek()) rule.days.emplace_back(WeekdayOfCode(code), OrdinalOfCode(code));
     rule.monthDays = recurrence.byDayListOfMonth();
     rule.months = recurrence.byMonthListOfYear();
+    rule.yearDays = recurrence.byDayListOfYear();
     rule.setPositions = recurrence.bySetPosList();
-    if (recurrence.count() > 0) limit = std::min(limit, static_cast<size_t>(recurrence.count()));
-    const int64_t until = recurrence.until();
-    const int64_t firstDay = om::DaysFromCivil(first.year, first.month, first.day);
+    return rule;
+}
 
-    if (rule.freq != om::kDaily && rule.freq != om::kWeekly && rule.freq != om::kMonthly && rule.freq != om::kYearly) {
-        if (limit > 0) out.push_back({first.year, first.month, first.day, first.start});
-        return out;
+// The first day of period `k`: no candidate of that period lies before it.
+int64_t PeriodFirstDay(const Rule& rule, const OccurrenceStart& first, int64_t firstDay, int64_t k) {
+    switch (rule.freq) {
+        case kDaily: return firstDay + k * rule.interval;
+        case kWeekly: return firstDay - (WeekdayOf(firstDay) - rule.weekStart + 7) % 7 + 7 * k * rule.interval;
+        case kMonthly: {
+            const int64_t index = static_cast<int64_t>(first.year) * 12 + (first.month - 1) + k * rule.interval;
+            return DaysFromCivil(index / 12, static_cast<int32_t>(index % 12) + 1, 1);
+        }
+        default: return DaysFromCivil(first.year + k * rule.interval, 1, 1);
     }
-    for (int64_t k = 0; k < om::PeriodBound(rule.freq) && out.size() < limit; ++k) {
+}
+
+}  // namespace occurrence_math
+
+bool IsDayRecurrence(const CalendarRecurrence& rule) {
+    namespace om = occurrence_math;
+    const int32_t freq = rule.freq();
+    return freq == om::kDaily || freq == om::kWeekly || freq == om::kMonthly || freq == om::kYearly;
+}
+
+void ForEachRecurrenceDay(const CalendarRecurrence& recurrence, const OccurrenceStart& first, int64_t dayBound,
+                          const std::function<bool(int64_t day)>& visit) {
+    namespace om = occurrence_math;
+    const om::Rule rule = om::RuleOf(recurrence);
+    const int64_t firstDay = om::DaysFromCivil(first.year, first.month, first.day);
+    if (!IsDayRecurrence(recurrence)) {
+        if (firstDay < dayBound) visit(firstDay);
+        return;
+    }
+    const int64_t count = recurrence.count() > 0 ? recurrence.count() : -1;
+    int64_t visited = 0;
+    for (int64_t k = 0;; ++k) {
+        if (om::PeriodFirstDay(rule, first, firstDay, k) >= dayBound) return;
         for (int64_t day : om::PeriodDays(rule, first, firstDay, k)) {
             if (day < firstDay) continue;
-            const int64_t start = first.start + (day - firstDay) * om::kSecondsPerDay;
-            if (until > 0 && start > until) return out;
-            Occurrence occurrence;
-            om::CivilFromDays(day, occurrence.year, occurrence.month, occurrence.day);
-            occurrence.start = start;
-            out.push_back(occurrence);
-            if (out.size() >= limit) return out;
+            if (day >= dayBound) return;
+            if (!visit(day)) return;
+            if (++visited == count) return;
         }
     }
+}
+
+std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& recurrence, const OccurrenceStart& first,
+                                              size_t limit) {
+    namespace om = occurrence_math;
+    std::vector<Occurrence> out;
+    if (limit == 0) return out;
+    const int64_t until = recurrence.until();
+    const int64_t firstDay = om::DaysFromCivil(first.year, first.month, first.day);
+    // A rule that names no date ever would otherwise be walked for ever.
+    const int64_t bound = firstDay + om::PeriodBound(recurrence.freq()) * 366;
+    ForEachRecurrenceDay(recurrence, first, bound, [&](int64_t day) {
+        const int64_t start = first.start + (day - firstDay) * om::kSecondsPerDay;
+        if (IsDayRecurrence(recurrence) && until > 0 && start > until) return false;
+        Occurrence occurrence;
+        om::CivilFromDays(day, occurrence.year, occurrence.month, occurrence.day);
+        occurrence.start = start;
+        out.push_back(occurrence);
+        return out.size() < limit;
+    });
     return out;
 }
 

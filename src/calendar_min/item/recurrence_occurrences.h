@@ -7,14 +7,16 @@
 // second Tuesday", "the last Friday"), days of the month (negative ones count
 // from the end), months of the year, set positions, COUNT and UNTIL. A date
 // counts only when it fits the rule; the first day of the event is not
-// counted unless it does. Days and weeks of the year are not read. Any other
-// frequency (none, or hourly and shorter) gives the event's start alone.
+// counted unless it does. Days of the year are read by the yearly rule;
+// weeks of the year are not read. Any other frequency (none, or hourly and
+// shorter) gives the event's start alone.
 //
 // Pure functions; any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace wan {
@@ -44,6 +46,17 @@ struct OccurrenceStart {
 // the zone's offset between them is not followed.
 std::vector<Occurrence> RecurrenceOccurrences(const CalendarRecurrence& rule, const OccurrenceStart& first,
                                               size_t limit);
+
+// Whether the rule repeats by days (daily to yearly).
+bool IsDayRecurrence(const CalendarRecurrence& rule);
+
+// Calls `visit` with each day (since 1970-01-01) of the rule's occurrences
+// in order, from the first day on, while the day lies before `dayBound`,
+// the rule's COUNT is not used up and `visit` answers true. UNTIL is left
+// to the caller, which knows each occurrence's real start. A rule that
+// does not repeat by days visits the first day alone.
+void ForEachRecurrenceDay(const CalendarRecurrence& rule, const OccurrenceStart& first, int64_t dayBound,
+                          const std::function<bool(int64_t day)>& visit);
 
 // The event's first wall-clock time: its `dtStart` where it has one, else
 // its `startTime` read in UTC.

@@ -62,6 +62,9 @@ public:
     std::shared_ptr<SDKContext> context;
     std::shared_ptr<Account> account;
     std::string accountKey;
+    // Set by the offline task that runs this one: a task whose stored state
+    // changed during a run (a finished step) calls it to store it again.
+    std::function<void()> payloadChanged;
     // Raised only by the token-refreshing queue; never reset by the task.
     std::atomic<int32_t> tokenRetryCount{0};
     // The account's count of new tokens when the token-refreshing queue last

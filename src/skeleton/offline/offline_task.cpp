@@ -33,6 +33,9 @@ void OfflineTask::set_executor(const std::shared_ptr<BizBaseTask>& executor, con
     setIdentifier(executor->identifier());
 
     std::weak_ptr<OfflineTask> weak = weak_from_this();
+    executor->payloadChanged = [weak] {
+        if (auto self = weak.lock()) self->rewriteRow();
+    };
     auto executorSuccess = executor->successCallback;
     auto executorFailure = executor->failureCallback;
     auto executorProgress = executor->progressCallback;

@@ -30,6 +30,8 @@ std::optional<StartupSettings> StartupSettings::Parse(const std::string& text, s
         if (domain.is_string() && !domain.string_value().empty()) settings.loginDomains.push_back(domain.string_value());
     }
 
+    settings.loginRouting = root["loginRouting"];
+
     const char* environment = RPCSettings::kEnvironmentNames[rpc->environment];
     const auto& current = root["rpc"]["environments"][environment];
     settings.clientId = current["clientId"].string_value();

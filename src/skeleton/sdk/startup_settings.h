@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/rpc/rpc_settings.h"
 
 namespace wan {
@@ -33,6 +34,9 @@ struct StartupSettings {
     // The operator's mail domains the login screen proposes, in order, for
     // a user name typed without a domain.
     std::vector<std::string> loginDomains;
+    // The "loginRouting" member as it stands (null when missing): the data
+    // of the login router's built-in rules, which the router's kit reads.
+    json11::Json loginRouting;
     // The signing identity of the current environment; the secret is never
     // logged.
     std::string clientId;

@@ -1,7 +1,8 @@
 // The login presenter against the local test service: address proposals
 // from the settings' domains, the router's configuration (OAuth domains go
 // to the screen's OAuth flow, the configuration is asked again only for a
-// changed user name), and the challenge cycle of the service's own login —
+// changed user name; the service's own domains and the built-in fall-back
+// log in, IMAP domains fail once, no router fails as not available), and the challenge cycle of the service's own login —
 // the challenge shown with its questions and phone and a captcha fetched,
 // an empty captcha refused without a request, a wrong one answered with a
 // new image, a verified one retried with the session id — each login
@@ -25,6 +26,7 @@ using quenrak::test::SeedOptions;
 using quenrak::testservice::ChallengeKind;
 
 const std::string kLoginPresenterAlice = "alice@quenrak.example";
+constexpr const char* kDomainInfoPath = "v1/retrieval/getsmtpdomaininfo";
 
 class LoginPresenterTest : public ::testing::Test {
 protected:
@@ -52,7 +54,21 @@ protected:
         }
         return out;
     }
-    void install(const std::shared_ptr<ScriptedRouter>& router) { world.accounts.root()->Set(router); }
+    // A scripted router in slot 21; null leaves the slot without a router.
+    void install(const std::shared_ptr<ScriptedRouter>& router) {
+        if (router) {
+            world.accounts.root()->Set(router);
+        } else {
+            world.accounts.root()->Set(std::make_shared<NoRouter>());
+        }
+    }
+    // The service names the domain as its own.
+    void ownDomain(const std::string& domain) {
+        world.service().state().with([&](quenrak::testservice::StateData& d) {
+            d.retrieval.domains[domain].operatorType = "NIMBRA";
+            return 0;
+        });
+    }
 
     ServiceWorld world;
     std::shared_ptr<LoginScreen> screen = std::make_shared<LoginScreen>();
@@ -128,24 +144,76 @@ TEST_F(LoginPresenterTest, TheConfigurationIsAskedAgainOnlyForAChangedUserName) 
     EXPECT_EQ(router->log.count("query:"), 2u);
 }
 
-TEST_F(LoginPresenterTest, OtherProtocolsThanTheServicesOwnAreNotAvailableWithoutARouter) {
+TEST_F(LoginPresenterTest, WithoutARouterALoginFailsOnceAsNotAvailable) {
+    install(nullptr);
     zorvel_gen::ServerConfig imap;
     imap.proto = 1;
     presenter->DoLoginWithConfig(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true, imap);
-    waitFor("loginFailure:");
-    EXPECT_EQ(screen->log.starting("loginFailure:"), (std::vector<std::string>{"loginFailure:400"}));
+    presenter->DoLogin(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true);
+    drainMain();
+    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginFailure:400", "loginFailure:400"}));
     EXPECT_EQ(screen->lastError->error_msg(), "not available");
     EXPECT_TRUE(logins().empty());
+    EXPECT_TRUE(world.service().requestsTo("api", kDomainInfoPath).empty());
 }
 
-TEST_F(LoginPresenterTest, APlainLoginSucceedsOnceThroughTheStandInRouter) {
-    presenter->UpdateUsername(kLoginPresenterAlice);
-    presenter->UpdatePassword(AccountWorld::passwordOf(kLoginPresenterAlice));
+// The service names the domain its own: the login goes to the account
+// module located first (relocate) and, with auto-binding off, the second
+// account is not bound to the first.
+TEST_F(LoginPresenterTest, AServiceDomainLogsInThroughTheRouterLocatedAndWithTheCurrentAutoBinding) {
+    const std::string bob = "bob@own.example";
+    world.seed(bob);
+    ownDomain("own.example");
+    auto router = zorvel_gen::LoginRouter::GetInstance();
+    ASSERT_TRUE(router);
+
+    presenter->DoLogin(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true);
+    waitFor("loginSuccess:");
+    router->SetAccountAutoBinding(false);
+    presenter->UpdateUsername(bob);
+    presenter->DoLogin(bob, AccountWorld::passwordOf(bob), "", "", "", true);
+    waitFor("loginSuccess:", 2);
+
+    EXPECT_EQ(screen->log.starting("login"),
+              (std::vector<std::string>{"loginSuccess:" + kLoginPresenterAlice, "loginSuccess:" + bob}));
+    const auto lookups = world.service().requestsTo("api", kDomainInfoPath);
+    ASSERT_EQ(lookups.size(), 2u);
+    EXPECT_EQ((*quenrak::testservice::auth_support::dataObject(lookups[1]))["domain"], "own.example");
+    EXPECT_EQ(world.service().requestsTo("Locate", "v1/system/apilocation").size(), 2u) << "each login is located";
+    EXPECT_TRUE(world.service().requestsTo("api", "v1/system/bindaccount").empty()) << "auto-binding was off";
+}
+
+// The service does not know "quenrak.example" (or fails): the built-in rule
+// makes it the service's own and the login goes on.
+TEST_F(LoginPresenterTest, AFailingLookupFallsBackToTheBuiltInRuleAndLogsIn) {
+    world.service().script("api", kDomainInfoPath, quenrak::testservice::faults::serverError());
     presenter->DoLogin(kLoginPresenterAlice, AccountWorld::passwordOf(kLoginPresenterAlice), "", "", "", true);
     waitFor("loginSuccess:");
     EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginSuccess:" + kLoginPresenterAlice}));
+    EXPECT_EQ(presenter->serverConfig().proto, 0);
+    EXPECT_EQ(presenter->serverConfig().incomingServer, "imap.quenrak.example");
     EXPECT_EQ(logins().size(), 1u);
-    EXPECT_FALSE(screen->log.offMain());
+}
+
+TEST_F(LoginPresenterTest, AnImapDomainFailsOnceWithOrWithoutAccountsAndSendsNoLogin) {
+    const std::string external = "ext@hostedmail.example";
+    presenter->UpdateUsername(external);
+    presenter->DoLogin(external, "pw-QSECRET-ext", "", "", "", true);
+    waitFor("loginFailure:");
+    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginFailure:300"}));
+    EXPECT_EQ(screen->lastError->error_msg(), "Should Login Master Account First");
+    EXPECT_EQ(presenter->serverConfig().proto, 1);
+    EXPECT_EQ(presenter->serverConfig().outgoingServerPort, 587);
+    EXPECT_TRUE(logins().empty());
+
+    world.signIn(kLoginPresenterAlice);
+    const size_t before = logins().size();
+    screen->log.clear();
+    presenter->DoLogin(external, "pw-QSECRET-ext", "", "", "", true);
+    waitFor("loginFailure:");
+    EXPECT_EQ(screen->log.starting("login"), (std::vector<std::string>{"loginFailure:300"}));
+    EXPECT_EQ(screen->lastError->error_msg(), "IMAP and POP mailboxes cannot be signed in");
+    EXPECT_EQ(logins().size(), before);
 }
 
 TEST_F(LoginPresenterTest, NoPasswordIsRefusedWithoutARequestAndAnEmptyArgumentUsesTheTypedOne) {

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "account.h"
-#include "presenters/root/interim_login_router.h"
+#include "retrieval/login/login_router_impl.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
+#include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/pool/object_pool.h"
 #include "tests/presenters/presenter_world.h"
 
@@ -62,11 +64,24 @@ public:
 };
 
 // A router in the root's slot: answers the scripted configuration of a
-// domain (the service's own for any other) and records what it is asked.
+// domain (the service's own for any other), records what it is asked and
+// hands logins and logouts to the kit's router over the SDK's account
+// module.
 class ScriptedRouter final : public zorvel_gen::LoginRouter, public wan::BaseObject {
 public:
+    ScriptedRouter() : real(std::make_shared<wan::LoginRouterImpl>()) {
+        auto root = wan::SDKRoot::Process();
+        real->SetAccountModule(root && root->entrance() ? root->entrance()->GetAccountModule() : nullptr);
+    }
+
     int32_t GetObjectID() override { return wan::kRootSlotLoginRouterImpl; }
 
+    void SetAccountAutoBinding(bool enabled) override { real->SetAccountAutoBinding(enabled); }
+    void Login(const std::string& address, const std::string& password, const std::string& mailboxName,
+               bool checkCertificate, AccountFunction success,
+               const std::shared_ptr<zorvel_gen::LoginFailureCallBack>& failure) override {
+        real->Login(address, password, mailboxName, checkCertificate, std::move(success), failure);
+    }
     void QueryServerConfig(const std::string& address,
                            const std::shared_ptr<zorvel_gen::ServerConfigCallback>& callback) override {
         log.add("query:" + address);
@@ -79,15 +94,23 @@ public:
                          bool checkCertificate, const zorvel_gen::ServerConfig& config, AccountFunction success,
                          const std::shared_ptr<zorvel_gen::LoginFailureCallBack>& failure) override {
         log.add("login:" + address + "|" + mailboxName + "|" + sessionId + "|proto" + std::to_string(config.proto));
-        wan::InterimLoginRouter::Shared()->LoginWithConfig(address, password, mailboxName, sessionId, dynamicCode,
-                                                           answers, checkCertificate, config, std::move(success),
-                                                           failure);
+        real->LoginWithConfig(address, password, mailboxName, sessionId, dynamicCode, answers, checkCertificate, config,
+                              std::move(success), failure);
     }
     void Logout(const std::shared_ptr<wan::Account>& account, std::function<void()> completion) override {
         log.add("logout:" + account->email());
-        wan::InterimLoginRouter::Shared()->Logout(account, std::move(completion));
+        real->Logout(account, std::move(completion));
+    }
+    void GetLoginConfigs(const std::string& domain, const std::shared_ptr<zorvel_gen::ServerConfigsCallback>& callback,
+                         ErrorFunction failure) override {
+        real->GetLoginConfigs(domain, callback, std::move(failure));
+    }
+    void SubmitLoginConfig(const std::string& domain, const zorvel_gen::ServerConfig& config,
+                           std::function<void()> success, ErrorFunction failure) override {
+        real->SubmitLoginConfig(domain, config, std::move(success), std::move(failure));
     }
 
+    std::shared_ptr<wan::LoginRouterImpl> real;
     std::map<std::string, zorvel_gen::ServerConfig> domains;
     Journal log;
 };

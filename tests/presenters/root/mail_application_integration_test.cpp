@@ -5,13 +5,13 @@
 // logged-in account directly, keeps the current account (and asks for a
 // login again) when the new account's mail root cannot be set up, and logs
 // accounts out through the router.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "presenters/root/interim_login_router.h"
 #include "presenters/root/mail_application_impl.h"
 #include "tests/presenters/login/login_screens.h"
 
@@ -59,6 +59,13 @@ protected:
         ASSERT_TRUE(runMainUntil([&] { return screen->log.count("loginSuccess:") > before; }))
             << joined(screen->log.all());
         ServiceWorld::settle(email);
+    }
+    // Lets the account database's writes (and the reloads they start) end.
+    void settleAccounts() {
+        for (int i = 0; i < 3; ++i) {
+            flushWrites(world.accounts.accountDatabase());
+            drainMain();
+        }
     }
     void waitForDelegate(const std::string& entry) {
         EXPECT_TRUE(runMainUntil([&] { return delegate->log.count(entry) > 0; })) << joined(delegate->log.all());
@@ -143,21 +150,42 @@ TEST_F(MailApplicationTest, LogoutGoesThroughTheRouterAndAnUnknownAddressOnlyLog
     EXPECT_EQ(app->CreateSessionList(app->masterAccount(), nullptr), nullptr);
 }
 
-// A logout the stand-in router cannot carry out still ends, once, on "main".
-TEST_F(MailApplicationTest, AStandInLogoutItCannotDoStillEndsOnce) {
-    login(kAlice);
+// A signed-in account of another protocol than the service's own, and a
+// logout without an account, each end once on "main"; the former is
+// signed out on this device.
+TEST_F(MailApplicationTest, ARouterLogoutOfAnotherProtocolSignsOutLocallyAndEndsOnce) {
+    login(kMailApplicationAlice);
+    settleAccounts();
+    auto router = zorvel_gen::LoginRouter::GetInstance();
+    ASSERT_TRUE(router);
     auto other = std::make_shared<wan::MutableAccount>();
-    other->setEmail(kAlice);
+    other->setEmail(kMailApplicationAlice);
     other->setEmailProtocolType(1);
     Journal ended;
     auto count = [&](const char* what) { return [&ended, what] { ended.add(what); }; };
-    wan::InterimLoginRouter::Shared()->Logout(other, count("other protocol"));
-    wan::InterimLoginRouter::Shared()->Logout(nullptr, count("no account"));
+    router->Logout(other, count("other protocol"));
+    router->Logout(nullptr, count("no account"));
     EXPECT_TRUE(runMainUntil([&] { return ended.all().size() == 2; }));
     drainMain();
-    EXPECT_EQ(ended.all(), (std::vector<std::string>{"other protocol", "no account"}));
+    auto heard = ended.all();
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"no account", "other protocol"}));
     EXPECT_FALSE(ended.offMain());
-    EXPECT_TRUE(world.accounts.module()->HasLogin(app->GetAccount(kAlice))) << "the account stays logged in";
+    EXPECT_FALSE(world.accounts.module()->HasLogin(app->GetAccount(kMailApplicationAlice))) << "signed out on this device";
+    EXPECT_TRUE(world.service().requestsTo("auth", "v1/system/logout").empty()) << "the service is not asked";
+}
+
+TEST_F(MailApplicationTest, WithoutARouterALogoutSignsOutLocally) {
+    login(kMailApplicationAlice);
+    settleAccounts();
+    world.accounts.root()->Set(std::make_shared<NoRouter>());
+    ASSERT_FALSE(zorvel_gen::LoginRouter::GetInstance());
+
+    app->LogoutAccount(kMailApplicationAlice);
+    waitForDelegate("logout:" + kMailApplicationAlice);
+    EXPECT_EQ(delegate->log.count("logout:"), 1u);
+    EXPECT_FALSE(world.accounts.module()->HasLogin(app->GetAccount(kMailApplicationAlice)));
+    EXPECT_TRUE(world.service().requestsTo("auth", "v1/system/logout").empty());
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ TEST_F(SessionListPagingTest, StoredMailsWidenTheWindowBeforeTheServiceIsAsked) 
     EXPECT_GT(requests(), before);
     const int fetched = std::stoi(lw.w.world.value("SELECT COUNT(*) FROM Mail")) - 120;
     EXPECT_EQ(fetched, 80) << "the older mails were stored";
-    EXPECT_EQ(lw.rows(), 120u + fetched) << "and shown";
+    // The stored page reaches the list through the database's change notice,
+    // which may come after the page's answer.
+    EXPECT_TRUE(quenrak::test::runMainUntil([&] { return lw.rows() == 120u + fetched; })) << "and shown: " << lw.rows();
     EXPECT_FALSE(lw.screen->journal.offMain());
 }
 

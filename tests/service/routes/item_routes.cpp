@@ -63,9 +63,13 @@ void addItemRoutes(Router& router) {
                      .method = "GET",
                      .pattern = "v2/items/sync",
                      .policy = kSignedWithAccountToken,
-                     .handler = itemHandler([](ItemStore& items, const std::string& account, const json& data) {
-                         return items.syncV2(account, data);
-                     })});
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         // The note scopes are the note store's.
+                         if (auto reply = noteSync(request, state)) return *reply;
+                         return itemHandler([](ItemStore& items, const std::string& account, const json& data) {
+                             return items.syncV2(account, data);
+                         })(request, state);
+                     }});
     router.add(Route{.name = "items_update_v1",
                      .service = "api",
                      .method = "POST",

@@ -82,7 +82,8 @@ void addOpenApiRoutes(Router& router) {
             }
             if (module == "recipient" &&
                 (method == "getRecentRecipientList" || method == "getRecipientResolveData")) {
-                return openApiReply(state.with([&](StateData& d) { return d.webDirectory.recipientAnswer(account); }));
+                return openApiReply(
+                    state.with([&](StateData& d) { return d.webDirectory.recipientAnswer(account, params); }));
             }
             if (auto answer = openApiStateAnswer(request, state, module, method, params)) return *answer;
             return openApiReply({{"resultCode", "success"},

@@ -17,7 +17,7 @@ namespace quenrak::testservice {
 
 namespace {
 
-constexpr int kBadRequest = 1001;
+constexpr int kPushSettingsBadRequest = 1001;
 
 nlohmann::json dataOf(const RecordedRequest& request) {
     const auto text = request.param("data");
@@ -118,7 +118,7 @@ void addPushSettingsRoutes(Router& router) {
         .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
-            if (!data.is_object()) return Reply::result(kBadRequest, "no data");
+            if (!data.is_object()) return Reply::result(kPushSettingsBadRequest, "no data");
             const std::string device = text(data, "deviceid");
             return Reply::success(state.with([&](StateData& s) {
                 const auto found = s.push.devices.find(device);
@@ -134,7 +134,7 @@ void addPushSettingsRoutes(Router& router) {
         .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
-            if (!data.is_object()) return Reply::result(kBadRequest, "no data");
+            if (!data.is_object()) return Reply::result(kPushSettingsBadRequest, "no data");
             const std::string device = text(data, "deviceid");
             const bool applied = state.with([&](StateData& s) {
                 // Applied to a copy, so that a malformed upload changes nothing.
@@ -144,7 +144,7 @@ void addPushSettingsRoutes(Router& router) {
                 s.push.devices[device] = settings;
                 return true;
             });
-            return applied ? Reply::success() : Reply::result(kBadRequest, "malformed settings");
+            return applied ? Reply::success() : Reply::result(kPushSettingsBadRequest, "malformed settings");
         },
     });
     router.add(Route{
@@ -155,7 +155,7 @@ void addPushSettingsRoutes(Router& router) {
         .policy = kSignedWithAccountToken,
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
-            if (!data.is_object() || text(data, "deviceCode").empty()) return Reply::result(kBadRequest, "no device code");
+            if (!data.is_object() || text(data, "deviceCode").empty()) return Reply::result(kPushSettingsBadRequest, "no device code");
             state.with([&](StateData& s) {
                 auto& binding = s.push.tokens[request.request.token.account];
                 binding.previous = text(data, "preDeviceCode");
@@ -176,7 +176,7 @@ void addPushSettingsRoutes(Router& router) {
         .handler = [](const RouteRequest& request, ServiceState& state) {
             const auto data = dataOf(request.request);
             const std::string token = data.is_object() ? text(data, "deviceToken") : std::string();
-            if (token.empty()) return Reply::result(kBadRequest, "no device token");
+            if (token.empty()) return Reply::result(kPushSettingsBadRequest, "no device token");
             state.with([&](StateData& s) {
                 for (auto& [account, binding] : s.push.tokens) {
                     if (binding.bound != token) continue;

@@ -1,5 +1,7 @@
 // Offline tasks keep a row in the user database from scheduling until their
 // executor has finished, and come back after a restart.
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "driver/task/am_task_center.h"
@@ -207,7 +209,9 @@ TEST_F(OfflineTasks, AMergeRewritesTheSurvivingRowAndDeletesTheMergedOne) {
     // The blocker finishes; the survivor runs with both subjects.
     NoteTask::hold = false;
     blocker->complete(nullptr);
-    ASSERT_TRUE(runMainUntil([&] { return ran.load() == 2; }));
+    ASSERT_TRUE(runMainUntil([&] { return ran.load() >= 2; })) << "ran " << ran.load();
+    runMainUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(ran.load(), 2) << "the merged task never runs on its own";
     EXPECT_EQ(mergedSubjects, (std::vector<std::string>{"first", "second"}));
     EXPECT_TRUE(runMainUntil([&] { return payloadRows().empty(); }));
 }

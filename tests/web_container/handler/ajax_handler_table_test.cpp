@@ -124,12 +124,17 @@ TEST(AjaxHandlerTable, KitsNotBuiltAnswerAtOnceThatTheyAreNotAvailable) {
     table.RegisterAllHandlers();
     std::vector<std::string> answers;
     auto record = [&](const json11::Json& answer) { answers.push_back(answer.dump()); };
-    table.GetHandler("Note", "GetNoteList")->InterpectAjax("GetNoteList", json11::Json(), record);
+    // Without the notes kit installed no user has a notes service.
+    for (const char* method : {"getNotebookList", "GetNoteList", "OperateNote", "OperateNotebook"}) {
+        table.GetHandler("Note", method)->InterpectAjax(method, json11::Json(), record);
+    }
     int32_t type = 1;
     table.GetHandler("mms", "queryMimeItems")->InterpectAjax(type, "queryMimeItems", json11::Json(), "e", "id", record);
-    ASSERT_EQ(answers.size(), 2u) << "answered during the call";
-    EXPECT_EQ(answers[0], R"({"message": "notes not available", "resultCode": "failure"})");
-    EXPECT_EQ(answers[1], R"({"message": "mime items not available", "resultCode": "failure"})");
+    ASSERT_EQ(answers.size(), 5u) << "answered during the call";
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(answers[i], R"({"message": "notes not available", "resultCode": "failure"})") << i;
+    }
+    EXPECT_EQ(answers[4], R"({"message": "mime items not available", "resultCode": "failure"})");
 }
 
 TEST(CommonAjaxUtil, ReadsIntegersFromNumbersAndLeadingDigitsOfTexts) {

@@ -214,6 +214,23 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
     ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true}).success);
     EXPECT_EQ(readFile(output), "head:tail");
 
+    // Partial content that says it starts elsewhere is refused; the file
+    // stays as it was.
+    for (const char* range : {"bytes 0-3/9", "bytes 4-7/9"}) {
+        writeFile(output, "head:");
+        Reply elsewhere = Reply::text(206, "tail", "application/octet-stream");
+        elsewhere.headers.emplace_back("Content-Range", range);
+        service.script("api", kEchoPath, faults::answer(elsewhere));
+        const Outcome refused = call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true});
+        EXPECT_FALSE(refused.success) << range;
+        EXPECT_EQ(readFile(output), "head:") << range;
+    }
+    Reply matching = Reply::text(206, "tail", "application/octet-stream");
+    matching.headers.emplace_back("Content-Range", "bytes 5-8/9");
+    service.script("api", kEchoPath, faults::answer(matching));
+    ASSERT_TRUE(call({.path = kEchoPath, .range = std::make_pair(5, 8), .outputPath = output, .binary = true}).success);
+    EXPECT_EQ(readFile(output), "head:tail");
+
     // A resumed download answered with the whole body (200): the file is
     // written afresh, not the whole body appended to the partial one.
     writeFile(output, "head:");

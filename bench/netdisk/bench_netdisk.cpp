@@ -1,0 +1,431 @@
+// The drive's transfers and listing on the local test service, each next to
+// a baseline measured in the same run:
+// - 200 MiB uploaded through the upload task (pre-upload and 400 chunk
+//   POSTs) next to plain libcurl sending the same 400 chunk POSTs;
+// - 200 MiB downloaded through the download task (400 ranged GETs into the
+//   partial file, renamed at the end) next to plain libcurl sending the same
+//   ranged GETs and appending to a file;
+// - 5,000 items listed in 100 pages of 50 through the listing task next to
+//   the same rows written directly, one transaction per page.
+// Each transfer run records the growth of the resident memory over its
+// start (sampled every millisecond); the service runs in the same process,
+// so what it keeps of an upload counts for both sides alike.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/support/recording_reporter.h"
+#include "netdisk/task/download_file_task.h"
+#include "netdisk/task/load_files_task.h"
+#include "netdisk/task/upload_file_task.h"
+#include "tests/netdisk/drive_world.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using netdisktest::DriveWorld;
+namespace testservice = quenrak::testservice;
+
+constexpr int64_t kSize = 200ll << 20;
+constexpr int64_t kChunk = 524288;
+constexpr int kItems = 5000;
+
+int64_t residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+    }
+    return 0;
+}
+
+class PeakGrowth {
+public:
+    PeakGrowth() : start_(residentBytes()) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                peak_ = std::max<int64_t>(peak_, residentBytes() - start_);
+                std::this_thread::sleep_for(1ms);
+            }
+        });
+    }
+    ~PeakGrowth() { finish(); }
+    int64_t finish() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+        }
+        return peak_;
+    }
+
+private:
+    const int64_t start_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> peak_{0};
+    std::thread thread_;
+};
+
+struct Bench {
+    Bench() {
+        // Request bodies are not kept by the log beyond what the routes need.
+        doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
+        std::filesystem::create_directories(doc);
+        source = doc + "/source.bin";
+        std::ofstream out(source, std::ios::binary);
+        std::string block(1 << 20, '\0');
+        for (int64_t mb = 0; mb < kSize >> 20; ++mb) {
+            for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>((i * 131 + mb) & 0xff);
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        out.close();
+        remote = w.drive([&](auto& drive, auto& tree) {
+            std::ifstream in(source, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            return drive.add(tree, "/#user/", "remote.bin", false, std::move(bytes));
+        });
+    }
+
+    // The headers and the target of the last request of a route, to repeat
+    // it with libcurl as the client sent it (token included).
+    void capture(const char* service, const char* path, std::string& address, std::vector<std::string>& headers) {
+        const auto requests = w.world.service.requestsTo(service, path);
+        if (requests.empty()) return;
+        const std::string base = w.world.service.baseUrl(service);
+        const size_t hostEnd = base.find('/', base.find("//") + 2);
+        address = base.substr(0, hostEnd) + requests.back().target;
+        headers.clear();
+        for (const auto& [name, value] : requests.back().headers) {
+            std::string lower = name;
+            std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+            if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "content-type" ||
+                lower == "ndpartition" || lower == "range" || lower == "expect") {
+                continue;
+            }
+            headers.push_back(name + ": " + value);
+        }
+    }
+
+    void forgetRequests() {
+        w.world.service.clearRequests();
+        w.world.service.state().with([](testservice::StateData& d) { d.drive.uploads.clear(); });
+    }
+
+    DriveWorld w;
+    std::string doc, source, remote;
+    std::string chunkAddress, downloadAddress;
+    std::vector<std::string> chunkHeaders, downloadHeaders;
+};
+
+Bench& bench() {
+    static auto* shared = new Bench();
+    return *shared;
+}
+
+int64_t peaks[4] = {0, 0, 0, 0};
+
+bool runTask(Bench& b, const std::shared_ptr<wan::AMBaseTask>& task, const char* queue) {
+    bool done = false, ok = false;
+    task->successCallback = [&] { done = ok = true; };
+    task->failureCallback = [&](const wan::ErrorPtr&) { done = true; };
+    b.w.world.root()->taskCenter()->addTask(task, queue);
+    netdisktest::runMainUntil([&] { return done; }, 600s);
+    return ok;
+}
+
+void BM_UploadTask(benchmark::State& state) {
+    auto& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
+        row->setName("source.bin");
+        row->setType("file");
+        row->setDir("/#user/");
+        row->setSize(kSize);
+        row->setStatus(3);
+        row->setLocalFilePath("source.bin");
+        b.w.database->executeReadWriteAndWait([&](const auto& c) { row->insertObject(c); });
+        auto task = std::make_shared<wan::UploadFileTask>(wan::SDKContext::sharedInstance(), b.w.account, row,
+                                                          b.w.cache, false, "1", "", true);
+        PeakGrowth growth;
+        state.ResumeTiming();
+        const bool ok = runTask(b, task, "openfile_upload");
+        state.PauseTiming();
+        peaks[0] = std::max(peaks[0], growth.finish());
+        if (!ok || row->fileInfo().empty()) state.SkipWithError("the upload failed");
+        b.capture("content", "v1/openfile/uploadchunk", b.chunkAddress, b.chunkHeaders);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peaks[0]) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+struct FileRange {
+    FILE* file;
+    int64_t left;
+};
+
+size_t readRange(char* buffer, size_t size, size_t items, void* arg) {
+    auto* range = static_cast<FileRange*>(arg);
+    const size_t want = std::min<int64_t>(static_cast<int64_t>(size * items), range->left);
+    const size_t got = std::fread(buffer, 1, want, range->file);
+    range->left -= static_cast<int64_t>(got);
+    return got;
+}
+
+size_t discard(char*, size_t size, size_t items, void*) { return size * items; }
+
+// The same 400 chunk POSTs with plain libcurl: multipart with one file part
+// read from the range, "NDPartition", to the upload the service opened.
+void BM_PlainCurlChunks(benchmark::State& state) {
+    auto& b = bench();
+    if (b.chunkAddress.empty()) {
+        state.SkipWithError("no chunk request to repeat");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        const std::string id = b.w.world.service.state().with([](testservice::StateData& d) {
+            const std::string upload = "bench-" + std::to_string(d.drive.nextUpload++);
+            d.drive.uploads[upload].size = kSize;
+            return upload;
+        });
+        std::string address = b.chunkAddress;
+        const size_t at = address.find("uploadid=");
+        const size_t end = address.find('&', at);
+        address = address.substr(0, at + 9) + id + (end == std::string::npos ? "" : address.substr(end));
+        PeakGrowth growth;
+        state.ResumeTiming();
+        FILE* file = std::fopen(b.source.c_str(), "rb");
+        CURL* curl = curl_easy_init();
+        bool ok = true;
+        for (int64_t offset = 0; offset < kSize && ok; offset += kChunk) {
+            const int64_t length = std::min(kChunk, kSize - offset);
+            std::fseek(file, static_cast<long>(offset), SEEK_SET);
+            FileRange range{file, length};
+            curl_mime* mime = curl_mime_init(curl);
+            curl_mimepart* part = curl_mime_addpart(mime);
+            curl_mime_name(part, "attachment");
+            curl_mime_filename(part, "source.bin");
+            curl_mime_data_cb(part, length, readRange, nullptr, nullptr, &range);
+            curl_slist* headers = nullptr;
+            for (const auto& header : b.chunkHeaders) headers = curl_slist_append(headers, header.c_str());
+            const std::string partition =
+                "NDPartition: bytes=" + std::to_string(offset) + "-" + std::to_string(offset + length - 1);
+            headers = curl_slist_append(headers, partition.c_str());
+            headers = curl_slist_append(headers, "Expect:");
+            curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, mime);
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            long status = 0;
+            ok = curl_easy_perform(curl) == CURLE_OK &&
+                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+            curl_slist_free_all(headers);
+            curl_mime_free(mime);
+        }
+        curl_easy_cleanup(curl);
+        std::fclose(file);
+        state.PauseTiming();
+        peaks[1] = std::max(peaks[1], growth.finish());
+        const int64_t received = b.w.world.service.state().with(
+            [&](testservice::StateData& d) { return static_cast<int64_t>(d.drive.uploads[id].received.size()); });
+        if (!ok || received != kSize) state.SkipWithError("the plain upload failed");
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peaks[1]) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void BM_DownloadTask(benchmark::State& state) {
+    auto& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
+        row->setName("remote.bin");
+        row->setType("file");
+        row->setDir("/#user/");
+        row->setItemId(b.remote);
+        row->setSize(kSize);
+        row->setStatus(1);
+        b.w.database->executeReadWriteAndWait([&](const auto& c) { row->insertObject(c); });
+        auto task = std::make_shared<wan::DownloadFileTask>(wan::SDKContext::sharedInstance(), b.w.account, row,
+                                                            b.w.cache, false, "1", "", true);
+        PeakGrowth growth;
+        state.ResumeTiming();
+        const bool ok = runTask(b, task, "openfile_download");
+        state.PauseTiming();
+        peaks[2] = std::max(peaks[2], growth.finish());
+        if (!ok || std::filesystem::file_size(task->targetPath()) != static_cast<uintmax_t>(kSize)) {
+            state.SkipWithError("the download failed");
+        }
+        std::filesystem::remove(task->targetPath());
+        b.capture("content", "v1/openfile/download", b.downloadAddress, b.downloadHeaders);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peaks[2]) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+size_t appendTo(char* data, size_t size, size_t items, void* file) {
+    return std::fwrite(data, size, items, static_cast<FILE*>(file));
+}
+
+// The same 400 ranged GETs with plain libcurl, appended to one file.
+void BM_PlainCurlRangedGets(benchmark::State& state) {
+    auto& b = bench();
+    if (b.downloadAddress.empty()) {
+        state.SkipWithError("no download request to repeat");
+        return;
+    }
+    const std::string target = b.doc + "/plain.bin";
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        PeakGrowth growth;
+        state.ResumeTiming();
+        FILE* file = std::fopen(target.c_str(), "wb");
+        CURL* curl = curl_easy_init();
+        bool ok = true;
+        for (int64_t offset = 0; offset < kSize && ok; offset += kChunk) {
+            const int64_t last = std::min(offset + kChunk, kSize) - 1;
+            curl_slist* headers = nullptr;
+            for (const auto& header : b.downloadHeaders) headers = curl_slist_append(headers, header.c_str());
+            const std::string range = "Range: bytes=" + std::to_string(offset) + "-" + std::to_string(last);
+            headers = curl_slist_append(headers, range.c_str());
+            curl_easy_setopt(curl, CURLOPT_URL, b.downloadAddress.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendTo);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, file);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            long status = 0;
+            ok = curl_easy_perform(curl) == CURLE_OK &&
+                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 206;
+            curl_slist_free_all(headers);
+        }
+        curl_easy_cleanup(curl);
+        ok = std::fflush(file) == 0 && ok;
+        std::fclose(file);
+        state.PauseTiming();
+        peaks[3] = std::max(peaks[3], growth.finish());
+        if (!ok || std::filesystem::file_size(target) != static_cast<uintmax_t>(kSize)) {
+            state.SkipWithError("the plain download failed");
+        }
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+    state.counters["peak_rss_growth_MB"] = static_cast<double>(peaks[3]) / (1 << 20);
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+// 5,000 items in 100 pages through the listing task.
+void BM_ListingTask(benchmark::State& state) {
+    auto& b = bench();
+    static std::string folder;
+    if (folder.empty()) {
+        folder = b.w.drive([](auto& drive, auto& tree) {
+            const std::string id = drive.add(tree, "/#user/", "many", true);
+            for (int i = 0; i < kItems; ++i) drive.add(tree, id, "item-" + std::to_string(i) + ".txt", false, "x");
+            return id;
+        });
+        auto root = std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), b.w.account, "", "/#user/",
+                                                         b.w.aliases, b.w.cache, false, false, 0);
+        runTask(b, root, "openfile_biz");
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.w.database->executeReadWriteAndWait([](const auto& c) {
+            gem::SQLQuery::prepare(c, "DELETE FROM OpenFile WHERE dir = '/#user/many/'", false)->execute();
+            gem::SQLQuery::prepare(c, "UPDATE OpenFile SET version = '', childrenCount = 0 WHERE name = 'many'", false)
+                ->execute();
+        });
+        b.forgetRequests();
+        state.ResumeTiming();
+        bool ok = true;
+        for (int page = 0; page < kItems / 50 && ok; ++page) {
+            auto task =
+                std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), b.w.account, "", "/#user/many/",
+                                                     b.w.aliases, b.w.cache, page > 0, false, 0);
+            ok = runTask(b, task, "openfile_biz") && task->results.size() == 50;
+        }
+        if (!ok) state.SkipWithError("the listing failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+// The same rows written directly, one transaction per page of 50.
+void BM_DirectRows(benchmark::State& state) {
+    auto& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.w.database->executeReadWriteAndWait([](const auto& c) {
+            gem::SQLQuery::prepare(c, "DELETE FROM OpenFile WHERE dir = '/#user/direct/'", false)->execute();
+        });
+        state.ResumeTiming();
+        for (int page = 0; page < kItems / 50; ++page) {
+            b.w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                for (int i = 0; i < 50; ++i) {
+                    auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
+                    row->setItemId("direct-" + std::to_string(page * 50 + i));
+                    row->setName("item-" + std::to_string(page * 50 + i) + ".txt");
+                    row->setType("file");
+                    row->setDir("/#user/direct/");
+                    row->setSize(1);
+                    row->setStatus(1);
+                    row->insertObject(c);
+                }
+            });
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+BENCHMARK(BM_UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PlainCurlChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_DownloadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_PlainCurlRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ListingTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    benchmark::Initialize(&argc, argv);
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    bench();
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Throughput ratios: the plain time over the task's (goal at least 0.9).
+    auto speed = [&](const char* task, const char* plain, const char* what) {
+        const auto ratio = reporter.realTimeRatio(plain, task);
+        if (ratio)
+            std::printf("%s, task speed / plain libcurl speed (real time): %.2f (goal: at least 0.9)\n", what, *ratio);
+    };
+    speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
+    speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
+    reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
+                                "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
+    const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+    std::printf(
+        "peak resident memory growth (goal for the tasks: under 32 MiB; the in-process service keeps "
+        "each upload): upload task %.1f MiB, plain chunks %.1f MiB; download task %.1f MiB, plain ranged "
+        "GETs %.1f MiB\n",
+        mb(peaks[0]), mb(peaks[1]), mb(peaks[2]), mb(peaks[3]));
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(quenrak::test::runRoot(), ignored);
+    return 0;
+}

@@ -1,0 +1,569 @@
+// The calendar module's changes: sending and updating events, the three
+// deletes, invitation answers and comparisons, folder rights and ICS files.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util/file_utils.h"
+#include "ZorvelSDK-Depends/common/util/timezone_alias.h"
+#include "account.h"
+#include "attachment.h"
+#include "calendar.h"
+#include "calendar/module/calendar_module.h"
+#include "calendar/module/calendar_tasks.h"
+#include "calendar_attendee.h"
+#include "calendar_event.h"
+#include "calendar_instance.h"
+#include "calendar_recurrence.h"
+#include "driver/event/notification_center.h"
+#include "folder.h"
+#include "gem/connection.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "local_time.h"
+#include "src/calendar_min/codec/calendar_codec.h"
+#include "src/mail_common/tables/attachment_entity.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+namespace calendar_change_detail {
+
+constexpr int32_t kCancelled = 2;
+constexpr int32_t kEventAttachment = 1;
+
+void Post(const std::string& name) {
+    if (auto center = NotificationCenter::defaultCenter()) center->postNotification(name, {});
+}
+
+// Answers a change whose task kind is missing, once, on "main".
+void AnswerMissing(const CalendarTask::Failure& failure) {
+    postToMain([failure] {
+        if (failure) failure(MissingCalendarTasksError());
+    });
+}
+
+void Enqueue(const CalendarTaskPtr& task) {
+    const auto enqueue = CalendarTasks::Get().enqueue;
+    if (!enqueue) {
+        task->Fail(MissingCalendarTasksError());
+        return;
+    }
+    enqueue(task, CalendarTasks::kQueueId);
+}
+
+void EnqueueOnMain(const CalendarTaskPtr& task) {
+    postToMain([task] { Enqueue(task); });
+}
+
+// The date library writes its zone rules POSIX-like, but with offsets east
+// of UTC positive ("CET+01CEST+01,M3.5.0/02:00,M10.5.0/03:00"), the
+// daylight offset being the shift added to standard time.
+bool ReadPosixOffset(const char*& p, long long& ms) {
+    int sign = 1;
+    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1 : 1;
+    if (*p < '0' || *p > '9') return false;
+    long long seconds = std::strtol(p, const_cast<char**>(&p), 10) * 3600;
+    if (*p == ':') {
+        ++p;
+        seconds += std::strtol(p, const_cast<char**>(&p), 10) * 60;
+        if (*p == ':') {
+            ++p;
+            seconds += std::strtol(p, const_cast<char**>(&p), 10);
+        }
+    }
+    ms = sign * seconds * 1000;
+    return true;
+}
+
+void SkipName(const char*& p) {
+    if (*p == '<') {
+        while (*p && *p != '>') ++p;
+        if (*p) ++p;
+        return;
+    }
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) ++p;
+}
+
+// "Mm.w.d[/time]": the month, week (5 the last) and weekday of a change.
+bool ReadChange(const char*& p, json11::Json::object& rule, long long& atSeconds) {
+    static const char* const kDays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    if (*p != 'M') return false;
+    ++p;
+    const int month = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
+    if (*p++ != '.') return false;
+    const int week = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
+    if (*p++ != '.') return false;
+    const int day = static_cast<int>(std::strtol(p, const_cast<char**>(&p), 10));
+    if (month < 1 || month > 12 || week < 1 || week > 5 || day < 0 || day > 6) return false;
+    atSeconds = 7200;
+    if (*p == '/') {
+        ++p;
+        long long ms = 0;
+        if (!ReadPosixOffset(p, ms)) return false;
+        atSeconds = ms / 1000;
+    }
+    rule = json11::Json::object{
+        {"freq", "YEARLY"},
+        {"byMonthListOfYear", json11::Json::array{month}},
+        {"byDayListOfWeek", json11::Json::array{json11::Json::object{
+                                {"weekday", kDays[day]}, {"number", week == 5 ? std::string("-1") : std::to_string(week)}}}},
+    };
+    return true;
+}
+
+json11::Json::object LocalStart(long long secondOfDay) {
+    return json11::Json::object{{"year", 1970},
+                                {"month", 1},
+                                {"day", 1},
+                                {"hour", static_cast<int>(secondOfDay / 3600)},
+                                {"minute", static_cast<int>(secondOfDay / 60 % 60)},
+                                {"second", static_cast<int>(secondOfDay % 60)}};
+}
+
+bool SameRule(const std::shared_ptr<CalendarRecurrence>& a, const std::shared_ptr<CalendarRecurrence>& b) {
+    if (!a || !b) return !a && !b;
+    return a->count() == b->count() && a->durationInSecond() == b->durationInSecond() && a->freq() == b->freq() &&
+           a->interval() == b->interval() && a->recurIDForException() == b->recurIDForException() &&
+           a->until() == b->until() && a->weekStart() == b->weekStart() &&
+           a->byDayListOfMonth() == b->byDayListOfMonth() && a->byDayListOfWeek() == b->byDayListOfWeek() &&
+           a->byDayListOfYear() == b->byDayListOfYear() && a->byMonthListOfYear() == b->byMonthListOfYear() &&
+           a->byWeekListOfYear() == b->byWeekListOfYear();
+}
+
+bool HasEmail(const std::vector<std::shared_ptr<CalendarAttendee>>& list, const std::string& email) {
+    for (const auto& attendee : list) {
+        if (attendee && attendee->email() == email) return true;
+    }
+    return false;
+}
+
+std::string EmailOf(const std::shared_ptr<CalendarAttendee>& attendee) { return attendee ? attendee->email() : ""; }
+
+}  // namespace calendar_change_detail
+
+std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone) {
+    const zorvel::DateTime time(seconds, zone);
+    auto local = std::make_shared<MutableLocalTime>();
+    local->setYear(time.year());
+    local->setMonth(time.month());
+    local->setDay(time.day());
+    local->setHour(time.hour());
+    local->setMinute(time.minute());
+    local->setSecond(time.second());
+    return local;
+}
+
+json11::Json::object MakeTimeZoneList(const std::string& zone, const std::string& posixRule) {
+    namespace cd = calendar_change_detail;
+    json11::Json::object list{{"tzId", zone}};
+    const char* p = posixRule.c_str();
+    cd::SkipName(p);
+    long long standard = 0;
+    if (!cd::ReadPosixOffset(p, standard)) return list;
+    if (*p == '\0') {
+        list["standardcList"] = json11::Json::array{json11::Json::object{
+            {"dtStart", cd::LocalStart(0)}, {"tzoffsetFrom", standard}, {"tzoffsetTo", standard}}};
+        return list;
+    }
+    cd::SkipName(p);
+    long long shift = 3600 * 1000;
+    if (*p != ',' && !cd::ReadPosixOffset(p, shift)) return list;
+    const long long daylight = standard + shift;
+    json11::Json::object toDaylight, toStandard;
+    long long daylightAt = 0, standardAt = 0;
+    if (*p++ != ',' || !cd::ReadChange(p, toDaylight, daylightAt) || *p++ != ',' ||
+        !cd::ReadChange(p, toStandard, standardAt)) {
+        return list;
+    }
+    list["daylightcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::LocalStart(daylightAt)},
+                                                                     {"tzoffsetFrom", standard},
+                                                                     {"tzoffsetTo", daylight},
+                                                                     {"recurRuleList", json11::Json::array{toDaylight}}}};
+    list["standardcList"] = json11::Json::array{json11::Json::object{{"dtStart", cd::LocalStart(standardAt)},
+                                                                     {"tzoffsetFrom", daylight},
+                                                                     {"tzoffsetTo", standard},
+                                                                     {"recurRuleList", json11::Json::array{toStandard}}}};
+    return list;
+}
+
+void CalendarModule::sendCalendar(const std::shared_ptr<MutableCalendar>& calendar,
+                                  const std::shared_ptr<MutableCalendarEvent>& event,
+                                  const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                                  const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool,
+                                  std::function<void()> success, CalendarFailure failure) {
+    namespace cd = calendar_change_detail;
+    const auto maker = CalendarTasks::Get().sendCalendar;
+    auto db = database(account);
+    if (!calendar || !event || !db || !maker) {
+        if (!db) {
+            postToMain([failure] {
+                if (failure) failure(std::make_shared<Error>(kNoDatabaseCode, "no database", false));
+            });
+        } else {
+            cd::AnswerMissing(failure);
+        }
+        return;
+    }
+    const std::string zone = zorvel::DateTime::localTimeZoneName();
+    if (event->startTZID().empty()) event->setStartTZID(zone);
+    if (event->endTZID().empty()) event->setEndTZID(zone);
+    event->setDtStart(MakeLocalTime(event->startTime(), event->startTZID()));
+    event->setDtEnd(MakeLocalTime(event->endTime(), event->endTZID()));
+    if (calendar->timeZoneListDump().empty()) {
+        std::string rule = zorvel::DateTime::timeZoneRulePosixString(zone);
+        if (rule.empty()) {
+            const std::string paired = zorvel::DateTimeZoneBackwardHelper::backwardTZID(zone);
+            if (!paired.empty()) rule = zorvel::DateTime::timeZoneRulePosixString(paired);
+        }
+        if (!rule.empty()) calendar->setTimeZoneListDump(json11::Json(json11::Json::array{MakeTimeZoneList(zone, rule)}).dump());
+    }
+    calendar->addToContext(db);
+    event->addToContext(db);
+    auto task = maker(folder, calendar, event, attachments, context_, account, true);
+    task->SetContinuations(
+        [success] {
+            cd::Post("calendarSendSuccess");
+            if (success) success();
+        },
+        [failure](const ErrorPtr& error) {
+            cd::Post("calendarSendFailure");
+            if (failure) failure(error);
+        });
+    cd::Enqueue(task);
+}
+
+void CalendarModule::updateCalendar(const std::shared_ptr<MutableCalendar>& calendar,
+                                    const std::shared_ptr<MutableCalendarEvent>& given,
+                                    const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                                    const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool,
+                                    int32_t mode, std::function<void()> success, CalendarFailure failure) {
+    namespace cd = calendar_change_detail;
+    const auto maker = CalendarTasks::Get().modifyCalendar;
+    auto db = database(account);
+    if (!calendar || !given || !db || !maker) {
+        cd::AnswerMissing(failure);
+        return;
+    }
+    std::shared_ptr<MutableCalendarEvent> event = given;
+    if (mode != CalendarUpdateModeResetSequence && mode != CalendarUpdateModeUpdateEvent) {
+        // A new exception of the series (or a new event): a row of its own.
+        if (event->rid() != 0) event = CalendarEvent::fromJson(event->toJson())->mutableCopy();
+        event->addToContext(db);
+        event->setCalendarRID(calendar->rid());
+        event->setFolderRID(calendar->folderRID());
+    } else if (event->rid() == 0) {
+        event->addToContext(db);
+        event->setCalendarRID(calendar->rid());
+        event->setFolderRID(calendar->folderRID());
+    }
+    event->setDtStart(MakeLocalTime(event->startTime(), event->startTZID()));
+    event->setDtEnd(MakeLocalTime(event->endTime(), event->endTZID()));
+    std::vector<std::shared_ptr<MutableAttachment>> linked;
+    for (const auto& attachment : attachments) {
+        if (!attachment) continue;
+        if (attachment->rid() == 0 || (attachment->parentRID() != 0 &&
+                                       attachment->parentRID() != static_cast<int64_t>(event->rid()))) {
+            auto fresh = Attachment::fromJson(attachment->toJson())->mutableCopy();
+            fresh->addToContext(db);
+            linked.push_back(fresh);
+        } else {
+            linked.push_back(attachment);
+        }
+        linked.back()->setParentRID(static_cast<int64_t>(event->rid()));
+        linked.back()->setParentType(cd::kEventAttachment);
+    }
+    auto task = maker(folder ? folder->folderID() : std::string(), calendar, {event}, linked, context_, account);
+    task->SetContinuations(std::move(success), std::move(failure));
+    db->executeReadWrite2([calendar, event, linked, mode, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                gem::TransactionCompletion& done) {
+        localModifyCalendars({calendar}, {event}, linked, mode, c);
+        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
+    });
+}
+
+void CalendarModule::OnCalendarUpdate(const std::shared_ptr<MutableCalendar>& calendar,
+                                      const std::shared_ptr<MutableCalendarEvent>& event,
+                                      const std::shared_ptr<Folder>& folder,
+                                      const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
+                                      const std::shared_ptr<Account>& account) {
+    updateCalendar(calendar, event, attachments, folder, account, false, CalendarUpdateModeUpdateEvent, nullptr,
+                   nullptr);
+}
+
+void CalendarModule::deleteCalendar(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<Folder>& folder,
+                                    const std::shared_ptr<Account>& account, bool, std::function<void()> success,
+                                    CalendarFailure failure) {
+    namespace cd = calendar_change_detail;
+    auto db = database(account);
+    if (!calendar || !db) {
+        cd::AnswerMissing(failure);
+        return;
+    }
+    CalendarTaskPtr task;
+    if (!calendar->itemID().empty()) {
+        const auto maker = CalendarTasks::Get().deleteCalendar;
+        if (!maker) {
+            cd::AnswerMissing(failure);
+            return;
+        }
+        task = maker(folder ? folder->folderID() : std::string(), calendar, nullptr, context_, account);
+        task->SetContinuations(success, failure);
+    }
+    auto copy = calendar->mutableCopy();
+    db->executeReadWrite2([copy, task, success](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                gem::TransactionCompletion& done) {
+        localDeleteCalendars({copy}, c);
+        done = [task, success](const gem::TransactionResult&) {
+            postToMain([task, success] {
+                if (task) {
+                    cd::Enqueue(task);
+                } else if (success) {
+                    success();
+                }
+            });
+        };
+    });
+}
+
+void CalendarModule::deleteEvent(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,
+                                 const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool,
+                                 std::function<void()> success, CalendarFailure failure) {
+    namespace cd = calendar_change_detail;
+    const auto maker = CalendarTasks::Get().deleteCalendar;
+    auto db = database(account);
+    if (!calendar || !event || !db || !maker) {
+        cd::AnswerMissing(failure);
+        return;
+    }
+    const auto rule = event->recurrenceRule();
+    const int64_t recurId = rule ? rule->recurIDForException() : 0;
+    std::vector<std::shared_ptr<MutableCalendarEvent>> events;
+    std::vector<std::shared_ptr<MutableAttachment>> attachments;
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = CalendarEvent::queryWithCondition("calendarRID = ?", c, false);
+        if (!query) return;
+        query->bind(calendar->rid());
+        for (const auto& stored : CalendarEvent::objectsFromQuery(query)) {
+            if (stored->rid() == event->rid() || GetEventRecurrenceType(stored) == kEventException) continue;
+            auto copy = stored->mutableCopy();
+            auto dates = copy->exceptionDateList();
+            dates.push_back(recurId);
+            copy->setExceptionDateList(dates);
+            events.push_back(copy);
+        }
+        if (events.empty()) return;
+        for (const auto& attachment : Attachment::objectsFromQuery(Attachment::queryWithCondition(
+                 "parentRID IN " + RidListText(events) + " AND parentType = 1", c, false))) {
+            attachments.push_back(attachment->mutableCopy());
+        }
+    });
+    auto cancelled = event->mutableCopy();
+    cancelled->setEventStatus(cd::kCancelled);
+    events.push_back(cancelled);
+    auto task = maker(folder ? folder->folderID() : std::string(), calendar, cancelled, context_, account);
+    task->SetContinuations(std::move(success), std::move(failure));
+    auto calendarCopy = calendar->mutableCopy();
+    db->executeReadWrite2([calendarCopy, events, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                    gem::TransactionCompletion& done) {
+        localModifyCalendars({calendarCopy}, events, attachments, CalendarUpdateModeUpdateEvent, c);
+        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
+    });
+}
+
+void CalendarModule::deleteInstance(const std::shared_ptr<Calendar>& calendar,
+                                    const std::shared_ptr<CalendarEvent>& event,
+                                    const std::shared_ptr<CalendarInstance>& instance,
+                                    const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool,
+                                    std::function<void()> success, CalendarFailure failure) {
+    namespace cd = calendar_change_detail;
+    const auto maker = CalendarTasks::Get().modifyCalendar;
+    auto db = database(account);
+    if (!calendar || !event || !instance || !db || !maker) {
+        cd::AnswerMissing(failure);
+        return;
+    }
+    const int64_t start = instance->startTime();
+    auto copy = event->mutableCopy();
+    auto dates = copy->exceptionDateList();
+    if (std::find(dates.begin(), dates.end(), start) == dates.end()) {
+        dates.push_back(start);
+        copy->setExceptionDateList(dates);
+    }
+    std::vector<std::shared_ptr<MutableAttachment>> attachments;
+    db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        for (const auto& attachment : AttachmentEntity::attachmentsInParentOnConnection(
+                 static_cast<int64_t>(copy->rid()), c, cd::kEventAttachment)) {
+            attachments.push_back(attachment->mutableCopy());
+        }
+    });
+    auto task = maker(folder ? folder->folderID() : std::string(), calendar->mutableCopy(), {copy}, attachments,
+                      context_, account);
+    task->SetContinuations(std::move(success), std::move(failure));
+    auto calendarCopy = calendar->mutableCopy();
+    db->executeReadWrite2([calendarCopy, copy, attachments, task](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                  gem::TransactionCompletion& done) {
+        localModifyCalendars({calendarCopy}, {copy}, attachments, CalendarUpdateModeUpdateEvent, c);
+        done = [task](const gem::TransactionResult&) { cd::EnqueueOnMain(task); };
+    });
+}
+
+void CalendarModule::responseCalendar(const std::shared_ptr<MutableCalendar>& calendar,
+                                      const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
+                                      const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                                      bool online, std::function<void()> success, CalendarFailure failure) {
+    auto center = InvitationResponseCenter::GetInstance();
+    if (!center) {
+        calendar_change_detail::AnswerMissing(failure);
+        return;
+    }
+    center->MakeResponse(calendar, event, status, folder, account, online, std::move(success), std::move(failure));
+}
+
+int32_t CalendarModule::attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
+                                                       const std::shared_ptr<Account>& account) {
+    if (!event || !account) return 0;
+    const std::string mine = account->email();
+    if (event->organizerEmail() == mine) return -1;
+    for (const auto& attendee : event->attendeeList()) {
+        if (attendee && attendee->email() == mine) return attendee->status();
+    }
+    return 0;
+}
+
+bool CalendarModule::isEqual(const std::shared_ptr<CalendarEvent>& event,
+                             const std::shared_ptr<CalendarEvent>& originalEvent) {
+    namespace cd = calendar_change_detail;
+    if (!event || !originalEvent) return event == originalEvent;
+    const auto& a = *event;
+    const auto& b = *originalEvent;
+    if (a.subject() != b.subject() || a.location() != b.location() || a.body() != b.body() ||
+        a.startTime() != b.startTime() || a.endTime() != b.endTime() || a.isAllDayEvent() != b.isAllDayEvent() ||
+        a.alarm() != b.alarm() || a.eventStatus() != b.eventStatus() || a.eventClass() != b.eventClass()) {
+        return false;
+    }
+    const auto& mine = a.attendeeList();
+    const auto& theirs = b.attendeeList();
+    if (mine.size() != theirs.size()) return false;
+    for (size_t i = 0; i < mine.size(); ++i) {
+        if (cd::EmailOf(mine[i]) != cd::EmailOf(theirs[i])) return false;
+    }
+    return cd::SameRule(a.recurrenceRule(), b.recurrenceRule());
+}
+
+int32_t CalendarModule::calculateChanges(const std::shared_ptr<CalendarEvent>& event,
+                                         const std::shared_ptr<CalendarInstance>& instance,
+                                         const std::shared_ptr<CalendarEvent>& originalEvent) {
+    namespace cd = calendar_change_detail;
+    if (!event || !instance || !originalEvent) return 0;
+    const auto& a = *event;
+    const auto& b = *originalEvent;
+    int32_t changes = 0;
+    if (a.subject() != b.subject()) changes |= CalendarChangeSubject;
+    if (a.location() != b.location()) changes |= CalendarChangeLocation;
+    if (a.body() != b.body()) changes |= CalendarChangeBody;
+    if (a.startTime() != instance->startTime() || a.endTime() != instance->endTime() ||
+        a.isAllDayEvent() != b.isAllDayEvent() || a.eventStatus() != b.eventStatus() ||
+        a.eventClass() != b.eventClass()) {
+        changes |= CalendarChangeTimeOrStatus;
+    }
+    if (a.alarm() != b.alarm()) changes |= CalendarChangeAlarm;
+    if (!cd::SameRule(a.recurrenceRule(), b.recurrenceRule())) changes |= CalendarChangeRecurrence;
+    for (const auto& attendee : b.attendeeList()) {
+        if (!cd::HasEmail(a.attendeeList(), cd::EmailOf(attendee))) changes |= CalendarChangeAttendeesRemoved;
+    }
+    for (const auto& attendee : a.attendeeList()) {
+        if (!cd::HasEmail(b.attendeeList(), cd::EmailOf(attendee))) changes |= CalendarChangeAttendeesAdded;
+    }
+    return changes;
+}
+
+void CalendarModule::queryFolderCanModify(const std::shared_ptr<Folder>& folder,
+                                          const std::shared_ptr<Account>& account, std::function<void(bool)> success,
+                                          CalendarFailure failure) {
+    const auto maker = CalendarTasks::Get().queryFolderCanModify;
+    if (!maker) {
+        calendar_change_detail::AnswerMissing(failure);
+        return;
+    }
+    auto task = maker(folder ? folder->folderID() : std::string(), context_, account);
+    std::weak_ptr<CalendarTask> weak = task;
+    task->SetContinuations(
+        [weak, success] {
+            auto alive = weak.lock();
+            if (alive && success) success(alive->canModify.load());
+        },
+        std::move(failure));
+    calendar_change_detail::EnqueueOnMain(task);
+}
+
+std::shared_ptr<CancelItems> CalendarModule::downloadICSForItemID(const std::string& itemID,
+                                                                  const std::string& localPath,
+                                                                  const std::shared_ptr<Folder>& folder,
+                                                                  const std::shared_ptr<Account>& account,
+                                                                  std::function<void()> success,
+                                                                  CalendarFailure failure) {
+    auto handle = std::make_shared<CancelItems>();
+    const auto maker = CalendarTasks::Get().loadCalendarICS;
+    if (!maker) {
+        calendar_change_detail::AnswerMissing(failure);
+        return handle;
+    }
+    auto task = maker(itemID, localPath, folder ? folder->folderID() : std::string(), context_, account);
+    task->SetContinuations(
+        [handle, success] {
+            if (!handle->isCancel() && success) success();
+        },
+        [handle, failure](const ErrorPtr& error) {
+            if (!handle->isCancel() && failure) failure(error);
+        });
+    handle->Add(task);
+    calendar_change_detail::EnqueueOnMain(task);
+    return handle;
+}
+
+std::shared_ptr<CancelItems> CalendarModule::uploadICSForLocalPath(const std::string& localPath,
+                                                                   const std::shared_ptr<Folder>& folder,
+                                                                   const std::shared_ptr<Account>& account,
+                                                                   std::function<void(const std::string&)> complete,
+                                                                   CalendarFailure failure) {
+    char* buffer = nullptr;
+    const int64_t length = zorvel::FileUtils::readFile(localPath, &buffer);
+    std::string ics;
+    if (buffer && length > 0) ics.assign(buffer, static_cast<size_t>(length));
+    delete[] buffer;
+    return uploadICS(ics, folder, account, std::move(complete), std::move(failure));
+}
+
+std::shared_ptr<CancelItems> CalendarModule::uploadICS(const std::string& ics, const std::shared_ptr<Folder>& folder,
+                                                       const std::shared_ptr<Account>& account,
+                                                       std::function<void(const std::string&)> complete,
+                                                       CalendarFailure failure) {
+    auto handle = std::make_shared<CancelItems>();
+    if (ics.empty()) {
+        if (failure) failure(std::make_shared<Error>(1312, "ICS file is empty", false));
+        return handle;
+    }
+    const auto maker = CalendarTasks::Get().updateCalendarICS;
+    if (!maker) {
+        calendar_change_detail::AnswerMissing(failure);
+        return handle;
+    }
+    auto task = maker(ics, folder ? folder->folderID() : std::string(), context_, account);
+    std::weak_ptr<CalendarTask> weak = task;
+    task->SetContinuations(
+        [weak, handle, complete] {
+            auto alive = weak.lock();
+            if (alive && !handle->isCancel() && complete) complete(alive->resultText);
+        },
+        [handle, failure](const ErrorPtr& error) {
+            if (!handle->isCancel() && failure) failure(error);
+        });
+    handle->Add(task);
+    calendar_change_detail::EnqueueOnMain(task);
+    return handle;
+}
+
+}  // namespace wan

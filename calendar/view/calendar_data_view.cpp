@@ -1,0 +1,371 @@
+#include "calendar/view/calendar_data_view.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <map>
+
+#include "ZorvelSDK-Depends/common/util/date_clock.h"
+#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "acd/values/acd_variant.h"
+#include "attachment.h"
+#include "calendar.h"
+#include "calendar/item/calendar_instance_item.h"
+#include "calendar/module/calendar_module.h"
+#include "calendar_event.h"
+#include "calendar_instance.h"
+#include "driver/util/log_line.h"
+#include "folder.h"
+#include "gem/connection.h"
+#include "gem/context.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/mail_common/folder/folder_item.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/user/user.h"
+
+namespace wan {
+
+namespace data_view_detail {
+
+class ReadBatch {
+public:
+    explicit ReadBatch(const std::shared_ptr<gem::ReadConnection>& connection)
+        : handle_(connection ? connection->handle() : nullptr) {
+        // Only a batch that began the transaction ends it.
+        began_ = handle_ && sqlite3_get_autocommit(handle_) &&
+                 sqlite3_exec(handle_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~ReadBatch() {
+        if (began_) sqlite3_exec(handle_, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    ReadBatch(const ReadBatch&) = delete;
+    ReadBatch& operator=(const ReadBatch&) = delete;
+
+private:
+    sqlite3* handle_;
+    bool began_ = false;
+};
+
+constexpr const char* kModule = "CalendarDataView";
+constexpr int64_t kDay = 86400;
+
+int64_t LocalDayStart(int64_t seconds) { return zorvel::DateTime(seconds, "").dateStart().secSince1970(); }
+
+// Local day starts of one merge, by the hour they are asked for: the items
+// of a month share a few hundred hours, and the zone's offset is the same
+// within an hour.
+class DayStarts {
+public:
+    int64_t of(int64_t seconds) {
+        const int64_t hour = seconds >= 0 ? seconds / 3600 : (seconds - 3599) / 3600;
+        auto found = startByHour_.find(hour);
+        if (found == startByHour_.end()) {
+            const int64_t first = LocalDayStart(hour * 3600);
+            const int64_t last = LocalDayStart(hour * 3600 + 3599);
+            // A day that begins inside this hour is looked up exactly.
+            found = startByHour_.emplace(hour, first == last ? first : INT64_MIN).first;
+        }
+        return found->second != INT64_MIN ? found->second : LocalDayStart(seconds);
+    }
+    // The start of the local day after the one starting at `dayStart`: a
+    // local day lasts 23 to 25 hours, so 26 hours on lies in the next one.
+    int64_t next(int64_t dayStart) { return of(dayStart + 26 * 3600); }
+
+private:
+    std::unordered_map<int64_t, int64_t> startByHour_;
+};
+
+void AddToDays(std::unordered_map<int64_t, InstanceItems>& days, DayStarts& starts,
+               const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
+    const int64_t start = item->start_time();
+    const int64_t end = item->end_time();
+    const int64_t s = starts.of(start);
+    const int64_t e = starts.of(end);
+    if (s > e) return;
+    const bool allDay = IsAllDayItem(item);
+    // Day starts move by local days, not by 86400 seconds, so that a change
+    // day of 23 or 25 hours keeps the index on local midnights.
+    for (int64_t d = s; d <= e;) {
+        if (d == e && d > s && allDay) break;
+        const int64_t next = starts.next(d);
+        if (start < next && end >= d) days[d].push_back(item);
+        if (next <= d) break;
+        d = next;
+    }
+}
+
+}  // namespace data_view_detail
+
+bool IsAllDayItem(const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
+    if (auto system = std::dynamic_pointer_cast<SystemCalendarInstance>(item)) return system->instance().isAllDay;
+    // An own occurrence answers from its event row, as its event item
+    // would, without building one.
+    if (auto own = std::dynamic_pointer_cast<CalendarInstanceItem>(item)) {
+        const auto& event = own->eventRow();
+        return event && event->isAllDayEvent() && event->endTime() != event->startTime();
+    }
+    auto event = item ? item->event() : nullptr;
+    return event && event->isAllDay();
+}
+
+bool SystemCalendarInstance::is_expired() { return instance_.endTime < zorvel::date::now_time_interval(); }
+
+void SystemCalendarInstance::RefreshAccessAuthority(const std::shared_ptr<zorvel_gen::CalendarAccessCallback>& callback) {
+    if (callback) callback->call(1);
+}
+
+void SystemCalendarInstance::Delete(bool, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    if (callback) callback->call(300, "system calendar occurrences are changed in the system calendar", "");
+}
+
+CalendarDataView::CalendarDataView(std::shared_ptr<User> user, int64_t start, int64_t end,
+                                   std::shared_ptr<zorvel_gen::PlatformThread> workThread)
+    : user_(std::move(user)), workThread_(std::move(workThread)), start_(start), end_(end) {}
+
+void CalendarDataView::set_source(const std::shared_ptr<CalendarDataViewSource>& source) {
+    source_ = source;
+    if (!source) return;
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    proxy_ = acd::FilterSortProxyModel::create(source->InstanceModel());
+    proxy_->setFilterFunc([weak](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+        auto self = weak.lock();
+        if (!self) return false;
+        if (!self->workThread_->IsCurrentThread()) {
+            LogError(data_view_detail::kModule, "ProxyModel_setFilterFunc", "", "not in work thread");
+        }
+        return self->accepts(std::dynamic_pointer_cast<CalendarInstance>(object.objectValue()));
+    });
+    proxy_->addDelegate(shared_from_this());
+    reload();
+}
+
+bool CalendarDataView::accepts(const std::shared_ptr<CalendarInstance>& row) const {
+    if (!row) return false;
+    if (filteredFolderRids_.count(static_cast<int64_t>(row->folderRID())) > 0) return false;
+    return row->startTime() < end_.load() && row->endTime() >= start_.load();
+}
+
+void CalendarDataView::reload() {
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    workThread_->DispatchAsync([weak] {
+        auto self = weak.lock();
+        if (self && self->proxy_) self->proxy_->reset();
+    });
+}
+
+InstanceItems CalendarDataView::instances() { return items_; }
+
+InstanceItems CalendarDataView::instancesForDay(int64_t time) {
+    return dayItems_[data_view_detail::LocalDayStart(time)];
+}
+
+void CalendarDataView::ResetRange(int64_t start, int64_t end) {
+    if (!onMainThread()) {
+        LogError(data_view_detail::kModule, "ResetRange", "", "call in background thread");
+        return;
+    }
+    if (!proxy_) return;
+    LogInfo(data_view_detail::kModule, "ResetRange", "", "(%lld, %lld) -> (%lld, %lld)",
+            static_cast<long long>(start_.load()), static_cast<long long>(end_.load()), static_cast<long long>(start),
+            static_cast<long long>(end));
+    start_ = start;
+    end_ = end;
+    reload();
+}
+
+std::set<std::string> CalendarDataView::GetFilteredFolderId() { return filteredFolderIds_; }
+
+void CalendarDataView::SetFilteredFolderId(const std::set<std::string>& folderIds) {
+    if (folderIds == filteredFolderIds_) return;
+    filteredFolderIds_ = folderIds;
+    if (auto source = source_.lock()) source->UpdateFilteredFolder(folderIds);
+    std::unordered_set<int64_t> rids;
+    auto cache = FolderCache::GetInstance(user_);
+    for (const std::string& id : folderIds) {
+        errno = 0;
+        char* end = nullptr;
+        const long long rid = std::strtoll(id.c_str(), &end, 10);
+        if (id.empty() || *end != '\0' || errno != 0) {
+            LogError(data_view_detail::kModule, "SetFilteredFolderId", "", "folder_id(%s) %s", LogSafeText(id).c_str(),
+                     errno != 0 ? "out of range" : "not a number");
+            continue;
+        }
+        if (rid <= 0 || !cache) continue;
+        auto folder = cache->folderWithRid(rid);
+        if (!folder) continue;
+        LogInfo(data_view_detail::kModule, "SetFilteredFolderId", "", "filter folder(%s, %s, %lld)",
+                LogSafeText(folder->name()).c_str(), LogSafeText(folder->folder_id()).c_str(), rid);
+        rids.insert(rid);
+    }
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    workThread_->DispatchAsync([weak, rids] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->filteredFolderRids_ = rids;
+        if (self->proxy_) self->proxy_->reset();
+    });
+}
+
+void CalendarDataView::SetDataChangeListener(const std::shared_ptr<zorvel_gen::BaseCallback>& listener) {
+    std::lock_guard lock(listenersMutex_);
+    if (!listener) {
+        listeners_.clear();
+    } else {
+        listeners_.push_back(listener);
+    }
+}
+
+// A change whose delta moves no row costs no rebuild: its content notice,
+// which follows the delta, is swallowed. A reload sends no content notice,
+// so it leaves the flag alone; setting it there would swallow the next real
+// change.
+void CalendarDataView::acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta& delta) {
+    skipNextContentChange_ = delta.updated.empty() && delta.removed.empty() && delta.inserted.empty();
+}
+
+void CalendarDataView::acdModelDidChangeContent(acd::Model*) {
+    if (skipNextContentChange_) {
+        skipNextContentChange_ = false;
+        return;
+    }
+    OnInstancesChange();
+}
+
+void CalendarDataView::acdModelReset(acd::Model*) {
+    skipNextContentChange_ = false;
+    OnInstancesChange();
+}
+
+void CalendarDataView::OnInstancesChange() {
+    if (workThread_->IsCurrentThread()) {
+        rebuild();
+        return;
+    }
+    LogWarning(data_view_detail::kModule, "OnInstancesChange", "", "not in work thread");
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    workThread_->DispatchAsync([weak] {
+        if (auto self = weak.lock()) self->rebuild();
+    });
+}
+
+void CalendarDataView::rebuild() {
+    auto source = source_.lock();
+    if (!source || !proxy_) return;
+    const uint64_t serial = ++nextSerial_;
+    std::vector<std::shared_ptr<CalendarInstance>> rows;
+    const uint32_t count = proxy_->numberOfObjects();
+    rows.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto row = std::dynamic_pointer_cast<CalendarInstance>(proxy_->objectAtACDIP(makeACDIP(0, i)).objectValue());
+        if (row) rows.push_back(row);
+    }
+    LogInfo(data_view_detail::kModule, "OnInstancesChange", "", "get zorvel instance %d in (%lld, %lld)",
+            static_cast<int>(count), static_cast<long long>(start_.load()), static_cast<long long>(end_.load()));
+    if (!readConnection_) {
+        auto context = user_ ? SDKContext::sharedInstance()->GetContext(user_->email()) : nullptr;
+        readConnection_ = context ? context->readConn() : nullptr;
+    }
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    auto build = [weak, rows, serial, user = user_, connection = readConnection_, thread = workThread_,
+                  module = handler_] {
+        if (!weak.lock()) return;
+        // One read transaction for the batch: one snapshot, and one lock
+        // of the file instead of one per event read.
+        data_view_detail::ReadBatch batch(connection);
+        CalendarInstanceItem::EventCache events;
+        CalendarInstanceItem::CalendarCache calendars;
+        CalendarInstanceItem::AttachmentCache attachments;
+        InstanceItems items;
+        for (const auto& row : rows) {
+            auto item = connection ? CalendarInstanceItem::MakeFromInstance(user, row, connection, events, calendars,
+                                                                            attachments)
+                                   : nullptr;
+            if (!item) continue;
+            item->SetCalendarUpdateHandler(module);
+            items.push_back(item);
+        }
+        thread->DispatchAsync([weak, serial, items] {
+            if (auto self = weak.lock()) self->withSystemInstances(serial, items);
+        });
+    };
+    if (readConnection_) {
+        readConnection_->executeRead(build);
+    } else {
+        build();
+    }
+}
+
+void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
+    auto source = source_.lock();
+    if (!source) return;
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    const std::set<int64_t> filtered(filteredFolderRids_.begin(), filteredFolderRids_.end());
+    source->GetSystemInstanceInRange(
+        start_.load(), end_.load(), filtered, [weak, serial, own, thread = workThread_](const SystemEventInstances& found) {
+            thread->DispatchAsync([weak, serial, own, found] {
+                auto self = weak.lock();
+                auto source = self ? self->source_.lock() : nullptr;
+                if (!source) return;
+                InstanceItems system;
+                for (const auto& instance : found) {
+                    auto folder = source->FolderForSystemCalendar(instance.calendarId);
+                    if (!folder) {
+                        LogError(data_view_detail::kModule, "GetInstancesFromSystem", "",
+                                 "not found folder according calendar_id(%s)", LogSafeText(instance.calendarId).c_str());
+                        continue;
+                    }
+                    system.push_back(std::make_shared<SystemCalendarInstance>(instance, folder));
+                }
+                LogInfo(data_view_detail::kModule, "GetInstancesFromSystem", "", "get system instance %d in (%lld, %lld)",
+                        static_cast<int>(system.size()), static_cast<long long>(self->start_.load()),
+                        static_cast<long long>(self->end_.load()));
+                self->merge(serial, own, system);
+            });
+        });
+}
+
+void CalendarDataView::merge(uint64_t serial, const InstanceItems& own, const InstanceItems& system) {
+    InstanceItems merged;
+    merged.reserve(own.size() + system.size());
+    std::unordered_map<int64_t, InstanceItems> days;
+    data_view_detail::DayStarts starts;
+    auto take = [&](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
+        merged.push_back(item);
+        data_view_detail::AddToDays(days, starts, item);
+    };
+    size_t i = 0, j = 0;
+    while (i < own.size() && j < system.size()) {
+        const auto& a = own[i];
+        const auto& b = system[j];
+        if (a->start_time() < b->start_time() || (a->start_time() == b->start_time() && a->end_time() < b->end_time())) {
+            take(own[i++]);
+        } else {
+            take(system[j++]);
+        }
+    }
+    while (i < own.size()) take(own[i++]);
+    while (j < system.size()) take(system[j++]);
+    std::weak_ptr<CalendarDataView> weak = weak_from_this();
+    postToMain([weak, serial, merged = std::move(merged), days = std::move(days)]() mutable {
+        auto self = weak.lock();
+        if (!self || serial <= self->shownSerial_) return;
+        self->shownSerial_ = serial;
+        self->items_ = std::move(merged);
+        self->dayItems_ = std::move(days);
+        std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> listeners;
+        {
+            std::lock_guard lock(self->listenersMutex_);
+            listeners = self->listeners_;
+        }
+        for (const auto& listener : listeners) {
+            if (listener) listener->call();
+        }
+    });
+}
+
+}  // namespace wan

@@ -1,0 +1,53 @@
+// Fixed queries of the drive's table the service needs outside its tasks:
+// the offline search by name, the downloaded files, marking uploads
+// complete, and putting a paused waiting transfer back to the user.
+//
+// Threads: callable from any thread; the reads answer on a read queue (the
+// caller moves the rows to its own thread), the writes report nothing.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gem/context.h"
+
+namespace wan {
+
+class OpenFile;
+class MutableOpenFile;
+
+// Stops a read that has not started yet.
+class OpenFileQueryHandle {
+public:
+    void cancel() { cancelled_ = true; }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    std::atomic<bool> cancelled_{false};
+};
+
+class OpenFileDAOImp {
+public:
+    using RowsCallback = std::function<void(const std::vector<std::shared_ptr<OpenFile>>&)>;
+
+    explicit OpenFileDAOImp(std::shared_ptr<gem::Context> context) : context_(std::move(context)) {}
+
+    // Rows whose name ends with the keyword (ASCII case folded), every
+    // partition and type.
+    std::shared_ptr<OpenFileQueryHandle> QueryFilesByKeyword(const std::string& keyword, RowsCallback callback);
+    // Files that are complete here (status 0).
+    std::shared_ptr<OpenFileQueryHandle> QuerySyncedFiles(RowsCallback callback);
+    void ClearUploadFlag(std::vector<std::shared_ptr<MutableOpenFile>> rows);
+    // Status 2 and 1008; the upload id and position stay for the next upload.
+    void MakeFileReuploadable(std::shared_ptr<MutableOpenFile> row);
+
+private:
+    std::shared_ptr<OpenFileQueryHandle> read(const std::string& condition, std::function<void(gem::SQLQuery&)> bind,
+                                              RowsCallback callback);
+    const std::shared_ptr<gem::Context> context_;
+};
+
+}  // namespace wan

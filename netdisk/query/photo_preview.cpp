@@ -1,0 +1,58 @@
+#include "netdisk/query/photo_preview.h"
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/cache/cache_center.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/rpc/rpc_config.h"
+#include "netdisk/path/cfile_paths.h"
+#include "open_file.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+PhotoPreview::PhotoPreview(const std::shared_ptr<OpenFile>& row, const std::string& email,
+                           const std::shared_ptr<SDKContext>& context, bool preserveDir) {
+    if (!row) return;
+    auto thumbnails = CacheCenter::sharedInstance()->GetCache("thumbnail", email, "");
+    std::string local;
+    if (!row->localFilePath().empty()) {
+        auto sdk = context ? context : SDKContext::sharedInstance();
+        local =
+            zorvel::StringUtils::fullPathFromRelativePath(row->localFilePath(), sdk->GetConfigValue(kConfigDocPath));
+    } else if (!row->itemId().empty()) {
+        local = LocalPathOfOpenFile(row, CacheCenter::sharedInstance()->GetCache("open_file", email, ""), preserveDir);
+    }
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    const bool exists = files && !local.empty() && files->IsFileExist(local);
+    if (exists && row->status() != 1) {
+        local_ = true;
+        thumbnail_ = zorvel::StringUtils::URLFromFilePath(
+            thumbnails->GetCachePath(thumbnails->GenerateUUID(row->name(), row->size()), "thumbnail-" + row->name()));
+        download_ = zorvel::StringUtils::URLFromFilePath(local);
+        return;
+    }
+    auto config = RPCClientFactory::sharedInstance()->GetConfig(email);
+    if (!config) config = RPCConfig::EnvironmentConfig();
+    const std::string preview = config ? config->getUrl("preview") : "";
+    const std::string content = config ? config->getUrl("content") : "";
+    auto client = RPCClientFactory::sharedInstance()->get_client(email);
+    const std::string token = zorvel::StringUtils::url_encode(client ? client->getToken() : "");
+    const std::string item = zorvel::StringUtils::url_encode(row->itemId());
+    const std::string name = zorvel::StringUtils::url_encode(row->name());
+    thumbnail_ = preview + "/preview/img/single?biztype=netdisk&objectid=" + item + "&attachname=" + name +
+                 "&mt=1&token=" + token;
+    download_ = content + "/v1/openfile/download?mt=1&itemid=" + item + "&accesstoken=" + token;
+    if (!row->partition().empty()) {
+        const std::string owner = zorvel::StringUtils::url_decode(row->partition());
+        thumbnail_ += "&owner=" + owner;
+        download_ += "&owner=" + owner;
+    }
+}
+
+std::string PhotoPreview::thumbnailUrl(int32_t width, int32_t height) {
+    if (local_) return thumbnail_;
+    return thumbnail_ + zorvel::StringUtils::string_format("&rule=%dw_%dh_%dQ_1l_1o", width, height, 90);
+}
+
+}  // namespace wan

@@ -1,0 +1,330 @@
+#include "netdisk/service/cfile_service_imp.h"
+
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "driver/cache/cache_center.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/rpc/rpc_config.h"
+#include "driver/task/am_task_center.h"
+#include "driver/util/clock.h"
+#include "driver/util/log_line.h"
+#include "netdisk/error/cfile_error.h"
+#include "netdisk/path/cfile_paths.h"
+#include "netdisk/query/open_file_dao.h"
+#include "netdisk/task/load_files_task.h"
+#include "netdisk/task/move_files_task.h"
+#include "netdisk/task/partition_tasks.h"
+#include "netdisk/task/remove_file_task.h"
+#include "netdisk/task/rename_file_task.h"
+#include "netdisk/task/share_search_tasks.h"
+#include "open_file.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+
+namespace wan {
+
+namespace {
+
+CFileServiceImp::ReportMaker& reportMaker() {
+    static auto* maker = new CFileServiceImp::ReportMaker();
+    return *maker;
+}
+
+std::function<bool()>& reachability() {
+    static auto* reachable = new std::function<bool()>();
+    return *reachable;
+}
+
+CFileServiceImp::Rows rowsOf(const std::vector<std::shared_ptr<MutableOpenFile>>& rows) {
+    return CFileServiceImp::Rows(rows.begin(), rows.end());
+}
+
+void answerError(const CFileServiceImp::ResultsCallback& callback, const ErrorPtr& error) {
+    if (callback)
+        callback({}, error ? error->error_code() : 0, error ? error->error_msg() : "", error ? error->domain() : "");
+}
+
+}  // namespace
+
+void CFileServiceImp::SetReportMaker(ReportMaker maker) { reportMaker() = std::move(maker); }
+void CFileServiceImp::SetReachability(std::function<bool()> reachable) { reachability() = std::move(reachable); }
+
+CFileServiceImp::CFileServiceImp(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                                 std::string email)
+    : context_(std::move(context)),
+      account_(std::move(account)),
+      email_(std::move(email)),
+      transfers_(context_, account_, email_) {
+    // The first service of the process makes the queues; later ones share
+    // them through the registries.
+    syncQueue_ = FindOrCreateDriveQueue<CFileSyncData>(kQueueOpenFileSync);
+    notifyQueue_ = FindOrCreateDriveQueue<CFileNotifyData>(kQueueOpenFileNotify);
+    folderQueue_ = FindOrCreateDriveQueue<CFileFolderData>(kQueueOpenFileFolder);
+    transfers_.fileCache = CacheCenter::sharedInstance()->GetCache("open_file", email_, "");
+}
+
+void CFileServiceImp::Setup() {
+    std::weak_ptr<IMessageSubscriber<CFileSyncData>> sync =
+        std::static_pointer_cast<IMessageSubscriber<CFileSyncData>>(shared_from_this());
+    syncQueue_->Subscribe(kTopicFileSync, sync);
+    syncQueue_->Subscribe(kTopicFileUpdate, sync);
+    notifyQueue_->Subscribe(kTopicFilePause,
+                            std::static_pointer_cast<IMessageSubscriber<CFileNotifyData>>(shared_from_this()));
+    folderQueue_->Subscribe(kTopicFolderRefresh,
+                            std::static_pointer_cast<IMessageSubscriber<CFileFolderData>>(shared_from_this()));
+}
+
+std::shared_ptr<gem::Context> CFileServiceImp::database() const {
+    auto sdk = context_ ? context_ : SDKContext::sharedInstance();
+    return sdk ? sdk->GetContext(email_) : nullptr;
+}
+
+void CFileServiceImp::queueBiz(const std::shared_ptr<AMBaseTask>& task) {
+    if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kTaskQueueBiz);
+}
+
+void CFileServiceImp::GetPartitionInfo(const std::string& partition, PartitionCallback callback) {
+    auto task = std::make_shared<GetPartitionInfoTask>(context_, account_, partition);
+    std::weak_ptr<GetPartitionInfoTask> weak = task;
+    task->successCallback = [weak, callback] {
+        auto self = weak.lock();
+        if (self && callback) callback(self->result, nullptr);
+    };
+    // The caller hears a failure too, once.
+    task->failureCallback = [callback](const ErrorPtr& error) {
+        if (callback) callback(nullptr, error);
+    };
+    queueBiz(task);
+}
+
+void CFileServiceImp::GetPartitionPermission(const std::string& partition, PermissionCallback callback) {
+    if (partition.empty()) {
+        if (callback) callback(kAllPermissions);
+        return;
+    }
+    const int64_t now = NowSeconds();
+    auto cached = permissionValues_.find(partition);
+    if (cached != permissionValues_.end() && callback && now - permissionTimes_[partition] < permissionExpiry_) {
+        LogInfo("CFile", "GetPartitionPermission", "", "cache hitted permission = %lld",
+                static_cast<long long>(cached->second));
+        callback(cached->second);
+        return;
+    }
+    auto task = std::make_shared<GetPartitionPermissionTask>(context_, account_, partition);
+    std::weak_ptr<GetPartitionPermissionTask> weak = task;
+    std::weak_ptr<CFileServiceImp> service = weak_from_this();
+    task->successCallback = [weak, service, partition, callback] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto me = service.lock()) {
+            me->permissionValues_[partition] = self->permission;
+            me->permissionTimes_[partition] = NowSeconds();
+        }
+        if (callback) callback(self->permission);
+    };
+    // A failure grants nothing and leaves the cache as it was.
+    task->failureCallback = [callback](const ErrorPtr&) {
+        if (callback) callback(0);
+    };
+    queueBiz(task);
+}
+
+void CFileServiceImp::SetLocalStorePath(const std::string& path, bool preserveDir) {
+    localStorePath_ = path;
+    transfers_.preserveDir = preserveDir;
+    if (path.empty()) return;
+    CacheCenter::sharedInstance()->RemoveCache("open_file", email_);
+    transfers_.fileCache = CacheCenter::sharedInstance()->GetCache("open_file", email_, path);
+}
+
+void CFileServiceImp::ListFilesInPath(const std::string& path, const std::string& partition, int32_t type,
+                                      bool loadMore, ResultsCallback callback) {
+    if (!database()) return answerError(callback, MakeError(kNoDatabase));
+    const std::string folder = NormalizeNetDiskDirPath(path);
+    LogInfo("CFileService", "ListFiles", "", "loadmore{%d} dir{%s}", loadMore ? 1 : 0, folder.c_str());
+    auto task = std::make_shared<LoadFilesTask>(context_, account_, partition, folder, aliases_, transfers_.fileCache,
+                                                loadMore, transfers_.preserveDir, type);
+    std::weak_ptr<LoadFilesTask> weak = task;
+    task->successCallback = [weak, callback] {
+        auto self = weak.lock();
+        if (self && callback) callback(rowsOf(self->results), 0, "", "");
+    };
+    task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
+    queueBiz(task);
+}
+
+void CFileServiceImp::SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset,
+                                  int32_t pageSize, ResultsCallback callback) {
+    auto db = database();
+    if (!db) return answerError(callback, MakeError(kNoDatabase));
+    const bool reachable = !reachability() || reachability()();
+    if (!reachable) {
+        // Offline: the table by name, whatever the partition and page.
+        OpenFileDAOImp(db).QueryFilesByKeyword(keyword, [callback](const Rows& rows) {
+            postToMain([callback, rows] {
+                if (callback) callback(rows, 0, "", "");
+            });
+        });
+        return;
+    }
+    auto task = std::make_shared<SearchFilesTask>(context_, account_, partition, keyword, offset, pageSize);
+    std::weak_ptr<SearchFilesTask> weak = task;
+    task->successCallback = [weak, callback] {
+        auto self = weak.lock();
+        if (self && callback) callback(rowsOf(self->results), 0, "", "");
+    };
+    task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
+    queueBiz(task);
+}
+
+void CFileServiceImp::DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback) {
+    struct Tally {
+        size_t expected = 0;
+        Rows done;
+    };
+    auto tally = std::make_shared<Tally>();
+    for (const auto& row : rows) tally->expected += row ? 1 : 0;
+    if (tally->expected == 0) return;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        transfers_.Cancel(*row);
+        auto task =
+            std::make_shared<RemoveFileTask>(context_, account_, row, transfers_.fileCache, transfers_.preserveDir);
+        task->onRemoved = [tally, callback](const std::shared_ptr<OpenFile>& removed) {
+            tally->done.push_back(removed);
+            if (tally->done.size() == tally->expected && callback) callback(tally->done, 0, "", "");
+        };
+        task->failureCallback = [tally, callback, row](const ErrorPtr& error) {
+            row->setLastErrCode(error ? static_cast<int32_t>(error->error_code()) : 0);
+            tally->done.push_back(row);
+            if (tally->done.size() == tally->expected && callback) {
+                callback(tally->done, error ? error->error_code() : 0, error ? error->error_msg() : "",
+                         error ? error->domain() : "");
+            }
+        };
+        queueBiz(task);
+    }
+}
+
+void CFileServiceImp::MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
+                                const std::string& destPartition, bool copy, ResultsCallback callback) {
+    std::vector<std::shared_ptr<MutableOpenFile>> items;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        if (!copy && transfers_.Cancel(*row)) {
+            CFileError busy(CFileTransfers::kRenameDuringTransfer);
+            row->setLastErrCode(CFileTransfers::kRenameDuringTransfer);
+            if (callback) callback({row}, busy.error_code(), busy.error_msg(), busy.domain());
+            continue;
+        }
+        items.push_back(row);
+    }
+    if (items.empty()) return;
+    auto task = std::make_shared<MoveFilesTask>(context_, account_, items, transfers_.fileCache,
+                                                NormalizeNetDiskDirPath(destPath), destPartition,
+                                                transfers_.preserveDir, autoRename_, copy);
+    task->onSucceeded = [callback](const Rows& done) {
+        if (callback) callback(done, 0, "", "");
+    };
+    task->onFailed = [callback, copy](const Rows& failed, const ErrorPtr& error) {
+        if (!callback) return;
+        if (error) return callback(failed, error->error_code(), error->error_msg(), error->domain());
+        callback(failed, 0, "", copy ? "" : CFileError::kDomain);
+    };
+    task->failureCallback = [callback](const ErrorPtr& error) {
+        if (!callback) return;
+        if (error) return callback({}, error->error_code(), error->error_msg(), error->domain());
+        callback({}, 0, "", CFileError::kDomain);
+    };
+    queueBiz(task);
+}
+
+std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithPath(const std::string& appOuterId,
+                                                                    const std::string& mt, const std::string& name,
+                                                                    const std::string& path,
+                                                                    const TransferReport& report) {
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setName(name);
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    row->setSize(files && !path.empty() ? files->GetFileSize(path) : 0);
+    auto sdk = context_ ? context_ : SDKContext::sharedInstance();
+    if (!path.empty())
+        row->setLocalFilePath(zorvel::StringUtils::relativePath2Path(path, sdk->GetConfigValue(kConfigDocPath)));
+    row->setStatus(3);
+    row->setBytesOffset(0);
+    return transfers_.RunUploadFileTask(row, mt, appOuterId, true, report);
+}
+
+std::shared_ptr<AMBaseTask> CFileServiceImp::DownloadTempFile(const std::string& itemId, const std::string& mt,
+                                                              const std::string& appOuterId,
+                                                              const std::string& destination,
+                                                              const TransferReport& report) {
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setItemId(itemId);
+    row->setName("temp_file");
+    row->setSize(0);
+    row->setStatus(1);
+    row->setLocalFilePath(destination);
+    return transfers_.RunDownloadFileTask(row, mt, appOuterId, true, report);
+}
+
+std::string CFileServiceImp::contentBase() const {
+    auto config = RPCClientFactory::sharedInstance()->GetConfig(email_);
+    if (!config) config = RPCConfig::EnvironmentConfig();
+    return config ? config->getUrl("content") : "";
+}
+
+std::string CFileServiceImp::DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
+                                                    const std::string& appOuterId) const {
+    std::string base = contentBase();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/v1/openfile/download?mt=" + mt + "&itemid=" + zorvel::StringUtils::url_encode(itemId) +
+           "&appouterid=" + appOuterId;
+}
+
+std::string CFileServiceImp::AuthorizedDownloadURL(const std::string& address) const {
+    auto client = RPCClientFactory::sharedInstance()->get_client(email_);
+    return AuthorizedContentURL(address, contentBase(), client ? client->getToken() : "");
+}
+
+void CFileServiceImp::OnMessage(const std::shared_ptr<Message<CFileSyncData>>& message) {
+    if (!message || !MessageIsFor(message->email, email_)) return;
+    const auto& [row, callback] = message->data;
+    const TransferReport report = reportMaker() && callback ? reportMaker()(callback) : TransferReport();
+    if (message->topic == kTopicFileSync) return transfers_.Sync(row, report);
+    if (message->topic != kTopicFileUpdate) return;
+    const std::string name = message->argument;
+    std::weak_ptr<CFileServiceImp> weak = weak_from_this();
+    transfers_.Rename(
+        row,
+        [weak, name, report](const std::shared_ptr<MutableOpenFile>& target) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto task = std::make_shared<RenameFileTask>(self->context_, self->account_, target, name,
+                                                         self->transfers_.fileCache, self->transfers_.preserveDir);
+            task->onRenamed = [report](const std::shared_ptr<OpenFile>& renamed) {
+                if (report) report(renamed, true);
+            };
+            task->failureCallback = [target, report](const ErrorPtr& error) {
+                target->setLastErrCode(error ? static_cast<int32_t>(error->error_code()) : 0);
+                if (report) report(target, true);
+            };
+            self->queueBiz(task);
+        },
+        report);
+}
+
+void CFileServiceImp::OnMessage(const std::shared_ptr<Message<CFileNotifyData>>& message) {
+    if (!message || !MessageIsFor(message->email, email_) || message->topic != kTopicFilePause) return;
+    if (message->data) transfers_.Pause(message->data->mutableCopy());
+}
+
+void CFileServiceImp::OnMessage(const std::shared_ptr<Message<CFileFolderData>>& message) {
+    if (!message || !MessageIsFor(message->email, email_) || message->topic != kTopicFolderRefresh) return;
+    ListFilesInPath(std::get<1>(message->data), std::get<0>(message->data), 0, false, nullptr);
+}
+
+}  // namespace wan

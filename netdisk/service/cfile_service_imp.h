@@ -1,0 +1,117 @@
+// One signed-in user's cloud drive: it hears the drive's messages addressed
+// to its user (or to anyone) on the shared queues, schedules transfers,
+// answers partition questions (the permission mask cached per partition for
+// 30 s), lists folders, searches (the server's search, or the table when
+// the network is away) and keeps the local store settings.
+//
+// File entities are the presenters' layer: the service reports a row
+// through `reportFor`, which that layer installs to turn its progress
+// callback into reports (none are made without it).
+//
+// Every answer is given exactly once, failures included (partition
+// questions and searches answer an empty result with the error). Without a
+// user database the operations answer 300.
+//
+// Threads: "main" only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gem/context.h"
+#include "netdisk/queue/cfile_message_queue.h"
+#include "netdisk/service/cfile_transfers.h"
+#include "src/skeleton/account/alias_name_cache.h"
+
+namespace wan {
+
+class CPartition;
+
+class CFileServiceImp : public IMessageSubscriber<CFileSyncData>,
+                        public IMessageSubscriber<CFileNotifyData>,
+                        public IMessageSubscriber<CFileFolderData>,
+                        public std::enable_shared_from_this<CFileServiceImp> {
+public:
+    using Rows = std::vector<std::shared_ptr<OpenFile>>;
+    // Rows, error code (0 on success), message, domain.
+    using ResultsCallback = std::function<void(const Rows&, int64_t, const std::string&, const std::string&)>;
+    using PermissionCallback = std::function<void(int64_t mask)>;
+    using PartitionCallback = std::function<void(const std::shared_ptr<CPartition>&, const ErrorPtr&)>;
+    using ReportMaker = std::function<TransferReport(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>&)>;
+    static constexpr int32_t kAllPermissions = 1023;
+    static constexpr int32_t kNoDatabase = 300;
+
+    CFileServiceImp(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string email);
+    // Subscribes to the queues; after construction, once.
+    void Setup();
+
+    void GetPartitionInfo(const std::string& partition, PartitionCallback callback);
+    void GetPartitionPermission(const std::string& partition, PermissionCallback callback);
+    void SetPermissionCacheExpiredTime(int64_t seconds) { permissionExpiry_ = seconds; }
+    void SetLocalStorePath(const std::string& path, bool preserveDir);
+    const std::string& localStorePath() const { return localStorePath_; }
+    bool preserveDir() const { return transfers_.preserveDir; }
+    void ListFilesInPath(const std::string& path, const std::string& partition, int32_t type, bool loadMore,
+                         ResultsCallback callback);
+    void SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset, int32_t pageSize,
+                     ResultsCallback callback);
+    int32_t UploadingFilesCount() const { return transfers_.UploadingFilesCount(); }
+
+    // Removes the rows' items; one answer once every queued removal has
+    // ended (items without a row are not counted), with the last item's
+    // error when it failed. A running transfer of an item is cancelled.
+    void DeleteFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, ResultsCallback callback);
+    // Moves or copies rows into a folder. A move refuses, at once and with
+    // 1042, an item whose transfer is running (and cancels it).
+    void MoveFiles(const std::vector<std::shared_ptr<MutableOpenFile>>& rows, const std::string& destPath,
+                   const std::string& destPartition, bool copy, ResultsCallback callback);
+    void EnableAutoRename(bool enabled) { autoRename_ = enabled; }
+
+    // Temporary files: rows that are never stored.
+    std::shared_ptr<AMBaseTask> UploadTempFileWithPath(const std::string& appOuterId, const std::string& mt,
+                                                       const std::string& name, const std::string& path,
+                                                       const TransferReport& report);
+    std::shared_ptr<AMBaseTask> DownloadTempFile(const std::string& itemId, const std::string& mt,
+                                                 const std::string& appOuterId, const std::string& destination,
+                                                 const TransferReport& report);
+    std::string DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
+                                       const std::string& appOuterId) const;
+    // The address with the user's access token, for the content service's
+    // own addresses only.
+    std::string AuthorizedDownloadURL(const std::string& address) const;
+    CFileTransfers& transfers() { return transfers_; }
+
+    void OnMessage(const std::shared_ptr<Message<CFileSyncData>>& message) override;
+    void OnMessage(const std::shared_ptr<Message<CFileNotifyData>>& message) override;
+    void OnMessage(const std::shared_ptr<Message<CFileFolderData>>& message) override;
+
+    // Installed by the presenters' layer.
+    static void SetReportMaker(ReportMaker maker);
+    // Whether the network is there, for the search; true when not set.
+    static void SetReachability(std::function<bool()> reachable);
+
+private:
+    std::shared_ptr<gem::Context> database() const;
+    std::string contentBase() const;
+    void queueBiz(const std::shared_ptr<AMBaseTask>& task);
+
+    const std::shared_ptr<SDKContext> context_;
+    const std::shared_ptr<Account> account_;
+    const std::string email_;
+    CFileTransfers transfers_;
+    std::shared_ptr<IMessageQueue<CFileSyncData>> syncQueue_;
+    std::shared_ptr<IMessageQueue<CFileNotifyData>> notifyQueue_;
+    std::shared_ptr<IMessageQueue<CFileFolderData>> folderQueue_;
+    std::shared_ptr<IAliasNameCache> aliases_ = std::make_shared<AliasNameMemCache>();
+    std::unordered_map<std::string, int64_t> permissionValues_;
+    std::unordered_map<std::string, int64_t> permissionTimes_;
+    int64_t permissionExpiry_ = 30;
+    std::string localStorePath_;
+    bool autoRename_ = false;
+};
+
+}  // namespace wan

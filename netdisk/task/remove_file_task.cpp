@@ -1,0 +1,54 @@
+#include "netdisk/task/remove_file_task.h"
+
+#include <utility>
+
+#include "driver/util/log_line.h"
+#include "netdisk/error/cfile_error.h"
+#include "netdisk/requests/cfile_requests.h"
+#include "netdisk/task/drive_task_support.h"
+#include "open_file.h"
+
+namespace wan {
+
+RemoveFileTask::RemoveFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                               std::shared_ptr<MutableOpenFile> row, std::shared_ptr<zorvel_gen::LocalCache>, bool)
+    : BizBaseTask(std::move(context), std::move(account)), row_(std::move(row)) {}
+
+void RemoveFileTask::process() {
+    if (!row_) return complete(MakeError(300));
+    if (row_->itemId().empty()) return DeleteFileFromDB();
+    auto request = std::make_shared<ApiRemoveFileRequest>(row_->partition(), row_->itemId());
+    std::weak_ptr<RemoveFileTask> weak = weak_from_this();
+    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
+        if (auto self = weak.lock()) self->DeleteFileFromDB();
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        const int32_t code = response ? response->resultCode : -999;
+        // Gone on the server already: the row goes as if removed.
+        if (code == 0xF00000A || code == 0x4004F) return self->DeleteFileFromDB();
+        self->complete(MakeCFileAnswerError(code, response ? response->resultMsg : "", self->row_->type() == "dir"));
+    };
+    sendRequest(request);
+}
+
+void RemoveFileTask::DeleteFileFromDB() {
+    std::weak_ptr<RemoveFileTask> weak = weak_from_this();
+    auto row = row_;
+    RunDriveWrite(
+        GetContext(),
+        [row](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            LogInfo("CFile", "RemoveFileTask", "", "delete file %s", row->name().c_str());
+            row->deleteObject(c);
+        },
+        [weak](bool committed) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!committed) return self->complete(MakeError(300));
+            if (self->onRemoved) self->onRemoved(self->row_);
+            self->complete(nullptr);
+        });
+}
+
+}  // namespace wan

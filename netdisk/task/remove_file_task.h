@@ -1,0 +1,36 @@
+// Removes one drive item on the server ("remove_file"), then deletes its
+// row. An item the server never had (no item id) or no longer has (its
+// "not found" codes) loses its row as if removed. Ends once: `onRemoved`
+// with the row then success, or failure (the row kept).
+//
+// Threads: "main"; the deletion on the write queue.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "driver/zorvel_gen/local_cache.h"
+#include "src/skeleton/biz/biz_base_task.h"
+
+namespace wan {
+
+class OpenFile;
+class MutableOpenFile;
+
+class RemoveFileTask final : public BizBaseTask, public std::enable_shared_from_this<RemoveFileTask> {
+public:
+    RemoveFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                   std::shared_ptr<MutableOpenFile> row, std::shared_ptr<zorvel_gen::LocalCache> fileCache,
+                   bool preserveDir);
+    const char* className() override { return "RemoveFileTask"; }
+    void process() override;
+
+    std::function<void(const std::shared_ptr<OpenFile>&)> onRemoved;
+
+private:
+    void DeleteFileFromDB();
+
+    const std::shared_ptr<MutableOpenFile> row_;
+};
+
+}  // namespace wan

@@ -1,0 +1,56 @@
+// The table step of the contacts kit in a user's database: the kit's
+// factory hands it to the service registry, which calls it while the
+// database is set up (register, then bring to schema) and when the user's
+// data is cleared.
+//
+// Two triggers keep the tables consistent: deleting a contact folder (types
+// 100 to 199) deletes its contacts, and deleting a contact, by whatever
+// statement, deletes its extension fields. Without the second, extension
+// rows would outlive their contact; the rid counter, seeded from the
+// largest stored rid, hands a freed rid to the next new contact, which
+// would then show a stranger's fields.
+//
+// The company-directory tables the kit also owns (CompanyName, Department,
+// Member, Organization) belong to the directory issue and are set up by it.
+//
+// Threads: RegisterTables runs before the database's connections are used;
+// the other operations run inside the set-up or clearing job, on the write
+// queue, with its read-write connection.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "src/skeleton/registry/service_factory.h"
+
+namespace wan {
+
+class ContactPersistentService final : public PersistentService {
+public:
+    static constexpr const char* kFolderTrigger =
+        "CREATE TRIGGER IF NOT EXISTS contact_folder_trigger AFTER DELETE ON Folder WHEN OLD.type >= 100 AND "
+        "OLD.type < 200 BEGIN DELETE FROM Contact WHERE folderRID = OLD.rid; END;";
+    static constexpr const char* kExtensionTrigger =
+        "CREATE TRIGGER IF NOT EXISTS contact_extension_trigger AFTER DELETE ON Contact BEGIN DELETE FROM "
+        "BadKeyValue WHERE belongToRID = OLD.rid; END;";
+
+    // Contact, BadKeyValue and CompanyContact under their class ids.
+    void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
+    // Brings the three tables to their schema, records their column
+    // positions, seeds their row ids and creates the two triggers.
+    void SetupTables(const std::shared_ptr<gem::Context>& context,
+                     const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
+    void Upgrade(int32_t version, const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
+    void PrepareLocalData(const std::shared_ptr<gem::Context>& context,
+                          const std::shared_ptr<gem::ReadWriteConnection>& connection,
+                          const std::shared_ptr<Account>& account) override;
+    // Empties Contact (its extension rows go with it through the trigger);
+    // the company contacts stay.
+    void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
+
+    // What SetupTables did: false when a table or trigger could not be set up.
+    static bool SetupAllTables(const std::shared_ptr<gem::Context>& context,
+                               const std::shared_ptr<gem::ReadWriteConnection>& connection);
+};
+
+}  // namespace wan

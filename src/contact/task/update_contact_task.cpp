@@ -1,0 +1,258 @@
+#include "src/contact/task/update_contact_task.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+#include "account.h"
+#include "driver/error/error.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/contact/sync/contact_serializer.h"
+#include "src/skeleton/offline/offline_task.h"
+#include "src/skeleton/offline/offline_task_manager.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "driver/task/am_task_center.h"
+#include "driver/task/am_task_queue.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kUpdateContactTaskModule = "UpdateContactTask";
+constexpr const char* kAccountEmailKey = "account_email";
+constexpr const char* kContactKey = "contact";
+constexpr const char* kExtendListKey = "extendList";
+constexpr const char* kTypeKey = "type";
+constexpr const char* kActionKey = "action";
+constexpr const char* kFolderIdKey = "folderId";
+constexpr const char* kContactRIDKey = "contactRID";
+
+// (account, contact rid) -> the item id its create's answer brought.
+struct SharedItemIDs {
+    std::mutex lock;
+    std::map<std::pair<std::string, uint64_t>, std::string> ids;
+};
+
+SharedItemIDs& sharedItemIDs() {
+    static auto* shared = new SharedItemIDs();
+    return *shared;
+}
+
+void shareItemID(const std::string& account, uint64_t rid, const std::string& itemID) {
+    std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
+    sharedItemIDs().ids[{account, rid}] = itemID;
+}
+
+// Gives the item id to the stored payloads of the contact's other queued
+// changes that went in without one, so that a restart sends them with it.
+void shareItemIDWithStoredChanges(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& account,
+                                  uint64_t rid, const std::string& itemID) {
+    auto rows = gem::SQLQuery::prepare(c, "SELECT rid, content FROM PayloadDAO WHERE collection = ?", false);
+    if (!rows) return;
+    rows->bind(std::string(OfflineTask::kCollection));
+    std::vector<std::pair<int64_t, std::string>> rewritten;
+    while (rows->next()) {
+        const auto range = rows->blobValueAtIndex(1);
+        const std::string text(static_cast<const char*>(range.data), range.size);
+        std::string error;
+        const json11::Json payload = json11::Json::parse(text, error);
+        if (payload[OfflineTask::kClassNameKey].string_value() != UpdateContactTask::kClassName) continue;
+        if (payload[kAccountEmailKey].string_value() != account) continue;
+        if (static_cast<uint64_t>(payload[kContactRIDKey].longLong_value()) != rid) continue;
+        if (!payload[kContactKey]["itemID"].string_value().empty()) continue;
+        auto members = payload.object_items();
+        auto contact = payload[kContactKey].object_items();
+        contact["itemID"] = itemID;
+        members[kContactKey] = contact;
+        rewritten.emplace_back(rows->int64ValueAtIndex(0), json11::Json(members).dump());
+    }
+    for (const auto& [payloadRID, content] : rewritten) {
+        auto update = gem::SQLQuery::prepare(c, "UPDATE PayloadDAO SET content = ? WHERE rid = ?", false);
+        if (!update) continue;
+        update->bindBlob(content.data(), content.size());
+        update->bind(payloadRID);
+        update->execute();
+    }
+}
+
+}  // namespace
+
+// ---- request
+
+const ApiDefinition& ContactUpdateRequestV1::Definition() {
+    static const ApiDefinition* definition =
+        new ApiDefinition(kName, "v1/items/update", "GET", "api", {}, {"data"}, "data", "", false, false, "");
+    return *definition;
+}
+
+ContactUpdateRequestV1::ContactUpdateRequestV1(std::vector<std::shared_ptr<ISerializable>> contacts)
+    : contacts_(std::move(contacts)) {
+    Definition();
+}
+
+void ContactUpdateRequestV1::serialize(const std::shared_ptr<ISerializer>& serializer) {
+    ApiBaseRequest::serialize(serializer);
+    serializer->setObjectList("contacts", contacts_);
+}
+
+// ---- task
+
+// A change the user made waits out a lost network (as an offline task it is
+// parked and run again) instead of ending.
+UpdateContactTask::UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
+    : BizBaseTask(std::move(context), std::move(account)) {
+    endOnNetworkError = false;
+}
+
+void UpdateContactTask::MakeQueueSerial(const std::string& queueId) {
+    auto center = SDKRoot::GetTaskCenter();
+    if (!center) return;
+    if (auto queue = center->queueWithID(queueId, 3, true); queue && queue->maxConcurrentCount >= 2) {
+        queue->maxConcurrentCount = 1;
+    }
+}
+
+void UpdateContactTask::Queue(const std::shared_ptr<UpdateContactTask>& task) {
+    if (!task) return;
+    if (task->contactRID == 0 && task->contact) task->contactRID = task->contact->rid();
+    const std::string queueId = task->account ? task->account->userID() : std::string();
+    MakeQueueSerial(queueId);
+    OfflineTaskManager::ScheduleOfflineTask(task, task->account, queueId);
+}
+
+std::string UpdateContactTask::SharedItemID(const std::string& account, uint64_t rid) {
+    std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
+    auto it = sharedItemIDs().ids.find({account, rid});
+    return it == sharedItemIDs().ids.end() ? std::string() : it->second;
+}
+
+void UpdateContactTask::process() {
+    if (!contact) {
+        complete(std::make_shared<Error>(-999, "no contact to send", false));
+        return;
+    }
+    if (contactRID == 0) contactRID = contact->rid();
+    if (action != kCreate && contact->itemID().empty()) {
+        // Queued behind the contact's create, before its answer.
+        const std::string shared = SharedItemID(accountKey, contactRID);
+        if (!shared.empty()) {
+            auto named = contact->mutableCopy();
+            named->setItemID(shared);
+            contact = named;
+        }
+    }
+    auto serializer = std::make_shared<ContactSerializer>(contact, extendList, folderId, type, action);
+    auto request = std::make_shared<ContactUpdateRequestV1>(std::vector<std::shared_ptr<ISerializable>>{serializer});
+    std::weak_ptr<UpdateContactTask> weak = weak_from_this();
+    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto answer = std::dynamic_pointer_cast<ContactUpdateResponseV1>(response);
+        self->createOrUpdate(answer ? answer : std::make_shared<ContactUpdateResponseV1>(json11::Json()));
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto self = weak.lock();
+        if (!self) return;
+        const int32_t code = response ? response->resultCode : -1;
+        const std::string message = response ? response->resultMsg : std::string();
+        self->complete(std::make_shared<Error>(code, message, true));
+    };
+    sendRequest(request);
+}
+
+void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response) {
+    const json11::Json answered = response->data["contacts"].array_items().empty()
+                                      ? json11::Json()
+                                      : response->data["contacts"].array_items().front();
+    auto database = GetContext();
+    std::weak_ptr<UpdateContactTask> weak = weak_from_this();
+    auto finish = [weak](const gem::TransactionResult&) {
+        postToMain([weak] {
+            if (auto self = weak.lock()) self->complete(nullptr);
+        });
+    };
+    if (!database || action == kDelete || answered.is_null()) {
+        finish(gem::TransactionResult());
+        return;
+    }
+    const uint64_t rid = contactRID;
+    const std::string account = accountKey;
+    database->executeWrite(
+        [rid, account, answered](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                 gem::TransactionCompletion&) {
+            const std::string itemID = answered["itemId"].string_value();
+            if (!answered["itemId"].is_null() && !itemID.empty()) {
+                // The item sync may have brought the service's copy already:
+                // the local row gives way to it.
+                auto holder = gem::SQLQuery::prepare(c, "SELECT rid FROM Contact WHERE itemID = ? AND rid != ?", false);
+                bool heldElsewhere = false;
+                if (holder) {
+                    holder->bind(itemID);
+                    holder->bind(rid);
+                    heldElsewhere = holder->next();
+                }
+                shareItemID(account, rid, itemID);
+                shareItemIDWithStoredChanges(c, account, rid, itemID);
+                if (heldElsewhere) {
+                    Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
+                    return;
+                }
+            }
+            auto stored = Contact::objectWithRID(rid, c);
+            if (!stored) return;
+            auto row = stored->mutableCopy();
+            if (!answered["itemId"].is_null()) row->setItemID(itemID);
+            if (!answered["nameInPinyin"].is_null()) row->setPinYinName(answered["nameInPinyin"].string_value());
+            if (!answered["nameInJianpin"].is_null()) row->setJianPinName(answered["nameInJianpin"].string_value());
+            if (row->changeBits() != 0) row->updateObject(c);
+        },
+        finish);
+}
+
+KVTaskRetryType UpdateContactTask::retryType(const ErrorPtr& error) {
+    if (Error::IsNetworkError(error) && retryCount < RPCBaseTask::kRetryLimit) return KVTaskRetryTypeRetry;
+    return BizBaseTask::retryType(error);
+}
+
+void UpdateContactTask::payload_to_json(json11::Json::object& out) {
+    out[kAccountEmailKey] = accountKey;
+    out[kContactKey] = contact ? json11::Json(contact->toJson()) : json11::Json();
+    json11::Json::array extensions;
+    for (const auto& row : extendList) extensions.push_back(row ? json11::Json(row->toJson()) : json11::Json());
+    out[kExtendListKey] = extensions;
+    out[kTypeKey] = type;
+    out[kActionKey] = action;
+    out[kFolderIdKey] = folderId;
+    out[kContactRIDKey] = static_cast<long long>(contactRID != 0 ? contactRID : contact ? contact->rid() : 0);
+}
+
+void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
+    contact = Contact::fromJson(in[kContactKey]);
+    extendList.clear();
+    for (const auto& row : in[kExtendListKey].array_items()) {
+        if (auto field = BadKeyValue::fromJson(row)) extendList.push_back(std::move(field));
+    }
+    type = in[kTypeKey].is_number() ? in[kTypeKey].int_value() : -1;
+    action = in[kActionKey].int_value();
+    folderId = in[kFolderIdKey].string_value();
+    contactRID = static_cast<uint64_t>(in[kContactRIDKey].longLong_value());
+    LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",
+            static_cast<int>(action), static_cast<unsigned long long>(contactRID));
+}
+
+// ---- creator
+
+void UpdateContactTaskCreator::Install() {
+    static auto* creator = new UpdateContactTaskCreator();  // lives as long as the process
+    AbsTaskCreator::Register(UpdateContactTask::kClassName, creator);
+}
+
+std::shared_ptr<BizBaseTask> UpdateContactTaskCreator::CreateTask(const std::shared_ptr<SDKContext>& context,
+                                                                  const std::shared_ptr<Account>& account) {
+    return std::make_shared<UpdateContactTask>(context, account);
+}
+
+}  // namespace wan

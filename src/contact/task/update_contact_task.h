@@ -1,0 +1,121 @@
+// The upload of one local contact change (1 create, 2 update, 3 delete): the
+// contact module writes the change to the tables first and then queues an
+// `UpdateContactTask` on the queue named by the account's `userID`, as an
+// offline task, so that its payload row keeps the change until the service
+// has answered it, across restarts, which replay the account's changes in
+// the order they were made.
+//
+// The task sends the contact as one contact item ("contacts": [item]) by
+// GET to "v1/items/update". For a create or update the service answers the
+// stored contact's "itemId", "nameInPinyin" and "nameInJianpin"; the task
+// writes them into the contact's row in one write job. If the item sync has
+// brought the service's copy of the contact first (a row already holds the
+// answered item id), the local row gives way to it in that job instead, so
+// that the contact is not listed twice.
+//
+// A contact's later changes may be queued before its create is answered:
+// they share the item id the answer brings. The answer's job writes it into
+// the stored payloads of the contact's other queued changes (for a restart)
+// and into a process-wide table that a queued change reads when it runs.
+//
+// Payload members: "account_email", "contact" (the row's JSON), "extendList"
+// (its extension rows' JSON), "type" (the folder's local type), "action",
+// "folderId" (the folder's service id) and "contactRID" (the row's rid, which
+// the row's JSON does not carry).
+//
+// Threads: `process` runs on the queue's thread ("main"); the answer
+// arrives on "main"; the answer's rows are written on the account's write
+// queue and the task ends on "main" after the commit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZorvelSDK-Depends/json11/json11.h"
+#include "bad_key_value.h"
+#include "contact.h"
+#include "driver/rpc/api_base_request.h"
+#include "driver/rpc/api_base_response.h"
+#include "driver/rpc/api_definition.h"
+#include "src/skeleton/biz/biz_base_task.h"
+#include "src/skeleton/offline/abs_task_creator.h"
+
+namespace wan {
+
+class Account;
+class SDKContext;
+
+class ContactUpdateResponseV1 final : public ApiBaseResponse {
+public:
+    explicit ContactUpdateResponseV1(const json11::Json& answer) : ApiBaseResponse(answer), data(answer["data"]) {}
+    json11::Json data;
+};
+
+class ContactUpdateRequestV1 final : public ApiBaseRequest {
+public:
+    // The generic item update holds "itemUpdateV1" (a POST); the contact
+    // update is a GET of the same path, registered under a name of its own.
+    static constexpr const char* kName = "contactItemUpdateV1";
+    static const ApiDefinition& Definition();
+
+    explicit ContactUpdateRequestV1(std::vector<std::shared_ptr<ISerializable>> contacts);
+    std::string name() override { return kName; }
+    // "fp", then "contacts" (inside "data").
+    void serialize(const std::shared_ptr<ISerializer>& serializer) override;
+    std::shared_ptr<ApiBaseResponse> parseResponse(const json11::Json& answer) override {
+        return std::make_shared<ContactUpdateResponseV1>(answer);
+    }
+
+private:
+    std::vector<std::shared_ptr<ISerializable>> contacts_;
+};
+
+class UpdateContactTask final : public BizBaseTask, public std::enable_shared_from_this<UpdateContactTask> {
+public:
+    static constexpr const char* kClassName = "UpdateContactTask";
+    static constexpr int32_t kCreate = 1;
+    static constexpr int32_t kUpdate = 2;
+    static constexpr int32_t kDelete = 3;
+
+    UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account);
+
+    // Queues the task as an offline task on the account's `userID` queue.
+    static void Queue(const std::shared_ptr<UpdateContactTask>& task);
+    // A contact's changes run one after the other, in the order they were
+    // made: a later one may need the item id an earlier create brings. Called
+    // on the task centre's thread ("main"), before the queue's first task.
+    static void MakeQueueSerial(const std::string& queueId);
+    // The item id a create's answer gave the contact of `rid`, or "".
+    static std::string SharedItemID(const std::string& account, uint64_t rid);
+
+    const char* className() override { return kClassName; }
+    int queueType() override { return 3; }
+    void process() override;
+    KVTaskRetryType retryType(const ErrorPtr& error) override;
+    void payload_to_json(json11::Json::object& out) override;
+    void payload_init_with_json(const json11::Json& in) override;
+    bool rebuiltFromPayload() override { return contact != nullptr && contactRID != 0; }
+
+    std::shared_ptr<Contact> contact;
+    std::vector<std::shared_ptr<BadKeyValue>> extendList;
+    std::string folderId;
+    int32_t type = -1;
+    int32_t action = 0;
+    // The contact's row; taken from `contact` when not set.
+    uint64_t contactRID = 0;
+
+private:
+    void createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response);
+};
+
+// Registered under "UpdateContactTask" by the kit's install (once per process).
+class UpdateContactTaskCreator final : public AbsTaskCreator {
+public:
+    static void Install();
+    std::shared_ptr<BizBaseTask> CreateTask(const std::shared_ptr<SDKContext>& context,
+                                            const std::shared_ptr<Account>& account) override;
+};
+
+}  // namespace wan

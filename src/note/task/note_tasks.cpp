@@ -1,0 +1,150 @@
+#include "src/note/task/note_tasks.h"
+
+#include <utility>
+
+#include "account.h"
+#include "driver/error/error.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/mail_common/sync/api_sync_item_requests.h"
+#include "src/mail_common/sync/sync_params.h"
+#include "src/note/requests/note_item_requests.h"
+#include "src/skeleton/sdk/post_to_main.h"
+
+namespace wan {
+
+namespace {
+
+ErrorPtr noteTaskErrorOf(const std::shared_ptr<ApiBaseResponse>& response) {
+    return std::make_shared<Error>(response ? response->resultCode : -1,
+                                   response ? response->resultMsg : std::string(), true);
+}
+
+}  // namespace
+
+NoteDeleteTask::NoteDeleteTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                               std::shared_ptr<NoteModel> note_, std::string spaceId_)
+    : BizBaseTask(std::move(context), std::move(account)), note(std::move(note_)), spaceId(std::move(spaceId_)) {}
+
+void NoteDeleteTask::process() {
+    auto request = std::make_shared<NoteDeleteRequest>(spaceId, note ? note->linkId() : std::string());
+    std::weak_ptr<NoteDeleteTask> weak = weak_from_this();
+    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>&) {
+        auto self = weak.lock();
+        if (!self) return;
+        auto database = self->GetContext();
+        if (!database) return self->complete(std::make_shared<Error>(-999, "the account's database is not open", false));
+        const std::string localId = self->note ? self->note->localId() : std::string();
+        database->executeWrite(
+            [localId](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                      gem::TransactionCompletion&) {
+                auto query = NoteModel::queryWithCondition("localId = ?", connection);
+                if (!query) return;
+                query->bind(localId);
+                std::shared_ptr<NoteModel> stored;
+                if (query->next()) stored = NoteModel::objectFromQuery(query, 0, false);
+                query->reset();
+                if (stored) stored->deleteObject(connection);
+            },
+            [weak](const gem::TransactionResult&) {
+                postToMain([weak] {
+                    if (auto self = weak.lock()) self->complete(nullptr);
+                });
+            });
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        if (auto self = weak.lock()) self->complete(noteTaskErrorOf(response));
+    };
+    sendRequest(request);
+}
+
+NoteLoadDetailTask::NoteLoadDetailTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
+                                       std::string localId_, std::string itemId_, std::string spaceId_)
+    : BizBaseTask(std::move(context), std::move(account)),
+      localId(std::move(localId_)),
+      itemId(std::move(itemId_)),
+      spaceId(std::move(spaceId_)) {}
+
+void NoteLoadDetailTask::process() {
+    auto param = std::make_shared<SyncV2Param>(spaceId, kDataScope, itemId, "");
+    auto request = std::make_shared<ApiSyncItemV2Request>(SyncV2ParamList{param});
+    std::weak_ptr<NoteLoadDetailTask> weak = weak_from_this();
+    request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        if (auto self = weak.lock()) self->saveNote(std::dynamic_pointer_cast<ApiSyncItemV2Response>(response));
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        if (auto self = weak.lock()) self->complete(noteTaskErrorOf(response));
+    };
+    sendRequest(request);
+}
+
+void NoteLoadDetailTask::saveNote(const std::shared_ptr<ApiSyncItemV2Response>& response) {
+    auto database = GetContext();
+    if (!database) return complete(std::make_shared<Error>(-999, "the account's database is not open", false));
+    json11::Json item;
+    if (response && !response->results.empty() && response->results.front() &&
+        !response->results.front()->items.empty()) {
+        item = response->results.front()->items.front();
+    }
+    std::string address;
+    std::string name;
+    if (account) {
+        address = account->email().empty() ? account->masterAccount() : account->email();
+        name = account->nickname();
+    }
+    std::weak_ptr<NoteLoadDetailTask> weak = weak_from_this();
+    // 0 written, -1 no row, 1 no item for the note.
+    auto outcome = std::make_shared<int>(0);
+    const std::string id = localId;
+    database->executeWrite(
+        [weak, id, item, address, name, outcome](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+                                                 gem::TransactionCompletion&) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto query = NoteModel::queryWithCondition("localId = ?", connection);
+            std::shared_ptr<NoteModel> stored;
+            if (query) {
+                query->bind(id);
+                if (query->next()) stored = NoteModel::objectFromQuery(query, 0, false);
+                query->reset();
+            }
+            if (!stored) {
+                *outcome = -1;
+                return;
+            }
+            self->note_ = stored->mutableCopy();
+            if (!item.is_object()) {
+                *outcome = 1;
+                return;
+            }
+            auto& row = *self->note_;
+            if (item["bodyHtml"].is_string()) row.setBodyHtml(item["bodyHtml"].string_value());
+            if (item["id"].is_string()) row.setItemId(item["id"].string_value());
+            if (item["modifiedTime"].is_number()) {
+                row.setModifyDate(static_cast<int64_t>(item["modifiedTime"].number_value()) / 1000);
+            }
+            if (row.creatorEmail().empty()) {
+                row.setCreatorEmail(address);
+                row.setCreatorName(name);
+            }
+            if (row.modifierEmail().empty()) {
+                row.setModifierEmail(address);
+                row.setMofidierName(name);
+            }
+            row.updateObject(connection);
+        },
+        [weak, outcome](const gem::TransactionResult&) {
+            postToMain([weak, outcome] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (*outcome == -1) return self->complete(std::make_shared<Error>(-1, "the note is deleted", true));
+                if (*outcome == 1) {
+                    // Said at once rather than left to the overdue check.
+                    return self->complete(std::make_shared<Error>(kNotFoundCode, kNotFoundMessage, false));
+                }
+                self->complete(nullptr);
+            });
+        });
+}
+
+}  // namespace wan

@@ -1,0 +1,259 @@
+// Occurrence items over a real user database, with recording tasks behind
+// the calendar module: building them in batches, expiry at the pinned
+// clock, the entry and reminder ids, the module operation each delete
+// takes, and the access levels of own and shared calendars, a failed
+// question answered once.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ZorvelSDK-Depends/common/util/date_clock.h"
+#include "account.h"
+#include "calendar/draft/calendar_event_draft.h"
+#include "calendar/item/calendar_instance_item.h"
+#include "calendar/module/calendar_module.h"
+#include "calendar/module/calendar_tasks.h"
+#include "folder.h"
+#include "platform/linux/main_loop.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/user/user.h"
+#include "tests/calendar/calendar_core_test_support.h"
+
+namespace {
+
+using RWConn = std::shared_ptr<gem::ReadWriteConnection>;
+
+struct ItemTask : wan::CalendarTask {
+    std::string kind;
+    bool withEvent = false;
+};
+
+struct ItemTest : ::testing::Test {
+    calendarcore::CoreDatabase db;
+    std::shared_ptr<wan::MutableAccount> account = std::make_shared<wan::MutableAccount>();
+    std::shared_ptr<wan::SDKContext> sdk = wan::SDKContext::sharedInstance();
+    std::shared_ptr<wan::CalendarModule> module = std::make_shared<wan::CalendarModule>(sdk);
+    std::shared_ptr<wan::User> user;
+    std::vector<std::shared_ptr<ItemTask>> tasks;
+    std::shared_ptr<wan::FolderCache> cache;
+
+    ItemTest() {
+        account->setEmail("items@example.com");
+        sdk->SetDataContext("items@example.com", db.context);
+        user = std::make_shared<wan::User>(account, sdk, std::weak_ptr<wan::SDKRoot>());
+        wan::CalendarTasks made;
+        auto record = [this](const std::string& kind, bool withEvent) {
+            auto task = std::make_shared<ItemTask>();
+            task->kind = kind;
+            task->withEvent = withEvent;
+            tasks.push_back(task);
+            return std::static_pointer_cast<wan::CalendarTask>(task);
+        };
+        made.deleteCalendar = [record](const std::string&, const auto&, const auto& event, const auto&, const auto&) {
+            return record("deleteCalendar", event != nullptr);
+        };
+        made.modifyCalendar = [record](const std::string&, const auto&, const auto&, const auto&, const auto&,
+                                       const auto&) { return record("modifyCalendar", true); };
+        made.queryFolderCanModify = [record](const std::string&, const auto&, const auto&) {
+            return record("queryFolderCanModify", false);
+        };
+        made.enqueue = [](const wan::CalendarTaskPtr&, const std::string&) {};
+        wan::CalendarTasks::Set(made);
+    }
+    ~ItemTest() override {
+        wan::CalendarTasks::Set({});
+        zorvel::date::set_wall_clock(nullptr);
+        sdk->RemoveDataContext("items@example.com");
+    }
+
+    static bool RunMain(const std::function<bool()>& done) {
+        return zorvel::platform::MainLoop::instance()->runUntil(done, std::chrono::seconds(10));
+    }
+
+    // A stored item of one event with `occurrences` occurrence rows.
+    struct Stored {
+        std::shared_ptr<wan::MutableCalendar> calendar;
+        std::shared_ptr<wan::MutableCalendarEvent> event;
+        std::vector<std::shared_ptr<wan::CalendarInstance>> instances;
+    };
+    Stored store(int32_t freq, int64_t recurId, const std::string& organizer = "", uint64_t folderRID = 0,
+                 int32_t calendarType = 1, int occurrences = 1) {
+        Stored s;
+        db.write([&](const RWConn& c) {
+            s.calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+            s.calendar->setType(calendarType);
+            s.calendar->setItemID("item");
+            ASSERT_TRUE(s.calendar->insertObject(c));
+            s.event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
+            s.event->setCalendarRID(s.calendar->rid());
+            s.event->setFolderRID(folderRID);
+            s.event->setOrganizerEmail(organizer);
+            s.event->setStartTime(1000);
+            s.event->setEndTime(2000);
+            if (freq != -4 || recurId != 0) {
+                auto rule = std::make_shared<wan::MutableCalendarRecurrence>();
+                rule->setFreq(freq);
+                rule->setRecurIDForException(recurId);
+                s.event->setRecurrenceRule(rule);
+            }
+            ASSERT_TRUE(s.event->insertObject(c));
+            for (int i = 0; i < occurrences; ++i) {
+                auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
+                row->setStartTime(1000 + i * 86400);
+                row->setEndTime(2000 + i * 86400);
+                row->setEventRID(s.event->rid());
+                row->setCalendarRID(s.calendar->rid());
+                ASSERT_TRUE(row->insertObject(c));
+                s.instances.push_back(row);
+            }
+        });
+        return s;
+    }
+
+    std::vector<std::shared_ptr<wan::CalendarInstanceItem>> items(const std::vector<std::shared_ptr<wan::CalendarInstance>>& rows,
+                                                                  wan::CalendarInstanceItem::EventCache& events) {
+        std::vector<std::shared_ptr<wan::CalendarInstanceItem>> out;
+        db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            wan::CalendarInstanceItem::CalendarCache calendars;
+            wan::CalendarInstanceItem::AttachmentCache attachments;
+            for (const auto& row : rows) {
+                auto item = wan::CalendarInstanceItem::MakeFromInstance(user, row, c, events, calendars, attachments);
+                if (item) item->SetCalendarUpdateHandler(module);
+                out.push_back(item);
+            }
+        });
+        return out;
+    }
+    std::shared_ptr<wan::CalendarInstanceItem> item(const Stored& s) {
+        wan::CalendarInstanceItem::EventCache events;
+        return items({s.instances[0]}, events)[0];
+    }
+};
+
+struct LevelRecorder : zorvel_gen::CalendarAccessCallback {
+    std::vector<int32_t> levels;
+    void call(int32_t level) override { levels.push_back(level); }
+};
+
+struct ErrorRecorder : zorvel_gen::BaseErrorCallback {
+    std::vector<int64_t> codes;
+    void call(int64_t code, const std::string&, const std::string&) override { codes.push_back(code); }
+};
+
+TEST_F(ItemTest, ABatchReadsEachEventOnceCancellationsGiveNoItemAndExpiryFollowsTheClock) {
+    Stored series = store(1, 0, "", 0, 1, 3);
+    Stored cancelled = store(-4, 0, "", 0, 3);
+    wan::CalendarInstanceItem::EventCache events;
+    auto built = items({series.instances[0], series.instances[1], series.instances[2], cancelled.instances[0]}, events);
+    EXPECT_EQ(events.size(), 2u);
+    ASSERT_TRUE(built[0] && built[1] && built[2]);
+    EXPECT_EQ(built[0]->eventRow(), built[2]->eventRow());
+    EXPECT_FALSE(built[3]);
+    EXPECT_EQ(built[0]->recurrence_state(), 2);
+    EXPECT_EQ(built[0]->entry_id(), std::to_string(series.instances[0]->rid()));
+
+    zorvel::date::set_wall_clock([] { return int64_t{2000} * 1000; });
+    EXPECT_FALSE(built[0]->is_expired());
+    zorvel::date::set_wall_clock([] { return int64_t{2001} * 1000; });
+    EXPECT_TRUE(built[0]->is_expired());
+
+    db.exec("INSERT INTO CalendarInstance (rid, startTime, endTime, notificationId, folderRID, calendarRID, eventRID) "
+            "VALUES (42, 5, 6, '', 0, " + std::to_string(series.calendar->rid()) + ", " +
+            std::to_string(series.event->rid()) + ")");
+    std::shared_ptr<wan::CalendarInstance> row42;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) { row42 = wan::CalendarInstance::objectWithRID(42, c); });
+    auto item42 = items({row42}, events)[0];
+    ASSERT_TRUE(item42);
+    EXPECT_EQ(item42->entry_id(), "42");
+    item42->set_reminder_id("remind-1");
+    item42->set_reminder_id("remind-2");
+    EXPECT_EQ(item42->reminder_id(), "remind-1");
+    EXPECT_EQ(db.value("SELECT notificationId FROM CalendarInstance WHERE rid = 42"), "remind-1");
+
+    // A copy edits the same event: the rows' values, no new row.
+    auto draft = built[0]->Copy();
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->eventRow()->rid(), series.event->rid());
+    EXPECT_EQ(draft->recurrence_state(), 2);
+}
+
+TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {
+    struct Case {
+        int32_t freq;
+        int64_t recurId;
+        bool wholeSeries;
+        const char* kind;
+        bool withEvent;
+    };
+    const Case cases[] = {
+        {-4, 5000, true, "deleteCalendar", true},   // an exception, whatever the flag
+        {1, 0, true, "deleteCalendar", false},      // the whole series
+        {1, 0, false, "modifyCalendar", true},      // one occurrence of it
+        {-4, 0, false, "deleteCalendar", false},    // a single event
+    };
+    for (const Case& c : cases) {
+        tasks.clear();
+        auto it = item(store(c.freq, c.recurId));
+        auto answers = std::make_shared<ErrorRecorder>();
+        it->Delete(c.wholeSeries, answers);
+        ASSERT_TRUE(RunMain([&] { return !tasks.empty(); })) << c.kind;
+        EXPECT_EQ(tasks[0]->kind, c.kind);
+        EXPECT_EQ(tasks[0]->withEvent, c.withEvent) << c.kind;
+        tasks[0]->Succeed();
+        EXPECT_EQ(answers->codes, (std::vector<int64_t>{0}));
+        db.write([](const RWConn&) {});  // the local change has been written
+    }
+}
+
+TEST_F(ItemTest, AccessIsTwoOrOneInOwnCalendarsAndSharedOnesAskOnceAFailedQuestionAnswersTheLocalLevel) {
+    auto own = item(store(-4, 0));
+    auto levels = std::make_shared<LevelRecorder>();
+    own->RefreshAccessAuthority(levels);
+    item(store(-4, 0, "boss@example.com"))->RefreshAccessAuthority(levels);
+    EXPECT_EQ(levels->levels, (std::vector<int32_t>{2, 1}));
+
+    std::shared_ptr<wan::MutableFolder> readOnly, other;
+    db.write([&](const RWConn& c) {
+        readOnly = std::make_shared<wan::MutableFolder>(c->getContext());
+        readOnly->setFolderID("shared-1");
+        readOnly->setType(200);
+        readOnly->setOwnerEmail("boss@example.com");
+        readOnly->setFolderAcl("1");
+        ASSERT_TRUE(readOnly->insertObject(c));
+        other = std::make_shared<wan::MutableFolder>(c->getContext());
+        other->setFolderID("shared-2");
+        other->setType(200);
+        other->setOwnerEmail("boss@example.com");
+        other->setFolderAcl("2");
+        ASSERT_TRUE(other->insertObject(c));
+    });
+    cache = std::make_shared<wan::FolderCache>(user);
+    user->pool()->Set(cache);
+    cache->Setup();
+    ASSERT_TRUE(RunMain([&] { return cache->folderWithRid(static_cast<int64_t>(other->rid())) != nullptr; }));
+
+    auto shared = item(store(-4, 0, "", readOnly->rid()));
+    auto sharedLevels = std::make_shared<LevelRecorder>();
+    shared->RefreshAccessAuthority(sharedLevels);
+    ASSERT_TRUE(RunMain([&] { return !tasks.empty(); }));
+    tasks.back()->Fail(std::make_shared<wan::Error>(500, "down", false));
+    EXPECT_EQ(sharedLevels->levels, (std::vector<int32_t>{1}));
+    shared->RefreshAccessAuthority(sharedLevels);
+    ASSERT_EQ(tasks.size(), 2u);  // asked again: the failure taught nothing
+    tasks.back()->Succeed();      // not modifiable
+    shared->RefreshAccessAuthority(sharedLevels);
+    EXPECT_EQ(tasks.size(), 2u);  // remembered
+    EXPECT_EQ(sharedLevels->levels, (std::vector<int32_t>{1, 1, 1}));
+
+    auto plain = item(store(-4, 0, "", other->rid()));
+    auto plainLevels = std::make_shared<LevelRecorder>();
+    plain->RefreshAccessAuthority(plainLevels);
+    ASSERT_EQ(tasks.size(), 3u);
+    tasks.back()->Succeed();
+    EXPECT_EQ(plainLevels->levels, (std::vector<int32_t>{0}));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// A world for the drive's task tests: the SDK started over the local test
+// service with the drive's factory, one signed-in account whose user
+// database holds the drive's table, and the account's drive on the service.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/cache/file_disk_cache.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "driver/task/am_task_center.h"
+#include "gem/sql_query.h"
+#include "netdisk/service/cfile_service_factory.h"
+#include "open_file.h"
+#include "src/skeleton/account/alias_name_cache.h"
+#include "tests/src/skeleton/skeleton_test_support.h"
+
+namespace netdisktest {
+
+namespace testservice = quenrak::testservice;
+using quenrak::test::runMainUntil;
+
+inline constexpr const char* kEmail = "dana@example.com";
+inline constexpr const char* kToken = "token-dana@example.com";
+
+// The outcome of one task run: how often each continuation was called.
+struct TaskOutcome {
+    int successes = 0;
+    int failures = 0;
+    int64_t code = 0;
+    std::string domain;
+    std::string message;
+    bool done() const { return successes + failures > 0; }
+};
+
+class DriveWorld {
+public:
+    DriveWorld() {
+        wan::CFileServiceFactory::Install();
+        world.Start();
+        account = world.module->SignIn(kEmail);
+        database = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+        world.service.addAccount(kEmail, kToken);
+        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
+        cache = std::make_shared<wan::FileDiskCache>(world.folder.file("open_file"), "open_file");
+    }
+
+    // Queues the task and runs "main" until it has answered.
+    TaskOutcome run(const std::shared_ptr<wan::AMBaseTask>& task, const std::string& queue = "openfile_biz") {
+        auto outcome = std::make_shared<TaskOutcome>();
+        task->successCallback = [outcome] { outcome->successes++; };
+        task->failureCallback = [outcome](const wan::ErrorPtr& error) {
+            outcome->failures++;
+            outcome->code = error ? error->error_code() : 0;
+            outcome->domain = error ? error->domain() : "";
+            outcome->message = error ? error->error_msg() : "";
+        };
+        world.root()->taskCenter()->addTask(task, queue);
+        EXPECT_TRUE(runMainUntil([&] { return outcome->done(); }));
+        quenrak::test::drainMain();
+        return *outcome;
+    }
+
+    template <class F>
+    decltype(auto) drive(F f) {
+        return world.service.state().with(
+            [&](testservice::StateData& d) { return f(d.drive, d.drive.tree(kEmail, "")); });
+    }
+
+    std::vector<std::string> column(const std::string& sql) {
+        std::vector<std::string> out;
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            while (q && q->next()) out.push_back(q->stringValueAtIndex(0));
+        });
+        return out;
+    }
+
+    std::shared_ptr<wan::OpenFile> row(const std::string& condition) {
+        std::shared_ptr<wan::OpenFile> found;
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = wan::OpenFile::queryWithCondition(condition, c);
+            if (q && q->next()) found = wan::OpenFile::objectFromQuery(q, 0, false);
+        });
+        return found;
+    }
+
+    quenrak::test::SdkWorld world;
+    std::shared_ptr<wan::Account> account;
+    std::shared_ptr<gem::Context> database;
+    std::shared_ptr<wan::FileDiskCache> cache;
+    std::shared_ptr<wan::AliasNameMemCache> aliases = std::make_shared<wan::AliasNameMemCache>();
+};
+
+}  // namespace netdisktest

@@ -1,0 +1,75 @@
+// The drive's queues: delivery by topic in subscription order, subscribers
+// that are gone skipped, queues shared through the registry and kept alive
+// by whoever holds them.
+#include "netdisk/queue/cfile_message_queue.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Listener : wan::IMessageSubscriber<std::string> {
+    Listener(std::vector<std::string>& heard, std::string name) : heard(heard), name(std::move(name)) {}
+    void OnMessage(const std::shared_ptr<wan::Message<std::string>>& message) override {
+        heard.push_back(name + ":" + message->data);
+        if (onMessage) onMessage();
+    }
+    std::vector<std::string>& heard;
+    std::string name;
+    std::function<void()> onMessage;
+};
+
+TEST(CFileMessageQueue, DeliversByTopicInSubscriptionOrderSkippingTheGone) {
+    std::vector<std::string> heard;
+    wan::CFileMessageQueue<std::string> queue("q");
+    auto a = std::make_shared<Listener>(heard, "a");
+    auto b = std::make_shared<Listener>(heard, "b");
+    auto late = std::make_shared<Listener>(heard, "late");
+    queue.Subscribe("t", a);
+    queue.Subscribe("t", b);
+    queue.Subscribe("t", a);
+    {
+        auto gone = std::make_shared<Listener>(heard, "gone");
+        queue.Subscribe("t", gone);
+    }
+    queue.Subscribe("other", b);
+    // One subscribing during a delivery hears only later posts.
+    a->onMessage = [&] {
+        queue.Subscribe("t", late);
+        a->onMessage = nullptr;
+    };
+    auto message = std::make_shared<wan::Message<std::string>>();
+    message->topic = "t";
+    message->data = "1";
+    queue.Post(message);
+    EXPECT_EQ(heard, (std::vector<std::string>{"a:1", "b:1", "a:1"}));
+    heard.clear();
+    message->topic = "none";
+    queue.Post(message);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_TRUE(queue.IsEmpty());
+    message->topic = "t";
+    queue.Post(message);
+    EXPECT_EQ(heard.back(), "late:1");
+}
+
+TEST(CFileMessageQueue, TheRegistrySharesQueuesThatOutliveTheirFirstUser) {
+    wan::InstallDriveQueueRegistries();
+    EXPECT_FALSE(wan::PostDriveMessage<std::string>(wan::kQueueOpenFileReorder, "t", "", "x"));
+    std::vector<std::string> heard;
+    auto listener = std::make_shared<Listener>(heard, "b");
+    auto first = wan::FindOrCreateDriveQueue<std::string>(wan::kQueueOpenFileReorder);
+    auto second = wan::FindOrCreateDriveQueue<std::string>(wan::kQueueOpenFileReorder);
+    EXPECT_EQ(first, second);
+    second->Subscribe("t", listener);
+    first.reset();  // the first user is gone; the queue is not
+    EXPECT_TRUE(wan::PostDriveMessage<std::string>(wan::kQueueOpenFileReorder, "t", "b@example.com", "x"));
+    EXPECT_EQ(heard, (std::vector<std::string>{"b:x"}));
+    // A new registry starts empty; holders keep their queue.
+    wan::InstallDriveQueueRegistries();
+    EXPECT_FALSE(wan::FindDriveQueue<std::string>(wan::kQueueOpenFileReorder));
+    EXPECT_EQ(second->IsEmpty(), true);
+    EXPECT_TRUE(wan::MessageIsFor("", "a@example.com"));
+    EXPECT_FALSE(wan::MessageIsFor("b@example.com", "a@example.com"));
+}
+
+}  // namespace

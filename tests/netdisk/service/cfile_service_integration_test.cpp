@@ -1,0 +1,239 @@
+// The per-user drive service: the permission cache, messages heard only by
+// the service of the user they are for, a user signing out while its
+// transfer runs, and answers without a user database.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "driver/util/clock.h"
+#include "netdisk/path/cfile_paths.h"
+#include "netdisk/service/cfile_service_imp.h"
+#include "tests/netdisk/drive_world.h"
+#include "tests/support/capture_logger.h"
+
+namespace netdisktest {
+namespace {
+
+namespace faults = testservice::faults;
+constexpr const char* kOther = "eli@example.com";
+
+class DriveService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wan::InstallDriveQueueRegistries();
+        service = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, kEmail);
+        service->Setup();
+        // The cache registry outlives a test's world: this world's folder.
+        service->SetLocalStorePath(w.world.folder.file("store"), false);
+    }
+    void TearDown() override { wan::SetNowSecondsSource(nullptr); }
+
+    size_t permissionRequests() {
+        return w.world.service.requestsTo("api", "v1/netdisk/accesstargetoperationpermission").size();
+    }
+    int64_t askPermission(const std::string& partition) {
+        int64_t mask = -1;
+        int answers = 0;
+        service->GetPartitionPermission(partition, [&](int64_t m) {
+            mask = m;
+            answers++;
+        });
+        EXPECT_TRUE(runMainUntil([&] { return answers > 0; }));
+        quenrak::test::drainMain();
+        EXPECT_EQ(answers, 1);
+        return mask;
+    }
+    std::shared_ptr<wan::MutableOpenFile> remoteRow(const std::shared_ptr<gem::Context>& db,
+                                                    const std::string& account) {
+        const std::string id = w.world.service.state().with([&](testservice::StateData& d) {
+            auto& tree = d.drive.tree(account, "");
+            return d.drive.add(tree, "/#user/", "f.bin", false, std::string(2000, 'f'));
+        });
+        auto row = std::make_shared<wan::MutableOpenFile>(db);
+        row->setName("f.bin");
+        row->setType("file");
+        row->setDir("/#user/");
+        row->setItemId(id);
+        row->setSize(2000);
+        row->setStatus(1);
+        db->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+        return row;
+    }
+    void postSync(const std::string& email, const std::shared_ptr<wan::MutableOpenFile>& row) {
+        EXPECT_TRUE(wan::PostDriveMessage<wan::CFileSyncData>(wan::kQueueOpenFileSync, wan::kTopicFileSync, email,
+                                                              wan::CFileSyncData(row, nullptr)));
+    }
+
+    DriveWorld w;
+    std::shared_ptr<wan::CFileServiceImp> service;
+};
+
+TEST_F(DriveService, PermissionMasksAreCachedForThirtySeconds) {
+    // Near the real time: request signatures carry it.
+    int64_t now = wan::NowSeconds();
+    wan::SetNowSecondsSource([&] { return now; });
+    w.world.service.state().with([](testservice::StateData& d) { d.drive.permissions["dom"] = "1011"; });
+    EXPECT_EQ(askPermission(""), 1023);
+    EXPECT_EQ(permissionRequests(), 0u);
+
+    quenrak::test::ScopedCaptureLogger log;
+    EXPECT_EQ(askPermission("dom"), 13);
+    now += 29;
+    EXPECT_EQ(askPermission("dom"), 13);
+    EXPECT_EQ(permissionRequests(), 1u);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("cache hitted permission = 13"));
+    now += 1;
+    w.world.service.state().with([](testservice::StateData& d) { d.drive.permissions["dom"] = "1"; });
+    EXPECT_EQ(askPermission("dom"), 1);
+    EXPECT_EQ(permissionRequests(), 2u);
+
+    // A failure answers once, grants nothing and keeps the cached mask.
+    now += 100;
+    w.world.service.script("api", "v1/netdisk/accesstargetoperationpermission", faults::resultCode(500, "down"));
+    EXPECT_EQ(askPermission("dom"), 0);
+    service->SetPermissionCacheExpiredTime(1000);
+    EXPECT_EQ(askPermission("dom"), 1);
+    EXPECT_EQ(permissionRequests(), 3u);
+}
+
+TEST_F(DriveService, AMessageForAnotherUserMovesOnlyThatUsersService) {
+    auto other = w.world.module->SignIn(kOther);
+    w.world.service.addAccount(kOther, std::string("token-") + kOther);
+    wan::RPCClientFactory::sharedInstance()->get_client(kOther)->setToken(std::string("token-") + kOther);
+    auto otherDb = wan::SDKContext::sharedInstance()->GetContext(kOther);
+    auto otherService = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), other, kOther);
+    otherService->Setup();
+
+    w.world.service.script("content", "v1/openfile/download", faults::stall());
+    auto row = remoteRow(otherDb, kOther);
+    postSync(kOther, row);
+    EXPECT_EQ(otherService->UploadingFilesCount(), 1);
+    EXPECT_EQ(service->UploadingFilesCount(), 0);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
+    }));
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return otherService->UploadingFilesCount() == 0; }));
+    auto saved = otherDb->executeReadAndWait([&](const auto& c) {
+        auto stored = wan::OpenFile::objectWithRID(row->rid(), c);
+        EXPECT_TRUE(stored && stored->status() == 0);
+    });
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(DriveService, AUserSigningOutWhileItsTransferRunsLeavesNothingBehind) {
+    w.world.service.script("content", "v1/openfile/download", faults::stall());
+    postSync(kEmail, remoteRow(w.database, kEmail));
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
+    }));
+    EXPECT_EQ(service->UploadingFilesCount(), 1);
+    service.reset();
+    w.world.service.releaseStalled();
+    quenrak::test::drainMain();
+    ASSERT_TRUE(w.world.service.waitForInFlight("content", "v1/openfile/download", 0, std::chrono::seconds(10)));
+    quenrak::test::drainMain();
+    // The queue stays for others; nothing answers for the gone service.
+    EXPECT_TRUE(wan::FindDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync));
+}
+
+TEST_F(DriveService, WithoutAUserDatabaseListingsAndSearchesAnswer300) {
+    auto lonely =
+        std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, "nobody@example.com");
+    int64_t code = 0;
+    int answers = 0;
+    auto callback = [&](const auto&, int64_t c, const std::string&, const std::string&) {
+        code = c;
+        answers++;
+    };
+    lonely->ListFilesInPath("/", "", 0, false, callback);
+    lonely->SearchFiles("", "x", 0, 50, callback);
+    EXPECT_EQ(answers, 2);
+    EXPECT_EQ(code, 300);
+}
+
+TEST_F(DriveService, OfflineSearchReadsTheTable) {
+    auto row = remoteRow(w.database, kEmail);
+    wan::CFileServiceImp::SetReachability([] { return false; });
+    std::vector<std::string> names;
+    bool answered = false;
+    service->SearchFiles("any", ".bin", 5, 1, [&](const auto& rows, int64_t, const std::string&, const std::string&) {
+        for (const auto& r : rows) names.push_back(r->name());
+        answered = true;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answered; }));
+    wan::CFileServiceImp::SetReachability(nullptr);
+    EXPECT_EQ(names, (std::vector<std::string>{"f.bin"}));
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch").empty());
+}
+
+TEST_F(DriveService, DeletingThreeFilesAnswersOnceWithAllThree) {
+    std::vector<std::shared_ptr<wan::MutableOpenFile>> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(remoteRow(w.database, kEmail));
+    rows[2]->setItemId("");  // never on the server: removed locally
+    int answers = 0;
+    size_t listed = 0;
+    service->DeleteFiles(rows, [&](const auto& done, int64_t code, const std::string&, const std::string&) {
+        answers++;
+        listed = done.size();
+        EXPECT_EQ(code, 0);
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }));
+    quenrak::test::drainMain();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(listed, 3u);
+    EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile WHERE type = 'file'"), (std::vector<std::string>{"0"}));
+    EXPECT_EQ(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskRemoveItem").size(), 2u);
+}
+
+TEST_F(DriveService, AMoveRefusesAFileBeingDownloadedWith1042) {
+    w.world.service.script("content", "v1/openfile/download", faults::stall());
+    auto busy = remoteRow(w.database, kEmail);
+    postSync(kEmail, busy);
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 1, std::chrono::milliseconds(0));
+    }));
+    std::vector<int64_t> codes;
+    service->MoveFiles(
+        {busy}, "/#user/", "", false,
+        [&](const auto&, int64_t code, const std::string&, const std::string&) { codes.push_back(code); });
+    EXPECT_EQ(codes, (std::vector<int64_t>{1042}));
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return service->UploadingFilesCount() == 0; }));
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskCopyMove").empty());
+}
+
+TEST_F(DriveService, ATemporaryUploadTakesTheServicesItemIdAndWritesNothing) {
+    const std::string doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
+    std::filesystem::create_directories(doc);
+    std::ofstream(doc + "/big-attachment.bin", std::ios::binary) << std::string(700000, 'z');
+    std::shared_ptr<wan::OpenFile> last;
+    int finished = 0;
+    service->UploadTempFileWithPath("outer-1", "2", "big-attachment.bin", doc + "/big-attachment.bin",
+                                    [&](const std::shared_ptr<wan::OpenFile>& row, bool done) {
+                                        if (done) finished++;
+                                        last = row;
+                                    });
+    ASSERT_TRUE(runMainUntil([&] { return finished > 0; }));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(last->itemId().rfind("temp-", 0), 0u);
+    EXPECT_EQ(w.column("SELECT COUNT(*) FROM OpenFile"), (std::vector<std::string>{"0"}));
+    const auto pre = w.world.service.requestsTo("content", "v1/openfile/precreate");
+    ASSERT_EQ(pre.size(), 1u);
+    EXPECT_EQ(pre[0].param("mt"), "2");
+    EXPECT_EQ(pre[0].param("appouterid"), "outer-1");
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskCreateFile").empty());
+}
+
+TEST_F(DriveService, TheTokenGoesOnlyToTheContentServicesAddresses) {
+    const std::string own = service->DownloadUrlForTempFile("a b", "1", "x");
+    EXPECT_NE(own.find("/v1/openfile/download?mt=1&itemid=a%20b&appouterid=x"), std::string::npos);
+    EXPECT_EQ(service->AuthorizedDownloadURL(own), own + "&accesstoken=token-dana%40example.com");
+    const std::string other = "http://elsewhere.example/?next=" + own;
+    EXPECT_EQ(service->AuthorizedDownloadURL(other), other);
+}
+
+}  // namespace
+}  // namespace netdisktest

@@ -1,0 +1,121 @@
+// The drive's small business tasks against the local test service:
+// partition size and permission mask, removal, rename with its sibling
+// check.
+#include <gtest/gtest.h>
+
+#include "netdisk/task/partition_tasks.h"
+#include "netdisk/task/remove_file_task.h"
+#include "netdisk/task/rename_file_task.h"
+#include "tests/netdisk/drive_world.h"
+
+namespace netdisktest {
+namespace {
+
+namespace faults = testservice::faults;
+
+class BizTasks : public ::testing::Test {
+protected:
+    std::shared_ptr<wan::MutableOpenFile> stored(const std::string& name, const std::string& type,
+                                                 const std::string& itemId, int64_t parentRid = 7) {
+        auto row = std::make_shared<wan::MutableOpenFile>(w.database);
+        row->setName(name);
+        row->setType(type);
+        row->setDir("/#user/");
+        row->setItemId(itemId);
+        row->setParentRid(parentRid);
+        w.database->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+        return row;
+    }
+    std::string count(const std::string& condition) {
+        return w.column("SELECT COUNT(*) FROM OpenFile WHERE " + condition).at(0);
+    }
+    DriveWorld w;
+};
+
+TEST(PermissionMask, EachOneSetsItsBit) {
+    EXPECT_EQ(wan::PermissionMaskOf("1011"), 13);
+    EXPECT_EQ(wan::PermissionMaskOf("0000"), 0);
+    EXPECT_EQ(wan::PermissionMaskOf(""), 0);
+    EXPECT_EQ(wan::PermissionMaskOf("x1"), 2);
+    EXPECT_EQ(wan::PermissionMaskOf("1111111111"), 1023);
+}
+
+TEST_F(BizTasks, PartitionInfoPrefersTheDisplayedCapacityAndPermissionReadsItsMask) {
+    auto info = std::make_shared<wan::GetPartitionInfoTask>(wan::SDKContext::sharedInstance(), w.account, "");
+    ASSERT_EQ(w.run(info).successes, 1);
+    EXPECT_EQ(info->result->capacity(), 10737418240);
+    w.world.service.state().with([](testservice::StateData& d) { d.drive.permissions["dom"] = "1011"; });
+    auto permission =
+        std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
+    ASSERT_EQ(w.run(permission).successes, 1);
+    EXPECT_EQ(permission->permission, 13);
+    EXPECT_EQ(
+        w.world.service.requestsTo("api", "v1/netdisk/accesstargetoperationpermission").back().param("accessTarget"),
+        "dom");
+
+    w.world.service.script("api", "v1/netdisk/accesstargetoperationpermission", faults::resultCode(0x40001, "odd"));
+    auto failed =
+        std::make_shared<wan::GetPartitionPermissionTask>(wan::SDKContext::sharedInstance(), w.account, "dom");
+    auto outcome = w.run(failed);
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.domain, "CFile");
+    EXPECT_EQ(failed->permission, 0);
+}
+
+TEST_F(BizTasks, RemovalDeletesTheRowAlsoWhenTheServerNoLongerHasTheItem) {
+    const std::string id =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
+    struct Case {
+        std::string itemId;
+        std::optional<testservice::FaultScript> script;
+        bool removed;
+        int64_t code;
+    };
+    std::vector<Case> cases;
+    cases.push_back({id, std::nullopt, true, 0});
+    cases.push_back({"", std::nullopt, true, 0});
+    cases.push_back({"gone", faults::resultCode(0xF00000A, "no item"), true, 0});
+    cases.push_back({"busy", faults::resultCode(0xF000016, "locked"), false, 1027});
+    for (const auto& c : cases) {
+        auto row = stored("r" + c.itemId, "file", c.itemId);
+        if (c.script) w.world.service.script("api", "v2/cj/MMS2/NetDiskRemoveItem", *c.script);
+        auto task =
+            std::make_shared<wan::RemoveFileTask>(wan::SDKContext::sharedInstance(), w.account, row, w.cache, false);
+        int removedCalls = 0;
+        task->onRemoved = [&](const auto&) { removedCalls++; };
+        auto outcome = w.run(task);
+        EXPECT_EQ(removedCalls, c.removed ? 1 : 0) << c.itemId;
+        EXPECT_EQ(outcome.successes, c.removed ? 1 : 0) << c.itemId;
+        EXPECT_EQ(outcome.code, c.code) << c.itemId;
+        EXPECT_EQ(count("rid = " + std::to_string(row->rid())), c.removed ? "0" : "1") << c.itemId;
+    }
+    EXPECT_FALSE(w.drive([&](auto&, auto& tree) { return tree.items.count(id) != 0; }));
+}
+
+TEST_F(BizTasks, ARenameOntoASiblingsNameSendsNothing) {
+    const std::string id =
+        w.drive([](auto& drive, auto& tree) { return drive.add(tree, "/#user/", "a.txt", false, "a"); });
+    auto row = stored("a.txt", "file", id);
+    stored("b.txt", "file", "other");
+    stored("c", "dir", "d1");
+    for (const auto& [name, code] : {std::pair{"b.txt", 1004}}) {
+        auto task = std::make_shared<wan::RenameFileTask>(wan::SDKContext::sharedInstance(), w.account, row, name,
+                                                          w.cache, false);
+        auto outcome = w.run(task);
+        EXPECT_EQ(outcome.failures, 1);
+        EXPECT_EQ(outcome.code, code);
+    }
+    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskUpdateItem").empty());
+    // A folder's name does not block a file.
+    auto task =
+        std::make_shared<wan::RenameFileTask>(wan::SDKContext::sharedInstance(), w.account, row, "c", w.cache, false);
+    int renamed = 0;
+    task->onRenamed = [&](const auto&) { renamed++; };
+    ASSERT_EQ(w.run(task).successes, 1);
+    EXPECT_EQ(renamed, 1);
+    EXPECT_EQ(w.row("rid = " + std::to_string(row->rid()))->name(), "c");
+    EXPECT_EQ(w.drive([&](auto&, auto& tree) { return tree.items.at(id).name; }), "c");
+}
+
+}  // namespace
+}  // namespace netdisktest

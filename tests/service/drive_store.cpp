@@ -1,0 +1,84 @@
+#include "tests/service/drive_store.h"
+
+namespace quenrak::testservice {
+
+DriveStore::Tree& DriveStore::tree(const std::string& account, const std::string& partition) {
+    auto [it, made] = trees_.try_emplace({account, partition});
+    if (made) {
+        DriveItem root{.id = kRoot, .name = "#user", .folder = true};
+        DriveItem share{.id = kShareRoot, .parentId = kRoot, .name = "fromshare", .folder = true};
+        it->second.items.emplace(root.id, root);
+        it->second.items.emplace(share.id, share);
+    }
+    return it->second;
+}
+
+std::string DriveStore::add(Tree& tree, const std::string& parentId, const std::string& name, bool folder,
+                            std::string content, const std::string& creator) {
+    DriveItem item{.id = "i" + std::to_string(tree.nextId++),
+                   .parentId = parentId,
+                   .name = name,
+                   .folder = folder,
+                   .content = std::move(content),
+                   .creator = creator};
+    const std::string id = item.id;
+    tree.items.emplace(id, std::move(item));
+    touch(tree, parentId);
+    return id;
+}
+
+bool DriveStore::remove(Tree& tree, const std::string& id) {
+    auto it = tree.items.find(id);
+    if (it == tree.items.end() || id == kRoot || id == kShareRoot) return false;
+    const std::string parent = it->second.parentId;
+    std::vector<std::string> below;
+    for (const auto* child : children(tree, id)) below.push_back(child->id);
+    for (const auto& child : below) remove(tree, child);
+    tree.items.erase(id);
+    touch(tree, parent);
+    return true;
+}
+
+std::string DriveStore::pathOf(const Tree& tree, const std::string& id) const {
+    if (id == kRoot) return kRoot;
+    auto it = tree.items.find(id);
+    if (it == tree.items.end()) return "";
+    const std::string parent = pathOf(tree, it->second.parentId);
+    return parent + it->second.name + (it->second.folder ? "/" : "");
+}
+
+void DriveStore::touch(Tree& tree, const std::string& folderId) { tree.changeKeys[folderId]++; }
+
+std::string DriveStore::keyOf(Tree& tree, const std::string& folderId) {
+    return "k" + std::to_string(tree.changeKeys[folderId]);
+}
+
+std::vector<const DriveItem*> DriveStore::children(const Tree& tree, const std::string& folderId) const {
+    std::vector<const DriveItem*> out;
+    for (const auto& [id, item] : tree.items) {
+        if (item.parentId == folderId && id != kRoot) out.push_back(&item);
+    }
+    return out;
+}
+
+nlohmann::json DriveStore::itemInfo(const Tree& tree, const DriveItem& item) const {
+    return {{"itemId", item.id},
+            {"type", item.folder ? "dir" : "file"},
+            {"size", static_cast<int64_t>(item.content.size())},
+            {"cTime", {{"second", item.cTime}}},
+            {"uTime", {{"second", item.uTime}}},
+            {"creator", item.creator},
+            {"name", item.name},
+            {"parentItemId", item.parentId},
+            {"path", pathOf(tree, item.id)},
+            {"shareList", item.shareList}};
+}
+
+bool DriveStore::nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const {
+    for (const auto* child : children(tree, parentId)) {
+        if (child->name == name) return true;
+    }
+    return false;
+}
+
+}  // namespace quenrak::testservice

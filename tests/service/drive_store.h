@@ -1,0 +1,75 @@
+// The cloud drive of each account, as the drive routes serve it: a tree of
+// items under "/#user/" (with "/#user/fromshare/" and a domain partition
+// beside it) with ids, creators, tags and shares, a change key per folder
+// that moves on every change below it, the uploads in progress and the
+// partitions' permissions. Guarded by the service state's lock.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quenrak::testservice {
+
+struct DriveItem {
+    std::string id;
+    std::string parentId;
+    std::string name;
+    bool folder = false;
+    std::string content;  // a file's bytes
+    std::string creator;
+    std::vector<std::string> shareList;
+    std::vector<std::string> tags;
+    int64_t cTime = 1700000000;
+    int64_t uTime = 1700000000;
+};
+
+struct DriveUpload {
+    int64_t size = 0;
+    std::string received;
+};
+
+class DriveStore {
+public:
+    static constexpr const char* kRoot = "/#user/";
+    static constexpr const char* kShareRoot = "/#user/fromshare/";
+
+    // The account's tree (made with its two roots on first use); one per
+    // account and partition ("" is the personal drive).
+    struct Tree {
+        std::map<std::string, DriveItem> items;
+        std::map<std::string, int64_t> changeKeys;  // folder id -> key
+        int64_t nextId = 1;
+    };
+    Tree& tree(const std::string& account, const std::string& partition);
+
+    // Adds an item below `parentId` and moves the folder's key; the new id.
+    std::string add(Tree& tree, const std::string& parentId, const std::string& name, bool folder,
+                    std::string content = std::string(), const std::string& creator = std::string());
+    // Removes the item and everything below it; false when unknown.
+    bool remove(Tree& tree, const std::string& id);
+    // The path of an item: folders end with "/".
+    std::string pathOf(const Tree& tree, const std::string& id) const;
+    // Moves the key of a folder (after a change below it).
+    void touch(Tree& tree, const std::string& folderId);
+    std::string keyOf(Tree& tree, const std::string& folderId);
+    std::vector<const DriveItem*> children(const Tree& tree, const std::string& folderId) const;
+    nlohmann::json itemInfo(const Tree& tree, const DriveItem& item) const;
+    bool nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const;
+
+    std::map<std::string, DriveUpload> uploads;
+    int64_t nextUpload = 1;
+    // Partition -> permission text ("1111111111" when not set).
+    std::map<std::string, std::string> permissions;
+    int64_t capacity = 10737418240;
+    // Scripted: the completing chunk is confirmed without its fileInfo.
+    bool completeWithoutFileInfo = false;
+
+private:
+    std::map<std::pair<std::string, std::string>, Tree> trees_;
+};
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,224 @@
+// The contact kit's three tables in a user database: their statement
+// texts, what an update writes, the list columns' stored bytes, the JSON
+// forms that queued changes and the web pages use, and the two triggers
+// that keep contacts and their extension fields together.
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bad_key_value.h"
+#include "company_contact.h"
+#include "contact.h"
+#include "driver/rpc/json_serializer.h"
+#include "src/contact/service/contact_persistent_service.h"
+#include "src/contact/tables/bad_key_value_serializer.h"
+#include "src/contact/tables/company_contact_job_info.h"
+#include "tests/src/contact/contact_test_support.h"
+
+namespace {
+
+using contacttest::addContact;
+using contacttest::addFolder;
+using contacttest::ContactDatabase;
+
+TEST(ContactTables, SchemaTextsAreExact) {
+    const std::string& schema = wan::Contact::tableSchema();
+    EXPECT_EQ(schema.size(), 473u);
+    const std::string tail = "'smtpAccounts'\t\tBLOB);";
+    EXPECT_EQ(schema.substr(schema.size() - tail.size()), tail);
+    EXPECT_EQ(schema.rfind("CREATE TABLE IF NOT EXISTS Contact ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'itemID'\t\tTEXT", 0),
+              0u);
+    EXPECT_EQ(wan::Contact::tableColumns().size(), 22u);
+    EXPECT_EQ(wan::BadKeyValue::tableSchema(),
+              "CREATE TABLE IF NOT EXISTS BadKeyValue ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'flag'\t\tINTEGER, "
+              "'key'\t\tTEXT, 'value'\t\tTEXT, 'belongToRID'\t\tBIGINT);");
+    EXPECT_EQ(wan::CompanyContact::tableSchema(),
+              "CREATE TABLE IF NOT EXISTS CompanyContact ( 'rid'\tINTEGER PRIMARY KEY AUTOINCREMENT, 'workNo'\t\tTEXT, "
+              "'type'\t\tINTEGER, 'jobTitle'\t\tTEXT, 'email'\t\tTEXT, 'departmentId'\t\tTEXT, "
+              "'departmentName'\t\tTEXT, 'nickName'\t\tTEXT, 'name'\t\tTEXT, 'indirectPhone'\t\tTEXT, "
+              "'companyId'\t\tTEXT, 'companyName'\t\tTEXT, 'mobile'\t\tTEXT);");
+    EXPECT_EQ(wan::Contact::classID(), 33u);
+    EXPECT_EQ(wan::BadKeyValue::classID(), 34u);
+    EXPECT_EQ(wan::CompanyContact::classID(), 35u);
+}
+
+// Every synced item is looked up by its item id, and a folder's contacts by
+// address: the table step keeps an index for each.
+TEST(ContactTables, TheTableStepKeepsTheLookupIndexes) {
+    ContactDatabase db;
+    const auto indexes = db.column(
+        "SELECT (SELECT group_concat(name, ',') FROM pragma_index_info(l.name)) FROM pragma_index_list('Contact') l "
+        "ORDER BY 1");
+    EXPECT_EQ(indexes, (std::vector<std::string>{"folderRID,email", "itemID"}));
+}
+
+TEST(ContactTables, AnUpdateWritesOnlyTheChangedColumns) {
+    ContactDatabase db;
+    const uint64_t rid = addContact(db, 7, "ana@example.com");
+    std::vector<std::string> statements;
+    int parameters = -1;
+    statements = db.traced([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto contact = wan::Contact::objectWithRID(rid, c)->mutableCopy();
+        EXPECT_FALSE(contact->updateObject(c));  // nothing changed
+        contact->setSmtpAccounts({"out@example.com", "out@example.com"});
+        contact->setName("Ana");
+        ASSERT_TRUE(contact->updateObject(c));
+    });
+    ASSERT_EQ(statements.size(), 1u);
+    EXPECT_EQ(statements[0], "UPDATE Contact SET [name] = (:name), [smtpAccounts] = (:smtpAccounts) WHERE rid = " +
+                                 std::to_string(rid));
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        sqlite3_stmt* statement = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(c->handle(), statements[0].c_str(), -1, &statement, nullptr), SQLITE_OK);
+        parameters = sqlite3_bind_parameter_count(statement);
+        sqlite3_finalize(statement);
+    });
+    EXPECT_EQ(parameters, 2);
+    EXPECT_EQ(db.value("SELECT name FROM Contact WHERE rid = " + std::to_string(rid)), "Ana");
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto stored = wan::Contact::objectWithRID(rid, c);
+        EXPECT_EQ(stored->smtpAccounts(), (std::vector<std::string>{"out@example.com", "out@example.com"}));
+        EXPECT_EQ(stored->email(), "ana@example.com");
+    });
+}
+
+// The list columns hold the row message with only their own field: the
+// alias set once per distinct alias, the account lists in order with their
+// duplicates; an empty list is an empty BLOB.
+TEST(ContactTables, ListColumnsStoreTheirOwnMessageField) {
+    ContactDatabase db;
+    auto fromJson = wan::Contact::fromJson(json11::Json::object{
+        {"aliases", json11::Json::array{"a", "a"}},
+        {"popAccounts", json11::Json::array{"x", "x", 5}},
+        {"rid", 99},
+    });
+    ASSERT_TRUE(fromJson);
+    EXPECT_EQ(fromJson->rid(), 0u);
+    EXPECT_EQ(fromJson->aliases(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(fromJson->popAccounts(), (std::vector<std::string>{"x", "x", ""}));
+    uint64_t rid = 0;
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto row = fromJson->mutableCopy();
+        row->addToContext(db.context);
+        row->setName("only a name");
+        ASSERT_TRUE(row->insertObject(c));
+        rid = row->rid();
+    });
+    const std::string where = " FROM Contact WHERE rid = " + std::to_string(rid);
+    // Field 18 (tag 0x92 0x01), one element "a"; field 20 (0xA2 0x01) three.
+    EXPECT_EQ(db.value("SELECT hex(aliases)" + where), "92010161");
+    EXPECT_EQ(db.value("SELECT hex(popAccounts)" + where), "A2010178A2010178A20100");
+    EXPECT_EQ(db.value("SELECT length(smtpAccounts) || '/' || typeof(smtpAccounts)" + where), "0/blob");
+    EXPECT_EQ(db.value("SELECT email || '|' || type || '|' || folderRID" + where), "|0|0");
+    db.exec("UPDATE Contact SET aliases = NULL");
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto stored = wan::Contact::objectWithRID(rid, c);
+        EXPECT_TRUE(stored->aliases().empty());
+        EXPECT_EQ(stored->name(), "only a name");
+        EXPECT_EQ(stored->folder(c), nullptr);
+    });
+    EXPECT_EQ(wan::Contact::fromJson(json11::Json()), nullptr);
+}
+
+TEST(ContactTables, ExtensionAndCompanyRowsKeepEveryMemberThroughJson) {
+    auto field = std::make_shared<wan::MutableBadKeyValue>();
+    field->setFlag(5);
+    field->setKey("title");
+    field->setValue("Engineer");
+    field->setBelongToRID(4000000000ULL);
+    const json11::Json fieldJson = field->toJson();
+    EXPECT_EQ(fieldJson.dump(), R"({"belongToRID": 4000000000, "flag": 5, "key": "title", "value": "Engineer"})");
+    auto fieldBack = wan::BadKeyValue::fromJson(fieldJson);
+    ASSERT_TRUE(fieldBack);
+    EXPECT_EQ(fieldBack->rid(), 0u);
+    EXPECT_EQ(json11::Json(fieldBack->toJson()), fieldJson);
+
+    auto company = std::make_shared<wan::MutableCompanyContact>();
+    company->setWorkNo("W1");
+    company->setType(3);
+    company->setJobTitle("Lead");
+    company->setEmail("ana@example.com");
+    company->setDepartmentId("d1");
+    company->setDepartmentName("Sales");
+    company->setNickName("an");
+    company->setName("Ana");
+    company->setIndirectPhone("021");
+    company->setCompanyId("c1");
+    company->setCompanyName("Example");
+    company->setMobile("138");
+    const json11::Json companyJson = company->toJson();
+    EXPECT_EQ(companyJson.object_items().size(), 12u);
+    EXPECT_EQ(companyJson["indirectPhone"].string_value(), "021");
+    auto companyBack = wan::CompanyContact::fromJson(companyJson);
+    ASSERT_TRUE(companyBack);
+    EXPECT_EQ(json11::Json(companyBack->toJson()), companyJson);
+    EXPECT_EQ(wan::CompanyContact::fromJson(json11::Json::object{})->type(), 0);
+
+    // The web pages' job information names the office phone "phone".
+    const json11::Json jobInfo = wan::CompanyContactToJobInfoJson(*companyBack);
+    EXPECT_EQ(jobInfo.object_items().size(), 12u);
+    EXPECT_EQ(jobInfo["phone"].string_value(), "021");
+    EXPECT_TRUE(jobInfo["indirectPhone"].is_null());
+    EXPECT_EQ(jobInfo["type"].int_value(), 3);
+
+    // The service's contact item names the field's key "name".
+    EXPECT_EQ(wan::JSONSerializer::ToJson(std::make_shared<wan::BadKeyValueSerializer>(field)).dump(),
+              R"({"flag": 5, "name": "title", "value": "Engineer"})");
+}
+
+TEST(ContactTables, DeletingAContactFolderDeletesItsContactsAndTheirFields) {
+    ContactDatabase db;
+    struct Case {
+        int32_t type;
+        bool deletes;
+    };
+    const Case cases[] = {{99, false}, {100, true}, {199, true}, {200, false}};
+    for (const auto& c : cases) {
+        const uint64_t folder = addFolder(db, c.type, "f" + std::to_string(c.type));
+        addContact(db, folder, "a" + std::to_string(c.type) + "@example.com", 2);
+        addContact(db, folder, "b" + std::to_string(c.type) + "@example.com", 1);
+        db.exec("DELETE FROM Folder WHERE rid = " + std::to_string(folder));
+        const std::string contacts = db.value("SELECT count(*) FROM Contact WHERE folderRID = " + std::to_string(folder));
+        EXPECT_EQ(contacts, c.deletes ? "0" : "2") << c.type;
+    }
+    EXPECT_EQ(db.value("SELECT count(*) FROM Contact"), "4");
+    EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue"), "6");
+    EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue WHERE belongToRID NOT IN (SELECT rid FROM Contact)"), "0");
+}
+
+// A deleted contact takes its extension rows along, so that the rid the
+// counter hands out again after a restart never finds a stranger's fields.
+TEST(ContactTables, ARidGivenOutAgainFindsNoFormerFields) {
+    ContactDatabase db;
+    addContact(db, 3, "keep@example.com", 1);
+    const uint64_t last = addContact(db, 3, "gone@example.com", 2);
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        ASSERT_TRUE(wan::Contact::objectWithRID(last, c)->mutableCopy()->deleteObject(c));
+    });
+    EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue"), "1");
+    db.reopen();
+    const uint64_t again = addContact(db, 3, "new@example.com");
+    EXPECT_EQ(again, last);
+    EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue WHERE belongToRID = " + std::to_string(again)), "0");
+}
+
+// Clearing the user's data empties the contacts (and so their fields); the
+// company-directory records stay.
+TEST(ContactTables, ClearingEmptiesContactsAndKeepsCompanyContacts) {
+    ContactDatabase db;
+    addContact(db, 3, "a@example.com", 2);
+    db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto company = std::make_shared<wan::MutableCompanyContact>(db.context);
+        company->setEmail("a@example.com");
+        ASSERT_TRUE(company->insertObject(c));
+        wan::ContactPersistentService().ClearTables(c);
+    });
+    EXPECT_EQ(db.value("SELECT count(*) FROM Contact"), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM BadKeyValue"), "0");
+    EXPECT_EQ(db.value("SELECT count(*) FROM CompanyContact"), "1");
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+// The upload of local contact changes against the local test service: the
+// item a create, an update and a delete send, what the answer writes into
+// the row, changes queued behind a create that has not been answered yet,
+// a local row giving way to the service's copy the sync brought first, and
+// failures answered once.
+#include <gtest/gtest.h>
+
+#include "src/contact/task/update_contact_task.h"
+#include "tests/src/contact/contact_world.h"
+
+namespace {
+
+using namespace contacttest;
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    int64_t code = 0;
+};
+
+class ContactUpload : public ::testing::Test {
+protected:
+    ContactWorld world;
+    std::shared_ptr<wan::Folder> personal = world.addContactFolder(100, testservice::MailboxSeed::kContactFolderId,
+                                                                   "ungrouped");
+
+    // A contact written here as the module writes a new one.
+    std::shared_ptr<wan::Contact> localContact(const std::string& name, const std::string& email) {
+        std::shared_ptr<wan::Contact> stored;
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto row = std::make_shared<wan::MutableContact>(world.database);
+            row->setName(name);
+            row->setEmail(email);
+            row->setFolderRID(personal->rid());
+            EXPECT_TRUE(row->insertObject(c));
+            auto field = std::make_shared<wan::MutableBadKeyValue>(world.database);
+            field->setFlag(1);
+            field->setKey("email");
+            field->setValue("second@example.com");
+            field->setBelongToRID(row->rid());
+            EXPECT_TRUE(field->insertObject(c));
+            stored = wan::Contact::objectWithRID(row->rid(), c);
+        });
+        return stored;
+    }
+
+    std::shared_ptr<wan::UpdateContactTask> change(const std::shared_ptr<wan::Contact>& contact, int32_t action,
+                                                   Outcome& outcome) {
+        auto task = std::make_shared<wan::UpdateContactTask>(wan::SDKContext::sharedInstance(), world.account);
+        task->contact = contact;
+        auto field = std::make_shared<wan::MutableBadKeyValue>();
+        field->setFlag(1);
+        field->setKey("email");
+        field->setValue("second@example.com");
+        task->extendList = {field};
+        task->folderId = personal->folderID();
+        task->type = personal->type();
+        task->action = action;
+        task->successCallback = [&outcome] { ++outcome.successes; };
+        task->failureCallback = [&outcome](const wan::ErrorPtr& error) {
+            ++outcome.failures;
+            outcome.code = error ? error->error_code() : 0;
+        };
+        wan::UpdateContactTask::Queue(task);
+        return task;
+    }
+
+    std::vector<json> received() {
+        return world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.received(); });
+    }
+    std::string payloadRows() {
+        flushWrites(world.database);
+        return world.value("SELECT count(*) FROM PayloadDAO");
+    }
+};
+
+TEST_F(ContactUpload, ACreateSendsTheItemAndStoresTheAnsweredIdAndPinyin) {
+    auto contact = localContact("Zoe Li", "zoe@example.com");
+    Outcome outcome;
+    change(contact, wan::UpdateContactTask::kCreate, outcome);
+    ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(outcome.successes, 1);
+    EXPECT_EQ(outcome.failures, 0);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["action"], 1);
+    EXPECT_EQ(sent[0]["itemId"], "");
+    EXPECT_EQ(sent[0]["folderType"], 9);
+    EXPECT_EQ(sent[0]["folderId"], testservice::MailboxSeed::kContactFolderId);
+    EXPECT_EQ(sent[0]["extend"], json::parse(R"([{"flag": 1, "name": "email", "value": "second@example.com"}])"));
+    const auto requests = world.service().requestsTo("api", "v1/items/update");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+
+    const std::string where = " FROM Contact WHERE rid = " + std::to_string(contact->rid());
+    const std::string itemID = world.value("SELECT itemID" + where);
+    EXPECT_FALSE(itemID.empty());
+    EXPECT_EQ(world.value("SELECT pinYinName || '/' || jianPinName" + where), "zoe li/zoe li");
+    auto onService = world.store([&](testservice::ContactStore& s, testservice::ItemStore&) { return s.find(kEmail, itemID); });
+    ASSERT_TRUE(onService);
+    EXPECT_EQ((*onService)["name"], "Zoe Li");
+    EXPECT_EQ(payloadRows(), "0");
+}
+
+// An update and a delete queued before the create's answer go out with the
+// item id that answer brings.
+TEST_F(ContactUpload, ChangesQueuedBehindACreateShareItsAnsweredId) {
+    auto contact = localContact("Ann", "ann@example.com");
+    Outcome created, updated, deleted;
+    change(contact, wan::UpdateContactTask::kCreate, created);
+    auto edited = contact->mutableCopy();
+    edited->setName("Anna");
+    change(edited, wan::UpdateContactTask::kUpdate, updated);
+    change(contact, wan::UpdateContactTask::kDelete, deleted);
+    ASSERT_TRUE(runMainUntil([&] { return deleted.successes + deleted.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(created.successes + updated.successes + deleted.successes, 3);
+    auto sent = received();
+    ASSERT_EQ(sent.size(), 3u);
+    const std::string id = sent[1]["itemId"];
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(sent[1]["name"], "Anna");
+    EXPECT_EQ(sent[2]["itemId"], id);
+    EXPECT_FALSE(world.store([&](testservice::ContactStore& s, testservice::ItemStore&) { return s.find(kEmail, id); }));
+    EXPECT_EQ(payloadRows(), "0");
+}
+
+// The sync brought the service's copy of the contact before the create's
+// answer: the local row gives way to it, with its extension rows.
+TEST_F(ContactUpload, ALocalRowGivesWayToTheServicesCopySyncedFirst) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.service().script("api", "v1/items/update", testservice::faults::stall());
+    Outcome created;
+    change(contact, wan::UpdateContactTask::kCreate, created);
+    ASSERT_TRUE(runMainUntil([&] {
+        return world.service().waitForInFlight("api", "v1/items/update", 1, std::chrono::milliseconds(0));
+    }));
+    // The service has the contact already and the sync hands it out before
+    // the create's answer arrives.
+    world.store([](testservice::ContactStore& s, testservice::ItemStore& items) {
+        s.put(items, kEmail, testservice::MailboxSeed::kContactFolderId,
+              {{"name", "Ann"}, {"email", "ann@example.com"}, {"extend", json::array({{{"flag", 1}, {"name", "email"}, {"value", "second@example.com"}}})}},
+              "contact-ann");
+        s.takeIdOfNextCreate("contact-ann");
+        return 0;
+    });
+    EXPECT_EQ(world.sync({personal})->code, 0);
+    EXPECT_EQ(world.value("SELECT count(*) FROM Contact"), "2");
+    world.service().releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return created.successes + created.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(created.successes, 1);
+    flushWrites(world.database);
+    EXPECT_EQ(world.value("SELECT group_concat(itemID) FROM Contact"), "contact-ann");
+    EXPECT_EQ(world.orphanFields(), 0);
+    EXPECT_EQ(world.value("SELECT count(*) FROM BadKeyValue"), "1");
+}
+
+TEST_F(ContactUpload, AFailedAnswerIsHeardOnce) {
+    auto contact = localContact("Ann", "ann@example.com");
+    world.service().script("api", "v1/items/update", testservice::faults::resultCode(500, "broken"));
+    Outcome outcome;
+    change(contact, wan::UpdateContactTask::kCreate, outcome);
+    ASSERT_TRUE(runMainUntil([&] { return outcome.successes + outcome.failures > 0; }));
+    drainMain();
+    EXPECT_EQ(outcome.failures, 1);
+    EXPECT_EQ(outcome.successes, 0);
+    EXPECT_EQ(outcome.code, wan::Error::TranslateCode(500));
+    EXPECT_EQ(world.value("SELECT itemID FROM Contact WHERE rid = " + std::to_string(contact->rid())), "");
+    // An unknown contact is answered 404.
+    auto stranger = contact->mutableCopy();
+    stranger->setItemID("no-such-contact");
+    Outcome missing;
+    change(stranger, wan::UpdateContactTask::kUpdate, missing);
+    ASSERT_TRUE(runMainUntil([&] { return missing.successes + missing.failures > 0; }));
+    EXPECT_EQ(missing.failures, 1);
+}
+
+}  // namespace

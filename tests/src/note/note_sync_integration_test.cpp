@@ -1,0 +1,99 @@
+// The sync of a notebook's notes from the service.
+#include <gtest/gtest.h>
+
+#include "tests/support/capture_logger.h"
+#include "tests/src/note/note_world.h"
+
+namespace {
+
+using notetest::json;
+using notetest::kEmail;
+using notetest::NoteWorld;
+
+struct SyncFixture {
+    NoteWorld w;
+    std::string work;
+
+    SyncFixture() {
+        w.state([&](quenrak::testservice::StateData& d) { work = d.notes.addNotebook(d.items, kEmail, "Work"); });
+        w.refresh();
+    }
+    std::shared_ptr<notetest::Heard> sync() {
+        auto notebook = w.notebook("Work");
+        return w.answer([&](const auto& cb) { notebook->Sync(cb); });
+    }
+    json put(json note) {
+        return w.state([&](quenrak::testservice::StateData& d) { return d.notes.putNote(kEmail, work, note); });
+    }
+    std::string column(const std::string& column, const std::string& linkId) {
+        return w.value("SELECT " + column + " FROM NoteModel WHERE linkId = '" + linkId + "'");
+    }
+};
+
+TEST(NoteSync, CreatesChangesMatchedByLinkIdAndDeletesArriveInTheNotebook) {
+    SyncFixture f;
+    const auto a = f.put({{"subject", "a"}, {"createTime", 1700000000123LL}, {"modifiedTime", 1700000001999LL},
+                          {"creator", {{"aliasEmail", "x@example.com"}, {"displayName", "X"}}}});
+    const auto b = f.put({{"subject", "b"}, {"modifiedTime", 1700000002500LL}});
+    const auto c = f.put({{"subject", "c"}, {"bodyHtml", "<p>c</p>"}});
+    auto heard = f.sync();
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    const std::string rid = std::to_string(f.w.notebook("Work")->GetFolderRID());
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE folderRID = " + rid), "3");
+    EXPECT_EQ(f.column("createDate", a["linkId"]), "1700000000");
+    EXPECT_EQ(f.column("modifyDate", a["linkId"]), "1700000001");
+    EXPECT_EQ(f.column("creatorName", a["linkId"]), "X");
+    EXPECT_EQ(f.column("createDate", b["linkId"]), "1700000002") << "the change time stands in for it";
+    EXPECT_EQ(f.column("itemId", c["linkId"]), c["id"]);
+    const std::string localId = f.column("localId", b["linkId"]);
+    EXPECT_FALSE(localId.empty());
+
+    // One change, one deletion.
+    json changed = b;
+    changed.erase("action");
+    changed["subject"] = "b2";
+    f.put(changed);
+    f.w.state([&](quenrak::testservice::StateData& d) { d.notes.removeNote(kEmail, f.work, c["id"]); });
+    quenrak::test::ScopedCaptureLogger log;
+    EXPECT_EQ(f.sync()->code, 0);
+    EXPECT_EQ(f.column("subject", b["linkId"]), "b2");
+    EXPECT_EQ(f.column("localId", b["linkId"]), localId) << "the same row";
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel"), "2");
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("<Sync> Delete Note itemId = " + c["id"].get<std::string>()));
+
+    // The notes are listed newest first.
+    const auto listed = f.w.query(f.w.notebook("Work"));
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0]->subject(), "b2");
+    EXPECT_EQ(listed[1]->subject(), "a");
+}
+
+TEST(NoteSync, AnItemWithoutALinkIdLeavesALocalNoteTheServiceDoesNotKnowAlone) {
+    SyncFixture f;
+    const std::string rid = std::to_string(f.w.notebook("Work")->GetFolderRID());
+    f.w.exec("INSERT INTO NoteModel (rid, itemId, linkId, localId, subject, folderRID) VALUES (900000, '', '', "
+             "'local-1', 'mine', " + rid + ")");
+    f.w.state([&](quenrak::testservice::StateData& d) {
+        d.notes.appendRaw(kEmail, f.work, {{"action", 1}, {"id", "x1"}, {"folderId", f.work}, {"subject", "theirs"}});
+        d.notes.appendRaw(kEmail, f.work,
+                          {{"action", 1}, {"id", "x2"}, {"linkId", ""}, {"folderId", f.work}, {"subject", "theirs"}});
+        d.notes.appendRaw(kEmail, f.work, {{"action", 3}, {"id", ""}, {"folderId", f.work}});
+    });
+    EXPECT_EQ(f.sync()->code, 0);
+    EXPECT_EQ(f.w.rows("SELECT localId, subject FROM NoteModel"),
+              (std::vector<std::vector<std::string>>{{"local-1", "mine"}}));
+}
+
+TEST(NoteSync, ANotebookWhoseFolderRowIsGoneAnswersNotFound) {
+    SyncFixture f;
+    auto notebook = f.w.notebook("Work");
+    f.w.exec("DELETE FROM Folder WHERE rid = " + std::to_string(notebook->GetFolderRID()));
+    f.w.world.service.clearRequests();
+    auto heard = f.w.answer([&](const auto& cb) { notebook->Sync(cb); });
+    EXPECT_EQ(heard->code, 300);
+    EXPECT_EQ(heard->message, "notebook not found");
+    EXPECT_TRUE(f.w.world.service.requestsTo("api", "v2/items/sync").empty());
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+// Notes against the local test service: save (with resources and moves),
+// the offline save, detail loading and delete.
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "src/skeleton/offline/offline_task_manager.h"
+#include "tests/service/fault_script.h"
+#include "tests/src/note/note_world.h"
+
+namespace {
+
+using notetest::json;
+using notetest::kEmail;
+using notetest::NoteWorld;
+namespace faults = quenrak::testservice::faults;
+
+constexpr const char* kStoredOfflineTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
+
+struct NoteFixture {
+    NoteWorld w;
+    std::string work;
+    std::string travel;
+
+    NoteFixture() {
+        w.state([&](quenrak::testservice::StateData& d) {
+            work = d.notes.addNotebook(d.items, kEmail, "Work");
+            travel = d.notes.addNotebook(d.items, kEmail, "Travel");
+        });
+        w.refresh();
+    }
+
+    std::shared_ptr<wan::Note> create(const std::string& notebook, const std::string& subject) {
+        auto note = std::dynamic_pointer_cast<wan::Note>(w.notes()->CreateNote(w.notebook(notebook)));
+        note->setSubject(subject);
+        note->setBody("<p>" + subject + "</p>");
+        return note;
+    }
+
+    std::shared_ptr<notetest::Heard> save(const std::shared_ptr<wan::Note>& note) {
+        return w.answer([&](const auto& cb) { note->Save(cb); });
+    }
+
+    // A resource waiting for its upload: a file of the test's folder.
+    std::shared_ptr<wan::Attachment> pendingResource(const std::string& name) {
+        const std::string path = w.world.folder.file(name);
+        std::ofstream(path) << "bytes of " << name;
+        auto row = std::make_shared<wan::MutableAttachment>();
+        row->setLocalURL(path);
+        row->setFileNameInServer(name);
+        row->setContentID("cid-" + name);
+        return row;
+    }
+
+    std::vector<json> itemsOfAction(int action) {
+        std::vector<json> out;
+        for (const auto& item : w.updateItems()) {
+            if (item.value("action", 0) == action) out.push_back(item);
+        }
+        return out;
+    }
+};
+
+TEST(NoteSave, ANewNoteUploadsItsResourcesIsSavedIntoItsNotebookAndKeepsTheServicesIds) {
+    NoteFixture f;
+    auto note = f.create("Work", "Plan");
+    note->row()->setResourceList({f.pendingResource("a.png"), f.pendingResource("b.png")});
+    auto heard = f.save(note);
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(heard->calls.load(), 1);
+    EXPECT_EQ(f.w.world.service.requestsTo("content", "v1/attachment").size(), 2u);
+
+    const auto saves = f.itemsOfAction(1);
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0]["folderId"], f.work);
+    EXPECT_EQ(saves[0]["id"], "");
+    EXPECT_EQ(saves[0]["subject"], "Plan");
+    ASSERT_EQ(saves[0]["resources"].size(), 2u);
+    for (const auto& resource : saves[0]["resources"]) EXPECT_FALSE(resource.value("tempUrl", "").empty());
+    EXPECT_TRUE(f.itemsOfAction(4).empty()) << "a new note goes straight into its notebook";
+
+    const auto stored = f.w.state([&](quenrak::testservice::StateData& d) { return d.notes.notes(kEmail, f.work); });
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(note->itemId(), stored[0]["id"]);
+    EXPECT_EQ(note->row()->linkId(), stored[0]["linkId"]);
+    const auto row = f.w.rows("SELECT itemId, linkId, folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'");
+    ASSERT_EQ(row.size(), 1u);
+    EXPECT_EQ(row[0][0], stored[0]["id"]);
+    EXPECT_EQ(row[0][1], stored[0]["linkId"]);
+    EXPECT_EQ(row[0][2], std::to_string(f.w.notebook("Work")->GetFolderRID()));
+    EXPECT_EQ(f.w.value(kStoredOfflineTasks), "0");
+
+    // Saved again, nothing is uploaded twice.
+    f.w.world.service.clearRequests();
+    note->setSubject("Plan B");
+    EXPECT_EQ(f.save(note)->code, 0);
+    EXPECT_TRUE(f.w.world.service.requestsTo("content", "v1/attachment").empty());
+}
+
+TEST(NoteSave, AStoredNoteSavedIntoAnotherNotebookIsMovedAndALostMoveIsRetriedAlone) {
+    NoteFixture f;
+    auto note = f.create("Work", "Trip");
+    ASSERT_EQ(f.save(note)->code, 0);
+    f.w.world.service.clearRequests();
+
+    // The save passes, the first move is lost on the way.
+    f.w.world.service.script("api", "v2/items/update", faults::delay(std::chrono::milliseconds(0)));
+    f.w.world.service.script("api", "v2/items/update", faults::drop());
+    note->setNotebook(f.w.notebook("Travel"));
+    auto heard = f.save(note);
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(heard->calls.load(), 1);
+    const auto saves = f.itemsOfAction(1);
+    ASSERT_EQ(saves.size(), 1u) << "the retry sends only the move";
+    EXPECT_EQ(saves[0]["folderId"], f.work) << "a stored note is saved where it is";
+    const auto moves = f.itemsOfAction(4);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], (json{{"action", 4}, {"linkId", note->row()->linkId()}, {"folderId", f.travel}}));
+    EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
+              std::to_string(f.w.notebook("Travel")->GetFolderRID()));
+    EXPECT_EQ(note->row()->folderRID(), static_cast<uint64_t>(f.w.notebook("Travel")->GetFolderRID()));
+
+    // A refused move is reported once, with the row left where it was.
+    f.w.state([](quenrak::testservice::StateData& d) { d.notes.refuseNext(4, 9, "locked"); });
+    note->setNotebook(f.w.notebook("Work"));
+    auto refused = f.save(note);
+    EXPECT_EQ(refused->code, -1);
+    EXPECT_EQ(refused->message, "move note failed");
+    EXPECT_EQ(refused->calls.load(), 1);
+    EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
+              std::to_string(f.w.notebook("Travel")->GetFolderRID()));
+}
+
+TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
+    NoteFixture f;
+    auto refusedNote = f.create("Work", "Three files");
+    refusedNote->row()->setResourceList(
+        {f.pendingResource("1.png"), f.pendingResource("2.png"), f.pendingResource("3.png")});
+    // The second upload to arrive is refused (420 is stored as 7).
+    f.w.world.service.script("content", "v1/attachment", faults::delay(std::chrono::milliseconds(0)));
+    f.w.world.service.script("content", "v1/attachment",
+                             faults::answer(quenrak::testservice::Reply::result(420, "refused")));
+    auto refused = f.save(refusedNote);
+    EXPECT_EQ(refused->calls.load(), 1);
+    EXPECT_EQ(refused->code, 7);
+    // The refusal may be answered before the last upload has arrived.
+    EXPECT_TRUE(quenrak::test::runMainUntil(
+        [&] { return f.w.world.service.requestsTo("content", "v1/attachment").size() == 3u; }))
+        << "all started at once";
+    EXPECT_TRUE(f.w.world.service.waitForInFlight("content", "v1/attachment", 0, std::chrono::seconds(10)));
+    quenrak::test::drainMain();
+    EXPECT_EQ(refused->calls.load(), 1);
+    EXPECT_TRUE(f.itemsOfAction(1).empty());
+
+    // A lost upload is retried alone; the others keep their locations.
+    f.w.world.service.clearRequests();
+    f.w.world.service.clearScripts("content", "v1/attachment");
+    auto note = f.create("Work", "Three more");
+    note->row()->setResourceList({f.pendingResource("4.png"), f.pendingResource("5.png"), f.pendingResource("6.png")});
+    f.w.world.service.script("content", "v1/attachment", faults::delay(std::chrono::milliseconds(0)));
+    f.w.world.service.script("content", "v1/attachment", faults::drop());
+    auto heard = f.save(note);
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(f.w.world.service.requestsTo("content", "v1/attachment").size(), 4u);
+    const auto saves = f.itemsOfAction(1);
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(saves[0]["resources"].size(), 3u);
+    for (const auto& resource : saves[0]["resources"]) EXPECT_FALSE(resource.value("tempUrl", "").empty());
+}
+
+TEST(NoteSave, ARefusedSaveReportsTheItemsMessageAndIsNotParked) {
+    NoteFixture f;
+    f.w.state([](quenrak::testservice::StateData& d) { d.notes.refuseNext(1, 5, "too long"); });
+    auto heard = f.save(f.create("Work", "Long"));
+    EXPECT_EQ(heard->code, -1);
+    EXPECT_EQ(heard->message, "save note failed too long");
+    EXPECT_EQ(wan::OfflineTaskManager::ParkedTaskCount(kEmail), 0u);
+    EXPECT_EQ(f.w.value(kStoredOfflineTasks), "0");
+}
+
+TEST(NoteSave, ANoteSavedWithoutTheServiceIsKeptAndReachesItOnceWhenItIsBack) {
+    NoteFixture f;
+    f.w.world.service.script("api", "v2/items/update", faults::sticky(faults::drop()));
+    auto note = f.create("Work", "Offline");
+    auto heard = std::make_shared<notetest::Heard>();
+    note->Save(std::make_shared<notetest::HeardCallback>(heard));
+    ASSERT_TRUE(quenrak::test::runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
+                                            std::chrono::seconds(60)));
+    EXPECT_EQ(heard->calls.load(), 0) << "the caller hears once the service has answered";
+    EXPECT_EQ(f.w.value(kStoredOfflineTasks), "1");
+    const auto listed = f.w.query(f.w.notebook("Work"));
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->subject(), "Offline");
+    EXPECT_TRUE(f.itemsOfAction(1).empty()) << "no save was answered";
+
+    f.w.world.service.clearScripts("api", "v2/items/update");
+    wan::OfflineTaskManager::RunParkedTasks(kEmail);
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return heard->calls.load() > 0; }, std::chrono::seconds(60)));
+    quenrak::test::flushWrites(f.w.database);
+    quenrak::test::drainMain();
+    EXPECT_EQ(heard->code, 0) << heard->message;
+    EXPECT_EQ(f.itemsOfAction(1).size(), 1u);
+    EXPECT_EQ(f.w.value(kStoredOfflineTasks), "0");
+    EXPECT_NE(f.w.value("SELECT linkId FROM NoteModel WHERE localId = '" + note->localId() + "'"), "");
+}
+
+TEST(NoteDetail, TheDetailRequestNamesTheNoteAndItsTimeIsStoredInSeconds) {
+    NoteFixture f;
+    auto note = f.create("Work", "Detail");
+    ASSERT_EQ(f.save(note)->code, 0);
+    for (const auto& [time, stored] : std::vector<std::pair<int64_t, std::string>>{{1999, "1"}, {-1999, "-1"}}) {
+        const int64_t ms = time;
+        const std::string seconds = stored;
+        f.w.state([&](quenrak::testservice::StateData& d) {
+            auto onService = d.notes.notes(kEmail, f.work).front();
+            onService["modifiedTime"] = ms;
+            onService["bodyHtml"] = "<p>from the service</p>";
+            onService.erase("action");
+            d.notes.putNote(kEmail, f.work, onService);
+        });
+        f.w.world.service.clearRequests();
+        auto heard = f.w.answer([&](const auto& cb) { note->LoadDetail(cb); });
+        EXPECT_EQ(heard->code, 0) << heard->message;
+        EXPECT_EQ(f.w.value("SELECT modifyDate FROM NoteModel WHERE localId = '" + note->localId() + "'"), seconds);
+        EXPECT_EQ(note->body(), "<p>from the service</p>");
+        const auto requests = f.w.world.service.requestsTo("api", "v2/items/sync");
+        ASSERT_EQ(requests.size(), 1u);
+        const auto data = quenrak::testservice::auth_support::dataObject(requests[0]);
+        ASSERT_TRUE(data);
+        EXPECT_EQ((*data)["sync"], (json::array({{{"spaceId", f.w.notes()->GetSpaceId("NOTE")},
+                                                  {"dataScope", 28},
+                                                  {"scopeId", note->itemId()},
+                                                  {"windowSize", 20}}})));
+    }
+
+    // An answer without the note says so at once.
+    f.w.state([&](quenrak::testservice::StateData& d) {
+        d.notes.removeNote(kEmail, f.work, note->itemId());
+    });
+    auto missing = f.w.answer([&](const auto& cb) { note->LoadDetail(cb); });
+    EXPECT_EQ(missing->code, 300);
+    EXPECT_EQ(missing->message, "note not found");
+}
+
+TEST(NoteDelete, ANoteGoesToTheRecycleNotebookFirstAndIsDeletedForGoodFromThere) {
+    NoteFixture f;
+    auto note = f.create("Work", "Old");
+    ASSERT_EQ(f.save(note)->code, 0);
+    const std::string linkId = note->row()->linkId();
+
+    EXPECT_EQ(f.w.answer([&](const auto& cb) { note->Delete(cb); })->code, 0);
+    const auto recycle = f.w.notebook("#recycle");
+    EXPECT_EQ(f.w.value("SELECT folderRID FROM NoteModel WHERE localId = '" + note->localId() + "'"),
+              std::to_string(recycle->GetFolderRID()));
+    ASSERT_EQ(f.itemsOfAction(4).size(), 1u);
+    EXPECT_EQ(f.itemsOfAction(4)[0]["folderId"], "nb-recycle");
+    EXPECT_TRUE(f.itemsOfAction(3).empty());
+
+    EXPECT_EQ(f.w.answer([&](const auto& cb) { note->Delete(cb); })->code, 0);
+    const auto deletes = f.itemsOfAction(3);
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0], (json{{"action", 3}, {"linkId", linkId}}));
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE localId = '" + note->localId() + "'"), "0");
+}
+
+}  // namespace
