@@ -150,26 +150,26 @@ bool WANMailItem::unread() const {
 void WANMailItem::setUnread(bool unread) {
     actOnItem("setUnread", core_, [&](zorvel_gen::MailItem& item) { item.set_unread(unread); });
 }
-std::shared_ptr<zorvel_gen::Recipients> WANMailItem::toRecipients() const {
-    return readItem("toRecipients", core_, [](zorvel_gen::MailItem& item) { return item.to_recipients(); });
+WANRecipients WANMailItem::toRecipients() const {
+    return WANRecipients(readItem("toRecipients", core_, [](zorvel_gen::MailItem& item) { return item.to_recipients(); }));
 }
-std::shared_ptr<zorvel_gen::Recipients> WANMailItem::ccRecipients() const {
-    return readItem("ccRecipients", core_, [](zorvel_gen::MailItem& item) { return item.cc_recipients(); });
+WANRecipients WANMailItem::ccRecipients() const {
+    return WANRecipients(readItem("ccRecipients", core_, [](zorvel_gen::MailItem& item) { return item.cc_recipients(); }));
 }
-std::shared_ptr<zorvel_gen::Recipients> WANMailItem::bccRecipients() const {
-    return readItem("bccRecipients", core_, [](zorvel_gen::MailItem& item) { return item.bcc_recipients(); });
+WANRecipients WANMailItem::bccRecipients() const {
+    return WANRecipients(readItem("bccRecipients", core_, [](zorvel_gen::MailItem& item) { return item.bcc_recipients(); }));
 }
-std::shared_ptr<zorvel_gen::AddressEntry> WANMailItem::sender() const {
-    return readItem("sender", core_, [](zorvel_gen::MailItem& item) { return item.sender(); });
+WANAddressEntry WANMailItem::sender() const {
+    return WANAddressEntry(readItem("sender", core_, [](zorvel_gen::MailItem& item) { return item.sender(); }));
 }
-std::shared_ptr<zorvel_gen::AddressEntry> WANMailItem::from() const {
-    return readItem("from", core_, [](zorvel_gen::MailItem& item) { return item.from(); });
+WANAddressEntry WANMailItem::from() const {
+    return WANAddressEntry(readItem("from", core_, [](zorvel_gen::MailItem& item) { return item.from(); }));
 }
-std::shared_ptr<zorvel_gen::AddressEntry> WANMailItem::mailFrom() const {
-    return readItem("mailFrom", core_, [](zorvel_gen::MailItem& item) { return item.mail_from(); });
+WANAddressEntry WANMailItem::mailFrom() const {
+    return WANAddressEntry(readItem("mailFrom", core_, [](zorvel_gen::MailItem& item) { return item.mail_from(); }));
 }
-std::shared_ptr<zorvel_gen::FolderItem> WANMailItem::folder() const {
-    return readItem("folder", core_, [](zorvel_gen::MailItem& item) { return item.folder(); });
+WANFolderItem WANMailItem::folder() const {
+    return WANFolderItem(readItem("folder", core_, [](zorvel_gen::MailItem& item) { return item.folder(); }));
 }
 bool WANMailItem::isSendBySelf() const {
     return readItem("isSendBySelf", core_, [](zorvel_gen::MailItem& item) { return item.is_send_by_self(); });
@@ -177,11 +177,11 @@ bool WANMailItem::isSendBySelf() const {
 bool WANMailItem::readStatusValid() const {
     return readItem("readStatusValid", core_, [](zorvel_gen::MailItem& item) { return item.read_status_valid(); });
 }
-std::shared_ptr<zorvel_gen::Attachments> WANMailItem::attachments() const {
-    return readItem("attachments", core_, [](zorvel_gen::MailItem& item) { return item.attachments(); });
+WANAttachments WANMailItem::attachments() const {
+    return WANAttachments(readItem("attachments", core_, [](zorvel_gen::MailItem& item) { return item.attachments(); }));
 }
-std::shared_ptr<zorvel_gen::Attachments> WANMailItem::resources() const {
-    return readItem("resources", core_, [](zorvel_gen::MailItem& item) { return item.resources(); });
+WANAttachments WANMailItem::resources() const {
+    return WANAttachments(readItem("resources", core_, [](zorvel_gen::MailItem& item) { return item.resources(); }));
 }
 std::shared_ptr<zorvel_gen::MailSendStatus> WANMailItem::sendStatus() const {
     return readItem("sendStatus", core_, [](zorvel_gen::MailItem& item) { return item.send_status(); });
@@ -232,16 +232,15 @@ std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::ReplyAll() {
     return readItem("ReplyAll", core_, [](zorvel_gen::MailItem& item) { return item.ReplyAll(); });
 }
 
-void WANMailItem::MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
-                         BaseErrorBlock callback) {
-    if (!folder) {
+void WANMailItem::MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback) {
+    if (folder.isNull()) {
         if (callback) {
             bridge::mail::baseErrorAnswer(receiver, callback)->call(300, "invalid argument", "");
         }
         return;
     }
     actOnItem("MoveTo", core_, [&](zorvel_gen::MailItem& item) {
-        item.MoveTo(folder, bridge::mail::baseErrorAnswer(receiver, callback));
+        item.MoveTo(folder.toCore(), bridge::mail::baseErrorAnswer(receiver, callback));
     });
 }
 

@@ -8,10 +8,9 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The parts that are the mail-common bridge's (recipient lists,
-// address entries, the folder item, attachments, the body) and the drafts,
-// statuses and recall runner cross as the core's objects until their
-// wrappers are in.
+// gone. The body, the drafts, the statuses, the tags, the recall runner and
+// the recipient given to `RefreshRecipientStatuses` cross as the core's
+// objects until their wrappers are in.
 #pragma once
 
 #include <QMetaType>
@@ -22,6 +21,9 @@
 #include <memory>
 #include <vector>
 
+#include "bridge/mail_common/wan_attachments.h"
+#include "bridge/mail_common/wan_folder_item.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 
@@ -70,17 +72,17 @@ public:
     void setFlag(qint64 flag);
     bool unread() const;
     void setUnread(bool unread);
-    std::shared_ptr<zorvel_gen::Recipients> toRecipients() const;
-    std::shared_ptr<zorvel_gen::Recipients> ccRecipients() const;
-    std::shared_ptr<zorvel_gen::Recipients> bccRecipients() const;
-    std::shared_ptr<zorvel_gen::AddressEntry> sender() const;
-    std::shared_ptr<zorvel_gen::AddressEntry> from() const;
-    std::shared_ptr<zorvel_gen::AddressEntry> mailFrom() const;
-    std::shared_ptr<zorvel_gen::FolderItem> folder() const;
+    WANRecipients toRecipients() const;
+    WANRecipients ccRecipients() const;
+    WANRecipients bccRecipients() const;
+    WANAddressEntry sender() const;
+    WANAddressEntry from() const;
+    WANAddressEntry mailFrom() const;
+    WANFolderItem folder() const;
     bool isSendBySelf() const;
     bool readStatusValid() const;
-    std::shared_ptr<zorvel_gen::Attachments> attachments() const;
-    std::shared_ptr<zorvel_gen::Attachments> resources() const;
+    WANAttachments attachments() const;
+    WANAttachments resources() const;
     std::shared_ptr<zorvel_gen::MailSendStatus> sendStatus() const;
     std::shared_ptr<zorvel_gen::MailRecipientReadStatus> recipientReadStatus() const;
     std::shared_ptr<zorvel_gen::Tags> tags() const;
@@ -93,7 +95,7 @@ public:
     std::shared_ptr<zorvel_gen::MailDraft> Forward(bool withAttachments);
     std::shared_ptr<zorvel_gen::MailDraft> Reply();
     std::shared_ptr<zorvel_gen::MailDraft> ReplyAll();
-    void MoveTo(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver, BaseErrorBlock callback);
+    void MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback);
     void ReportAsSpam();
     std::shared_ptr<zorvel_gen::MailDraft> ForwardAsEml();
     std::shared_ptr<zorvel_gen::MailDraft> ReEdit();

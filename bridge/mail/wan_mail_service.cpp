@@ -37,6 +37,7 @@ bridge::ProxyCache<WANMailService, zorvel_gen::MailService>& mailServiceProxies(
 void prepareMailKit() {
     static std::once_flag once;
     std::call_once(once, [] {
+        WANFolderItem::registerListClass();
         WANMailItem::registerListClass();
         WANTagItem::registerListClass();
         WANConversation::registerListClass();
@@ -87,8 +88,12 @@ public:
     AttachmentItemsAnswer(QObject* receiver, WANMailService::AttachmentItemsBlock block)
         : reply_(receiver), block_(std::move(block)) {}
     void call(const std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>>& items) override {
-        reply_.answer([block = block_, items] {
-            if (block) block(items);
+        QList<WANAttachmentItem> wrapped;
+        for (const auto& item : items) {
+            if (item) wrapped.push_back(WANAttachmentItem(item));
+        }
+        reply_.answer([block = block_, wrapped] {
+            if (block) block(wrapped);
         });
     }
 
@@ -221,15 +226,15 @@ void WANMailService::QueryMailWithId(const QString& mailId, QObject* receiver, M
 }
 
 std::unique_ptr<WANConversationSQLModel> WANMailService::GetMailConversationSQLModel(
-    const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 windowSize) {
-    return serviceList<WANConversationSQLModel>("GetMailConversationSQLModel", folder != nullptr, windowSize,
-                                                [&] { return core_->GetMailConversationSQLModel(folder, windowSize); });
+    const WANFolderItem& folder, qint32 windowSize) {
+    return serviceList<WANConversationSQLModel>("GetMailConversationSQLModel", !folder.isNull(), windowSize,
+                                                [&] { return core_->GetMailConversationSQLModel(folder.toCore(), windowSize); });
 }
 
 std::unique_ptr<WANMailItemSQLModel> WANMailService::GetMailSQLModelWithFolder(
-    const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 windowSize) {
-    return serviceList<WANMailItemSQLModel>("GetMailSQLModelWithFolder", folder != nullptr, windowSize,
-                                            [&] { return core_->GetMailSQLModelWithFolder(folder, windowSize); });
+    const WANFolderItem& folder, qint32 windowSize) {
+    return serviceList<WANMailItemSQLModel>("GetMailSQLModelWithFolder", !folder.isNull(), windowSize,
+                                            [&] { return core_->GetMailSQLModelWithFolder(folder.toCore(), windowSize); });
 }
 
 std::unique_ptr<WANMailItemSQLModel> WANMailService::GetMailSQLModelWithTag(const WANTagItem& tag, qint32 windowSize) {
@@ -245,9 +250,9 @@ std::unique_ptr<WANConversationSQLModel> WANMailService::GetMailConversationSQLM
 }
 
 std::unique_ptr<WANMailItemSQLModel> WANMailService::GetUnreadMailSQLModelWithFolder(
-    const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 windowSize, const QStringList& excludeIds) {
-    return serviceList<WANMailItemSQLModel>("GetUnreadMailSQLModelWithFolder", folder != nullptr, windowSize, [&] {
-        return core_->GetUnreadMailSQLModelWithFolder(folder, windowSize, idSet(excludeIds));
+    const WANFolderItem& folder, qint32 windowSize, const QStringList& excludeIds) {
+    return serviceList<WANMailItemSQLModel>("GetUnreadMailSQLModelWithFolder", !folder.isNull(), windowSize, [&] {
+        return core_->GetUnreadMailSQLModelWithFolder(folder.toCore(), windowSize, idSet(excludeIds));
     });
 }
 
@@ -301,11 +306,11 @@ void WANMailService::QuerySendFailureMails(QObject* receiver, MailItemsBlock cal
                         [&] { core_->QuerySendFailureMails(std::make_shared<MailItemsAnswer>(receiver, callback)); });
 }
 
-void WANMailService::MarkAllRead(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
+void WANMailService::MarkAllRead(const WANFolderItem& folder, QObject* receiver,
                                  BaseErrorBlock complete) {
-    if (!folder) return (void)invalidAnswer(receiver, complete);
+    if (folder.isNull()) return (void)invalidAnswer(receiver, complete);
     bridge::guardedVoid("MarkAllRead",
-                        [&] { core_->MarkAllRead(folder, bridge::mail::baseErrorAnswer(receiver, complete)); });
+                        [&] { core_->MarkAllRead(folder.toCore(), bridge::mail::baseErrorAnswer(receiver, complete)); });
 }
 
 void WANMailService::RefreshAllRevokeStatus(QObject* receiver, BaseErrorBlock callback) {
@@ -314,11 +319,11 @@ void WANMailService::RefreshAllRevokeStatus(QObject* receiver, BaseErrorBlock ca
 }
 
 std::shared_ptr<WANICancel> WANMailService::LoadMoreUnreadMailsInFolder(
-    const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 length, QObject* receiver, MailItemsBlock complete,
+    const WANFolderItem& folder, qint32 length, QObject* receiver, MailItemsBlock complete,
     BaseErrorBlock failure) {
-    if (!folder) return (void)invalidAnswer(receiver, failure), nullptr;
+    if (folder.isNull()) return (void)invalidAnswer(receiver, failure), nullptr;
     return WANICancel::fromCore(bridge::guarded("LoadMoreUnreadMailsInFolder", [&] {
-        return core_->LoadMoreUnreadMailsInFolder(folder, length, std::make_shared<MailItemsAnswer>(receiver, complete),
+        return core_->LoadMoreUnreadMailsInFolder(folder.toCore(), length, std::make_shared<MailItemsAnswer>(receiver, complete),
                                                   bridge::mail::baseErrorAnswer(receiver, failure));
     }));
 }
@@ -367,21 +372,21 @@ void WANMailService::MarkConversationReadStatus(const QList<WANConversation>& co
     });
 }
 
-void WANMailService::MoveMailsTo(const QList<WANMailItem>& mails, const std::shared_ptr<zorvel_gen::FolderItem>& folder,
+void WANMailService::MoveMailsTo(const QList<WANMailItem>& mails, const WANFolderItem& folder,
                                  QObject* receiver, BaseErrorBlock callback) {
-    if (!folder) return (void)invalidAnswer(receiver, callback);
+    if (folder.isNull()) return (void)invalidAnswer(receiver, callback);
     bridge::guardedVoid("MoveMailsTo", [&] {
-        core_->MoveMailsTo(coreItems<WANMailItem, zorvel_gen::MailItem>(mails), folder,
+        core_->MoveMailsTo(coreItems<WANMailItem, zorvel_gen::MailItem>(mails), folder.toCore(),
                            bridge::mail::baseErrorAnswer(receiver, callback));
     });
 }
 
 void WANMailService::MoveConversationsTo(const QList<WANConversation>& conversations,
-                                         const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
+                                         const WANFolderItem& folder, QObject* receiver,
                                          BaseErrorBlock callback) {
-    if (!folder) return (void)invalidAnswer(receiver, callback);
+    if (folder.isNull()) return (void)invalidAnswer(receiver, callback);
     bridge::guardedVoid("MoveConversationsTo", [&] {
-        core_->MoveConversationsTo(coreItems<WANConversation, zorvel_gen::Conversation>(conversations), folder,
+        core_->MoveConversationsTo(coreItems<WANConversation, zorvel_gen::Conversation>(conversations), folder.toCore(),
                                    bridge::mail::baseErrorAnswer(receiver, callback));
     });
 }
@@ -401,10 +406,10 @@ void WANMailService::DeleteConversations(const QList<WANConversation>& conversat
     });
 }
 
-std::shared_ptr<WANICancel> WANMailService::ImportFromAttachment(
-    const std::shared_ptr<zorvel_gen::AttachmentItem>& attachment, QObject* receiver, MailItemBlock callback) {
+std::shared_ptr<WANICancel> WANMailService::ImportFromAttachment(const WANAttachmentItem& attachment,
+                                                                QObject* receiver, MailItemBlock callback) {
     return WANICancel::fromCore(bridge::guarded("ImportFromAttachment", [&] {
-        return core_->ImportFromAttachment(attachment, std::make_shared<MailItemAnswer>(receiver, callback));
+        return core_->ImportFromAttachment(attachment.toCore(), std::make_shared<MailItemAnswer>(receiver, callback));
     }));
 }
 

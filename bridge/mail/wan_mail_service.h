@@ -4,15 +4,15 @@
 // and conversations), one proxy per core service (`GetInstance`).
 //
 // The class's first use (`Install`, `GetInstance`, `GetGlobalService`)
-// prepares the Qt side of the mail kit once: the list rows named "MailItem",
-// "TagItem" and "Conversation" cross as `WANMailItem`, `WANTagItem` and
-// `WANConversation`; the SDK configuration's calendar helper is switched off
+// prepares the Qt side of the mail kit once: the list rows named
+// "FolderItem", "MailItem", "TagItem" and "Conversation" cross as
+// `WANFolderItem`, `WANMailItem`, `WANTagItem` and `WANConversation`; the SDK configuration's calendar helper is switched off
 // and the crawling of bodies and inline resources on.
 //
 // Asynchronous operations take their receiver; each answer reaches it on the
-// GUI thread, a completion once, nothing once it is gone. Folder items,
-// recipients, attachment items, drafts, finders and the directory tree
-// cross as the core's objects until their wrappers are in. A null folder,
+// GUI thread, a completion once, nothing once it is gone. The recipient of a
+// recipient list, drafts, finders and the directory tree cross as the core's
+// objects until their wrappers are in. A null folder,
 // tag, conversation or mail item is answered (300, "invalid argument")
 // without calling the core.
 #pragma once
@@ -39,9 +39,9 @@ public:
     using BaseErrorBlock = WANMailItem::BaseErrorBlock;
     using MailItemBlock = std::function<void(const WANMailItem& item)>;
     using MailItemsBlock = std::function<void(const QList<WANMailItem>& items)>;
-    using AttachmentItemsBlock =
-        std::function<void(const std::vector<std::shared_ptr<zorvel_gen::AttachmentItem>>& items)>;
+    using AttachmentItemsBlock = std::function<void(const QList<WANAttachmentItem>& items)>;
     using DraftsBlock = std::function<void(const std::vector<std::shared_ptr<zorvel_gen::MailDraft>>& drafts)>;
+    // Its rows are `WANFolderItem`s.
     using FolderItemModel = bridge::mail::SQLListModel<wan::FolderItem, wan::Folder>;
 
     static const QStringList& operationNames();
@@ -65,14 +65,14 @@ public:
     void setMailSendStatusListener(WANMailSendStatusListener* listener);
     void QueryMailWithId(const QString& mailId, QObject* receiver, MailItemBlock callback);
     std::unique_ptr<WANConversationSQLModel> GetMailConversationSQLModel(
-        const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 windowSize);
-    std::unique_ptr<WANMailItemSQLModel> GetMailSQLModelWithFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder,
+        const WANFolderItem& folder, qint32 windowSize);
+    std::unique_ptr<WANMailItemSQLModel> GetMailSQLModelWithFolder(const WANFolderItem& folder,
                                                                    qint32 windowSize);
     std::unique_ptr<WANMailItemSQLModel> GetMailSQLModelWithTag(const WANTagItem& tag, qint32 windowSize);
     std::unique_ptr<WANConversationSQLModel> GetMailConversationSQLModelWithTag(const WANTagItem& tag,
                                                                                 qint32 windowSize);
     std::unique_ptr<WANMailItemSQLModel> GetUnreadMailSQLModelWithFolder(
-        const std::shared_ptr<zorvel_gen::FolderItem>& folder, qint32 windowSize, const QStringList& excludeIds);
+        const WANFolderItem& folder, qint32 windowSize, const QStringList& excludeIds);
     std::unique_ptr<WANMailItemSQLModel> GetUnreadMailSQLModelWithTag(const WANTagItem& tag, qint32 windowSize,
                                                                       const QStringList& excludeIds);
     std::unique_ptr<WANMailItemSQLModel> GetMailSQLModelWithConversation(const WANConversation& conversation,
@@ -85,10 +85,10 @@ public:
                                                                               AttachmentItemsBlock callback);
     void QueryUnsavedDrafts(QObject* receiver, DraftsBlock callback);
     void QuerySendFailureMails(QObject* receiver, MailItemsBlock callback);
-    void MarkAllRead(const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
+    void MarkAllRead(const WANFolderItem& folder, QObject* receiver,
                      BaseErrorBlock complete);
     void RefreshAllRevokeStatus(QObject* receiver, BaseErrorBlock callback);
-    std::shared_ptr<WANICancel> LoadMoreUnreadMailsInFolder(const std::shared_ptr<zorvel_gen::FolderItem>& folder,
+    std::shared_ptr<WANICancel> LoadMoreUnreadMailsInFolder(const WANFolderItem& folder,
                                                             qint32 length, QObject* receiver, MailItemsBlock complete,
                                                             BaseErrorBlock failure);
     std::shared_ptr<WANICancel> LoadMoreUnreadMailsInTag(const WANTagItem& tag, qint32 length, QObject* receiver,
@@ -99,14 +99,14 @@ public:
     void MarkMailsReadStatus(const QList<WANMailItem>& mails, bool read, QObject* receiver, BaseErrorBlock callback);
     void MarkConversationReadStatus(const QList<WANConversation>& conversations, bool read, QObject* receiver,
                                     BaseErrorBlock callback);
-    void MoveMailsTo(const QList<WANMailItem>& mails, const std::shared_ptr<zorvel_gen::FolderItem>& folder,
+    void MoveMailsTo(const QList<WANMailItem>& mails, const WANFolderItem& folder,
                      QObject* receiver, BaseErrorBlock callback);
     void MoveConversationsTo(const QList<WANConversation>& conversations,
-                             const std::shared_ptr<zorvel_gen::FolderItem>& folder, QObject* receiver,
+                             const WANFolderItem& folder, QObject* receiver,
                              BaseErrorBlock callback);
     void DeleteMails(const QList<WANMailItem>& mails, QObject* receiver, BaseErrorBlock callback);
     void DeleteConversations(const QList<WANConversation>& conversations, QObject* receiver, BaseErrorBlock callback);
-    std::shared_ptr<WANICancel> ImportFromAttachment(const std::shared_ptr<zorvel_gen::AttachmentItem>& attachment,
+    std::shared_ptr<WANICancel> ImportFromAttachment(const WANAttachmentItem& attachment,
                                                      QObject* receiver, MailItemBlock callback);
     void Repair(qint32 options, QObject* receiver, BaseErrorBlock callback);
 

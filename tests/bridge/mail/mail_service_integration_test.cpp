@@ -70,16 +70,16 @@ protected:
     }
 
     // The inbox's folder item, from the service's folder list.
-    std::shared_ptr<zorvel_gen::FolderItem> inboxItem(WANMailService& service) {
+    WANFolderItem inboxItem(WANMailService& service) {
         auto folders = service.GetMailFolderModel();
-        if (!folders) return nullptr;
+        if (!folders) return {};
         runQtUntil([&] { return folders->rowCount() > 0; });
-        const auto source = folders->sourceModel();
         for (int row = 0; row < folders->rowCount(); ++row) {
-            auto item = std::dynamic_pointer_cast<wan::FolderItem>(folders->objectAt(folders->index(row, 0)).objectValue());
-            if (item && item->folder_id() == "1") return item;
+            auto item = folders->data(folders->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANFolderItem>();
+            auto core = std::dynamic_pointer_cast<wan::FolderItem>(item.toCore());
+            if (core && core->folder_id() == "1") return item;
         }
-        return nullptr;
+        return {};
     }
 
     moduleworld::ModuleWorld w;
@@ -96,7 +96,7 @@ TEST_F(BridgeMailService, TheFirstUseRegistersTheViewObjectsAndSetsTheCrawlSwitc
     EXPECT_FALSE(config->calendarHelper());
     EXPECT_TRUE(config->crawlBody());
     EXPECT_TRUE(config->crawlResource());
-    for (const char* name : {"MailItem", "TagItem", "Conversation"}) {
+    for (const char* name : {"FolderItem", "MailItem", "TagItem", "Conversation"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }
     // Once: the shell's own setting is not undone by later uses.
@@ -112,7 +112,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
     auto service = WANMailService::GetInstance(user);
     ASSERT_TRUE(service);
     auto inbox = inboxItem(*service);
-    ASSERT_TRUE(inbox);
+    ASSERT_FALSE(inbox.isNull());
     auto mails = service->GetMailSQLModelWithFolder(inbox, 2);
     ASSERT_TRUE(mails);
     ASSERT_TRUE(runQtUntil([&] { return mails->rowCount() == 2; }));
@@ -140,17 +140,17 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"setFlag", [&] { it.setFlag(1); EXPECT_EQ(it.flag(), 1); }},
         {"unread", [&] { EXPECT_EQ(it.unread(), !row.isRead()); }},
         {"setUnread", [&] { it.setUnread(false); EXPECT_FALSE(it.unread()); }},
-        {"toRecipients", [&] { EXPECT_TRUE(it.toRecipients()); }},
-        {"ccRecipients", [&] { EXPECT_TRUE(it.ccRecipients()); }},
-        {"bccRecipients", [&] { EXPECT_TRUE(it.bccRecipients()); }},
-        {"sender", [&] { (void)it.sender(); }},
-        {"from", [&] { (void)it.from(); }},
-        {"mailFrom", [&] { (void)it.mailFrom(); }},
-        {"folder", [&] { (void)it.folder(); }},
+        {"toRecipients", [&] { EXPECT_GE(it.toRecipients().count(), 1); }},
+        {"ccRecipients", [&] { EXPECT_EQ(it.ccRecipients().count(), 0); }},
+        {"bccRecipients", [&] { EXPECT_EQ(it.bccRecipients().count(), 0); }},
+        {"sender", [&] { (void)it.sender().email(); }},
+        {"from", [&] { EXPECT_EQ(it.from().email(), "a@example.com"); }},
+        {"mailFrom", [&] { (void)it.mailFrom().email(); }},
+        {"folder", [&] { EXPECT_FALSE(it.folder().isNull()); }},
         {"isSendBySelf", [&] { EXPECT_FALSE(it.isSendBySelf()); }},
         {"readStatusValid", [&] { EXPECT_FALSE(it.readStatusValid()); }},
-        {"attachments", [&] { EXPECT_TRUE(it.attachments()); }},
-        {"resources", [&] { EXPECT_TRUE(it.resources()); }},
+        {"attachments", [&] { EXPECT_EQ(it.attachments().count(), 0); }},
+        {"resources", [&] { EXPECT_EQ(it.resources().count(), 0); }},
         {"sendStatus", [&] { EXPECT_FALSE(it.sendStatus()); }},
         {"recipientReadStatus", [&] { EXPECT_TRUE(it.recipientReadStatus()); }},
         {"tags", [&] { EXPECT_TRUE(it.tags()); }},
@@ -181,7 +181,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"MoveTo",
          [&] {
              auto moved = std::make_shared<Heard>();
-             it.MoveTo(nullptr, r, codeOf(moved));
+             it.MoveTo(WANFolderItem(), r, codeOf(moved));
              EXPECT_TRUE(runQtUntil([&] { return moved->answers == 1; }));
              EXPECT_EQ(moved->code, 300);
          }},
@@ -216,7 +216,7 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
     ASSERT_TRUE(service);
     auto& s = *service;
     auto inbox = inboxItem(s);
-    ASSERT_TRUE(inbox);
+    ASSERT_FALSE(inbox.isNull());
     QObject* r = receiver.get();
     const QString itemId = QString::fromStdString(ids[0]);
     WANMailItem item;
@@ -281,9 +281,9 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
              auto second = s.GetMailConversationSQLModel(inbox, 10);
              ASSERT_TRUE(first && second);
              EXPECT_NE(first->sourceModel(), second->sourceModel());
-             EXPECT_FALSE(s.GetMailConversationSQLModel(nullptr, 10));
+             EXPECT_FALSE(s.GetMailConversationSQLModel(WANFolderItem(), 10));
          }},
-        {"GetMailSQLModelWithFolder", [&] { EXPECT_FALSE(s.GetMailSQLModelWithFolder(nullptr, 10)); }},
+        {"GetMailSQLModelWithFolder", [&] { EXPECT_FALSE(s.GetMailSQLModelWithFolder(WANFolderItem(), 10)); }},
         {"GetMailSQLModelWithTag", [&] { EXPECT_FALSE(s.GetMailSQLModelWithTag(WANTagItem(), 10)); }},
         {"GetMailConversationSQLModelWithTag", [&] { EXPECT_FALSE(s.GetMailConversationSQLModelWithTag(WANTagItem(), 10)); }},
         {"GetUnreadMailSQLModelWithFolder", [&] { EXPECT_TRUE(s.GetUnreadMailSQLModelWithFolder(inbox, 10, {itemId})); }},
@@ -309,7 +309,7 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
         {"MarkAllRead",
          [&] {
              answersOnce([&](const HeardPtr& h) { s.MarkAllRead(inbox, r, codeOf(h)); });
-             auto refused = answersOnce([&](const HeardPtr& h) { s.MarkAllRead(nullptr, r, codeOf(h)); });
+             auto refused = answersOnce([&](const HeardPtr& h) { s.MarkAllRead(WANFolderItem(), r, codeOf(h)); });
              EXPECT_EQ(refused->code, 300);
          }},
         {"RefreshAllRevokeStatus", [&] { answersOnce([&](const HeardPtr& h) { s.RefreshAllRevokeStatus(r, codeOf(h)); }); }},
@@ -334,13 +334,13 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
          [&] { answersOnce([&](const HeardPtr& h) { s.MarkConversationReadStatus({conversation}, true, r, codeOf(h)); }); }},
         {"MoveMailsTo",
          [&] {
-             auto refused = answersOnce([&](const HeardPtr& h) { s.MoveMailsTo({item}, nullptr, r, codeOf(h)); });
+             auto refused = answersOnce([&](const HeardPtr& h) { s.MoveMailsTo({item}, WANFolderItem(), r, codeOf(h)); });
              EXPECT_EQ(refused->code, 300);
          }},
         {"MoveConversationsTo",
          [&] {
              auto refused =
-                 answersOnce([&](const HeardPtr& h) { s.MoveConversationsTo({conversation}, nullptr, r, codeOf(h)); });
+                 answersOnce([&](const HeardPtr& h) { s.MoveConversationsTo({conversation}, WANFolderItem(), r, codeOf(h)); });
              EXPECT_EQ(refused->code, 300);
          }},
         {"DeleteMails", [&] { answersOnce([&](const HeardPtr& h) { s.DeleteMails({}, r, codeOf(h)); }); }},
@@ -348,7 +348,7 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
         {"ImportFromAttachment",
          [&] {
              answersOnce([&](const HeardPtr& h) {
-                 s.ImportFromAttachment(nullptr, r, [h](const WANMailItem&) { h->note(); });
+                 s.ImportFromAttachment(WANAttachmentItem(), r, [h](const WANMailItem&) { h->note(); });
              });
          }},
         {"Repair",
