@@ -44,7 +44,7 @@ class ScanAnswer final : public zorvel_gen::ScanResultCallback {
 public:
     ScanAnswer(QObject* receiver, WANMailItem::ScanBlock block) : receiver_(receiver), block_(std::move(block)) {}
     void call(const std::shared_ptr<zorvel_gen::ScanResult>& result) override {
-        bridge::deliver(receiver_, [block = block_, result] { block(result); });
+        bridge::deliver(receiver_, [block = block_, result = WANScanResult(result)] { block(result); });
     }
 
 private:
@@ -183,15 +183,15 @@ WANAttachments WANMailItem::attachments() const {
 WANAttachments WANMailItem::resources() const {
     return WANAttachments(readItem("resources", core_, [](zorvel_gen::MailItem& item) { return item.resources(); }));
 }
-std::shared_ptr<zorvel_gen::MailSendStatus> WANMailItem::sendStatus() const {
-    return readItem("sendStatus", core_, [](zorvel_gen::MailItem& item) { return item.send_status(); });
+std::optional<WANMailSendStatus> WANMailItem::sendStatus() const {
+    return WANMailSendStatus::fromCore(readItem("sendStatus", core_, [](zorvel_gen::MailItem& item) { return item.send_status(); }));
 }
-std::shared_ptr<zorvel_gen::MailRecipientReadStatus> WANMailItem::recipientReadStatus() const {
-    return readItem("recipientReadStatus", core_,
-                    [](zorvel_gen::MailItem& item) { return item.recipient_read_status(); });
+WANMailRecipientReadStatus WANMailItem::recipientReadStatus() const {
+    return WANMailRecipientReadStatus::fromCore(readItem("recipientReadStatus", core_,
+                    [](zorvel_gen::MailItem& item) { return item.recipient_read_status(); }));
 }
-std::shared_ptr<zorvel_gen::Tags> WANMailItem::tags() const {
-    return readItem("tags", core_, [](zorvel_gen::MailItem& item) { return item.tags(); });
+WANTags WANMailItem::tags() const {
+    return WANTags(readItem("tags", core_, [](zorvel_gen::MailItem& item) { return item.tags(); }));
 }
 qint32 WANMailItem::customTagCount() const {
     return readItem("customTagCount", core_, [](zorvel_gen::MailItem& item) { return item.custom_tag_count(); });
@@ -259,8 +259,8 @@ void WANMailItem::Resend() {
 bool WANMailItem::revokable() const {
     return readItem("revokable", core_, [](zorvel_gen::MailItem& item) { return item.revokable(); });
 }
-std::shared_ptr<zorvel_gen::RevokeExecutor> WANMailItem::revokeExecutor() const {
-    return readItem("revokeExecutor", core_, [](zorvel_gen::MailItem& item) { return item.revoke_executor(); });
+WANRevokeExecutor WANMailItem::revokeExecutor() const {
+    return WANRevokeExecutor(readItem("revokeExecutor", core_, [](zorvel_gen::MailItem& item) { return item.revoke_executor(); }));
 }
 
 void WANMailItem::RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient,

@@ -8,8 +8,7 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The body, the drafts, the statuses, the tags, the recall runner and
-// the recipient given to `RefreshRecipientStatuses` cross as the core's
+// gone. The body, the drafts, the calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
 // objects until their wrappers are in.
 #pragma once
 
@@ -24,6 +23,7 @@
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_folder_item.h"
 #include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/mail/wan_mail_values.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
 
@@ -43,7 +43,7 @@ public:
     // code 0 with empty texts: success.
     using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
     using BodyBlock = std::function<void(const std::shared_ptr<zorvel_gen::Body>& body)>;
-    using ScanBlock = std::function<void(const std::shared_ptr<zorvel_gen::ScanResult>& result)>;
+    using ScanBlock = std::function<void(const WANScanResult& result)>;
 
     WANMailItem() = default;
     explicit WANMailItem(std::shared_ptr<zorvel_gen::MailItem> core) : core_(std::move(core)) {}
@@ -83,9 +83,9 @@ public:
     bool readStatusValid() const;
     WANAttachments attachments() const;
     WANAttachments resources() const;
-    std::shared_ptr<zorvel_gen::MailSendStatus> sendStatus() const;
-    std::shared_ptr<zorvel_gen::MailRecipientReadStatus> recipientReadStatus() const;
-    std::shared_ptr<zorvel_gen::Tags> tags() const;
+    std::optional<WANMailSendStatus> sendStatus() const;
+    WANMailRecipientReadStatus recipientReadStatus() const;
+    WANTags tags() const;
     qint32 customTagCount() const;
     std::shared_ptr<zorvel_gen::CalendarEventItem> calendarEvent() const;
     void Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback);
@@ -101,7 +101,7 @@ public:
     std::shared_ptr<zorvel_gen::MailDraft> ReEdit();
     void Resend();
     bool revokable() const;
-    std::shared_ptr<zorvel_gen::RevokeExecutor> revokeExecutor() const;
+    WANRevokeExecutor revokeExecutor() const;
     void RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient, QObject* receiver,
                                   BaseErrorBlock callback);
     // A one-shot listener of the event; a null block is not registered.

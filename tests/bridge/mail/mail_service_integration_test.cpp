@@ -151,9 +151,9 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"readStatusValid", [&] { EXPECT_FALSE(it.readStatusValid()); }},
         {"attachments", [&] { EXPECT_EQ(it.attachments().count(), 0); }},
         {"resources", [&] { EXPECT_EQ(it.resources().count(), 0); }},
-        {"sendStatus", [&] { EXPECT_FALSE(it.sendStatus()); }},
-        {"recipientReadStatus", [&] { EXPECT_TRUE(it.recipientReadStatus()); }},
-        {"tags", [&] { EXPECT_TRUE(it.tags()); }},
+        {"sendStatus", [&] { EXPECT_FALSE(it.sendStatus().has_value()); }},
+        {"recipientReadStatus", [&] { EXPECT_EQ(it.recipientReadStatus().totalCount, row.totoalReceiverCount()); }},
+        {"tags", [&] { EXPECT_EQ(it.tags().count(), 0); }},
         {"customTagCount", [&] { EXPECT_EQ(it.customTagCount(), 0); }},
         {"calendarEvent", [&] { EXPECT_FALSE(it.calendarEvent()); }},
         {"Loadbody",
@@ -169,7 +169,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"ScanSafety",
          [&] {
              auto scan = std::make_shared<Heard>();
-             it.ScanSafety(r, [scan](const std::shared_ptr<zorvel_gen::ScanResult>&) { scan->note(); },
+             it.ScanSafety(r, [scan](const WANScanResult&) { scan->note(); },
                            [scan](qint64, const QString&, const QString&) { scan->note(); });
              EXPECT_TRUE(runQtUntil([&] { return scan->answers > 0; }));
          }},
@@ -190,7 +190,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"ReEdit", [&] { EXPECT_TRUE(it.ReEdit()); }},
         {"Resend", [&] { WANMailItem().Resend(); }},
         {"revokable", [&] { EXPECT_FALSE(it.revokable()); }},
-        {"revokeExecutor", [&] { EXPECT_TRUE(it.revokeExecutor()); }},
+        {"revokeExecutor", [&] { EXPECT_FALSE(it.revokeExecutor().isNull()); }},
         {"RefreshRecipientStatuses",
          [&] {
              auto refreshed = std::make_shared<Heard>();
