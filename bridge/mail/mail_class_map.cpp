@@ -3,6 +3,9 @@
 #include <mutex>
 
 #include "bridge/foundation/acd_loader.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_big_attachment.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
@@ -17,6 +20,10 @@ void loadMailClassMap() {
         WANTag::registerListClass();
         WANSession::registerListClass();
         WANMailReceiver::registerListClass();
+        // The row-valued columns of mails and conversations.
+        WANAttendee::registerListClass();
+        WANAttachment::registerListClass();
+        WANBigAttachment::registerListClass();
         WANACDLoader::loadClassMap();
     });
 }

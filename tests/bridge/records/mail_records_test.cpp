@@ -11,7 +11,9 @@
 #include "attachment.h"
 #include "attendee.h"
 #include "big_attachment.h"
+#include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_relations.h"
+#include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_big_attachment.h"
 #include "bridge/records/wan_crawler_item_task.h"
 #include "bridge/records/wan_failed_revoke_info.h"
@@ -186,6 +188,11 @@ TEST(MailBridgeRecords, AMailsRowValuedColumnsCrossAsRows) {
     EXPECT_EQ(bigs[0], WANBigAttachment(big.toCore()));
     EXPECT_EQ(bigs[0].value("name").toString(), QString::fromUtf8("大附件.zip"));
     EXPECT_EQ(read.bigAttachList().size(), 1);
+    // With the class map the row-valued columns read as their wrappers.
+    bridge::mail::loadMailClassMap();
+    EXPECT_EQ(read.sender().value<WANAttendee>().email(), "sender@quenrak.test");
+    EXPECT_EQ(read.toRecipients().value(1).value<WANAttendee>().email(), "b@quenrak.test");
+    EXPECT_EQ(read.bigAttachList().value(0).value<WANBigAttachment>(), WANBigAttachment(big.toCore()));
 
     // A null row stores none.
     bridge::mail::setSender(mail, nullptr);
