@@ -219,17 +219,17 @@ void WANMailItem::Delete(QObject* receiver, BaseErrorBlock callback) {
               [&](zorvel_gen::MailItem& item) { item.Delete(bridge::mail::baseErrorAnswer(receiver, callback)); });
 }
 
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::Copy() {
-    return readItem("Copy", core_, [](zorvel_gen::MailItem& item) { return item.Copy(); });
+WANMailDraft WANMailItem::Copy() {
+    return WANMailDraft(readItem("Copy", core_, [](zorvel_gen::MailItem& item) { return item.Copy(); }));
 }
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::Forward(bool withAttachments) {
-    return readItem("Forward", core_, [&](zorvel_gen::MailItem& item) { return item.Forward(withAttachments); });
+WANMailDraft WANMailItem::Forward(bool withAttachments) {
+    return WANMailDraft(readItem("Forward", core_, [&](zorvel_gen::MailItem& item) { return item.Forward(withAttachments); }));
 }
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::Reply() {
-    return readItem("Reply", core_, [](zorvel_gen::MailItem& item) { return item.Reply(); });
+WANMailDraft WANMailItem::Reply() {
+    return WANMailDraft(readItem("Reply", core_, [](zorvel_gen::MailItem& item) { return item.Reply(); }));
 }
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::ReplyAll() {
-    return readItem("ReplyAll", core_, [](zorvel_gen::MailItem& item) { return item.ReplyAll(); });
+WANMailDraft WANMailItem::ReplyAll() {
+    return WANMailDraft(readItem("ReplyAll", core_, [](zorvel_gen::MailItem& item) { return item.ReplyAll(); }));
 }
 
 void WANMailItem::MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback) {
@@ -247,11 +247,11 @@ void WANMailItem::MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErr
 void WANMailItem::ReportAsSpam() {
     actOnItem("ReportAsSpam", core_, [](zorvel_gen::MailItem& item) { item.ReportAsSpam(); });
 }
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::ForwardAsEml() {
-    return readItem("ForwardAsEml", core_, [](zorvel_gen::MailItem& item) { return item.ForwardAsEml(); });
+WANMailDraft WANMailItem::ForwardAsEml() {
+    return WANMailDraft(readItem("ForwardAsEml", core_, [](zorvel_gen::MailItem& item) { return item.ForwardAsEml(); }));
 }
-std::shared_ptr<zorvel_gen::MailDraft> WANMailItem::ReEdit() {
-    return readItem("ReEdit", core_, [](zorvel_gen::MailItem& item) { return item.ReEdit(); });
+WANMailDraft WANMailItem::ReEdit() {
+    return WANMailDraft(readItem("ReEdit", core_, [](zorvel_gen::MailItem& item) { return item.ReEdit(); }));
 }
 void WANMailItem::Resend() {
     actOnItem("Resend", core_, [](zorvel_gen::MailItem& item) { item.Resend(); });

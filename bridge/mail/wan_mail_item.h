@@ -8,7 +8,7 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The body, the drafts, the calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
+// gone. The body, the calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
 // objects until their wrappers are in.
 #pragma once
 
@@ -23,6 +23,7 @@
 #include "bridge/mail_common/wan_attachments.h"
 #include "bridge/mail_common/wan_folder_item.h"
 #include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/mail/wan_mail_draft.h"
 #include "bridge/mail/wan_mail_values.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
@@ -91,14 +92,14 @@ public:
     void Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback);
     void ScanSafety(QObject* receiver, ScanBlock callback, BaseErrorBlock failback);
     void Delete(QObject* receiver, BaseErrorBlock callback);
-    std::shared_ptr<zorvel_gen::MailDraft> Copy();
-    std::shared_ptr<zorvel_gen::MailDraft> Forward(bool withAttachments);
-    std::shared_ptr<zorvel_gen::MailDraft> Reply();
-    std::shared_ptr<zorvel_gen::MailDraft> ReplyAll();
+    WANMailDraft Copy();
+    WANMailDraft Forward(bool withAttachments);
+    WANMailDraft Reply();
+    WANMailDraft ReplyAll();
     void MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback);
     void ReportAsSpam();
-    std::shared_ptr<zorvel_gen::MailDraft> ForwardAsEml();
-    std::shared_ptr<zorvel_gen::MailDraft> ReEdit();
+    WANMailDraft ForwardAsEml();
+    WANMailDraft ReEdit();
     void Resend();
     bool revokable() const;
     WANRevokeExecutor revokeExecutor() const;

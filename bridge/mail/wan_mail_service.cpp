@@ -106,8 +106,12 @@ class DraftsAnswer final : public zorvel_gen::DraftsCallback {
 public:
     DraftsAnswer(QObject* receiver, WANMailService::DraftsBlock block) : reply_(receiver), block_(std::move(block)) {}
     void call(const std::vector<std::shared_ptr<zorvel_gen::MailDraft>>& drafts) override {
-        reply_.answer([block = block_, drafts] {
-            if (block) block(drafts);
+        QList<WANMailDraft> wrapped;
+        for (const auto& draft : drafts) {
+            if (draft) wrapped.push_back(WANMailDraft(draft));
+        }
+        reply_.answer([block = block_, wrapped] {
+            if (block) block(wrapped);
         });
     }
 
@@ -183,8 +187,8 @@ WANMailService::WANMailService(std::shared_ptr<zorvel_gen::MailService> core) : 
     prepareMailKit();
 }
 
-std::shared_ptr<zorvel_gen::MailDraft> WANMailService::CreateMail() {
-    return bridge::guarded("CreateMail", [&] { return core_->CreateMail(); });
+WANMailDraft WANMailService::CreateMail() {
+    return WANMailDraft(bridge::guarded("CreateMail", [&] { return core_->CreateMail(); }));
 }
 
 std::shared_ptr<zorvel_gen::MailFinder> WANMailService::CreateFinder() {

@@ -11,7 +11,7 @@
 //
 // Asynchronous operations take their receiver; each answer reaches it on the
 // GUI thread, a completion once, nothing once it is gone. The recipient of a
-// recipient list, drafts, finders and the directory tree cross as the core's
+// recipient list, finders and the directory tree cross as the core's
 // objects until their wrappers are in. A null folder,
 // tag, conversation or mail item is answered (300, "invalid argument")
 // without calling the core.
@@ -40,7 +40,7 @@ public:
     using MailItemBlock = std::function<void(const WANMailItem& item)>;
     using MailItemsBlock = std::function<void(const QList<WANMailItem>& items)>;
     using AttachmentItemsBlock = std::function<void(const QList<WANAttachmentItem>& items)>;
-    using DraftsBlock = std::function<void(const std::vector<std::shared_ptr<zorvel_gen::MailDraft>>& drafts)>;
+    using DraftsBlock = std::function<void(const QList<WANMailDraft>& drafts)>;
     // Its rows are `WANFolderItem`s.
     using FolderItemModel = bridge::mail::SQLListModel<wan::FolderItem, wan::Folder>;
 
@@ -53,7 +53,7 @@ public:
     explicit WANMailService(std::shared_ptr<zorvel_gen::MailService> core);
     const std::shared_ptr<zorvel_gen::MailService>& toCore() const { return core_; }
 
-    std::shared_ptr<zorvel_gen::MailDraft> CreateMail();
+    WANMailDraft CreateMail();
     std::shared_ptr<zorvel_gen::MailFinder> CreateFinder();
     std::shared_ptr<zorvel_gen::MailDirectoryTree> GetDirectoryTree();
     std::unique_ptr<FolderItemModel> GetMailFolderModel();

@@ -174,10 +174,10 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
              EXPECT_TRUE(runQtUntil([&] { return scan->answers > 0; }));
          }},
         {"Delete", [&] { WANMailItem().Delete(r, codeOf(heard)); }},
-        {"Copy", [&] { EXPECT_TRUE(it.Copy()); }},
-        {"Forward", [&] { EXPECT_TRUE(it.Forward(false)); }},
-        {"Reply", [&] { EXPECT_TRUE(it.Reply()); }},
-        {"ReplyAll", [&] { EXPECT_TRUE(it.ReplyAll()); }},
+        {"Copy", [&] { EXPECT_FALSE(it.Copy().isNull()); }},
+        {"Forward", [&] { EXPECT_FALSE(it.Forward(false).isNull()); }},
+        {"Reply", [&] { EXPECT_FALSE(it.Reply().isNull()); }},
+        {"ReplyAll", [&] { EXPECT_FALSE(it.ReplyAll().isNull()); }},
         {"MoveTo",
          [&] {
              auto moved = std::make_shared<Heard>();
@@ -186,8 +186,8 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
              EXPECT_EQ(moved->code, 300);
          }},
         {"ReportAsSpam", [&] { WANMailItem().ReportAsSpam(); }},
-        {"ForwardAsEml", [&] { EXPECT_FALSE(it.ForwardAsEml()); }},
-        {"ReEdit", [&] { EXPECT_TRUE(it.ReEdit()); }},
+        {"ForwardAsEml", [&] { EXPECT_TRUE(it.ForwardAsEml().isNull()); }},
+        {"ReEdit", [&] { EXPECT_FALSE(it.ReEdit().isNull()); }},
         {"Resend", [&] { WANMailItem().Resend(); }},
         {"revokable", [&] { EXPECT_FALSE(it.revokable()); }},
         {"revokeExecutor", [&] { EXPECT_FALSE(it.revokeExecutor().isNull()); }},
@@ -245,7 +245,7 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
     };
     auto items = [](const HeardPtr& h) { return [h](const QList<WANMailItem>&) { h->note(); }; };
     std::map<QString, std::function<void()>> cases{
-        {"CreateMail", [&] { EXPECT_TRUE(s.CreateMail()); }},
+        {"CreateMail", [&] { EXPECT_FALSE(s.CreateMail().isNull()); }},
         {"CreateFinder", [&] { EXPECT_TRUE(s.CreateFinder()); }},
         {"GetDirectoryTree", [&] { EXPECT_EQ(s.GetDirectoryTree(), s.GetDirectoryTree()); }},
         {"GetMailFolderModel",
@@ -396,6 +396,127 @@ TEST_F(BridgeMailService, ACrawlPolicyCrossesFieldByFieldAndAnAbsentOneAsFalseAn
     global->setSyncConfig(WANBizConfig{true, true, false, false, true, false});
     global->setNotificationDelegate(nullptr);
     EXPECT_EQ(WANMailGlobalService::operationNames().size(), 3);
+}
+
+}  // namespace bridge_mail_service
+
+namespace bridge_mail_service {
+
+TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBodySize) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    QObject* r = receiver.get();
+    WANMailDraft draft = service->CreateMail();
+    ASSERT_FALSE(draft.isNull());
+    auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
+        auto heard = std::make_shared<Heard>();
+        call(heard);
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        quenrak::test::drainQt();
+        EXPECT_EQ(heard->answers, 1);
+        EXPECT_FALSE(heard->offGui);
+        return heard;
+    };
+    std::map<QString, std::function<void()>> cases{
+        {"user", [&] { EXPECT_EQ(draft.user().email(), mailworld::kEmail); }},
+        {"itemId", [&] { (void)draft.itemId(); }},
+        {"body", [&] { EXPECT_TRUE(draft.body()); }},
+        {"subject", [&] { EXPECT_EQ(draft.subject(), "Draft subject"); }},
+        {"setSubject", [&] { draft.setSubject("Draft subject"); }},
+        {"toRecipients", [&] { EXPECT_EQ(draft.toRecipients().count(), 0); }},
+        {"ccRecipients", [&] { EXPECT_EQ(draft.ccRecipients().count(), 0); }},
+        {"bccRecipients", [&] { EXPECT_EQ(draft.bccRecipients().count(), 0); }},
+        {"sender", [&] { (void)draft.sender().email(); }},
+        {"setSender", [&] { draft.setSender(nullptr); }},
+        {"isDirty", [&] { EXPECT_TRUE(draft.isDirty()); }},
+        {"attachments", [&] { EXPECT_EQ(draft.attachments().count(), 0); }},
+        {"resources", [&] { EXPECT_EQ(draft.resources().count(), 0); }},
+        {"tags", [&] { EXPECT_EQ(draft.tags().count(), 0); }},
+        {"canSaveDraft", [&] { (void)draft.canSaveDraft(); }},
+        {"Send",
+         [&] {
+             // Without recipients: the event, and the answer 300 once.
+             auto event = std::make_shared<Heard>();
+             draft.AddEventListener(WANMailItemEvent::RecipientNotEnough, r, codeOf(event));
+             EXPECT_EQ(answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); })->code, 300);
+             EXPECT_EQ(event->answers, 1);
+             // A body at the limit is refused for its size, one byte less is not.
+             draft.toRecipients().Add("to@quenrak.test", "To");
+             auto exceeded = std::make_shared<Heard>();
+             draft.AddEventListener(WANMailItemEvent::BodySizeExceed, r, codeOf(exceeded));
+             draft.body()->set_body(std::string(2621440, 'a'));
+             EXPECT_EQ(answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); })->code, 300);
+             EXPECT_GE(exceeded->answers, 1);
+             draft.body()->set_body(std::string(2621439, 'a'));
+             auto sizeAgain = std::make_shared<Heard>();
+             draft.AddEventListener(WANMailItemEvent::BodySizeExceed, r, codeOf(sizeAgain));
+             answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); });
+             EXPECT_EQ(sizeAgain->answers, 0);
+         }},
+        {"Save", [&] { answersOnce([&](const HeardPtr& h) { WANMailDraft(service->CreateMail()).Save(r, codeOf(h)); }); }},
+        {"Delete", [&] { WANMailDraft().Delete(); }},
+        {"AddEventListener", [&] { draft.AddEventListener(WANMailItemEvent::DraftSaveEnd, r, {}); }},
+    };
+    cases["setSubject"]();
+    for (const QString& name : WANMailDraft::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        found->second();
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty());
+}
+
+TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    auto inbox = inboxItem(*service);
+    auto conversations = service->GetMailConversationSQLModel(inbox, -1);
+    ASSERT_TRUE(runQtUntil([&] { return conversations->rowCount() == 2; }));
+    WANConversation c = conversations->data(conversations->index(0, 0), bridge::ACDItemModel::ObjectRole)
+                            .value<WANConversation>();
+    ASSERT_FALSE(c.isNull());
+    QObject* r = receiver.get();
+    auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
+        auto heard = std::make_shared<Heard>();
+        call(heard);
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        quenrak::test::drainQt();
+        EXPECT_EQ(heard->answers, 1);
+        EXPECT_FALSE(heard->offGui);
+        return heard;
+    };
+    std::map<QString, std::function<void()>> cases{
+        {"entryId", [&] { EXPECT_FALSE(c.entryId().isEmpty()); }},
+        {"isConversation", [&] { EXPECT_TRUE(c.isConversation()); }},
+        {"conversationId", [&] { EXPECT_FALSE(c.conversationId().isEmpty()); }},
+        {"parentConversationId", [&] { (void)c.parentConversationId(); }},
+        {"subject", [&] { EXPECT_FALSE(c.subject().isEmpty()); }},
+        {"brief", [&] { (void)c.brief(); }},
+        {"firstMail", [&] { EXPECT_TRUE(c.firstMail()); }},
+        {"mailCount", [&] { EXPECT_GE(c.mailCount(), 1); }},
+        {"isReplied", [&] { EXPECT_FALSE(c.isReplied()); }},
+        {"isForwarded", [&] { EXPECT_FALSE(c.isForwarded()); }},
+        {"unread", [&] { (void)c.unread(); }},
+        {"tags", [&] { EXPECT_TRUE(c.tags()); }},
+        {"customTagCount", [&] { EXPECT_EQ(c.customTagCount(), 0); }},
+        {"flag", [&] { EXPECT_EQ(c.flag(), 0); }},
+        {"setFlag", [&] { c.setFlag(1); }},
+        {"MarkAsRead", [&] { answersOnce([&](const HeardPtr& h) { c.MarkAsRead(r, codeOf(h)); }); }},
+        {"MarkAsUnRead", [&] { answersOnce([&](const HeardPtr& h) { c.MarkAsUnRead(r, codeOf(h)); }); }},
+        {"Delete", [&] { WANConversation().Delete(r, codeOf(std::make_shared<Heard>())); }},
+        {"MoveTo",
+         [&] { EXPECT_EQ(answersOnce([&](const HeardPtr& h) { c.MoveTo(nullptr, r, codeOf(h)); })->code, 300); }},
+    };
+    for (const QString& name : WANConversation::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        found->second();
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty());
 }
 
 }  // namespace bridge_mail_service
