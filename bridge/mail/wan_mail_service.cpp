@@ -191,12 +191,12 @@ WANMailDraft WANMailService::CreateMail() {
     return WANMailDraft(bridge::guarded("CreateMail", [&] { return core_->CreateMail(); }));
 }
 
-std::shared_ptr<zorvel_gen::MailFinder> WANMailService::CreateFinder() {
-    return bridge::guarded("CreateFinder", [&] { return core_->CreateFinder(); });
+WANMailFinder WANMailService::CreateFinder() {
+    return WANMailFinder(bridge::guarded("CreateFinder", [&] { return core_->CreateFinder(); }));
 }
 
-std::shared_ptr<zorvel_gen::MailDirectoryTree> WANMailService::GetDirectoryTree() {
-    return bridge::guarded("GetDirectoryTree", [&] { return core_->GetDirectoryTree(); });
+WANMailDirectoryTree WANMailService::GetDirectoryTree() {
+    return WANMailDirectoryTree(bridge::guarded("GetDirectoryTree", [&] { return core_->GetDirectoryTree(); }));
 }
 
 std::unique_ptr<WANMailService::FolderItemModel> WANMailService::GetMailFolderModel() {

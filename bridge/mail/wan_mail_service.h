@@ -11,8 +11,8 @@
 //
 // Asynchronous operations take their receiver; each answer reaches it on the
 // GUI thread, a completion once, nothing once it is gone. The recipient of a
-// recipient list, finders and the directory tree cross as the core's
-// objects until their wrappers are in. A null folder,
+// recipient list crosses as the core's object until its wrapper can be
+// handed back. A null folder,
 // tag, conversation or mail item is answered (300, "invalid argument")
 // without calling the core.
 #pragma once
@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "bridge/account/login_values.h"
+#include "bridge/mail/wan_mail_finder.h"
 #include "bridge/mail/wan_mail_global_service.h"
 #include "bridge/mail/wan_mail_item.h"
 #include "bridge/mail/wan_mail_models.h"
@@ -54,8 +55,8 @@ public:
     const std::shared_ptr<zorvel_gen::MailService>& toCore() const { return core_; }
 
     WANMailDraft CreateMail();
-    std::shared_ptr<zorvel_gen::MailFinder> CreateFinder();
-    std::shared_ptr<zorvel_gen::MailDirectoryTree> GetDirectoryTree();
+    WANMailFinder CreateFinder();
+    WANMailDirectoryTree GetDirectoryTree();
     std::unique_ptr<FolderItemModel> GetMailFolderModel();
     std::unique_ptr<FolderItemModel> GetMailFavoriteFolderModel();
     std::unique_ptr<WANTagItemSQLModel> GetTagSQLModel();

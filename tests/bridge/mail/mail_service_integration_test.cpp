@@ -20,6 +20,7 @@
 #include "mail.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
+#include "src/mail/tree/mail_directory_tree.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
@@ -55,9 +56,10 @@ protected:
     void SetUp() override {
         qtApp();
         ids = w.seed("1", 4);
-        // The real drafts and finders in place of the world's stand-ins.
+        // The real drafts, finders and directory tree in place of the world's stand-ins.
         wan::MailDraft::Install();
         wan::InstallMailGlobalService();
+        wan::MailDirectoryTreeImpl::Install();
         bridge::Start();
         bridge::mail::loadMailClassMap();
         user = WANUser(w.world.world.root()->userCache()->GetUser(mailworld::kEmail, false));
@@ -246,8 +248,8 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
     auto items = [](const HeardPtr& h) { return [h](const QList<WANMailItem>&) { h->note(); }; };
     std::map<QString, std::function<void()>> cases{
         {"CreateMail", [&] { EXPECT_FALSE(s.CreateMail().isNull()); }},
-        {"CreateFinder", [&] { EXPECT_TRUE(s.CreateFinder()); }},
-        {"GetDirectoryTree", [&] { EXPECT_EQ(s.GetDirectoryTree(), s.GetDirectoryTree()); }},
+        {"CreateFinder", [&] { EXPECT_FALSE(s.CreateFinder().isNull()); }},
+        {"GetDirectoryTree", [&] { EXPECT_FALSE(s.GetDirectoryTree().isNull()); }},
         {"GetMailFolderModel",
          [&] {
              auto first = s.GetMailFolderModel();
@@ -517,6 +519,111 @@ TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
         cases.erase(found);
     }
     EXPECT_TRUE(cases.empty());
+}
+
+}  // namespace bridge_mail_service
+
+namespace bridge_mail_service {
+
+TEST_F(BridgeMailService, FinderTreeAndEntryOperationsCrossAndQuickSearchesRunTheLastKeywordOnly) {
+    auto service = WANMailService::GetInstance(user);
+    ASSERT_TRUE(service);
+    QObject* r = receiver.get();
+
+    WANMailFinder finder = service->CreateFinder();
+    ASSERT_FALSE(finder.isNull());
+    QStringList keywords;
+    bool finished = false;
+    bool offGui = false;
+    std::map<QString, std::function<void()>> finderCases{
+        {"setKeyword", [&] { finder.setKeyword("m"); }},
+        {"setScope", [&] { finder.setScope(0); }},
+        {"setType", [&] { finder.setType(0); }},
+        {"setFolder", [&] { finder.setFolder(inboxItem(*service)); }},
+        {"setPageSize", [&] { finder.setPageSize(20); }},
+        {"setProgressiveMode", [&] { finder.setProgressiveMode(false); }},
+        {"setResultsCallback",
+         [&] {
+             finder.setResultsCallback(r, [&](const QString& keyword, bool, bool done, const QList<WANMailItem>&) {
+                 keywords.push_back(keyword);
+                 finished = finished || done;
+                 offGui = offGui || QThread::currentThread() != qtApp().thread();
+             });
+         }},
+        {"setFailureBack", [&] { finder.setFailureBack(r, [&](qint64, const QString&, const QString&) { finished = true; }); }},
+        {"Search",
+         [&] {
+             // Three searches in a row: only the last keyword is searched.
+             finder.setKeyword("m");
+             finder.Search();
+             finder.setKeyword("m2");
+             finder.Search();
+             finder.setKeyword("m1");
+             EXPECT_TRUE(finder.Search());
+             ASSERT_TRUE(runQtUntil([&] { return finished; }));
+             ASSERT_FALSE(keywords.isEmpty());
+             for (const QString& keyword : keywords) EXPECT_EQ(keyword, "m1");
+             EXPECT_FALSE(offGui);
+         }},
+        {"clearCache", [&] { finder.clearCache(); }},
+    };
+    for (const QString& name : WANMailFinder::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = finderCases.find(name);
+        ASSERT_NE(found, finderCases.end()) << "no case for " << name.toStdString();
+        found->second();
+        finderCases.erase(found);
+    }
+    EXPECT_TRUE(finderCases.empty());
+
+    WANMailDirectoryTree tree = service->GetDirectoryTree();
+    ASSERT_FALSE(tree.isNull());
+    WANMailDirectoryTreeDelegate delegate;
+    WANMailDirectoryEntry folderEntry;
+    std::map<QString, std::function<void()>> treeCases{
+        {"setGroupAsEntry", [&] { tree.setGroupAsEntry(false); }},
+        {"entries",
+         [&] {
+             ASSERT_TRUE(runQtUntil([&] { return !tree.entries().isEmpty(); }));
+             for (const auto& entry : tree.entries()) {
+                 if (entry.isFolder()) folderEntry = entry;
+             }
+             ASSERT_FALSE(folderEntry.isNull());
+         }},
+        {"groups", [&] { EXPECT_FALSE(tree.groups().isEmpty()); }},
+        {"groupValue", [&] { (void)tree.groupValue(0); }},
+        {"entryAtIndex", [&] { EXPECT_FALSE(tree.entryAtIndex(0, 0).isNull()); }},
+        {"setRecursiveExpand", [&] { tree.setRecursiveExpand(true); }},
+        {"setDelegate", [&] { tree.setDelegate(&delegate); tree.setDelegate(nullptr); }},
+    };
+    for (const QString& name : WANMailDirectoryTree::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = treeCases.find(name);
+        ASSERT_NE(found, treeCases.end()) << "no case for " << name.toStdString();
+        found->second();
+        treeCases.erase(found);
+    }
+    EXPECT_TRUE(treeCases.empty());
+
+    std::map<QString, std::function<void()>> entryCases{
+        {"isFolder", [&] { EXPECT_TRUE(folderEntry.isFolder()); }},
+        {"isTag", [&] { EXPECT_FALSE(folderEntry.isTag()); }},
+        {"isGroup", [&] { EXPECT_FALSE(folderEntry.isGroup()); }},
+        {"folder", [&] { EXPECT_FALSE(folderEntry.folder().isNull()); }},
+        {"tag", [&] { EXPECT_TRUE(folderEntry.tag().isNull()); }},
+        {"groupValue", [&] { EXPECT_EQ(folderEntry.groupValue(), -1); }},
+        {"canExpand", [&] { (void)folderEntry.canExpand(); }},
+        {"isExpand", [&] { (void)folderEntry.isExpand(); }},
+        {"ToggleExpand", [&] { WANMailDirectoryEntry().ToggleExpand(); }},
+    };
+    for (const QString& name : WANMailDirectoryEntry::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = entryCases.find(name);
+        ASSERT_NE(found, entryCases.end()) << "no case for " << name.toStdString();
+        found->second();
+        entryCases.erase(found);
+    }
+    EXPECT_TRUE(entryCases.empty());
 }
 
 }  // namespace bridge_mail_service
