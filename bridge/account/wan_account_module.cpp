@@ -425,14 +425,14 @@ void WANAccountModule::checkAccountType(const QString& email, QObject* receiver,
 }
 
 std::shared_ptr<WANICancel> WANAccountModule::getAvatar(const WANAccount& account, const QString& email,
-                                                        qint32 specification, qint64 quality, QObject* receiver,
+                                                        qint32 avatarSpec, qint64 quality, QObject* receiver,
                                                         DataBlock data, ErrorBlock failure) {
     auto reply = replyTo(receiver);
     std::shared_ptr<zorvel_gen::ICancel> handle;
     bridge::guardedAsync(
         "getAvatar",
         [&] {
-            handle = core_->getAvatar(account.toCore(), toStd(email), specification, quality,
+            handle = core_->getAvatar(account.toCore(), toStd(email), avatarSpec, quality,
                                       std::make_shared<AvatarData>(reply, data), errorAnswer(reply, failure));
         },
         [&](const WANError& error) { failWith(reply, failure, error); });

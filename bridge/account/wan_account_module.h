@@ -105,7 +105,7 @@ public:
     void clearFolderSyncKey(const WANAccount& account);
     QList<WANAccount> getAllAccounts();
     void checkAccountType(const QString& email, QObject* receiver, TypeBlock success, ErrorBlock failure);
-    std::shared_ptr<WANICancel> getAvatar(const WANAccount& account, const QString& email, qint32 specification,
+    std::shared_ptr<WANICancel> getAvatar(const WANAccount& account, const QString& email, qint32 avatarSpec,
                                           qint64 quality, QObject* receiver, DataBlock data, ErrorBlock failure);
     std::shared_ptr<WANICancel> getCaptcha(const QString& sessionId, float width, float height, QObject* receiver,
                                            CaptchaBlock success, CaptchaFailedBlock failure);
