@@ -42,11 +42,11 @@ def case(cid, zone, start, rule, duration=3600, all_day=False, exdates=(), excep
 
 
 def r(freq, interval=1, count=0, until="", by_day=(), by_month_day=(), by_month=(), by_set_pos=(), by_year_day=(),
-      week_start=MO):
+      by_week_no=(), week_start=MO):
     return {"freq": freq, "interval": interval, "count": count, "until": until,
             "byDay": [list(d) if isinstance(d, tuple) else [d, 0] for d in by_day],
             "byMonthDay": list(by_month_day), "byMonth": list(by_month), "bySetPos": list(by_set_pos),
-            "byYearDay": list(by_year_day), "weekStart": week_start}
+            "byYearDay": list(by_year_day), "byWeekNo": list(by_week_no), "weekStart": week_start}
 
 
 BERLIN, NEW_YORK, SHANGHAI, SYDNEY = "Europe/Berlin", "America/New_York", "Asia/Shanghai", "Australia/Sydney"
@@ -83,6 +83,9 @@ CASES = [
          r(5, by_month=[3], by_day=[(SU, 2)])),
     case("yearly-20th-monday", SHANGHAI, "2025-01-06T09:00:00", r(5, by_day=[(MO, 20)])),
     case("yearly-days-of-the-year", SYDNEY, "2025-01-01T09:00:00", r(5, by_year_day=[1, 100, -1])),
+    case("yearly-monday-of-week-20", BERLIN, "2025-01-01T09:00:00", r(5, by_week_no=[20], by_day=[MO])),
+    case("yearly-first-and-last-weeks-from-sunday", SHANGHAI, "2025-01-01T09:00:00",
+         r(5, by_week_no=[1, -1], week_start=SU)),
     case("yearly-plain", NEW_YORK, "2025-06-15T18:00:00", r(5)),
     case("yearly-every-2nd-january-31", BERLIN, "2025-01-31T09:00:00", r(5, interval=2, by_month=[1],
                                                                          by_month_day=[31])),
@@ -136,7 +139,7 @@ def dateutil_rule(c, dtstart):
     if rule["byDay"]:
         kwargs["byweekday"] = [rrule.weekday((d + 6) % 7, n if n else None) for d, n in rule["byDay"]]
     for key, name in (("byMonthDay", "bymonthday"), ("byMonth", "bymonth"), ("bySetPos", "bysetpos"),
-                      ("byYearDay", "byyearday")):
+                      ("byYearDay", "byyearday"), ("byWeekNo", "byweekno")):
         if rule[key]:
             kwargs[name] = rule[key]
     return rrule.rrule(FREQS[rule["freq"]], **kwargs)

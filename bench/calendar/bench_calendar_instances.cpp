@@ -151,24 +151,6 @@ void BM_Expand1000SeriesOverMarch(benchmark::State& state) {
 }
 BENCHMARK(BM_Expand1000SeriesOverMarch)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The same expansion with the events at hand: the builder without the
-// look-up of each item's events (a scan, the event table having no index on
-// its item).
-void BM_Expand1000SeriesEventsAtHand(benchmark::State& state) {
-    auto& f = fixture();
-    std::vector<std::shared_ptr<wan::CalendarEvent>> events;
-    f.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        events = wan::CalendarEvent::allObjects(c);
-    });
-    for (auto _ : state) {
-        f.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& rw) {
-            clearInstances(rw);
-            for (const auto& event : events) wan::CalendarInstanceBuilder::expandInstance(rw, event, marchSet(), {});
-        });
-    }
-}
-BENCHMARK(BM_Expand1000SeriesEventsAtHand)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
 void BM_InsertTheSameRowsPlainly(benchmark::State& state) {
     auto& f = fixture();
     for (auto _ : state) {
@@ -298,8 +280,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRealTimeRatio("BM_Expand1000SeriesOverMarch", "BM_InsertTheSameRowsPlainly",
                                 "expansion of 1,000 series over March / inserting the same rows plainly", "at most 3");
-    reporter.printRealTimeRatio("BM_Expand1000SeriesEventsAtHand", "BM_InsertTheSameRowsPlainly",
-                                "the same expansion with the events at hand / inserting the same rows plainly");
     reporter.printRealTimeRatio("BM_MonthViewFromResetRangeToItemsOnMain", "BM_RawRangeQueryOfTheMonth",
                                 "month view of 5,000 occurrences, ResetRange to items on main / the raw range query",
                                 "the view under 30 ms");

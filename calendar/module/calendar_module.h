@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "acd/filter_sort_sql_model.h"
 #include "driver/error/error.h"
 #include "driver/queue/cancel_items.h"
 #include "ZorvelSDK-Depends/json11/json11.h"
@@ -89,6 +90,22 @@ public:
     // The module in slot 12 of the process pool, or null.
     static std::shared_ptr<CalendarModule> GetInstance();
     CalendarTimeZoneInfoProvider& timeZoneInfoProvider();
+
+    // ---- folders and live lists
+    // A server sync of the calendar folder(s) (filter 7 for one folder, the
+    // caller's for several, window 20); answers once, when the sync ends.
+    void refreshCalendarsWithFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
+                                    std::function<void()> success, CalendarFailure failure);
+    void refreshCalendarsWithFolders(const std::vector<std::shared_ptr<Folder>>& folders, int32_t filter,
+                                     const std::shared_ptr<Account>& account, std::function<void()> success,
+                                     CalendarFailure failure);
+    // Live lists of every calendar item, event (by start) and occurrence
+    // (by start), delivering on "main"; null without a database.
+    std::shared_ptr<acd::FilterSortSQLModel<Calendar, Calendar>> allCalendarModel(const std::shared_ptr<Account>& account);
+    std::shared_ptr<acd::FilterSortSQLModel<CalendarEvent, CalendarEvent>> allCalendarEventModel(
+        const std::shared_ptr<Account>& account);
+    std::shared_ptr<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>> allCalendarInstanceModel(
+        const std::shared_ptr<Account>& account);
 
     // ---- queries (blocking)
     // Occurrences overlapping (start, end) or starting at `start`, by start.

@@ -156,6 +156,21 @@ void CFileServiceImp::ListFilesInPath(const std::string& path, const std::string
     queueBiz(task);
 }
 
+void CFileServiceImp::QueryFilesInTag(const std::string& tag, const std::string& partition, int32_t type,
+                                      int32_t offset, ResultsCallback callback) {
+    if (!database()) return answerError(callback, MakeError(kNoDatabase));
+    LogInfo("CFileService", "QueryFilesInTag", "", "tag{%s} offset{%d}", tag.c_str(), offset);
+    auto task = std::make_shared<LoadFilesTask>(context_, account_, partition, tag, aliases_, transfers_.fileCache,
+                                                offset, transfers_.preserveDir, type);
+    std::weak_ptr<LoadFilesTask> weak = task;
+    task->successCallback = [weak, callback] {
+        auto self = weak.lock();
+        if (self && callback) callback(rowsOf(self->results), 0, "", "");
+    };
+    task->failureCallback = [callback](const ErrorPtr& error) { answerError(callback, error); };
+    queueBiz(task);
+}
+
 void CFileServiceImp::SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset,
                                   int32_t pageSize, ResultsCallback callback) {
     auto db = database();

@@ -57,6 +57,9 @@ public:
     bool preserveDir() const { return transfers_.preserveDir; }
     void ListFilesInPath(const std::string& path, const std::string& partition, int32_t type, bool loadMore,
                          ResultsCallback callback);
+    // A page of the entries carrying the tag, from `offset`.
+    void QueryFilesInTag(const std::string& tag, const std::string& partition, int32_t type, int32_t offset,
+                         ResultsCallback callback);
     void SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset, int32_t pageSize,
                      ResultsCallback callback);
     int32_t UploadingFilesCount() const { return transfers_.UploadingFilesCount(); }

@@ -137,7 +137,10 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
 
 void DownloadFileTask::HandleDownloadSuccess() {
     auto files = downloadFiles();
-    // The copy is replaced only by a partial of exactly the file's size.
+    // The copy is replaced only by a partial of exactly the file's size. The
+    // file manager never moves over a file: the earlier copy goes first (a
+    // stop in between leaves the complete partial, which the next run takes).
+    if (files && files->IsFileExist(target_) && files->IsFileExist(partPath())) files->DeleteTheFile(target_);
     if (files && !files->MoveTheFile(partPath(), target_)) {
         return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not take its place", false);
     }

@@ -282,7 +282,8 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
     const auto& shares = item["shareList"];
     const bool shared = shares.is_array() && !shares.array_items().empty();
     const std::string master = account ? account->masterAccount() : std::string();
-    if (shared && row->creatorEmail() == master) {
+    // Shared by the account itself; an unknown creator is nobody's.
+    if (shared && !master.empty() && row->creatorEmail() == master) {
         row->setTags({kOwnShareTag});
     } else {
         row->setTags({});

@@ -4,6 +4,7 @@
 // most a few hundred levels; the style filter's output is safe and a fixed
 // point of the filter.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "src/mail/draft/css_filter.h"
@@ -20,11 +21,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(problem.empty());
 
     const std::string declarations = wan::FilterCssDeclarations(input);
-    FUZZ_CHECK(quenrak::test::CheckCssText(declarations).empty());
+    const std::string declarationProblem = quenrak::test::CheckCssText(declarations);
+    if (!declarationProblem.empty()) {
+        std::fprintf(stderr, "unsafe declarations (%s): %s\n", declarationProblem.c_str(), declarations.c_str());
+    }
+    FUZZ_CHECK(declarationProblem.empty());
     FUZZ_CHECK(wan::FilterCssDeclarations(declarations) == declarations);
 
     const std::string sheet = wan::FilterCssStyleSheet(input);
-    FUZZ_CHECK(quenrak::test::CheckCssText(sheet).empty());
+    const std::string sheetProblem = quenrak::test::CheckCssText(sheet);
+    if (!sheetProblem.empty()) std::fprintf(stderr, "unsafe style sheet (%s): %s\n", sheetProblem.c_str(), sheet.c_str());
+    FUZZ_CHECK(sheetProblem.empty());
     FUZZ_CHECK(sheet.find('<') == std::string::npos);
     FUZZ_CHECK(wan::FilterCssStyleSheet(sheet) == sheet);
     return 0;

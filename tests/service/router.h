@@ -136,6 +136,7 @@ void addDriveRoutes(Router& router);
 Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);
 // The login configuration of domains and the collected external mailboxes.
 void addRetrievalRoutes(Router& router);
+void addCalendarIcsRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

@@ -152,6 +152,7 @@ public:
         addReportRoutes(router_);
         addDriveRoutes(router_);
         addRetrievalRoutes(router_);
+        addCalendarIcsRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -61,6 +61,7 @@ struct Rule {
     std::set<int32_t> monthDays;
     std::set<int32_t> months;
     std::set<int32_t> yearDays;
+    std::set<int32_t> weekNumbers;
     std::set<int32_t> setPositions;
 };
 
@@ -169,6 +170,91 @@ std::vector<int64_t> YearDaysOf(const Rule& rule, int32_t year) {
     return {chosen.begin(), chosen.end()};
 }
 
+// 0 Monday to 6 Sunday, the numbering the week numbers are counted in.
+int32_t MondayWeekday(int64_t days) { return (WeekdayOf(days) + 6) % 7; }
+
+// The days of one year in the weeks the rule numbers, weeks starting on the
+// rule's week start and week 1 being the first with four days in the year;
+// negative numbers count from the year's last week. Days of week 1 of the
+// next year and of the last week of the year before that lie in this year
+// count as well.
+std::vector<bool> WeekNumberMask(const Rule& rule, int32_t year) {
+    const int64_t first = DaysFromCivil(year, 1, 1);
+    const int32_t yearLength = static_cast<int32_t>(DaysFromCivil(year + 1, 1, 1) - first);
+    const int32_t wkst = (rule.weekStart + 6) % 7;
+    const int32_t yearWeekday = MondayWeekday(first);
+    std::vector<bool> mask(static_cast<size_t>(yearLength) + 7, false);
+    auto weekdayAt = [&](int32_t index) { return (yearWeekday + index) % 7; };
+    const int32_t firstWkst = (7 - yearWeekday + wkst) % 7;
+    int32_t no1Wkst = firstWkst;
+    int32_t weekYearLength = 0;
+    if (no1Wkst >= 4) {
+        no1Wkst = 0;
+        weekYearLength = yearLength + (yearWeekday - wkst + 7) % 7;
+    } else {
+        weekYearLength = yearLength - no1Wkst;
+    }
+    const int32_t weeks = weekYearLength / 7 + (weekYearLength % 7) / 4;
+    auto markWeek = [&](int32_t index) {
+        for (int32_t j = 0; j < 7 && index < static_cast<int32_t>(mask.size()); ++j) {
+            mask[static_cast<size_t>(index)] = true;
+            ++index;
+            if (weekdayAt(index) == wkst) break;
+        }
+    };
+    for (int32_t n : rule.weekNumbers) {
+        if (n < 0) n += weeks + 1;
+        if (n <= 0 || n > weeks) continue;
+        int32_t index = no1Wkst;
+        if (n > 1) {
+            index = no1Wkst + (n - 1) * 7;
+            if (no1Wkst != firstWkst) index -= 7 - firstWkst;
+        }
+        markWeek(index);
+    }
+    if (rule.weekNumbers.count(1) > 0) {
+        int32_t index = no1Wkst + weeks * 7;
+        if (no1Wkst != firstWkst) index -= 7 - firstWkst;
+        if (index < yearLength) markWeek(index);
+    }
+    if (no1Wkst != 0) {
+        int32_t lastWeeks = -1;
+        if (rule.weekNumbers.count(-1) == 0) {
+            const int64_t lastFirst = DaysFromCivil(year - 1, 1, 1);
+            const int32_t lastWeekday = MondayWeekday(lastFirst);
+            const int32_t lastNo1 = (7 - lastWeekday + wkst) % 7;
+            const int32_t lastLength = static_cast<int32_t>(first - lastFirst);
+            lastWeeks = lastNo1 >= 4 ? 52 + ((lastLength + (lastWeekday - wkst + 7) % 7) % 7) / 4
+                                     : 52 + ((yearLength - no1Wkst) % 7) / 4;
+        }
+        if (rule.weekNumbers.count(lastWeeks) > 0) {
+            for (int32_t i = 0; i < no1Wkst; ++i) mask[static_cast<size_t>(i)] = true;
+        }
+    }
+    mask.resize(static_cast<size_t>(yearLength));
+    return mask;
+}
+
+// The days of one year a rule names by week number, kept when they fit
+// its months, days of the year and of the month, and weekdays.
+std::vector<int64_t> WeekNumberDaysOf(const Rule& rule, int32_t year) {
+    const int64_t first = DaysFromCivil(year, 1, 1);
+    const std::vector<bool> mask = WeekNumberMask(rule, year);
+    const auto length = static_cast<int64_t>(mask.size());
+    Rule plainDays = rule;
+    for (auto& entry : plainDays.days) entry.second = 0;
+    std::vector<int64_t> out;
+    for (int64_t i = 0; i < length; ++i) {
+        if (!mask[static_cast<size_t>(i)]) continue;
+        if (!rule.yearDays.empty() && rule.yearDays.count(static_cast<int32_t>(i + 1)) == 0 &&
+            rule.yearDays.count(static_cast<int32_t>(i - length)) == 0) {
+            continue;
+        }
+        if (FitsDailyFilters(plainDays, first + i)) out.push_back(first + i);
+    }
+    return out;
+}
+
 // The candidate days of period `k` (the k-th day, week, month or year from
 // the first one, interval included), in order, before set positions.
 std::vector<int64_t> PeriodDays(const Rule& rule, const OccurrenceStart& first, int64_t firstDay, int64_t k) {
@@ -198,7 +284,9 @@ std::vector<int64_t> PeriodDays(const Rule& rule, const OccurrenceStart& first, 
         }
         case kYearly: {
             const int32_t year = static_cast<int32_t>(first.year + k * rule.interval);
-            if (!rule.yearDays.empty()) {
+            if (!rule.weekNumbers.empty()) {
+                days = WeekNumberDaysOf(rule, year);
+            } else if (!rule.yearDays.empty()) {
                 days = YearDaysOf(rule, year);
             } else if (!rule.months.empty()) {
                 for (int32_t month : rule.months) {
@@ -246,6 +334,7 @@ Rule RuleOf(const CalendarRecurrence& recurrence) {
     rule.monthDays = recurrence.byDayListOfMonth();
     rule.months = recurrence.byMonthListOfYear();
     rule.yearDays = recurrence.byDayListOfYear();
+    rule.weekNumbers = recurrence.byWeekListOfYear();
     rule.setPositions = recurrence.bySetPosList();
     return rule;
 }

@@ -7,9 +7,10 @@
 // second Tuesday", "the last Friday"), days of the month (negative ones count
 // from the end), months of the year, set positions, COUNT and UNTIL. A date
 // counts only when it fits the rule; the first day of the event is not
-// counted unless it does. Days of the year are read by the yearly rule;
-// weeks of the year are not read. Any other frequency (none, or hourly and
-// shorter) gives the event's start alone.
+// counted unless it does. Days and weeks of the year are read by the yearly
+// rule (weeks as RFC 5545 numbers them from the rule's week start). Any
+// other frequency (none, or hourly and shorter) gives the event's start
+// alone.
 //
 // Pure functions; any thread.
 #pragma once

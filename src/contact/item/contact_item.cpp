@@ -9,6 +9,7 @@
 #include "driver/util/pinyin.h"
 #include "folder.h"
 #include "gem/context.h"
+#include "src/contact/item/contact_business_info.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/mail_common/folder/folder_item.h"
@@ -157,6 +158,30 @@ void ContactItem::Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& c
     if (!folder) return itemFail(callback, kItemNoFolderCode, "the contact's folder is not known");
     ContactModuleSeams::ChangeContactInFolder(3, row, fields, folder, user_ ? user_->account() : nullptr,
                                               itemSuccessOf(callback), itemFailureOf(callback));
+}
+
+void ContactItem::LoadBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>& callback,
+                                   const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) {
+    std::weak_ptr<ContactItem> weak = weak_from_this();
+    const std::string email = stored_ ? stored_->email() : std::string();
+    auto account = user_ ? user_->account() : nullptr;
+    ContactModuleSeams::GetCompanyContactInfo(
+        email, account,
+        [weak, account, email, callback](const std::string&, const std::shared_ptr<CompanyContact>& row) {
+            if (!weak.lock()) return;
+            auto info = std::make_shared<ContactBusinessInfo>(account, row);
+            info->LoadDepartmentDetail(email, [info, callback] {
+                if (callback) callback->call(info);
+            });
+        },
+        [failure](const ErrorPtr& error) {
+            if (!failure) return;
+            if (error) {
+                failure->call(error->error_code(), error->error_msg(), error->domain());
+            } else {
+                failure->call(-1, "", "");
+            }
+        });
 }
 
 }  // namespace wan

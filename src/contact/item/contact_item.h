@@ -68,6 +68,10 @@ public:
     std::string jianpin() override { return stored_ ? stored_->jianPinName() : ""; }
     std::set<std::string> aliases() override { return stored_ ? stored_->aliases() : std::set<std::string>(); }
     std::shared_ptr<zorvel_gen::ContactExts> extension() override { return extensions(); }
+    // Asks the company directory for the stored row's address; an item
+    // released meanwhile drops the answer.
+    void LoadBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>& callback,
+                          const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) override;
     void Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
     void Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
 

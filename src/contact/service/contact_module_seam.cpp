@@ -140,4 +140,71 @@ void ContactModuleSeams::RefreshContactInFolders(const std::vector<std::shared_p
     if (failure) failure(std::make_shared<Error>(kNoModuleCode, "no contact module", false));
 }
 
+namespace {
+
+struct LaterSeams {
+    ContactModuleSeams::FindAllWithEmail findAllWithEmail;
+    ContactModuleSeams::KeywordSearch keywordSearch;
+    ContactModuleSeams::CompanyContactInfo companyContactInfo;
+};
+
+LaterSeams& laterSeams() {
+    static auto* seams = new LaterSeams();
+    return *seams;
+}
+
+template <class F>
+F copyLater(F LaterSeams::*member) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    return laterSeams().*member;
+}
+
+ErrorPtr noModule() { return std::make_shared<Error>(ContactModuleSeams::kNoModuleCode, "no contact module", false); }
+
+}  // namespace
+
+void ContactModuleSeams::SetFindContactsWithEmail(FindAllWithEmail find) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    laterSeams().findAllWithEmail = std::move(find);
+}
+
+ContactModuleSeams::ContactRows ContactModuleSeams::FindContactsWithEmailInFolders(
+    const std::string& email, const std::vector<std::shared_ptr<Folder>>& folders, bool withExtensions, int32_t limit,
+    const std::shared_ptr<Account>& account) {
+    auto find = copyLater(&LaterSeams::findAllWithEmail);
+    return find ? find(email, folders, withExtensions, limit, account) : ContactRows();
+}
+
+void ContactModuleSeams::SetKeywordSearch(KeywordSearch search) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    laterSeams().keywordSearch = std::move(search);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> ContactModuleSeams::SearchContactsWithKeyword(
+    const std::string& keyword, int32_t scope, const std::vector<int32_t>& folderTypes, int32_t offset, int32_t length,
+    bool flat, const std::shared_ptr<Account>& account, KeywordResults results, Success success, Failure failure) {
+    auto search = copyLater(&LaterSeams::keywordSearch);
+    if (search) {
+        return search(keyword, scope, folderTypes, offset, length, flat, account, std::move(results),
+                      std::move(success), std::move(failure));
+    }
+    if (failure) failure(noModule());
+    return nullptr;
+}
+
+void ContactModuleSeams::SetCompanyContactInfo(CompanyContactInfo info) {
+    std::lock_guard<std::mutex> lock(seamLock());
+    laterSeams().companyContactInfo = std::move(info);
+}
+
+std::shared_ptr<zorvel_gen::ICancel> ContactModuleSeams::GetCompanyContactInfo(const std::string& email,
+                                                                               const std::shared_ptr<Account>& account,
+                                                                               CompanyContactFound found,
+                                                                               Failure failure) {
+    auto info = copyLater(&LaterSeams::companyContactInfo);
+    if (info) return info(email, account, std::move(found), std::move(failure));
+    if (failure) failure(noModule());
+    return nullptr;
+}
+
 }  // namespace wan

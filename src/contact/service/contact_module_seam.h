@@ -21,6 +21,7 @@
 namespace wan {
 
 class Account;
+class CompanyContact;
 class Contact;
 class Folder;
 class MutableBadKeyValue;
@@ -93,6 +94,43 @@ public:
                                       Success success, Failure failure);
     static void RefreshContactInFolders(const std::vector<std::shared_ptr<Folder>>& folders,
                                         const std::shared_ptr<Account>& account, Success success, Failure failure);
+    // Every stored contact of the folders with that address (extension
+    // addresses counted when `withExtensions`), at most `limit` (0: all);
+    // read while the caller waits. Empty until the module has installed it.
+    using FindAllWithEmail = std::function<ContactRows(const std::string& email,
+                                                       const std::vector<std::shared_ptr<Folder>>&,
+                                                       bool withExtensions, int32_t limit,
+                                                       const std::shared_ptr<Account>&)>;
+    static void SetFindContactsWithEmail(FindAllWithEmail find);
+    static ContactRows FindContactsWithEmailInFolders(const std::string& email,
+                                                      const std::vector<std::shared_ptr<Folder>>& folders,
+                                                      bool withExtensions, int32_t limit,
+                                                      const std::shared_ptr<Account>& account);
+
+    // The keyword search over the scopes (a bit each; 255 all), the folder
+    // types (none: every folder) and `length` server hits from `offset`:
+    // `results` runs for each list it reports (the local contacts, then
+    // those merged with the server's), then it ends once with success or
+    // failure. Without a module it fails at once and answers null.
+    using KeywordResults = std::function<void(const ContactRows&)>;
+    using KeywordSearch = std::function<std::shared_ptr<zorvel_gen::ICancel>(
+        const std::string& keyword, int32_t scope, const std::vector<int32_t>& folderTypes, int32_t offset,
+        int32_t length, bool flat, const std::shared_ptr<Account>&, KeywordResults, Success, Failure)>;
+    static void SetKeywordSearch(KeywordSearch search);
+    static std::shared_ptr<zorvel_gen::ICancel> SearchContactsWithKeyword(
+        const std::string& keyword, int32_t scope, const std::vector<int32_t>& folderTypes, int32_t offset,
+        int32_t length, bool flat, const std::shared_ptr<Account>& account, KeywordResults results, Success success,
+        Failure failure);
+
+    // The company-directory record of an address; ends once. Without a
+    // module it fails at once and answers null.
+    using CompanyContactFound = std::function<void(const std::string& email, const std::shared_ptr<CompanyContact>&)>;
+    using CompanyContactInfo = std::function<std::shared_ptr<zorvel_gen::ICancel>(
+        const std::string& email, const std::shared_ptr<Account>&, CompanyContactFound, Failure)>;
+    static void SetCompanyContactInfo(CompanyContactInfo info);
+    static std::shared_ptr<zorvel_gen::ICancel> GetCompanyContactInfo(const std::string& email,
+                                                                      const std::shared_ptr<Account>& account,
+                                                                      CompanyContactFound found, Failure failure);
 };
 
 }  // namespace wan

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
 #include "account.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/zorvel_gen/address_book.h"
@@ -37,6 +39,11 @@ ContactService::ContactService(std::shared_ptr<SDKContext> context, const std::s
       account_(user ? user->account() : nullptr),
       email_(user ? user->email() : std::string()) {
     folderHasData_.max_load_factor(1.0f);
+    // The serial thread of the look-ups that read through the contact
+    // module while they wait, so that one account's never overlap.
+    if (auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load()) {
+        thread_ = factory->CreateThread("com.marovex.zorvelsdk.contact", zorvel_gen::ThreadType::SERIAL);
+    }
 }
 
 std::shared_ptr<ContactService> ContactService::GetInstance(const std::shared_ptr<User>& user) {
@@ -307,14 +314,17 @@ void ContactService::QueryContactWithItemIdOrEmail(const std::string& itemID, co
     };
     const bool queued = database && database->executeRead([=](const std::shared_ptr<gem::ReadConnection>& c) {
         std::vector<std::shared_ptr<zorvel_gen::ContactItem>> items;
-        auto query = Contact::queryWithCondition("itemID = ? or email = ?", c);
+        // An empty item id names no contact: contacts saved here and not
+        // uploaded yet have one too.
+        auto query = Contact::queryWithCondition("(itemID = ? AND itemID != '') or email = ?", c);
         if (query) {
             query->bind(itemID);
             query->bind(email);
             for (const auto& row : Contact::objectsFromQuery(query)) {
                 if (row->email() != email) {
                     LogWarning(kContactServiceModule, "QueryContactWithItemIdOrEmail", "",
-                               "a contact with the item id has another address");
+                               "contact with item_id(%s) email is not %s", LogSafeText(itemID).c_str(),
+                               LogSafeText(email).c_str());
                 }
                 items.push_back(std::make_shared<ContactItem>(owner, row));
             }

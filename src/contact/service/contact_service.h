@@ -2,16 +2,22 @@
 // user's pool. It is the user's sync worker of type 1 (contact folders),
 // handing each batch of contact folders to the contact module's refresh,
 // and it starts the sync of every contact folder of the user's folder list.
+// It hands contacts to the user interface (new items, live lists, look-ups)
+// and is a source of the mail root's address suggestions.
 //
 // Threads: called on "main" (the dispatcher and the user interface call it
 // there); `folderHasData` is touched only on "main". The count of
 // `CheckFolderHasDataIfNeed` runs on a read connection; its result comes
-// back to "main" through a step that holds the service weakly.
+// back to "main" through a step that holds the service weakly. The look-ups
+// by address and item id read on the service's own serial thread, one after
+// the other, and answer on "main"; later steps never hold the service
+// strongly, so a released service is not touched.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,13 +26,19 @@
 #include "contact.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "folder.h"
+#include "src/mail_common/root/address_entry.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/skeleton/pool/object_pool.h"
 
 namespace zorvel_gen {
 class AddressBook;
+class AddressBookEntry;
+class ContactBusinessInfo;
+class ContactBusinessInfoCallback;
 class ContactItem;
 class FolderItem;
+class MailingListsCallback;
+class PlatformThread;
 
 class ContactItemsCallback {
 public:
@@ -38,13 +50,17 @@ public:
 namespace wan {
 
 class Account;
+class ContactBusinessInfo;
 class ContactItem;
 class ContactFinder;
 class FolderItem;
 class SDKContext;
 class User;
 
-class ContactService final : public ISyncWorker, public BaseObject, public std::enable_shared_from_this<ContactService> {
+class ContactService final : public ISyncWorker,
+                             public BaseObject,
+                             public AddressEntrySearchSource,
+                             public std::enable_shared_from_this<ContactService> {
 public:
     // The contact folders the service syncs: types 100 to 106 but the
     // account's profile folder (103), which has a worker of its own.
@@ -123,10 +139,60 @@ public:
     void QueryContactWithItemIdOrEmail(const std::string& itemID, const std::string& email,
                                        const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
 
+    // The system address book's entries as directory contact items, in
+    // its order, on the thread it answers on; with no address book
+    // installed, an empty list at once.
+    void QueryContactsFromAddressBook(int32_t prerequisite, bool shouldFlatForEmail,
+                                      const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    // The contacts of the user's contact folders with the entry's address
+    // (extension addresses counted), read on the service's thread and
+    // answered on "main"; none gives the one directory item of an unsaved
+    // member with the entry's address and name.
+    void QueryContactWithABEntry(const std::shared_ptr<zorvel_gen::AddressBookEntry>& entry,
+                                 const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    void QueryContactWithEmail(const std::string& email,
+                               const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    // The contact with the server item id (none: an empty list), read on
+    // the service's thread and answered on "main".
+    void QueryContactWithItemId(const std::string& itemID,
+                                const std::shared_ptr<zorvel_gen::ContactItemsCallback>& callback);
+    // The user's own company information with the department loaded; the
+    // first success is kept and answers later calls at once. A failed
+    // request answers null. A new call cancels the previous request.
+    void QuerySelfBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>& callback);
+    // A page of the company's mailing lists (all, or the user's own). The
+    // answer is the task's, on its thread; a success reaching a released
+    // service answers an empty list.
+    std::shared_ptr<zorvel_gen::ICancel> QueryAllMailingList(
+        int32_t offset, int32_t pageSize, const std::shared_ptr<zorvel_gen::MailingListsCallback>& callback,
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) {
+        return queryMailingLists(0, offset, pageSize, callback, failure);
+    }
+    std::shared_ptr<zorvel_gen::ICancel> QueryMyMailingList(
+        int32_t offset, int32_t pageSize, const std::shared_ptr<zorvel_gen::MailingListsCallback>& callback,
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure) {
+        return queryMailingLists(1, offset, pageSize, callback, failure);
+    }
+    // Address suggestions for the mail root: each list the keyword search
+    // reports (the local contacts, then merged with the server's), without
+    // the excluded addresses; a failed search answers an empty list.
+    // As a source of the mail root's suggestions it is asked before the
+    // mail service (10).
+    int32_t GetPriority() override { return 1; }
+    std::shared_ptr<zorvel_gen::ICancel> SearchAddressEntries(
+        const std::string& keyword, const AddressExcludeSet& exclude,
+        const std::shared_ptr<zorvel_gen::AddressEntryCallback>& callback) override;
+
     const std::shared_ptr<Account>& account() const { return account_; }
     std::shared_ptr<User> user() const { return user_.lock(); }
 
 private:
+    std::shared_ptr<zorvel_gen::ICancel> queryMailingLists(
+        int32_t kind, int32_t offset, int32_t pageSize,
+        const std::shared_ptr<zorvel_gen::MailingListsCallback>& callback,
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& failure);
+    // Runs the step on the service's serial thread (at once without one).
+    void onThread(std::function<void()> step);
     std::shared_ptr<ContactModel> makeContactModel(const std::string& condition, const std::string& sort,
                                                    const std::string& groupBy,
                                                    std::function<void(const std::shared_ptr<gem::SQLQuery>&)> bind);
@@ -143,6 +209,11 @@ private:
     std::unordered_map<uint64_t, bool> folderHasData_;
     std::shared_ptr<ContactModel> recentModel_;
     std::shared_ptr<ContactModel> followedModel_;
+    std::shared_ptr<zorvel_gen::ICancel> selfBusinessInfoRequest_;
+    // Written by the directory's answer, on whichever thread it arrives.
+    std::mutex selfBusinessInfoLock_;
+    std::shared_ptr<ContactBusinessInfo> selfBusinessInfo_;
+    std::shared_ptr<zorvel_gen::PlatformThread> thread_;
 };
 
 }  // namespace wan

@@ -4,6 +4,7 @@
 #include "src/contact/sync/contact_sync_entity.h"
 #include "src/contact/task/update_contact_task.h"
 #include "account.h"
+#include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
 #include "src/skeleton/registry/sync_entity_factory.h"
 #include "src/skeleton/sdk/sdk_context.h"
@@ -32,6 +33,9 @@ void ContactServiceFactory::CreateService(const std::shared_ptr<User>& user) {
     auto service = std::make_shared<ContactService>(SDKContext::sharedInstance(), user);
     user->pool()->Set(service);
     if (auto sync = contactDispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerContact, service);
+    if (auto mailRoot = std::dynamic_pointer_cast<MailRoot>(user->pool()->Get(kUserSlotMailRoot))) {
+        mailRoot->AddAddressEntrySearchSource(service);
+    }
     // Before the account's stored changes are reloaded onto it.
     if (user->account()) UpdateContactTask::MakeQueueSerial(user->account()->userID());
 }

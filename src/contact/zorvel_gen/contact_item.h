@@ -11,6 +11,7 @@
 
 #include "driver/zorvel_gen/callbacks.h"
 #include "src/contact/zorvel_gen/contact_exts.h"
+#include "src/contact/zorvel_gen/directory.h"
 #include "src/mail_common/zorvel_gen/folder_item.h"
 
 namespace zorvel_gen {
@@ -42,6 +43,10 @@ public:
     virtual std::string jianpin() = 0;
     virtual std::set<std::string> aliases() = 0;
     virtual std::shared_ptr<ContactExts> extension() = 0;
+    // The person's company information with the department loaded, or the
+    // request's error.
+    virtual void LoadBusinessInfo(const std::shared_ptr<ContactBusinessInfoCallback>& callback,
+                                  const std::shared_ptr<BaseErrorCallback>& failure) = 0;
     virtual void Save(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
     virtual void Delete(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };

@@ -246,15 +246,21 @@ bool HasNegativeLength(std::string_view value) {
     return false;
 }
 
-// Text that must never be written back, whatever the property.
-bool HasForbiddenText(std::string_view lower) {
+// Words and marks that must never be written back, in a value or a
+// selector.
+bool HasForbiddenWord(std::string_view lower) {
     static const std::array<std::string_view, 11> words = {
         "expression", "javascript", "vbscript", "livescript", "behavior", "behaviour", "-moz-binding", "\\",
         "/*", "*/", "<"};
     for (auto word : words) {
         if (lower.find(word) != std::string_view::npos) return true;
     }
-    return lower.find_first_of("{}>") != std::string_view::npos;
+    return false;
+}
+
+// Text that must never be written back, whatever the property.
+bool HasForbiddenText(std::string_view lower) {
+    return HasForbiddenWord(lower) || lower.find_first_of("{}>") != std::string_view::npos;
 }
 
 // One declaration written back as "name: value", or empty.
@@ -303,7 +309,7 @@ std::string FilterSelectorList(std::string_view selectors) {
     for (std::string_view part : SplitTopLevel(selectors, ',')) {
         const std::string_view selector = Trim(part);
         if (selector.empty() || selector.find_first_of("[]\\<{}\"';@") != std::string_view::npos) continue;
-        if (selector.find("/*") != std::string_view::npos || selector.find("*/") != std::string_view::npos) continue;
+        if (HasForbiddenWord(Lower(selector))) continue;
         if (!out.empty()) out += ", ";
         out += selector;
     }

@@ -76,6 +76,7 @@ SavedCase SaveCase(const std::shared_ptr<gem::ReadWriteConnection>& c, const Jso
     recurrence->setByMonthListOfYear(IntSet(rule["byMonth"]));
     recurrence->setBySetPosList(IntSet(rule["bySetPos"]));
     recurrence->setByDayListOfYear(IntSet(rule["byYearDay"]));
+    recurrence->setByWeekListOfYear(IntSet(rule["byWeekNo"]));
 
     auto master = std::make_shared<wan::MutableCalendarEvent>(context);
     master->setCalendarRID(calendar->rid());

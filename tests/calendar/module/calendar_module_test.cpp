@@ -126,6 +126,32 @@ TEST_F(ModuleTest, RangesHoldOverlapsAndTheStartAndAllDayRangesKeepLocalMidnight
                                                                 ModuleAt(2025, 10, 27, 0, "Europe/Berlin")}}));
 }
 
+TEST_F(ModuleTest, TheOccurrenceListFollowsTheTableByStartAndARefreshWithoutDatabaseAnswersOnce) {
+    db.write([&](const RW& c) {
+        instance(c, 3000, 3100);
+        instance(c, 1000, 1100);
+    });
+    auto model = module->allCalendarInstanceModel(account);
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(RunMainUntil([&] { return model->numberOfObjects() == 2; }));
+    db.write([&](const RW& c) { instance(c, 2000, 2100); });
+    ASSERT_TRUE(RunMainUntil([&] { return model->numberOfObjects() == 3; }));
+    std::vector<int64_t> starts;
+    for (uint32_t i = 0; i < 3; ++i) {
+        starts.push_back(model->objectAtACDIP(makeACDIP(0, i)).objectValue()->valueForKey("startTime").longLongValue());
+    }
+    EXPECT_EQ(starts, (std::vector<int64_t>{1000, 2000, 3000}));
+
+    auto stranger = std::make_shared<wan::MutableAccount>();
+    stranger->setEmail("nobody@example.com");
+    EXPECT_FALSE(module->allCalendarModel(stranger));
+    int failures = 0;
+    module->refreshCalendarsWithFolder(nullptr, stranger, nullptr, [&](const wan::ErrorPtr&) { ++failures; });
+    ASSERT_TRUE(RunMainUntil([&] { return failures > 0; }));
+    zorvel::platform::MainLoop::instance()->runUntilIdle();
+    EXPECT_EQ(failures, 1);
+}
+
 TEST_F(ModuleTest, EventLookupsGiveEachEventOnceAndNothingForUnknownIds) {
     std::shared_ptr<wan::MutableCalendarEvent> e;
     db.write([&](const RW& c) {

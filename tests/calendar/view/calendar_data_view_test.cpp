@@ -19,6 +19,7 @@
 #include "account.h"
 #include "calendar/view/calendar_data_view.h"
 #include "folder.h"
+#include "src/mail_common/folder/folder_cache.h"
 #include "platform/linux/main_loop.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
@@ -158,6 +159,41 @@ TEST_F(ViewTest, AWeekIsOrderedAndIndexedByLocalDayWithTheSystemOccurrenceFirstO
     EXPECT_EQ(Names(view->instancesForDay(Mon(0, 12))), (std::vector<std::string>{"all day", "late"}));
     EXPECT_EQ(Names(view->instancesForDay(Mon(1, 12))), (std::vector<std::string>{"late"}));
     EXPECT_TRUE(view->instancesForDay(Mon(5, 12)).empty());
+}
+
+TEST_F(ViewTest, AFilteredFolderHidesItsOccurrencesAndTheSameFilterTwiceReloadsNothing) {
+    std::shared_ptr<wan::MutableFolder> hidden;
+    db.write([&](const WriteConn& c) {
+        hidden = std::make_shared<wan::MutableFolder>(c->getContext());
+        hidden->setFolderID("team");
+        hidden->setType(200);
+        ASSERT_TRUE(hidden->insertObject(c));
+    });
+    auto cache = std::make_shared<wan::FolderCache>(user);
+    user->pool()->Set(cache);
+    cache->Setup();
+    ASSERT_TRUE(RunMain([&] { return cache->folderWithRid(static_cast<int64_t>(hidden->rid())) != nullptr; }));
+    auto team = occurrence(Mon(0, 9), Mon(0, 10), false, "team");
+    db.exec("UPDATE CalendarInstance SET folderRID = " + std::to_string(hidden->rid()) + " WHERE rid = " +
+            std::to_string(team->rid()));
+    std::shared_ptr<wan::CalendarInstance> teamRow;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        teamRow = wan::CalendarInstance::objectWithRID(team->rid(), c);
+    });
+    append({teamRow, occurrence(Mon(0, 11), Mon(0, 12), false, "mine")});
+    auto view = makeView(Mon(0, 0), Mon(7, 0));
+    ASSERT_TRUE(RunMain([&] { return listener->calls == 1; }));
+    EXPECT_EQ(Names(view->instances()), (std::vector<std::string>{"team", "mine"}));
+
+    const std::set<std::string> filter{std::to_string(hidden->rid()), "not a number", "0"};
+    view->SetFilteredFolderId(filter);
+    ASSERT_TRUE(RunMain([&] { return listener->calls == 2; }));
+    EXPECT_EQ(Names(view->instances()), (std::vector<std::string>{"mine"}));
+    EXPECT_EQ(view->GetFilteredFolderId(), filter);
+    view->SetFilteredFolderId(filter);
+    work->DispatchSync([] {});
+    zorvel::platform::MainLoop::instance()->runUntilIdle();
+    EXPECT_EQ(listener->calls, 2);
 }
 
 TEST_F(ViewTest, EachChangeIsAnnouncedOnceAndALateRebuildNeverReplacesANewerOne) {

@@ -237,3 +237,43 @@ TEST_F(DriveService, TheTokenGoesOnlyToTheContentServicesAddresses) {
 
 }  // namespace
 }  // namespace netdisktest
+
+namespace netdisktest {
+namespace {
+
+TEST_F(DriveService, AFirstTagPageStartsTheSharesAfresh) {
+    // A row of the partition that was shared before, and two shared items.
+    auto old = remoteRow(w.database, kEmail);
+    w.database->executeReadWriteAndWait([&](const auto& c) {
+        old->setTags({"10"});
+        old->setShareList({"zed@example.com"});
+        old->updateObject(c);
+    });
+    w.world.service.state().with([](testservice::StateData& d) {
+        auto& tree = d.drive.tree(kEmail, "");
+        for (const char* creator : {"", "other@example.com"}) {
+            const std::string id = d.drive.add(tree, "/#user/", std::string("s-") + creator, false, "s", creator);
+            tree.items[id].tags = {"10"};
+            tree.items[id].shareList = {"bo@example.com"};
+        }
+    });
+    std::vector<std::string> names;
+    bool answered = false;
+    service->QueryFilesInTag("10", "", 0, 0, [&](const auto& rows, int64_t, const std::string&, const std::string&) {
+        for (const auto& r : rows) names.push_back(r->name());
+        answered = true;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return answered; }));
+    EXPECT_EQ(names.size(), 2u);
+    EXPECT_EQ(w.column("SELECT CAST(tags AS TEXT) || CAST(shareList AS TEXT) FROM OpenFile WHERE rid = " +
+                       std::to_string(old->rid())),
+              (std::vector<std::string>{"[][]"}));
+    // Neither item's creator is the account's own master address.
+    EXPECT_EQ(w.column("SELECT CAST(tags AS TEXT) FROM OpenFile WHERE name LIKE 's-%' ORDER BY name"),
+              (std::vector<std::string>{"[]", "[]"}));
+    EXPECT_EQ(w.column("SELECT CAST(shareList AS TEXT) FROM OpenFile WHERE name = 's-'"),
+              (std::vector<std::string>{"[\"bo@example.com\"]"}));
+}
+
+}  // namespace
+}  // namespace netdisktest

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "driver/task/am_task_queue.h"
+#include "driver/util/clock.h"
 #include "netdisk/task/download_file_task.h"
 #include "tests/netdisk/drive_world.h"
 
@@ -91,6 +93,15 @@ TEST_F(Download, ThreeBlocksMakeTheCopyAndTheRowSynchronised) {
     EXPECT_EQ(saved->lastErrCode(), 0);
 }
 
+TEST_F(Download, ACompleteDownloadReplacesTheEarlierCopy) {
+    const std::string bytes = downloadPattern(600000);
+    auto row = addFile("again.bin", bytes);
+    writeAll(target(row), "the earlier copy");
+    ASSERT_EQ(w.run(download(row), "openfile_download").successes, 1);
+    EXPECT_TRUE(readAll(target(row)) == bytes);
+    EXPECT_FALSE(std::filesystem::exists(target(row) + ".part"));
+}
+
 TEST_F(Download, APartialFileIsContinuedWhereItEnds) {
     const std::string bytes = downloadPattern(1048577);
     auto row = addFile("big.bin", bytes);
@@ -134,7 +145,7 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
     auto elsewhere = [bytes](DriveWorld& w) {
         w.world.service.script(
             "content", "v1/openfile/download",
-            faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 348577), "bytes 0-348576/1048577")));
+            faults::answer(testservice::driveBlockReply(206, bytes.substr(0, 524288), "bytes 0-524287/1048577")));
     };
     auto empty = [](DriveWorld& w) {
         w.world.service.script("content", "v1/openfile/download",
@@ -153,7 +164,9 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
         SCOPED_TRACE(c.what);
         auto row = addFile(std::string("f-") + c.what, bytes);
         writeAll(target(row), "the earlier copy");
-        writeAll(target(row) + ".part", bytes.substr(0, 700000));
+        // A partial that the next block does not complete, so that a whole body
+        // (the file itself) cannot pass for its rest.
+        writeAll(target(row) + ".part", bytes.substr(0, 100000));
         const size_t before = ranges().size();
         c.script(w);
         stops = 0;
@@ -163,7 +176,7 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
         EXPECT_EQ(stops, 1);
         EXPECT_EQ(readAll(target(row)), "the earlier copy");
         EXPECT_EQ(std::filesystem::exists(target(row) + ".part"), c.partialKept);
-        if (c.partialKept) EXPECT_EQ(std::filesystem::file_size(target(row) + ".part"), 700000u);
+        if (c.partialKept) EXPECT_EQ(std::filesystem::file_size(target(row) + ".part"), 100000u);
         auto saved = w.row("rid = " + std::to_string(row->rid()));
         if (std::string(c.what) != "range elsewhere") {
             EXPECT_EQ(saved->lastErrCode(), c.lastErr);
@@ -174,9 +187,38 @@ TEST_F(Download, RepliesThatDoNotContinueThePartialLeaveTheEarlierCopyWhole) {
     }
 }
 
-TEST_F(Download, IsNeverFailedForRunningLong) {
-    auto row = addFile("a.bin", "abc");
-    EXPECT_FALSE(download(row)->isTimeoutEnabled());
+TEST_F(Download, OneHundredFiftySecondsOnTheClockAreNotOverdue) {
+    // Beside it, the same download with the engine's limit switched back
+    // on, which the health check must fail: the check did run.
+    auto row = addFile("slow.bin", downloadPattern(1000));
+    auto limited = addFile("limited.bin", downloadPattern(1000));
+    w.world.service.script("content", "v1/openfile/download", faults::sticky(faults::stall()));
+    auto task = download(row);
+    auto control = download(limited);
+    control->timeoutEnabled = true;
+    bool succeeded = false;
+    int failures = 0;
+    int64_t controlCode = 0;
+    task->successCallback = [&] { succeeded = true; };
+    task->failureCallback = [&](const wan::ErrorPtr&) { failures++; };
+    control->failureCallback = [&](const wan::ErrorPtr& error) { controlCode = error ? error->error_code() : -1; };
+    w.world.root()->taskCenter()->addTask(task, "openfile_download");
+    w.world.root()->taskCenter()->addTask(control, "openfile_download");
+    ASSERT_TRUE(runMainUntil([&] {
+        return w.world.service.waitForInFlight("content", "v1/openfile/download", 2, std::chrono::milliseconds(0));
+    }));
+    const int64_t start = wan::NowMillis();
+    wan::SetNowMillisSource([start] { return start + 150000; });
+    auto queue = w.world.root()->taskCenter()->queueWithID("openfile_download", task->queueType(), false);
+    ASSERT_TRUE(queue);
+    queue->introspect();
+    wan::SetNowMillisSource(nullptr);
+    w.world.service.clearScripts("content", "v1/openfile/download");
+    w.world.service.releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return (succeeded || failures > 0) && controlCode != 0; }));
+    EXPECT_EQ(controlCode, 25);
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(failures, 0);
 }
 
 }  // namespace

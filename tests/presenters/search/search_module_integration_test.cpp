@@ -99,9 +99,14 @@ TEST_F(CombinedSearch, AnswersOnceWithAllThreeListsInAnyArrivalOrder) {
             if (order[i] == "mails") s.w.world.world.service.releaseStalled();
             if (order[i] == "events") parts.answerEvents();
             if (order[i] == "contacts") parts.answerContacts();
-            pause();
-            if (i + 1 < order.size()) EXPECT_TRUE(answers.empty()) << "after " << order[i];
+            if (i + 1 < order.size()) {
+                pause();
+                EXPECT_TRUE(answers.empty()) << "after " << order[i];
+            }
         }
+        // The last part answers; a second answer would come right after it.
+        ASSERT_TRUE(runMainUntil([&] { return !answers.empty(); }));
+        pause();
         ASSERT_EQ(answers.size(), 1u);
         EXPECT_EQ(answers[0].keyword, "topic");
         EXPECT_EQ(answers[0].mails, 3u);

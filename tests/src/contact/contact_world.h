@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "gem/sql_query.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/service/contact_service.h"
+#include "src/contact/service/directory_seam.h"
 #include "src/contact/sync/contact_sync_entity.h"
 #include "src/contact/task/update_contact_task.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
@@ -160,6 +163,79 @@ inline std::shared_ptr<wan::Contact> StandInFind(const std::string& column, cons
     return found;
 }
 
+// Every contact of the folders with the address, or with it among its
+// extension e-mails (flag 1) when asked, in rid order.
+inline wan::ContactModuleSeams::ContactRows StandInFindAll(const std::string& email,
+                                                           const std::vector<std::shared_ptr<wan::Folder>>& folders,
+                                                           bool withExtensions, int32_t limit,
+                                                           const std::shared_ptr<wan::Account>& account) {
+    wan::ContactModuleSeams::ContactRows rows;
+    auto database = wan::SDKContext::sharedInstance()->GetContext(account ? account->email() : "");
+    if (!database || folders.empty()) return rows;
+    std::string rids;
+    for (const auto& folder : folders) rids += (rids.empty() ? "" : ",") + std::to_string(folder->rid());
+    std::string condition = "(email = ?";
+    if (withExtensions) condition += " OR rid IN (SELECT belongToRID FROM BadKeyValue WHERE flag = 1 AND value = ?)";
+    condition += ") AND folderRID IN (" + rids + ") ORDER BY rid";
+    if (limit > 0) condition += " LIMIT " + std::to_string(limit);
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = wan::Contact::queryWithCondition(condition, c);
+        q->bind(email);
+        if (withExtensions) q->bind(email);
+        for (auto& row : wan::Contact::objectsFromQuery(q)) rows.push_back(row);
+    });
+    return rows;
+}
+
+// The directory kit's contact item as far as these tests read it: the
+// address and name it was made with, and "directory" as its item id.
+class DirectoryItemStandIn final : public zorvel_gen::ContactItem {
+public:
+    DirectoryItemStandIn(std::string email, std::string name) : email_(std::move(email)), name_(std::move(name)) {}
+    std::shared_ptr<zorvel_gen::FolderItem> folder() override { return nullptr; }
+    std::string itemId() override { return "directory"; }
+    std::string entryId() override { return ""; }
+    std::string avatarId() override { return ""; }
+    std::string name() override { return name_; }
+    void setName(const std::string&) override {}
+    std::string email() override { return email_; }
+    void setEmail(const std::string&) override {}
+    std::string firstName() override { return ""; }
+    void setFirstName(const std::string&) override {}
+    std::string middleName() override { return ""; }
+    void setMiddleName(const std::string&) override {}
+    std::string lastName() override { return ""; }
+    void setLastName(const std::string&) override {}
+    std::string mobile() override { return ""; }
+    void setMobile(const std::string&) override {}
+    std::string phoneExt() override { return ""; }
+    std::string groupName() override { return ""; }
+    std::string remark() override { return ""; }
+    int32_t type() override { return 0; }
+    std::string pinyin() override { return ""; }
+    std::string jianpin() override { return ""; }
+    std::set<std::string> aliases() override { return {}; }
+    std::shared_ptr<zorvel_gen::ContactExts> extension() override { return nullptr; }
+    void LoadBusinessInfo(const std::shared_ptr<zorvel_gen::ContactBusinessInfoCallback>&,
+                          const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    void Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    void Delete(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+
+private:
+    const std::string email_;
+    const std::string name_;
+};
+
+inline void InstallDirectoryItemStandIns() {
+    wan::DirectorySeams::SetItemMakers(
+        [](const std::shared_ptr<wan::Account>&, const std::shared_ptr<zorvel_gen::AddressBookEntry>& entry) {
+            return std::make_shared<DirectoryItemStandIn>(entry->email(), entry->name());
+        },
+        [](const std::shared_ptr<wan::Account>&, const std::string& email, const std::string& name) {
+            return std::make_shared<DirectoryItemStandIn>(email, name);
+        });
+}
+
 // One contact as both sides are compared: its columns that come from the
 // service and its extension fields, "flag/key/value" in order.
 struct ContactView {
@@ -199,6 +275,8 @@ public:
                const std::shared_ptr<wan::Account>& account) { return StandInFind("itemID", id, folders, account); },
             [](const std::string& email, const std::vector<std::shared_ptr<wan::Folder>>& folders, bool,
                const std::shared_ptr<wan::Account>& account) { return StandInFind("email", email, folders, account); });
+        wan::ContactModuleSeams::SetFindContactsWithEmail(StandInFindAll);
+        InstallDirectoryItemStandIns();
         wan::ContactModuleSeams::SetChangeContact([this](int32_t action, const std::shared_ptr<wan::MutableContact>& contact,
                                                          const std::vector<std::shared_ptr<wan::MutableBadKeyValue>>& fields,
                                                          const std::shared_ptr<wan::Folder>& folder,
@@ -216,6 +294,8 @@ public:
         wan::ContactModuleSeams::SetChangeContact(nullptr);
         wan::ContactModuleSeams::SetFinders(nullptr, nullptr);
         wan::ContactModuleSeams::SetSearchContacts(nullptr);
+        wan::ContactModuleSeams::SetFindContactsWithEmail(nullptr);
+        wan::DirectorySeams::SetItemMakers(nullptr, nullptr);
     }
 
     std::shared_ptr<wan::ContactService> contactService() { return service_; }

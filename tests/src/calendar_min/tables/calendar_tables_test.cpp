@@ -66,7 +66,8 @@ std::set<std::string> calendarIndexes(CalendarDatabase& db) {
     return names;
 }
 
-const std::set<std::string> kIndexes = {"Calendar_itemID_idx", "CalendarEvent_startTime_idx"};
+const std::set<std::string> kIndexes = {"Calendar_itemID_idx", "CalendarEvent_startTime_idx",
+                                        "CalendarEvent_calendarRID_idx"};
 
 TEST(CalendarTables, CreateTextsClassIdsAndIndexesAreExactAlsoAfterASecondSetUp) {
     EXPECT_EQ(wan::Calendar::classID(), 25u);

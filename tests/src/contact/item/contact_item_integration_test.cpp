@@ -109,6 +109,21 @@ TEST_F(ContactItemTest, ANewContactGoesIntoTheUngroupedFolder) {
               "Zoe/Zoe/" + std::to_string(ungrouped->rid()));
 }
 
+TEST_F(ContactItemTest, DeletingHandsTheContactWithItsFieldsToTheModule) {
+    auto folder = cachedFolder(100, "31", "ungrouped");
+    auto row = stored(folder->rid(), 1);
+    auto heard = std::make_shared<Heard>();
+    std::make_shared<wan::ContactItem>(world.user, row)->Delete(heard);
+    EXPECT_EQ(heard->calls, 1);
+    EXPECT_EQ(heard->code, 0);
+    ASSERT_EQ(world.changes.size(), 1u);
+    EXPECT_EQ(world.changes[0].action, 3);
+    EXPECT_EQ(world.changes[0].contact->rid(), row->rid());
+    EXPECT_EQ(world.changes[0].fields.size(), 1u);
+    EXPECT_EQ(world.value("SELECT count(*) FROM Contact"), "0");
+    EXPECT_EQ(world.value("SELECT count(*) FROM BadKeyValue"), "0");
+}
+
 TEST(SimpleAddressBookEntry, AnswersItsAddressAndEmptyTexts) {
     wan::SimpleAddressBookEntry entry("a@example.com");
     EXPECT_EQ(entry.email(), "a@example.com");

@@ -265,6 +265,10 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         {"@font-face { font-family: x; src: url(f.woff) } @keyframes k { from { color: red } }", ""},
         {"p { color: red", "p { color: red }\n"},
         {"p { color: red } } q { color: blue }", "p { color: red }\nq { color: blue }\n"},
+        // Script words in a selector or a media query (found by the fuzzer).
+        {">media (max-width:vbscript3599px) { color: red } p { color: blue }", "p { color: blue }\n"},
+        {"p.javascript, q { color: red }", "q { color: red }\n"},
+        {"@media (max-width: vbscript1px) { p { color: red } }", ""},
     };
     for (const auto& c : sheets) EXPECT_EQ(wan::FilterCssStyleSheet(c.input), c.output) << c.input;
 }

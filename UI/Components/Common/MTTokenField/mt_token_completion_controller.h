@@ -1,0 +1,194 @@
+// The completion list of the token fields: one controller for the
+// application, driven by the field's text view while the user types.
+//
+// The text view asks for completions of the typed stem; the controller asks
+// the field's completion source (through the text view) and, when results
+// come, shows them in a pop-up list just below the text being completed,
+// the first row selected and its completion shown inline. Keys reach the
+// controller while the list shows (Return, Enter, Tab and a tokenizing
+// character choose; Escape abandons; arrows move; Ctrl keys close and act);
+// a click elsewhere puts the raw typed text back. Choosing inserts the
+// selected result as a token.
+//
+// Two rules keep a choice honest: only the answer to the newest lookup is
+// shown (an older lookup answered late changes nothing), and a choice
+// while no row is selected, or while the shown rows answer an older stem,
+// inserts nothing: the list closes and the typed text stays.
+//
+// Headless: the text view, the completion source and the pop-up are
+// interfaces (the token field's text view and the list widget implement
+// them). GUI thread.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct MTRange {
+    qsizetype location = 0;
+    qsizetype length = 0;
+    qsizetype end() const { return location + length; }
+    bool operator==(const MTRange&) const = default;
+};
+
+// The results the screen offers for a stem.
+class MTTokenFieldCompletionSource {
+public:
+    virtual ~MTTokenFieldCompletionSource() = default;
+    virtual int searchResultsCount() = 0;
+    virtual QString titleForSearchResultAtRow(int row) = 0;
+    // The object to insert as a token for a row.
+    virtual QVariant representedObjectFromSelectedResultAtRow(int row) = 0;
+    // The completion of the stem by a row and, when it sets one, the range
+    // of that text to select.
+    virtual QString matchedCompletionForTerm(const QString& stem, int row, std::optional<MTRange>& effectiveRange) = 0;
+};
+
+// Editing commands the text view forwards while the list shows.
+enum class MTTextCommand {
+    CancelOperation,
+    MoveDown,
+    MoveDownAndModifySelection,
+    MoveUp,
+    MoveUpAndModifySelection,
+    MoveRight,
+    DeleteBackward,
+    Other,
+};
+
+// What the controller asks of the field's text view.
+class MTTokenCompletionTextView {
+public:
+    virtual ~MTTokenCompletionTextView() = default;
+    // The characters being completed; none when there are none.
+    virtual std::optional<MTRange> rangeForCompletion() = 0;
+    // Asks the completion source to load results for the stem (excluding
+    // the field's tokens); `loaded` runs when the source has them.
+    virtual void getCompletionsForStem(const QString& stem, std::function<void()> loaded) = 0;
+    virtual void insertToken(const QVariant& object, MTRange replacement) = 0;
+    virtual void abandonCompletion() = 0;
+    virtual void insertText(const QString& text, MTRange replacement, bool beginCompletion) = 0;
+    virtual MTTokenFieldCompletionSource* completionSource() = 0;
+    // The token field's width; none when the view has no field.
+    virtual std::optional<double> fieldWidth() = 0;
+    // The first line of the range, in global coordinates.
+    virtual QRectF firstRectForCharacterRange(MTRange range) = 0;
+    // Replaces characters with text in the view's normal attributes.
+    virtual void replaceCharacters(MTRange range, const QString& text) = 0;
+    virtual MTRange selectedRange() = 0;
+    virtual void setSelectedRange(MTRange range) = 0;
+    virtual bool hasMarkedText() = 0;
+    virtual void unmarkText() = 0;
+    // Performs a command the list did not take.
+    virtual void performCommand(MTTextCommand command) = 0;
+    // Moves the keyboard focus on, as Tab does.
+    virtual void moveFocusToNext() = 0;
+};
+
+class MTTokenCompletionWindowController;
+
+// The list's window: frameless, never taking the focus.
+class MTTokenCompletionPopup {
+public:
+    virtual ~MTTokenCompletionPopup() = default;
+    virtual void reloadData() = 0;
+    virtual void setGeometry(const QRectF& geometry) = 0;
+    virtual QRectF geometry() const = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    virtual bool isVisible() const = 0;
+    virtual int selectedRow() const = 0;  // -1 when none
+    // Selects the row alone (-1 clears); the pop-up reports the change
+    // through `tableViewSelectionDidChange`.
+    virtual void selectRow(int row) = 0;
+    virtual void scrollRowToVisible(int row) = 0;
+    // Whether the first row's view is laid out, so it can show a selection.
+    virtual bool firstRowReady() const = 0;
+    // Watches the application's clicks and keys and hands them to
+    // `handleKeyDown` and `handleMouseDown` while on.
+    virtual void setEventMonitor(bool on) = 0;
+};
+
+struct MTKeyPress {
+    int key = 0;  // Qt::Key
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+class MTTokenCompletionWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr double kRowHeight = 36;
+    static constexpr double kRowSpacing = 2;
+    static constexpr int kVisibleRows = 6;
+
+    using PopupFactory =
+        std::function<std::shared_ptr<MTTokenCompletionPopup>(MTTokenCompletionWindowController&)>;
+    // Available geometries of the screens, in order.
+    using ScreenList = std::function<QList<QRectF>()>;
+
+    MTTokenCompletionWindowController(PopupFactory popups, ScreenList screens);
+
+    // The application's controller; the widget library installs the pop-up
+    // and the screens before the first field asks.
+    static MTTokenCompletionWindowController& sharedController();
+    static void setSharedFactories(PopupFactory popups, ScreenList screens);
+
+    void displayCompletionsForStem(const QString& stem, MTTokenCompletionTextView* textView, MTRange range,
+                                   std::function<void()> completion = {});
+    void insertText(const QString& text);
+    void doCommandBySelector(MTTextCommand command);
+    void tearDownWindow(bool forgetStems);
+    bool isDisplayingCompletions() const;
+    void chooseCompletion(const QVariant& object, MTTokenCompletionTextView* textView);
+    void displayCompletion(const QString& completion, std::optional<MTRange> range, MTTokenCompletionTextView* textView);
+
+    // From the pop-up.
+    bool handleKeyDown(const MTKeyPress& key);
+    void handleMouseDown(bool insidePopup);
+    void tableViewSelectionDidChange();
+    void tableViewClicked();
+    int numberOfRows() const;
+    QString titleForRow(int row) const;
+
+    // The text view is going: nothing more is asked of it.
+    void forgetTextView(MTTokenCompletionTextView* textView);
+
+    const QString& completionStem() const { return completionStem_; }
+    const QString& rawStem() const { return rawStem_; }
+    qsizetype completionIndex() const { return completionIndex_; }
+    QString tokenizingCharacterSet = QStringLiteral(",");
+    MTTokenCompletionPopup* popup() const { return hasWindow_ ? popup_.get() : nullptr; }
+
+private:
+    MTTokenFieldCompletionSource* source() const;
+    void displayCompletionList();
+    void setupWindow();
+    void reloadTable();
+    void placeBelowCompletion();
+    void selectFirstRow();
+    void scrollSelectedRowToVisibleIfNeed(int row);
+    // Inserts the selected row's object; false (the list closed, the typed
+    // text kept) when there is no row to choose.
+    bool chooseSelectedRow();
+    MTRange fromIndexToSelectionEnd();
+
+    PopupFactory popups_;
+    ScreenList screens_;
+    MTTokenCompletionTextView* textView_ = nullptr;  // not owned
+    QString completionStem_;
+    QString rawStem_;
+    qsizetype completionIndex_ = 0;
+    std::shared_ptr<MTTokenCompletionPopup> popup_;
+    bool hasWindow_ = false;
+    // The newest lookup and the one whose results the list shows.
+    uint64_t lookupGeneration_ = 0;
+    uint64_t shownGeneration_ = 0;
+};

@@ -1,0 +1,171 @@
+#include "UI/Components/Common/MTTokenField/mt_token_completion_popup.h"
+
+#include <QAbstractListModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor kBackground = QColor::fromRgbF(0.98f, 0.98f, 0.98f);
+const QColor kSelection = QColor::fromRgbF(0.9333f, 0.9333f, 0.9333f);
+constexpr int kRadius = 8;
+
+class CompletionRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return QSize(0, static_cast<int>(MTTokenCompletionWindowController::kRowHeight +
+                                         MTTokenCompletionWindowController::kRowSpacing));
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QRect row = option.rect.adjusted(0, 0, 0, -static_cast<int>(MTTokenCompletionWindowController::kRowSpacing));
+        if (option.state & QStyle::State_Selected) painter->fillRect(row, kSelection);
+        painter->setPen(option.palette.color(QPalette::Text));
+        painter->setFont(option.font);
+        painter->drawText(row.adjusted(10, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                          option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, row.width() - 20));
+    }
+};
+
+}  // namespace
+
+// The controller's rows as a list model; reset at every reload.
+class MTTokenCompletionRows final : public QAbstractListModel {
+public:
+    explicit MTTokenCompletionRows(MTTokenCompletionWindowController& controller, QObject* parent)
+        : QAbstractListModel(parent), controller_(&controller) {}
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() || !controller_ ? 0 : controller_->numberOfRows();
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !controller_) return {};
+        return controller_->titleForRow(index.row());
+    }
+    void reload() {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    QPointer<MTTokenCompletionWindowController> controller_;
+};
+
+MTTokenCompletionListPopup::MTTokenCompletionListPopup(MTTokenCompletionWindowController& controller)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint),
+      controller_(&controller),
+      rows_(new MTTokenCompletionRows(controller, this)),
+      list_(new QListView(this)) {
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list_);
+    list_->setModel(rows_);
+    list_->setItemDelegate(new CompletionRowDelegate(list_));
+    list_->setUniformItemSizes(true);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (controller_) controller_->tableViewSelectionDidChange();
+    });
+    connect(list_, &QListView::clicked, this, [this] {
+        if (controller_) controller_->tableViewClicked();
+    });
+}
+
+MTTokenCompletionListPopup::~MTTokenCompletionListPopup() { setEventMonitor(false); }
+
+void MTTokenCompletionListPopup::installAsSharedPopup() {
+    MTTokenCompletionWindowController::setSharedFactories(
+        [](MTTokenCompletionWindowController& c) { return std::make_shared<MTTokenCompletionListPopup>(c); }, {});
+}
+
+void MTTokenCompletionListPopup::reloadData() { rows_->reload(); }
+
+void MTTokenCompletionListPopup::setGeometry(const QRectF& geometry) { QWidget::setGeometry(geometry.toRect()); }
+
+QRectF MTTokenCompletionListPopup::geometry() const { return QRectF(QWidget::geometry()); }
+
+void MTTokenCompletionListPopup::show() { QWidget::show(); }
+
+void MTTokenCompletionListPopup::hide() { QWidget::hide(); }
+
+bool MTTokenCompletionListPopup::isVisible() const { return QWidget::isVisible(); }
+
+int MTTokenCompletionListPopup::selectedRow() const {
+    const QModelIndexList selected = list_->selectionModel()->selectedRows();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void MTTokenCompletionListPopup::selectRow(int row) {
+    const QModelIndex index = rows_->index(row, 0);
+    if (!index.isValid()) {
+        list_->selectionModel()->clear();
+        return;
+    }
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void MTTokenCompletionListPopup::scrollRowToVisible(int row) {
+    // Scrolls only when the row is not wholly in view.
+    list_->scrollTo(rows_->index(row, 0), QAbstractItemView::EnsureVisible);
+}
+
+bool MTTokenCompletionListPopup::firstRowReady() const {
+    return rows_->rowCount({}) > 0 && list_->visualRect(rows_->index(0, 0)).isValid();
+}
+
+void MTTokenCompletionListPopup::setEventMonitor(bool on) {
+    if (on == monitoring_ || !qApp) return;
+    monitoring_ = on;
+    if (on) qApp->installEventFilter(this);
+    else qApp->removeEventFilter(this);
+}
+
+bool MTTokenCompletionListPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (!controller_ || !monitoring_) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            // A key reaches the filter once per receiver up the chain; the
+            // delivery to the focus widget (or, without one, to a window)
+            // is the one that counts.
+            if (!watched->isWidgetType()) return false;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus ? watched != focus : !static_cast<QWidget*>(watched)->isWindow()) return false;
+            auto* key = static_cast<QKeyEvent*>(event);
+            return controller_->handleKeyDown({key->key(), key->modifiers(), key->text()});
+        }
+        case QEvent::MouseButtonPress: {
+            if (!watched->isWidgetType()) return false;
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) return false;
+            // A click goes on up to the parents; after the first the list
+            // is closed, so the later deliveries change nothing.
+            controller_->handleMouseDown(static_cast<QWidget*>(watched)->window() == this);
+            return false;
+        }
+        default:
+            return false;
+    }
+}
+
+void MTTokenCompletionListPopup::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.fillPath(path, kBackground);
+}

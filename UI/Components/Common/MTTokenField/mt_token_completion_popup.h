@@ -1,0 +1,49 @@
+// The completion list's window: a frameless window that never takes the
+// focus, over a list of the controller's rows (36 pixels each, 2 apart,
+// the selected one on a grey fill), rounded 8 on a light grey. While it
+// shows it watches the application's keys and clicks for the controller.
+// GUI thread.
+#pragma once
+
+#include <QListView>
+#include <QPointer>
+#include <QWidget>
+
+#include "UI/Components/Common/MTTokenField/mt_token_completion_controller.h"
+
+class MTTokenCompletionRows;
+
+class MTTokenCompletionListPopup final : public QWidget, public MTTokenCompletionPopup {
+    Q_OBJECT
+
+public:
+    explicit MTTokenCompletionListPopup(MTTokenCompletionWindowController& controller);
+    ~MTTokenCompletionListPopup() override;
+
+    // Makes the application's controller show its lists in this window.
+    static void installAsSharedPopup();
+
+    void reloadData() override;
+    void setGeometry(const QRectF& geometry) override;
+    QRectF geometry() const override;
+    void show() override;
+    void hide() override;
+    bool isVisible() const override;
+    int selectedRow() const override;
+    void selectRow(int row) override;
+    void scrollRowToVisible(int row) override;
+    bool firstRowReady() const override;
+    void setEventMonitor(bool on) override;
+
+    QListView& listView() { return *list_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<MTTokenCompletionWindowController> controller_;
+    MTTokenCompletionRows* rows_;
+    QListView* list_;
+    bool monitoring_ = false;
+};

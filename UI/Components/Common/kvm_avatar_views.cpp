@@ -1,0 +1,140 @@
+#include "UI/Components/Common/kvm_avatar_views.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <array>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
+
+namespace kvm::avatar {
+
+namespace {
+
+const QString kLoadKey = QStringLiteral("UIImageViewImageLoad");
+
+// The loads a view keeps by key; a child of the view, so it goes with it.
+class ImageLoadOperations final : public QObject {
+public:
+    using QObject::QObject;
+    QHash<QString, std::shared_ptr<WANImageLoadOperation>> byKey;
+};
+
+ImageLoadOperations* operationsOf(QWidget* view, bool create) {
+    auto* found = view->findChild<ImageLoadOperations*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!found && create) found = new ImageLoadOperations(view);
+    return found;
+}
+
+std::shared_ptr<WANImageLoadOperation> currentLoad(QWidget* view) {
+    ImageLoadOperations* operations = operationsOf(view, false);
+    return operations ? operations->byKey.value(kLoadKey) : nullptr;
+}
+
+int32_t step(double size, bool button) {
+    static constexpr std::array<int32_t, 7> kSteps = {30, 40, 60, 80, 120, 240, 300};
+    for (int32_t s : kSteps) {
+        if (button && s == 30) continue;
+        if (size <= s) return s;
+    }
+    return 120;
+}
+
+std::shared_ptr<WANWebImageManager> avatarManager() {
+    const AvatarServices& services = avatarServices();
+    if (!services.managerWithName) return nullptr;
+    std::shared_ptr<WANWebImageManager> manager = services.managerWithName(QStringLiteral("avatar"));
+    if (manager && !manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
+    return manager;
+}
+
+QImage placeholder(const QString& email, const QString& nickName, double width) {
+    const AvatarServices& services = avatarServices();
+    return services.placeHolderWithEmail ? services.placeHolderWithEmail(email, nickName, width) : QImage();
+}
+
+AvatarDownloadParam request(const QString& email, int32_t size) {
+    AvatarDownloadParam param;
+    param.account = kvm::sdkContext().firstAccount();
+    param.email = email;
+    param.specification = size;
+    param.quality = 1;
+    return param;
+}
+
+// Starts the load and keeps it in the view's slot. The picture is set on
+// the GUI thread, when the view still exists and the load is still the
+// view's newest: a cancelled load that finishes anyway sets nothing.
+template <class View, class Set>
+void startLoad(View* view, const std::shared_ptr<WANWebImageManager>& manager, const AvatarDownloadParam& param,
+               Set set) {
+    QPointer<View> weakView(view);
+    auto slot = std::make_shared<std::weak_ptr<WANImageLoadOperation>>();
+    auto land = [weakView, slot, set](const QImage& image) {
+        if (!weakView || image.isNull()) return;
+        const auto operation = slot->lock();
+        if (!operation || currentLoad(weakView) != operation) return;
+        set(weakView.data(), image);
+    };
+    std::shared_ptr<WANImageLoadOperation> operation = manager->downloadImageWithParam(
+        param, WANWebImageManager::kRetryFailed,
+        [land](const QImage& image, const QString&, int, bool) {
+            if (QThread::currentThread() == qApp->thread()) {
+                land(image);
+            } else {
+                // No waiting on the GUI thread from a loader's thread.
+                QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
+            }
+        });
+    *slot = operation;
+    sd_setImageLoadOperation(view, operation, kLoadKey);
+}
+
+}  // namespace
+
+int32_t avatarSizeForImageSize(double size) { return step(size, false); }
+int32_t buttonAvatarSizeForImageSize(double size) { return step(size, true); }
+
+void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key) {
+    if (!view) return;
+    sd_cancelImageLoadOperationWithKey(view, key);
+    if (operation) operationsOf(view, true)->byKey.insert(key, std::move(operation));
+}
+
+void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key) {
+    ImageLoadOperations* operations = view ? operationsOf(view, false) : nullptr;
+    if (!operations) return;
+    if (auto operation = operations->byKey.take(key)) operation->cancel();
+}
+
+void sd_cancelCurrentImageLoad(QWidget* view) { sd_cancelImageLoadOperationWithKey(view, kLoadKey); }
+
+void setImageWithEmail(QLabel* view, const QString& email, const QString& nickName) {
+    if (!view) return;
+    view->setPixmap(QPixmap::fromImage(placeholder(email, nickName, view->height())));
+    sd_cancelCurrentImageLoad(view);
+    std::shared_ptr<WANWebImageManager> manager = avatarManager();
+    if (!manager) return;
+    startLoad(view, manager, request(email, avatarSizeForImageSize(view->width() * 2.0)),
+              [](QLabel* v, const QImage& image) { v->setPixmap(QPixmap::fromImage(image)); });
+}
+
+void wan_setImageWithEmail(QAbstractButton* button, const QString& email, const QString& nickName) {
+    if (!button || button->width() == 0 || button->height() == 0 || email.isEmpty()) return;
+    std::shared_ptr<WANWebImageManager> manager = avatarManager();
+    sd_cancelCurrentImageLoad(button);
+    if (!manager) {
+        button->setIcon(QIcon(QPixmap::fromImage(placeholder(email, nickName, button->height()))));
+        return;
+    }
+    const AvatarDownloadParam param = request(email, buttonAvatarSizeForImageSize(button->width() * 2.0));
+    const QImage cached = manager->memCachedImageForParam(param);
+    const QImage shown = cached.isNull() ? placeholder(email, nickName, button->height()) : cached;
+    button->setIcon(QIcon(QPixmap::fromImage(shown)));
+    startLoad(button, manager, param,
+              [](QAbstractButton* b, const QImage& image) { b->setIcon(QIcon(QPixmap::fromImage(image))); });
+}
+
+}  // namespace kvm::avatar

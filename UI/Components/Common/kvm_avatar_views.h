@@ -1,0 +1,40 @@
+// Avatars on image views (labels showing a picture) and buttons: a letter
+// placeholder at once, then the real picture from the avatar image manager
+// when it arrives. A view runs one avatar load at a time: a new call (or
+// `sd_cancelCurrentImageLoad`) cancels the one before, and only the newest
+// load's picture can land. A load never keeps its view alive; a view that
+// is gone when the picture comes gets nothing. Main thread.
+#pragma once
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QString>
+#include <memory>
+
+class WANImageLoadOperation;
+
+namespace kvm::avatar {
+
+// The requested pixel size for a size in pixels (twice the frame width):
+// the first step not below it of 30, 40, 60, 80, 120, 240, 300; above 300,
+// 120. Buttons have no 30 step.
+int32_t avatarSizeForImageSize(double size);
+int32_t buttonAvatarSizeForImageSize(double size);
+
+void setImageWithEmail(QLabel* view, const QString& email, const QString& nickName);
+// A button with an empty address or an empty size is left as it is.
+void wan_setImageWithEmail(QAbstractButton* button, const QString& email, const QString& nickName);
+// Anything with `email` and `name`: the name, or the address when the name
+// is empty, is the nick name.
+template <class Attendee>
+void wan_setImageWithAttendee(QAbstractButton* button, const Attendee& attendee) {
+    const QString email = attendee.email();
+    const QString name = attendee.name();
+    wan_setImageWithEmail(button, email, name.isEmpty() ? email : name);
+}
+
+void sd_setImageLoadOperation(QWidget* view, std::shared_ptr<WANImageLoadOperation> operation, const QString& key);
+void sd_cancelImageLoadOperationWithKey(QWidget* view, const QString& key);
+void sd_cancelCurrentImageLoad(QWidget* view);
+
+}  // namespace kvm::avatar

@@ -1,0 +1,55 @@
+// Small views the screens share: a separator line, a label whose single
+// line of text is centred vertically, a text view with a placeholder that
+// shows while it is empty and unfocused, and a view with a dashed rounded
+// border. GUI thread.
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+#include <QRectF>
+#include <QTextEdit>
+#include <QWidget>
+
+// A thin line in the separators' colour; its frame gives its extent.
+class KVMSeperatorLineView : public QWidget {
+public:
+    explicit KVMSeperatorLineView(QWidget* parent = nullptr);
+};
+
+// A label that draws its text in `titleRectForBounds`: centred vertically.
+class KVMTextFieldCell : public QLabel {
+public:
+    using QLabel::QLabel;
+    // The base title rectangle moved down by half the room the text leaves,
+    // and made shorter by as much.
+    static QRectF titleRectForBounds(const QRectF& base, double textHeight);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class KVTextView : public QTextEdit {
+public:
+    using QTextEdit::QTextEdit;
+    QString placeHolderString;
+    bool showsPlaceholder() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+class KVMDashBorderView : public QWidget {
+public:
+    explicit KVMDashBorderView(QWidget* parent = nullptr) : QWidget(parent) {}
+    double dashWidth = 8;   // each dash and each gap
+    double dashHeight = 2;  // line width and inset
+    QColor dashColor = QColor::fromRgbF(0.5922f, 0.5922f, 0.5922f);
+    double dashCornerRaduis = 3;
+    // The rounded rectangle the border strokes, for the view's bounds.
+    QRectF dashRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

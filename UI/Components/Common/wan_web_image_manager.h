@@ -1,0 +1,55 @@
+// The image services the avatar helpers use: named image managers, the
+// avatar request and the letter placeholders. The image pipeline provides
+// them; until it is installed (`setAvatarServices`) no manager exists and a
+// view keeps its placeholder. Main thread, but for load completions, which
+// may come on any thread.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "bridge/records/wan_account.h"
+
+struct AvatarDownloadParam {
+    std::optional<WANAccount> account;
+    QString email;
+    int32_t specification = 0;  // requested pixel size
+    int64_t quality = 0;
+};
+
+class WANImageLoadOperation {
+public:
+    virtual ~WANImageLoadOperation() = default;
+    virtual void cancel() = 0;
+};
+
+class WANWebImageManager {
+public:
+    static constexpr unsigned kRetryFailed = 1;
+    using Completion = std::function<void(const QImage& image, const QString& error, int cacheKind, bool finished)>;
+
+    virtual ~WANWebImageManager() = default;
+    virtual bool hasImageDownloader() const = 0;
+    // Gives the manager the process's avatar downloader.
+    virtual void useSharedAvatarDownloader() = 0;
+    virtual QImage memCachedImageForParam(const AvatarDownloadParam& param) = 0;
+    virtual std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param,
+                                                                          unsigned options, Completion completed) = 0;
+};
+
+struct AvatarServices {
+    // The manager of a name; the same one for the same name.
+    std::function<std::shared_ptr<WANWebImageManager>(const QString& name)> managerWithName;
+    // A letter avatar of the width for the address and nick name.
+    std::function<QImage(const QString& email, const QString& nickName, double width)> placeHolderWithEmail;
+};
+
+const AvatarServices& avatarServices();
+void setAvatarServices(AvatarServices services);
+
+// The image cache's scaling by key: the image as it is.
+inline QImage WANScaledImageForKey(const QString&, const QImage& image) { return image; }

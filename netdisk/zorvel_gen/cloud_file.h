@@ -1,0 +1,97 @@
+// The generated interfaces of the cloud drive: a drive file and its transfer
+// (`CFile`, `CFileUpdateCallback`), the drive of a user (`CFileService`) and
+// the converter from account records to the users the drive is addressed by
+// (`ApiMigrate`). The operations declared are those the attachment lists
+// use; the drive's presenters add theirs.
+//
+// Threads: a file reports its transfer on the thread the drive chooses;
+// the lookups may be called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "ZorvelSDK-Depends/zorvel_gen/error.h"
+#include "driver/zorvel_gen/asset.h"
+
+namespace wan {
+class Account;
+}  // namespace wan
+
+namespace zorvel_gen {
+
+class CFile;
+class User;
+
+// Called as a transfer progresses, with `finished` true once it has ended;
+// the outcome is read from the file (`syncStatus`, `syncProgress`,
+// `lastError`).
+class CFileUpdateCallback {
+public:
+    virtual ~CFileUpdateCallback() = default;
+    virtual void call(const std::shared_ptr<CFile>& file, bool finished) = 0;
+};
+
+class CFile {
+public:
+    virtual ~CFile() = default;
+
+    // Row id of the file's open-file record.
+    virtual int64_t dataId() = 0;
+    // The service's id of the file; empty until it has been uploaded.
+    virtual std::string fileId() = 0;
+    virtual std::string name() = 0;
+    virtual std::string extension() = 0;
+    virtual int64_t size() = 0;
+    // 0 when no transfer is pending; 5 when the file has no record.
+    virtual int32_t syncStatus() = 0;
+    // Percent of the transfer done, 0 to 100.
+    virtual int32_t syncProgress() = 0;
+    virtual std::string localPath() = 0;
+    // The error of the last failed transfer, or null.
+    virtual std::shared_ptr<Error> lastError() = 0;
+    // Starts or resumes the transfer; each step is reported to `callback`.
+    virtual void Sync(const std::shared_ptr<CFileUpdateCallback>& callback) = 0;
+    // Stops the transfer until the next `Sync`.
+    virtual void Pause() = 0;
+    virtual void AssignAsset(const std::shared_ptr<Asset>& asset) = 0;
+};
+
+class CFileService {
+public:
+    // Where `CreateFile` puts a file: the user's drive, the temporary file
+    // space big attachments go to, or the domain space.
+    enum SpaceType : int32_t {
+        kUserDrive = 0,
+        kTempFileSpace = 1,
+        kDomainSpace = 2,
+    };
+
+    virtual ~CFileService() = default;
+
+    // The drive of the signed-in user (slot 9 of the user's pool), or null
+    // when the user has none.
+    static std::shared_ptr<CFileService> GetInstance(const std::shared_ptr<User>& user);
+    // Registers the drive's service factory; a process without the drive
+    // kit registers nothing.
+    static void Install();
+
+    // A new file to be created under `path`; nothing is transferred until
+    // its `Sync`.
+    virtual std::shared_ptr<CFile> CreateFile(const std::string& partition, const std::string& path,
+                                              const std::string& name, int32_t type) = 0;
+};
+
+class ApiMigrate {
+public:
+    virtual ~ApiMigrate() = default;
+
+    // The process's converter, or null while none is installed.
+    static std::shared_ptr<ApiMigrate> GetInstance();
+
+    // The user of the account, looked up by its address; null when none.
+    virtual std::shared_ptr<User> ConvertAccountToUser(const std::shared_ptr<wan::Account>& account) = 0;
+};
+
+}  // namespace zorvel_gen

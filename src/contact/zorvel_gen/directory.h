@@ -1,0 +1,54 @@
+// The company-directory objects the contact kit hands on without building
+// them: a department node, a mailing list, and the callbacks that carry
+// them with a person's business information. The directory kit gives these
+// interfaces their operations and makes the objects (through
+// `wan::DirectorySeams`); here they are only passed along.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zorvel_gen {
+
+class ContactDepartment {
+public:
+    virtual ~ContactDepartment() = default;
+};
+
+class MailingList {
+public:
+    virtual ~MailingList() = default;
+};
+
+class ContactBusinessInfo {
+public:
+    virtual ~ContactBusinessInfo() = default;
+    virtual std::string workNo() = 0;
+    virtual std::string jobTitle() = 0;
+    virtual std::string email() = 0;
+    virtual std::string departmentName() = 0;
+    // Null until the department has been loaded.
+    virtual std::shared_ptr<ContactDepartment> department() = 0;
+    virtual std::string name() = 0;
+    virtual std::string nickName() = 0;
+    virtual std::string mobile() = 0;
+    // The row's indirect (switchboard) number.
+    virtual std::string phone() = 0;
+    virtual std::string companyName() = 0;
+};
+
+// Called with one business information; null when there is none.
+class ContactBusinessInfoCallback {
+public:
+    virtual ~ContactBusinessInfoCallback() = default;
+    virtual void call(const std::shared_ptr<ContactBusinessInfo>& info) = 0;
+};
+
+class MailingListsCallback {
+public:
+    virtual ~MailingListsCallback() = default;
+    virtual void call(const std::vector<std::shared_ptr<MailingList>>& lists) = 0;
+};
+
+}  // namespace zorvel_gen

@@ -1,0 +1,130 @@
+// The completion list's window offscreen: its size by rows, its scrolling,
+// keys from the application reaching the controller, a click elsewhere,
+// and a screenshot.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <deque>
+
+#include "UI/Components/Common/MTTokenField/mt_token_completion_popup.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+class Source final : public MTTokenFieldCompletionSource {
+public:
+    int searchResultsCount() override { return static_cast<int>(results.size()); }
+    QString titleForSearchResultAtRow(int row) override { return results.value(row); }
+    QVariant representedObjectFromSelectedResultAtRow(int row) override { return results.value(row); }
+    QString matchedCompletionForTerm(const QString&, int row, std::optional<MTRange>& range) override {
+        range.reset();
+        return results.value(row);
+    }
+    QStringList results;
+};
+
+// A line edit standing in for the field's text view.
+class LineTextView final : public MTTokenCompletionTextView {
+public:
+    explicit LineTextView(QLineEdit& edit) : edit_(edit) {}
+    std::optional<MTRange> rangeForCompletion() override { return MTRange{0, edit_.text().size()}; }
+    void getCompletionsForStem(const QString&, std::function<void()> loaded) override { pending.push_back(loaded); }
+    void insertToken(const QVariant& object, MTRange) override { tokens << object.toString(); }
+    void abandonCompletion() override {}
+    void insertText(const QString&, MTRange, bool) override {}
+    MTTokenFieldCompletionSource* completionSource() override { return &source; }
+    std::optional<double> fieldWidth() override { return 700; }
+    QRectF firstRectForCharacterRange(MTRange) override {
+        return QRectF(edit_.mapToGlobal(QPoint(0, 0)), QSizeF(10, edit_.height()));
+    }
+    void replaceCharacters(MTRange range, const QString& text) override {
+        QString t = edit_.text();
+        t.replace(range.location, range.length, text);
+        edit_.setText(t);
+    }
+    MTRange selectedRange() override { return MTRange{edit_.text().size(), 0}; }
+    void setSelectedRange(MTRange) override {}
+    bool hasMarkedText() override { return false; }
+    void unmarkText() override {}
+    void performCommand(MTTextCommand) override {}
+    void moveFocusToNext() override {}
+
+    Source source;
+    std::deque<std::function<void()>> pending;
+    QStringList tokens;
+
+private:
+    QLineEdit& edit_;
+};
+
+class CompletionPopupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        quenrak::test::uiApp();
+        window.resize(720, 60);
+        edit = new QLineEdit(&window);
+        edit->setGeometry(10, 10, 700, 30);
+        window.show();
+        edit->setFocus();
+        view = std::make_unique<LineTextView>(*edit);
+    }
+
+    void lookUp(const QString& stem, const QStringList& results) {
+        edit->setText(stem);
+        controller.insertText(stem);
+        controller.displayCompletionsForStem(stem, view.get(), MTRange{0, stem.size()});
+        view->source.results = results;
+        auto loaded = view->pending.front();
+        view->pending.pop_front();
+        loaded();
+        QCoreApplication::processEvents();
+    }
+
+    MTTokenCompletionListPopup* popup() { return static_cast<MTTokenCompletionListPopup*>(controller.popup()); }
+
+    quenrak::test::UiAppFirst app;
+    QWidget window;
+    QLineEdit* edit = nullptr;
+    std::unique_ptr<LineTextView> view;
+    MTTokenCompletionWindowController controller{
+        [](MTTokenCompletionWindowController& c) { return std::make_shared<MTTokenCompletionListPopup>(c); },
+        [] { return QList<QRectF>{QRectF(0, 0, 1920, 1080)}; }};
+};
+
+TEST_F(CompletionPopupTest, ListWindowSizesScrollsAndTakesKeys) {
+    QStringList eight;
+    for (int i = 1; i <= 8; ++i) eight << QStringLiteral("Person %1 <p%1@x.example>").arg(i);
+    lookUp("p", eight);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_TRUE(popup()->isVisible());
+    EXPECT_EQ(popup()->QWidget::geometry().size(), QSize(620, 228));
+    EXPECT_GT(popup()->listView().verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(popup()->selectedRow(), 0);
+    EXPECT_FALSE(popup()->hasFocus());
+    quenrak::test::saveScreenshot(popup()->grab().toImage(), "completion-popup.png");
+
+    const int top = popup()->QWidget::geometry().top();
+    lookUp("pe", eight.mid(0, 2));
+    EXPECT_EQ(popup()->QWidget::geometry().height(), 76);
+    EXPECT_EQ(popup()->QWidget::geometry().top(), top);
+
+    // Keys typed into the field reach the list while it shows.
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(popup()->selectedRow(), 1);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(view->tokens, QStringList{eight[1]});
+    EXPECT_FALSE(controller.isDisplayingCompletions());
+}
+
+TEST_F(CompletionPopupTest, ClickOutsideClosesTheListWithTheRawText) {
+    lookUp("ann", {"Ann <ann@x.example>"});
+    ASSERT_TRUE(controller.isDisplayingCompletions());
+    edit->setText("Ann <ann@x.example>");
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(5, 55));
+    EXPECT_FALSE(controller.isDisplayingCompletions());
+    EXPECT_EQ(edit->text(), "ann");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The action bar's layout by style, its counts, disabled actions, the
+// "more" menu and the delegate; and a screenshot of both looks.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QPainter>
+#include <QTest>
+
+#include "UI/Components/Common/kvm_action_buttons.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+// A screen's bar: a coloured square per action, a grey one when disabled.
+class ColouredBar final : public KVMActionButtons {
+public:
+    using KVMActionButtons::KVMActionButtons;
+    bool disabledPicture = false;
+
+protected:
+    QIcon imageForAction(int64_t action) override {
+        if (action == kMoreAction) return KVMActionButtons::imageForAction(action);
+        return square(QColor::fromHsv(static_cast<int>(action * 70 % 360), 200, 220));
+    }
+    QIcon disableImageForAction(int64_t) override { return disabledPicture ? square(QColor(90, 90, 90)) : QIcon(); }
+    QString titleForAction(int64_t action) override { return QStringLiteral("Action %1").arg(action); }
+
+private:
+    static QIcon square(QColor color) {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(color);
+        return QIcon(pixmap);
+    }
+};
+
+class Recorder final : public KVMActionButtonsDelegate {
+public:
+    void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override { actions << action; }
+    QList<int64_t> actions;
+};
+
+class ActionButtonsTest : public ::testing::Test {
+protected:
+    void SetUp() override { quenrak::test::uiApp(); }
+
+    void layOut(KVMActionButtons& bar) {
+        bar.show();
+        bar.resize(bar.sizeHint());
+    }
+    int right(QWidget* w) { return w->x() + w->width(); }
+};
+
+TEST_F(ActionButtonsTest, SmallIconsStandRightToLeftTwelveApart) {
+    ColouredBar bar;
+    bar.updateWithVisibleActions({1, 2, 3}, {});
+    layOut(bar);
+    EXPECT_EQ(bar.sizeHint(), QSize(112, 16));
+    EXPECT_EQ(bar.numberOfButtons(), 3);
+    ASSERT_NE(bar.buttonWithAction(3), nullptr);
+    EXPECT_EQ(bar.buttonWithAction(3)->size(), QSize(16, 16));
+    EXPECT_EQ(right(bar.buttonWithAction(3)), 112 - 12);
+    EXPECT_EQ(bar.buttonWithAction(3)->x() - right(bar.buttonWithAction(2)), 12);
+    EXPECT_EQ(bar.buttonWithAction(KVMActionButtons::kMoreAction), nullptr);
+
+    bar.updateWithVisibleActions({1, 2, 3}, {4, 5});
+    layOut(bar);
+    EXPECT_EQ(bar.numberOfButtons(), 4);
+    EXPECT_EQ(right(bar.buttonWithAction(KVMActionButtons::kMoreAction)), bar.width() - 12);
+    EXPECT_EQ(bar.buttonWithAction(KVMActionButtons::kMoreAction)->x() - right(bar.buttonWithAction(3)), 12);
+
+    bar.updateWithVisibleActions({}, {4});
+    EXPECT_EQ(bar.numberOfButtons(), 1);
+
+    // Both lists empty: the buttons stay, and the count says to hide.
+    bar.updateWithVisibleActions({}, {});
+    EXPECT_EQ(bar.numberOfButtons(), 0);
+    EXPECT_NE(bar.buttonWithAction(KVMActionButtons::kMoreAction), nullptr);
+}
+
+TEST_F(ActionButtonsTest, FramedStyleSeparatesEveryButton) {
+    ColouredBar bar;
+    bar.visibleActions = {1, 2};
+    bar.setStyle(1);
+    layOut(bar);
+    EXPECT_EQ(bar.sizeHint(), QSize(81, 24));
+    QAbstractButton* first = bar.buttonWithAction(1);
+    QAbstractButton* second = bar.buttonWithAction(2);
+    EXPECT_EQ(second->size(), QSize(40, 24));
+    EXPECT_EQ(right(second), 81);
+    int separators = 0;
+    for (QWidget* child : bar.findChildren<QWidget*>()) {
+        if (!child->property("separator").toBool()) continue;
+        ++separators;
+        EXPECT_TRUE(right(child) == first->x() || right(child) == second->x());
+        EXPECT_EQ(child->size(), QSize(1, 24));
+    }
+    EXPECT_EQ(separators, 2);
+    // The leftmost separator lies just outside the bar's width.
+    EXPECT_EQ(first->x(), 0);
+}
+
+TEST_F(ActionButtonsTest, DisabledActionsAndTheDelegate) {
+    auto recorder = std::make_shared<Recorder>();
+    ColouredBar bar;
+    bar.delegate = recorder;
+    bar.disableActions = {2};
+    bar.updateWithVisibleActions({1, 2}, {7, 8});
+    layOut(bar);
+    EXPECT_FALSE(bar.buttonWithAction(2)->isEnabled());
+    QTest::mouseClick(bar.buttonWithAction(2), Qt::LeftButton);
+    QTest::mouseClick(bar.buttonWithAction(1), Qt::LeftButton);
+    EXPECT_EQ(recorder->actions, QList<int64_t>{1});
+
+    bar.disabledPicture = true;
+    bar.setupButtons();
+    const QImage disabled = bar.buttonWithAction(2)->icon().pixmap(16, QIcon::Disabled).toImage();
+    EXPECT_EQ(disabled.pixelColor(8, 8).rgb(), QColor(90, 90, 90).rgb());
+
+    // The menu reports its item; the "more" button itself reports nothing.
+    bar.buttonPressed(KVMActionButtons::kMoreAction);
+    std::unique_ptr<QMenu> menu(bar.moreMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), "Action 8");
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(recorder->actions, (QList<int64_t>{1, 8}));
+
+    recorder.reset();
+    bar.buttonPressed(1);  // no delegate left: ignored
+}
+
+TEST_F(ActionButtonsTest, Screenshot) {
+    QWidget canvas;
+    canvas.resize(200, 70);
+    canvas.setAutoFillBackground(true);
+    auto* small = new ColouredBar(&canvas);
+    small->updateWithVisibleActions({1, 2, 3}, {4});
+    small->setGeometry(QRect(QPoint(10, 10), small->sizeHint()));
+    auto* framed = new ColouredBar(&canvas);
+    framed->disableActions = {2};
+    framed->visibleActions = {1, 2, 3};
+    framed->setStyle(1);
+    framed->setGeometry(QRect(QPoint(10, 36), framed->sizeHint()));
+    canvas.show();
+    quenrak::test::saveScreenshot(canvas.grab().toImage(), "action-buttons.png");
+    EXPECT_EQ(framed->width(), 122);
+}
+
+}  // namespace

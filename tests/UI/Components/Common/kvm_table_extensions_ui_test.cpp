@@ -1,0 +1,162 @@
+// The load-more footer under a list view (rows, its cell, requests per
+// arrival at the bottom, a short list asking without a scroll) and the
+// delegate-driven context menu.
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QMenu>
+#include <QStringListModel>
+#include <QTest>
+
+#include "UI/Components/Common/kvm_table_extensions.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+class Pager final : public KVMLoadMoreDelegate {
+public:
+    void LoadMoreForTableView(QAbstractItemView&) override { ++requests; }
+    int requests = 0;
+};
+
+QStringList rows(int n) {
+    QStringList out;
+    for (int i = 0; i < n; ++i) out << QStringLiteral("Row %1").arg(i);
+    return out;
+}
+
+class FooterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.resize(240, 300);
+        model.setStringList(rows(20));
+        view.setModel(&model);
+        view.setUniformItemSizes(false);
+        footer = KVMLoadMoreFooter::setupLoadMore(&view, &pager);
+        view.show();
+    }
+    void settle() {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    }
+
+    quenrak::test::UiAppFirst app;
+    QListView view;
+    QStringListModel model;
+    Pager pager;
+    KVMLoadMoreFooter* footer = nullptr;
+};
+
+TEST_F(FooterTest, FooterRowShowsWhileMoreCanLoad) {
+    EXPECT_EQ(footer->rowCount(), 20);
+    footer->setHasMore(true);
+    settle();
+    ASSERT_EQ(footer->rowCount(), 21);
+    const QModelIndex last = footer->index(20, 0);
+    EXPECT_TRUE(last.data(KVMLoadMoreFooter::FooterRole).toBool());
+    EXPECT_EQ(view.visualRect(last).height(), 36);
+    QWidget* cell = view.indexWidget(last);
+    ASSERT_NE(cell, nullptr);
+    QWidget* spinner = cell->findChild<QWidget*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->size(), QSize(12, 12));
+    EXPECT_EQ(spinner->geometry().center(), cell->rect().center());
+
+    view.scrollToBottom();
+    settle();
+    quenrak::test::saveScreenshot(view.grab().toImage(), "load-more-footer.png");
+
+    model.setStringList({});
+    EXPECT_EQ(footer->rowCount(), 0);
+}
+
+TEST_F(FooterTest, OneRequestPerIdleArrivalAtTheBottom) {
+    footer->setHasMore(true);
+    settle();
+    EXPECT_EQ(pager.requests, 0);  // the top of a long list
+    view.scrollToBottom();
+    settle();
+    EXPECT_EQ(pager.requests, 1);
+    EXPECT_TRUE(footer->loadMoreLoading());
+    EXPECT_TRUE(footer->spinnerRunning());
+    view.scrollToTop();
+    view.scrollToBottom();
+    settle();
+    EXPECT_EQ(pager.requests, 1);  // none while loading
+
+    // The page arrives: rows grow, the screen marks the load done.
+    model.setStringList(rows(40));
+    footer->setLoadMoreLoading(false);
+    settle();
+    EXPECT_EQ(pager.requests, 1);
+    view.scrollToBottom();
+    settle();
+    EXPECT_EQ(pager.requests, 2);
+
+    footer->setLoadMoreLoading(false);
+    footer->setHasMore(false);
+    view.scrollToTop();
+    view.scrollToBottom();
+    settle();
+    EXPECT_EQ(pager.requests, 2);
+}
+
+TEST_F(FooterTest, ShortListAsksWithoutScrolling) {
+    model.setStringList(rows(3));
+    settle();
+    footer->setHasMore(true);
+    settle();
+    EXPECT_EQ(pager.requests, 1);
+    // Its page came back short again: arriving rows test the bottom anew.
+    model.setStringList(rows(5));
+    footer->setLoadMoreLoading(false);
+    settle();
+    EXPECT_EQ(pager.requests, 2);
+}
+
+class MenuDelegate final : public KVMContextMenuDelegate {
+public:
+    std::optional<bool> shouldShowMenuForRow(QAbstractItemView&, int row) override { return row != refusedRow; }
+    std::optional<bool> shouldShowMenuForRows(QAbstractItemView&, const QList<int>& rows) override {
+        return !rows.contains(plainMenuRow);
+    }
+    std::optional<QMenu*> menuForRows(QAbstractItemView&, const QList<int>& rows) override {
+        covered = rows;
+        return &rowsMenu;
+    }
+    std::optional<QMenu*> blankContextMenuForTableView(QAbstractItemView&) override { return &blankMenu; }
+    int refusedRow = 7;
+    int plainMenuRow = 8;
+    QList<int> covered;
+    QMenu rowsMenu, blankMenu;
+};
+
+TEST(ContextMenuTest, MenusCoverTheClickedOrSelectedRows) {
+    quenrak::test::uiApp();
+    QListView view;
+    QStringListModel model(rows(10));
+    view.setModel(&model);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MenuDelegate delegate;
+    KVMTableContextMenu* menus = KVMTableContextMenu::install(&view, &delegate);
+
+    EXPECT_EQ(menus->menuForRow(3), &delegate.rowsMenu);
+    EXPECT_EQ(delegate.covered, QList<int>{3});
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 1);
+
+    view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select);
+    EXPECT_EQ(menus->menuForRow(1), &delegate.rowsMenu);
+    EXPECT_EQ(delegate.covered, (QList<int>{1, 3}));
+
+    EXPECT_EQ(menus->menuForRow(8), nullptr);  // the view's own menu
+    EXPECT_EQ(menus->menuForRow(-1), &delegate.blankMenu);
+    EXPECT_FALSE(menus->rightClickAllowed(7));
+
+    // A refused row's right click changes no selection.
+    view.resize(200, 400);
+    view.show();
+    view.selectionModel()->clearSelection();
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, view.visualRect(model.index(7, 0)).center());
+    EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty());
+}
+
+}  // namespace
