@@ -35,8 +35,8 @@ WANUser WANMailDraft::user() const {
 QString WANMailDraft::itemId() const {
     return bridge::toQString(readDraft("itemId", core_, [](zorvel_gen::MailDraft& d) { return d.item_id(); }));
 }
-std::shared_ptr<zorvel_gen::Body> WANMailDraft::body() const {
-    return readDraft("body", core_, [](zorvel_gen::MailDraft& d) { return d.body(); });
+WANBody WANMailDraft::body() const {
+    return WANBody(readDraft("body", core_, [](zorvel_gen::MailDraft& d) { return d.body(); }));
 }
 QString WANMailDraft::subject() const {
     return bridge::toQString(readDraft("subject", core_, [](zorvel_gen::MailDraft& d) { return d.subject(); }));

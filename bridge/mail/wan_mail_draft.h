@@ -2,8 +2,7 @@
 // recipients, sender, attachments, send and save). A value over the core
 // object; default-made it is null and reads empty values. "main"'s, the GUI
 // thread. `Send` and `Save` answer once on the GUI thread, nothing once the
-// receiver is gone; event listeners (`WANMailItemEvent`) are one-shot. The
-// body crosses as the core's object until its wrapper is in.
+// receiver is gone; event listeners (`WANMailItemEvent`) are one-shot.
 #pragma once
 
 #include <QMetaType>
@@ -15,6 +14,7 @@
 
 #include "bridge/mail/wan_mail_values.h"
 #include "bridge/mail_common/wan_attachments.h"
+#include "bridge/mail_common/wan_body.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/user/wan_user.h"
 #include "src/mail/zorvel_gen/mail_items.h"
@@ -32,7 +32,7 @@ public:
 
     WANUser user() const;
     QString itemId() const;
-    std::shared_ptr<zorvel_gen::Body> body() const;
+    WANBody body() const;
     QString subject() const;
     void setSubject(const QString& subject);
     WANRecipients toRecipients() const;

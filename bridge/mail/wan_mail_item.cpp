@@ -32,7 +32,7 @@ class BodyAnswer final : public zorvel_gen::BodyCallback {
 public:
     BodyAnswer(QObject* receiver, WANMailItem::BodyBlock block) : receiver_(receiver), block_(std::move(block)) {}
     void call(const std::shared_ptr<zorvel_gen::Body>& body) override {
-        bridge::deliver(receiver_, [block = block_, body] { block(body); });
+        bridge::deliver(receiver_, [block = block_, body = WANBody(body)] { block(body); });
     }
 
 private:

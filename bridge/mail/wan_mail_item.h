@@ -8,7 +8,7 @@
 // The item is "main"'s, the GUI thread: its operations are called there.
 // An asynchronous operation takes its receiver; its answer reaches the
 // receiver on the GUI thread, once, and nothing reaches a receiver that is
-// gone. The body, the calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
+// gone. The calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
 // objects until their wrappers are in.
 #pragma once
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bridge/mail_common/wan_attachments.h"
+#include "bridge/mail_common/wan_body.h"
 #include "bridge/mail_common/wan_folder_item.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/mail/wan_mail_draft.h"
@@ -43,7 +44,7 @@ class WANMailItem {
 public:
     // code 0 with empty texts: success.
     using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
-    using BodyBlock = std::function<void(const std::shared_ptr<zorvel_gen::Body>& body)>;
+    using BodyBlock = std::function<void(const WANBody& body)>;
     using ScanBlock = std::function<void(const WANScanResult& result)>;
 
     WANMailItem() = default;

@@ -161,7 +161,7 @@ TEST_F(BridgeMailService, MailItemListsHandOutWANMailItemsAndEveryItemOperationC
         {"Loadbody",
          [&] {
              auto body = std::make_shared<Heard>();
-             it.Loadbody(r, [body](const std::shared_ptr<zorvel_gen::Body>&) { body->note(); },
+             it.Loadbody(r, [body](const WANBody&) { body->note(); },
                          [body](qint64, const QString&, const QString&) { body->note(); });
              EXPECT_TRUE(runQtUntil([&] { return body->answers > 0; }));
              quenrak::test::drainQt();
@@ -422,7 +422,7 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
     std::map<QString, std::function<void()>> cases{
         {"user", [&] { EXPECT_EQ(draft.user().email(), mailworld::kEmail); }},
         {"itemId", [&] { (void)draft.itemId(); }},
-        {"body", [&] { EXPECT_TRUE(draft.body()); }},
+        {"body", [&] { EXPECT_TRUE(draft.body().toCore()); }},
         {"subject", [&] { EXPECT_EQ(draft.subject(), "Draft subject"); }},
         {"setSubject", [&] { draft.setSubject("Draft subject"); }},
         {"toRecipients", [&] { EXPECT_EQ(draft.toRecipients().count(), 0); }},
@@ -446,10 +446,10 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
              draft.toRecipients().Add("to@quenrak.test", "To");
              auto exceeded = std::make_shared<Heard>();
              draft.AddEventListener(WANMailItemEvent::BodySizeExceed, r, codeOf(exceeded));
-             draft.body()->set_body(std::string(2621440, 'a'));
+             draft.body().setBody(QString(2621440, QChar('a')));
              EXPECT_EQ(answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); })->code, 300);
              EXPECT_GE(exceeded->answers, 1);
-             draft.body()->set_body(std::string(2621439, 'a'));
+             draft.body().setBody(QString(2621439, QChar('a')));
              auto sizeAgain = std::make_shared<Heard>();
              draft.AddEventListener(WANMailItemEvent::BodySizeExceed, r, codeOf(sizeAgain));
              answersOnce([&](const HeardPtr& h) { draft.Send(r, codeOf(h)); });
