@@ -5,20 +5,19 @@
 // A server configuration keeps its nine values both ways.
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "bridge/retrieval/wan_login_router.h"
 #include "driver/error/error.h"
-#include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/bridge_test_support.h"
 
 namespace bridge_login_router {
 
 using quenrak::test::drainQt;
-using quenrak::test::qtApp;
-using quenrak::test::runQtUntil;
+using quenrak::test::Heard;
+using quenrak::test::runTable;
 using AccountFunction = zorvel_gen::LoginRouter::AccountFunction;
 
 class RecordingRouter final : public zorvel_gen::LoginRouter {
@@ -89,42 +88,12 @@ public:
     }
 };
 
-// Counts the answers a case hears and where it heard them.
-struct Heard {
-    int count = 0;
-    bool offGui = false;
-    void note() {
-        ++count;
-        offGui = offGui || QThread::currentThread() != qtApp().thread();
-    }
-    void expectOnce(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-    }
-};
-
-void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
-
 const WANServerConfig kImapConfig(1, 0, 9, QString::fromUtf8("imap.例え.example"), "smtp.other.example", 993, 465,
                                   true, false);
 
-class BridgeLoginRouter : public ::testing::Test {
+class BridgeLoginRouter : public quenrak::test::BridgeTest {
 protected:
-    void SetUp() override { qtApp(); }
-    void TearDown() override { drainQt(); }
     std::shared_ptr<RecordingRouter> core = std::make_shared<RecordingRouter>();
-    QObject receiver;
 };
 
 TEST_F(BridgeLoginRouter, EveryOperationReachesTheCoreFromQtTypesAndAnswersOnceOnTheGuiThread) {

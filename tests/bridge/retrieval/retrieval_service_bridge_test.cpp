@@ -6,19 +6,16 @@
 // ways and their descriptions never show a password.
 #include <gtest/gtest.h>
 
-#include <QThread>
 #include <functional>
 #include <map>
 #include <stdexcept>
 
 #include "bridge/retrieval/wan_retrieval_service.h"
-#include "tests/bridge/qt_test_app.h"
+#include "tests/bridge/bridge_test_support.h"
 
 namespace bridge_retrieval_service {
 
-using quenrak::test::drainQt;
-using quenrak::test::qtApp;
-using quenrak::test::runQtUntil;
+using quenrak::test::Heard;
 using Callback = std::shared_ptr<zorvel_gen::BaseErrorCallback>;
 
 class CancelHandle final : public zorvel_gen::ICancel {
@@ -90,55 +87,20 @@ public:
     int32_t GetRetrievalStatus(const std::shared_ptr<zorvel_gen::User>&) override { return 3; }
 };
 
-struct Status {
-    int count = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    QString domain;
-    bridge::StatusBlock block() {
-        return [this](qint64 c, const QString&, const QString& d) {
-            ++count;
-            code = c;
-            domain = d;
-            offGui = offGui || QThread::currentThread() != qtApp().thread();
-        };
-    }
-    void expectOnce(const char* operation, qint64 expected) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-        EXPECT_EQ(code, expected) << operation;
-    }
-};
-
-void runRetrievalTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
-
 const WANReceiverAccountInfo kReceiver("ext@mail.example", "pw-imap-secret", "imap.mail.example", "ext", 993, 1);
 const WANSenderAccountInfo kSender("ext@mail.example", "pw-smtp-secret", "smtp.mail.example", "ext", 465, 1, 2);
 
-class BridgeRetrievalService : public ::testing::Test {
+class BridgeRetrievalService : public quenrak::test::BridgeTest {
 protected:
-    void SetUp() override { qtApp(); }
-    void TearDown() override { drainQt(); }
     std::shared_ptr<RecordingRetrieval> core = std::make_shared<RecordingRetrieval>();
-    QObject receiver;
 
     // Runs a request and checks its one answer and its cancel handle.
-    void expectRequest(const char* operation, const std::function<std::shared_ptr<WANICancel>(Status&)>& start) {
-        Status status;
-        auto handle = start(status);
-        status.expectOnce(operation, 504);
-        EXPECT_EQ(status.domain, "Retrieval");
+    void expectRequest(const char* operation, const std::function<std::shared_ptr<WANICancel>(Heard&)>& start) {
+        Heard heard;
+        auto handle = start(heard);
+        heard.expectOnce(operation);
+        EXPECT_EQ(heard.code, 504) << operation;
+        EXPECT_EQ(heard.text, "refused") << operation;
         ASSERT_NE(handle, nullptr) << operation;
         core->handle->cancelled = false;
         handle->cancel();
@@ -150,28 +112,29 @@ TEST_F(BridgeRetrievalService, EveryOperationReachesTheCoreFromQtTypesAndAnswers
     auto service = WANRetrievalService::fromCore(core);
     std::map<QString, std::function<void()>> cases;
     cases["AddUserWithName"] = [&] {
-        expectRequest("AddUserWithName", [&](Status& s) {
-            return service->AddUserWithName(QString(), "ext@mail.example", "pw-1", &receiver, s.block());
+        expectRequest("AddUserWithName", [&](Heard& s) {
+            return service->AddUserWithName(QString(), "ext@mail.example", "pw-1", &receiver, s.status());
         });
         EXPECT_EQ(core->texts, (std::vector<std::string>{"", "ext@mail.example", "pw-1"}));
         // A throw of the core answers once, with no handle.
         core->throwNext = true;
-        Status thrown;
-        EXPECT_EQ(service->AddUserWithName("n", "ext@mail.example", "pw-1", &receiver, thrown.block()), nullptr);
-        thrown.expectOnce("AddUserWithName throwing", -1);
-        EXPECT_EQ(thrown.domain, "exception");
+        Heard thrown;
+        EXPECT_EQ(service->AddUserWithName("n", "ext@mail.example", "pw-1", &receiver, thrown.status()), nullptr);
+        thrown.expectOnce("AddUserWithName throwing");
+        EXPECT_EQ(thrown.code, -1);
+        EXPECT_EQ(thrown.text, "retrieval broke");
     };
     cases["AddUserWithReceiveInfo"] = [&] {
-        expectRequest("AddUserWithReceiveInfo", [&](Status& s) {
-            return service->AddUserWithReceiveInfo(kReceiver, kSender, &receiver, s.block());
+        expectRequest("AddUserWithReceiveInfo", [&](Heard& s) {
+            return service->AddUserWithReceiveInfo(kReceiver, kSender, &receiver, s.status());
         });
         EXPECT_EQ(WANReceiverAccountInfo::fromCore(core->receiver), kReceiver);
         EXPECT_EQ(WANSenderAccountInfo::fromCore(core->sender), kSender);
     };
     cases["UpdateUser"] = [&] {
         const WANReceiverAccountInfo blank;
-        expectRequest("UpdateUser", [&](Status& s) {
-            return service->UpdateUser("ext@mail.example", blank, kSender, &receiver, s.block());
+        expectRequest("UpdateUser", [&](Heard& s) {
+            return service->UpdateUser("ext@mail.example", blank, kSender, &receiver, s.status());
         });
         EXPECT_EQ(core->texts, std::vector<std::string>{"ext@mail.example"});
         EXPECT_EQ(core->receiver.accountEmail, "");
@@ -179,23 +142,23 @@ TEST_F(BridgeRetrievalService, EveryOperationReachesTheCoreFromQtTypesAndAnswers
     };
     cases["UpdateUserPassword"] = [&] {
         expectRequest("UpdateUserPassword",
-                      [&](Status& s) { return service->UpdateUserPassword(WANUser(), "pw-2", &receiver, s.block()); });
+                      [&](Heard& s) { return service->UpdateUserPassword(WANUser(), "pw-2", &receiver, s.status()); });
         EXPECT_EQ(core->user, nullptr);
         EXPECT_EQ(core->texts, std::vector<std::string>{"pw-2"});
     };
     cases["UpdateUserPasswordByEmail"] = [&] {
-        expectRequest("UpdateUserPasswordByEmail", [&](Status& s) {
-            return service->UpdateUserPasswordByEmail("ext@mail.example", QString(), &receiver, s.block());
+        expectRequest("UpdateUserPasswordByEmail", [&](Heard& s) {
+            return service->UpdateUserPasswordByEmail("ext@mail.example", QString(), &receiver, s.status());
         });
         EXPECT_EQ(core->texts, (std::vector<std::string>{"ext@mail.example", ""}));
     };
     cases["RemoveUser"] = [&] {
         expectRequest("RemoveUser",
-                      [&](Status& s) { return service->RemoveUser("ext@mail.example", &receiver, s.block()); });
+                      [&](Heard& s) { return service->RemoveUser("ext@mail.example", &receiver, s.status()); });
         EXPECT_EQ(core->texts, std::vector<std::string>{"ext@mail.example"});
     };
     cases["RefreshUsers"] = [&] {
-        expectRequest("RefreshUsers", [&](Status& s) { return service->RefreshUsers(&receiver, s.block()); });
+        expectRequest("RefreshUsers", [&](Heard& s) { return service->RefreshUsers(&receiver, s.status()); });
     };
     cases["GetImapDetailForUser"] = [&] {
         core->receiver = kReceiver.toCore();
@@ -210,7 +173,7 @@ TEST_F(BridgeRetrievalService, EveryOperationReachesTheCoreFromQtTypesAndAnswers
         EXPECT_EQ(service->GetSmtpDetailForUser(WANUser()), kSender);
     };
     cases["GetRetrievalStatus"] = [&] { EXPECT_EQ(service->GetRetrievalStatus(WANUser()), 3); };
-    runRetrievalTable(WANRetrievalService::operationNames(), std::move(cases));
+    quenrak::test::runTable(WANRetrievalService::operationNames(), std::move(cases));
 }
 
 TEST_F(BridgeRetrievalService, OneProxyPerServiceAndNoneForAnAddressNobodyIsSignedInWith) {
