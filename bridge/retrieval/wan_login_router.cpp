@@ -259,8 +259,8 @@ void WANLoginRouter::SubmitLoginConfig(const QString& domain, const WANServerCon
     bridge::guardedAsync(
         "SubmitLoginConfig",
         [&] {
-            core_->SubmitLoginConfig(bridge::toStd(domain), config.toCore(), routerDoneAnswer(reply, std::move(success)),
-                                     routerErrorAnswer(reply, failure));
+            core_->SubmitLoginConfig(bridge::toStd(domain), config.toCore(),
+                                     routerDoneAnswer(reply, std::move(success)), routerErrorAnswer(reply, failure));
         },
         [&](const WANError& error) { routerFailWith(reply, failure, error); });
 }

@@ -134,7 +134,8 @@ void WANRetrievalService::Install() {
 }
 
 std::shared_ptr<WANRetrievalService> WANRetrievalService::GetService(const QString& email) {
-    return fromCore(bridge::guarded("GetService", [&] { return zorvel_gen::RetrievalService::GetService(bridge::toStd(email)); }));
+    return fromCore(bridge::guarded(
+        "GetService", [&] { return zorvel_gen::RetrievalService::GetService(bridge::toStd(email)); }));
 }
 
 std::shared_ptr<WANRetrievalService> WANRetrievalService::fromCore(

@@ -139,8 +139,8 @@ TEST_F(BridgeLoginRouter, EveryOperationReachesTheCoreFromQtTypesAndAnswersOnceO
     };
     cases["LoginWithConfig"] = [&] {
         core->loginAnswer = [](AccountFunction, const auto& failure) {
-            failure->call("", "", std::make_shared<wan::Error>(300, "IMAP and POP mailboxes cannot be signed in", false),
-                          "", "", "");
+            auto error = std::make_shared<wan::Error>(300, "IMAP and POP mailboxes cannot be signed in", false);
+            failure->call("", "", error, "", "", "");
         };
         Heard heard;
         WANLoginFailure failure;

@@ -68,7 +68,7 @@ TEST_F(BridgeRetrievalWorld, TheOwnersServiceAddsReadsAndRemovesACollectedMailbo
     EXPECT_EQ(WANRetrievalService::GetService("nobody@quenrak.example"), nullptr);
 
     Heard refused = add(*service, "wrong");
-    // The service's plain refusal of the receiving settings (status 3).
+    // The service's wrong-password status for the receiving settings.
     EXPECT_EQ(refused.code, 503) << refused.text.toStdString();
 
     Heard added = add(*service, kExternalPassword);
