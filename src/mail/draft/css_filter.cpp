@@ -249,9 +249,9 @@ bool HasNegativeLength(std::string_view value) {
 // Words and marks that must never be written back, in a value or a
 // selector.
 bool HasForbiddenWord(std::string_view lower) {
-    static const std::array<std::string_view, 11> words = {
+    static const std::array<std::string_view, 15> words = {
         "expression", "javascript", "vbscript", "livescript", "behavior", "behaviour", "-moz-binding", "\\",
-        "/*", "*/", "<"};
+        "/*", "*/", "<", "@import", "@font-face", "@namespace", "image-set("};
     for (auto word : words) {
         if (lower.find(word) != std::string_view::npos) return true;
     }

@@ -250,6 +250,8 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         {"padding: calc(4px; position: fixed", ""},
         {"padding: 4px d:position:fixed", ""},
         {"font-family: \"a;b\"; color: red", "color: red"},
+        // An at-rule's name inside a value (found by the fuzzer).
+        {"color: x@import; padding: 1px", "padding: 1px"},
         {"font-family: 'Segoe UI', \"Helvetica Neue\"", "font-family: 'Segoe UI', \"Helvetica Neue\""},
         {"", ""},
     };
