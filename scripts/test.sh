@@ -75,7 +75,10 @@ fuzz() {
     mkdir -p "$corpus"
     build/fuzz/fuzz_seeds "$2" "$corpus"
   fi
-  if "build/fuzz/$1_fuzz" -max_total_time="$4" -max_len="$3" -print_final_stats=1 "$corpus" \
+  # A fixed seed: each run explores from the same start, so a failure here
+  # is the change's, not the luck of the draw. Open-ended hunting is a
+  # longer run without -seed (README).
+  if "build/fuzz/$1_fuzz" -seed=1 -max_total_time="$4" -max_len="$3" -print_final_stats=1 "$corpus" \
        >"build/fuzz/logs/$1.log" 2>&1; then
     result=0
   else
