@@ -253,7 +253,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     noteCases["body"] = [&] { EXPECT_EQ(created.body(), "<p>body</p>"); };
     noteCases["resources"] = [&] {
         auto resources = created.resources();
-        if (resources) EXPECT_TRUE(resources->toCore());
+        ASSERT_TRUE(resources);
+        EXPECT_TRUE(resources->toCore());
     };
     noteCases["createTime"] = [&] { EXPECT_EQ(synced.createTime(), 1700000000); };
     noteCases["creator"] = [&] {
@@ -356,6 +357,43 @@ TEST_F(BridgeNotes, ACallbackWithoutAClosureAndAReceiverThatIsGoneHearNothing) {
     drainQt();
     EXPECT_EQ(status.count, 1);
     EXPECT_FALSE(status.offGui);
+    int added = 0;
+    for (const auto& item : w.updateItems()) {
+        if (item.value("action", -1) != 50) continue;
+        ++added;
+        EXPECT_EQ(item.value("folderName", std::string("<none>")), "");
+    }
+    EXPECT_EQ(added, 1);
+}
+
+// Every column of the note row through the writable record and back through
+// the read-only one; the resource list through its record helpers.
+TEST(BridgeNoteRows, EveryColumnCrossesBothWays) {
+    WANMutableNoteModel written;
+    const QStringList& columns = WANNoteModel::columnNames();
+    EXPECT_EQ(columns.size(), 14) << "a column has no Qt accessor";
+    std::map<QString, QVariant> samples;
+    int seed = 1;
+    for (const QString& column : columns) {
+        if (column == "resourceList") continue;
+        const QVariant before = written.value(column);
+        QVariant sample;
+        switch (before.typeId()) {
+            case QMetaType::QString: sample = QString::fromUtf8("列-%1-é").arg(seed); break;
+            case QMetaType::LongLong: sample = qint64(1) << 40 | seed; break;
+            case QMetaType::ULongLong: sample = quint64(1) << 63 | quint64(seed); break;
+            default: break;
+        }
+        ++seed;
+        ASSERT_TRUE(sample.isValid()) << column.toStdString() << ": no sample for " << before.typeName();
+        ASSERT_TRUE(written.setValue(column, sample)) << column.toStdString();
+        samples[column] = sample;
+    }
+    const WANNoteModel read(written.toCore());
+    for (const auto& [column, sample] : samples) EXPECT_EQ(read.value(column), sample) << column.toStdString();
+    EXPECT_EQ(read.createDate(), samples["createDate"].toLongLong()) << "a date past 32 bits stays whole";
+    EXPECT_EQ(WANNoteModel::tableName(), "NoteModel");
+    EXPECT_EQ(read.rid(), 0u);
 }
 
 TEST_F(BridgeNotes, TheLiveListUnderTheModelCheckerShowsTheNotesASyncBrings) {
