@@ -19,66 +19,30 @@
 #include "src/mail_common/attachment/attachments.h"
 #include "src/mail_common/attachment/preview_service.h"
 #include "src/mail_common/attachment/download_attachment_task.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/attachment/attachment_world.h"
 
 namespace bridge_attachments {
 
 using quenrak::test::drainQt;
+using quenrak::test::runTable;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
-struct Heard {
-    int count = 0;
+// An operation's answers, and the progress reports of a download.
+struct Heard : quenrak::test::Heard {
     int progress = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    QString text;
-    QByteArray data;
-    void note() { offGui = offGui || QThread::currentThread() != qtApp().thread(); }
-    bridge::StatusBlock status() {
-        return [this](qint64 c, const QString& m, const QString&) {
-            note();
-            ++count;
-            code = c;
-            text = m;
-        };
-    }
     WANProgressBlock onProgress() {
         return [this](qint64, qint64) {
-            note();
+            noteThread();
             ++progress;
         };
     }
-    void expectOnce(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-    }
 };
 
-void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
-
-class BridgeAttachments : public ::testing::Test {
+class BridgeAttachments : public quenrak::test::BridgeTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        bridge::Start();
-    }
-    void TearDown() override {
-        drainQt();
-        bridge::Stop();
-    }
     WANAttachmentItem itemOf(const std::shared_ptr<wan::Attachment>& row, const std::string& parentItemId = "mail-1") {
         return WANAttachmentItem(std::make_shared<wan::AttachmentItem>(world.account, "", row, parentItemId, 0, "mail", ""));
     }
@@ -90,7 +54,6 @@ protected:
     }
 
     attachmenttest::AttachmentWorld world;
-    QObject receiver;
 };
 
 TEST_F(BridgeAttachments, EveryOperationOfAnAttachmentItemAnswersOnTheGuiThread) {
@@ -111,7 +74,7 @@ TEST_F(BridgeAttachments, EveryOperationOfAnAttachmentItemAnswersOnTheGuiThread)
     cases["downloadUrl"] = [&] { EXPECT_FALSE(item.downloadUrl().isEmpty()); };
     cases["GetPreviewURL"] = [&] {
         Heard heard;
-        item.GetPreviewURL(&receiver, [&](const QString&) { heard.note(); ++heard.count; }, heard.status());
+        item.GetPreviewURL(&receiver, [&](const QString&) { heard.note(); }, heard.status());
         heard.expectOnce("GetPreviewURL");
         // Without an item id: the failure, once, and no handle.
         Heard refused;
@@ -134,7 +97,7 @@ TEST_F(BridgeAttachments, EveryOperationOfAnAttachmentItemAnswersOnTheGuiThread)
     cases["GetThumbnail"] = [&] {
         Heard heard;
         item.GetThumbnail(64, 64, &receiver, heard.onProgress(),
-                          [&](const QByteArray& d, const QString&) { heard.note(); heard.data = d; ++heard.count; },
+                          [&](const QByteArray& d, const QString&) { heard.data = d; heard.note(); },
                           heard.status());
         heard.expectOnce("GetThumbnail");
         Heard refused;
@@ -193,7 +156,7 @@ TEST_F(BridgeAttachments, TheFileModuleDownloadsWithProgressOnTheGuiThreadOnly) 
     cases["downloadAttachment"] = [&] {
         Heard heard;
         module->downloadAttachment(WANAttachment(row), "mail-1", "", account, &receiver,
-                                   [&] { heard.note(); ++heard.count; heard.code = 0; }, heard.status(),
+                                   [&] { heard.note(); heard.code = 0; }, heard.status(),
                                    heard.onProgress());
         heard.expectOnce("downloadAttachment");
         EXPECT_EQ(heard.code, 0) << heard.text.toStdString();

@@ -15,6 +15,7 @@
 #include "src/mail_common/push/push_config.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/recipients.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/root/address_search_test_support.h"
 #include "tests/src/mail_common/root/mail_root_test_support.h"
@@ -22,41 +23,10 @@
 namespace bridge_mail_root {
 
 using quenrak::test::drainQt;
+using quenrak::test::Heard;
+using quenrak::test::runTable;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
-
-struct Heard {
-    int count = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    void note() {
-        ++count;
-        offGui = offGui || QThread::currentThread() != qtApp().thread();
-    }
-    bridge::StatusBlock status() {
-        return [this](qint64 c, const QString&, const QString&) {
-            code = c;
-            note();
-        };
-    }
-    void expectOnce(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-    }
-};
-
-void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
 
 // A search source that answers from a thread of its own.
 class ThreadedSource final : public wan::AddressEntrySearchSource {
@@ -79,24 +49,18 @@ private:
     std::thread worker_;
 };
 
-class BridgeMailRoot : public ::testing::Test {
+class BridgeMailRoot : public quenrak::test::BridgeTest {
 protected:
     void SetUp() override {
-        qtApp();
-        bridge::Start();
+        BridgeTest::SetUp();
         platform = WANPlatform::GetPlatform();
         ASSERT_TRUE(platform);
         root = platform->GetRootByEmail(QString(roottest::kEmail));
         ASSERT_FALSE(root.isNull());
     }
-    void TearDown() override {
-        drainQt();
-        bridge::Stop();
-    }
     roottest::RootWorld world;
     std::shared_ptr<WANPlatform> platform;
     WANMailRoot root;
-    QObject receiver;
 };
 
 TEST_F(BridgeMailRoot, EveryOperationOfThePlatformAndTheMailRoot) {

@@ -11,60 +11,21 @@
 #include "bridge/mail_common/wan_signatures.h"
 #include "bridge/start.h"
 #include "src/mail_common/signature/signatures.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/signature/signature_world.h"
 
 namespace bridge_signatures {
 
 using quenrak::test::drainQt;
+using quenrak::test::Heard;
+using quenrak::test::runTable;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
-struct Heard {
-    int count = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    void note() {
-        ++count;
-        offGui = offGui || QThread::currentThread() != qtApp().thread();
-    }
-    bridge::StatusBlock status() {
-        return [this](qint64 c, const QString&, const QString&) {
-            code = c;
-            note();
-        };
-    }
-    void expectOnce(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-    }
-};
-
-void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
-
-class BridgeSignatures : public ::testing::Test {
+class BridgeSignatures : public quenrak::test::BridgeTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        bridge::Start();
-    }
-    void TearDown() override {
-        drainQt();
-        bridge::Stop();
-    }
     signaturetest::SignatureWorld world;
-    QObject receiver;
 };
 
 TEST_F(BridgeSignatures, EveryOperationOfTheListAndOfASignatureAnswersOnTheGuiThread) {

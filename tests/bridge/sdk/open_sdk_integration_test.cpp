@@ -12,6 +12,7 @@
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "bridge/start.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "account_profile.h"
 #include "src/skeleton/user/user.h"
@@ -21,6 +22,7 @@
 namespace bridge_open_sdk {
 
 using quenrak::test::drainQt;
+using quenrak::test::runTable;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
@@ -49,19 +51,6 @@ struct UserAnswer {
         EXPECT_FALSE(offGui) << operation;
     }
 };
-
-// Runs the cases in the order of `names`; every name needs a case and
-// every case a name.
-void runTable(const QStringList& names, std::map<QString, std::function<void()>> cases) {
-    for (const QString& name : names) {
-        auto found = cases.find(name);
-        ASSERT_NE(found, cases.end()) << name.toStdString() << " has no case";
-        SCOPED_TRACE(name.toStdString());
-        found->second();
-        cases.erase(found);
-    }
-    EXPECT_TRUE(cases.empty()) << "cases for operations the interface does not have";
-}
 
 class BridgeOpenSDK : public ::testing::Test {
 protected:

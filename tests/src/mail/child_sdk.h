@@ -22,25 +22,16 @@
 #include "platform/linux/linux_key_chain.h"
 #include "platform/linux/linux_security_util.h"
 #include "src/mail/module/mail_module.h"
+#include "tests/src/skeleton/child_sdk_start.h"
 #include "tests/support/child_process.h"
 #include "tests/src/mail/mail_world.h"
 
 namespace mailworld {
 
-inline std::string childEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Polls until `done` or `limit` has passed (the service and the children
-// run on their own threads, so the parent waits without its main loop).
+using quenrak::test::WaitWithoutMainLoop;
+inline std::string childEnv(const char* name) { return quenrak::test::ChildEnv(name); }
 inline bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitWithoutMainLoop(done, limit);
 }
 
 class ChildSdk {
@@ -48,24 +39,7 @@ public:
     // Sets the SDK up over `dir` (from "QUENRAK_CHILD_DIR"). The kits, and
     // then `installMore`, are installed before the SDK world is made.
     explicit ChildSdk(const std::function<void()>& installMore = {}) : dir(installKits(installMore)) {
-        std::unordered_map<std::string, std::string> urls;
-        for (const auto& [key, prefix] : quenrak::testservice::servicePrefixes()) {
-            urls[key] = "http://127.0.0.1:" + childEnv("QUENRAK_CHILD_PORT") + "/" + prefix;
-        }
-        wan::RPCConfig::SetEnvironmentTable(quenrak::test::SdkWorld::kEnvironment, urls, {}, "", true);
-        wan::RPCConfig::SetEnvironment(quenrak::test::SdkWorld::kEnvironment);
-        // Every child shares the key chain and the data folders.
-        zorvel_gen::SDKEntrance::InjectImp(sdk.rpcClient, nullptr,
-                                           std::make_shared<zorvel::platform::LinuxSecurityUtil>(), nullptr,
-                                           std::make_shared<zorvel::platform::FileKeyChain>(dir + "/keys"));
-        auto param = sdk.Param();
-        param.appDocPath = dir + "/doc";
-        param.appCachePath = dir + "/cache";
-        param.appDbPath = dir + "/db";
-        sdk.entrance()->InitWithAppParam(param, nullptr);
-        sdk.entrance()->SetupSDK("QuenrakTest", "test-app-key");
-        sdk.entrance()->SetAuthInfo(childEnv("QUENRAK_CHILD_CLIENT_ID"), childEnv("QUENRAK_CHILD_CLIENT_SECRET"));
-        wan::RPCClientFactory::sharedInstance()->ClearConfig(dir);
+        quenrak::test::StartChildSdk(sdk, dir);
     }
 
     // Signs the demo account in and prepares its mailbox (the first child).

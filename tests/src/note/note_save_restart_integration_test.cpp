@@ -15,6 +15,7 @@
 #include "platform/linux/linux_security_util.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/service/fault_script.h"
+#include "tests/src/skeleton/child_sdk_start.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/src/note/note_world.h"
@@ -27,10 +28,7 @@ namespace faults = quenrak::testservice::faults;
 
 constexpr const char* kStoredTasks = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
-std::string envOf(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+std::string envOf(const char* name) { return quenrak::test::ChildEnv(name); }
 
 bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
@@ -57,23 +55,7 @@ struct NoteChild {
     quenrak::test::SdkWorld sdk;
 
     NoteChild() {
-        std::unordered_map<std::string, std::string> urls;
-        for (const auto& [key, prefix] : quenrak::testservice::servicePrefixes()) {
-            urls[key] = "http://127.0.0.1:" + envOf("QUENRAK_CHILD_PORT") + "/" + prefix;
-        }
-        wan::RPCConfig::SetEnvironmentTable(quenrak::test::SdkWorld::kEnvironment, urls, {}, "", true);
-        wan::RPCConfig::SetEnvironment(quenrak::test::SdkWorld::kEnvironment);
-        zorvel_gen::SDKEntrance::InjectImp(sdk.rpcClient, nullptr,
-                                           std::make_shared<zorvel::platform::LinuxSecurityUtil>(), nullptr,
-                                           std::make_shared<zorvel::platform::FileKeyChain>(dir + "/keys"));
-        auto param = sdk.Param();
-        param.appDocPath = dir + "/doc";
-        param.appCachePath = dir + "/cache";
-        param.appDbPath = dir + "/db";
-        sdk.entrance()->InitWithAppParam(param, nullptr);
-        sdk.entrance()->SetupSDK("QuenrakTest", "test-app-key");
-        sdk.entrance()->SetAuthInfo(envOf("QUENRAK_CHILD_CLIENT_ID"), envOf("QUENRAK_CHILD_CLIENT_SECRET"));
-        wan::RPCClientFactory::sharedInstance()->ClearConfig(dir);
+        quenrak::test::StartChildSdk(sdk, dir);
     }
     void token() { wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(notetest::kToken); }
     std::string stored() {

@@ -19,6 +19,7 @@
 #include "src/contact/item/contact_item.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "tests/src/contact/contact_world.h"
+#include "tests/src/skeleton/child_sdk_start.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,19 +30,11 @@ using namespace contacttest;
 constexpr const char* kOfflineFolderId = testservice::MailboxSeed::kContactFolderId;
 const char* const kOfflineStoredChanges = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
-std::string offlineEnv(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+std::string offlineEnv(const char* name) { return quenrak::test::ChildEnv(name); }
 
 // Polls without the main loop (the service and the children run apart).
 bool offlineWaitFor(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return quenrak::test::WaitWithoutMainLoop(done, limit);
 }
 
 // The SDK of a child over the shared folder, against the parent's service,
@@ -58,23 +51,7 @@ public:
                wan::ContactModuleSeams::Success success, wan::ContactModuleSeams::Failure failure) {
                 StandInChange(nullptr, action, contact, fields, folder, account, std::move(success), std::move(failure));
             });
-        std::unordered_map<std::string, std::string> urls;
-        for (const auto& [key, prefix] : testservice::servicePrefixes()) {
-            urls[key] = "http://127.0.0.1:" + offlineEnv("QUENRAK_CHILD_PORT") + "/" + prefix;
-        }
-        wan::RPCConfig::SetEnvironmentTable(quenrak::test::SdkWorld::kEnvironment, urls, {}, "", true);
-        wan::RPCConfig::SetEnvironment(quenrak::test::SdkWorld::kEnvironment);
-        zorvel_gen::SDKEntrance::InjectImp(sdk.rpcClient, nullptr,
-                                           std::make_shared<zorvel::platform::LinuxSecurityUtil>(), nullptr,
-                                           std::make_shared<zorvel::platform::FileKeyChain>(dir + "/keys"));
-        auto param = sdk.Param();
-        param.appDocPath = dir + "/doc";
-        param.appCachePath = dir + "/cache";
-        param.appDbPath = dir + "/db";
-        sdk.entrance()->InitWithAppParam(param, nullptr);
-        sdk.entrance()->SetupSDK("QuenrakTest", "test-app-key");
-        sdk.entrance()->SetAuthInfo(offlineEnv("QUENRAK_CHILD_CLIENT_ID"), offlineEnv("QUENRAK_CHILD_CLIENT_SECRET"));
-        wan::RPCClientFactory::sharedInstance()->ClearConfig(dir);
+        quenrak::test::StartChildSdk(sdk, dir);
     }
     ~ContactChild() {
         wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);
