@@ -31,28 +31,13 @@ using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 namespace testservice = quenrak::testservice;
 
-struct Status {
-    int count = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    QString message;
-    bridge::StatusBlock block() {
-        return [this](qint64 c, const QString& m, const QString&) {
-            ++count;
-            offGui = offGui || QThread::currentThread() != qtApp().thread();
-            code = c;
-            message = m;
-        };
-    }
-    // Waits for the one answer and expects success.
-    void expectSuccess(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-        EXPECT_EQ(code, 0) << operation << ": " << message.toStdString();
-    }
-};
+using Status = quenrak::test::Heard;
+
+// Waits for the one answer of an operation and expects success.
+void expectSuccess(Status& status, const char* operation) {
+    status.expectOnce(operation);
+    EXPECT_EQ(status.code, 0) << operation << ": " << status.text.toStdString();
+}
 
 // The lists one `WANNotesCallbackImp` received.
 struct Listed {
@@ -74,11 +59,10 @@ struct Listed {
     }
 };
 
-class BridgeNotes : public ::testing::Test {
+class BridgeNotes : public quenrak::test::BridgeTest {
 protected:
     void SetUp() override {
-        qtApp();
-        bridge::Start();
+        BridgeTest::SetUp();
         w.state([&](testservice::StateData& d) {
             work = d.notes.addNotebook(d.items, kEmail, "Work");
             old = d.notes.addNotebook(d.items, kEmail, "Old");
@@ -86,14 +70,13 @@ protected:
         service = WANNoteService::GetInstance(user());
         ASSERT_TRUE(service);
         Status refreshed;
-        service->RefreshNotebooks(&receiver, refreshed.block());
-        refreshed.expectSuccess("RefreshNotebooks");
+        service->RefreshNotebooks(&receiver, refreshed.status());
+        expectSuccess(refreshed, "RefreshNotebooks");
     }
     void TearDown() override {
         drainQt();
         quenrak::test::flushWrites(w.database);
-        drainQt();
-        bridge::Stop();
+        BridgeTest::TearDown();
     }
     static WANUser user() {
         auto sdk = zorvel_gen::OpenSDK::GetSDK();
@@ -115,7 +98,6 @@ protected:
     }
 
     notetest::NoteWorld w;
-    QObject receiver;
     std::string work;
     std::string old;
     std::shared_ptr<WANNoteService> service;
@@ -142,8 +124,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     };
     serviceCases["RefreshNotebooks"] = [&] {
         Status status;
-        service->RefreshNotebooks(&receiver, status.block());
-        status.expectSuccess("RefreshNotebooks");
+        service->RefreshNotebooks(&receiver, status.status());
+        expectSuccess(status, "RefreshNotebooks");
     };
     serviceCases["GetNotebooks"] = [&] {
         QStringList names;
@@ -159,12 +141,12 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     };
     serviceCases["AddNotebook"] = [&] {
         Status status;
-        service->AddNotebook(QString::fromUtf8("新本"), &receiver, status.block());
-        status.expectSuccess("AddNotebook");
+        service->AddNotebook(QString::fromUtf8("新本"), &receiver, status.status());
+        expectSuccess(status, "AddNotebook");
         EXPECT_EQ(updatesWithAction(50), 1);
         Status refreshed;
-        service->RefreshNotebooks(&receiver, refreshed.block());
-        refreshed.expectSuccess("RefreshNotebooks");
+        service->RefreshNotebooks(&receiver, refreshed.status());
+        expectSuccess(refreshed, "RefreshNotebooks");
         EXPECT_FALSE(notebook(QString::fromUtf8("新本")).isNull());
     };
     serviceCases["CreateNote"] = [&] {
@@ -204,8 +186,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     };
     notebookCases["Sync"] = [&] {
         Status status;
-        workBook.Sync(&receiver, status.block());
-        status.expectSuccess("Sync");
+        workBook.Sync(&receiver, status.status());
+        expectSuccess(status, "Sync");
         EXPECT_EQ(w.value("SELECT subject FROM NoteModel WHERE linkId = '" + seeded["linkId"].get<std::string>() + "'"),
                   "seeded");
     };
@@ -222,8 +204,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         WANNotebook oldBook = notebook("Old");
         ASSERT_FALSE(oldBook.isNull());
         Status status;
-        oldBook.Rename(QString::fromUtf8("Älter"), &receiver, status.block());
-        status.expectSuccess("Rename");
+        oldBook.Rename(QString::fromUtf8("Älter"), &receiver, status.status());
+        expectSuccess(status, "Rename");
         EXPECT_EQ(w.value("SELECT name FROM Folder WHERE folderID = '" + old + "'"), "Älter");
     };
     notebookCases["Delete"] = [&] {
@@ -233,8 +215,8 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         }
         ASSERT_FALSE(oldBook.isNull());
         Status status;
-        oldBook.Delete(&receiver, status.block());
-        status.expectSuccess("Delete");
+        oldBook.Delete(&receiver, status.status());
+        expectSuccess(status, "Delete");
         EXPECT_EQ(updatesWithAction(52), 1);
     };
 
@@ -271,20 +253,20 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
     };
     noteCases["LoadDetail"] = [&] {
         Status status;
-        synced.LoadDetail(&receiver, status.block());
-        status.expectSuccess("LoadDetail");
+        synced.LoadDetail(&receiver, status.status());
+        expectSuccess(status, "LoadDetail");
     };
     noteCases["Save"] = [&] {
         Status status;
-        created.Save(&receiver, status.block());
-        status.expectSuccess("Save");
+        created.Save(&receiver, status.status());
+        expectSuccess(status, "Save");
         EXPECT_EQ(updatesWithAction(1), 1) << "one saveNote";
         EXPECT_FALSE(created.itemId().isEmpty());
     };
     noteCases["Delete"] = [&] {
         Status status;
-        synced.Delete(&receiver, status.block());
-        status.expectSuccess("Delete");
+        synced.Delete(&receiver, status.status());
+        expectSuccess(status, "Delete");
         EXPECT_EQ(updatesWithAction(3), 0) << "outside the recycle notebook a delete is a move";
     };
 
@@ -316,22 +298,13 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         notebookOrder.removeAll(later);
         notebookOrder.push_back(later);
     }
-    const std::vector<std::pair<QStringList, std::map<QString, std::function<void()>>*>> tables{
-        {WANNoteService::operationNames(), &serviceCases},
-        {notebookOrder, &notebookCases},
-        {WANNote::operationNames(), &noteCases},
-        {WANNoteSQLModel::operationNames(), &modelCases},
-    };
-    for (const auto& [names, cases] : tables) {
-        for (const QString& operation : names) {
-            auto found = cases->find(operation);
-            ASSERT_NE(found, cases->end()) << operation.toStdString() << " has no case";
-            SCOPED_TRACE(operation.toStdString());
-            found->second();
-            cases->erase(found);
-        }
-        EXPECT_TRUE(cases->empty());
-    }
+    quenrak::test::runTable(WANNoteService::operationNames(), std::move(serviceCases));
+    if (HasFatalFailure()) return;  // later tables use what earlier ones made
+    quenrak::test::runTable(notebookOrder, std::move(notebookCases));
+    if (HasFatalFailure()) return;  // later tables use what earlier ones made
+    quenrak::test::runTable(WANNote::operationNames(), std::move(noteCases));
+    if (HasFatalFailure()) return;  // later tables use what earlier ones made
+    quenrak::test::runTable(WANNoteSQLModel::operationNames(), std::move(modelCases));
 }
 
 TEST_F(BridgeNotes, ACallbackWithoutAClosureAndAReceiverThatIsGoneHearNothing) {
@@ -352,7 +325,7 @@ TEST_F(BridgeNotes, ACallbackWithoutAClosureAndAReceiverThatIsGoneHearNothing) {
     // A nil name reaches the core as the empty text, which the service is
     // sent as it is.
     Status status;
-    service->AddNotebook(QString(), &receiver, status.block());
+    service->AddNotebook(QString(), &receiver, status.status());
     ASSERT_TRUE(runQtUntil([&] { return status.count > 0; }));
     drainQt();
     EXPECT_EQ(status.count, 1);
@@ -408,8 +381,8 @@ TEST_F(BridgeNotes, TheLiveListUnderTheModelCheckerShowsTheNotesASyncBrings) {
         for (int n = 0; n < 200; ++n) d.notes.putNote(kEmail, work, {{"subject", "n" + std::to_string(n)}});
     });
     Status status;
-    workBook.Sync(&receiver, status.block());
-    status.expectSuccess("Sync");
+    workBook.Sync(&receiver, status.status());
+    expectSuccess(status, "Sync");
     ASSERT_TRUE(runQtUntil([&] { return model->rowCount() == 200; })) << model->rowCount();
 
     const auto stored =
