@@ -45,31 +45,35 @@ QVariant ACDVariantUiConvertor::toUi(const acd::ACDVariant& value) {
     const std::shared_ptr<acd::IACDKV>& object = value.objectValue();
     if (!object) return {};
     const std::string name = object->className();
-    // A list's rows are read one after another and are of one class: the
-    // last lookup of this thread is kept, while no registration came since.
-    thread_local uint64_t lastGeneration = 0;
-    thread_local std::string lastName;
-    thread_local std::shared_ptr<const Factory> lastFactory;
-    Registry& shared = registry();
-    const uint64_t generation = shared.generation.load(std::memory_order_acquire);
-    if (generation == lastGeneration && name == lastName) {
-        if (!lastFactory || !*lastFactory) return {};
-        return (*lastFactory)(object);
+    // Rows of a list, and the objects in their columns, are of a few classes
+    // read over and over: each thread keeps what it looked up, while no
+    // registration came since.
+    struct Remembered {
+        uint64_t generation = 0;
+        std::unordered_map<std::string, std::shared_ptr<const Factory>> factories;
+    };
+    thread_local Remembered remembered;
+    Registry& table = registry();
+    const uint64_t generation = table.generation.load(std::memory_order_acquire);
+    if (generation != remembered.generation) {
+        remembered.factories.clear();
+        remembered.generation = generation;
     }
     std::shared_ptr<const Factory> factory;
-    {
-        Registry& table = registry();
-        std::lock_guard<std::mutex> lock(table.mutex);
-        auto found = table.factories.find(name);
-        if (found != table.factories.end()) {
-            factory = found->second;
-        } else if (table.reportedMissing.insert(name).second) {
-            zorvel::Logger::warning("bridge: no user-interface class registered for list rows of class " + name);
+    if (auto known = remembered.factories.find(name); known != remembered.factories.end()) {
+        factory = known->second;
+    } else {
+        {
+            std::lock_guard<std::mutex> lock(table.mutex);
+            auto found = table.factories.find(name);
+            if (found != table.factories.end()) {
+                factory = found->second;
+            } else if (table.reportedMissing.insert(name).second) {
+                zorvel::Logger::warning("bridge: no user-interface class registered for list rows of class " + name);
+            }
         }
+        remembered.factories.emplace(name, factory);
     }
-    lastGeneration = generation;
-    lastName = name;
-    lastFactory = factory;
     if (!factory || !*factory) return {};
     return (*factory)(object);
 }

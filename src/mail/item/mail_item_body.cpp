@@ -136,8 +136,13 @@ std::shared_ptr<zorvel_gen::MailRecipientReadStatus> MailItem::recipient_read_st
 void MailItem::RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient,
                                         const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     AssertViewObjectOnMain();
-    if (recipient && recipient->type() != kMailingListRecipient) return;
     auto [success, failure] = CallbackAdapters(callback);
+    // Only a mailing list has member statuses to refresh; any other
+    // recipient is answered rather than left waiting.
+    if (recipient && recipient->type() != kMailingListRecipient) {
+        failure(std::make_shared<Error>(300, "not a mailing list", false));
+        return;
+    }
     auto module = MailModuleApi::GetInstance();
     if (!module) {
         failure(MissingMailModuleError());

@@ -10,6 +10,7 @@
 
 #include "src/mail/item/body.h"
 #include "src/mail/item/mail_item.h"
+#include "src/mail/service/recipient.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/service/fault_script.h"
@@ -152,6 +153,23 @@ TEST_F(MailItemBody, WithoutAnAgentTheFailbacksAreAnswered) {
     ASSERT_EQ(journal->entries.size(), 1u);
     EXPECT_EQ(journal->entries[0], "lone!:300");
     EXPECT_EQ(detailRequests(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MailItemBody, RefreshingTheStatusesOfARecipientThatIsNoMailingListAnswersOnce) {
+    const auto ids = w.seed("1", 1);
+    auto item = itemFor(ids[0]);
+    auto receiver = std::make_shared<wan::MutableMailReceiver>();
+    receiver->setEmail("single@quenrak.test");
+    receiver->setReceiverType(0);
+    auto journal = std::make_shared<Journal>();
+    item->RefreshRecipientStatuses(std::make_shared<wan::Recipient>(receiver),
+                                   std::make_shared<FailAnswer>(journal, "single"));
+    settle(journal, 1);
+    ASSERT_EQ(journal->entries, std::vector<std::string>{"single:300"});
 }
 
 }  // namespace

@@ -1,0 +1,114 @@
+// Reading the subject, sender and date of 50 conversation rows through the
+// mail bridge's session list model (`data()` with the row role, then the
+// wrapper's three getters, as a list cell does) against the baseline of the
+// core list's `objectAtACDIP` and the same three column reads, in the same
+// run, over a real database.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <memory>
+#include <string>
+
+#include "attendee.h"
+#include "bench/support/mail_common_database.h"
+#include "bench/support/recording_reporter.h"
+#include "bridge/mail/mail_class_map.h"
+#include "bridge/mail/wan_mail_models.h"
+#include "bridge/records/wan_session.h"
+#include "bridge/start.h"
+#include "session.h"
+
+namespace {
+
+constexpr int kRows = 50;
+
+struct Fixture {
+    std::shared_ptr<gem::Context> context;
+    std::unique_ptr<WANSessionSQLModel> model;
+};
+
+Fixture& fixture() {
+    static Fixture* const made = [] {
+        auto* f = new Fixture;
+        const std::string folder = quenrak::bench::freshBenchFolder("quenrak-bench-session-rows");
+        f->context = quenrak::bench::freshMailCommonDatabase(
+            folder + "/user.sqlite", "bench@quenrak.test",
+            [](const std::shared_ptr<gem::Context>& c) { wan::Session::registerClass(c); },
+            [](const std::shared_ptr<gem::Context>& c, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+                wan::Session::setupTable(c, rw);
+            });
+        // One transaction for every row.
+        f->context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            for (int i = 0; i < kRows; ++i) {
+                auto row = std::make_shared<wan::MutableSession>(f->context);
+                row->setSessionID("s" + std::to_string(i));
+                row->setSubject("Quarterly planning, part " + std::to_string(i));
+                row->setSendDate(1700000000 + i);
+                auto sender = std::make_shared<wan::MutableAttendee>();
+                sender->setEmail("sender" + std::to_string(i) + "@quenrak.test");
+                sender->setName("Sender " + std::to_string(i));
+                row->setSender(sender);
+                row->insertObject(c);
+            }
+        });
+        f->model = std::make_unique<WANSessionSQLModel>();
+        f->model->setup(f->context, "", "sendDate:0", "", -1, {}, true);
+        while (f->model->rowCount() < kRows) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return f;
+    }();
+    return *made;
+}
+
+void BM_DirectSessionReads(benchmark::State& state) {
+    const auto& core = fixture().model->imp();
+    for (auto _ : state) {
+        size_t length = 0;
+        int64_t dates = 0;
+        for (uint32_t r = 0; r < kRows; ++r) {
+            const auto row = std::dynamic_pointer_cast<wan::Session>(core->objectAtACDIP(makeACDIP(0, r)).objectValue());
+            length += row->subject().size();
+            length += row->sender() ? row->sender()->email().size() : 0;
+            dates += row->sendDate();
+        }
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(dates);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_DirectSessionReads);
+
+void BM_SessionModelData(benchmark::State& state) {
+    auto& model = *fixture().model;
+    for (auto _ : state) {
+        size_t length = 0;
+        int64_t dates = 0;
+        for (int r = 0; r < kRows; ++r) {
+            const WANSession session = model.data(model.index(r, 0), bridge::ACDItemModel::ObjectRole).value<WANSession>();
+            length += session.subject().size();
+            length += session.sender().isValid() ? 1 : 0;
+            dates += session.sendDate();
+        }
+        benchmark::DoNotOptimize(length);
+        benchmark::DoNotOptimize(dates);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_SessionModelData);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    bridge::Start();
+    bridge::mail::loadMailClassMap();
+    benchmark::Initialize(&argc, argv);
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRealTimeRatio("BM_SessionModelData", "BM_DirectSessionReads",
+                                "session model data() over 50 rows (subject, sender, date) / objectAtACDIP reads",
+                                "<= 1.2");
+    benchmark::Shutdown();
+    bridge::Stop();
+    return 0;
+}

@@ -1,0 +1,15 @@
+// The mail bridge's share of the list models' class map: once per process,
+// the rows named "Mail", "Tag", "Session" and "MailReceiver" cross as
+// `WANMail`, `WANTag`, `WANSession` and `WANMailReceiver`, and the
+// attendees, attachments and big attachments of their columns as
+// `WANAttendee`, `WANAttachment` and `WANBigAttachment`, after the
+// foundation's map (`WANACDLoader::loadClassMap`: folders, accounts), which
+// it loads first. The shell calls it at start-up, before any list model is
+// made; later calls do nothing. Any thread.
+#pragma once
+
+namespace bridge::mail {
+
+void loadMailClassMap();
+
+}  // namespace bridge::mail

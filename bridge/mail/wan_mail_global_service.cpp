@@ -1,0 +1,101 @@
+#include "bridge/mail/wan_mail_global_service.h"
+
+#include <QPointer>
+
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/deliver.h"
+#include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_cache.h"
+#include "src/mail/global/mail_crawl_policy.h"
+#include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/mail_items.h"
+
+zorvel_gen::MailCrawlPolicy WANMailCrawlPolicy::toCore() const {
+    zorvel_gen::MailCrawlPolicy core;
+    core.onlyWifi = onlyWifi;
+    core.crawlBody = crawlBody;
+    core.crawlResource = crawlResource;
+    core.limitCount = limitCount;
+    core.mailTimeLimit = mailTimeLimit;
+    core.itemTimeMax = itemTimeMax;
+    core.itemTimeMin = itemTimeMin;
+    core.itemCountMax = itemCountMax;
+    core.itemCountMin = itemCountMin;
+    core.sleepInterval = sleepInterval;
+    return core;
+}
+
+WANMailCrawlPolicy WANMailCrawlPolicy::fromCore(const zorvel_gen::MailCrawlPolicy& core) {
+    return WANMailCrawlPolicy{core.onlyWifi,    core.crawlBody,    core.crawlResource, core.limitCount,
+                              core.mailTimeLimit, core.itemTimeMax, core.itemTimeMin,  core.itemCountMax,
+                              core.itemCountMin, core.sleepInterval};
+}
+
+zorvel_gen::BizConfig WANBizConfig::toCore() const {
+    return zorvel_gen::BizConfig{syncCancelOnUnreachable, syncRetry, loadDetailCancelOnUnreachable,
+                                 loadDetailRetry,         sendCancelOnUnreachable, sendRetry};
+}
+
+namespace {
+
+bridge::ProxyCache<WANMailGlobalService, zorvel_gen::MailGlobalService>& globalServiceProxies() {
+    static auto* const instance = new bridge::ProxyCache<WANMailGlobalService, zorvel_gen::MailGlobalService>;
+    return *instance;
+}
+
+// The core's delegate over one delegate of the Qt side, held weakly.
+class NotificationProxy final : public zorvel_gen::MailNotificationDelegate {
+public:
+    explicit NotificationProxy(WANMailNotificationDelegate* delegate) : delegate_(delegate) {}
+    void OnMailRecieved(const std::shared_ptr<zorvel_gen::MailItem>& mail) override {
+        tell([item = WANMailItem(mail)](WANMailNotificationDelegate& d) { d.OnMailRecieved(item); });
+    }
+    void OnMailShouldNotify(const std::shared_ptr<zorvel_gen::MailItem>& mail) override {
+        tell([item = WANMailItem(mail)](WANMailNotificationDelegate& d) { d.OnMailShouldNotify(item); });
+    }
+    void OnMailShouldRemoveNotify(const std::vector<std::string>& itemIds,
+                                  const std::shared_ptr<zorvel_gen::User>& user) override {
+        tell([ids = bridge::toQStringList(itemIds), who = WANUser(user)](WANMailNotificationDelegate& d) {
+            d.OnMailShouldRemoveNotify(ids, who);
+        });
+    }
+
+private:
+    template <class Tell>
+    void tell(Tell&& what) {
+        QPointer<WANMailNotificationDelegate> delegate = delegate_;
+        bridge::deliver(bridge::Receiver(delegate.data()), [delegate, what = std::forward<Tell>(what)] {
+            if (delegate) what(*delegate);
+        });
+    }
+
+    const QPointer<WANMailNotificationDelegate> delegate_;
+};
+
+}  // namespace
+
+const QStringList& WANMailGlobalService::operationNames() {
+    static const QStringList names{"setCrawlPolicy", "setSyncConfig", "setNotificationDelegate"};
+    return names;
+}
+
+std::shared_ptr<WANMailGlobalService> WANMailGlobalService::fromCore(
+    const std::shared_ptr<zorvel_gen::MailGlobalService>& core) {
+    return globalServiceProxies().get(core, [](const std::shared_ptr<zorvel_gen::MailGlobalService>& c) {
+        return std::make_shared<WANMailGlobalService>(c);
+    });
+}
+
+void WANMailGlobalService::setCrawlPolicy(const std::optional<WANMailCrawlPolicy>& policy) {
+    bridge::guardedVoid("setCrawlPolicy", [&] { core_->setCrawlPolicy(policy.value_or(WANMailCrawlPolicy()).toCore()); });
+}
+
+void WANMailGlobalService::setSyncConfig(const std::optional<WANBizConfig>& config) {
+    bridge::guardedVoid("setSyncConfig", [&] { core_->setSyncConfig(config.value_or(WANBizConfig()).toCore()); });
+}
+
+void WANMailGlobalService::setNotificationDelegate(WANMailNotificationDelegate* delegate) {
+    bridge::guardedVoid("setNotificationDelegate", [&] {
+        core_->setNotificationDelegate(delegate ? std::make_shared<NotificationProxy>(delegate) : nullptr);
+    });
+}

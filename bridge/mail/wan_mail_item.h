@@ -1,0 +1,125 @@
+// `WANMailItem`: the Qt face of the core's view object over one stored mail
+// (subject, flags, recipients, body, actions). A value over the core object;
+// copies share it, default-made it is null, and every operation of a null
+// item answers its empty value. Rows of the mail-item lists reach the
+// screens as `WANMailItem` (class name "MailItem", registered by the mail
+// service proxy's first use).
+//
+// The item is "main"'s, the GUI thread: its operations are called there.
+// An asynchronous operation takes its receiver; its answer reaches the
+// receiver on the GUI thread, once, and nothing reaches a receiver that is
+// gone. The calendar invitation and the recipient given to `RefreshRecipientStatuses` cross as the core's
+// objects until their wrappers are in.
+#pragma once
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "bridge/mail_common/wan_attachments.h"
+#include "bridge/mail_common/wan_body.h"
+#include "bridge/mail_common/wan_folder_item.h"
+#include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/mail/wan_mail_draft.h"
+#include "bridge/mail/wan_mail_values.h"
+#include "bridge/user/wan_user.h"
+#include "src/mail/zorvel_gen/mail_items.h"
+
+// The event names of `AddEventListener` (of mail items and drafts).
+namespace WANMailItemEvent {
+inline const QString BodyLoaded = QStringLiteral("BodyLoaded");
+inline const QString StartSend = QStringLiteral("StartSend");
+inline const QString RecipientNotEnough = QStringLiteral("recipientNotEnough");
+inline const QString RecipientInvalid = QStringLiteral("RecipientInvalid");
+inline const QString DraftSaveBegin = QStringLiteral("DraftSaveBegin");
+inline const QString DraftSaveEnd = QStringLiteral("DraftSaveEnd");
+inline const QString BodySizeExceed = QStringLiteral("BodySizeExceed");
+}  // namespace WANMailItemEvent
+
+class WANMailItem {
+public:
+    // code 0 with empty texts: success.
+    using BaseErrorBlock = std::function<void(qint64 code, const QString& message, const QString& domain)>;
+    using BodyBlock = std::function<void(const WANBody& body)>;
+    using ScanBlock = std::function<void(const WANScanResult& result)>;
+
+    WANMailItem() = default;
+    explicit WANMailItem(std::shared_ptr<zorvel_gen::MailItem> core) : core_(std::move(core)) {}
+    static WANMailItem fromCoreOpt(const std::shared_ptr<zorvel_gen::MailItem>& core) { return WANMailItem(core); }
+    static QList<WANMailItem> fromCore(const std::vector<std::shared_ptr<zorvel_gen::MailItem>>& items);
+    const std::shared_ptr<zorvel_gen::MailItem>& toCore() const { return core_; }
+    bool isNull() const { return !core_; }
+    bool operator==(const WANMailItem& other) const { return core_ == other.core_; }
+
+    // The operations of the interface, in its order.
+    static const QStringList& operationNames();
+    // Makes list rows named "MailItem" cross as `WANMailItem`.
+    static void registerListClass();
+
+    WANUser user() const;
+    QString entryId() const;
+    QString itemId() const;
+    QString subject() const;
+    QString brief() const;
+    qint64 sendDate() const;
+    bool isReplied() const;
+    bool isForwarded() const;
+    bool isImportant() const;
+    void setImportant(bool important);
+    qint64 flag() const;
+    void setFlag(qint64 flag);
+    bool unread() const;
+    void setUnread(bool unread);
+    WANRecipients toRecipients() const;
+    WANRecipients ccRecipients() const;
+    WANRecipients bccRecipients() const;
+    WANAddressEntry sender() const;
+    WANAddressEntry from() const;
+    WANAddressEntry mailFrom() const;
+    WANFolderItem folder() const;
+    bool isSendBySelf() const;
+    bool readStatusValid() const;
+    WANAttachments attachments() const;
+    WANAttachments resources() const;
+    std::optional<WANMailSendStatus> sendStatus() const;
+    WANMailRecipientReadStatus recipientReadStatus() const;
+    WANTags tags() const;
+    qint32 customTagCount() const;
+    std::shared_ptr<zorvel_gen::CalendarEventItem> calendarEvent() const;
+    void Loadbody(QObject* receiver, BodyBlock callback, BaseErrorBlock failback);
+    void ScanSafety(QObject* receiver, ScanBlock callback, BaseErrorBlock failback);
+    void Delete(QObject* receiver, BaseErrorBlock callback);
+    WANMailDraft Copy();
+    WANMailDraft Forward(bool withAttachments);
+    WANMailDraft Reply();
+    WANMailDraft ReplyAll();
+    void MoveTo(const WANFolderItem& folder, QObject* receiver, BaseErrorBlock callback);
+    void ReportAsSpam();
+    WANMailDraft ForwardAsEml();
+    WANMailDraft ReEdit();
+    void Resend();
+    bool revokable() const;
+    WANRevokeExecutor revokeExecutor() const;
+    void RefreshRecipientStatuses(const std::shared_ptr<zorvel_gen::Recipient>& recipient, QObject* receiver,
+                                  BaseErrorBlock callback);
+    // A one-shot listener of the event; a null block is not registered.
+    void AddEventListener(const QString& name, QObject* receiver, BaseErrorBlock listener);
+
+private:
+    std::shared_ptr<zorvel_gen::MailItem> core_;
+};
+
+Q_DECLARE_METATYPE(WANMailItem)
+
+namespace bridge::mail {
+
+// The core's one-shot error callback over a block of the Qt side: the
+// first call reaches the receiver on the GUI thread, later ones are dropped.
+std::shared_ptr<zorvel_gen::BaseErrorCallback> baseErrorAnswer(QObject* receiver,
+                                                               WANMailItem::BaseErrorBlock block);
+
+}  // namespace bridge::mail
