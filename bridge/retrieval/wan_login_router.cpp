@@ -264,3 +264,15 @@ void WANLoginRouter::SubmitLoginConfig(const QString& domain, const WANServerCon
         },
         [&](const WANError& error) { routerFailWith(reply, failure, error); });
 }
+
+QString WANDomainType::description() const {
+    return QStringLiteral("<WANDomainType %1>").arg(QString::asprintf("%p", static_cast<const void*>(this)));
+}
+
+QString WANDomainOperatorType::description() const {
+    return QStringLiteral("<WANDomainOperatorType %1>").arg(QString::asprintf("%p", static_cast<const void*>(this)));
+}
+
+QString WANStdProtocolErrorCode::description() const {
+    return QStringLiteral("<WANStdProtocolErrorCode %1>").arg(QString::asprintf("%p", static_cast<const void*>(this)));
+}

@@ -24,6 +24,27 @@
 #include "bridge/records/wan_account.h"
 #include "retrieval/zorvel_gen/login_router.h"
 
+// Holders of the router's constant kinds: they carry no value at run time
+// (the domain and operator types are zorvel_gen's, the error codes have
+// none of their own); each makes itself and describes itself by address.
+class WANDomainType {
+public:
+    static WANDomainType DomainType() { return {}; }
+    QString description() const;
+};
+
+class WANDomainOperatorType {
+public:
+    static WANDomainOperatorType DomainOperatorType() { return {}; }
+    QString description() const;
+};
+
+class WANStdProtocolErrorCode {
+public:
+    static WANStdProtocolErrorCode StdProtocolErrorCode() { return {}; }
+    QString description() const;
+};
+
 // A domain's mail-server configuration as the screens see it; a value,
 // immutable once made.
 class WANServerConfig {

@@ -309,7 +309,10 @@ std::string FilterSelectorList(std::string_view selectors) {
     for (std::string_view part : SplitTopLevel(selectors, ',')) {
         const std::string_view selector = Trim(part);
         if (selector.empty() || selector.find_first_of("[]\\<{}\"';@") != std::string_view::npos) continue;
-        if (HasForbiddenWord(Lower(selector))) continue;
+        // A selector loads nothing, but one that reads like a fetch is
+        // dropped all the same: no style text we write names an address.
+        const std::string lower = Lower(selector);
+        if (HasForbiddenWord(lower) || lower.find("url(") != std::string::npos) continue;
         if (!out.empty()) out += ", ";
         out += selector;
     }

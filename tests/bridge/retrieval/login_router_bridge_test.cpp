@@ -279,4 +279,10 @@ TEST(BridgeServerConfig, KeepsItsNineValuesBothWays) {
         << made.description().toStdString();
 }
 
+TEST(BridgeRouterConstants, EachHolderMakesItselfAndDescribesItselfByAddress) {
+    EXPECT_TRUE(WANDomainType::DomainType().description().startsWith("<WANDomainType 0x"));
+    EXPECT_TRUE(WANDomainOperatorType::DomainOperatorType().description().startsWith("<WANDomainOperatorType 0x"));
+    EXPECT_TRUE(WANStdProtocolErrorCode::StdProtocolErrorCode().description().startsWith("<WANStdProtocolErrorCode 0x"));
+}
+
 }  // namespace bridge_login_router

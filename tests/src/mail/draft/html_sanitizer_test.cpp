@@ -270,6 +270,7 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         // Script words in a selector or a media query (found by the fuzzer).
         {">media (max-width:vbscript3599px) { color: red } p { color: blue }", "p { color: blue }\n"},
         {"p.javascript, q { color: red }", "q { color: red }\n"},
+        {"import url(x), q { color: red }", "q { color: red }\n"},
         {"@media (max-width: vbscript1px) { p { color: red } }", ""},
     };
     for (const auto& c : sheets) EXPECT_EQ(wan::FilterCssStyleSheet(c.input), c.output) << c.input;
