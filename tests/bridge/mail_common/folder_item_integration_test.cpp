@@ -12,46 +12,19 @@
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/start.h"
 #include "src/mail_common/folder/folder_item.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail_common/folder/folder_module_world.h"
 
 namespace bridge_folder_item {
 
 using quenrak::test::drainQt;
+using quenrak::test::Heard;
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 
-struct Status {
-    int count = 0;
-    bool offGui = false;
-    qint64 code = -12345;
-    QString message;
-    bridge::StatusBlock block() {
-        return [this](qint64 c, const QString& m, const QString&) {
-            ++count;
-            offGui = offGui || QThread::currentThread() != qtApp().thread();
-            code = c;
-            message = m;
-        };
-    }
-    void expectOnce(const char* operation) {
-        ASSERT_TRUE(runQtUntil([&] { return count > 0; })) << operation << " did not answer";
-        drainQt();
-        EXPECT_EQ(count, 1) << operation;
-        EXPECT_FALSE(offGui) << operation;
-    }
-};
-
-class BridgeFolderItem : public ::testing::Test {
+class BridgeFolderItem : public quenrak::test::BridgeTest {
 protected:
-    void SetUp() override {
-        qtApp();
-        bridge::Start();
-    }
-    void TearDown() override {
-        drainQt();
-        bridge::Stop();
-    }
     WANFolderItem item(const std::shared_ptr<wan::Folder>& row, bool favorite = false) {
         return WANFolderItem(std::make_shared<wan::FolderItem>(world.user, row, favorite));
     }
@@ -65,7 +38,6 @@ protected:
     }
 
     foldertest::FolderWorld world;
-    QObject receiver;
 };
 
 TEST_F(BridgeFolderItem, ColoursGoByCalendarTypeThenRowId) {
@@ -127,30 +99,30 @@ TEST_F(BridgeFolderItem, EveryOperationAnswersFromQtTypes) {
     cases["parent_id"] = [&] { EXPECT_EQ(folder.parentId(), ""); };
     cases["subfolders"] = [&] { EXPECT_TRUE(folder.subfolders().isEmpty()); };
     cases["Sync"] = [&] {
-        Status status;
-        WANFolderItem(localFolder).Sync(&receiver, status.block());
+        Heard status;
+        WANFolderItem(localFolder).Sync(&receiver, status.status());
         status.expectOnce("Sync");
         EXPECT_NE(status.code, 0);  // a local folder does not sync
     };
     cases["LoadMore"] = [&] {
-        Status status;
-        WANFolderItem(localFolder).LoadMore(&receiver, status.block());
+        Heard status;
+        WANFolderItem(localFolder).LoadMore(&receiver, status.status());
         status.expectOnce("LoadMore");
     };
     cases["Delete"] = [&] {
-        Status status;
-        WANFolderItem(localFolder).Delete(&receiver, status.block());
+        Heard status;
+        WANFolderItem(localFolder).Delete(&receiver, status.status());
         status.expectOnce("Delete");
     };
     cases["MoveTo"] = [&] {
-        Status status;
-        WANFolderItem(folder).MoveTo(localFolder, &receiver, status.block());
+        Heard status;
+        WANFolderItem(folder).MoveTo(localFolder, &receiver, status.status());
         status.expectOnce("MoveTo");
         EXPECT_NE(status.code, 0);
     };
     cases["AddSubFolder"] = [&] {
-        Status status;
-        const WANFolderItem made = WANFolderItem(folder).AddSubFolder("Child", &receiver, status.block());
+        Heard status;
+        const WANFolderItem made = WANFolderItem(folder).AddSubFolder("Child", &receiver, status.status());
         EXPECT_FALSE(made.isNull());
         status.expectOnce("AddSubFolder");
     };
