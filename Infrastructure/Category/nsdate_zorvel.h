@@ -2,7 +2,7 @@
 // month and year arithmetic, bounds, differences, fixed formats and the
 // display texts of the session list, the mail header and relative times.
 //
-// A date is an instant (`QDateTime`, any time spec). Every calendar
+// A date is an instant (`QDateTime`, in any zone or offset). Every calendar
 // question is answered in the zone of `uiEnv()` with the Gregorian
 // calendar; "current calendar" rows use the user's first weekday, the
 // others Sunday. "Now" is `uiEnv().now()`. Formats are ICU patterns;

@@ -17,7 +17,7 @@
 struct AvatarDownloadParam {
     std::optional<WANAccount> account;
     QString email;
-    int32_t specification = 0;  // requested pixel size
+    int32_t pixelSize = 0;  // the picture's side asked for, in pixels
     int64_t quality = 0;
 };
 

@@ -101,8 +101,8 @@ TEST_F(AvatarTest, RequestedSizesFollowTheViewWidth) {
         push.resize(width, 20);
         kvm::avatar::wan_setImageWithEmail(&push, "a@x.example", "A");
         ASSERT_EQ(manager->loads.size(), 2u);
-        EXPECT_EQ(manager->loads[0].param.specification, label);
-        EXPECT_EQ(manager->loads[1].param.specification, button);
+        EXPECT_EQ(manager->loads[0].param.pixelSize, label);
+        EXPECT_EQ(manager->loads[1].param.pixelSize, button);
     }
 }
 
