@@ -34,14 +34,7 @@ bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 // The parent waits without its main loop: the children and the service run
 // on their own threads.
-bool waitUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+bool waitUntil(const std::function<bool()>& done) { return quenrak::test::WaitWithoutMainLoop(done); }
 
 size_t answeredSaves(NoteWorld& w) {
     size_t count = 0;
