@@ -163,8 +163,8 @@ std::shared_ptr<zorvel_gen::Attachments> Note::resources() {
 }
 
 json11::Json Note::ToJsonObject() {
-    // Built once as members: a value taken apart again to add two members
-    // cost more than the rest of the list answer.
+    // Built once as members: taking a finished value apart again to add two
+    // members cost about a third of a note list answer.
     json11::Json::object object = row_->toJsonObject();
     object.emplace("rid", json11::Json(static_cast<int64_t>(row_->rid())));
     // A note without resources needs no collection to say so.
