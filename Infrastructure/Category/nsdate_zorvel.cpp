@@ -721,16 +721,14 @@ QString descriptionForSessionDisplay(const Date& d) {
         return cache.sessionDayText;
     }
     icu::Calendar& cal = current();
-    UErrorCode status = U_ZERO_ERROR;
     const UDate from = startOfDay(cal, u);
-    cal.setTime(from, status);
-    cal.add(UCAL_DATE, 1, status);
-    const UDate to = startOfDay(cal, cal.getTime(status));
+    // A day lasts 23 to 25 hours, so 36 hours on is always the next day.
+    const UDate to = startOfDay(cal, from + 36 * 3600 * 1000.0);
     sessionFormat(which).format(u, out);
     cache.sessionDayText = fromIcu(out);
     cache.sessionDayFormat = which;
-    cache.sessionDayFrom = U_SUCCESS(status) ? from : 0;
-    cache.sessionDayTo = U_SUCCESS(status) ? to : 0;
+    cache.sessionDayFrom = from;
+    cache.sessionDayTo = to;
     return cache.sessionDayText;
 }
 

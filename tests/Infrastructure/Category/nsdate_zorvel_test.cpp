@@ -77,6 +77,15 @@ TEST(DateDisplayTest, RowTimesInListOrderEachNameTheirOwnDay) {
         kvm::ScopedUiEnv env(fixedUiEnv(fixedNow(), kShanghai, "en"));
         for (const auto& [date, text] : rows) EXPECT_EQ(descriptionForSessionDisplay(date), text) << text;
     }
+    {
+        // Across the 23-hour day of Europe/Berlin.
+        constexpr const char* kBerlin = "Europe/Berlin";
+        kvm::ScopedUiEnv env(fixedUiEnv(localTime(kBerlin, 2024, 4, 10, 9, 0, 0), kBerlin, "en"));
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 31, 23, 30, 0)), "Mar 31");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 4, 1, 0, 10, 0)), "Apr 1");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 31, 0, 10, 0)), "Mar 31");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 30, 23, 50, 0)), "Mar 30");
+    }
     kvm::ScopedUiEnv env(fixedUiEnv(fixedNow(), kShanghai, "zh-Hans"));
     EXPECT_EQ(descriptionForSessionDisplay(shanghai(2024, 3, 9, 12, 0)), QString::fromUtf8("3月9日"));
 }
