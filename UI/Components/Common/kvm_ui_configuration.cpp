@@ -21,14 +21,6 @@ const KVMUIConfiguration& KVMUIConfiguration::shared() {
     return *instance;
 }
 
-std::function<QImage(const QString&, double, const QColor&)>& KVMUIConfiguration::iconImageProvider() {
-    static std::function<QImage(const QString&, double, const QColor&)> provider = [](const QString&, double,
-                                                                                         const QColor&) {
-        return QImage();
-    };
-    return provider;
-}
-
 QFont KVMUIConfiguration::systemFont(int size, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
     font.setPixelSize(size);

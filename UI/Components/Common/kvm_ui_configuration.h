@@ -40,7 +40,12 @@ public:
 
     // The icon-font glyph of a name at a width in a colour; until the icon
     // font is installed here, no image.
-    static std::function<QImage(const QString& name, double width, const QColor& color)>& iconImageProvider();
+    // Defined here so that headless code drawing tokens needs no widget.
+    static std::function<QImage(const QString& name, double width, const QColor& color)>& iconImageProvider() {
+        static std::function<QImage(const QString&, double, const QColor&)> provider =
+            [](const QString&, double, const QColor&) { return QImage(); };
+        return provider;
+    }
 
     static QFont systemFont(int size, QFont::Weight weight = QFont::Normal);
 
