@@ -1,5 +1,7 @@
 #include "UI/Components/Common/kvm_button1.h"
 
+#include "UI/Components/Common/kvm_buttons.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -65,19 +67,10 @@ void KVMButton1::paintEvent(QPaintEvent*) {
     path.addRoundedRect(frame, cornerRadius, cornerRadius);
     const bool pressed = isDown();
     if (bordered) {
-        if (!isEnabled()) {
-            painter.fillPath(path, palette().color(QPalette::Inactive, QPalette::Highlight));
-        } else if (pressed && (highlightColor.isValid() || highlightBorderColor.isValid())) {
-            if (highlightColor.isValid()) painter.fillPath(path, highlightColor);
-            if (highlightBorderColor.isValid()) painter.strokePath(path, QPen(highlightBorderColor, 1));
-        } else if (hovered_) {
-            if (hoverBorderColor.isValid()) painter.strokePath(path, QPen(hoverBorderColor, 1));
-            else if (hoverBackgroundColor.isValid()) painter.fillPath(path, hoverBackgroundColor);
-            else if (backgroundColor.isValid()) painter.fillPath(path, backgroundColor);
-        } else {
-            if (backgroundColor.isValid()) painter.fillPath(path, backgroundColor);
-            if (borderColor.isValid() && borderWidth > 0) painter.strokePath(path, QPen(borderColor, borderWidth));
-        }
+        KVMButtonColors colors{backgroundColor, highlightColor, highlightBorderColor, borderColor,
+                               hoverBorderColor, hoverBackgroundColor, borderWidth, false};
+        kvmDrawButtonBezel(painter, frame, cornerRadius, colors, isEnabled(), pressed, hovered_,
+                           palette().color(QPalette::Inactive, QPalette::Highlight));
     } else if (pressed && highlightColor.isValid()) {
         painter.fillPath(path, highlightColor);
     }
