@@ -172,13 +172,23 @@ void MTTokenTextAttachmentCell::drawWithFrame(QPainter& painter, const QRectF& f
 }
 
 QSizeF MTTokenTextAttachmentCell::cellSize() const {
-    const QFontMetricsF metrics(systemFontOfSize(titleFont()));
+    const QFont font = titleFont();
     const QSizeF margin = titleMargin();
     const QSizeF padding = tokenPadding();
+    const bool hasImage = !attachImage().isNull();
+    // The document asks for every token's size on every layout; measuring
+    // the title is the costly part, so the last answer is kept while
+    // nothing it depends on changed.
+    if (sizeCache_.valid && sizeCache_.title == tokenTitle && sizeCache_.font == font &&
+        sizeCache_.margin == margin && sizeCache_.padding == padding && sizeCache_.hasImage == hasImage) {
+        return sizeCache_.size;
+    }
+    const QFontMetricsF metrics(systemFontOfSize(font));
     double width = metrics.horizontalAdvance(tokenTitle) + 2 * margin.width() + padding.width();
-    if (!attachImage().isNull()) width += kImageZoneWidth;
+    if (hasImage) width += kImageZoneWidth;
     const double height = std::max(kMinimumHeight, metrics.height() + 2 * margin.height() + padding.height());
-    return QSizeF(std::ceil(width), std::ceil(height));
+    sizeCache_ = SizeCache{true, tokenTitle, font, margin, padding, hasImage, QSizeF(std::ceil(width), std::ceil(height))};
+    return sizeCache_.size;
 }
 
 MTTokenTextAttachment::MTTokenTextAttachment(const QString& title)

@@ -66,7 +66,16 @@ public:
     bool highlighted = false;
 
 private:
+    struct SizeCache {
+        bool valid = false;
+        QString title;
+        QFont font;
+        QSizeF margin, padding;
+        bool hasImage = false;
+        QSizeF size;
+    };
     const MTTokenTextAttachment* attachment_;
+    mutable SizeCache sizeCache_;
 };
 
 class MTTokenTextAttachment {

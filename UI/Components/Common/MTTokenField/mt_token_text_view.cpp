@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr QChar kTokenChar = QChar::ObjectReplacementCharacter;
+constexpr QChar kMtTextViewTokenChar = QChar::ObjectReplacementCharacter;
 
 }  // namespace
 
@@ -85,7 +85,7 @@ QString MTTokenTextView::text() const {
 
 MTTokenTextAttachmentPtr MTTokenTextView::tokenAt(qsizetype position) const {
     if (position < 0 || position >= document()->characterCount() - 1) return nullptr;
-    if (document()->characterAt(static_cast<int>(position)) != kTokenChar) return nullptr;
+    if (document()->characterAt(static_cast<int>(position)) != kMtTextViewTokenChar) return nullptr;
     QTextCursor cursor(document());
     cursor.setPosition(static_cast<int>(position + 1));
     return MTTokenTextObject::attachmentOf(cursor.charFormat());
@@ -119,21 +119,21 @@ int MTTokenTextView::countOfTokensInRange(MTRange range) const {
     const QString t = text();
     int count = 0;
     for (qsizetype i = std::max<qsizetype>(range.location, 0); i < std::min(range.end(), t.size()); ++i) {
-        if (t[i] == kTokenChar) ++count;
+        if (t[i] == kMtTextViewTokenChar) ++count;
     }
     return count;
 }
 
 bool MTTokenTextView::isEmpty() const {
     const QString t = text();
-    return t.isEmpty() || t.front() != kTokenChar;
+    return t.isEmpty() || t.front() != kMtTextViewTokenChar;
 }
 
 MTRange MTTokenTextView::completionRange() const {
     const QString t = text();
     const qsizetype caret = std::min<qsizetype>(textCursor().selectionStart(), t.size());
     qsizetype start = caret;
-    while (start > 0 && t[start - 1] != kTokenChar) --start;
+    while (start > 0 && t[start - 1] != kMtTextViewTokenChar) --start;
     return MTRange{start, caret - start};
 }
 
@@ -146,7 +146,7 @@ std::optional<MTRange> MTTokenTextView::rangeForCompletion() {
     const QString t = text();
     const MTRange before = completionRange();
     qsizetype end = before.end();
-    while (end < t.size() && t[end] != kTokenChar) ++end;
+    while (end < t.size() && t[end] != kMtTextViewTokenChar) ++end;
     return MTRange{before.location, end - before.location};
 }
 
@@ -168,7 +168,7 @@ void MTTokenTextView::setTokenArray(const QVariantList& objects) {
     QTextCursor cursor(document());
     for (const QVariant& object : objects) {
         const MTTokenTextAttachmentPtr attachment = field_->tokens().makeAttachment(object, false);
-        if (attachment) cursor.insertText(QString(kTokenChar), MTTokenTextObject::formatFor(attachment));
+        if (attachment) cursor.insertText(QString(kMtTextViewTokenChar), MTTokenTextObject::formatFor(attachment));
     }
     setTextCursor(cursor);
     setCurrentCharFormat(plainFormat());
@@ -190,7 +190,7 @@ void MTTokenTextView::replaceWithToken(MTRange range, const QVariant& object) {
     QTextCursor cursor(document());
     cursor.setPosition(static_cast<int>(range.location));
     cursor.setPosition(static_cast<int>(range.end()), QTextCursor::KeepAnchor);
-    cursor.insertText(QString(kTokenChar), MTTokenTextObject::formatFor(attachment));
+    cursor.insertText(QString(kMtTextViewTokenChar), MTTokenTextObject::formatFor(attachment));
     setTextCursor(cursor);
     setCurrentCharFormat(plainFormat());
 }
@@ -357,7 +357,7 @@ void MTTokenTextView::removeSelectedTokens() {
     const QString t = text();
     QTextCursor cursor(document());
     for (qsizetype i = t.size() - 1; i >= 0; --i) {
-        const MTTokenTextAttachmentPtr attachment = t[i] == kTokenChar ? tokenAt(i) : nullptr;
+        const MTTokenTextAttachmentPtr attachment = t[i] == kMtTextViewTokenChar ? tokenAt(i) : nullptr;
         if (!attachment || !selectedAttachments_.contains(attachment)) continue;
         cursor.setPosition(static_cast<int>(i));
         cursor.setPosition(static_cast<int>(i + 1), QTextCursor::KeepAnchor);
@@ -448,7 +448,7 @@ void MTTokenTextView::tokenizeRemainingText() {
     // From the end, so that the positions of the runs still to come hold.
     while (i > 0) {
         const qsizetype end = i;
-        while (i > 0 && t[i - 1] != kTokenChar) --i;
+        while (i > 0 && t[i - 1] != kMtTextViewTokenChar) --i;
         if (end > i) {
             const MTRange run{i, end - i};
             const QVariant object = objectForText(t.mid(run.location, run.length));
@@ -480,7 +480,7 @@ void MTTokenTextView::selectTokensIfNeededAtRange(MTRange range) {
     if (range.location < t.size() && range.length > 0 && !controller().popup()) {
         selectedAttachments_.clear();
         for (qsizetype i = 0; i < t.size(); ++i) {
-            const MTTokenTextAttachmentPtr attachment = t[i] == kTokenChar ? tokenAt(i) : nullptr;
+            const MTTokenTextAttachmentPtr attachment = t[i] == kMtTextViewTokenChar ? tokenAt(i) : nullptr;
             if (!attachment) continue;
             const bool inside = i >= range.location && i < range.end();
             attachment->setSelected(inside);
@@ -628,7 +628,7 @@ bool MTTokenTextView::performDragOperation(qsizetype drop) {
     const QString t = text();
     QList<qsizetype> positions;
     for (qsizetype i = 0; i < t.size(); ++i) {
-        if (t[i] == kTokenChar && selectedAttachments_.contains(tokenAt(i))) positions.append(i);
+        if (t[i] == kMtTextViewTokenChar && selectedAttachments_.contains(tokenAt(i))) positions.append(i);
     }
     if (positions.isEmpty()) return false;
     if (drop >= positions.front() && drop <= positions.back() + 1) return true;
@@ -644,7 +644,7 @@ bool MTTokenTextView::performDragOperation(qsizetype drop) {
     }
     cursor.setPosition(static_cast<int>(target));
     for (const MTTokenTextAttachmentPtr& attachment : moving) {
-        cursor.insertText(QString(kTokenChar), MTTokenTextObject::formatFor(attachment));
+        cursor.insertText(QString(kMtTextViewTokenChar), MTTokenTextObject::formatFor(attachment));
     }
     clearTokenSelection();
     field_->textViewDidChangeTokens(tokenArray());

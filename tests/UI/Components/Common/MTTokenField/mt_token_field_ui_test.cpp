@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -201,6 +202,26 @@ TEST_F(TokenFieldTest, ListChoicesBySemicolonArrowsAndRight) {
     EXPECT_EQ(addressesOf(view->tokenArray()).last(), "ann@x.com");
     EXPECT_TRUE(typed().isEmpty());
 
+    // Eight rows show six and scroll; two shrink the list, its top kept.
+    source.answer = [](const QString& stem) {
+        QStringList rows;
+        for (int i = 0; i < (stem == "a" ? 8 : 2); ++i) rows << QStringLiteral("P%1 <p%1@x.com>").arg(i);
+        return rows;
+    };
+    type("a");
+    ASSERT_TRUE(listShown());
+    MTTokenCompletionPopup* popup = MTTokenCompletionWindowController::sharedController().popup();
+    const QRectF eight = popup->geometry();
+    EXPECT_EQ(eight.height(), 6 * 38);
+    type("b");
+    EXPECT_EQ(popup->geometry().height(), 2 * 38);
+    EXPECT_EQ(popup->geometry().top(), eight.top());
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(listShown());
+    EXPECT_EQ(typed(), "ab");
+    view->setTokenArray(view->tokenArray());
+    source.answer = [](const QString&) { return QStringList{"Alice <alice@x.com>", "Al <al@x.com>"}; };
+
     type("a");
     ASSERT_TRUE(listShown());
     const int cancels = source.cancels;
@@ -357,6 +378,24 @@ TEST_F(TokenFieldTest, CopyCutDragAndDrop) {
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"p@q.com", "r@s.com"}));
     EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 2}), 2);
     EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 0}), 0);
+}
+
+TEST_F(TokenFieldTest, OnlyStyleThreeSelectsAndAnEmptyFieldIsOneLineHigh) {
+    field->setTokenStyle(2);
+    field->setObjectValue({address("a@x.com"), address("b@y.com")});
+    MTTokenTextView* view = edit();
+    view->setSelectedRange(MTRange{0, 2});
+    EXPECT_EQ(view->selectedRange(), (MTRange{0, 0}));
+    EXPECT_TRUE(view->selectedAttachments().isEmpty());
+    next->setFocus();
+    QCoreApplication::processEvents();
+
+    MTTokenField empty;
+    empty.setTitleMargin(QSizeF(0, 3));
+    empty.setTokenPadding(QSizeF(0, 2));
+    const double line = QFontMetricsF(empty.tokens().font).height();
+    EXPECT_EQ(empty.sizeHint().height(),
+              QSizeF(0, line + 2 * 3 + 1 + 2 + 2 * MTTokenField::kDocumentMargin).toSize().height());
 }
 
 TEST_F(TokenFieldTest, OneEditorServesEveryEditAndStartsFromTheTokens) {
