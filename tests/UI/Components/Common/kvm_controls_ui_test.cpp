@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -295,6 +296,21 @@ TEST_F(ControlsTest, WheelBlockProgressAndFields) {
     KVMTextField field;
     field.setText("text");
     EXPECT_LE(field.sizeHint().height(), field.fontMetrics().height());
+    struct Focus final : KVMTextFieldDelegate {
+        void textFieldHasFocus(KVMTextField*, bool focus) override { seen << focus; }
+        QList<bool> seen;
+    } focus;
+    QWidget window;
+    auto* watched = new KVMTextField(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, 40);
+    watched->focusDelegate = &focus;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    watched->setFocus();
+    other->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus.seen, (QList<bool>{true, false}));
 }
 
 TEST_F(ControlsTest, Screenshots) {

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <deque>
 #include <memory>
@@ -63,6 +64,10 @@ public:
     }
     bool didRemoveTokens(MTTokenFieldTokens&, const QVariantList& tokens) override {
         log << QStringLiteral("removed %1").arg(tokens.size());
+        return true;
+    }
+    bool didPressedToken(MTTokenFieldTokens&, const QVariant& token, QPointF) override {
+        log << QStringLiteral("pressed %1").arg(token.toMap().value("address").toString());
         return true;
     }
     bool didChangeTokens(MTTokenFieldTokens&, const QVariantList& tokens) override {
@@ -396,6 +401,28 @@ TEST_F(TokenFieldTest, OnlyStyleThreeSelectsAndAnEmptyFieldIsOneLineHigh) {
     const double line = QFontMetricsF(empty.tokens().font).height();
     EXPECT_EQ(empty.sizeHint().height(),
               QSizeF(0, line + 2 * 3 + 1 + 2 + 2 * MTTokenField::kDocumentMargin).toSize().height());
+}
+
+TEST_F(TokenFieldTest, PressesOnTokensAndTheVeryArrayAgain) {
+    const QVariantList tokens{address("a@x.com"), address("b@y.com")};
+    field->setObjectValue(tokens);
+    const MTTokenTextAttachmentPtr first = field->tokens().attachments()[0];
+    // The very array again rebuilds nothing but is still the full list.
+    field->setObjectValue(field->tokenArray());
+    EXPECT_EQ(field->tokens().attachments()[0], first);
+    EXPECT_EQ(field->originalTokens().size(), 2);
+
+    MTTokenTextView* view = edit();
+    QTextCursor at(view->document());
+    at.setPosition(0);
+    const QRect token = view->cursorRect(at);
+    delegate.log.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, token.center() + QPoint(8, 0));
+    EXPECT_EQ(delegate.log, QStringList{"pressed a@x.com"});
+    // Beside the tokens a press is only a press.
+    delegate.log.clear();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 5, token.center().y()));
+    EXPECT_TRUE(delegate.log.isEmpty());
 }
 
 TEST_F(TokenFieldTest, OneEditorServesEveryEditAndStartsFromTheTokens) {
