@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextDocument>
 #include <QToolTip>
 #include <cmath>
 #include <limits>
@@ -59,8 +60,9 @@ MTTokenField::~MTTokenField() {
 std::function<void(MTTokenField*, QPoint, const QString&)>& MTTokenField::toolTipPresenter() {
     static std::function<void(MTTokenField*, QPoint, const QString&)> presenter =
         [](MTTokenField* field, QPoint global, const QString& text) {
+            // Plain text: a name typed as "<b>x</b>" shows as typed.
             if (text.isEmpty()) QToolTip::hideText();
-            else QToolTip::showText(global, text, field);
+            else QToolTip::showText(global, Qt::convertFromPlainText(text, Qt::WhiteSpacePre), field);
         };
     return presenter;
 }

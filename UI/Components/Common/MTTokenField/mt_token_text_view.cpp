@@ -237,6 +237,21 @@ void MTTokenTextView::insertTokenForText(const QString& text, MTRange replacemen
     insertToken(objectForText(text), replacement);
 }
 
+void MTTokenTextView::removeTokenForText(const QString& title) {
+    const QString t = text();
+    QTextCursor cursor(document());
+    bool removed = false;
+    for (qsizetype i = t.size() - 1; i >= 0; --i) {
+        const MTTokenTextAttachmentPtr token = tokenAt(i);
+        if (!token || token->title() != title) continue;
+        cursor.setPosition(static_cast<int>(i));
+        cursor.setPosition(static_cast<int>(i + 1), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        removed = true;
+    }
+    if (removed) field_->textViewDidChangeTokens(tokenArray());
+}
+
 void MTTokenTextView::insertTextWithoutCompletion(const QString& text) {
     const int end = document()->characterCount() - 1;
     insertText(text, MTRange{end, 0}, false);

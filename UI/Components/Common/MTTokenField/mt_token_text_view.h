@@ -62,6 +62,8 @@ public:
     void typeText(const QString& text);
     void insertTextWithoutCompletion(const QString& text);
     void insertTokenForText(const QString& text, MTRange replacement);
+    // Deletes every token with that title; the field hears of a change.
+    void removeTokenForText(const QString& title);
     void tokenizeRemainingText();
     void commitTokens() { tokenizeRemainingText(); }
 

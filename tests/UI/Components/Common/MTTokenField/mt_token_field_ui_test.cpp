@@ -383,6 +383,8 @@ TEST_F(TokenFieldTest, CopyCutDragAndDrop) {
     EXPECT_EQ(addressesOf(field->tokenArray()), (QStringList{"p@q.com", "r@s.com"}));
     EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 2}), 2);
     EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 0}), 0);
+    view->removeTokenForText("p@q.com");
+    EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"r@s.com"});
 }
 
 TEST_F(TokenFieldTest, OnlyStyleThreeSelectsAndAnEmptyFieldIsOneLineHigh) {
