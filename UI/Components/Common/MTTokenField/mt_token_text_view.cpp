@@ -59,7 +59,10 @@ MTTokenTextView::MTTokenTextView(MTTokenField* field) : QTextEdit(field), field_
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTabChangesFocus(true);
+    // Tab and Backtab reach keyPressEvent, which moves past the field:
+    // the standard chain would hand the focus back to the field, whose
+    // focus opens this editor again.
+    setTabChangesFocus(false);
     setFont(field->tokens().font);
     setCurrentCharFormat(plainFormat());
     viewport()->setMouseTracking(true);

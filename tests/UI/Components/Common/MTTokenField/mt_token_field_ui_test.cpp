@@ -427,6 +427,18 @@ TEST_F(TokenFieldTest, PressesOnTokensAndTheVeryArrayAgain) {
     EXPECT_TRUE(delegate.log.isEmpty());
 }
 
+TEST_F(TokenFieldTest, TabAndBacktabLeaveTheField) {
+    for (Qt::Key k : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        MTTokenTextView* view = edit();
+        type("a@x.com");
+        ASSERT_TRUE(view->hasFocus());
+        key(k, k == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_TRUE(next->hasFocus()) << k;
+        EXPECT_FALSE(field->isEditing());
+        EXPECT_EQ(addressesOf(field->tokenArray()).last(), "a@x.com");
+    }
+}
+
 TEST_F(TokenFieldTest, OneEditorServesEveryEditAndStartsFromTheTokens) {
     field->setObjectValue({address("a@x.com")});
     MTTokenTextView* first = edit();
