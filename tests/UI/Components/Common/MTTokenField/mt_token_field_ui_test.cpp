@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMimeData>
@@ -425,6 +426,21 @@ TEST_F(TokenFieldTest, PressesOnTokensAndTheVeryArrayAgain) {
     delegate.log.clear();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(view->viewport()->width() - 5, token.center().y()));
     EXPECT_TRUE(delegate.log.isEmpty());
+}
+
+TEST_F(TokenFieldTest, InputMethodTextIsTypedWithAQuery) {
+    MTTokenTextView* view = edit();
+    QInputMethodEvent preedit(QStringLiteral("zh"), {});
+    QApplication::sendEvent(view, &preedit);
+    EXPECT_TRUE(view->hasMarkedText());
+    EXPECT_TRUE(typed().isEmpty());
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("中,"));
+    QApplication::sendEvent(view, &commit);
+    EXPECT_FALSE(view->hasMarkedText());
+    // Composed text is typed whole, a comma in it included.
+    EXPECT_EQ(typed(), QStringLiteral("中,"));
+    EXPECT_EQ(source.queries.last(), QStringLiteral("中,"));
 }
 
 TEST_F(TokenFieldTest, TabAndBacktabLeaveTheField) {
