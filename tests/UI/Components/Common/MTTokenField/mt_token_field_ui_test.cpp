@@ -265,6 +265,17 @@ TEST_F(TokenFieldTest, BackspaceSelectsATokenThenRemovesIt) {
     EXPECT_EQ(addressesOf(field->tokenArray()), QStringList{"a@x.com"});
     EXPECT_EQ(delegate.log, (QStringList{"removed 1", "changed 1"}));
     EXPECT_TRUE(view->selectedAttachments().isEmpty());
+
+    // A selection over two tokens and typed text between them removes the
+    // two tokens, not the first characters of the selection.
+    view->setTokenArray({address("a@x.com"), address("b@y.com")});
+    view->setSelectedRange(MTRange{1, 0});
+    type("mid");
+    view->setSelectedRange(MTRange{0, 5});
+    ASSERT_EQ(view->selectedAttachments().size(), 2);
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(view->tokenArray().isEmpty());
+    EXPECT_EQ(view->text(), "mid");
 }
 
 TEST_F(TokenFieldTest, ResigningTokenizesRunsFromTheLastAndDropsRefusedOnes) {
