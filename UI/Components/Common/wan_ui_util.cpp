@@ -1,0 +1,101 @@
+#include "UI/Components/Common/wan_ui_util.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+
+namespace {
+
+constexpr char kPlainTextProperty[] = "quenrak_plainText";
+
+QGraphicsOpacityEffect* fieldFadeEffect(QLabel* label) {
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(label->graphicsEffect())) return effect;
+    auto* effect = new QGraphicsOpacityEffect(label);
+    effect->setOpacity(1);
+    label->setGraphicsEffect(effect);
+    return effect;
+}
+
+void setFieldText(QLabel* label, const QString& text) {
+    label->setProperty(kPlainTextProperty, QVariant());
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+}  // namespace
+
+namespace kvm::field {
+
+QString plainText(const QLabel* label) {
+    const QVariant plain = label->property(kPlainTextProperty);
+    return plain.isValid() ? plain.toString() : label->text();
+}
+
+bool setAnimatedStringValue(QLabel* label, const QString& text) {
+    if (!label || text == plainText(label)) return false;
+    QGraphicsOpacityEffect* effect = fieldFadeEffect(label);
+    QPointer<QLabel> guard(label);
+    kvm::fadeValue(effect, effect->opacity(), 0, kAnimatedFadeMs, easeOutCurve(),
+                   [effect](double v) { effect->setOpacity(v); },
+                   [guard, effect, text] {
+                       if (!guard) return;
+                       setFieldText(guard, text);
+                       kvm::fadeValue(effect, 0, 1, kAnimatedFadeMs, easeInCurve(),
+                                      [effect](double v) { effect->setOpacity(v); });
+                   });
+    return true;
+}
+
+void highlightKeyword(QLabel* label, const QString& keyword) {
+    if (!label) return;
+    const QString text = plainText(label);
+    const auto ranges = attributed::keywordRanges(text, keyword);
+    if (ranges.isEmpty()) return;
+    const QString background = attributed::keywordBackground().name();
+    QString html;
+    int at = 0;
+    for (const auto& [start, length] : ranges) {
+        html += text.mid(at, start - at).toHtmlEscaped();
+        html += QStringLiteral("<span style=\"background-color:%1\">").arg(background) +
+                text.mid(start, length).toHtmlEscaped() + QStringLiteral("</span>");
+        at = start + length;
+    }
+    html += text.mid(at).toHtmlEscaped();
+    label->setTextFormat(Qt::RichText);
+    label->setText(QStringLiteral("<span style=\"white-space:pre\">%1</span>").arg(html));
+    label->setProperty(kPlainTextProperty, text);
+    label->update();
+}
+
+void setWanStringValue(QLabel* label, const QString& text) {
+    if (label) setFieldText(label, text.isNull() ? QStringLiteral("") : text);
+}
+
+}  // namespace kvm::field
+
+QString WANUIUtil::moreIconCharacter() { return QXCityIconFont::glyphForName(QStringLiteral("U+E625")); }
+
+kvm::KVMAttributedString WANUIUtil::showMoreTitleWithRemainCount(unsigned count) {
+    const QColor grey = QColor::fromRgbF(0.2, 0.2, 0.2, 1.0);
+    QTextCharFormat icon;
+    icon.setFont(QXCityIconFont::fontWithSize(12));
+    icon.setForeground(grey);
+    kvm::KVMAttributedString out;
+    if (count > 0) {
+        out.text = kvm::localized(QStringLiteral("mail.detail.recipientCountFormat")).arg(count);
+        QFont font = QGuiApplication::font();
+        font.setPixelSize(12);
+        font.setWeight(QFont::Normal);
+        QTextCharFormat text;
+        text.setFont(font);
+        text.setForeground(grey);
+        out.formats.append({0, int(out.text.size()), text});
+    }
+    const int at = int(out.text.size());
+    out.text += moreIconCharacter();
+    out.formats.append({at, int(out.text.size()) - at, icon});
+    return out;
+}
