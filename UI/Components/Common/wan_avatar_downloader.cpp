@@ -130,10 +130,15 @@ std::shared_ptr<WANImageLoadOperation> WANAvatarDownloader::downloadImageWithPar
 void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const AvatarDownloadParam& param) {
     const std::weak_ptr<WANAvatarDownloader> weak = weak_from_this();
     const QString email = param.email;
-    auto deliver = [weak, email, fetch](const QImage& image, const QByteArray& bytes,
-                                        const std::optional<WANError>& error) {
+    // The core's callbacks hold the fetch weakly and the fetch drops its
+    // cancel once answered: the core's handle and the fetch never keep each
+    // other alive.
+    const std::weak_ptr<Fetch> weakFetch = fetch;
+    auto deliver = [weak, email, weakFetch](const QImage& image, const QByteArray& bytes,
+                                            const std::optional<WANError>& error) {
         auto self = weak.lock();
         if (!self) return;
+        const std::shared_ptr<Fetch> fetch = weakFetch.lock();
         {
             std::unique_lock lock(self->lock_);
             if (error && error->code() == kAvatarNotFound)
@@ -141,6 +146,7 @@ void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const Avata
             else if (!error)
                 self->notFoundAt_.erase(email);
         }
+        if (!fetch) return;
         for (const Waiter& waiter : self->takeWaiters(email, fetch))
             if (waiter.completed) waiter.completed(image, bytes, error, true);
     };
@@ -160,8 +166,8 @@ void WANAvatarDownloader::start(const std::shared_ptr<Fetch>& fetch, const Avata
     bool cancelNow = false;
     {
         std::unique_lock lock(lock_);
-        fetch->cancel = *cancel;
         cancelNow = fetch->abandoned && !fetch->answered;
+        if (!fetch->answered && !fetch->abandoned) fetch->cancel = *cancel;
     }
     if (cancelNow && *cancel) (*cancel)();
 }
@@ -170,6 +176,7 @@ std::vector<WANAvatarDownloader::Waiter> WANAvatarDownloader::takeWaiters(const 
                                                                           const std::shared_ptr<Fetch>& fetch) {
     std::unique_lock lock(lock_);
     fetch->answered = true;
+    fetch->cancel = nullptr;
     std::vector<Waiter> waiters = std::move(fetch->waiters);
     fetch->waiters.clear();
     if (const auto it = fetches_.find(email); it != fetches_.end() && it->second == fetch) fetches_.erase(it);
@@ -185,7 +192,8 @@ void WANAvatarDownloader::cancelCaller(const QString& email, const std::shared_p
         if (!fetch->waiters.empty() || fetch->abandoned) return;
         fetch->abandoned = true;
         if (const auto it = fetches_.find(email); it != fetches_.end() && it->second == fetch) fetches_.erase(it);
-        cancel = fetch->cancel;
+        cancel = std::move(fetch->cancel);
+        fetch->cancel = nullptr;
     }
     if (cancel) cancel();
 }
