@@ -107,7 +107,9 @@ QImage iconWithInfo(const QXCityIconInfo& info) {
 }
 
 QImage imageWithIconName(const QString& iconName, double width, const QColor& color) {
-    return iconWithInfo(QXCityIconInfo(iconName, qint64(std::trunc(width)), color));
+    const qint64 side = qint64(std::trunc(width));
+    if (side < 1) return QImage();  // nothing to draw into
+    return iconWithInfo(QXCityIconInfo(iconName, side, color));
 }
 
 QImage resizedImageWithSize(const QImage& image, const QSize& size) {

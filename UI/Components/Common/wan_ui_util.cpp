@@ -1,5 +1,6 @@
 #include "UI/Components/Common/wan_ui_util.h"
 
+#include <QAbstractButton>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 
@@ -75,6 +76,35 @@ void setWanStringValue(QLabel* label, const QString& text) {
 }
 
 }  // namespace kvm::field
+
+namespace kvm::button {
+
+void setStringValue(QAbstractButton* button, const QString& text, const QColor& color,
+                    const std::optional<QFont>& font) {
+    if (!button) return;
+    button->setText(text);
+    QPalette p = button->palette();
+    p.setColor(QPalette::ButtonText, color);
+    p.setColor(QPalette::WindowText, color);
+    button->setPalette(p);
+    if (font) button->setFont(*font);
+}
+
+void setImageWithIconName(QAbstractButton* button, const QString& iconName, const QColor& color) {
+    if (!button) return;
+    const QImage image = kvm::icon::imageWithIconName(iconName, button->width(), color);
+    if (image.isNull()) return;
+    button->setIcon(QIcon(QPixmap::fromImage(image)));
+    button->setIconSize(image.size());
+}
+
+void setImageWithIconName(QLabel* view, const QString& iconName, const QColor& color) {
+    if (!view) return;
+    const QImage image = kvm::icon::imageWithIconName(iconName, view->width(), color);
+    if (!image.isNull()) view->setPixmap(QPixmap::fromImage(image));
+}
+
+}  // namespace kvm::button
 
 QString WANUIUtil::moreIconCharacter() { return QXCityIconFont::glyphForName(QStringLiteral("U+E625")); }
 

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QString>
+#include <optional>
 
 #include "Infrastructure/Category/nsattributedstring_wanex.h"
 
@@ -23,6 +24,18 @@ QString plainText(const QLabel* label);
 void setWanStringValue(QLabel* label, const QString& text);
 inline QString wanStringValue(const QLabel* label) { return plainText(label); }
 }  // namespace kvm::field
+
+class QAbstractButton;
+
+namespace kvm::button {
+// A centred title in the colour (and font, when given).
+void setStringValue(QAbstractButton* button, const QString& text, const QColor& color,
+                    const std::optional<QFont>& font = std::nullopt);
+// The icon font's glyph of the name, sized to the control's width; nothing
+// is set when no image results.
+void setImageWithIconName(QAbstractButton* button, const QString& iconName, const QColor& color);
+void setImageWithIconName(QLabel* view, const QString& iconName, const QColor& color);
+}  // namespace kvm::button
 
 class WANUIUtil {
 public:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGraphicsOpacityEffect>
+#include <QPushButton>
 
 #include "Infrastructure/Category/ui_env.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -63,6 +64,25 @@ TEST(FieldHelpersTest, RemainingCountText) {
     EXPECT_EQ(three.formats[0].format.font().pixelSize(), 12);
     EXPECT_EQ(three.foregroundAt(0), QColor::fromRgbF(0.2, 0.2, 0.2));
     EXPECT_EQ(three.formats[1].format.font().family(), QXCityIconFont::fontName());
+}
+
+TEST(FieldHelpersTest, ButtonTitlesAndIconImages) {
+    quenrak::test::uiApp();
+    QPushButton button;
+    button.resize(24, 24);
+    kvm::button::setStringValue(&button, "Send", Qt::red, QFont("DejaVu Sans"));
+    EXPECT_EQ(button.text(), "Send");
+    EXPECT_EQ(button.palette().color(QPalette::ButtonText), QColor(Qt::red));
+    EXPECT_EQ(button.font().family(), "DejaVu Sans");
+    kvm::button::setImageWithIconName(&button, "refresh", Qt::black);
+    EXPECT_EQ(button.iconSize(), QSize(24, 24));
+    QLabel view;
+    view.resize(0, 16);
+    kvm::button::setImageWithIconName(&view, "star", Qt::black);  // no width: nothing set
+    EXPECT_TRUE(view.pixmap().isNull());
+    view.resize(16, 16);
+    kvm::button::setImageWithIconName(&view, "star", Qt::black);
+    EXPECT_EQ(view.pixmap().size(), QSize(16, 16));
 }
 
 }  // namespace
