@@ -122,7 +122,7 @@ KVMMainNotifyView::KVMMainNotifyView(QWidget* context, QPointF offset)
     spinner_->hide();
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);  // messages may hold outside text
-    label_->setFont(KVMUIConfiguration::r14Font());
+    label_->setFont(KVMUIConfiguration::shared().r14Font());
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label_->setPalette(palette);

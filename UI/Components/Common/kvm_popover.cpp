@@ -109,7 +109,7 @@ KVMToolTipWindowController::KVMToolTipWindowController(QWidget* trigger)
     setAttribute(Qt::WA_TranslucentBackground);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
-    label_->setFont(KVMUIConfiguration::r14Font());
+    label_->setFont(KVMUIConfiguration::shared().r14Font());
     label_->setAlignment(Qt::AlignCenter);
     QPalette p = label_->palette();
     p.setColor(QPalette::WindowText, Qt::white);
@@ -174,7 +174,7 @@ KVMProgressOverlay::KVMProgressOverlay(QWidget* view) : QWidget(view) {
     setAttribute(Qt::WA_TranslucentBackground);
     label_ = new QLabel(this);
     label_->setTextFormat(Qt::PlainText);
-    label_->setFont(KVMUIConfiguration::r14Font());
+    label_->setFont(KVMUIConfiguration::shared().r14Font());
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
     QPalette p = label_->palette();

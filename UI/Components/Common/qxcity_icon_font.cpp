@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <cmath>
 
+#include "UI/Components/Common/kvm_ui_configuration.h"
+
 namespace {
 
 const QString kIconFontFile = QStringLiteral(":/iconfont/IconFont.ttf");
@@ -86,6 +88,12 @@ QString QXCityIconFont::glyphForName(const QString& name) { return iconGlyphTabl
 QStringList QXCityIconFont::iconNames() { return iconGlyphTable().keys(); }
 
 int QXCityIconFont::bundleRegistrations() { return iconBundleRegistrations(); }
+
+void QXCityIconFont::install() {
+    KVMUIConfiguration::iconImageProvider() = [](const QString& name, double width, const QColor& color) {
+        return kvm::icon::imageWithIconName(name, width, color);
+    };
+}
 
 QXCityIconInfo::QXCityIconInfo(const QString& iconName, qint64 size, const QColor& color)
     : text(QXCityIconFont::glyphForName(iconName)), size(size), color(color) {}

@@ -29,6 +29,9 @@ public:
     static QStringList iconNames();
     // How many times the embedded file was registered (for tests).
     static int bundleRegistrations();
+    // Gives the style schema its icon images (the schema draws none until
+    // this is called, at start-up).
+    static void install();
 };
 
 class QXCityIconInfo {

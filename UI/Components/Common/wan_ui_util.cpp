@@ -6,6 +6,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 
 namespace {
@@ -116,11 +117,8 @@ kvm::KVMAttributedString WANUIUtil::showMoreTitleWithRemainCount(unsigned count)
     kvm::KVMAttributedString out;
     if (count > 0) {
         out.text = kvm::localized(QStringLiteral("mail.detail.recipientCountFormat")).arg(count);
-        QFont font = QGuiApplication::font();
-        font.setPixelSize(12);
-        font.setWeight(QFont::Normal);
         QTextCharFormat text;
-        text.setFont(font);
+        text.setFont(KVMUIConfiguration::shared().r12Font());
         text.setForeground(grey);
         out.formats.append({0, int(out.text.size()), text});
     }

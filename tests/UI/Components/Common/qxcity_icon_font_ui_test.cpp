@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QRawFont>
 
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -55,6 +56,13 @@ TEST(IconFontTest, UnknownNamesDrawThemselvesAndSizesAreWhole) {
         for (int x = 0; x < 20; ++x)
             if (plain.pixelColor(x, y).alpha() == 255) darkest = plain.pixelColor(x, y);
     EXPECT_EQ(darkest.rgb(), QGuiApplication::palette().color(QPalette::Text).rgb());
+}
+
+TEST(IconFontTest, InstalledIntoTheStyleSchema) {
+    quenrak::test::uiApp();
+    QXCityIconFont::install();
+    const QImage image = KVMUIConfiguration::iconImageProvider()("close", 12, Qt::black);
+    EXPECT_EQ(image.size(), QSize(12, 12));
 }
 
 TEST(IconFontTest, Screenshot) {
