@@ -104,7 +104,7 @@ QImage createBitmapContextWithSize(const QSizeF& size, double scale) {
 namespace kvm::color {
 namespace {
 
-QColor shade(const QColor& color, bool pale) {
+QColor colourShade(const QColor& color, bool pale) {
     const QColor rgb = color.isValid() ? color.toRgb() : QColor::fromRgbF(1, 1, 1, 1);
     float h, s, v, a;
     rgb.getHsvF(&h, &s, &v, &a);
@@ -117,8 +117,8 @@ QColor shade(const QColor& color, bool pale) {
 
 }  // namespace
 
-QColor paleShade(const QColor& color) { return shade(color, true); }
-QColor darkShade(const QColor& color) { return shade(color, false); }
+QColor paleShade(const QColor& color) { return colourShade(color, true); }
+QColor darkShade(const QColor& color) { return colourShade(color, false); }
 
 QString colorString(const QColor& color) {
     if (!color.isValid()) return QString();

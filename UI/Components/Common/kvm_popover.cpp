@@ -34,27 +34,27 @@ QList<QPointer<QWidget>>& detachedWindowList() {
     return windows;
 }
 
-QWidget* presenterOf(const QWidget* content) {
+QWidget* popoverPresenterOf(const QWidget* content) {
     return qobject_cast<QWidget*>(content->property(kPresenterProperty).value<QObject*>());
 }
 
-void setPresenter(QWidget* content, QWidget* presenter) {
+void setPopoverPresenter(QWidget* content, QWidget* presenter) {
     content->setProperty(kPresenterProperty, QVariant::fromValue<QObject*>(presenter));
 }
 
 // Gives the content back (unparented) when its presenter goes, so that the
 // content outlives the window as a view controller's view does.
-void releaseContent(QWidget* presenter) {
+void releasePopoverContent(QWidget* presenter) {
     const QList<QWidget*> children = presenter->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
-        if (presenterOf(child) != presenter) continue;
+        if (popoverPresenterOf(child) != presenter) continue;
         child->hide();
         child->setParent(nullptr);
-        setPresenter(child, nullptr);
+        setPopoverPresenter(child, nullptr);
     }
 }
 
-void hostContent(QWidget* host, QWidget* content) {
+void hostPopoverContent(QWidget* host, QWidget* content) {
     auto* layout = host->layout() ? host->layout() : new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);
     content->setParent(host);
@@ -74,7 +74,7 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override {
-        releaseContent(this);  // the popover closed: the association goes
+        releasePopoverContent(this);  // the popover closed: the association goes
         QWidget::hideEvent(event);
     }
 };
@@ -84,7 +84,7 @@ protected:
     void closeEvent(QCloseEvent* event) override {
         KVMBaseWindow::closeEvent(event);
         if (!event->isAccepted()) return;
-        releaseContent(this);
+        releasePopoverContent(this);
         deleteLater();
     }
 };
@@ -308,13 +308,13 @@ QRect cappedWindowFrame(const QRect& frame, const QRect& screen, const QRect& av
 void popoverWithPositioningView(QWidget* content, QWidget* anchor, QRect rect, Qt::Edge edge) {
     if (!content || !anchor) return;
     content->setProperty(kIsPopoverProperty, true);
-    QWidget* current = presenterOf(content);
+    QWidget* current = popoverPresenterOf(content);
     if (current && !dynamic_cast<KVMPopoverPopup*>(current)) return;  // shown in a window
     auto* popup = static_cast<KVMPopoverPopup*>(current);
     if (!popup) {
         popup = new KVMPopoverPopup;
-        hostContent(popup, content);
-        setPresenter(content, popup);
+        hostPopoverContent(popup, content);
+        setPopoverPresenter(content, popup);
     }
     const QRect at = rect.isEmpty() ? anchor->rect() : rect;
     const QRect global(anchor->mapToGlobal(at.topLeft()), at.size());
@@ -336,8 +336,8 @@ WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size) {
     content->setProperty(kIsPopoverProperty, true);
     auto* window = new KVMPopoverWindow;
     auto* controller = new WANBaseWindowController(window);
-    hostContent(window, content);
-    setPresenter(content, window);
+    hostPopoverContent(window, content);
+    setPopoverPresenter(content, window);
     if (!content->windowTitle().isEmpty()) window->setWindowTitle(content->windowTitle());
     controller->windowDidLoad();
     QRect frame = window->geometry();
@@ -351,14 +351,14 @@ WANBaseWindowController* popover(QWidget* content, std::optional<QSize> size) {
 
 void close(QWidget* content) {
     if (!content) return;
-    if (QWidget* current = presenterOf(content)) current->close();
+    if (QWidget* current = popoverPresenterOf(content)) current->close();
 }
 
 bool isPopover(const QWidget* content) { return content && content->property(kIsPopoverProperty).toBool(); }
 
-bool isPopoverShowing(const QWidget* content) { return isPopover(content) && presenterOf(content) != nullptr; }
+bool isPopoverShowing(const QWidget* content) { return isPopover(content) && popoverPresenterOf(content) != nullptr; }
 
-QWidget* presenter(const QWidget* content) { return content ? presenterOf(content) : nullptr; }
+QWidget* presenter(const QWidget* content) { return content ? popoverPresenterOf(content) : nullptr; }
 
 KVMProgressOverlay* HUD(QWidget* content) {
     if (!content) return nullptr;

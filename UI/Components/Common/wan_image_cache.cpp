@@ -25,7 +25,7 @@ namespace {
 
 const QString kImageCacheNamespacePrefix = QStringLiteral("com.marovex.WANWebImageCache.");
 
-void postToMainThread(std::function<void()> work) {
+void postImageCacheWork(std::function<void()> work) {
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
     else
@@ -52,7 +52,7 @@ QByteArray jpegBytes(const QImage& image) {
     return bytes;
 }
 
-QByteArray readWholeFile(const QString& path) {
+QByteArray readCachedFile(const QString& path) {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -197,7 +197,7 @@ QImage WANImageCache::imageFromDiskCacheForKey(const QString& key) {
 }
 
 QByteArray WANImageCache::diskImageDataBySearchingAllPathsForKey(const QString& key) const {
-    QByteArray bytes = readWholeFile(defaultCachePathForKey(key));
+    QByteArray bytes = readCachedFile(defaultCachePathForKey(key));
     if (!bytes.isEmpty()) return bytes;
     QStringList paths;
     {
@@ -205,7 +205,7 @@ QByteArray WANImageCache::diskImageDataBySearchingAllPathsForKey(const QString& 
         paths = state_->customPaths;
     }
     for (const QString& path : paths) {
-        bytes = readWholeFile(cachePathForKey(key, path));
+        bytes = readCachedFile(cachePathForKey(key, path));
         if (!bytes.isEmpty()) return bytes;
     }
     return {};
@@ -234,7 +234,7 @@ WANImageCache::TokenPtr WANImageCache::queryDiskCacheForKey(const QString& key,
         if (token->isCancelled()) return;
         const QImage image = self->diskImageForKey(key);
         if (!image.isNull()) state->remember(key, image);
-        postToMainThread([token, image, done] {
+        postImageCacheWork([token, image, done] {
             if (!token->isCancelled()) done(image, Disk);
         });
     });
@@ -265,7 +265,7 @@ void WANImageCache::diskImageExistsWithKey(const QString& key, std::function<voi
     const QString path = defaultCachePathForKey(key);
     state_->enqueue([path, completion = std::move(completion)] {
         const bool exists = QFileInfo::exists(path);
-        if (completion) postToMainThread([completion, exists] { completion(exists); });
+        if (completion) postImageCacheWork([completion, exists] { completion(exists); });
     });
 }
 
@@ -287,7 +287,7 @@ void WANImageCache::removeImageForKey(const QString& key, bool fromDisk, std::fu
     const QString path = defaultCachePathForKey(key);
     state_->enqueue([path, completion = std::move(completion)] {
         QFile::remove(path);
-        if (completion) postToMainThread(completion);
+        if (completion) postImageCacheWork(completion);
     });
 }
 
@@ -301,7 +301,7 @@ void WANImageCache::clearDisk(std::function<void()> completion) {
     state_->enqueue([path, completion = std::move(completion)] {
         QDir(path).removeRecursively();
         QDir().mkpath(path);
-        if (completion) postToMainThread(completion);
+        if (completion) postImageCacheWork(completion);
     });
 }
 
@@ -339,7 +339,7 @@ void WANImageCache::cleanDisk(std::function<void()> completion) {
                 if (total < target) break;
             }
         }
-        if (completion) postToMainThread(completion);
+        if (completion) postImageCacheWork(completion);
     });
 }
 
@@ -380,7 +380,7 @@ void WANImageCache::calculateSize(std::function<void(int, qint64)> completion) {
             total += QFileInfo(it.next()).size();
             ++count;
         }
-        if (completion) postToMainThread([completion, count, total] { completion(count, total); });
+        if (completion) postImageCacheWork([completion, count, total] { completion(count, total); });
     });
 }
 

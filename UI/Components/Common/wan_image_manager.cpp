@@ -10,13 +10,13 @@
 
 namespace {
 
-bool onMainThread() {
+bool imageManagerOnMainThread() {
     const QCoreApplication* app = QCoreApplication::instance();
     return !app || QThread::currentThread() == app->thread();
 }
 
-void runOnMainThread(std::function<void()> work) {
-    if (onMainThread())
+void runImageManagerOnMain(std::function<void()> work) {
+    if (imageManagerOnMainThread())
         work();
     else
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
@@ -144,7 +144,7 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
     }
     const bool refused = param.email.isNull() || !downloader || (!(options & kRetryFailed) && isFailed(key));
     if (refused) {
-        runOnMainThread([completed] {
+        runImageManagerOnMain([completed] {
             if (completed) completed(QImage(), QStringLiteral("bad image request (%1)").arg(kBadParameter), 0, true);
         });
         return operation;
@@ -156,7 +156,7 @@ std::shared_ptr<WANImageLoadOperation> WANImageManager::downloadImageWithParam(c
     const std::weak_ptr<WANImageManager> weakSelf = weak_from_this();
     const std::weak_ptr<CombinedOperation> weakOp = operation;
     auto report = [weakOp, completed](const QImage& image, const QString& error, int cacheType, bool finished) {
-        runOnMainThread([weakOp, completed, image, error, cacheType, finished] {
+        runImageManagerOnMain([weakOp, completed, image, error, cacheType, finished] {
             auto op = weakOp.lock();
             if (!op || op->cancelled || !completed) return;
             completed(image, error, cacheType, finished);

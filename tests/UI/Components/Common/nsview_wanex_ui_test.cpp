@@ -13,9 +13,8 @@
 
 namespace {
 
-using namespace kvm::frame;
-
 TEST(ViewFramesTest, BothFamiliesOnGeometry) {
+    using namespace kvm::frame;
     quenrak::test::uiApp();
     QWidget parent;
     QWidget v(&parent);
