@@ -7,7 +7,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <QTemporaryDir>
+
 #include "UI/Components/Common/wan_avatar_downloader.h"
+#include "UI/Components/Common/wan_image_manager.h"
+#include "src/mail_common/root/avatar_download.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "tests/bridge/bridge_test_support.h"
 #include "tests/src/mail_common/root/mail_root_test_support.h"
@@ -117,6 +121,61 @@ TEST_F(AvatarServiceTest, NotFoundIsQuietUntilThreeHundredSeconds) {
     ASSERT_TRUE(runQtUntil([&] { return answers == 3; }));
     EXPECT_EQ(core->fetches, 2);  // asked again
     EXPECT_EQ(requestsFor("nobody@quenrak.test"), 1);  // the core's own record answered
+}
+
+// Avatar addresses as the attachments kit makes them, without a token.
+class TestAvatarURLs final : public wan::AvatarURLProvider {
+public:
+    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t spec, int32_t) override {
+        return "https://content.test/v1/avatar4other?account=" + account + "&email=" + email +
+               "&spec=" + std::to_string(spec) + "&accesstoken=";
+    }
+};
+
+TEST_F(AvatarServiceTest, AddressesAskedTwiceReachTheServiceOnce) {
+    wan::AvatarDownload::SetDefaultAvatarURLProvider(std::make_shared<TestAvatarURLs>());
+    QTemporaryDir folder;
+    WANImageCache cache(QStringLiteral("service"), folder.path());
+    auto manager = std::make_shared<WANImageManager>(cache);
+    manager->setImageDownloader(downloader);
+    constexpr int kAddresses = 20;
+    QImage picture(40, 40, QImage::Format_ARGB32);
+    picture.fill(Qt::darkMagenta);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto address = [](int i) { return QStringLiteral("p%1@quenrak.test").arg(i); };
+    for (int i = 0; i < kAddresses; ++i) addImage(address(i).toStdString(), png);
+    auto askAll = [&](int expectedType) {
+        int answered = 0;
+        for (int i = 0; i < kAddresses; ++i)
+            manager->downloadImageWithParam(param(address(i)), WANWebImageManager::kRetryFailed,
+                                            [&](const QImage& image, const QString& error, int type, bool finished) {
+                                                EXPECT_FALSE(image.isNull());
+                                                EXPECT_TRUE(error.isEmpty());
+                                                EXPECT_EQ(type, expectedType);
+                                                answered += finished;
+                                            });
+        EXPECT_TRUE(runQtUntil([&] {
+            cache.waitForIoQueue();
+            return answered == kAddresses;
+        }));
+    };
+    auto totalRequests = [&] {
+        int total = 0;
+        for (int i = 0; i < kAddresses; ++i) total += requestsFor(address(i).toStdString());
+        return total;
+    };
+    ASSERT_FALSE(manager->cacheKeyForParam(param(address(0))).isEmpty());
+    askAll(WANImageCache::None);
+    EXPECT_EQ(totalRequests(), kAddresses);
+    askAll(WANImageCache::Memory);
+    cache.clearMemory();
+    askAll(WANImageCache::Disk);
+    EXPECT_EQ(totalRequests(), kAddresses);  // none more
+    EXPECT_EQ(manager->runningOperationCount(), 0u);
+    wan::AvatarDownload::SetDefaultAvatarURLProvider(nullptr);
 }
 
 TEST_F(AvatarServiceTest, WithoutAMailRootEveryCallerHearsAtOnce) {
