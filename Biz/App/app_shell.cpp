@@ -1,0 +1,187 @@
+#include "Biz/App/app_shell.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTimer>
+#include <cstdio>
+
+#include "Biz/App/kits.h"
+#include "Biz/App/main_window.h"
+#include "bridge/account/wan_account_module.h"
+#include "bridge/mail/mail_class_map.h"
+#include "bridge/mail/wan_mail_models.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/sdk/wan_open_sdk.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
+#include "bridge/start.h"
+#include "src/skeleton/sdk/startup_settings.h"
+
+namespace biz {
+
+namespace {
+
+// How long a tour step waits for what it shows.
+constexpr qint64 kStepTimeoutMs = 60000;
+constexpr int kInboxType = 0;
+
+void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
+
+}  // namespace
+
+AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+
+AppShell::~AppShell() { shutdown(); }
+
+bool AppShell::start() {
+    std::string error;
+    const auto settings = wan::StartupSettings::Load(options_.settingsFile.toStdString(), error);
+    if (!settings) {
+        say(QStringLiteral("the settings were not read: ") + QString::fromStdString(error));
+        return false;
+    }
+    WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    resources.settingsFile = options_.settingsFile;
+    WANSDKEntrance::setResources(resources);
+
+    installKits();
+    bridge::Start();
+    bridge::mail::loadMailClassMap();
+    WANOpenSDK::GetSDK()->Load();
+    loaded_ = true;
+    entrance_ = WANSDKEntrance::CreateEntrance();
+    if (!entrance_) {
+        say(QStringLiteral("the SDK did not start"));
+        return false;
+    }
+    entrance_->initializeWithAppName(QString::fromStdString(settings->appName), QString::fromStdString(settings->appKey),
+                                     QString::fromStdString(settings->appVersion));
+    entrance_->SetAuthInfo(QString::fromStdString(settings->clientId), QString::fromStdString(settings->clientSecret));
+    accounts_ = entrance_->accountModule();
+    if (!accounts_) {
+        say(QStringLiteral("the SDK has no account module"));
+        return false;
+    }
+    accounts_->SetupUserData(this, [this](qint64 code, const QString& message, const QString&) {
+        if (code != 0) say(QStringLiteral("the stored accounts were not set up: ") + message);
+        signIn();
+    });
+    return true;
+}
+
+void AppShell::signIn() {
+    if (options_.address.isEmpty()) {
+        for (const WANAccount& account : accounts_->getAllAccounts()) {
+            if (accounts_->HasLogin(account)) {
+                showMain(account);
+                return;
+            }
+        }
+        fail(QStringLiteral("sign-in"), QStringLiteral("no account is signed in; give --sign-in ADDRESS"));
+        return;
+    }
+    const QString password = options_.password;
+    options_.password.fill(QChar(u'\0'));
+    options_.password.clear();
+    accounts_->login(
+        options_.address, password, QString(), QString(), QString(), true, this,
+        [this](const WANAccount& account) { showMain(account); },
+        [this](const WANLoginFailure& failure) {
+            fail(QStringLiteral("sign-in"), QStringLiteral("%1 %2").arg(failure.error.code()).arg(failure.error.message()));
+        });
+}
+
+void AppShell::showMain(const WANAccount& account) {
+    account_ = account;
+    window_ = new MainWindow(account.email());
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &QObject::destroyed, this, [this] {
+        if (options_.tourFolder.isEmpty()) emit finished(0);
+    });
+    if (auto folders = WANFolderModule::GetInstance()) {
+        if (auto model = folders->mailFolderModel(account)) window_->setFolderModel(model.release());
+    }
+    window_->show();
+    syncMailbox();
+    if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 1);
+}
+
+void AppShell::syncMailbox() {
+    auto folders = WANFolderModule::GetInstance();
+    auto mail = WANMailModule::GetInstance();
+    if (!folders || !mail) {
+        fail(QStringLiteral("main-window"), QStringLiteral("the mail kit is not set up"));
+        return;
+    }
+    folders->refreshAllFolders(
+        account_, this,
+        [this, folders, mail] {
+            QList<WANFolder> remote;
+            for (const WANFolder& folder : folders->mailFolders(account_)) {
+                if (!folder.isLocalFolder()) remote.push_back(folder);
+            }
+            const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
+            if (window_ && !inbox.isNull()) {
+                if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
+            }
+            mail->refreshMailForFolders(
+                remote, account_, this, [this] { mailSynced_ = true; },
+                [this](const WANError& error) {
+                    say(QStringLiteral("the mail sync failed: ") + error.message());
+                    mailSynced_ = true;
+                });
+        },
+        [this](const WANError& error) {
+            say(QStringLiteral("the folder sync failed: ") + error.message());
+            mailSynced_ = true;
+        });
+}
+
+void AppShell::tourStep(const QString& name, int number) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll, clock, name, number] {
+        const bool shown = window_ && mailSynced_ && window_->folderList()->model() &&
+                           window_->folderList()->model()->rowCount() > 0 && window_->inboxList()->model() &&
+                           window_->inboxList()->model()->rowCount() > 0;
+        if (!shown) {
+            if (clock->elapsed() > kStepTimeoutMs) {
+                poll->deleteLater();
+                fail(name, QStringLiteral("the folders and the inbox did not show"));
+            }
+            return;
+        }
+        poll->deleteLater();
+        QDir().mkpath(options_.tourFolder);
+        const QString path =
+            QDir(options_.tourFolder).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QChar(u'0')).arg(name));
+        if (!window_->grab().save(path)) {
+            fail(name, QStringLiteral("the picture was not saved to ") + path);
+            return;
+        }
+        emit finished(0);
+    });
+    poll->start();
+}
+
+void AppShell::fail(const QString& step, const QString& reason) {
+    say(QStringLiteral("step %1 failed: %2").arg(step, reason));
+    emit finished(1);
+}
+
+void AppShell::shutdown() {
+    delete window_.data();
+    accounts_.reset();
+    entrance_.reset();
+    if (loaded_) {
+        loaded_ = false;
+        WANOpenSDK::GetSDK()->Unload();
+        bridge::Stop();
+    }
+}
+
+}  // namespace biz

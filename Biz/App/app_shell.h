@@ -1,0 +1,62 @@
+// The program's start-up until the main window: the start-up settings, the
+// kits, the SDK, the stored accounts' data, the sign-in (the address given,
+// or the stored signed-in account), then the main window over the account's
+// folders and inbox, which it syncs. With a tour folder it then saves a
+// picture of each step there (NN-name.png) and finishes; `finished` carries
+// the exit code.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "Biz/App/main_window.h"
+#include "bridge/records/wan_account.h"
+
+class WANSDKEntrance;
+class WANAccountModule;
+
+namespace biz {
+
+
+class AppShell : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString settingsFile;
+        QString address;
+        QString password;
+        QString tourFolder;
+    };
+    explicit AppShell(Options options, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // Begins the start-up; false (with a message on standard error) when it
+    // cannot begin.
+    bool start();
+    // Closes the window and gives the core back its resources.
+    void shutdown();
+    MainWindow* mainWindow() const { return window_; }
+
+signals:
+    void finished(int code);
+
+private:
+    void signIn();
+    void showMain(const WANAccount& account);
+    void syncMailbox();
+    void tourStep(const QString& name, int number);
+    void fail(const QString& step, const QString& reason);
+
+    Options options_;
+    std::shared_ptr<WANSDKEntrance> entrance_;
+    std::shared_ptr<WANAccountModule> accounts_;
+    WANAccount account_;
+    QPointer<MainWindow> window_;
+    bool mailSynced_ = false;
+    bool loaded_ = false;
+};
+
+}  // namespace biz
