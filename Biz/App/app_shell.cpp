@@ -8,6 +8,8 @@
 
 #include "Biz/App/kits.h"
 #include "Biz/App/main_window.h"
+#include "Biz/Logger/wan_logger_imp.h"
+#include "Biz/Settings/ui_setting_center.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_models.h"
@@ -17,6 +19,9 @@
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "bridge/start.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
 
 namespace biz {
@@ -46,7 +51,21 @@ bool AppShell::start() {
     resources.settingsFile = options_.settingsFile;
     WANSDKEntrance::setResources(resources);
 
+    // The log first, so that the start-up's own lines are in it.
+    logger_ = std::make_shared<WANLoggerImp>(WANLoggerImp::defaultFolder(resources.bundleId.toStdString()));
+    WANSDKEntrance::injectLogger(logger_);
+    installQtMessageHandler();
+    zorvel::Logger::info("Application Launch with locale = " + WANSDKEntrance::getCurrentLanguage().toStdString());
+
+    settings_ = std::make_unique<UISettingCenter>(UISettingCenter::openStore(resources.bundleId),
+                                                  QStringLiteral(QUENRAK_BUILD_NUMBER));
+    settings_->setCalendarHelperHook(
+        [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
+    settings_->loadAllSetting();
+
     installKits();
+    // The core's configuration follows the user's calendar helper setting.
+    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(settings_->calendarHelperEnable());
     bridge::Start();
     bridge::mail::loadMailClassMap();
     WANOpenSDK::GetSDK()->Load();
@@ -182,6 +201,7 @@ void AppShell::shutdown() {
         WANOpenSDK::GetSDK()->Unload();
         bridge::Stop();
     }
+    if (logger_) logger_->flush();
 }
 
 }  // namespace biz

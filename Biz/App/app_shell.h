@@ -11,10 +11,16 @@
 #include <QString>
 #include <memory>
 
+#include "Biz/Settings/ui_setting_center.h"
+
 #include "Biz/App/main_window.h"
 #include "bridge/records/wan_account.h"
 
 class WANSDKEntrance;
+namespace biz {
+class UISettingCenter;
+class WANLoggerImp;
+}  // namespace biz
 class WANAccountModule;
 
 namespace biz {
@@ -51,6 +57,8 @@ private:
     void fail(const QString& step, const QString& reason);
 
     Options options_;
+    std::shared_ptr<WANLoggerImp> logger_;
+    std::unique_ptr<UISettingCenter> settings_;
     std::shared_ptr<WANSDKEntrance> entrance_;
     std::shared_ptr<WANAccountModule> accounts_;
     WANAccount account_;
