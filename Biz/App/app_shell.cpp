@@ -83,6 +83,31 @@ bool AppShell::start() {
         say(QStringLiteral("the SDK has no account module"));
         return false;
     }
+    UILayer::Hooks hooks;
+    hooks.hasAccount = [this] { return !account_.isNull(); };
+    hooks.showMainWindow = [this] { createMainWindow(); };
+    hooks.raiseMainWindow = [this] {
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    };
+    hooks.mainWindowVisible = [this] { return window_ && window_->isVisible(); };
+    hooks.composeVisible = [] { return false; };
+    hooks.compose = [this](const MailLink& link) {
+        composed_.push_back(link);
+        zorvel::Logger::info("shell: a mail link asks for a compose window");
+    };
+    hooks.openFile = [this](const QString& path) {
+        openedFiles_.push_back(path);
+        zorvel::Logger::info("shell: a mail file asks to be opened");
+    };
+    hooks.online = [] { return true; };
+    hooks.refreshFolders = [this] {
+        if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
+    };
+    ui_ = std::make_unique<UILayer>(std::move(hooks));
+
     accounts_->SetupUserData(this, [this](qint64 code, const QString& message, const QString&) {
         if (code != 0) say(QStringLiteral("the stored accounts were not set up: ") + message);
         signIn();
@@ -112,8 +137,21 @@ void AppShell::signIn() {
         });
 }
 
+void AppShell::handleDocuments(const QStringList& documents) {
+    if (ui_) ui_->handleDocuments(documents);
+}
+
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
+    ui_->start();
+}
+
+void AppShell::createMainWindow() {
+    if (window_) {
+        window_->show();
+        return;
+    }
+    const WANAccount& account = account_;
     window_ = new MainWindow(account.email());
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &QObject::destroyed, this, [this] {
@@ -194,6 +232,7 @@ void AppShell::fail(const QString& step, const QString& reason) {
 
 void AppShell::shutdown() {
     delete window_.data();
+    ui_.reset();
     accounts_.reset();
     entrance_.reset();
     if (loaded_) {

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "Biz/Layer/ui_layer.h"
 #include "Biz/Settings/ui_setting_center.h"
 
 #include "Biz/App/main_window.h"
@@ -45,6 +46,13 @@ public:
     // Closes the window and gives the core back its resources.
     void shutdown();
     MainWindow* mainWindow() const { return window_; }
+    // Mail links and .eml paths given to this process or handed over by a
+    // later one.
+    void handleDocuments(const QStringList& documents);
+    // What the compose and import seams were asked, until those screens
+    // exist.
+    const QList<MailLink>& composed() const { return composed_; }
+    const QStringList& openedFiles() const { return openedFiles_; }
 
 signals:
     void finished(int code);
@@ -52,6 +60,7 @@ signals:
 private:
     void signIn();
     void showMain(const WANAccount& account);
+    void createMainWindow();
     void syncMailbox();
     void tourStep(const QString& name, int number);
     void fail(const QString& step, const QString& reason);
@@ -63,6 +72,9 @@ private:
     std::shared_ptr<WANAccountModule> accounts_;
     WANAccount account_;
     QPointer<MainWindow> window_;
+    std::unique_ptr<UILayer> ui_;
+    QList<MailLink> composed_;
+    QStringList openedFiles_;
     bool mailSynced_ = false;
     bool loaded_ = false;
 };

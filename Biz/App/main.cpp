@@ -8,16 +8,40 @@
 
 #include "Biz/App/app_shell.h"
 #include "Biz/Launch/command_line.h"
+#include "Biz/Launch/single_instance.h"
+#include "Biz/System/system_util.h"
 #include "platform/linux/main_loop.h"
 
+namespace {
+
+constexpr char kBundleId[] = "quenrak";
+
+QStringList argumentsOf(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("quenrak"));
     biz::CommandLine options;
     QString error;
-    if (!biz::CommandLine::parse(QApplication::arguments(), options, error) || options.settingsFile.isEmpty()) {
-        std::fprintf(stderr, "quenrak: %s\n%s\n", qPrintable(error.isEmpty() ? QStringLiteral("--settings is needed") : error),
-                     qPrintable(biz::CommandLine::usage()));
+    if (!biz::CommandLine::parse(argumentsOf(argc, argv), options, error)) {
+        std::fprintf(stderr, "quenrak: %s\n%s\n", qPrintable(error), qPrintable(biz::CommandLine::usage()));
+        return 2;
+    }
+    // A relaunch starts once the process it replaces is gone.
+    if (options.afterPid > 0) biz::waitForProcessEnd(options.afterPid);
+    {
+        // A running first process takes this one's documents; nothing else
+        // starts here (no window, no core, no database).
+        QCoreApplication probe(argc, argv);
+        biz::SingleInstance first(QString::fromLatin1(kBundleId));
+        if (first.handOver(options.documents)) return 0;
+    }
+    if (options.settingsFile.isEmpty()) {
+        std::fprintf(stderr, "quenrak: --settings is needed\n%s\n", qPrintable(biz::CommandLine::usage()));
         return 2;
     }
     biz::AppShell::Options shell;
@@ -38,6 +62,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(kBundleId));
+    QApplication::setQuitOnLastWindowClosed(false);
     // Stable text whatever the desktop's fonts.
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(13);
@@ -45,12 +73,16 @@ int main(int argc, char** argv) {
 
     int code = 0;
     {
+        biz::SingleInstance instance(QString::fromLatin1(kBundleId));
+        if (!instance.listen()) std::fprintf(stderr, "quenrak: another process holds %s\n", qPrintable(instance.socketPath()));
         biz::AppShell appShell(shell);
+        QObject::connect(&instance, &biz::SingleInstance::received, &appShell, &biz::AppShell::handleDocuments);
         QObject::connect(&appShell, &biz::AppShell::finished, &app, [&](int result) {
             code = result;
             QTimer::singleShot(0, &app, &QCoreApplication::quit);
         });
         if (!appShell.start()) return 1;
+        appShell.handleDocuments(options.documents);
         QApplication::exec();
         appShell.shutdown();
     }

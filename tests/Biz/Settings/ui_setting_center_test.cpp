@@ -9,6 +9,7 @@
 
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "tests/Biz/biz_test_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace biz_settings_test {
@@ -16,13 +17,7 @@ namespace biz_settings_test {
 using biz::DisplayFontSetting;
 using biz::UISettingCenter;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "biz-settings-test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* const made = new QCoreApplication(argc, argv);
-    return *made;
-}
+QCoreApplication& app() { return quenrak::test::bizApp(); }
 
 class UISettings : public ::testing::Test {
 protected:

@@ -1,0 +1,19 @@
+// What the shell asks of the system: starting the program again, and,
+// in the new process, waiting for the old one to end.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace biz {
+
+// Starts `program` (the running program's file when empty) as a process of
+// its own with "--after-pid <this pid>" and `arguments`, as an argument
+// vector: no shell reads the path. True when it started.
+bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
+
+// Waits until process `pid` has ended, and at least `minimumMs`; false when
+// it is still there after `timeoutMs`.
+bool waitForProcessEnd(qint64 pid, int minimumMs = 500, int timeoutMs = 10000);
+
+}  // namespace biz
