@@ -9,6 +9,8 @@
 #include "Biz/App/kits.h"
 #include "Biz/App/main_window.h"
 #include "Biz/Logger/wan_logger_imp.h"
+#include "Biz/Patch/logic_patch_manager.h"
+#include "Biz/System/system_util.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
@@ -57,11 +59,14 @@ bool AppShell::start() {
     installQtMessageHandler();
     zorvel::Logger::info("Application Launch with locale = " + WANSDKEntrance::getCurrentLanguage().toStdString());
 
-    settings_ = std::make_unique<UISettingCenter>(UISettingCenter::openStore(resources.bundleId),
-                                                  QStringLiteral(QUENRAK_BUILD_NUMBER));
+    if (!options_.store) options_.store = UISettingCenter::openStore(resources.bundleId);
+    settings_ = std::make_unique<UISettingCenter>(options_.store, QStringLiteral(QUENRAK_BUILD_NUMBER));
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
     settings_->loadAllSetting();
+    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
+                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+        .runPatch();
 
     installKits();
     // The core's configuration follows the user's calendar helper setting.

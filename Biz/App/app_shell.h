@@ -36,6 +36,8 @@ public:
         QString address;
         QString password;
         QString tourFolder;
+        // The settings file of the interface (made when null).
+        std::shared_ptr<QSettings> store;
     };
     explicit AppShell(Options options, QObject* parent = nullptr);
     ~AppShell() override;

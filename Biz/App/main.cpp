@@ -1,12 +1,16 @@
 // The program quenrak: the mail client's window over the SDK.
 #include <QApplication>
+#include <QDateTime>
 #include <QFont>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "Biz/App/app_shell.h"
+#include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/Launch/command_line.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
@@ -15,6 +19,19 @@
 namespace {
 
 constexpr char kBundleId[] = "quenrak";
+
+// The recovery offer after repeated crashes: true when the user chose to
+// empty the local data and sign in again.
+bool askRecovery() {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrak"),
+                    QStringLiteral("Quenrak has quit unexpectedly several times."));
+    box.setInformativeText(
+        QStringLiteral("Sign in again to rebuild the local data from the service, or launch as usual."));
+    QPushButton* relogin = box.addButton(QStringLiteral("Sign In Again"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Launch"), QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == relogin;
+}
 
 QStringList argumentsOf(int argc, char** argv) {
     QStringList arguments;
@@ -71,6 +88,21 @@ int main(int argc, char** argv) {
     font.setPixelSize(13);
     QApplication::setFont(font);
 
+    // A run that did not end cleanly is a crash report now; repeated ones
+    // offer the recovery before anything else starts.
+    const QString bundleId = QString::fromLatin1(kBundleId);
+    shell.store = biz::UISettingCenter::openStore(bundleId);
+    biz::CrashReporter crashes(biz::CrashReporter::defaultFolder(kBundleId), shell.store);
+    crashes.markLaunch();
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    if (crashes.shouldTriggerRecoveryMode(now) && shell.tourFolder.isEmpty() && askRecovery()) {
+        crashes.recordRecovery(now);
+        const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId), biz::cacheFolder(bundleId),
+                                                  {QStringLiteral("--settings"), options.settingsFile});
+        crashes.markCleanQuit();
+        return started ? 0 : 1;
+    }
+
     int code = 0;
     {
         biz::SingleInstance instance(QString::fromLatin1(kBundleId));
@@ -87,5 +119,6 @@ int main(int argc, char** argv) {
         appShell.shutdown();
     }
     zorvel::platform::MainLoop::instance()->runUntilIdle();
+    crashes.markCleanQuit();
     return code;
 }

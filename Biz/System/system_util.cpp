@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 #include <cerrno>
 
@@ -17,6 +18,32 @@ bool relaunch(const QStringList& arguments, const QString& program) {
     QStringList vector{QStringLiteral("--after-pid"), QString::number(::getpid())};
     vector += arguments;
     return QProcess::startDetached(file, vector);
+}
+
+QString dataFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+QString cacheFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+void remakeFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments,
+                     const QString& program) {
+    remakeFolder(cacheFolder);
+    remakeFolder(dataFolder);
+    return relaunch(arguments, program);
 }
 
 bool waitForProcessEnd(qint64 pid, int minimumMs, int timeoutMs) {

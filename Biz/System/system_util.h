@@ -12,6 +12,19 @@ namespace biz {
 // vector: no shell reads the path. True when it started.
 bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
 
+// The program's data and cache folders: <XDG data or cache home>/<bundle id>.
+QString dataFolder(const QString& bundleId);
+QString cacheFolder(const QString& bundleId);
+
+// Removes a folder with everything in it and makes it again, empty (0700).
+void remakeFolder(const QString& folder);
+
+// The recovery: empties the program's data and cache folders, then starts
+// the program again; the caller ends this process. False when the new
+// process did not start.
+bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments = {},
+                     const QString& program = QString());
+
 // Waits until process `pid` has ended, and at least `minimumMs`; false when
 // it is still there after `timeoutMs`.
 bool waitForProcessEnd(qint64 pid, int minimumMs = 500, int timeoutMs = 10000);

@@ -51,6 +51,27 @@ TEST(Relaunch, AProgramUnderAFolderNamedLikeShellCodeStartsAndTheCodeDoesNotRun)
     }
 }
 
+TEST(Relaunch, TheRecoveryEmptiesBothFoldersThenStartsTheProgram) {
+    quenrak::test::bizApp();
+    quenrak::test::TempDir dir;
+    const std::string program = dir.file("quenrak");
+    const std::string marker = dir.file("marker");
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RELAUNCH_MARKER\"\n";
+    ::chmod(program.c_str(), 0755);
+    ::setenv("RELAUNCH_MARKER", marker.c_str(), 1);
+    for (const char* folder : {"data/quenrak/db", "cache/quenrak/images"}) {
+        std::filesystem::create_directories(dir.file(folder));
+        std::ofstream(dir.file(folder) + "/file") << "x";
+    }
+    ASSERT_TRUE(biz::wipeAndRelaunch(QString::fromStdString(dir.file("data/quenrak")),
+                                     QString::fromStdString(dir.file("cache/quenrak")), {"--settings", "s.json"},
+                                     QString::fromStdString(program)));
+    for (const char* folder : {"data/quenrak", "cache/quenrak"}) {
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file(folder))) << folder;
+    }
+    ASSERT_TRUE(runBizUntil([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; }));
+}
+
 TEST(Relaunch, TheNewProcessWaitsForTheOldOneAndHalfASecond) {
     const pid_t gone = ::fork();
     if (gone == 0) ::_exit(0);
