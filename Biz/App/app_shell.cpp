@@ -1,12 +1,16 @@
 #include "Biz/App/app_shell.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTimer>
 #include <cstdio>
 
-#include "Biz/App/kits.h"
+#include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
@@ -34,6 +38,12 @@ namespace {
 constexpr qint64 kStepTimeoutMs = 60000;
 constexpr int kInboxType = 0;
 
+QJsonObject readApplicationMember(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("application")).toObject();
+}
+
 void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
 
 }  // namespace
@@ -44,11 +54,12 @@ AppShell::~AppShell() { shutdown(); }
 
 bool AppShell::start() {
     std::string error;
-    const auto settings = wan::StartupSettings::Load(options_.settingsFile.toStdString(), error);
+    auto settings = wan::StartupSettings::Load(options_.settingsFile.toStdString(), error);
     if (!settings) {
         say(QStringLiteral("the settings were not read: ") + QString::fromStdString(error));
         return false;
     }
+    startup_ = std::make_unique<wan::StartupSettings>(std::move(*settings));
     WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
     resources.settingsFile = options_.settingsFile;
     WANSDKEntrance::setResources(resources);
@@ -64,30 +75,7 @@ bool AppShell::start() {
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
     settings_->loadAllSetting();
-    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
-                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
-        .runPatch();
 
-    installKits();
-    // The core's configuration follows the user's calendar helper setting.
-    zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(settings_->calendarHelperEnable());
-    bridge::Start();
-    bridge::mail::loadMailClassMap();
-    WANOpenSDK::GetSDK()->Load();
-    loaded_ = true;
-    entrance_ = WANSDKEntrance::CreateEntrance();
-    if (!entrance_) {
-        say(QStringLiteral("the SDK did not start"));
-        return false;
-    }
-    entrance_->initializeWithAppName(QString::fromStdString(settings->appName), QString::fromStdString(settings->appKey),
-                                     QString::fromStdString(settings->appVersion));
-    entrance_->SetAuthInfo(QString::fromStdString(settings->clientId), QString::fromStdString(settings->clientSecret));
-    accounts_ = entrance_->accountModule();
-    if (!accounts_) {
-        say(QStringLiteral("the SDK has no account module"));
-        return false;
-    }
     UILayer::Hooks hooks;
     hooks.hasAccount = [this] { return !account_.isNull(); };
     hooks.showMainWindow = [this] { createMainWindow(); };
@@ -113,10 +101,41 @@ bool AppShell::start() {
     };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
 
-    accounts_->SetupUserData(this, [this](qint64 code, const QString& message, const QString&) {
-        if (code != 0) say(QStringLiteral("the stored accounts were not set up: ") + message);
+    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
+                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+        .runPatch();
+
+    core_ = std::make_unique<RealCore>(*startup_, logger_);
+    const QJsonObject application = readApplicationMember(options_.settingsFile);
+    core_->setFeedbackRecipient(application.value(QStringLiteral("feedbackAddress")).toString(),
+                                application.value(QStringLiteral("feedbackName")).toString());
+    BizLayer::Identity identity{QString::fromStdString(startup_->appName), QString::fromStdString(startup_->appKey),
+                                QString::fromStdString(startup_->clientId),
+                                QString::fromStdString(startup_->clientSecret),
+                                QString::fromStdString(startup_->appVersion)};
+    BizLayer::Splash splash;
+    splash.show = [this] {
+        splash_ = new QLabel(QStringLiteral("Quenrak is starting ..."));
+        splash_->setAttribute(Qt::WA_DeleteOnClose);
+        splash_->setAlignment(Qt::AlignCenter);
+        splash_->resize(320, 120);
+        splash_->show();
+    };
+    splash.hide = [this] {
+        if (splash_) splash_->close();
+    };
+    biz_ = std::make_unique<BizLayer>(*core_, identity, splash);
+    connect(biz_.get(), &BizLayer::ready, this, [this] {
+        entrance_ = core_->entrance();
+        accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
+        if (!accounts_) {
+            fail(QStringLiteral("start"), QStringLiteral("the SDK has no account module"));
+            return;
+        }
         signIn();
     });
+    loaded_ = true;
+    biz_->start([this] { return settings_->calendarHelperEnable(); });
     return true;
 }
 
@@ -148,6 +167,7 @@ void AppShell::handleDocuments(const QStringList& documents) {
 
 void AppShell::showMain(const WANAccount& account) {
     account_ = account;
+    biz_->loginSucceed();
     ui_->start();
 }
 
@@ -189,7 +209,12 @@ void AppShell::syncMailbox() {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
             }
             mail->refreshMailForFolders(
-                remote, account_, this, [this] { mailSynced_ = true; },
+                remote, account_, this,
+                [this, mail, remote] {
+                    mailSynced_ = true;
+                    // The crawler fetches the bodies of what the sync listed.
+                    if (!remote.isEmpty()) mail->crawlMails();
+                },
                 [this](const WANError& error) {
                     say(QStringLiteral("the mail sync failed: ") + error.message());
                     mailSynced_ = true;
@@ -237,7 +262,9 @@ void AppShell::fail(const QString& step, const QString& reason) {
 
 void AppShell::shutdown() {
     delete window_.data();
+    delete splash_.data();
     ui_.reset();
+    biz_.reset();
     accounts_.reset();
     entrance_.reset();
     if (loaded_) {
@@ -245,6 +272,7 @@ void AppShell::shutdown() {
         WANOpenSDK::GetSDK()->Unload();
         bridge::Stop();
     }
+    core_.reset();
     if (logger_) logger_->flush();
 }
 

@@ -11,6 +11,7 @@
 #include <QString>
 #include <memory>
 
+#include "Biz/Layer/biz_layer.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Settings/ui_setting_center.h"
 
@@ -18,9 +19,14 @@
 #include "bridge/records/wan_account.h"
 
 class WANSDKEntrance;
+namespace wan {
+struct StartupSettings;
+}
+class QLabel;
 namespace biz {
 class UISettingCenter;
 class WANLoggerImp;
+class RealCore;
 }  // namespace biz
 class WANAccountModule;
 
@@ -41,6 +47,7 @@ public:
     };
     explicit AppShell(Options options, QObject* parent = nullptr);
     ~AppShell() override;
+    AppShell(const AppShell&) = delete;
 
     // Begins the start-up; false (with a message on standard error) when it
     // cannot begin.
@@ -75,6 +82,10 @@ private:
     WANAccount account_;
     QPointer<MainWindow> window_;
     std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<wan::StartupSettings> startup_;
+    std::unique_ptr<RealCore> core_;
+    std::unique_ptr<BizLayer> biz_;
+    QPointer<QLabel> splash_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;
