@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -38,10 +39,10 @@ namespace {
 constexpr qint64 kStepTimeoutMs = 60000;
 constexpr int kInboxType = 0;
 
-QJsonObject readApplicationMember(const QString& path) {
+QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("application")).toObject();
+    return QJsonDocument::fromJson(file.readAll()).object().value(member).toObject();
 }
 
 void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
@@ -106,7 +107,12 @@ bool AppShell::start() {
         .runPatch();
 
     core_ = std::make_unique<RealCore>(*startup_, logger_);
-    const QJsonObject application = readApplicationMember(options_.settingsFile);
+    const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
+    const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
+    QStringList mentions;
+    for (const auto& mention : robot.value(QStringLiteral("mentions")).toArray()) mentions << mention.toString();
+    core_->setRobotSettings({robot.value(QStringLiteral("webhook")).toString(),
+                             robot.value(QStringLiteral("accessToken")).toString(), mentions});
     core_->setFeedbackRecipient(application.value(QStringLiteral("feedbackAddress")).toString(),
                                 application.value(QStringLiteral("feedbackName")).toString());
     BizLayer::Identity identity{QString::fromStdString(startup_->appName), QString::fromStdString(startup_->appKey),

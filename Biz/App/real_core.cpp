@@ -28,7 +28,7 @@ void RealCore::createEntrance() { entrance_ = WANSDKEntrance::CreateEntrance(); 
 
 void RealCore::injectLoggerAndRobot() {
     WANSDKEntrance::injectLogger(logger_);
-    // The alarm robot stays the core's own log robot until one is set up.
+    if (auto robot = WANRobotImp::make(robotSettings_)) WANSDKEntrance::injectRobot(robot);
 }
 
 void RealCore::switchEnvironment(int environment) {

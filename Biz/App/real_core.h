@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Biz/Layer/biz_layer.h"
+#include "Biz/Robot/wan_robot_imp.h"
 
 class WANSDKEntrance;
 namespace zorvel_gen {
@@ -39,6 +40,9 @@ public:
     // ("feedbackAddress", "feedbackName"; the name defaults to the address's
     // local part).
     void setFeedbackRecipient(const QString& address, const QString& name);
+    // The settings file's "robot" member ("webhook", "accessToken",
+    // "mentions"); incomplete or unsafe ones keep the core's log robot.
+    void setRobotSettings(const WANRobotImp::Settings& settings) { robotSettings_ = settings; }
 
 private:
     const wan::StartupSettings& settings_;
@@ -47,6 +51,7 @@ private:
     QObject receiver_;
     QString feedbackAddress_;
     QString feedbackName_;
+    WANRobotImp::Settings robotSettings_;
 };
 
 }  // namespace biz
