@@ -16,6 +16,7 @@
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
+#include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
@@ -101,6 +102,10 @@ bool AppShell::start() {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
+    dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
+    connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
+        if (name == QLatin1String("kApplicationReopenedNotification")) dayNotifier_->appReopened();
+    });
 
     LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
                       {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
@@ -270,6 +275,7 @@ void AppShell::shutdown() {
     delete window_.data();
     delete splash_.data();
     ui_.reset();
+    dayNotifier_.reset();
     biz_.reset();
     accounts_.reset();
     entrance_.reset();

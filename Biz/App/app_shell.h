@@ -14,6 +14,7 @@
 #include "Biz/Layer/biz_layer.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Time/significant_time_change_notifier.h"
 
 #include "Biz/App/main_window.h"
 #include "bridge/records/wan_account.h"
@@ -82,6 +83,7 @@ private:
     WANAccount account_;
     QPointer<MainWindow> window_;
     std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;
     std::unique_ptr<RealCore> core_;
     std::unique_ptr<BizLayer> biz_;

@@ -1,5 +1,7 @@
 #include "Biz/Layer/ui_layer.h"
 
+#include "Biz/Settings/notification_bus.h"
+
 namespace biz {
 
 UILayer::UILayer(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
@@ -58,6 +60,7 @@ void UILayer::handleDocuments(const QStringList& documents) {
 
 bool UILayer::handleReopen() {
     if (!initialized_) return false;
+    NotificationBus::shared().post(QStringLiteral("kApplicationReopenedNotification"));
     if (!hooks_.hasAccount || !hooks_.hasAccount()) {
         if (hooks_.showLoginWindow) hooks_.showLoginWindow();
         return true;
