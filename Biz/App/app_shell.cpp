@@ -136,7 +136,10 @@ bool AppShell::start() {
         if (splash_) splash_->close();
     };
     biz_ = std::make_unique<BizLayer>(*core_, identity, splash);
+    sdkContext_ = std::make_shared<SDKContext>();
+    kvm::setSDKContext(sdkContext_);
     connect(biz_.get(), &BizLayer::ready, this, [this] {
+        sdkContext_->setSDKReady(true);
         entrance_ = core_->entrance();
         accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
         if (!accounts_) {
@@ -276,6 +279,8 @@ void AppShell::shutdown() {
     delete splash_.data();
     ui_.reset();
     dayNotifier_.reset();
+    if (sdkContext_) kvm::setSDKContext(nullptr);
+    sdkContext_.reset();
     biz_.reset();
     accounts_.reset();
     entrance_.reset();

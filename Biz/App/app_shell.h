@@ -11,6 +11,8 @@
 #include <QString>
 #include <memory>
 
+#include "Biz/Context/app_context_data.h"
+#include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
 #include "Biz/Layer/ui_layer.h"
 #include "Biz/Settings/ui_setting_center.h"
@@ -82,6 +84,8 @@ private:
     std::shared_ptr<WANAccountModule> accounts_;
     WANAccount account_;
     QPointer<MainWindow> window_;
+    std::shared_ptr<SDKContext> sdkContext_;
+    AppContextData appContextData_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;
