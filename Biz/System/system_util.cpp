@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QSaveFile>
+#include <QThreadPool>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,6 +34,39 @@ QString cacheFolder(const QString& bundleId) {
     if (base.isEmpty()) base = QDir::tempPath();
     return base + u'/' + bundleId;
 }
+
+QString applicationTmpDir(const QString& bundleId) { return cacheFolder(bundleId) + QStringLiteral("/temp"); }
+
+namespace {
+
+// One thread: the writes run in the order they were asked for.
+QThreadPool& tmpContentQueue() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+void saveTmpContent(const QString& folder, const QString& key, const QString& content) {
+    if (key.isEmpty() || content.isEmpty()) return;
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString path = QDir(folder).filePath(name);
+    const QByteArray bytes = content.toUtf8();
+    tmpContentQueue().start([folder, path, bytes] {
+        QDir().mkpath(folder);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(bytes);
+        file.commit();
+    });
+}
+
+void flushTmpContent() { tmpContentQueue().waitForDone(); }
 
 void remakeFolder(const QString& folder) {
     if (folder.isEmpty()) return;

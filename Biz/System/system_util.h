@@ -16,6 +16,15 @@ bool relaunch(const QStringList& arguments = {}, const QString& program = QStrin
 QString dataFolder(const QString& bundleId);
 QString cacheFolder(const QString& bundleId);
 
+// <XDG cache home>/<bundle id>/temp: compose content kept in the background.
+QString applicationTmpDir(const QString& bundleId);
+// Writes `content` (UTF-8, atomically, 0600) to the file named by the MD5
+// of `key` in `folder`, in the background, one write after another in call
+// order; an empty key or content writes nothing, a failed write is ignored.
+void saveTmpContent(const QString& folder, const QString& key, const QString& content);
+// Waits for the background writes so far (tests, and the end of the program).
+void flushTmpContent();
+
 // Removes a folder with everything in it and makes it again, empty (0700).
 void remakeFolder(const QString& folder);
 
