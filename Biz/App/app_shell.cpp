@@ -218,17 +218,16 @@ void AppShell::syncMailbox() {
             for (const WANFolder& folder : folders->mailFolders(account_)) {
                 if (!folder.isLocalFolder()) remote.push_back(folder);
             }
+            // The crawler starts once the folder list has folders, so that
+            // it sees the mails the sync brings and fetches their bodies.
+            if (!remote.isEmpty()) mail->crawlMails();
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
             if (window_ && !inbox.isNull()) {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
             }
             mail->refreshMailForFolders(
                 remote, account_, this,
-                [this, mail, remote] {
-                    mailSynced_ = true;
-                    // The crawler fetches the bodies of what the sync listed.
-                    if (!remote.isEmpty()) mail->crawlMails();
-                },
+                [this] { mailSynced_ = true; },
                 [this](const WANError& error) {
                     say(QStringLiteral("the mail sync failed: ") + error.message());
                     mailSynced_ = true;
