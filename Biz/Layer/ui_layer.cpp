@@ -1,5 +1,9 @@
 #include "Biz/Layer/ui_layer.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include "Biz/Settings/notification_bus.h"
 
 namespace biz {
@@ -94,6 +98,18 @@ void UILayer::refreshFoldersTick() {
     if (!hooks_.online || !hooks_.online()) return;
     if (!hooks_.hasAccount || !hooks_.hasAccount()) return;
     if (hooks_.refreshFolders) hooks_.refreshFolders();
+}
+
+void UILayer::handlePushMailReceived(const QByteArray& json) {
+    if (hooks_.notificationMode && hooks_.notificationMode() == 2) return;
+    if (!hooks_.folderNotifies || !hooks_.deliver) return;
+    const QJsonArray items = QJsonDocument::fromJson(json).object().value(QStringLiteral("items")).toArray();
+    for (const auto& item : items) {
+        const QString itemId = item.toString();
+        const std::optional<bool> folder = hooks_.folderNotifies(itemId);
+        if (!folder || !*folder) return;
+        if (!hooks_.mailNotifies || hooks_.mailNotifies(itemId)) hooks_.deliver(itemId);
+    }
 }
 
 }  // namespace biz

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "Biz/Launch/mail_link.h"
 
@@ -35,6 +36,14 @@ public:
         std::function<void()> clearData;
         std::function<void()> relaunch;
         std::function<void(const QString&)> alert;
+        // New-mail notices: the desktop notification mode (2: none), whether
+        // the mail of an item id lies in a folder that notifies (nullopt: no
+        // such mail or no folder), whether the mail itself should, and the
+        // notice.
+        std::function<qint64()> notificationMode;
+        std::function<std::optional<bool>(const QString& itemId)> folderNotifies;
+        std::function<bool(const QString& itemId)> mailNotifies;
+        std::function<void(const QString& itemId)> deliver;
     };
     explicit UILayer(Hooks hooks, QObject* parent = nullptr);
 
@@ -52,6 +61,9 @@ public:
     void handleDocuments(const QStringList& documents);
     bool handleReopen();
     void logout(bool forceClean);
+    // A pushed new-mail notice: JSON text with the item ids under "items".
+    // Notices go out in order until a mail whose folder does not notify.
+    void handlePushMailReceived(const QByteArray& json);
     // The refresher's one firing.
     void refreshFoldersTick();
     bool isLogin() const { return isLogin_; }

@@ -137,4 +137,30 @@ TEST(UILayer, TheRefresherSkipsWhileOffline) {
     EXPECT_EQ(r.calls, QStringList{"refresh"});
 }
 
+TEST(UILayer, PushedNoticesStopAtAFolderWithoutNoticesAndModeTwoSendsNone) {
+    quenrak::test::bizApp();
+    Record r;
+    qint64 mode = 0;
+    QStringList delivered;
+    auto hooks = r.hooks();
+    hooks.notificationMode = [&] { return mode; };
+    hooks.folderNotifies = [](const QString& id) -> std::optional<bool> {
+        if (id == "gone") return std::nullopt;
+        return id != "quiet";
+    };
+    hooks.mailNotifies = [](const QString& id) { return id != "muted"; };
+    hooks.deliver = [&](const QString& id) { delivered << id; };
+    UILayer layer(hooks);
+    layer.handlePushMailReceived(R"({"items":["a","muted","b","quiet","c"]})");
+    EXPECT_EQ(delivered, (QStringList{"a", "b"}));
+    delivered.clear();
+    layer.handlePushMailReceived(R"({"items":["gone","a"]})");
+    EXPECT_TRUE(delivered.isEmpty());
+    mode = 2;
+    layer.handlePushMailReceived(R"({"items":["a"]})");
+    EXPECT_TRUE(delivered.isEmpty());
+    layer.handlePushMailReceived("not json");
+    EXPECT_TRUE(delivered.isEmpty());
+}
+
 }  // namespace biz_ui_layer_test
