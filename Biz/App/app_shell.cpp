@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QStatusBar>
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTimer>
@@ -102,6 +103,9 @@ bool AppShell::start() {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
+    update_ = std::make_unique<UpdateCheck>(UpdateCheck::notAvailable(), [this](const QString& version) {
+        if (window_) window_->statusBar()->showMessage(QStringLiteral("Quenrak %1 is available").arg(version));
+    });
     dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
         if (name == QLatin1String("kApplicationReopenedNotification")) dayNotifier_->appReopened();
@@ -140,6 +144,7 @@ bool AppShell::start() {
     kvm::setSDKContext(sdkContext_);
     connect(biz_.get(), &BizLayer::ready, this, [this] {
         sdkContext_->setSDKReady(true);
+        update_->setSDKReady(true);
         entrance_ = core_->entrance();
         accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
         if (!accounts_) {
@@ -183,6 +188,7 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    update_->checkUpdate(account.email(), true);
 }
 
 void AppShell::createMainWindow() {

@@ -15,6 +15,7 @@
 #include "Biz/Context/sdk_context.h"
 #include "Biz/Layer/biz_layer.h"
 #include "Biz/Layer/ui_layer.h"
+#include "Biz/Layer/update_check.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Time/significant_time_change_notifier.h"
 
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<SDKContext> sdkContext_;
     AppContextData appContextData_;
     std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
     std::unique_ptr<wan::StartupSettings> startup_;
     std::unique_ptr<RealCore> core_;
