@@ -116,6 +116,7 @@ void addContactRoutes(Router& router);
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
+void addRobotRoutes(Router& router);
 void addMailRoutes(Router& router);
 // The preview of a stored attachment, as "preview/img/single" answers it.
 Reply storedThumbnail(const RouteRequest& request, ServiceState& state);

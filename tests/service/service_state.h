@@ -26,6 +26,7 @@
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
+#include "tests/service/robot_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -53,6 +54,8 @@ struct StateData {
     AvatarStore avatars;
     // Per account calendar items with their events and attendee lists.
     CalendarStore calendars;
+    // What the chat robot's webhook was sent.
+    RobotStore robot;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.
