@@ -141,7 +141,12 @@ void UploadFileTask::OnChunkAnswer(int64_t start, const std::string& itemId, con
         row_->setBytesOffset(row_->size());
         row_->setFileInfo(fileInfo);
         row_->setLastErrCode(0);
-        if (!persist_) row_->setItemId(itemId);
+        if (!persist_) {
+            // A temporary upload has no drive entry to come: it is complete
+            // here, and its callers read that from the status.
+            row_->setItemId(itemId);
+            row_->setStatus(0);
+        }
         return SaveFileStatus([weak] {
             if (auto me = weak.lock()) me->finish();
         });

@@ -22,6 +22,7 @@ class Account;
 namespace zorvel_gen {
 
 class CFile;
+class PhotoPreview;
 class User;
 
 // Called as a transfer progresses, with `finished` true once it has ended;
@@ -56,6 +57,10 @@ public:
     // Stops the transfer until the next `Sync`.
     virtual void Pause() = 0;
     virtual void AssignAsset(const std::shared_ptr<Asset>& asset) = 0;
+    // The drive context (CFileType); 3 for a file of the local disk.
+    virtual int32_t mtType() = 0;
+    // The preview of an image file, else null.
+    virtual std::shared_ptr<PhotoPreview> previewItem() = 0;
 };
 
 class CFileService {

@@ -34,15 +34,4 @@ std::shared_ptr<ApiMigrate> ApiMigrate::GetInstance() {
     return wan::converterSlot();
 }
 
-std::shared_ptr<CFileService> CFileService::GetInstance(const std::shared_ptr<User>& user) {
-    auto owner = std::dynamic_pointer_cast<wan::User>(user);
-    if (!owner || !owner->pool()) return nullptr;
-    return std::dynamic_pointer_cast<wan::CloudDriveService>(owner->pool()->Get(wan::kUserSlotCFileServiceImp));
-}
-
-void CFileService::Install() {
-    // The drive's factory comes with the drive kit; until it is in the
-    // process there is nothing to register.
-}
-
 }  // namespace zorvel_gen

@@ -38,6 +38,8 @@ public:
         status = 1;
         this->callback = callback;
     }
+    int32_t mtType() override { return 1; }
+    std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override { return nullptr; }
     void Pause() override { pauses++; }
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override {
         bytes = asset->byteSize();
