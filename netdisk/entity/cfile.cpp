@@ -6,6 +6,7 @@
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "driver/cache/cache_center.h"
+#include "driver/error/error.h"
 #include "driver/task/am_task_center.h"
 #include "driver/util/clock.h"
 #include "driver/util/pinyin.h"
@@ -135,6 +136,10 @@ std::string CFile::fileId() {
     return row->itemId().empty() ? std::to_string(row->rid()) : row->itemId();
 }
 
+std::string CFile::partition() { return current() ? current()->partition() : ""; }
+
+std::string CFile::path() { return current() ? JoinNetDiskPath(current()->dir(), current()->name()) : ""; }
+
 std::string CFile::name() { return current() ? current()->name() : ""; }
 
 std::string CFile::extension() {
@@ -163,7 +168,7 @@ std::string CFile::localPath() {
 std::shared_ptr<zorvel_gen::Error> CFile::lastError() {
     auto row = current();
     if (!row || row->lastErrCode() <= 0) return nullptr;
-    return std::make_shared<CFileError>(row->lastErrCode());
+    return std::make_shared<Error>(row->lastErrCode(), "", false);
 }
 
 void CFile::Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
@@ -188,16 +193,26 @@ void CFile::Rename(const std::string& name, Completion completion) {
 }
 
 void CFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
-    auto row = mutableOpenFile();
+    auto row = mutable_;
     if (!asset || !row) return;
+    if (row->type() == "dir") {
+        SetupModel();
+        return;
+    }
     row->setSize(asset->byteSize());
     row->setBytesOffset(0);
     row->setStatus(3);
-    const std::string url = asset->localUrl();
-    const std::string path = url.find("://") == std::string::npos ? url : zorvel::StringUtils::FilePathFromURL(url);
-    row->setLocalFilePath(path.empty() ? "" : relativeToDocuments(owner_.context, path));
+    std::string file = asset->localUrl();
+    if (!file.empty()) {
+        file = zorvel::StringUtils::FilePathFromURL(file);
+    } else if (auto temp = CacheCenter::sharedInstance()->GetCache("temp", owner_.email, "")) {
+        // Content not on the disk yet goes to the user's temporary cache.
+        file = temp->GetCachePath(temp->GenerateUUID(row->name(), row->size()), row->name());
+    }
+    row->setLocalFilePath(file.empty() ? "" : relativeToDocuments(owner_.context, file));
     const std::string thumbnail = asset->thumbnailPath();
-    row->setThumbnailPath(thumbnail.empty() ? "" : relativeToDocuments(owner_.context, thumbnail));
+    if (!thumbnail.empty()) row->setThumbnailPath(relativeToDocuments(owner_.context, thumbnail));
+    SetupModel();
 }
 
 int32_t CFile::mtType() { return current() ? current()->mimeType() : 0; }

@@ -62,6 +62,8 @@ public:
     const CFileOwner& owner() const { return owner_; }
 
     int64_t dataId() override;
+    std::string partition() override;
+    std::string path() override;
     // The service's id; the row id while the file has none.
     std::string fileId() override;
     std::string name() override;
@@ -70,10 +72,13 @@ public:
     int32_t syncStatus() override;
     int32_t syncProgress() override;
     std::string localPath() override;
-    // Null while the last transfer has not failed (codes of 0 and below).
+    // Null while the last transfer has not failed (codes of 0 and below); the
+    // code alone otherwise.
     std::shared_ptr<zorvel_gen::Error> lastError() override;
     void Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) override;
     void Pause() override;
+    // A new entry takes the asset's content and is stored (a folder is only
+    // stored); an entity of a stored row is left as it is.
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override;
     int32_t mtType() override;
     std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override;

@@ -40,6 +40,9 @@ public:
 
     // Row id of the file's open-file record.
     virtual int64_t dataId() = 0;
+    virtual std::string partition() = 0;
+    // The folder path and the name.
+    virtual std::string path() = 0;
     // The service's id of the file; empty until it has been uploaded.
     virtual std::string fileId() = 0;
     virtual std::string name() = 0;

@@ -118,6 +118,10 @@ TEST_F(DriveEntities, AnAssignedAssetSyncsToTheServiceAndIsMarkedComplete) {
     file->AssignAsset(asset(600000));
     EXPECT_EQ(file->syncStatus(), 3);
     EXPECT_EQ(file->size(), 600000);
+    EXPECT_EQ(file->path(), "/#user/a.bin");
+    // The assigned file is stored, waiting for its upload.
+    EXPECT_EQ(w.column("SELECT status || ':' || localFilePath FROM OpenFile WHERE name = 'a.bin'"),
+              std::vector<std::string>{"3:asset.bin"});
     auto steps = std::make_shared<Steps>();
     drive->SyncFiles({file}, steps);
     ASSERT_TRUE(runMainUntil([&] { return steps->finishes >= 2; }));
@@ -164,17 +168,21 @@ TEST_F(DriveEntities, DownloadedFilesAreThoseWhoseCopyIsOnTheDisk) {
     EXPECT_EQ(found[0]->fileId(), "here");
 }
 
-TEST_F(DriveEntities, ANewFileKeepsItsTransferOnceStoredAndPauseCancelsIt) {
-    auto file = drive->CreateFile("", "/", "a.bin", 0);
-    file->AssignAsset(asset(1200000));
+TEST_F(DriveEntities, ANewRowStoredByItsUploadKeepsItsTransferAndPauseCancelsIt) {
+    // Not set up: the upload stores the row, which gets its row id then.
+    auto file = std::dynamic_pointer_cast<wan::CFile>(drive->CreateFile("", "/", "a.bin", 0));
+    asset(1200000);
+    auto row = file->mutableOpenFile();
+    row->setSize(1200000);
+    row->setStatus(3);
+    row->setLocalFilePath("asset.bin");
     auto steps = std::make_shared<Steps>();
     w.world.service.script("content", "v1/openfile/uploadchunk", faults::stall());
     file->Sync(steps);
     ASSERT_TRUE(runMainUntil([&] {
         return w.world.service.waitForInFlight("content", "v1/openfile/uploadchunk", 1, std::chrono::milliseconds(0));
     }));
-    // The new row was stored by its upload and has a row id now: it is
-    // still the same transfer.
+    // Asked again while it runs: still the one transfer.
     EXPECT_GT(file->dataId(), 0);
     file->Sync(steps);
     quenrak::test::drainMain();

@@ -22,6 +22,8 @@ public:
     FakeCloudFile(int64_t id, std::string fileName, int64_t bytes) : rid(id), fileName(std::move(fileName)), bytes(bytes) {}
 
     int64_t dataId() override { return rid; }
+    std::string partition() override { return ""; }
+    std::string path() override { return "/" + fileName; }
     std::string fileId() override { return serviceId; }
     std::string name() override { return fileName; }
     std::string extension() override {
@@ -31,7 +33,7 @@ public:
     int64_t size() override { return bytes; }
     int32_t syncStatus() override { return status; }
     int32_t syncProgress() override { return progress; }
-    std::string localPath() override { return path; }
+    std::string localPath() override { return local; }
     std::shared_ptr<zorvel_gen::Error> lastError() override { return error; }
     void Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) override {
         syncs++;
@@ -43,7 +45,7 @@ public:
     void Pause() override { pauses++; }
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override {
         bytes = asset->byteSize();
-        path = asset->localUrl();
+        local = asset->localUrl();
     }
 
     // One step of the transfer as the drive reports it.
@@ -58,7 +60,7 @@ public:
     std::string serviceId;
     int32_t status = 0;
     int32_t progress = 0;
-    std::string path;
+    std::string local;
     std::shared_ptr<zorvel_gen::Error> error;
     std::shared_ptr<zorvel_gen::CFileUpdateCallback> callback;
     int syncs = 0;
@@ -84,7 +86,7 @@ public:
     std::shared_ptr<FakeCloudFile> stored(const std::string& name, int64_t size, int32_t status) {
         auto file = std::make_shared<FakeCloudFile>(nextRid++, name, size);
         file->status = status;
-        file->path = "file:///drive/" + name;
+        file->local = "file:///drive/" + name;
         file->serviceId = "drive-" + name;
         files[file->rid] = file;
         return file;
