@@ -1,8 +1,7 @@
 // The generated interfaces of the cloud drive: a drive file and its transfer
-// (`CFile`, `CFileUpdateCallback`), the drive of a user (`CFileService`) and
-// the converter from account records to the users the drive is addressed by
-// (`ApiMigrate`). The operations declared are those the attachment lists
-// use; the drive's presenters add theirs.
+// (`CFile`, `CFileUpdateCallback`) and the drive of a user (`CFileService`).
+// The operations declared are those the attachment lists and the drive's
+// own service use; the drive's presenters add theirs.
 //
 // Threads: a file reports its transfer on the thread the drive chooses;
 // the lookups may be called from any thread.
@@ -14,10 +13,6 @@
 
 #include "ZorvelSDK-Depends/zorvel_gen/error.h"
 #include "driver/zorvel_gen/asset.h"
-
-namespace wan {
-class Account;
-}  // namespace wan
 
 namespace zorvel_gen {
 
@@ -89,17 +84,6 @@ public:
     // its `Sync`.
     virtual std::shared_ptr<CFile> CreateFile(const std::string& partition, const std::string& path,
                                               const std::string& name, int32_t type) = 0;
-};
-
-class ApiMigrate {
-public:
-    virtual ~ApiMigrate() = default;
-
-    // The process's converter, or null while none is installed.
-    static std::shared_ptr<ApiMigrate> GetInstance();
-
-    // The user of the account, looked up by its address; null when none.
-    virtual std::shared_ptr<User> ConvertAccountToUser(const std::shared_ptr<wan::Account>& account) = 0;
 };
 
 }  // namespace zorvel_gen

@@ -14,6 +14,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
 
 namespace presentertest {
 
@@ -98,17 +99,10 @@ public:
     int64_t nextRid = 100;
 };
 
-// Gives every account the user it was made with (whose pool holds the
-// drive, when the test put one there).
-class FakeApiMigrate final : public zorvel_gen::ApiMigrate {
+// A pooled object in the drive's slot that is no drive.
+class NotADrive final : public wan::BaseObject {
 public:
-    explicit FakeApiMigrate(std::shared_ptr<wan::User> user) : user_(std::move(user)) {}
-    std::shared_ptr<zorvel_gen::User> ConvertAccountToUser(const std::shared_ptr<wan::Account>&) override {
-        return user_;
-    }
-
-private:
-    const std::shared_ptr<wan::User> user_;
+    int32_t GetObjectID() override { return wan::kUserSlotCFileServiceImp; }
 };
 
 }  // namespace presentertest
