@@ -225,3 +225,64 @@ TEST_F(DriveEntities, SharingAFileNotOnTheServiceAnswers1013Once) {
 
 }  // namespace
 }  // namespace netdisktest
+
+namespace netdisktest {
+namespace {
+
+TEST(DriveEntityRows, WhatAFileShowsOfItsRow) {
+    struct Case {
+        const char* what;
+        const char* itemId;
+        int64_t size;
+        int64_t offset;
+        int32_t lastErrCode;
+        const char* fileId;
+        int32_t progress;
+        int64_t error;  // 0: none
+    };
+    const Case cases[] = {
+        {"no item id: the row id", "", 200, 100, 0, "0", 50, 0},
+        {"item id", "it-7", 3, 1, -4, "it-7", 33, 0},
+        {"empty file", "x", 0, 0, 1008, "x", 0, 1008},
+    };
+    for (const auto& c : cases) {
+        auto row = std::make_shared<wan::MutableOpenFile>();
+        row->setItemId(c.itemId);
+        row->setName("f.txt");
+        row->setDir("/#user/a/");
+        row->setSize(c.size);
+        row->setBytesOffset(c.offset);
+        row->setLastErrCode(c.lastErrCode);
+        wan::CFile file(row, {}, false);
+        EXPECT_EQ(file.fileId(), c.fileId) << c.what;
+        EXPECT_EQ(file.syncProgress(), c.progress) << c.what;
+        EXPECT_EQ(file.lastError() ? file.lastError()->error_code() : 0, c.error) << c.what;
+        EXPECT_EQ(file.path(), "/#user/a/f.txt") << c.what;
+        EXPECT_EQ(file.extension(), "txt") << c.what;
+    }
+    wan::CFile none(nullptr, {}, false);
+    EXPECT_EQ(none.syncStatus(), 5);
+    EXPECT_EQ(none.fileId(), "");
+}
+
+TEST(DriveEntityRows, ARenameWithoutADriveAnswersOnceThatItIsNotReady) {
+    // Registries without queues: no drive has been made in them.
+    wan::InstallDriveQueueRegistries();
+    auto row = std::make_shared<wan::MutableOpenFile>();
+    row->setName("a.txt");
+    wan::CFile file(row, {}, false);
+    int answers = 0;
+    int64_t code = 0;
+    std::string message;
+    file.Rename("b.txt", [&](int64_t c, const std::string& m, const std::string&) {
+        answers++;
+        code = c;
+        message = m;
+    });
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(message, "cloud drive not ready");
+}
+
+}  // namespace
+}  // namespace netdisktest
