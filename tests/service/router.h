@@ -132,6 +132,8 @@ void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addDriveRoutes(Router& router);
+// The attachment ids of temporary-space items for big attachments.
+void addBigAttachRoutes(Router& router);
 // A drive download block: `bytes` as they are, whatever range was asked, with
 // the Content-Range given (none when empty).
 Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);

@@ -151,6 +151,7 @@ public:
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
         addDriveRoutes(router_);
+        addBigAttachRoutes(router_);
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
         addRobotRoutes(router_);
