@@ -1,6 +1,7 @@
 #include "bridge/account/wan_account_module.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "account.h"
 #include "acd/filter_sort_sql_model.h"
@@ -409,7 +410,17 @@ void WANAccountModule::clearFolderSyncKey(const WANAccount& account) {
 }
 
 QList<WANAccount> WANAccountModule::getAllAccounts() {
-    return bridge::guarded("getAllAccounts", [&] { return WANAccount::fromCore(core_->getAllAccounts()); });
+    return bridge::guarded("getAllAccounts", [&] {
+        auto rows = core_->getAllAccounts();
+        // While the core answers the same account objects, the same list
+        // is answered, with the texts its wrappers already converted.
+        std::lock_guard<std::mutex> lock(lastAccountsMutex_);
+        if (rows != lastAccountRows_) {
+            lastAccounts_ = WANAccount::fromCore(rows);
+            lastAccountRows_ = std::move(rows);
+        }
+        return lastAccounts_;
+    });
 }
 
 void WANAccountModule::checkAccountType(const QString& email, QObject* receiver, TypeBlock success,

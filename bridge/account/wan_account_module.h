@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "bridge/account/login_values.h"
 #include "bridge/foundation/acd_item_model.h"
@@ -26,6 +28,7 @@
 #include "bridge/records/wan_account.h"
 
 namespace wan {
+class Account;
 class AccountModule;
 }
 
@@ -129,4 +132,7 @@ public:
 
 private:
     const std::shared_ptr<wan::AccountModule> core_;
+    std::mutex lastAccountsMutex_;
+    std::vector<std::shared_ptr<wan::Account>> lastAccountRows_;
+    QList<WANAccount> lastAccounts_;
 };
