@@ -5,6 +5,7 @@
 
 #include "account.h"
 #include "acd/filter_sort_sql_model.h"
+#include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/deliver.h"
@@ -504,13 +505,10 @@ void WANAccountModule::SetAccountAutoBinding(bool enabled) {
     bridge::guardedVoid("SetAccountAutoBinding", [&] { core_->SetAccountAutoBinding(enabled); });
 }
 
-std::unique_ptr<bridge::ACDItemModel> WANAccountModule::GetAccountSQLModel() {
+std::unique_ptr<WANAccountSQLModel> WANAccountModule::GetAccountSQLModel() {
     auto list = bridge::guarded("GetAccountSQLModel", [&] { return core_->GetAccountSQLModel(); });
     if (!list) return nullptr;
-    auto model = std::make_unique<bridge::ACDItemModel>();
-    const std::shared_ptr<acd::Model> source = list;
-    model->setSourceModel(source);
-    return model;
+    return std::make_unique<WANAccountSQLModel>(std::move(list));
 }
 
 void WANAccountModule::ChangeCurrentAccount(const WANAccount& account, QObject* receiver, DoneBlock done) {

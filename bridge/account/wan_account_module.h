@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "bridge/account/login_values.h"
-#include "bridge/foundation/acd_item_model.h"
+#include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_account.h"
 
@@ -121,7 +121,7 @@ public:
     // The live list of every stored account as a flat item model whose rows
     // give `WANAccount`s: a new model for each call over the core's one
     // list; null when the core has none.
-    std::unique_ptr<bridge::ACDItemModel> GetAccountSQLModel();
+    std::unique_ptr<WANAccountSQLModel> GetAccountSQLModel();
     void ChangeCurrentAccount(const WANAccount& account, QObject* receiver, DoneBlock done);
     void Bind(const WANAccount& account, const QString& originEmail, const QString& email, const QString& name,
               QObject* receiver, DoneBlock success, ErrorBlock failure);
