@@ -212,11 +212,11 @@ const QStringList& WANSDKEntrance::classOperationNames() {
 }
 
 QString WANRPCHost::description() const {
-    return QStringLiteral("<WANRPCHost 0x%1>").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    return bridge::objectDescription("WANRPCHost", this);
 }
 
 QString WANSDKConst::description() const {
-    return QStringLiteral("<WANSDKConst 0x%1>").arg(reinterpret_cast<quintptr>(this), 0, 16);
+    return bridge::objectDescription("WANSDKConst", this);
 }
 
 void WANSDKEntrance::injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot) {

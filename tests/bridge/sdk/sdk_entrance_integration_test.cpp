@@ -14,6 +14,7 @@
 #include "bridge/account/wan_account_module.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "bridge/start.h"
+#include "bridge/user/wan_user.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "driver/rpc/rpc_config.h"
 #include "driver/zorvel_gen/logger.h"
@@ -272,9 +273,16 @@ TEST_F(BridgeSDKEntrance, EveryClassOperationReachesTheCore) {
 
 TEST(BridgeSDKHolders, DescribeThemselvesByClassAndAddress) {
     const WANRPCHost host = WANRPCHost::RPCHost();
-    const WANSDKConst constants = WANSDKConst::SDKConst();
     EXPECT_EQ(host.description(), QStringLiteral("<WANRPCHost 0x%1>").arg(reinterpret_cast<quintptr>(&host), 0, 16));
-    EXPECT_TRUE(constants.description().startsWith("<WANSDKConst 0x"));
+    const WANSDKConst constants = WANSDKConst::SDKConst();
+    const WANUserStatus status = WANUserStatus::UserStatus();
+    const WANUserType type = WANUserType::UserType();
+    const std::pair<QString, QString> described[] = {
+        {constants.description(), "<WANSDKConst 0x"},
+        {status.description(), "<WANUserStatus 0x"},
+        {type.description(), "<WANUserType 0x"},
+    };
+    for (const auto& [text, start] : described) EXPECT_TRUE(text.startsWith(start) && text.endsWith(">")) << text.toStdString();
 }
 
 }  // namespace bridge_sdk_entrance
