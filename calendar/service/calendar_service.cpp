@@ -12,6 +12,7 @@
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/service/calendar_service_factory.h"
+#include "calendar/task/calendar_item_tasks.h"
 #include "calendar/view/calendar_data_view.h"
 #include "calendar_event.h"
 #include "calendar_instance.h"
@@ -70,6 +71,7 @@ void CalendarService::Install() {
     ServiceManager::RegistServiceFactory(new CommonBizFactory());
     ServiceManager::RegistServiceFactory(new AccountProfileServiceFactory());
     ServiceManager::RegistServiceFactory(new CalendarServiceFactory());
+    CalendarItemTask::Install();
 }
 
 std::shared_ptr<CalendarService> CalendarService::GetInstance(const std::shared_ptr<User>& user) {

@@ -1,5 +1,6 @@
 #include "calendar/sync/calendar_sync_entity.h"
 
+#include <set>
 #include <string>
 
 #include "attachment.h"
@@ -177,7 +178,18 @@ void CalendarSyncEntity::PostBatchProcessIfNeeded(const std::shared_ptr<SyncCont
     };
     const Batch changed = gather(modified);
     const Batch removed = gather(deleted);
-    const Batch added = gather(created);
+    // An answer that replays an item's history (its create, then its
+    // changes) names one new item several times: the last state is the
+    // item, and the earlier ones would show it twice.
+    SyncEntityList latest;
+    std::set<std::string> seen;
+    for (auto it = created.rbegin(); it != created.rend(); ++it) {
+        auto calendarEntity = std::dynamic_pointer_cast<CalendarSyncEntity>(*it);
+        if (!calendarEntity || !calendarEntity->calendar()) continue;
+        if (!seen.insert(calendarEntity->calendar()->itemID()).second) continue;
+        latest.insert(latest.begin(), *it);
+    }
+    const Batch added = gather(latest);
     CalendarModule::localModifyCalendars(changed.calendars, changed.events, changed.attachments,
                                          CalendarUpdateModeResetSequence, store->connection);
     std::vector<std::shared_ptr<Calendar>> gone(removed.calendars.begin(), removed.calendars.end());

@@ -153,6 +153,7 @@ public:
         addDriveRoutes(router_);
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
+        addCalendarRoutes(router_);
     }
 
     ~Impl() { stop(); }

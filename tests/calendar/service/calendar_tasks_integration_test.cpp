@@ -1,0 +1,200 @@
+// The calendar module's changes reaching the local test service through
+// the kit's tasks: a send stored under the service's id (and not twice when
+// its answer is lost and it runs again), a change sent again after a
+// dropped connection, a refused delete reported and its folder's next sync
+// made full, the folder right, and the reading of the per-item answer.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "calendar/task/calendar_item_tasks.h"
+#include "tests/service/fault_script.h"
+#include "tests/calendar/service/calendar_service_world.h"
+
+namespace {
+
+using namespace calservicetest;
+namespace ts = quenrak::testservice;
+
+constexpr const char* kUpdate = "v1/items/update";
+constexpr int64_t kStart = 1741000000;
+
+TEST(CalendarItemResult, TheFirstItemResultDecides) {
+    struct Case {
+        const char* name;
+        json data;
+        int64_t code;  // 0: success
+        std::string itemId;
+    };
+    const Case cases[] = {
+        {"accepted", {{"calendars", {{{"resultCode", 200}, {"itemId", "x"}}, {{"resultCode", 500}}}}}, 0, "x"},
+        {"busy", {{"calendars", {{{"resultCode", 1201}}}}}, 226, ""},
+        {"refused with a reason", {{"calendars", {{{"resultCode", 1202}, {"errorCode", 5}}}}}, 232, ""},
+        {"another code", {{"calendars", {{{"resultCode", 500}}}}}, 500, ""},
+        {"an empty list", {{"calendars", json::array()}}, 0, ""},
+        {"no object", json("text"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        std::string itemId = "unset";
+        std::string error;
+        auto parsed = json11::Json::parse(c.data.dump(), error);
+        auto result = wan::CalendarItemResultError(parsed, &itemId);
+        EXPECT_EQ(result ? result->error_code() : 0, c.code) << c.name;
+        EXPECT_EQ(itemId, c.itemId) << c.name;
+    }
+}
+
+struct Outcome {
+    int successes = 0;
+    int failures = 0;
+    int64_t code = 0;
+    std::function<void()> success() {
+        return [this] { ++successes; };
+    }
+    wan::CalendarFailure failure() {
+        return [this](const wan::ErrorPtr& e) {
+            ++failures;
+            code = e ? e->error_code() : -1;
+        };
+    }
+    bool done() const { return successes + failures > 0; }
+};
+
+class TaskWorld : public CalendarWorld {
+public:
+    TaskWorld() {
+        module = wan::CalendarModule::GetInstance();
+        EXPECT_TRUE(module);
+        folder = addCalendarFolder("cal");
+    }
+    Outcome send(const std::string& subject) {
+        auto calendar = std::make_shared<wan::MutableCalendar>();
+        calendar->setType(7);
+        auto event = std::make_shared<wan::MutableCalendarEvent>();
+        event->setSubject(subject);
+        event->setStartTime(kStart);
+        event->setEndTime(kStart + 3600);
+        event->setOrganizerEmail(kEmail);
+        Outcome out;
+        module->sendCalendar(calendar, event, {}, folder, account, true, out.success(), out.failure());
+        EXPECT_TRUE(runMainUntil([&] { return out.done(); }, std::chrono::seconds(60)));
+        flushWrites(database);
+        return out;
+    }
+    json lastUpdate() {
+        auto sent = world.service.requestsTo("api", kUpdate);
+        if (sent.empty()) return json();
+        return json::parse(sent.back().param("data").value_or("{}"));
+    }
+    template <class F>
+    decltype(auto) changes(F&& f) {
+        return world.service.state().with([&](testservice::StateData& d) { return f(d.calendarChanges); });
+    }
+
+    std::shared_ptr<wan::CalendarModule> module;
+    std::shared_ptr<wan::Folder> folder;
+};
+
+TEST(CalendarTasks, ASendIsStoredUnderTheServiceIdAndALostAnswerMakesNoSecondItem) {
+    TaskWorld w;
+    auto sent = w.send("Team sync");
+    EXPECT_EQ(sent.successes, 1);
+    const json body = w.lastUpdate()["calendars"][0];
+    EXPECT_EQ(body.value("action", 0), 1);
+    EXPECT_EQ(body.value("method", ""), "REQUEST") << "type 7 is sent as a request";
+    EXPECT_EQ(body.value("myFolderId", ""), "cal");
+    EXPECT_FALSE(body.value("clientId", "").empty());
+    EXPECT_EQ(body["eventList"][0].value("eventClass", ""), "PUBLIC");
+    EXPECT_EQ(body["eventList"][0].value("organizerEmail", ""), kEmail);
+    EXPECT_FALSE(body["eventList"][0].contains("attachList"));
+    EXPECT_EQ(w.storedCalendars(w.folder->rid()), (std::map<std::string, std::string>{{"cal-1", "Team sync"}}));
+
+    // The service applies the second send, but its answer never arrives:
+    // the task runs again with the same client id, and one item results.
+    w.world.service.script("api", kUpdate, ts::faults::applyThenLoseAnswer());
+    auto lost = w.send("Review");
+    EXPECT_EQ(lost.successes, 1);
+    EXPECT_EQ(w.changes([](ts::CalendarChanges& c) { return c.sends(kEmail); }), 3);
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(w.folder->rid()),
+              (std::map<std::string, std::string>{{"cal-1", "Team sync"}, {"cal-2", "Review"}}));
+}
+
+TEST(CalendarTasks, ARefusedSendOrDeleteIsReportedAndADroppedChangeIsSentAgain) {
+    TaskWorld w;
+    w.world.service.script("api", kUpdate,
+                           ts::faults::answer(ts::Reply::success(
+                               {{"calendars", json::array({{{"resultCode", 1202}, {"errorCode", 5}}})}})));
+    auto refused = w.send("Nope");
+    EXPECT_EQ(refused.failures, 1);
+    EXPECT_EQ(refused.code, 232);
+    EXPECT_TRUE(w.storedCalendars(w.folder->rid()).empty());
+
+    w.putItem("cal", CalendarItem("kept", "Kept", kStart));
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    w.world.service.state().with([](testservice::StateData& d) {
+        d.calendars.put(kEmail, CalendarItem("kept", "Kept", kStart));
+        return 0;
+    });
+    auto calendar = w.module->calendarForItemID("kept", w.account);
+    ASSERT_TRUE(calendar);
+
+    // A change whose connection drops is retried, not failed for good.
+    auto events = w.module->eventsForCalendarItemID("kept", w.account);
+    ASSERT_EQ(events.size(), 1u);
+    auto edited = events[0]->mutableCopy();
+    edited->setSubject("Kept, edited");
+    w.world.service.script("api", kUpdate, ts::faults::drop());
+    Outcome modify;
+    w.module->updateCalendar(calendar->mutableCopy(), edited, {}, w.folder, w.account, true,
+                             wan::CalendarUpdateModeUpdateEvent, modify.success(), modify.failure());
+    ASSERT_TRUE(runMainUntil([&] { return modify.done(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(modify.successes, 1) << modify.code;
+    EXPECT_EQ(w.lastUpdate()["calendars"][0].value("action", 0), 2);
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(w.folder->rid())["kept"], "Kept, edited");
+
+    // A delete the service refuses is reported, and the folder's next sync
+    // is a full one that brings the item back.
+    w.world.service.script("api", kUpdate,
+                           ts::faults::answer(ts::Reply::success({{"calendars", json::array({{{"resultCode", 500}}})}})));
+    Outcome removal;
+    w.module->deleteCalendar(w.module->calendarForItemID("kept", w.account), w.folder, w.account, true,
+                             removal.success(), removal.failure());
+    ASSERT_TRUE(runMainUntil([&] { return removal.done(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(removal.failures, 1);
+    EXPECT_EQ(removal.code, 500);
+    flushWrites(w.database);
+    EXPECT_EQ(w.storedKey("cal"), "");
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(w.folder->rid())["kept"], "Kept, edited");
+}
+
+TEST(CalendarTasks, TheFolderRightFollowsTheServiceAndTheFirstAnswer) {
+    TaskWorld w;
+    const auto ask = [&] {
+        int answers = 0;
+        bool can = false;
+        w.module->queryFolderCanModify(
+            w.folder, w.account,
+            [&](bool value) {
+                can = value;
+                ++answers;
+            },
+            [&](const wan::ErrorPtr&) { ++answers; });
+        EXPECT_TRUE(runMainUntil([&] { return answers > 0; }, std::chrono::seconds(60)));
+        return can;
+    };
+    EXPECT_TRUE(ask());
+    w.changes([](ts::CalendarChanges& c) {
+        c.setReadOnly(kEmail, "cal");
+        return 0;
+    });
+    EXPECT_FALSE(ask());
+    w.world.service.script("api", "v1/calendar/foldercanmodify",
+                           ts::faults::answer(ts::Reply::success({{"canModify", json::array({true, false})}})));
+    EXPECT_TRUE(ask());
+}
+
+}  // namespace
