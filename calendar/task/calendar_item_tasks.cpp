@@ -6,6 +6,7 @@
 #include "calendar.h"
 #include "calendar/instance/calendar_instance_builder.h"
 #include "calendar/sync/calendar_pending_changes.h"
+#include "calendar/task/calendar_ics_tasks.h"
 #include "calendar_event.h"
 #include "calendar_recurrence.h"
 #include "ZorvelSDK-Depends/common/util/uuid.h"
@@ -150,9 +151,21 @@ void CalendarItemTask::Install() {
         task->folderId = folderId;
         return task;
     };
-    tasks.enqueue = [](const CalendarTaskPtr& task, const std::string&) {
+    tasks.loadCalendarICS = [](const std::string& itemId, const std::string& localPath, const std::string& folderId,
+                               const std::shared_ptr<SDKContext>& context,
+                               const std::shared_ptr<Account>& account) -> CalendarTaskPtr {
+        return CalendarIcsTask::Load(itemId, localPath, folderId, context, account);
+    };
+    tasks.updateCalendarICS = [](const std::string& ics, const std::string& folderId,
+                                 const std::shared_ptr<SDKContext>& context,
+                                 const std::shared_ptr<Account>& account) -> CalendarTaskPtr {
+        return CalendarIcsTask::Upload(ics, folderId, context, account);
+    };
+    tasks.enqueue = [](const CalendarTaskPtr& task, const std::string& queueId) {
         if (auto item = std::dynamic_pointer_cast<CalendarItemTask>(task)) {
             item->Queue();
+        } else if (auto ics = std::dynamic_pointer_cast<CalendarIcsTask>(task)) {
+            ics->Queue(queueId);
         } else if (task) {
             task->Fail(MissingCalendarTasksError());
         }

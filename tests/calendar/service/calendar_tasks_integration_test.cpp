@@ -3,6 +3,7 @@
 // its answer is lost and it runs again), a change sent again after a
 // dropped connection, a refused delete reported and its folder's next sync
 // made full, the folder right, and the reading of the per-item answer.
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -10,6 +11,7 @@
 
 #include "calendar/task/calendar_item_tasks.h"
 #include "tests/service/fault_script.h"
+#include "tests/support/temp_dir.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
 namespace {
@@ -195,6 +197,60 @@ TEST(CalendarTasks, TheFolderRightFollowsTheServiceAndTheFirstAnswer) {
     w.world.service.script("api", "v1/calendar/foldercanmodify",
                            ts::faults::answer(ts::Reply::success({{"canModify", json::array({true, false})}})));
     EXPECT_TRUE(ask());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarTasks, AnIcsDownloadReplacesTheFileWholeAndAnUploadKeepsTheNewId) {
+    TaskWorld w;
+    quenrak::test::TempDir dir;
+    w.world.service.state().with([](testservice::StateData& d) {
+        d.calendars.put(kEmail, CalendarItem("ics-1", "Board", kStart));
+        return 0;
+    });
+    const std::string target = dir.path() + "/item.ics";
+    {
+        FILE* old = std::fopen(target.c_str(), "w");
+        std::fputs("old text that is longer than nothing", old);
+        std::fclose(old);
+    }
+    const auto download = [&](const std::string& path) {
+        Outcome out;
+        w.module->downloadICSForItemID("ics-1", path, w.folder, w.account, out.success(), out.failure());
+        EXPECT_TRUE(runMainUntil([&] { return out.done(); }, std::chrono::seconds(60)));
+        return out;
+    };
+    EXPECT_EQ(download(target).successes, 1);
+    std::string text;
+    {
+        FILE* in = std::fopen(target.c_str(), "r");
+        ASSERT_TRUE(in);
+        char buffer[4096];
+        text.assign(buffer, std::fread(buffer, 1, sizeof buffer, in));
+        std::fclose(in);
+    }
+    EXPECT_EQ(text.rfind("BEGIN:VCALENDAR", 0), 0u) << text;
+    EXPECT_NE(text.find("SUMMARY:Board"), std::string::npos);
+
+    auto unwritable = download(dir.path() + "/missing/item.ics");
+    EXPECT_EQ(unwritable.failures, 1);
+    EXPECT_EQ(unwritable.code, -3);
+
+    std::string uid = "unset";
+    int answers = 0;
+    w.module->uploadICS(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:up-1\r\nSUMMARY:Up\r\nDTSTART:20250310T090000Z\r\n"
+        "DTEND:20250310T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        w.folder, w.account,
+        [&](const std::string& id) {
+            uid = id;
+            ++answers;
+        },
+        [&](const wan::ErrorPtr&) { ++answers; });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(uid, "up-1");
 }
 
 }  // namespace
