@@ -11,6 +11,8 @@
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
+#include "calendar/reminder/calendar_reminders.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "calendar/service/calendar_service_factory.h"
 #include "calendar/task/calendar_item_tasks.h"
 #include "calendar/view/calendar_data_view.h"
@@ -356,6 +358,36 @@ void CalendarService::QueryInstanceWithReminderId(
         answer(found);
     });
     if (!started) answer(nullptr);
+}
+
+std::shared_ptr<CalendarReminders> CalendarService::GetRemindDataSource() {
+    std::shared_ptr<CalendarReminders> made;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (reminders_) return reminders_;
+        auto threads = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        auto thread = threads ? threads->CreateThread("CalendarRemindDataSource", zorvel_gen::ThreadType::SERIAL) : nullptr;
+        if (!thread) return nullptr;
+        made = std::make_shared<CalendarReminders>(user_, thread);
+        reminders_ = made;
+    }
+    made->Start();
+    return made;
+}
+
+void CalendarService::setRemindFutureLimit(int64_t seconds) {
+    if (auto reminders = GetRemindDataSource()) {
+        reminders->SetFutureLimit(seconds);
+        reminders->Refresh();
+    }
+}
+
+void CalendarService::setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener) {
+    if (auto reminders = GetRemindDataSource()) reminders->SetListener(std::move(listener));
+}
+
+void CalendarService::ResetRemindDataSource() {
+    if (auto reminders = GetRemindDataSource()) reminders->Refresh();
 }
 
 void CalendarService::GetSystemInstanceInRange(int64_t, int64_t, const std::set<int64_t>&,

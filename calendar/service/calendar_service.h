@@ -52,6 +52,8 @@ public:
 namespace wan {
 
 class CalendarDataView;
+class CalendarReminders;
+class CalendarReminderListener;
 class CalendarEventDraft;
 class CalendarInstance;
 class Folder;
@@ -116,6 +118,13 @@ public:
     void QueryInstanceWithReminderId(const std::string& reminderId,
                                      const std::shared_ptr<zorvel_gen::CalendarInstanceItemCallback>& callback);
 
+    // ---- reminders: the account's reminder schedule, made and started on
+    // first use (the factory does so at account load).
+    std::shared_ptr<CalendarReminders> GetRemindDataSource();
+    void setRemindFutureLimit(int64_t seconds);
+    void setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener);
+    void ResetRemindDataSource();
+
     // ---- CalendarDataViewSource
     void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                   std::function<void(const SystemEventInstances&)> callback) override;
@@ -145,6 +154,7 @@ private:
     std::mutex mutex_;
     std::shared_ptr<InstanceModelType> instanceModel_;
     std::shared_ptr<FolderModel> folderModel_;
+    std::shared_ptr<CalendarReminders> reminders_;
     std::set<std::string> filteredFolderIds_;
     std::vector<SyncDone> waiters_;
     bool hasSynced_ = false;
