@@ -42,8 +42,18 @@ CalendarReminders::CalendarReminders(std::shared_ptr<User> user, std::shared_ptr
 CalendarReminders::~CalendarReminders() {
     auto timers = calendar_reminder_detail::timers();
     if (!timers) return;
-    for (const auto& [key, timer] : timers_) timers->InvalidateTimer(timer.id);
-    if (midnightTimer_ != 0) timers->InvalidateTimer(midnightTimer_);
+    std::vector<int32_t> ids;
+    for (const auto& [key, timer] : timers_) ids.push_back(timer.id);
+    if (midnightTimer_ != 0) ids.push_back(midnightTimer_);
+    // Timers belong to "main"; the last holder may let go elsewhere.
+    const auto stop = [timers, ids] {
+        for (int32_t id : ids) timers->InvalidateTimer(id);
+    };
+    if (onMainThread()) {
+        stop();
+    } else {
+        postToMain(stop);
+    }
 }
 
 std::string CalendarReminders::keyOf(const CalendarReminder& reminder) {
