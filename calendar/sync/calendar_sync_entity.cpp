@@ -176,20 +176,24 @@ void CalendarSyncEntity::PostBatchProcessIfNeeded(const std::shared_ptr<SyncCont
         }
         return batch;
     };
-    const Batch changed = gather(modified);
-    const Batch removed = gather(deleted);
     // An answer that replays an item's history (its create, then its
-    // changes) names one new item several times: the last state is the
-    // item, and the earlier ones would show it twice.
-    SyncEntityList latest;
-    std::set<std::string> seen;
-    for (auto it = created.rbegin(); it != created.rend(); ++it) {
-        auto calendarEntity = std::dynamic_pointer_cast<CalendarSyncEntity>(*it);
-        if (!calendarEntity || !calendarEntity->calendar()) continue;
-        if (!seen.insert(calendarEntity->calendar()->itemID()).second) continue;
-        latest.insert(latest.begin(), *it);
-    }
-    const Batch added = gather(latest);
+    // changes) names one item several times: its last state is the item,
+    // and applying the earlier ones as well would list its events twice.
+    const auto latest = [](const SyncEntityList& entities, bool byItemId) {
+        SyncEntityList out;
+        std::set<std::string> seen;
+        for (auto it = entities.rbegin(); it != entities.rend(); ++it) {
+            auto calendarEntity = std::dynamic_pointer_cast<CalendarSyncEntity>(*it);
+            if (!calendarEntity || !calendarEntity->calendar()) continue;
+            const auto& calendar = calendarEntity->calendar();
+            if (!seen.insert(byItemId ? calendar->itemID() : std::to_string(calendar->rid())).second) continue;
+            out.insert(out.begin(), *it);
+        }
+        return out;
+    };
+    const Batch changed = gather(latest(modified, false));
+    const Batch removed = gather(deleted);
+    const Batch added = gather(latest(created, true));
     CalendarModule::localModifyCalendars(changed.calendars, changed.events, changed.attachments,
                                          CalendarUpdateModeResetSequence, store->connection);
     std::vector<std::shared_ptr<Calendar>> gone(removed.calendars.begin(), removed.calendars.end());

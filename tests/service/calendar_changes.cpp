@@ -8,6 +8,27 @@ namespace quenrak::testservice {
 
 using nlohmann::json;
 
+void CalendarChanges::propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                                     const json& request) {
+    if (!request.is_object() || !request["calendars"].is_array()) return;
+    for (const auto& entry : request["calendars"]) {
+        const std::string id = auth_support::text(entry, "itemID");
+        auto organiser = organiserOfItem_.find(id);
+        if (organiser == organiserOfItem_.end() || !entry.contains("response")) continue;
+        auto item = calendars.item(organiser->second, id);
+        if (!item) continue;
+        const std::string status = entry["response"].value("status", "");
+        for (auto& event : (*item)["eventList"]) {
+            for (auto& attendee : event["attendeeList"]) {
+                if (auth_support::text(attendee, "address") == account) attendee["status"] = status;
+            }
+        }
+        calendars.put(organiser->second, *item);
+        const std::string key = organiser->second + "/" + id;
+        if (folderOfItem_.count(key)) items.put(organiser->second, folderOfItem_[key], id, *item);
+    }
+}
+
 int CalendarChanges::sends(const std::string& account) const {
     auto it = sends_.find(account);
     return it == sends_.end() ? 0 : it->second;
@@ -57,6 +78,25 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
         calendars.put(account, stored);
         items.put(account, folder, id, stored);
         results.push_back({{"resultCode", 200}, {"itemId", id}});
+        if (action != 1) continue;
+        organiserOfItem_[id] = account;
+        std::set<std::string> invited;
+        for (const auto& event : stored["eventList"]) {
+            for (const auto& attendee : event.value("attendeeList", json::array())) {
+                const std::string address = auth_support::text(attendee, "address");
+                if (address != account && calendarFolder_.count(address)) invited.insert(address);
+            }
+        }
+        for (const auto& address : invited) {
+            json copy = stored;
+            for (auto& event : copy["eventList"]) {
+                for (auto& attendee : event["attendeeList"]) {
+                    if (auth_support::text(attendee, "address") == address) attendee["status"] = "NEEDS-ACTION";
+                }
+            }
+            calendars.put(address, copy);
+            items.put(address, calendarFolder_[address], id, copy);
+        }
     }
     return json{{"calendars", std::move(results)}};
 }

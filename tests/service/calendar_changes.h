@@ -10,6 +10,13 @@
 //   - a delete removes the item (the log records the removal by "itemId").
 // Each entry's answer is an item result {"resultCode", "itemId"}.
 //
+// Invitations: a sent item is also filed, with the attendee's status
+// "NEEDS-ACTION", in the calendar folder of every attendee that is an
+// account with a calendar folder here; an attendee's reply (action 7, which
+// the calendar store applies to the attendee's copy) also sets that
+// attendee's status in the organiser's copy, filed again in the organiser's
+// folder so that the organiser's next sync brings it.
+//
 // Folder rights: a folder marked read-only answers false, any other true.
 //
 // Not thread-safe on its own: used under the service state's lock.
@@ -36,6 +43,11 @@ public:
     bool canModify(const std::string& account, const std::string& folderId) const {
         return readOnly_.count(account + "/" + folderId) == 0;
     }
+    // The account's calendar folder that invitations to it are filed in.
+    void setCalendarFolder(const std::string& account, const std::string& folderId) { calendarFolder_[account] = folderId; }
+    // After a reply of `account` has been applied to its own copy.
+    void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                        const nlohmann::json& request);
     // How many sends reached the service, clientId repeats included.
     int sends(const std::string& account) const;
 
@@ -44,6 +56,8 @@ private:
     std::map<std::string, std::string> folderOfItem_;
     std::map<std::string, int> sends_;
     std::set<std::string> readOnly_;
+    std::map<std::string, std::string> calendarFolder_;
+    std::map<std::string, std::string> organiserOfItem_;
     int next_ = 1;
 };
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "calendar/task/calendar_item_tasks.h"
+#include "calendar_attendee.h"
+#include "driver/rpc/rpc_client_factory.h"
 #include "tests/service/fault_script.h"
 #include "tests/support/temp_dir.h"
 #include "tests/calendar/service/calendar_service_world.h"
@@ -251,6 +253,82 @@ TEST(CalendarTasks, AnIcsDownloadReplacesTheFileWholeAndAnUploadKeepsTheNewId) {
         [&](const wan::ErrorPtr&) { ++answers; });
     ASSERT_TRUE(runMainUntil([&] { return answers > 0; }, std::chrono::seconds(60)));
     EXPECT_EQ(uid, "up-1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CalendarTasks, AnInvitationReachesTheAttendeeAndTheAnswerReachesTheOrganiser) {
+    TaskWorld w;
+    const std::string bob = "bob@quenrak.test";
+    auto bobAccount = w.world.module->SignIn(bob);
+    w.world.service.addAccount(bob, "token-bob");
+    wan::RPCClientFactory::sharedInstance()->get_client(bob)->setToken("token-bob");
+    auto bobDatabase = wan::SDKContext::sharedInstance()->GetContext(bob);
+    ASSERT_TRUE(bobDatabase);
+    w.items([&](testservice::ItemStore& s) {
+        s.addFolder(bob, "bobcal");
+        return 0;
+    });
+    w.changes([&](ts::CalendarChanges& c) {
+        c.setCalendarFolder(bob, "bobcal");
+        return 0;
+    });
+    std::shared_ptr<wan::Folder> bobFolder;
+    bobDatabase->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto folder = std::make_shared<wan::MutableFolder>(bobDatabase);
+        folder->setType(200);
+        folder->setFolderID("bobcal");
+        folder->setName("bobcal");
+        EXPECT_TRUE(folder->insertObject(c));
+        bobFolder = folder;
+    });
+
+    // The organiser invites bob.
+    auto calendar = std::make_shared<wan::MutableCalendar>();
+    calendar->setType(1);
+    auto event = std::make_shared<wan::MutableCalendarEvent>();
+    event->setSubject("Planning");
+    event->setStartTime(kStart);
+    event->setEndTime(kStart + 3600);
+    event->setOrganizerEmail(kEmail);
+    auto attendee = std::make_shared<wan::MutableCalendarAttendee>();
+    attendee->setEmail(bob);
+    event->setAttendeeList({attendee});
+    Outcome sent;
+    w.module->sendCalendar(calendar, event, {}, w.folder, w.account, true, sent.success(), sent.failure());
+    ASSERT_TRUE(runMainUntil([&] { return sent.done(); }, std::chrono::seconds(60)));
+    ASSERT_EQ(sent.successes, 1);
+
+    // Bob's sync brings the invitation, waiting for his answer.
+    auto bobService = wan::CalendarService::GetInstance(w.world.root()->userCache()->GetUser(bob, false));
+    ASSERT_TRUE(bobService);
+    auto heard = std::make_shared<Heard>();
+    bobService->DoSync({bobFolder}, heard);
+    ASSERT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(heard->code, 0);
+    flushWrites(bobDatabase);
+    auto invitation = w.module->calendarForItemID("cal-1", bobAccount);
+    ASSERT_TRUE(invitation);
+    auto invited = w.module->eventsForCalendarItemID("cal-1", bobAccount);
+    ASSERT_EQ(invited.size(), 1u);
+    EXPECT_EQ(w.module->attendeeStatusForCalendarEvent(invited[0], bobAccount), 0) << "needs action";
+
+    // Bob accepts; the organiser's next sync shows it.
+    Outcome answered;
+    w.module->responseCalendar(invitation->mutableCopy(), invited[0]->mutableCopy(), 1, bobFolder, bobAccount, true,
+                               answered.success(), answered.failure());
+    ASSERT_TRUE(runMainUntil([&] { return answered.done(); }, std::chrono::seconds(60)));
+    EXPECT_EQ(answered.successes, 1) << answered.code;
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    auto mine = w.module->eventsForCalendarItemID("cal-1", w.account);
+    ASSERT_EQ(mine.size(), 1u);
+    int32_t bobStatus = -5;
+    for (const auto& a : mine[0]->attendeeList()) {
+        if (a && a->email() == bob) bobStatus = a->status();
+    }
+    EXPECT_EQ(bobStatus, 1);
 }
 
 }  // namespace

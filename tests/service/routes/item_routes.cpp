@@ -35,7 +35,11 @@ std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& s
             [&](StateData& d) { return d.calendarChanges.apply(d.calendars, d.items, account, *data); })) {
         return Reply::success(*changed);
     }
-    auto outcome = state.with([&](StateData& d) { return d.calendars.update(account, *data); });
+    auto outcome = state.with([&](StateData& d) {
+        auto applied = d.calendars.update(account, *data);
+        if (applied && applied->code == 200) d.calendarChanges.propagateReply(d.calendars, d.items, account, *data);
+        return applied;
+    });
     if (!outcome) return std::nullopt;
     if (outcome->code != 200) return Reply::result(outcome->code, outcome->message);
     return Reply::success(outcome->data);
