@@ -13,6 +13,7 @@
 #include "calendar/module/calendar_module.h"
 #include "calendar/reminder/calendar_reminders.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "calendar/service/calendar_search_seam.h"
 #include "calendar/service/calendar_service_factory.h"
 #include "calendar/task/calendar_item_tasks.h"
 #include "calendar/view/calendar_data_view.h"
@@ -74,6 +75,7 @@ void CalendarService::Install() {
     ServiceManager::RegistServiceFactory(new AccountProfileServiceFactory());
     ServiceManager::RegistServiceFactory(new CalendarServiceFactory());
     CalendarItemTask::Install();
+    InstallCalendarSearchPart();
 }
 
 std::shared_ptr<CalendarService> CalendarService::GetInstance(const std::shared_ptr<User>& user) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/task/calendar_item_tasks.h"
+#include "presenters/search/search_module.h"
 #include "calendar_attendee.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "tests/service/fault_script.h"
@@ -329,6 +330,43 @@ TEST(CalendarTasks, AnInvitationReachesTheAttendeeAndTheAnswerReachesTheOrganise
         if (a && a->email() == bob) bobStatus = a->status();
     }
     EXPECT_EQ(bobStatus, 1);
+}
+
+}  // namespace
+
+namespace {
+
+class SearchHeard final : public zorvel_gen::SearchSuccessCallback {
+public:
+    void call(const std::string&, const zorvel_gen::SearchMails&, const zorvel_gen::SearchEvents& found,
+              const zorvel_gen::SearchContacts&) override {
+        for (const auto& event : found) subjects.push_back(event->subject());
+        ++calls;
+    }
+    std::vector<std::string> subjects;
+    std::atomic<int> calls{0};
+};
+
+// Offline: the mail part searches locally and answers at once.
+class SearchOffline final : public zorvel_gen::NetworkReachability {
+public:
+    bool isReachable() override { return false; }
+    int32_t currentRadioAccessTechnology() override { return 0; }
+    void startMonitoring() override {}
+    void addObserver(const std::shared_ptr<zorvel_gen::NetworkReachableObserver>&) override {}
+    void removeObserver(const std::shared_ptr<zorvel_gen::NetworkReachableObserver>&) override {}
+};
+
+TEST(CalendarTasks, TheCombinedSearchFindsEvents) {
+    TaskWorld w;
+    w.putItem("cal", CalendarItem("team", "Team sync", kStart));
+    w.putItem("cal", CalendarItem("other", "Lunch", kStart));
+    EXPECT_EQ(w.sync({w.folder})->code, 0);
+    auto search = std::make_shared<wan::SearchModule>(std::make_shared<SearchOffline>());
+    auto heard = std::make_shared<SearchHeard>();
+    auto handle = search->search("Team", w.account, heard, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return heard->calls.load() > 0; }, std::chrono::seconds(60)));
+    EXPECT_EQ(heard->subjects, (std::vector<std::string>{"Team sync"}));
 }
 
 }  // namespace
