@@ -60,18 +60,31 @@ std::string CalendarReminders::keyOf(const CalendarReminder& reminder) {
     return reminder.itemId + "|" + std::to_string(reminder.start);
 }
 
-void CalendarReminders::Start() {
+void CalendarReminders::watch() {
     auto database = calendar_reminder_detail::databaseOf(user_);
-    if (database) {
-        auto model = std::make_shared<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>>(thread_);
-        model->setup(database, "", "startTime", "", -1, nullptr, nullptr, false, nullptr, acd::ACDVariant(), true);
-        model->addDelegate(shared_from_this());
-        model_ = model;
-    }
+    if (!database) return;
+    // Only the occurrences of the window: the list tells of their changes.
+    const int64_t now = zorvel::date::now_time_interval();
+    const int64_t limit = futureLimit_.load();
+    auto model = std::make_shared<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>>(thread_);
+    model->setup(database, limit > 0 ? "endTime >= ? AND startTime <= ?" : "endTime >= ?", "startTime", "", -1,
+                 [now, limit](const std::shared_ptr<gem::SQLQuery>& q) {
+                     q->bind(now);
+                     if (limit > 0) q->bind(now + limit);
+                 },
+                 nullptr, false, nullptr, acd::ACDVariant(), true);
+    model->addDelegate(shared_from_this());
+    std::lock_guard<std::mutex> lock(modelMutex_);
+    model_ = model;
+}
+
+void CalendarReminders::Start() {
+    watch();
     Refresh();
     std::weak_ptr<CalendarReminders> weak = weak_from_this();
     postToMain([weak] {
-        if (auto self = weak.lock()) self->scheduleMidnight();
+        auto self = weak.lock();
+        if (self && self->midnightTimer_ == 0) self->scheduleMidnight();
     });
 }
 
@@ -182,6 +195,7 @@ void CalendarReminders::scheduleMidnight() {
         if (!self) return;
         // The window moves on with the day.
         self->midnightTimer_ = 0;
+        self->watch();
         self->Refresh();
         self->scheduleMidnight();
     });

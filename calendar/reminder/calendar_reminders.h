@@ -64,7 +64,8 @@ public:
     CalendarReminders(std::shared_ptr<User> user, std::shared_ptr<zorvel_gen::PlatformThread> thread);
     ~CalendarReminders() override;
 
-    // Watches the occurrences and builds the first schedule.
+    // Watches the window's occurrences and builds the schedule; again after
+    // a change of the future limit.
     void Start();
     // Rebuilds the schedule from the stored occurrences.
     void Refresh();
@@ -84,6 +85,8 @@ private:
         int64_t fireAt = 0;
         int32_t id = 0;
     };
+    // A new live list of the window's occurrences.
+    void watch();
     void install(std::vector<CalendarReminder> wanted);
     void fire(const std::string& key);
     void scheduleMidnight();
@@ -94,6 +97,7 @@ private:
     const std::shared_ptr<User> user_;
     const std::shared_ptr<zorvel_gen::PlatformThread> thread_;
     std::atomic<int64_t> futureLimit_{kDefaultFutureLimit};
+    std::mutex modelMutex_;
     std::shared_ptr<acd::Model> model_;
 
     // "main".

@@ -380,7 +380,7 @@ std::shared_ptr<CalendarReminders> CalendarService::GetRemindDataSource() {
 void CalendarService::setRemindFutureLimit(int64_t seconds) {
     if (auto reminders = GetRemindDataSource()) {
         reminders->SetFutureLimit(seconds);
-        reminders->Refresh();
+        reminders->Start();
     }
 }
 
@@ -389,7 +389,7 @@ void CalendarService::setRemindDataListener(std::shared_ptr<CalendarReminderList
 }
 
 void CalendarService::ResetRemindDataSource() {
-    if (auto reminders = GetRemindDataSource()) reminders->Refresh();
+    if (auto reminders = GetRemindDataSource()) reminders->Start();
 }
 
 void CalendarService::GetSystemInstanceInRange(int64_t, int64_t, const std::set<int64_t>&,
