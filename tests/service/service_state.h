@@ -15,6 +15,7 @@
 #include "tests/service/anti_spam_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
+#include "tests/service/calendar_changes.h"
 #include "tests/service/calendar_store.h"
 #include "tests/service/contact_store.h"
 #include "tests/service/drive_store.h"
@@ -56,6 +57,8 @@ struct StateData {
     CalendarStore calendars;
     // What the chat robot's webhook was sent.
     RobotStore robot;
+    // The client's sends, changes and deletes of calendar items.
+    CalendarChanges calendarChanges;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.

@@ -155,6 +155,7 @@ public:
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
         addRobotRoutes(router_);
+        addCalendarRoutes(router_);
     }
 
     ~Impl() { stop(); }
