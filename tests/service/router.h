@@ -113,6 +113,9 @@ void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addContactRoutes(Router& router);
+// The contact search and the company directory; added after the mail
+// routes, it takes over their item search and serves its other kinds.
+void addContactDirectoryRoutes(Router& router);
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);

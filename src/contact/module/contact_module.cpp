@@ -308,6 +308,28 @@ void ContactModule::installSeams() {
         auto self = weak.lock();
         return self ? self->findContactsWithEmailInFolders(email, folders, withExtensions, limit, account) : Contacts{};
     });
+    ContactModuleSeams::SetSearchContacts([weak](const std::string& keyword, int32_t domains, int32_t limit,
+                                                 bool merge, bool flat, const std::shared_ptr<Account>& account,
+                                                 ContactModuleSeams::DomainResults perDomain,
+                                                 ContactModuleSeams::FinalResults final) -> CancelPtr {
+        auto self = weak.lock();
+        if (!self) return nullptr;
+        return self->searchContactsWithReq(keyword, domains, limit, merge, flat, account, std::move(perDomain),
+                                           std::move(final));
+    });
+    ContactModuleSeams::SetKeywordSearch([weak](const std::string& keyword, int32_t scope,
+                                                const std::vector<int32_t>& folderTypes, int32_t offset,
+                                                int32_t length, bool flat, const std::shared_ptr<Account>& account,
+                                                ContactModuleSeams::KeywordResults results, Success success,
+                                                Failure failure) -> CancelPtr {
+        auto self = weak.lock();
+        if (!self) {
+            if (failure) failure(std::make_shared<Error>(ContactModuleSeams::kNoModuleCode, "", false));
+            return nullptr;
+        }
+        return self->searchContacts(keyword, scope, folderTypes, {}, offset, length, flat, account,
+                                    std::move(results), std::move(success), std::move(failure));
+    });
     ContactModuleSeams::SetFindContactsInFolder(
         [weak](const std::shared_ptr<Folder>& folder, bool flat, const std::shared_ptr<Account>& account) {
             auto self = weak.lock();

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "acd/filter_sort_sql_model.h"
@@ -188,6 +189,36 @@ public:
                                                    const std::vector<int32_t>& folderTypes, int32_t offset,
                                                    int32_t length, bool flat, const std::shared_ptr<Account>& account,
                                                    std::function<void(const Contacts&)> success, Failure failure);
+
+    // ---- searches
+
+    // One search of the keyword in the domains 1 (address book), 2 (local
+    // contacts), 4 (mail attendees) and 8 (the service): each domain's
+    // answer is merged on "main" (by address when `mergeSameEmail`, up to
+    // `limit` in all when above 0) and reported, in domain-bit order, then
+    // once the merged list. A request naming none of the four domains
+    // answers one empty final at once. Cancelling silences it.
+    using DomainResults = std::function<void(const std::string& keyword, int32_t domain, const Contacts& results,
+                                             const Contacts& all)>;
+    using FinalResults = std::function<void(const std::string& keyword, const Contacts& all)>;
+    CancelPtr searchContactsWithReq(const std::string& keyword, int32_t domain, int32_t limit, bool mergeSameEmail,
+                                    bool flat, const std::shared_ptr<Account>& account, DomainResults perDomain,
+                                    FinalResults final);
+    // All four domains, limit 10, merged by address.
+    CancelPtr searchContactsWithDefaultReq(const std::string& keyword, bool mergeSameEmail, bool flat,
+                                           const std::shared_ptr<Account>& account, DomainResults perDomain,
+                                           FinalResults final);
+    // The local list, then (when the service answers) it merged with the
+    // service's hits, then success; a failed request gives failure after the
+    // local list.
+    CancelPtr searchContacts(const std::string& keyword, int32_t scope, const std::vector<int32_t>& folderTypes,
+                             const std::unordered_map<std::string, std::string>& extend, int32_t offset,
+                             int32_t length, bool flat, const std::shared_ptr<Account>& account,
+                             std::function<void(const Contacts&)> results, Success success, Failure failure);
+    CancelPtr searchServiceContacts(const std::string& keyword,
+                                    const std::unordered_map<std::string, std::string>& extend, int32_t offset,
+                                    int32_t length, const std::shared_ptr<Account>& account,
+                                    std::function<void(const Contacts&)> success, Failure failure);
 
     // ---- push entries
 
