@@ -59,9 +59,11 @@ json OrgDirectoryStore::children(const std::string& account, const json& request
             if (dept.parentId == id) departments.push_back({{"id", dept.id}, {"name", dept.name}});
         }
         if (auto found = d->members.find(id); found != d->members.end()) members = found->second;
-        // The chain from the department itself up to the top, nested.
+        // The departments above it, the direct parent outermost in the JSON.
         std::vector<const Department*> chain;
-        for (std::string at = id; !at.empty();) {
+        auto self = std::find_if(d->departments.begin(), d->departments.end(),
+                                 [&](const Department& x) { return x.id == id; });
+        for (std::string at = self == d->departments.end() ? "" : self->parentId; !at.empty();) {
             auto it = std::find_if(d->departments.begin(), d->departments.end(),
                                    [&](const Department& x) { return x.id == at; });
             if (it == d->departments.end() || chain.size() > d->departments.size()) break;

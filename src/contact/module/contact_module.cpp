@@ -10,8 +10,15 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "member.h"
+#include "src/skeleton/sdk/post_to_main.h"
 #include "organization.h"
+#include "driver/task/am_task_center.h"
+#include "src/contact/directory/contact_department.h"
 #include "src/contact/directory/directory_requests.h"
+#include "src/contact/directory/enterprise_contact_item.h"
+#include "src/contact/directory/get_company_info_task.h"
+#include "src/contact/service/directory_seam.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/sync/contact_sync_entity.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -30,6 +37,7 @@ namespace wan {
 namespace {
 
 constexpr const char* kContactSearchThread = "contact_search_thread";
+constexpr const char* kCompanyInfoQueue = "normal_queue_id";
 
 ErrorPtr moduleErrorOf(const std::shared_ptr<ApiBaseResponse>& response) {
     return std::make_shared<Error>(response ? response->resultCode : -1, response ? response->resultMsg : "", true);
@@ -195,6 +203,34 @@ std::shared_ptr<CompanyContact> ContactModule::getLocalCompanyContactInfo(const 
     return found;
 }
 
+ContactModule::CancelPtr ContactModule::getCompanyContactInfo(
+    const std::string& email, const std::shared_ptr<Account>& account,
+    std::function<void(const std::string&, const std::shared_ptr<CompanyContact>&)> success,
+    std::function<void(const std::string&, const ErrorPtr&)> failure) {
+    auto task = std::make_shared<GetCompanyInfoTask>(context_, account ? account->email() : std::string(), email);
+    std::weak_ptr<GetCompanyInfoTask> weak = task;
+    task->successCallback = [weak, email, success, failure] {
+        auto self = weak.lock();
+        if (self && self->record()) {
+            if (success) success(email, self->record());
+        } else if (failure) {
+            // No card, or a task gone before its answer was read: never a
+            // success without a record.
+            failure(email, std::make_shared<Error>(0, "", false));
+        }
+    };
+    task->failureCallback = [email, failure](const ErrorPtr& error) {
+        if (failure) failure(email, error ? error : std::make_shared<Error>(-1, "", false));
+    };
+    auto center = SDKRoot::GetTaskCenter();
+    if (!center) {
+        task->failureCallback(std::make_shared<Error>(1, "no task centre", false));
+        return task;
+    }
+    center->addTask(task, kCompanyInfoQueue);
+    return task;
+}
+
 ContactModule::CancelPtr ContactModule::getOrganization(
     const std::string& email, const std::string& departmentId, int32_t offset, int32_t length,
     const std::shared_ptr<Account>& account, std::function<void(const std::shared_ptr<Organization>&)> success,
@@ -330,6 +366,54 @@ void ContactModule::installSeams() {
         return self->searchContacts(keyword, scope, folderTypes, {}, offset, length, flat, account,
                                     std::move(results), std::move(success), std::move(failure));
     });
+    ContactModuleSeams::SetCompanyContactInfo([weak](const std::string& email,
+                                                     const std::shared_ptr<Account>& account,
+                                                     ContactModuleSeams::CompanyContactFound found,
+                                                     Failure failure) -> CancelPtr {
+        auto self = weak.lock();
+        if (!self) {
+            if (failure) failure(std::make_shared<Error>(ContactModuleSeams::kNoModuleCode, "", false));
+            return nullptr;
+        }
+        return self->getCompanyContactInfo(
+            email, account, std::move(found),
+            [failure](const std::string&, const ErrorPtr& error) {
+                if (failure) failure(error);
+            });
+    });
+    DirectorySeams::SetItemMakers(
+        [](const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::AddressBookEntry>& entry)
+            -> std::shared_ptr<zorvel_gen::ContactItem> {
+            return std::make_shared<EnterpriseContactItem>(account, entry);
+        },
+        [](const std::shared_ptr<Account>& account, const std::string& email,
+           const std::string& name) -> std::shared_ptr<zorvel_gen::ContactItem> {
+            auto member = std::make_shared<MutableMember>();
+            member->setEmail(email);
+            member->setName(name);
+            return std::make_shared<EnterpriseContactItem>(account, member);
+        });
+    DirectorySeams::SetLoadDepartment(
+        [weak](const std::string& email, const std::string& departmentId, const std::string& departmentName,
+               const std::shared_ptr<Account>& account,
+               std::function<void(const std::shared_ptr<zorvel_gen::ContactDepartment>&)> success, Failure failure) {
+            auto self = weak.lock();
+            if (!self) {
+                if (failure) failure(std::make_shared<Error>(DirectorySeams::kNoDirectoryCode, "", false));
+                return;
+            }
+            auto node = std::make_shared<ContactDepartment>(account, departmentId, departmentName, email);
+            self->getOrganization(
+                email, departmentId, 0, ContactDepartment::kPageLength, account,
+                [node, success](const std::shared_ptr<Organization>& page) {
+                    // Merged on "main", where the node's lists live.
+                    postToMain([node, page, success] {
+                        node->MergeOrganization(page);
+                        if (success) success(node);
+                    });
+                },
+                std::move(failure));
+        });
     ContactModuleSeams::SetFindContactsInFolder(
         [weak](const std::shared_ptr<Folder>& folder, bool flat, const std::shared_ptr<Account>& account) {
             auto self = weak.lock();

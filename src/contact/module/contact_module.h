@@ -138,6 +138,12 @@ public:
     // The stored card of the address, or null; never asks the service.
     std::shared_ptr<CompanyContact> getLocalCompanyContactInfo(const std::string& email,
                                                                const std::shared_ptr<Account>& account);
+    // Fetches the business card of `email` and refreshes its cached row.
+    // Success gets the card; no card, or a task gone, fails with (0, "").
+    CancelPtr getCompanyContactInfo(const std::string& email, const std::shared_ptr<Account>& account,
+                                    std::function<void(const std::string&, const std::shared_ptr<CompanyContact>&)>
+                                        success,
+                                    std::function<void(const std::string&, const ErrorPtr&)> failure);
     // One page of the department's children as seen by `email`; the page is
     // a detached record. Both functions run where the request ends.
     CancelPtr getOrganization(const std::string& email, const std::string& departmentId, int32_t offset,

@@ -11,9 +11,19 @@
 
 namespace zorvel_gen {
 
+class BaseErrorCallback;
+class ContactItem;
+
 class ContactDepartment {
 public:
     virtual ~ContactDepartment() = default;
+    virtual std::string departmentName() = 0;
+    virtual std::vector<std::shared_ptr<ContactDepartment>> subDepartments() = 0;
+    virtual std::vector<std::shared_ptr<ContactDepartment>> parentDepartments() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> members() = 0;
+    virtual bool shouldLoadMore() = 0;
+    // The next page of children; the callback (may be null) hears the end.
+    virtual void LoadMore(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class MailingList {

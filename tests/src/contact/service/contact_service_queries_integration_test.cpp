@@ -199,7 +199,14 @@ struct Request final : zorvel_gen::ICancel {
 };
 
 TEST_F(ContactQueriesTest, TheOwnBusinessInfoIsAskedOnceAndThenAnsweredFromTheCache) {
-    struct Department final : zorvel_gen::ContactDepartment {};
+    struct Department final : zorvel_gen::ContactDepartment {
+        std::string departmentName() override { return ""; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        bool shouldLoadMore() override { return false; }
+        void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     std::vector<std::string> asked;
     std::vector<std::shared_ptr<Request>> requests;
     bool companyFails = true;
@@ -254,7 +261,14 @@ TEST_F(ContactQueriesTest, TheOwnBusinessInfoIsAskedOnceAndThenAnsweredFromTheCa
 // handed on with the department loaded, or the request's error; an item
 // released meanwhile drops the answer.
 TEST_F(ContactQueriesTest, AContactLoadsItsBusinessInfo) {
-    struct Department final : zorvel_gen::ContactDepartment {};
+    struct Department final : zorvel_gen::ContactDepartment {
+        std::string departmentName() override { return ""; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        bool shouldLoadMore() override { return false; }
+        void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     auto personal = world.addContactFolder(100, "p1", "ungrouped");
     addContact(personal->rid(), "c1", "ann@example.com");
     std::shared_ptr<wan::Contact> row;
