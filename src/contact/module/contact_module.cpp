@@ -18,6 +18,8 @@
 #include "src/contact/directory/directory_requests.h"
 #include "src/contact/directory/enterprise_contact_item.h"
 #include "src/contact/directory/get_company_info_task.h"
+#include "src/contact/directory/mailing_list.h"
+#include "src/skeleton/user/user.h"
 #include "src/contact/service/directory_seam.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/sync/contact_sync_entity.h"
@@ -392,6 +394,30 @@ void ContactModule::installSeams() {
             member->setEmail(email);
             member->setName(name);
             return std::make_shared<EnterpriseContactItem>(account, member);
+        });
+    DirectorySeams::SetQueryMailingLists(
+        [](int32_t kind, int32_t offset, int32_t pageSize, const std::shared_ptr<User>& user,
+           const std::shared_ptr<zorvel_gen::PlatformThread>& thread,
+           std::function<void(const DirectorySeams::MailingLists&)> success, Failure failure) -> CancelPtr {
+            auto task = std::make_shared<GetMailingListTask>(user ? user->email() : "", thread, offset, pageSize,
+                                                             kind == 1);
+            std::weak_ptr<GetMailingListTask> weakTask = task;
+            task->successCallback = [weakTask, user, thread, success] {
+                DirectorySeams::MailingLists lists;
+                if (auto done = weakTask.lock()) {
+                    for (const auto& entity : done->lists) {
+                        lists.push_back(std::make_shared<MailingList>(user, entity, thread));
+                    }
+                }
+                if (success) success(lists);
+            };
+            task->failureCallback = std::move(failure);
+            if (auto center = SDKRoot::GetTaskCenter()) {
+                center->addTask(task, kCompanyInfoQueue);
+            } else if (task->failureCallback) {
+                task->failureCallback(std::make_shared<Error>(1, "no task centre", false));
+            }
+            return task;
         });
     DirectorySeams::SetLoadDepartment(
         [weak](const std::string& email, const std::string& departmentId, const std::string& departmentName,

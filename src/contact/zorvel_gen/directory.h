@@ -5,12 +5,14 @@
 // `wan::DirectorySeams`); here they are only passed along.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zorvel_gen {
 
+class AddressEntry;
 class BaseErrorCallback;
 class ContactItem;
 
@@ -29,6 +31,20 @@ public:
 class MailingList {
 public:
     virtual ~MailingList() = default;
+    // The address the list shows.
+    virtual std::string email() = 0;
+    virtual std::string name() = 0;
+    virtual std::string description() = 0;
+    virtual int32_t memberNumber() = 0;
+    virtual int32_t maxMemberNumber() = 0;
+    // Never null (empty texts when the list names no applicant).
+    virtual std::shared_ptr<AddressEntry> applicant() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> approvers() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> admins() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> members() = 0;
+    // The callbacks (may be null) hear (0, "", "") for a load that succeeded.
+    virtual void LoadApproversAndAdmins(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void LoadMembers(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class ContactBusinessInfo {

@@ -6,6 +6,8 @@
 // ("v1/contact/companyContact").
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tests/service/auth_support.h"
@@ -91,6 +93,48 @@ void addContactDirectoryRoutes(Router& router) {
                                   return directorySuccess(card.is_null() ? json::object()
                                                                          : json{{"companyContact", card}});
                               }));
+}
+
+namespace {
+
+// Each parameter arrives as text: a number as its digits, an object as its
+// JSON text.
+int mailGroupInt(const json& params, const char* key) {
+    if (!params.contains(key)) return 0;
+    const auto& value = params[key];
+    if (value.is_number()) return value.get<int>();
+    return value.is_string() ? std::atoi(value.get<std::string>().c_str()) : 0;
+}
+
+json mailGroupObject(const json& params, const char* key) {
+    if (!params.contains(key)) return json::object();
+    const auto& value = params[key];
+    if (value.is_object()) return value;
+    if (!value.is_string()) return json::object();
+    return json::parse(value.get<std::string>(), nullptr, false);
+}
+
+}  // namespace
+
+std::optional<json> openApiMailGroupAnswer(ServiceState& state, const std::string& account, const std::string& method,
+                                           const json& params) {
+    const int offset = mailGroupInt(params, "offset");
+    const int length = mailGroupInt(params, "length");
+    return state.with([&](StateData& d) -> std::optional<json> {
+        if (method == "getMailGroupList") return d.directory.mailGroups(account, false, offset, length);
+        if (method == "getMyMailGroupList") return d.directory.mailGroups(account, true, offset, length);
+        if (method == "getMailGroupMembers") {
+            const json query = mailGroupObject(params, "query");
+            return d.directory.mailGroupMembers(account, query.is_object() ? query.value("email", "") : "", offset,
+                                                length);
+        }
+        if (method == "getAllMailGroupAdminsAndApprovers") {
+            const std::string address =
+                params.contains("address") && params["address"].is_string() ? params["address"].get<std::string>() : "";
+            return d.directory.adminsAndApprovers(account, address);
+        }
+        return std::nullopt;
+    });
 }
 
 }  // namespace quenrak::testservice

@@ -338,7 +338,19 @@ public:
 };
 
 TEST_F(ContactQueriesTest, MailingListsAskTheirKindAndHandBackTheRequest) {
-    struct List final : zorvel_gen::MailingList {};
+    struct List final : zorvel_gen::MailingList {
+        std::string email() override { return ""; }
+        std::string name() override { return ""; }
+        std::string description() override { return ""; }
+        int32_t memberNumber() override { return 0; }
+        int32_t maxMemberNumber() override { return 0; }
+        std::shared_ptr<zorvel_gen::AddressEntry> applicant() override { return nullptr; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> admins() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+        void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     auto request = std::make_shared<Request>();
     std::vector<std::string> asked;
     wan::ErrorPtr refusal;
