@@ -31,6 +31,7 @@
 #include "driver/error/error.h"
 #include "driver/queue/cancel_items.h"
 #include "driver/zorvel_gen/i_cancel.h"
+#include "src/contact/zorvel_gen/search_contact_item.h"
 #include "src/mail_common/push/auto_syncer.h"
 #include "src/skeleton/pool/object_pool.h"
 
@@ -225,6 +226,16 @@ public:
                                     const std::unordered_map<std::string, std::string>& extend, int32_t offset,
                                     int32_t length, const std::shared_ptr<Account>& account,
                                     std::function<void(const Contacts&)> success, Failure failure);
+
+    // The service's recipient search: every hit (unless cancelled first);
+    // the compatible form gives each hit as a new, unsaved contact.
+    using SearchHits = std::vector<std::shared_ptr<zorvel_gen::SearchContactItem>>;
+    CancelPtr searchContactsEx(const std::string& keyword, bool onlyOrganizationContact, int32_t length,
+                               const std::shared_ptr<Account>& account, std::function<void(const SearchHits&)> hits,
+                               Failure failure);
+    CancelPtr searchContactsExCompatible(const std::string& keyword, bool onlyOrganizationContact, int32_t length,
+                                         const std::shared_ptr<Account>& account,
+                                         std::function<void(const Contacts&)> results, Failure failure);
 
     // ---- push entries
 

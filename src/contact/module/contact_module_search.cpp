@@ -12,6 +12,9 @@
 #include "src/contact/item/web_contact_conversion.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/module/contact_search_engine.h"
+#include "driver/task/am_task_center.h"
+#include "src/contact/search/search_contact_item_task.h"
+#include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan {
@@ -188,6 +191,62 @@ ContactModule::CancelPtr ContactModule::searchServiceContacts(
                  [failure = std::move(failure)](int32_t code, const std::string& message) {
                      if (code != 0 && failure) failure(std::make_shared<Error>(code, message, true));
                  });
+}
+
+ContactModule::CancelPtr ContactModule::searchContactsEx(const std::string& keyword, bool onlyOrganizationContact,
+                                                        int32_t length, const std::shared_ptr<Account>& account,
+                                                        std::function<void(const SearchHits&)> hits,
+                                                        Failure failure) {
+    auto handle = std::make_shared<CancelItems>();
+    auto task = std::make_shared<SearchContactItemTask>(context_, account ? account->email() : std::string(), keyword,
+                                                        onlyOrganizationContact, length);
+    std::weak_ptr<SearchContactItemTask> weak = task;
+    std::weak_ptr<CancelItems> weakHandle = handle;
+    task->successCallback = [weak, weakHandle, hits] {
+        auto self = weak.lock();
+        auto cancel = weakHandle.lock();
+        if (!self || (cancel && cancel->isCancel()) || !hits) return;
+        const auto results = self->getResults();
+        SearchHits found(results.begin(), results.end());
+        hits(found);
+    };
+    task->failureCallback = [weakHandle, failure](const ErrorPtr& error) {
+        auto cancel = weakHandle.lock();
+        if ((cancel && cancel->isCancel()) || !failure) return;
+        failure(error);
+    };
+    handle->Add(task);
+    postToMain([task] {
+        if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, "normal_queue_id");
+    });
+    return handle;
+}
+
+ContactModule::CancelPtr ContactModule::searchContactsExCompatible(const std::string& keyword,
+                                                                  bool onlyOrganizationContact, int32_t length,
+                                                                  const std::shared_ptr<Account>& account,
+                                                                  std::function<void(const Contacts&)> results,
+                                                                  Failure failure) {
+    return searchContactsEx(
+        keyword, onlyOrganizationContact, length, account,
+        [results](const SearchHits& hits) {
+            if (!results) return;
+            Contacts contacts;
+            for (const auto& hit : hits) {
+                auto contact = std::make_shared<MutableContact>();
+                contact->setAvatarID(hit->getAvatarId());
+                contact->setDepartmentId(hit->getDepartmentId());
+                contact->setDisplayName(hit->getDisplayName());
+                contact->setName(hit->getName());
+                contact->setEmail(hit->getEmail());
+                contact->setDepartmentName(hit->getDepartmentName());
+                const int32_t type = hit->getType();
+                contact->setType(type == 0 || type == 1 ? 1 : type == 2 ? 2 : 3);
+                contacts.push_back(contact);
+            }
+            results(contacts);
+        },
+        std::move(failure));
 }
 
 }  // namespace wan

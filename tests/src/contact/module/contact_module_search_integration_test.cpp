@@ -193,3 +193,39 @@ TEST_F(ContactSearchTest, ABookReachingTheLimitEndsTheSearchAfterItsDomain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ContactSearchTest, RecipientHitsBecomeUnsavedContacts) {
+    world.service().state().with([](quenrak::testservice::StateData& d) {
+        auto person = quenrak::testservice::WebDirectoryStore::recipient("li@x", "Li", "d1");
+        auto list = quenrak::testservice::WebDirectoryStore::recipient("list@x", "Li list", "");
+        d.webDirectory.setRecipients(kEmail, {person, list});
+        return 0;
+    });
+    Contacts found;
+    bool done = false;
+    module->searchContactsExCompatible("li", false, 10, world.account,
+                                       [&](const Contacts& rows) { found = rows, done = true; },
+                                       [&](const wan::ErrorPtr& e) { ADD_FAILURE() << e->error_msg(), done = true; });
+    ASSERT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(30)));
+    std::map<std::string, int32_t> types;
+    for (const auto& row : found) {
+        types[row->email()] = row->type();
+        EXPECT_EQ(row->rid(), 0u);
+    }
+    EXPECT_EQ(types.size(), 2u);
+    EXPECT_EQ(types["li@x"], 1) << "a person's hit is a contact of type 1";
+
+    // Cancelled before the answer: no callback at all.
+    auto handle = module->searchContactsEx("li", false, 10, world.account,
+                                           [&](const wan::ContactModule::SearchHits&) { ADD_FAILURE(); },
+                                           [&](const wan::ErrorPtr&) { ADD_FAILURE(); });
+    handle->cancel();
+    drainMain();
+    world.service().waitForInFlight("webmail", "quenrak/openapi/recipient/getRecipientResolveData.txt", 0,
+                                    std::chrono::seconds(5));
+    drainMain();
+}
+
+}  // namespace
