@@ -229,3 +229,55 @@ TEST_F(ContactSearchTest, RecipientHitsBecomeUnsavedContacts) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each account's search reads its own database and goes out with its own
+// token, whichever account searched first.
+TEST_F(ContactSearchTest, TwoAccountsSearchTheirOwnContacts) {
+    const std::string other = "bea@example.com";
+    world.service().addAccount(other, "token-bea");
+    auto second = world.world.module->SignIn(other);
+    ASSERT_TRUE(second);
+    wan::RPCClientFactory::sharedInstance()->get_client(other)->setToken("token-bea");
+    auto secondDb = wan::SDKContext::sharedInstance()->GetContext(other);
+    ASSERT_TRUE(secondDb);
+    secondDb->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto folder = std::make_shared<wan::MutableFolder>(secondDb);
+        folder->setType(100);
+        folder->setFolderID("9");
+        folder->setName("ungrouped");
+        ASSERT_TRUE(folder->insertObject(c));
+        auto contact = std::make_shared<wan::MutableContact>(secondDb);
+        contact->setName("li bea local");
+        contact->setEmail("bl@x");
+        contact->setFolderRID(folder->rid());
+        ASSERT_TRUE(contact->insertObject(c));
+    });
+    addLocal("li ada local", "al@x");
+    addOnService("li ada remote", "ar@x");
+    world.store([&](quenrak::testservice::ContactStore& s, quenrak::testservice::ItemStore& items) {
+        items.addFolder(other, "9");
+        return s.put(items, other, "9", {{"name", "li bea remote"}, {"email", "br@x"}, {"folderId", "9"}});
+    });
+
+    auto search = [&](const std::shared_ptr<wan::Account>& account) {
+        std::vector<std::string> last;
+        bool done = false;
+        module->searchContacts("li", 0xFF, {100}, {}, 0, 50, false, account,
+                               [&](const Contacts& rows) { last = namesOf(rows); }, [&] { done = true; },
+                               [&](const wan::ErrorPtr& e) { ADD_FAILURE() << e->error_msg(), done = true; });
+        EXPECT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(30)));
+        std::sort(last.begin(), last.end());
+        return last;
+    };
+    EXPECT_EQ(search(world.account), (std::vector<std::string>{"li ada local", "li ada remote"}));
+    EXPECT_EQ(search(second), (std::vector<std::string>{"li bea local", "li bea remote"}));
+    std::vector<std::string> tokens;
+    for (const auto& r : world.service().requestsTo("api", "v1/items/search")) {
+        tokens.push_back(r.param("accessToken").value_or(""));
+    }
+    EXPECT_EQ(tokens, (std::vector<std::string>{synctest::kToken, "token-bea"}));
+}
+
+}  // namespace
