@@ -20,7 +20,8 @@ PACKAGES="
   libcpp-httplib-dev nlohmann-json3-dev libcurl4-openssl-dev libgmime-3.0-dev
   libsecret-1-dev
   libgumbo-dev
-  qt6-base-dev qt6-base-dev-tools libicu-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
+  xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   rapidjson-dev libsimdjson-dev
 "

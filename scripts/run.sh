@@ -1,18 +1,20 @@
 #!/bin/sh
-# The main job: installs what is missing, builds the release configuration,
-# starts the local test service (quenrak-testservice, with its demo account)
-# in the background, signs the demo account in through the SDK with the
-# example program examples/sign_in and prints the account, syncs its mailbox
-# (folder tree with unread counts, the inbox's newest conversations), sends
-# a mail to the demo address and shows it arrive in the inbox, then stops
-# the service. Everything the run writes (settings, databases, key chain, the
-# service's log) goes to a fresh folder that is removed at the end.
+# The main job: installs what is missing, builds the release configuration
+# of the program quenrak and of the local test service, starts the service
+# (quenrak-testservice, with its demo account) in the background and opens
+# quenrak against it, signed in to the demo account (the password goes in on
+# standard input). With a display the window stays open until the user
+# closes it. Without one the program runs under Xvfb, takes its tour (a
+# picture of each step), and the script prints where the pictures are and
+# exits. Then it stops the service. Everything the run writes (settings,
+# databases, key chain, logs, the service's log) goes to a fresh folder that
+# is removed at the end; the pictures stay in build/release/screenshots/.
 set -eu
 cd "$(dirname "$0")/.."
 
 sh scripts/install-deps.sh
 # Only the two programs the run starts, and what they link.
-sh scripts/build.sh release quenrak-testservice sign_in
+sh scripts/build.sh release quenrak-testservice quenrak
 
 bin=build/release
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenrak-run-XXXXXX")
@@ -51,6 +53,24 @@ line=$(grep -m1 "^account: " "$work/service.log")
 email=$(echo "$line" | sed 's/^account: \([^ ]*\) password: .*$/\1/')
 password=$(echo "$line" | sed 's/^account: [^ ]* password: //')
 
+# The program's own folders (data, cache, settings, logs) in the run's folder.
+export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config" \
+  XDG_STATE_HOME="$work/state"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME"
+if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-/nonexistent}" ]; then
+  export XDG_RUNTIME_DIR="$work/runtime"
+  mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
+
 # The password goes in on standard input, never on a command line.
-printf '%s\n' "$password" | "$bin/examples/sign_in" --settings "$work/settings.json" --email "$email" \
-  --data "$work/data" --mail
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "opening quenrak signed in as $email (close its window to stop)"
+  printf '%s\n' "$password" | "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin
+else
+  shots="$bin/screenshots"
+  rm -rf "$shots"
+  printf '%s\n' "$password" | xvfb-run -a -s "-screen 0 1280x800x24" \
+    "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin --tour "$shots"
+  echo "screenshots: $(cd "$shots" && pwd)/"
+  ls "$shots"
+fi

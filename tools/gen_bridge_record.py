@@ -53,14 +53,21 @@ def main():
         print("%s: %s" % (args.description, error), file=sys.stderr)
         return 1
     columns = []
+    slots = 0
     for column in model["columns"]:
         shape = qt_shape(column)
         if shape is None:
             continue
         getter = column["name"]
-        columns.append(dict(column, **shape, getter=getter,
+        # Texts and row objects keep what they were converted to.
+        slot = -1
+        if shape["form"] in ("text", "row"):
+            slot = slots
+            slots += 1
+        columns.append(dict(column, **shape, getter=getter, slot=slot,
                             qt_setter="set" + getter[0].upper() + getter[1:]))
     model["bridge_columns"] = columns
+    model["cache_slots"] = slots
     model["container_of"] = {c["name"]: c["cpp"] for c in model["columns"]}
     templates = os.path.join(os.path.dirname(os.path.abspath(__file__)), "bridge_record_templates")
     env = jinja2.Environment(loader=jinja2.FileSystemLoader(templates), keep_trailing_newline=True,

@@ -41,7 +41,7 @@ CPP_KEYWORDS = set(
     virtual void volatile wchar_t while xor xor_eq NULL""".split())
 # Names the row classes use themselves.
 RESERVED = {"rid", "context", "tableName", "tableSchema", "tableColumns", "tableIndexes", "classID", "className",
-            "valueForKey", "mutableCopy", "insertObject", "updateObject", "deleteObject", "toJson", "fromJson",
+            "valueForKey", "mutableCopy", "insertObject", "updateObject", "deleteObject", "toJson", "toJsonObject", "fromJson",
             "toMessage", "fromMessage", "storedValues", "changeBits", "willWrite", "didLoad", "attachedValue",
             "setAttachedValue", "columnDefinitions", "insertStatement", "objectWithRID", "objectFromQuery",
             "objectsFromQuery", "allObjects", "queryWithCondition", "deleteWithCondition", "readColumns",

@@ -65,6 +65,16 @@ struct ThreadCache {
     const char* lastLocale = nullptr;
     Symbols lastSymbols = Symbols::Locale;
     icu::SimpleDateFormat* lastFormatter = nullptr;
+    // The session list's three row formats (time, month and day, full
+    // date), found once: a row time is asked for every row of a list, and
+    // the lookups of the key and the formatter cost as much as the rest.
+    std::array<icu::SimpleDateFormat*, 3> sessionFormats{};
+    // The date text of the local day [from, to) asked for last: the rows of
+    // a list come in date order, many to a day, and a date format names
+    // the day alone.
+    UDate sessionDayFrom = 0, sessionDayTo = 0;
+    size_t sessionDayFormat = 0;
+    QString sessionDayText;
 };
 
 ThreadCache& threadCache() {
@@ -84,6 +94,8 @@ ThreadCache& threadCache() {
         cache.machine = icu::Locale(env->regionLocale.toStdString().c_str());
         cache.env = std::move(env);
         cache.lastFormatter = nullptr;
+        cache.sessionFormats.fill(nullptr);
+        cache.sessionDayFrom = cache.sessionDayTo = 0;
     }
     return cache;
 }
@@ -507,9 +519,10 @@ const ThreadCache& today() {
 uint64_t dayIntervalSinceToday(const Date& d) {
     const UDate todayStart = today().todayStart;
     const auto seconds = static_cast<int64_t>(todayStart - startOfDay(current(), toUDate(d))) / 1000;
-    // A future date reads as a very large count, so no "today" or weekday
-    // text is ever shown for it.
-    return static_cast<uint64_t>(seconds / kDaySeconds);
+    // Whole days between two local midnights, rounded: a day of 23 or 25
+    // hours still counts one. A future date reads as a very large count, so
+    // no "today" or weekday text is ever shown for it.
+    return static_cast<uint64_t>(std::llround(static_cast<double>(seconds) / kDaySeconds));
 }
 
 uint64_t daysAgo(const Date& d) { return static_cast<uint64_t>(difference(current(), d, now(), UCAL_DATE)); }
@@ -677,19 +690,46 @@ QString normalDesc(const Date& d) {
     return format(d, localized(QStringLiteral("MailListStandardTimeFormat")), preferredLocale());
 }
 
-QString descriptionForSessionDisplay(const Date& d) {
-    // The day test and the year test from one reading of the date's fields.
-    const ThreadCache& day = today();
-    icu::Calendar& cal = current();
-    const UDate u = toUDate(d);
-    const UDate start = startOfDay(cal, u);
-    if (static_cast<int64_t>(day.todayStart - start) / 1000 / kDaySeconds == 0) {
-        return hourMinute(d);
+namespace {
+icu::SimpleDateFormat& sessionFormat(size_t which) {
+    ThreadCache& cache = threadCache();
+    icu::SimpleDateFormat*& slot = cache.sessionFormats[which];
+    if (!slot) {
+        static const QString monthDay = QStringLiteral("MailListSectionHeaderMMDDFormat");
+        static const QString fullDate = QStringLiteral("MailListSectionHeaderYYYYMMDDFormat");
+        const QString pattern =
+            which == 0 ? QStringLiteral("HH:mm") : cachedLocalized(which == 1 ? monthDay : fullDate);
+        slot = &formatter(pattern, preferredLocale());
     }
-    static const QString monthDay = QStringLiteral("MailListSectionHeaderMMDDFormat");
-    static const QString fullDate = QStringLiteral("MailListSectionHeaderYYYYMMDDFormat");
+    return *slot;
+}
+}  // namespace
+
+QString descriptionForSessionDisplay(const Date& d) {
+    const ThreadCache& day = today();
+    const UDate u = toUDate(d);
     const bool thisYear = u >= day.yearFrom && u < day.yearTo;
-    return format(d, cachedLocalized(thisYear ? monthDay : fullDate), preferredLocale());
+    const bool isToday = u >= day.todayFrom && u < day.todayTo;
+    const size_t which = isToday ? 0 : thisYear ? 1 : 2;
+    icu::UnicodeString out;
+    if (which == 0) {
+        sessionFormat(which).format(u, out);
+        return fromIcu(out);
+    }
+    ThreadCache& cache = threadCache();
+    if (cache.sessionDayFormat == which && u >= cache.sessionDayFrom && u < cache.sessionDayTo) {
+        return cache.sessionDayText;
+    }
+    icu::Calendar& cal = current();
+    const UDate from = startOfDay(cal, u);
+    // A day lasts 23 to 25 hours, so 36 hours on is always the next day.
+    const UDate to = startOfDay(cal, from + 36 * 3600 * 1000.0);
+    sessionFormat(which).format(u, out);
+    cache.sessionDayText = fromIcu(out);
+    cache.sessionDayFormat = which;
+    cache.sessionDayFrom = from;
+    cache.sessionDayTo = to;
+    return cache.sessionDayText;
 }
 
 QString descriptionForMailDisplay(const Date& d) {

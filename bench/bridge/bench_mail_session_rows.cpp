@@ -1,8 +1,11 @@
-// Reading the subject, sender and date of 50 conversation rows through the
-// mail bridge's session list model (`data()` with the row role, then the
-// wrapper's three getters, as a list cell does) against the baseline of the
-// core list's `objectAtACDIP` and the same three column reads, in the same
-// run, over a real database.
+// The mail bridge's cost on two reads the screens make often, each beside
+// its baseline measured in the same run, over real databases:
+// - the subject, sender and date of 50 conversation rows through the
+//   session list model (`data()` with the row role, then the wrapper's
+//   three getters, as a list cell does), against the core list's
+//   `objectAtACDIP` and the same three column reads;
+// - `readMailWithItemID` through the mail module's proxy, then the mail's
+//   subject, against the core module's call and the same read.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,7 +20,10 @@
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/start.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "mail.h"
 #include "session.h"
+#include "tests/src/mail/module/module_world.h"
 
 namespace {
 
@@ -96,10 +102,49 @@ void BM_SessionModelData(benchmark::State& state) {
 }
 BENCHMARK(BM_SessionModelData);
 
+// A synced inbox of the mail world, made before the bridge takes "main".
+struct MailReads {
+    moduleworld::ModuleWorld w;
+    std::string itemId;
+    MailReads() {
+        const auto ids = w.seed("1", 4);
+        itemId = w.world.mail(ids.at(0))->itemID();
+    }
+};
+
+MailReads* mailReads() {
+    static MailReads* const made = new MailReads;  // outlives main's locals, as the SDK it started
+    return made;
+}
+
+void BM_CoreReadMailWithItemID(benchmark::State& state) {
+    auto& reads = *mailReads();
+    const auto module = reads.w.module;
+    const auto account = reads.w.world.account;
+    for (auto _ : state) {
+        const auto mail = module->readMailWithItemID(account, reads.itemId);
+        benchmark::DoNotOptimize(mail ? mail->subject().size() : 0);
+    }
+}
+BENCHMARK(BM_CoreReadMailWithItemID);
+
+void BM_ProxyReadMailWithItemID(benchmark::State& state) {
+    auto& reads = *mailReads();
+    const auto module = WANMailModule::fromCore(reads.w.module);
+    const WANAccount account(reads.w.world.account);
+    const QString itemId = QString::fromStdString(reads.itemId);
+    for (auto _ : state) {
+        const WANMail mail = module->readMailWithItemID(account, itemId);
+        benchmark::DoNotOptimize(mail.subject().size());
+    }
+}
+BENCHMARK(BM_ProxyReadMailWithItemID);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    mailReads();
     bridge::Start();
     bridge::mail::loadMailClassMap();
     benchmark::Initialize(&argc, argv);
@@ -108,6 +153,8 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_SessionModelData", "BM_DirectSessionReads",
                                 "session model data() over 50 rows (subject, sender, date) / objectAtACDIP reads",
                                 "<= 1.2");
+    reporter.printRealTimeRatio("BM_ProxyReadMailWithItemID", "BM_CoreReadMailWithItemID",
+                                "readMailWithItemID through the proxy / the core's call", "<= 1.5");
     benchmark::Shutdown();
     bridge::Stop();
     return 0;

@@ -1,9 +1,11 @@
 #include "bridge/account/wan_account_module.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "account.h"
 #include "acd/filter_sort_sql_model.h"
+#include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/deliver.h"
@@ -409,7 +411,17 @@ void WANAccountModule::clearFolderSyncKey(const WANAccount& account) {
 }
 
 QList<WANAccount> WANAccountModule::getAllAccounts() {
-    return bridge::guarded("getAllAccounts", [&] { return WANAccount::fromCore(core_->getAllAccounts()); });
+    return bridge::guarded("getAllAccounts", [&] {
+        auto rows = core_->getAllAccounts();
+        // While the core answers the same account objects, the same list
+        // is answered, with the texts its wrappers already converted.
+        std::lock_guard<std::mutex> lock(lastAccountsMutex_);
+        if (rows != lastAccountRows_) {
+            lastAccounts_ = WANAccount::fromCore(rows);
+            lastAccountRows_ = std::move(rows);
+        }
+        return lastAccounts_;
+    });
 }
 
 void WANAccountModule::checkAccountType(const QString& email, QObject* receiver, TypeBlock success,
@@ -493,13 +505,10 @@ void WANAccountModule::SetAccountAutoBinding(bool enabled) {
     bridge::guardedVoid("SetAccountAutoBinding", [&] { core_->SetAccountAutoBinding(enabled); });
 }
 
-std::unique_ptr<bridge::ACDItemModel> WANAccountModule::GetAccountSQLModel() {
+std::unique_ptr<WANAccountSQLModel> WANAccountModule::GetAccountSQLModel() {
     auto list = bridge::guarded("GetAccountSQLModel", [&] { return core_->GetAccountSQLModel(); });
     if (!list) return nullptr;
-    auto model = std::make_unique<bridge::ACDItemModel>();
-    const std::shared_ptr<acd::Model> source = list;
-    model->setSourceModel(source);
-    return model;
+    return std::make_unique<WANAccountSQLModel>(std::move(list));
 }
 
 void WANAccountModule::ChangeCurrentAccount(const WANAccount& account, QObject* receiver, DoneBlock done) {

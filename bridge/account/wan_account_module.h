@@ -19,13 +19,16 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "bridge/account/login_values.h"
-#include "bridge/foundation/acd_item_model.h"
+#include "bridge/account/wan_account_sql_model.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_account.h"
 
 namespace wan {
+class Account;
 class AccountModule;
 }
 
@@ -118,7 +121,7 @@ public:
     // The live list of every stored account as a flat item model whose rows
     // give `WANAccount`s: a new model for each call over the core's one
     // list; null when the core has none.
-    std::unique_ptr<bridge::ACDItemModel> GetAccountSQLModel();
+    std::unique_ptr<WANAccountSQLModel> GetAccountSQLModel();
     void ChangeCurrentAccount(const WANAccount& account, QObject* receiver, DoneBlock done);
     void Bind(const WANAccount& account, const QString& originEmail, const QString& email, const QString& name,
               QObject* receiver, DoneBlock success, ErrorBlock failure);
@@ -129,4 +132,7 @@ public:
 
 private:
     const std::shared_ptr<wan::AccountModule> core_;
+    std::mutex lastAccountsMutex_;
+    std::vector<std::shared_ptr<wan::Account>> lastAccountRows_;
+    QList<WANAccount> lastAccounts_;
 };

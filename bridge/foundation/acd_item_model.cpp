@@ -156,6 +156,7 @@ void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, co
 }
 
 void ACDItemModel::willChange(const IndexPathDelta& delta) {
+    forgetWrappers();
     std::vector<bool> sectionGoes(shadow_.size(), false);
     for (uint32_t s : delta.removedSections) {
         if (s < sectionGoes.size()) sectionGoes[s] = true;
@@ -186,6 +187,7 @@ void ACDItemModel::willChange(const IndexPathDelta& delta) {
 }
 
 void ACDItemModel::didChange(const IndexPathDelta& delta) {
+    forgetWrappers();
     if (!source_) return;
     auto resetFromSource = [this] {
         zorvel::Logger::warning("bridge: a list change did not add up to the list's new content; the view is reset");
@@ -297,6 +299,7 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
 }
 
 void ACDItemModel::willReset() {
+    forgetWrappers();
     if (resetting_) return;
     resetting_ = true;
     beginResetModel();
@@ -309,24 +312,34 @@ void ACDItemModel::didReset() {
     endResetModel();
 }
 
-acd::ACDVariant ACDItemModel::objectAt(const QModelIndex& at) const {
-    if (!source_ || !at.isValid() || at.model() != this) return {};
-    size_t section = 0;
-    size_t row = 0;
+bool ACDItemModel::locate(const QModelIndex& at, size_t& section, size_t& row) const {
+    if (!source_ || !at.isValid() || at.model() != this) return false;
+    section = 0;
+    row = 0;
     if (layout_ == Layout::Flat) {
         size_t flat = static_cast<size_t>(at.row());
         while (section < shadow_.size() && flat >= shadow_[section].rows.size()) flat -= shadow_[section++].rows.size();
-        if (section >= shadow_.size()) return {};
+        if (section >= shadow_.size()) return false;
         row = flat;
-    } else {
-        if (at.internalId() == 0) return {};
-        const int position = sectionPosition(at.internalId());
-        if (position < 0) return {};
-        section = static_cast<size_t>(position);
-        row = static_cast<size_t>(at.row());
-        if (row >= shadow_[section].rows.size()) return {};
+        return true;
     }
+    if (at.internalId() == 0) return false;
+    const int position = sectionPosition(at.internalId());
+    if (position < 0) return false;
+    section = static_cast<size_t>(position);
+    row = static_cast<size_t>(at.row());
+    return row < shadow_[section].rows.size();
+}
+
+acd::ACDVariant ACDItemModel::objectAt(const QModelIndex& at) const {
+    size_t section = 0;
+    size_t row = 0;
+    if (!locate(at, section, row)) return {};
     return source_->objectAtACDIP(shadow_[section].rows[row]);
+}
+
+void ACDItemModel::forgetWrappers() {
+    for (Section& section : shadow_) section.wrappers.clear();
 }
 
 QModelIndex ACDItemModel::index(int row, int column, const QModelIndex& parent) const {
@@ -380,7 +393,19 @@ QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
         return toQVariant(source_->groupValueForSection(shadow_[static_cast<size_t>(at.row())].sourceSection));
     }
     if (role != ObjectRole) return {};
-    return ACDVariantUiConvertor::toUi(objectAt(at));
+    size_t section = 0;
+    size_t row = 0;
+    if (!locate(at, section, row)) return {};
+    // A view asks for the same rows on every paint: the wrapper made for a
+    // row is kept until the source announces a change or a reset.
+    std::vector<QVariant>& wrappers = shadow_[section].wrappers;
+    if (wrappers.size() <= row) wrappers.resize(shadow_[section].rows.size());
+    QVariant& kept = wrappers[row];
+    if (kept.isValid()) return kept;
+    QVariant made = ACDVariantUiConvertor::toUi(source_->objectAtACDIP(shadow_[section].rows[row]));
+    // An unloaded row, or one of a class not registered yet, is asked again.
+    if (made.isValid()) kept = made;
+    return made;
 }
 
 QHash<int, QByteArray> ACDItemModel::roleNames() const {

@@ -22,8 +22,9 @@
 //
 // `data()` reads only what the source has loaded (`objectAtACDIP`); the row
 // object is given by `ObjectRole` as its registered wrapper
-// (`ACDVariantUiConvertor`). Belongs to the GUI thread, which is the
-// source's delivery thread "main".
+// (`ACDVariantUiConvertor`), made once per row until the source announces a
+// change. Belongs to the GUI thread, which is the source's delivery thread
+// "main".
 #pragma once
 
 #include <QAbstractItemModel>
@@ -79,8 +80,13 @@ private:
         quintptr id = 0;
         uint32_t sourceSection = 0;  // which source section answers its group value
         std::vector<ACDIP> rows;
+        // The wrapper `data()` made for each row, until the next change.
+        mutable std::vector<QVariant> wrappers;
     };
 
+    // The shown section and row of `at`; false when it shows none.
+    bool locate(const QModelIndex& at, size_t& section, size_t& row) const;
+    void forgetWrappers();
     void willChange(const IndexPathDelta& delta);
     void didChange(const IndexPathDelta& delta);
     void willReset();

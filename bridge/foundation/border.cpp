@@ -70,4 +70,8 @@ QVariant toQVariant(const acd::ACDVariant& value) {
     return {};
 }
 
+QString objectDescription(const char* className, const void* object) {
+    return QStringLiteral("<%1 0x%2>").arg(QLatin1String(className)).arg(reinterpret_cast<quintptr>(object), 0, 16);
+}
+
 }  // namespace bridge

@@ -57,4 +57,7 @@ std::map<std::string, std::string> toStdStringMap(const QVariantMap& values);
 // (`ACDVariantUiConvertor`), which gives their registered wrapper.
 QVariant toQVariant(const acd::ACDVariant& value);
 
+// "<ClassName 0x…>": how a field-less holder describes itself.
+QString objectDescription(const char* className, const void* object);
+
 }  // namespace bridge

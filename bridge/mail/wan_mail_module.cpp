@@ -6,6 +6,11 @@
 #include "account.h"
 #include "attachment.h"
 #include "attendee.h"
+#include "bridge/foundation/class_registry.h"
+#include "calendar.h"
+#include "calendar_event.h"
+#include "compose_signature.h"
+#include "account_config.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
@@ -225,15 +230,18 @@ const QStringList& WANMailModule::operationNames() {
         // local reads, models, tags and settings
         "createMail", "createMailWithBodyRid", "createOrUpdateMailBody", "queryComposingMails", "readMailBody",
         "readSession", "readMailWithItemID", "readmailWithBizKey", "readMailCountsInFolder", "readTag",
-        "readAttachment", "refreshTags", "createTag", "getAllTags", "updateTag", "removeTag", "getTagWithTagValue",
+        "readAttachment", "addAttachments", "refreshTags", "createTag", "getAllTags", "updateTag", "removeTag",
+        "getTagWithTagValue", "getTagProxyModel",
         "sessionSQLModel", "bizSessionSQLModel", "mailSQLModel", "mailSQLModelWithMail", "mailSQLModelWithFolder",
         "unreadMailSQLModelWithFolder", "attachmentMailSQLModelWithFolder", "mailReceiverSQLModel",
         "mailSQLModelWithMails", "sessionSQLModelWithSessions", "unreadMailSQLModelForTag",
         "attachmentMailSQLModelForTag", "sessionSQLModelForTag", "mailSQLModelForTag", "sessionsInFolder",
         "mailsInFolder", "unreadSessionsInFolder", "allMailsInFolder", "mailsInSession", "folderIdsOfSessions",
         "updateSessionVisitDate", "isSessionInFolder", "localDeleteMails", "updateCalendarSession",
-        "updateCalendarMail", "parseResponseStatus", "crawlMails", "isCrawlerRunning", "setPushPolicy",
-        "setFolderPushEnable", "asyncSetFolderPushEnable", "refreshPushSetting", "setFavoriteObject",
+        "updateCalendarMail", "parseResponseStatus", "parseMailCalendar", "parseCalendar", "readSignature",
+        "updateSignature", "refreshSignatures", "getSignatures", "getSignaturesById", "crawlMails",
+        "isCrawlerRunning", "setPushPolicy", "setFolderPushEnable", "asyncSetFolderPushEnable", "refreshPushSetting",
+        "getPushSetting", "updatePushSetting", "setFavoriteObject",
         "removeFavoriteObject", "saveSearchCondition", "exportMail", "loadAntiSpamList", "addAntiSpamList",
         "addAntiSpamListForBatch", "delAntiSpamList", "delAntiSpamListForBatch", "listSafeBox", "clearSafeBox",
     };
@@ -917,6 +925,17 @@ void WANMailModule::readAttachment(const WANAccount& account, const QString& mai
     });
 }
 
+void WANMailModule::addAttachments(const QList<WANAttachment>& attachments, const WANMutableMail& mail,
+                                   const WANAccount& account) {
+    if (!mail.toMutableCore() || !rowsPresent(account)) return;
+    std::vector<std::shared_ptr<wan::Attachment>> rows;
+    for (const WANAttachment& attachment : attachments) {
+        if (attachment.toCore()) rows.push_back(attachment.toCore());
+    }
+    bridge::guardedVoid("addAttachments",
+                        [&] { core_->addAttachments(rows, mail.toMutableCore(), account.toCore()); });
+}
+
 // ---- tags
 
 void WANMailModule::refreshTags(const WANAccount& account, QObject* receiver, DoneBlock done, ErrorBlock fail) {
@@ -960,6 +979,15 @@ WANTag WANMailModule::getTagWithTagValue(const QString& tagValue, const WANAccou
     if (!rowsPresent(account)) return {};
     return WANTag(bridge::guarded("getTagWithTagValue",
                                   [&] { return core_->getTagWithTagValue(toStd(tagValue), account.toCore()); }));
+}
+
+std::unique_ptr<bridge::ACDItemModel> WANMailModule::getTagProxyModel(const WANAccount& account) {
+    if (!rowsPresent(account)) return nullptr;
+    auto list = bridge::guarded("getTagProxyModel", [&] { return core_->getTagProxyModel(account.toCore()); });
+    if (!list) return nullptr;
+    auto model = std::make_unique<bridge::ACDItemModel>();
+    model->setSourceModel(std::shared_ptr<acd::Model>(std::move(list)));
+    return model;
 }
 
 // ---- live lists
@@ -1172,6 +1200,130 @@ void WANMailModule::asyncSetFolderPushEnable(const WANAccount& account, const WA
     runMailOp("asyncSetFolderPushEnable", receiver, {}, rowsPresent(account, folder), [&](const ReplyPtr& reply) {
         core_->asyncSetFolderPushEnable(account.toCore(), folder.toCore(), enable, noParam(reply, done));
     });
+}
+
+QVariantList WANMailModule::parseMailCalendar(const WANAccount& account, const QString& calendarInfo) {
+    QVariantList out;
+    if (!rowsPresent(account)) return out;
+    const auto events = bridge::guarded(
+        "parseMailCalendar", [&] { return core_->parseMailCalendar(account.toCore(), toStd(calendarInfo)); });
+    for (const auto& event : events) {
+        if (event) out.push_back(ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(event))));
+    }
+    return out;
+}
+
+QVariant WANMailModule::parseCalendar(const WANAccount& account, const QString& calendarInfo) {
+    if (!rowsPresent(account)) return {};
+    auto calendar = bridge::guarded(
+        "parseCalendar", [&] { return core_->parseCalendar(account.toCore(), toStd(calendarInfo)); });
+    if (!calendar) return {};
+    return ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(calendar)));
+}
+
+// ---- signatures
+
+namespace {
+// A completion-only task that cannot start still completes, once.
+void completeAtOnce(QObject* receiver, bridge::mail::DoneBlock done) {
+    bridge::mail::Reply::to(receiver)->answer([done = std::move(done)] {
+        if (done) done();
+    });
+}
+}  // namespace
+
+WANComposeSignature WANMailModule::readSignature(const WANAccount& account) {
+    if (!rowsPresent(account)) return {};
+    return WANComposeSignature(bridge::guarded("readSignature", [&] { return core_->readSignature(account.toCore()); }));
+}
+
+void WANMailModule::updateSignature(const WANAccount& account, const QString& signature,
+                                    const QList<WANMutableAttachment>& attachments) {
+    if (!rowsPresent(account)) return;
+    std::vector<std::shared_ptr<wan::MutableAttachment>> rows;
+    for (const WANMutableAttachment& attachment : attachments) {
+        if (attachment.toMutableCore()) rows.push_back(attachment.toMutableCore());
+    }
+    bridge::guardedVoid("updateSignature", [&] { core_->updateSignature(account.toCore(), toStd(signature), rows); });
+}
+
+std::shared_ptr<WANICancel> WANMailModule::refreshSignatures(const WANAccount& account, QObject* receiver,
+                                                             DoneBlock done) {
+    if (!rowsPresent(account)) {
+        completeAtOnce(receiver, std::move(done));
+        return nullptr;
+    }
+    auto reply = bridge::mail::Reply::to(receiver);
+    std::shared_ptr<WANICancel> handle;
+    bridge::guardedAsync(
+        "refreshSignatures",
+        [&] { handle = WANICancel::fromCore(core_->refreshSignatures(account.toCore(), noParam(reply, done))); },
+        [&](const WANError&) { noParam(reply, done)(); });
+    return handle;
+}
+
+std::shared_ptr<WANICancel> WANMailModule::getSignatures(const WANAccount& account, bool isLocal, QObject* receiver,
+                                                         RowListBlock done) {
+    if (!rowsPresent(account)) {
+        bridge::mail::Reply::to(receiver)->answer([done = std::move(done)] {
+            if (done) done({});
+        });
+        return nullptr;
+    }
+    auto reply = bridge::mail::Reply::to(receiver);
+    std::shared_ptr<WANICancel> handle;
+    bridge::guardedAsync(
+        "getSignatures",
+        [&] {
+            handle = WANICancel::fromCore(
+                core_->getSignatures(account.toCore(), isLocal, bridge::mail::signatureListParam(reply, done)));
+        },
+        [&](const WANError&) { bridge::mail::signatureListParam(reply, done)({}); });
+    // The local form reads the database only: nothing to cancel.
+    return isLocal ? nullptr : handle;
+}
+
+std::shared_ptr<WANICancel> WANMailModule::getSignaturesById(const WANAccount& account, const QString& itemId,
+                                                             QObject* receiver, RowBlock done) {
+    auto reply = bridge::mail::Reply::to(receiver);
+    if (!rowsPresent(account)) {
+        bridge::mail::signatureParam(reply, done)(nullptr);
+        return nullptr;
+    }
+    std::shared_ptr<WANICancel> handle;
+    bridge::guardedAsync(
+        "getSignaturesById",
+        [&] {
+            handle = WANICancel::fromCore(
+                core_->getSignaturesById(account.toCore(), toStd(itemId), bridge::mail::signatureParam(reply, done)));
+        },
+        [&](const WANError&) { bridge::mail::signatureParam(reply, done)(nullptr); });
+    return handle;
+}
+
+WANMutableAccountConfig WANMailModule::getPushSetting(const WANAccount& account) {
+    if (!rowsPresent(account)) return WANMutableAccountConfig(nullptr);
+    return WANMutableAccountConfig(
+        bridge::guarded("getPushSetting", [&] { return core_->getPushSetting(account.toCore()); }));
+}
+
+std::shared_ptr<WANICancel> WANMailModule::updatePushSetting(const WANMutableAccountConfig& setting,
+                                                             const WANAccount& account, QObject* receiver,
+                                                             DoneBlock done) {
+    if (!setting.toMutableCore() || !rowsPresent(account)) {
+        completeAtOnce(receiver, std::move(done));
+        return nullptr;
+    }
+    auto reply = bridge::mail::Reply::to(receiver);
+    std::shared_ptr<WANICancel> handle;
+    bridge::guardedAsync(
+        "updatePushSetting",
+        [&] {
+            handle = WANICancel::fromCore(
+                core_->updatePushSetting(setting.toMutableCore(), account.toCore(), noParam(reply, done)));
+        },
+        [&](const WANError&) { noParam(reply, done)(); });
+    return handle;
 }
 
 void WANMailModule::refreshPushSetting(const WANAccount& account, QObject* receiver, DoneBlock done) {

@@ -31,6 +31,9 @@
 #include "bridge/mail/mail_answers.h"
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/records/wan_account.h"
+#include "bridge/records/wan_account_config.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_compose_signature.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_body.h"
@@ -235,6 +238,9 @@ public:
     WANTag readTag(const WANAccount& account, const QString& tagValue);
     void readAttachment(const WANAccount& account, const QString& mailId, const QString& cid, QObject* receiver,
                         RowListBlock finished);
+    // Replaces the mail's attachment rows and writes its pending changes.
+    void addAttachments(const QList<WANAttachment>& attachments, const WANMutableMail& mail,
+                        const WANAccount& account);
 
     // ---- tags
     void refreshTags(const WANAccount& account, QObject* receiver, DoneBlock done, ErrorBlock fail);
@@ -246,6 +252,9 @@ public:
     void removeTag(const QString& tagValue, const WANAccount& account, QObject* receiver, DoneBlock done,
                    ErrorBlock fail);
     WANTag getTagWithTagValue(const QString& tagValue, const WANAccount& account);
+    // The account's one shared tag list (rows `WANTag`): each call a new
+    // item model over the same core list; null without one.
+    std::unique_ptr<bridge::ACDItemModel> getTagProxyModel(const WANAccount& account);
 
     // ---- live lists (null without a database)
     std::unique_ptr<WANSessionSQLModel> sessionSQLModel(const WANAccount& account, const WANFolder& folder);
@@ -279,6 +288,28 @@ public:
     void updateCalendarSession(const WANAccount& account, const WANSession& session, qint64 status);
     void updateCalendarMail(const WANAccount& account, const WANMail& mail, qint64 status);
     qint64 parseResponseStatus(const WANAccount& account, const QString& calendarInfo);
+    // The events and the calendar of an invitation's text (the text only,
+    // nothing stored), as the wrappers the calendar bridge registers for
+    // their class names ("CalendarEvent", "Calendar"); invalid until it has.
+    QVariantList parseMailCalendar(const WANAccount& account, const QString& calendarInfo);
+    QVariant parseCalendar(const WANAccount& account, const QString& calendarInfo);
+
+    // ---- signatures
+    // The first stored signature, or null; waits for its read.
+    WANComposeSignature readSignature(const WANAccount& account);
+    // Writes the local signature and its files; nothing is answered.
+    void updateSignature(const WANAccount& account, const QString& signature,
+                         const QList<WANMutableAttachment>& attachments);
+    // `done` once the refresh ended, failed or not (at once, with no handle,
+    // for a null account or one without signatures of its own).
+    std::shared_ptr<WANICancel> refreshSignatures(const WANAccount& account, QObject* receiver, DoneBlock done);
+    // The signatures (`WANComposeSignature` rows): the local one only, with
+    // no handle, or all after a refresh.
+    std::shared_ptr<WANICancel> getSignatures(const WANAccount& account, bool isLocal, QObject* receiver,
+                                              RowListBlock done);
+    // The signature with that server id, invalid when there is none.
+    std::shared_ptr<WANICancel> getSignaturesById(const WANAccount& account, const QString& itemId,
+                                                  QObject* receiver, RowBlock done);
 
     // ---- crawling, push settings, favourites, saved searches
     void crawlMails();
@@ -288,6 +319,13 @@ public:
     void asyncSetFolderPushEnable(const WANAccount& account, const WANFolder& folder, bool enable, QObject* receiver,
                                   DoneBlock done);
     void refreshPushSetting(const WANAccount& account, QObject* receiver, DoneBlock done);
+    // A copy of the account's push configuration, or an unstored empty one;
+    // null for a null account. Waits for its read.
+    WANMutableAccountConfig getPushSetting(const WANAccount& account);
+    // Uploads the setting; `done` once the upload or refresh ended, failed
+    // or not (at once, with no handle, for a null setting or account).
+    std::shared_ptr<WANICancel> updatePushSetting(const WANMutableAccountConfig& setting, const WANAccount& account,
+                                                  QObject* receiver, DoneBlock done);
     void setFavoriteObject(const WANAccount& account, const QString& objectId, qint64 type, QObject* receiver,
                            DoneBlock success, ErrorBlock fail);
     void removeFavoriteObject(const WANAccount& account, const QString& objectId, qint64 type, QObject* receiver,

@@ -210,7 +210,7 @@ WANNoteSQLModel::WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent)
 }
 
 const QStringList& WANNoteSQLModel::operationNames() {
-    static const QStringList names{"pause", "resume", "loadMore"};
+    static const QStringList names{"pause", "resume", "update", "loadMore"};
     return names;
 }
 
@@ -222,6 +222,14 @@ void WANNoteSQLModel::pause() {
 void WANNoteSQLModel::resume() {
     bridge::guardedVoid("NoteSQLModel.resume", [&] {
         if (core_) core_->engine()->resume(true);
+    });
+}
+void WANNoteSQLModel::update(const QString& filterCond, bool filterExistingData, BindBlock bind) {
+    bridge::guardedVoid("NoteSQLModel.update", [&] {
+        if (!core_) return;
+        acd::FilterSortSQLModelImp::BindFunction function;
+        if (bind) function = [bind = std::move(bind)](const std::shared_ptr<gem::SQLQuery>& query) { bind(query); };
+        core_->engine()->update(filterCond.toStdString(), filterExistingData, std::move(function));
     });
 }
 void WANNoteSQLModel::loadMore(QObject* receiver, LoadedBlock done, qint64 windowSize) {

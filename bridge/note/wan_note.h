@@ -37,6 +37,10 @@ class Note;
 class NoteModel;
 }  // namespace wan
 
+namespace gem {
+class SQLQuery;
+}
+
 namespace acd {
 template <class Item, class Row>
 class FilterSortSQLModel;
@@ -139,6 +143,8 @@ class WANNoteSQLModel : public bridge::ACDItemModel {
 public:
     using Core = acd::FilterSortSQLModel<wan::Note, wan::NoteModel>;
     using LoadedBlock = std::function<void(quint64 added)>;
+    // Binds the parameters of the list's condition, on the list's read queue.
+    using BindBlock = std::function<void(const std::shared_ptr<gem::SQLQuery>& query)>;
 
     // A list made elsewhere (null: an empty model).
     explicit WANNoteSQLModel(std::shared_ptr<Core> core, QObject* parent = nullptr);
@@ -147,6 +153,12 @@ public:
 
     void pause();
     void resume();
+    // Replaces the list's condition and its bind closure (none: nothing is
+    // bound) for the reads that follow: rows re-read after a change and
+    // load-more. The rows shown stay until those reads, whatever
+    // `filterExistingData` says; the core list takes the flag and does not
+    // read it.
+    void update(const QString& filterCond, bool filterExistingData, BindBlock bind);
     // Widens the window by `windowSize` rows; `done` gets the number of rows
     // added, on the GUI thread.
     void loadMore(QObject* receiver, LoadedBlock done, qint64 windowSize);

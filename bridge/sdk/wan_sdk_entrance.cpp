@@ -122,6 +122,23 @@ WANSDKEntrance::Resources WANSDKEntrance::resources() {
     return slot.resources;
 }
 
+namespace {
+
+// The clients the bootstrap made, kept for the process so that the class
+// operations reach them later.
+struct BootstrapClients {
+    std::mutex mutex;
+    std::shared_ptr<zorvel::platform::LinuxRpcClient> rpc;
+    std::shared_ptr<zorvel::platform::LinuxPushClient> push;
+};
+
+BootstrapClients& bootstrapClients() {
+    static BootstrapClients* const clients = new BootstrapClients;
+    return *clients;
+}
+
+}  // namespace
+
 void WANSDKEntrance::Bootstrap() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -130,6 +147,12 @@ void WANSDKEntrance::Bootstrap() {
             rpc->setCocurrentOperationCount(2);
             auto push = std::make_shared<zorvel::platform::LinuxPushClient>();
             push->setCocurrentOperationCount(1);
+            {
+                BootstrapClients& kept = bootstrapClients();
+                std::lock_guard<std::mutex> lock(kept.mutex);
+                kept.rpc = rpc;
+                kept.push = push;
+            }
             const QString data = dataFolder(resources().bundleId);
             makePrivateFolder(data);
             zorvel_gen::SDKEntrance::InjectImp(rpc, push, std::make_shared<zorvel::platform::LinuxSecurityUtil>(),
@@ -164,6 +187,36 @@ void WANSDKEntrance::InjectImp(const std::shared_ptr<zorvel_gen::RpcClient>& rpc
 
 void WANSDKEntrance::injectLogger(const std::shared_ptr<zorvel_gen::Logger>& logger) {
     bridge::guardedVoid("injectLogger", [&] { zorvel_gen::SDKEntrance::injectLogger(logger); });
+}
+
+void WANSDKEntrance::setLogger(const std::shared_ptr<zorvel_gen::Logger>& logger) {
+    Bootstrap();
+    injectLogger(logger);
+    std::shared_ptr<zorvel::platform::LinuxPushClient> push;
+    {
+        BootstrapClients& kept = bootstrapClients();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        push = kept.push;
+    }
+    bridge::guardedVoid("setLogger", [&] {
+        if (push) push->setLogger(logger);
+    });
+}
+
+const QStringList& WANSDKEntrance::classOperationNames() {
+    static const QStringList names{
+        "InjectImp", "injectLogger", "injectRobot",       "injectAppMonitor", "CreateEntrance",
+        "Exit",      "UnInit",       "SwitchEnvironment", "setLogger",
+    };
+    return names;
+}
+
+QString WANRPCHost::description() const {
+    return bridge::objectDescription("WANRPCHost", this);
+}
+
+QString WANSDKConst::description() const {
+    return bridge::objectDescription("WANSDKConst", this);
 }
 
 void WANSDKEntrance::injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot) {

@@ -69,6 +69,12 @@ public:
                           const std::shared_ptr<zorvel_gen::PlatformNotificationObserver>& observer,
                           const std::shared_ptr<zorvel_gen::KeyChain>& keyChain);
     static void injectLogger(const std::shared_ptr<zorvel_gen::Logger>& logger);
+    // The application's logger for the core and for the push stream's own
+    // set-up and error lines (null: the core drops its lines, the stream
+    // writes to the core log).
+    static void setLogger(const std::shared_ptr<zorvel_gen::Logger>& logger);
+    // The class operations, in the order of the interface.
+    static const QStringList& classOperationNames();
     static void injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot);
     static void injectAppMonitor(const std::shared_ptr<zorvel_gen::AppMonitor>& monitor);
     static void Exit();
@@ -111,4 +117,18 @@ public:
 
 private:
     const std::shared_ptr<zorvel_gen::SDKEntrance> core_;
+};
+
+// Field-less holders that travel with the entrance; nothing reads them.
+// `description()` names the class and the object's address.
+class WANRPCHost {
+public:
+    static WANRPCHost RPCHost() { return {}; }
+    QString description() const;
+};
+
+class WANSDKConst {
+public:
+    static WANSDKConst SDKConst() { return {}; }
+    QString description() const;
 };

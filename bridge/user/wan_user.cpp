@@ -160,3 +160,7 @@ std::shared_ptr<WANSessionObserver> WANSessionObserver::fromCoreOpt(
 void WANSessionObserver::OnRrefresh(const QString& accessToken, const QString& refreshToken) {
     bridge::guardedVoid("SessionObserver.OnRrefresh", [&] { core_->OnRrefresh(toStd(accessToken), toStd(refreshToken)); });
 }
+
+QString WANUserStatus::description() const { return bridge::objectDescription("WANUserStatus", this); }
+
+QString WANUserType::description() const { return bridge::objectDescription("WANUserType", this); }

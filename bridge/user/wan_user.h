@@ -114,4 +114,19 @@ struct WANSystemParam {
     bool operator==(const WANSystemParam&) const = default;
 };
 
+// Field-less holders: the values of a user's `status` and `type` are the
+// account row's retrieval status and account type. `description()` names
+// the class and the object's address.
+class WANUserStatus {
+public:
+    static WANUserStatus UserStatus() { return {}; }
+    QString description() const;
+};
+
+class WANUserType {
+public:
+    static WANUserType UserType() { return {}; }
+    QString description() const;
+};
+
 Q_DECLARE_METATYPE(WANUser)

@@ -171,7 +171,8 @@ void CalendarEventDraft::LoadSignature() {
         if (signature) {
             if (signature->hasResource()) {
                 if (auto rows = std::dynamic_pointer_cast<Attachments>(signature->resources())) {
-                    self->resources()->CopyFromAttachments(signature->isLocal() ? std::string() : signature->itemId(),
+                    self->resources();
+                    self->resources_->CopyFromAttachments(signature->isLocal() ? std::string() : signature->itemId(),
                                                            rows->GetAttachmentEntities(), true, true, std::string());
                 }
             }
@@ -231,7 +232,9 @@ void CalendarEventDraft::set_location(const std::string& location) { event_->set
 std::string CalendarEventDraft::subject() { return event_->subject(); }
 void CalendarEventDraft::set_subject(const std::string& subject) { event_->setSubject(subject); }
 
-std::shared_ptr<AddressEntry> CalendarEventDraft::organizer() {
+std::shared_ptr<zorvel_gen::Body> CalendarEventDraft::body() { return body_; }
+
+std::shared_ptr<zorvel_gen::AddressEntry> CalendarEventDraft::organizer() {
     if (!organizer_) {
         organizer_ = event_->organizerEmail().empty()
                          ? std::make_shared<AddressEntry>(user_ ? user_->email() : std::string(),
@@ -250,12 +253,12 @@ std::shared_ptr<Recipients> CalendarEventDraft::attendeesOfType(int32_t type) {
     return list;
 }
 
-std::shared_ptr<Recipients> CalendarEventDraft::required_attendees() {
+std::shared_ptr<zorvel_gen::Recipients> CalendarEventDraft::required_attendees() {
     if (!required_) required_ = attendeesOfType(0);
     return required_;
 }
 
-std::shared_ptr<Recipients> CalendarEventDraft::optional_attendess() {
+std::shared_ptr<zorvel_gen::Recipients> CalendarEventDraft::optional_attendess() {
     if (!optional_) optional_ = attendeesOfType(1);
     return optional_;
 }
@@ -269,17 +272,17 @@ std::shared_ptr<Attachments> CalendarEventDraft::collection(bool inlineRows) {
     return list;
 }
 
-std::shared_ptr<Attachments> CalendarEventDraft::attachments() {
+std::shared_ptr<zorvel_gen::Attachments> CalendarEventDraft::attachments() {
     if (!attachments_) attachments_ = collection(false);
     return attachments_;
 }
 
-std::shared_ptr<Attachments> CalendarEventDraft::resources() {
+std::shared_ptr<zorvel_gen::Attachments> CalendarEventDraft::resources() {
     if (!resources_) resources_ = collection(true);
     return resources_;
 }
 
-std::shared_ptr<RecurrenceRule> CalendarEventDraft::recurrence_rule() {
+std::shared_ptr<zorvel_gen::RecurrenceRule> CalendarEventDraft::recurrence_rule() {
     if (!rule_) {
         std::shared_ptr<MutableCalendarRecurrence> row;
         if (auto stored = event_->recurrenceRule()) {
@@ -325,8 +328,10 @@ void CalendarEventDraft::ApplyToEvent() {
             attendees.push_back(row);
         }
     };
-    add(required_attendees(), 0, 1);
-    add(optional_attendess(), 1, 2);
+    required_attendees();
+    optional_attendess();
+    add(required_, 0, 1);
+    add(optional_, 1, 2);
     event_->setAttendeeList(attendees);
 
     toSend_.clear();

@@ -20,14 +20,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "calendar/zorvel_gen/calendar_event_draft.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "src/mail_common/root/recipients.h"
 
 namespace zorvel_gen {
-class Attachments;
-class Body;
-class FolderItem;
-class RecurrenceRule;
 class Signatures;
 }  // namespace zorvel_gen
 
@@ -47,7 +44,9 @@ class MutableCalendarEvent;
 class RecurrenceRule;
 class User;
 
-class CalendarEventDraft final : public IChangeListener, public std::enable_shared_from_this<CalendarEventDraft> {
+class CalendarEventDraft final : public zorvel_gen::CalendarEventDraft,
+                                 public IChangeListener,
+                                 public std::enable_shared_from_this<CalendarEventDraft> {
 public:
     static constexpr const char* kModule = "CalendarEventDraft";
     static constexpr int32_t kCalendarFolderType = 200;
@@ -69,34 +68,38 @@ public:
     void SetModule(std::shared_ptr<CalendarModule> module) { module_ = std::move(module); }
     void SetSignatures(std::shared_ptr<zorvel_gen::Signatures> signatures) { signatures_ = std::move(signatures); }
 
-    std::shared_ptr<zorvel_gen::FolderItem> folder();
-    void set_folder(const std::shared_ptr<zorvel_gen::FolderItem>& folder);
-    int64_t start_time();
-    void set_start_time(int64_t time);
-    int64_t end_time();
-    void set_end_time(int64_t time);
-    int32_t type();
-    void set_type(int32_t type);
-    int64_t alarm();
-    void set_alarm(int64_t alarm);
-    bool is_all_day();
-    void set_is_all_day(bool allDay);
-    std::shared_ptr<Body> body() { return body_; }
-    std::string location();
-    void set_location(const std::string& location);
-    std::string subject();
-    void set_subject(const std::string& subject);
-    std::shared_ptr<AddressEntry> organizer();
-    void set_organizer(const std::shared_ptr<AddressEntry>& organizer) { organizer_ = organizer; }
-    std::shared_ptr<Recipients> required_attendees();
-    std::shared_ptr<Recipients> optional_attendess();
-    std::shared_ptr<Attachments> attachments();
-    std::shared_ptr<Attachments> resources();
-    std::shared_ptr<RecurrenceRule> recurrence_rule();
-    int32_t recurrence_state();
-    bool is_dirty() const { return dirty_; }
-    void Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback);
-    void Update(bool wholeSeries, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback);
+    // zorvel_gen::CalendarEventDraft
+    std::shared_ptr<zorvel_gen::FolderItem> folder() override;
+    void set_folder(const std::shared_ptr<zorvel_gen::FolderItem>& folder) override;
+    int64_t start_time() override;
+    void set_start_time(int64_t time) override;
+    int64_t end_time() override;
+    void set_end_time(int64_t time) override;
+    int32_t type() override;
+    void set_type(int32_t type) override;
+    int64_t alarm() override;
+    void set_alarm(int64_t alarm) override;
+    bool is_all_day() override;
+    void set_is_all_day(bool allDay) override;
+    std::shared_ptr<zorvel_gen::Body> body() override;
+    std::string location() override;
+    void set_location(const std::string& location) override;
+    std::string subject() override;
+    void set_subject(const std::string& subject) override;
+    std::shared_ptr<zorvel_gen::AddressEntry> organizer() override;
+    void set_organizer(const std::shared_ptr<zorvel_gen::AddressEntry>& organizer) override { organizer_ = organizer; }
+    std::shared_ptr<zorvel_gen::Recipients> required_attendees() override;
+    std::shared_ptr<zorvel_gen::Recipients> optional_attendess() override;
+    std::shared_ptr<zorvel_gen::Attachments> attachments() override;
+    std::shared_ptr<zorvel_gen::Attachments> resources() override;
+    std::shared_ptr<zorvel_gen::RecurrenceRule> recurrence_rule() override;
+    int32_t recurrence_state() override;
+    bool is_dirty() override { return dirty_; }
+    void Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+    void Update(bool wholeSeries, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+
+    // The body as the core's own type.
+    const std::shared_ptr<Body>& bodyObject() const { return body_; }
 
     void OnChanged(int32_t) override { dirty_ = true; }
 
@@ -116,7 +119,7 @@ private:
     std::shared_ptr<MutableCalendar> calendar_;
     const std::shared_ptr<CalendarInstance> instance_;
     std::shared_ptr<Body> body_;
-    std::shared_ptr<AddressEntry> organizer_;
+    std::shared_ptr<zorvel_gen::AddressEntry> organizer_;
     std::shared_ptr<Recipients> required_;
     std::shared_ptr<Recipients> optional_;
     std::shared_ptr<Attachments> attachments_;

@@ -30,6 +30,7 @@
 #include "src/calendar_min/item/calendar_event_item.h"
 #include "src/mail_common/push/auto_syncer.h"
 #include "src/skeleton/pool/object_pool.h"
+#include "calendar/zorvel_gen/calendar_module.h"
 
 namespace gem {
 class ReadWriteConnection;
@@ -75,7 +76,8 @@ using EventRows = std::vector<std::shared_ptr<CalendarEvent>>;
 using SearchCalendarSuccess = std::function<void(const std::string& keyword, const EventRows& events)>;
 using CalendarFailure = std::function<void(const ErrorPtr& error)>;
 
-class CalendarModule final : public IAutoSyncBiz,
+class CalendarModule final : public zorvel_gen::CalendarModule,
+                             public IAutoSyncBiz,
                              public BaseObject,
                              public ResponseUpdateTrigger,
                              public CalendarUpdateHandler,
@@ -95,45 +97,47 @@ public:
     // A server sync of the calendar folder(s) (filter 7 for one folder, the
     // caller's for several, window 20); answers once, when the sync ends.
     void refreshCalendarsWithFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
-                                    std::function<void()> success, CalendarFailure failure);
+                                    std::function<void()> success, CalendarFailure failure) override;
     void refreshCalendarsWithFolders(const std::vector<std::shared_ptr<Folder>>& folders, int32_t filter,
                                      const std::shared_ptr<Account>& account, std::function<void()> success,
                                      CalendarFailure failure);
     // Live lists of every calendar item, event (by start) and occurrence
     // (by start), delivering on "main"; null without a database.
-    std::shared_ptr<acd::FilterSortSQLModel<Calendar, Calendar>> allCalendarModel(const std::shared_ptr<Account>& account);
+    std::shared_ptr<acd::FilterSortSQLModel<Calendar, Calendar>> allCalendarModel(
+        const std::shared_ptr<Account>& account) override;
     std::shared_ptr<acd::FilterSortSQLModel<CalendarEvent, CalendarEvent>> allCalendarEventModel(
-        const std::shared_ptr<Account>& account);
+        const std::shared_ptr<Account>& account) override;
     std::shared_ptr<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>> allCalendarInstanceModel(
-        const std::shared_ptr<Account>& account);
+        const std::shared_ptr<Account>& account) override;
 
     // ---- queries (blocking)
     // Occurrences overlapping (start, end) or starting at `start`, by start.
     // `filtered` changes nothing.
     InstanceRows calendarInstancesInRange(int64_t start, int64_t end, bool filtered,
-                                          const std::shared_ptr<Account>& account);
+                                          const std::shared_ptr<Account>& account) override;
     // The occurrences of the range that run from a local midnight to a later
     // local midnight (in the system zone), by start.
     InstanceRows allDayCalendarInstancesInRange(int64_t start, int64_t end, bool filtered,
-                                                const std::shared_ptr<Account>& account);
+                                                const std::shared_ptr<Account>& account) override;
     // Each occurrence's event once, by event rid.
-    std::map<int64_t, std::shared_ptr<CalendarEvent>> eventCacheForInstances(const InstanceRows& instances,
-                                                                             const std::shared_ptr<Account>& account);
+    std::map<int64_t, std::shared_ptr<CalendarEvent>> eventCacheForInstances(
+        const InstanceRows& instances, const std::shared_ptr<Account>& account) override;
     std::shared_ptr<CalendarInstance> getInstanceFromEvent(const std::shared_ptr<CalendarEvent>& event,
-                                                           const std::shared_ptr<Account>& account);
-    EventRows eventsForCalendarRID(int64_t calendarRID, const std::shared_ptr<Account>& account);
-    EventRows eventsForCalendarItemID(const std::string& itemID, const std::shared_ptr<Account>& account);
-    std::shared_ptr<Calendar> calendarForItemID(const std::string& itemID, const std::shared_ptr<Account>& account);
+                                                           const std::shared_ptr<Account>& account) override;
+    EventRows eventsForCalendarRID(int64_t calendarRID, const std::shared_ptr<Account>& account) override;
+    EventRows eventsForCalendarItemID(const std::string& itemID, const std::shared_ptr<Account>& account) override;
+    std::shared_ptr<Calendar> calendarForItemID(const std::string& itemID,
+                                                const std::shared_ptr<Account>& account) override;
 
     // ---- asynchronous
     // Expands the recurring items for the months not expanded yet and
     // records them in the account's `cachedMonths`; reports nothing.
-    void expandInstancesForMonths(const std::set<int64_t>& months, const std::shared_ptr<Account>& account);
+    void expandInstancesForMonths(const std::set<int64_t>& months, const std::shared_ptr<Account>& account) override;
     // Events whose subject contains `keyword` as it is written ("%" and "_"
     // are plain characters), latest start first, at most `limit` (negative:
     // all). Cancelled before its answer, it fails with 213.
     std::shared_ptr<Cancelable> search(const std::string& keyword, const std::shared_ptr<Account>& account,
-                                       int32_t limit, SearchCalendarSuccess success, CalendarFailure failure);
+                                       int32_t limit, SearchCalendarSuccess success, CalendarFailure failure) override;
 
     // ---- local change application (inside the caller's write)
     static void localModifyCalendars(const std::vector<std::shared_ptr<MutableCalendar>>& calendars,
@@ -152,14 +156,14 @@ public:
     void sendCalendar(const std::shared_ptr<MutableCalendar>& calendar, const std::shared_ptr<MutableCalendarEvent>& event,
                       const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
                       const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
-                      std::function<void()> success, CalendarFailure failure);
+                      std::function<void()> success, CalendarFailure failure) override;
     // Writes the change locally (localModifyCalendars with `mode`), then
     // queues the task. AppendEvent stores the event as a new row of the
     // item (one occurrence changed: its rule carries recurIDForException).
     void updateCalendar(const std::shared_ptr<MutableCalendar>& calendar, const std::shared_ptr<MutableCalendarEvent>& event,
                         const std::vector<std::shared_ptr<MutableAttachment>>& attachments,
                         const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
-                        int32_t mode, std::function<void()> success, CalendarFailure failure);
+                        int32_t mode, std::function<void()> success, CalendarFailure failure) override;
     // An occurrence's alarm change: updateCalendar with mode 2, no answers.
     void OnCalendarUpdate(const std::shared_ptr<MutableCalendar>& calendar,
                           const std::shared_ptr<MutableCalendarEvent>& event, const std::shared_ptr<Folder>& folder,
@@ -168,46 +172,48 @@ public:
     // The whole item, locally first; an item never sent is told to nobody.
     void deleteCalendar(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<Folder>& folder,
                         const std::shared_ptr<Account>& account, bool online, std::function<void()> success,
-                        CalendarFailure failure);
+                        CalendarFailure failure) override;
     // One exception event: kept cancelled, its start added to the series'
     // exception dates.
     void deleteEvent(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,
                      const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
-                     std::function<void()> success, CalendarFailure failure);
+                     std::function<void()> success, CalendarFailure failure) override;
     // One occurrence of a series: a new exception date of the series.
     void deleteInstance(const std::shared_ptr<Calendar>& calendar, const std::shared_ptr<CalendarEvent>& event,
                         const std::shared_ptr<CalendarInstance>& instance, const std::shared_ptr<Folder>& folder,
                         const std::shared_ptr<Account>& account, bool online, std::function<void()> success,
-                        CalendarFailure failure);
+                        CalendarFailure failure) override;
     void responseCalendar(const std::shared_ptr<MutableCalendar>& calendar,
                           const std::shared_ptr<MutableCalendarEvent>& event, int32_t status,
                           const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account, bool online,
-                          std::function<void()> success, CalendarFailure failure);
+                          std::function<void()> success, CalendarFailure failure) override;
     // -1 for the organiser, else the first matching attendee's status, 0
     // for none (exact comparison).
     int32_t attendeeStatusForCalendarEvent(const std::shared_ptr<CalendarEvent>& event,
-                                           const std::shared_ptr<Account>& account);
-    static bool isEqual(const std::shared_ptr<CalendarEvent>& event, const std::shared_ptr<CalendarEvent>& originalEvent);
+                                           const std::shared_ptr<Account>& account) override;
+    bool isEqual(const std::shared_ptr<CalendarEvent>& event,
+                 const std::shared_ptr<CalendarEvent>& originalEvent) override;
     // CalendarChangeFlags of an edited occurrence against its event.
-    static int32_t calculateChanges(const std::shared_ptr<CalendarEvent>& event,
-                                    const std::shared_ptr<CalendarInstance>& instance,
-                                    const std::shared_ptr<CalendarEvent>& originalEvent);
+    int32_t calculateChanges(const std::shared_ptr<CalendarEvent>& event,
+                             const std::shared_ptr<CalendarInstance>& instance,
+                             const std::shared_ptr<CalendarEvent>& originalEvent) override;
     void queryFolderCanModify(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
-                              std::function<void(bool)> success, CalendarFailure failure);
+                              std::function<void(bool)> success, CalendarFailure failure) override;
     std::shared_ptr<CancelItems> downloadICSForItemID(const std::string& itemID, const std::string& localPath,
                                                       const std::shared_ptr<Folder>& folder,
                                                       const std::shared_ptr<Account>& account,
-                                                      std::function<void()> success, CalendarFailure failure);
+                                                      std::function<void()> success, CalendarFailure failure) override;
     // An empty or unreadable file, like empty text, fails with 1312 before
     // the call returns.
     std::shared_ptr<CancelItems> uploadICSForLocalPath(const std::string& localPath,
                                                        const std::shared_ptr<Folder>& folder,
                                                        const std::shared_ptr<Account>& account,
                                                        std::function<void(const std::string&)> complete,
-                                                       CalendarFailure failure);
+                                                       CalendarFailure failure) override;
     std::shared_ptr<CancelItems> uploadICS(const std::string& ics, const std::shared_ptr<Folder>& folder,
                                            const std::shared_ptr<Account>& account,
-                                           std::function<void(const std::string&)> complete, CalendarFailure failure);
+                                           std::function<void(const std::string&)> complete,
+                                           CalendarFailure failure) override;
 
     // ---- pool and push
     int32_t GetObjectID() override { return kRootSlotCalendarModule; }

@@ -160,7 +160,7 @@ void CalendarDataView::reload() {
 
 InstanceItems CalendarDataView::instances() { return items_; }
 
-InstanceItems CalendarDataView::instancesForDay(int64_t time) {
+InstanceItems CalendarDataView::instances_for_day(int64_t time) {
     return dayItems_[data_view_detail::LocalDayStart(time)];
 }
 

@@ -8,7 +8,7 @@
 // when it is newer than the one shown, so a slow rebuild that finishes late
 // never replaces a newer one (a deleted event does not come back).
 //
-// Threads: `ResetRange`, `instances`, `instancesForDay` and the listeners
+// Threads: `ResetRange`, `instances`, `instances_for_day` and the listeners
 // run on "main"; the filter, the model notices, the rebuild and the merge on
 // the work thread the source model delivers on; item building on a read
 // connection's queue. Every posted job holds the view weakly.
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "acd/model_delegate.h"
+#include "calendar/zorvel_gen/calendar_data_view.h"
 #include "calendar/zorvel_gen/calendar_instance_item.h"
 #include "driver/zorvel_gen/callbacks.h"
 
@@ -99,7 +100,9 @@ private:
 
 using InstanceItems = std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>>;
 
-class CalendarDataView final : public acd::ModelDelegate, public std::enable_shared_from_this<CalendarDataView> {
+class CalendarDataView final : public zorvel_gen::CalendarDataView,
+                               public acd::ModelDelegate,
+                               public std::enable_shared_from_this<CalendarDataView> {
 public:
     static constexpr const char* kChangeEvent = "INSTANCE_DATE_CHANGE";
     static constexpr const char* kFilteredFolderKey = "FILTERED_FOLDER_KEY";
@@ -113,14 +116,14 @@ public:
     // rebuild.
     void SetCalendarUpdateHandler(std::shared_ptr<CalendarUpdateHandler> handler) { handler_ = std::move(handler); }
 
-    // "main" only.
-    InstanceItems instances();
-    InstanceItems instancesForDay(int64_t time);
-    void ResetRange(int64_t start, int64_t end);
-    std::set<std::string> GetFilteredFolderId();
-    void SetFilteredFolderId(const std::set<std::string>& folderIds);
+    // zorvel_gen::CalendarDataView, "main" only.
+    InstanceItems instances() override;
+    InstanceItems instances_for_day(int64_t time) override;
+    void ResetRange(int64_t start, int64_t end) override;
+    std::set<std::string> GetFilteredFolderId() override;
+    void SetFilteredFolderId(const std::set<std::string>& folderIds) override;
     // Adds a listener; null removes every listener.
-    void SetDataChangeListener(const std::shared_ptr<zorvel_gen::BaseCallback>& listener);
+    void SetDataChangeListener(const std::shared_ptr<zorvel_gen::BaseCallback>& listener) override;
 
     int64_t GetStartTime() const { return start_.load(); }
     int64_t GetEndTime() const { return end_.load(); }

@@ -43,10 +43,11 @@ public:
     void ClearUploadFlag(std::vector<std::shared_ptr<MutableOpenFile>> rows);
     // Status 2 and 1008; the upload id and position stay for the next upload.
     void MakeFileReuploadable(std::shared_ptr<MutableOpenFile> row);
-
-private:
+    // The rows meeting `condition`, its `?` values bound by `bind`.
     std::shared_ptr<OpenFileQueryHandle> read(const std::string& condition, std::function<void(gem::SQLQuery&)> bind,
                                               RowsCallback callback);
+
+private:
     const std::shared_ptr<gem::Context> context_;
 };
 

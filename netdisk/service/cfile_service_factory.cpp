@@ -1,7 +1,10 @@
 #include "netdisk/service/cfile_service_factory.h"
 
 #include "netdisk/queue/cfile_message_queue.h"
+#include "netdisk/service/cfile_service_imp.h"
 #include "src/skeleton/registry/service_manager.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/user/user.h"
 
 namespace wan {
 
@@ -16,10 +19,27 @@ void CFileServiceFactory::Install() {
 
 void CFileServiceFactory::LoadAccountIndependentService(SDKRoot*) { InstallDriveQueueRegistries(); }
 
-void CFileServiceFactory::CreateService(const std::shared_ptr<User>&) {}
+void CFileServiceFactory::CreateService(const std::shared_ptr<User>& user) {
+    if (!user || !user->pool() || !user->account()) return;
+    auto service = std::make_shared<CFileServiceImp>(SDKContext::sharedInstance(), user->account(), user->email());
+    service->Setup();
+    user->pool()->Set(service);
+}
 
 void CFileServiceFactory::ReleaseService(User&) {}
 
 void CFileServiceFactory::ResetService(const std::shared_ptr<User>&) {}
 
 }  // namespace wan
+
+namespace zorvel_gen {
+
+std::shared_ptr<CFileService> CFileService::GetInstance(const std::shared_ptr<User>& user) {
+    auto owner = std::dynamic_pointer_cast<wan::User>(user);
+    if (!owner || !owner->pool()) return nullptr;
+    return std::dynamic_pointer_cast<CFileService>(owner->pool()->Get(wan::kUserSlotCFileServiceImp));
+}
+
+void CFileService::Install() { wan::CFileServiceFactory::Install(); }
+
+}  // namespace zorvel_gen

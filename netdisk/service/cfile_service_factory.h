@@ -1,5 +1,6 @@
 // The cloud drive's service factory, named "netdisk": its process-wide step
-// installs the drive's message-queue registries; its persistent service owns
+// installs the drive's message-queue registries, its per-user step puts the
+// user's drive service into slot 9 of the user's pool; its persistent service owns
 // the drive's table in each user database.
 //
 // Threads: called by the service registry on "main".

@@ -10,6 +10,7 @@
 #include "driver/task/am_task_center.h"
 #include "driver/util/clock.h"
 #include "driver/util/log_line.h"
+#include "netdisk/entity/cfile.h"
 #include "netdisk/error/cfile_error.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/query/open_file_dao.h"
@@ -28,11 +29,6 @@ namespace wan {
 
 namespace {
 
-CFileServiceImp::ReportMaker& reportMaker() {
-    static auto* maker = new CFileServiceImp::ReportMaker();
-    return *maker;
-}
-
 std::function<bool()>& reachability() {
     static auto* reachable = new std::function<bool()>();
     return *reachable;
@@ -49,7 +45,6 @@ void answerError(const CFileServiceImp::ResultsCallback& callback, const ErrorPt
 
 }  // namespace
 
-void CFileServiceImp::SetReportMaker(ReportMaker maker) { reportMaker() = std::move(maker); }
 void CFileServiceImp::SetReachability(std::function<bool()> reachable) { reachability() = std::move(reachable); }
 
 CFileServiceImp::CFileServiceImp(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
@@ -171,6 +166,100 @@ void CFileServiceImp::QueryFilesInTag(const std::string& tag, const std::string&
     queueBiz(task);
 }
 
+std::shared_ptr<CFile> CFileServiceImp::FileOf(const std::shared_ptr<OpenFile>& row) const {
+    return std::make_shared<CFile>(row, CFileOwner{context_, account_, email_}, transfers_.preserveDir);
+}
+
+TransferReport CFileServiceImp::ReportTo(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) const {
+    if (!callback) return nullptr;
+    CFileOwner owner{context_, account_, email_};
+    const bool preserve = transfers_.preserveDir;
+    return [callback, owner, preserve](const std::shared_ptr<OpenFile>& row, bool finished) {
+        callback->call(std::make_shared<CFile>(row, owner, preserve), finished);
+    };
+}
+
+std::shared_ptr<zorvel_gen::CFile> CFileServiceImp::CreateFile(const std::string& partition, const std::string& path,
+                                                               const std::string& name, int32_t type) {
+    return std::make_shared<CFile>(CFileOwner{context_, account_, email_}, name, NormalizeNetDiskDirPath(path),
+                                   partition, false, type, transfers_.preserveDir);
+}
+
+std::shared_ptr<zorvel_gen::CFile> CFileServiceImp::CreateDir(const std::string& partition, const std::string& path,
+                                                              const std::string& name, int32_t type) {
+    auto dir = std::make_shared<CFile>(CFileOwner{context_, account_, email_}, name, NormalizeNetDiskDirPath(path),
+                                       partition, true, type, true);
+    dir->SetupModel();
+    return dir;
+}
+
+void CFileServiceImp::QueryFiles(const std::string& condition, std::function<void(gem::SQLQuery&)> bind,
+                                 FilesCallback callback) {
+    auto db = database();
+    if (!db) {
+        if (callback) callback({}, kNoDatabase, "", CFileError::kDomain);
+        return;
+    }
+    std::weak_ptr<CFileServiceImp> weak = weak_from_this();
+    OpenFileDAOImp(db).read(condition, std::move(bind), [weak, callback](const Rows& rows) {
+        postToMain([weak, callback, rows] {
+            auto self = weak.lock();
+            if (!self || !callback) return;
+            Files files;
+            for (const auto& row : rows) files.push_back(self->FileOf(row));
+            callback(files, 0, "", "");
+        });
+    });
+}
+
+void CFileServiceImp::QueryDownloadedFiles(FilesCallback callback) {
+    auto db = database();
+    if (!db) {
+        if (callback) callback({}, kNoDatabase, "", CFileError::kDomain);
+        return;
+    }
+    std::weak_ptr<CFileServiceImp> weak = weak_from_this();
+    OpenFileDAOImp(db).QuerySyncedFiles([weak, callback](const Rows& rows) {
+        postToMain([weak, callback, rows] {
+            auto self = weak.lock();
+            if (!self || !callback) return;
+            auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+            Files found;
+            for (const auto& row : rows) {
+                const std::string path =
+                    LocalPathOfOpenFile(row, self->transfers_.fileCache, self->transfers_.preserveDir);
+                if (files && !path.empty() && files->IsFileExist(path)) found.push_back(self->FileOf(row));
+            }
+            callback(found, 0, "", "");
+        });
+    });
+}
+
+void CFileServiceImp::SyncFiles(const Files& files, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
+    for (const auto& file : files) {
+        if (file) file->Sync(callback);
+    }
+}
+
+void CFileServiceImp::PauseSyncFiles(const Files& files) {
+    for (const auto& file : files) {
+        auto entity = std::dynamic_pointer_cast<CFile>(file);
+        auto row = entity ? entity->mutableOpenFile() : nullptr;
+        if (row) transfers_.Cancel(*row);
+    }
+}
+
+void CFileServiceImp::MarkFilesUploadComplete(const Files& files) {
+    std::vector<std::shared_ptr<MutableOpenFile>> done;
+    for (const auto& file : files) {
+        auto entity = std::dynamic_pointer_cast<CFile>(file);
+        auto row = entity && entity->syncStatus() == 0 ? entity->mutableOpenFile() : nullptr;
+        if (row && row->uploadFlag() != 0) done.push_back(row);
+    }
+    auto db = database();
+    if (!done.empty() && db) OpenFileDAOImp(db).ClearUploadFlag(std::move(done));
+}
+
 void CFileServiceImp::SearchFiles(const std::string& partition, const std::string& keyword, int32_t offset,
                                   int32_t pageSize, ResultsCallback callback) {
     auto db = database();
@@ -273,6 +362,31 @@ std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithPath(const std::s
     return transfers_.RunUploadFileTask(row, mt, appOuterId, true, report);
 }
 
+std::shared_ptr<AMBaseTask> CFileServiceImp::UploadTempFileWithAsset(
+    const std::string& appOuterId, const std::string& mt, const std::string& name,
+    const std::shared_ptr<zorvel_gen::Asset>& asset, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setName(name);
+    const int64_t size = asset ? asset->byteSize() : 0;
+    row->setSize(size);
+    row->setBytesOffset(0);
+    row->setStatus(3);
+    std::string local = asset ? asset->localUrl() : "";
+    if (!local.empty() && local.find("://") != std::string::npos) local = zorvel::StringUtils::FilePathFromURL(local);
+    if (local.empty()) {
+        // An asset not on the disk yet is looked for in the user's
+        // temporary cache, where its content is put.
+        auto temp = CacheCenter::sharedInstance()->GetCache("temp", email_, "");
+        local = temp ? temp->GetCachePath(temp->GenerateUUID(name, size), name) : "";
+    }
+    auto sdk = context_ ? context_ : SDKContext::sharedInstance();
+    const std::string documents = sdk ? sdk->GetConfigValue(kConfigDocPath) : "";
+    if (!local.empty()) row->setLocalFilePath(zorvel::StringUtils::relativePath2Path(local, documents));
+    if (asset && !asset->thumbnailPath().empty())
+        row->setThumbnailPath(zorvel::StringUtils::relativePath2Path(asset->thumbnailPath(), documents));
+    return transfers_.RunUploadFileTask(row, mt, appOuterId, true, ReportTo(callback));
+}
+
 std::shared_ptr<AMBaseTask> CFileServiceImp::DownloadTempFile(const std::string& itemId, const std::string& mt,
                                                               const std::string& appOuterId,
                                                               const std::string& destination,
@@ -308,7 +422,7 @@ std::string CFileServiceImp::AuthorizedDownloadURL(const std::string& address) c
 void CFileServiceImp::OnMessage(const std::shared_ptr<Message<CFileSyncData>>& message) {
     if (!message || !MessageIsFor(message->email, email_)) return;
     const auto& [row, callback] = message->data;
-    const TransferReport report = reportMaker() && callback ? reportMaker()(callback) : TransferReport();
+    const TransferReport report = ReportTo(callback);
     if (message->topic == kTopicFileSync) return transfers_.Sync(row, report);
     if (message->topic != kTopicFileUpdate) return;
     const std::string name = message->argument;

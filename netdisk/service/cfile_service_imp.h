@@ -4,9 +4,8 @@
 // 30 s), lists folders, searches (the server's search, or the table when
 // the network is away) and keeps the local store settings.
 //
-// File entities are the presenters' layer: the service reports a row
-// through `reportFor`, which that layer installs to turn its progress
-// callback into reports (none are made without it).
+// A transfer asked for by a file entity is reported to the entity's
+// callback with a new entity of the task's row.
 //
 // Every answer is given exactly once, failures included (partition
 // questions and searches answer an empty result with the error). Without a
@@ -23,31 +22,63 @@
 #include <vector>
 
 #include "gem/context.h"
+#include "gem/sql_query.h"
 #include "netdisk/queue/cfile_message_queue.h"
 #include "netdisk/service/cfile_transfers.h"
+#include "netdisk/zorvel_gen/cloud_file.h"
 #include "src/skeleton/account/alias_name_cache.h"
+#include "src/skeleton/pool/object_pool.h"
 
 namespace wan {
 
+class CFile;
 class CPartition;
 
-class CFileServiceImp : public IMessageSubscriber<CFileSyncData>,
+class CFileServiceImp : public zorvel_gen::CFileService,
+                        public IMessageSubscriber<CFileSyncData>,
                         public IMessageSubscriber<CFileNotifyData>,
                         public IMessageSubscriber<CFileFolderData>,
-                        public std::enable_shared_from_this<CFileServiceImp> {
+                        public std::enable_shared_from_this<CFileServiceImp>,
+                        public BaseObject {
 public:
     using Rows = std::vector<std::shared_ptr<OpenFile>>;
+    using Files = std::vector<std::shared_ptr<zorvel_gen::CFile>>;
+    // Files, error code (0 on success), message, domain.
+    using FilesCallback = std::function<void(const Files&, int64_t, const std::string&, const std::string&)>;
     // Rows, error code (0 on success), message, domain.
     using ResultsCallback = std::function<void(const Rows&, int64_t, const std::string&, const std::string&)>;
     using PermissionCallback = std::function<void(int64_t mask)>;
     using PartitionCallback = std::function<void(const std::shared_ptr<CPartition>&, const ErrorPtr&)>;
-    using ReportMaker = std::function<TransferReport(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>&)>;
     static constexpr int32_t kAllPermissions = 1023;
     static constexpr int32_t kNoDatabase = 300;
 
     CFileServiceImp(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account, std::string email);
     // Subscribes to the queues; after construction, once.
     void Setup();
+    int32_t GetObjectID() override { return kUserSlotCFileServiceImp; }
+
+    // A new file entity under `path`, not stored: it is stored and uploaded
+    // when it is synchronised.
+    std::shared_ptr<zorvel_gen::CFile> CreateFile(const std::string& partition, const std::string& path,
+                                                  const std::string& name, int32_t type) override;
+    // A new folder, stored at once (its local folder always mirrors the
+    // drive); it is made on the service when it is synchronised.
+    std::shared_ptr<zorvel_gen::CFile> CreateDir(const std::string& partition, const std::string& path,
+                                                 const std::string& name, int32_t type);
+    // The file of a row, as every file the service hands out.
+    std::shared_ptr<CFile> FileOf(const std::shared_ptr<OpenFile>& row) const;
+    // The rows meeting `condition` (a WHERE clause of the calling code, its
+    // values as `?`, bound in order by `bind`), answered on "main".
+    void QueryFiles(const std::string& condition, std::function<void(gem::SQLQuery&)> bind, FilesCallback callback);
+    // The completed files whose local copy is on the disk.
+    void QueryDownloadedFiles(FilesCallback callback);
+    // Starts or resumes each file's transfer, reported to `callback`.
+    void SyncFiles(const Files& files, const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback);
+    // Cancels the running transfers of the files (a file without one is
+    // left as it is).
+    void PauseSyncFiles(const Files& files);
+    // Clears the upload order of the completed uploads among the files.
+    void MarkFilesUploadComplete(const Files& files);
 
     void GetPartitionInfo(const std::string& partition, PartitionCallback callback);
     void GetPartitionPermission(const std::string& partition, PermissionCallback callback);
@@ -78,6 +109,10 @@ public:
     std::shared_ptr<AMBaseTask> UploadTempFileWithPath(const std::string& appOuterId, const std::string& mt,
                                                        const std::string& name, const std::string& path,
                                                        const TransferReport& report);
+    std::shared_ptr<AMBaseTask> UploadTempFileWithAsset(const std::string& appOuterId, const std::string& mt,
+                                                        const std::string& name,
+                                                        const std::shared_ptr<zorvel_gen::Asset>& asset,
+                                                        const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback);
     std::shared_ptr<AMBaseTask> DownloadTempFile(const std::string& itemId, const std::string& mt,
                                                  const std::string& appOuterId, const std::string& destination,
                                                  const TransferReport& report);
@@ -92,8 +127,8 @@ public:
     void OnMessage(const std::shared_ptr<Message<CFileNotifyData>>& message) override;
     void OnMessage(const std::shared_ptr<Message<CFileFolderData>>& message) override;
 
-    // Installed by the presenters' layer.
-    static void SetReportMaker(ReportMaker maker);
+    // The report of a transfer to an entity's callback.
+    TransferReport ReportTo(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) const;
     // Whether the network is there, for the search; true when not set.
     static void SetReachability(std::function<bool()> reachable);
 

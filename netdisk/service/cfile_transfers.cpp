@@ -80,6 +80,7 @@ void CFileTransfers::enter(const std::shared_ptr<Ending>& ending, const std::sha
                            std::shared_ptr<MutableOpenFile> row) {
     AssertDriveQueueOnMain();
     if (!tasks_.emplace(ending->key, task).second) return;
+    rows_[ending->key] = row.get();
     // A cancel before the task started, or a failure the engine gives up
     // on, may come without the task's own handlers.
     std::weak_ptr<bool> alive = alive_;
@@ -105,16 +106,30 @@ void CFileTransfers::end(const std::shared_ptr<Ending>& ending, const std::share
 void CFileTransfers::release(const std::string& key, const AMBaseTask* task) {
     auto it = tasks_.find(key);
     // Only the entry of this task: a key taken by an older transfer stays.
-    if (it != tasks_.end() && (!task || it->second.get() == task)) tasks_.erase(it);
+    if (it != tasks_.end() && (!task || it->second.get() == task)) {
+        tasks_.erase(it);
+        rows_.erase(key);
+    }
 }
 
 void CFileTransfers::queue(const std::shared_ptr<AMBaseTask>& task, const std::string& queueId) {
     if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, queueId);
 }
 
+std::unordered_map<std::string, std::shared_ptr<AMBaseTask>>::iterator CFileTransfers::find(const OpenFile& row) {
+    auto it = tasks_.find(TransferKey(row));
+    if (it != tasks_.end()) return it;
+    // A new row is stored by its upload and gets its row id then: its
+    // transfer stays under the key it was entered with.
+    for (const auto& [key, entered] : rows_) {
+        if (entered == &row) return tasks_.find(key);
+    }
+    return tasks_.end();
+}
+
 bool CFileTransfers::Cancel(const OpenFile& row) {
     AssertDriveQueueOnMain();
-    auto it = tasks_.find(TransferKey(row));
+    auto it = find(row);
     if (it == tasks_.end()) return false;
     auto task = it->second;
     task->cancel();
@@ -125,7 +140,7 @@ void CFileTransfers::Sync(const std::shared_ptr<MutableOpenFile>& row, const Tra
     AssertDriveQueueOnMain();
     if (!row) return;
     const std::string key = TransferKey(*row);
-    if (tasks_.count(key)) {
+    if (find(*row) != tasks_.end()) {
         LogInfo("CFileService", "SyncFile", "", "file(key = %s) existed in _sync_file_tasks", key.c_str());
         return;
     }
@@ -146,7 +161,7 @@ void CFileTransfers::Rename(const std::shared_ptr<MutableOpenFile>& row,
                             const TransferReport& report) {
     AssertDriveQueueOnMain();
     if (!row) return;
-    auto it = tasks_.find(TransferKey(*row));
+    auto it = find(*row);
     if (it != tasks_.end()) {
         auto task = it->second;
         task->cancel();
@@ -162,7 +177,7 @@ void CFileTransfers::Rename(const std::shared_ptr<MutableOpenFile>& row,
 void CFileTransfers::Pause(const std::shared_ptr<MutableOpenFile>& row) {
     AssertDriveQueueOnMain();
     if (!row) return;
-    auto it = tasks_.find(TransferKey(*row));
+    auto it = find(*row);
     if (it != tasks_.end()) {
         auto task = it->second;
         task->cancel();

@@ -85,12 +85,17 @@ private:
     // Releases the key and reports the row as ended, the first time only.
     void end(const std::shared_ptr<Ending>& ending, const std::shared_ptr<OpenFile>& row);
     void release(const std::string& key, const AMBaseTask* task);
+    // The entry of the row's transfer, by its key or the row it was entered
+    // with.
+    std::unordered_map<std::string, std::shared_ptr<AMBaseTask>>::iterator find(const OpenFile& row);
     void queue(const std::shared_ptr<AMBaseTask>& task, const std::string& queueId);
 
     const std::shared_ptr<SDKContext> context_;
     const std::shared_ptr<Account> account_;
     const std::string email_;
     std::unordered_map<std::string, std::shared_ptr<AMBaseTask>> tasks_;
+    // The row each entry was entered with, compared only, never read.
+    std::unordered_map<std::string, const OpenFile*> rows_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

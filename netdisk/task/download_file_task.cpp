@@ -1,5 +1,8 @@
 #include "netdisk/task/download_file_task.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -17,6 +20,17 @@ namespace {
 
 std::shared_ptr<zorvel_gen::PlatformFileManager> downloadFiles() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+}
+
+// Blocks are appended to the partial without a flush each: the partial is
+// flushed once where something relies on its bytes, before it takes the
+// file's place and when a download stops keeping it for a resume.
+bool flushDownloadPart(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace
@@ -140,6 +154,9 @@ void DownloadFileTask::HandleDownloadSuccess() {
     // The copy is replaced only by a partial of exactly the file's size. The
     // file manager never moves over a file: the earlier copy goes first (a
     // stop in between leaves the complete partial, which the next run takes).
+    if (files && files->IsFileExist(partPath()) && !flushDownloadPart(partPath())) {
+        return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not be written", false);
+    }
     if (files && files->IsFileExist(target_) && files->IsFileExist(partPath())) files->DeleteTheFile(target_);
     if (files && !files->MoveTheFile(partPath(), target_)) {
         return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not take its place", false);
@@ -192,6 +209,8 @@ void DownloadFileTask::HandleDownloadFailure(int32_t code, const std::string& me
             LogError("CFile", "DownloadFile", identifier(), "%s",
                      "download failure, should remove broken file but fail");
         }
+    } else if (auto files = downloadFiles(); files && files->IsFileExist(partPath())) {
+        flushDownloadPart(partPath());
     }
     if (!persist_) return stopWith(error);
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();

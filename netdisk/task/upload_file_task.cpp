@@ -141,7 +141,12 @@ void UploadFileTask::OnChunkAnswer(int64_t start, const std::string& itemId, con
         row_->setBytesOffset(row_->size());
         row_->setFileInfo(fileInfo);
         row_->setLastErrCode(0);
-        if (!persist_) row_->setItemId(itemId);
+        if (!persist_) {
+            // A temporary upload has no drive entry to come: it is complete
+            // here, and its callers read that from the status.
+            row_->setItemId(itemId);
+            row_->setStatus(0);
+        }
         return SaveFileStatus([weak] {
             if (auto me = weak.lock()) me->finish();
         });
@@ -156,22 +161,9 @@ void UploadFileTask::OnChunkAnswer(int64_t start, const std::string& itemId, con
     }
     row_->setBytesOffset(start + kCFileChunkSize);
     row_->setLastErrCode(0);
-    if (persist_ && row_->rid() != 0) {
-        // The next chunk need not wait for the write: a copy of the row as
-        // it is now is written, and the writes keep their order, so the
-        // stored position never passes what the service confirmed.
-        auto snapshot = row_->mutableCopy();
-        auto database = GetContext();
-        RunDriveWrite(
-            database,
-            [database, snapshot](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                if (OpenFile::objectWithRID(snapshot->rid(), c)) SaveDriveRow(database, c, snapshot);
-            },
-            nullptr);
-        DoUpload();
-        if (handlers.update) handlers.update(row_);
-        return;
-    }
+    // The next chunk waits for the position to be stored: a process ended
+    // at any moment then sends again at most the one chunk whose
+    // confirmation it had not stored.
     SaveFileStatus([weak] {
         auto me = weak.lock();
         if (!me) return;

@@ -1,8 +1,7 @@
 // The generated interfaces of the cloud drive: a drive file and its transfer
-// (`CFile`, `CFileUpdateCallback`), the drive of a user (`CFileService`) and
-// the converter from account records to the users the drive is addressed by
-// (`ApiMigrate`). The operations declared are those the attachment lists
-// use; the drive's presenters add theirs.
+// (`CFile`, `CFileUpdateCallback`) and the drive of a user (`CFileService`).
+// The operations declared are those the attachment lists and the drive's
+// own service use; the drive's presenters add theirs.
 //
 // Threads: a file reports its transfer on the thread the drive chooses;
 // the lookups may be called from any thread.
@@ -15,13 +14,10 @@
 #include "ZorvelSDK-Depends/zorvel_gen/error.h"
 #include "driver/zorvel_gen/asset.h"
 
-namespace wan {
-class Account;
-}  // namespace wan
-
 namespace zorvel_gen {
 
 class CFile;
+class PhotoPreview;
 class User;
 
 // Called as a transfer progresses, with `finished` true once it has ended;
@@ -39,6 +35,9 @@ public:
 
     // Row id of the file's open-file record.
     virtual int64_t dataId() = 0;
+    virtual std::string partition() = 0;
+    // The folder path and the name.
+    virtual std::string path() = 0;
     // The service's id of the file; empty until it has been uploaded.
     virtual std::string fileId() = 0;
     virtual std::string name() = 0;
@@ -56,6 +55,10 @@ public:
     // Stops the transfer until the next `Sync`.
     virtual void Pause() = 0;
     virtual void AssignAsset(const std::shared_ptr<Asset>& asset) = 0;
+    // The drive context (CFileType); 3 for a file of the local disk.
+    virtual int32_t mtType() = 0;
+    // The preview of an image file, else null.
+    virtual std::shared_ptr<PhotoPreview> previewItem() = 0;
 };
 
 class CFileService {
@@ -81,17 +84,6 @@ public:
     // its `Sync`.
     virtual std::shared_ptr<CFile> CreateFile(const std::string& partition, const std::string& path,
                                               const std::string& name, int32_t type) = 0;
-};
-
-class ApiMigrate {
-public:
-    virtual ~ApiMigrate() = default;
-
-    // The process's converter, or null while none is installed.
-    static std::shared_ptr<ApiMigrate> GetInstance();
-
-    // The user of the account, looked up by its address; null when none.
-    virtual std::shared_ptr<User> ConvertAccountToUser(const std::shared_ptr<wan::Account>& account) = 0;
 };
 
 }  // namespace zorvel_gen

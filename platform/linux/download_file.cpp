@@ -155,7 +155,10 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
         error = errnoText("cannot open the output file");
         return false;
     }
-    const bool ok = appendFile(fd_, out) && ::fdatasync(out) == 0;
+    // No flush per appended range: a resumed download's partial file is
+    // its owner's to make durable, once, where its resume or its final
+    // place relies on it (a flush per block costs more than the block).
+    const bool ok = appendFile(fd_, out);
     if (!ok) error = errnoText("cannot append the download");
     ::close(out);
     return ok;

@@ -1,11 +1,13 @@
 // Where a download is received: a private temporary file beside the output
 // file, which becomes the output only when the reply succeeded (renamed over
 // it, or appended to it for a resumed download). An error page or a broken
-// transfer therefore never touches the output. Where it replaces or extends
-// a file already there, the bytes are flushed to the disk first, so that a
-// power cut never leaves a good older copy swapped for an unwritten one; a
-// first download is left to the system's own write-back, as any file
-// written by a program is. Used on the network thread.
+// transfer therefore never touches the output. Where it replaces a file
+// already there, the bytes are flushed to the disk first, so that a power
+// cut never leaves a good older copy swapped for an unwritten one; a first
+// download is left to the system's own write-back, as any file written by
+// a program is, and so is a range appended to a partial file: the partial's
+// owner flushes it where a resume or its final place relies on it. Used on
+// the network thread.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "assistant/migrate/zorvel_gen/api_migrate.h"
 #include "presenters/attachment/attachments_presenter.h"
 #include "presenters/attachment/cloud_drive.h"
 #include "src/mail_common/attachment/preview_service.h"

@@ -123,6 +123,7 @@ std::optional<nlohmann::json> openApiMailGroupAnswer(ServiceState& state, const 
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
+void addRobotRoutes(Router& router);
 void addMailRoutes(Router& router);
 // The preview of a stored attachment, as "preview/img/single" answers it.
 Reply storedThumbnail(const RouteRequest& request, ServiceState& state);
@@ -138,12 +139,15 @@ void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
 void addDriveRoutes(Router& router);
+// The attachment ids of temporary-space items for big attachments.
+void addBigAttachRoutes(Router& router);
 // A drive download block: `bytes` as they are, whatever range was asked, with
 // the Content-Range given (none when empty).
 Reply driveBlockReply(int status, std::string bytes, const std::string& contentRange);
 // The login configuration of domains and the collected external mailboxes.
 void addRetrievalRoutes(Router& router);
 void addCalendarIcsRoutes(Router& router);
+void addCalendarRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

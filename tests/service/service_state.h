@@ -15,6 +15,7 @@
 #include "tests/service/anti_spam_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
+#include "tests/service/calendar_changes.h"
 #include "tests/service/calendar_store.h"
 #include "tests/service/contact_store.h"
 #include "tests/service/drive_store.h"
@@ -27,6 +28,7 @@
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
+#include "tests/service/robot_store.h"
 #include "tests/service/signature_store.h"
 #include "tests/service/token_check.h"
 #include "tests/service/web_directory_store.h"
@@ -54,6 +56,10 @@ struct StateData {
     AvatarStore avatars;
     // Per account calendar items with their events and attendee lists.
     CalendarStore calendars;
+    // What the chat robot's webhook was sent.
+    RobotStore robot;
+    // The client's sends, changes and deletes of calendar items.
+    CalendarChanges calendarChanges;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.

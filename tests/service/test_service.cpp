@@ -123,7 +123,7 @@ const std::map<std::string, std::string>& servicePrefixes() {
     static const std::map<std::string, std::string> prefixes = {
         {"auth", "auth"},   {"api", "api"},         {"content", "content"}, {"preview", "preview"},
         {"file", "file"},   {"push", "push"},       {"Locate", "locate"},   {"webmail", "webmail"},
-        {"help", "help"},   {"sso", "sso"},
+        {"help", "help"},   {"sso", "sso"},         {"robot", "robot"},
     };
     return prefixes;
 }
@@ -152,8 +152,11 @@ public:
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
         addDriveRoutes(router_);
+        addBigAttachRoutes(router_);
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
+        addRobotRoutes(router_);
+        addCalendarRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -16,9 +16,9 @@ void KVMBaseWindow::setWindowTitle(const QString& title) {
         titleLabel_->setAlignment(Qt::AlignCenter);
         titleLabel_->setTextInteractionFlags(Qt::NoTextInteraction);
         titleLabel_->setWordWrap(false);
-        titleLabel_->setFont(KVMUIConfiguration::r14Font());
+        titleLabel_->setFont(KVMUIConfiguration::shared().r14Font());
         QPalette p = titleLabel_->palette();
-        p.setColor(QPalette::WindowText, KVMUIConfiguration::t3Color());
+        p.setColor(QPalette::WindowText, KVMUIConfiguration::shared().t3Color());
         titleLabel_->setPalette(p);
         titleLabel_->show();
     }

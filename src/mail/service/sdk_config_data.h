@@ -11,11 +11,17 @@
 // paging to, whether bodies and inline resources are fetched, and the cap
 // and age window of the fetch jobs.
 //
-// Threads: any; the counts are atomic.
+// The recipients and subjects of feedback and crash-report mails (set by
+// the shell at start-up; recipients from its settings), and whether
+// signatures come from the synced list (on) or only the local ones.
+//
+// Threads: any; the counts are atomic, the texts locked.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace wan {
 
@@ -47,7 +53,32 @@ public:
     int64_t crawlItemAgeLimit() const { return crawlItemAgeLimit_.load(); }
     void setCrawlItemAgeLimit(int64_t value) { crawlItemAgeLimit_.store(value); }
 
+    bool useServerSignatures() const { return useServerSignatures_.load(); }
+    void setUseServerSignatures(bool value) { useServerSignatures_.store(value); }
+
+    std::string feedbackMailAddress() const { return read(feedbackMailAddress_); }
+    void setFeedbackMailAddress(std::string value) { write(feedbackMailAddress_, std::move(value)); }
+    std::string feedbackMailName() const { return read(feedbackMailName_); }
+    void setFeedbackMailName(std::string value) { write(feedbackMailName_, std::move(value)); }
+    std::string feedbackMailSubject() const { return read(feedbackMailSubject_); }
+    void setFeedbackMailSubject(std::string value) { write(feedbackMailSubject_, std::move(value)); }
+    std::string crashReportMailAddress() const { return read(crashReportMailAddress_); }
+    void setCrashReportMailAddress(std::string value) { write(crashReportMailAddress_, std::move(value)); }
+    std::string crashReportMailName() const { return read(crashReportMailName_); }
+    void setCrashReportMailName(std::string value) { write(crashReportMailName_, std::move(value)); }
+    std::string crashReportMailSubject() const { return read(crashReportMailSubject_); }
+    void setCrashReportMailSubject(std::string value) { write(crashReportMailSubject_, std::move(value)); }
+
 private:
+    std::string read(const std::string& field) const {
+        std::lock_guard<std::mutex> lock(textLock_);
+        return field;
+    }
+    void write(std::string& field, std::string value) {
+        std::lock_guard<std::mutex> lock(textLock_);
+        field = std::move(value);
+    }
+
     std::atomic<int32_t> firstCount_{50};
     std::atomic<int32_t> secondCount_{200};
     std::atomic<bool> calendarHelper_{false};
@@ -60,6 +91,14 @@ private:
     std::atomic<bool> crawlResource_{false};
     std::atomic<int64_t> crawlItemCountLimit_{50};
     std::atomic<int64_t> crawlItemAgeLimit_{15552000};
+    std::atomic<bool> useServerSignatures_{true};
+    mutable std::mutex textLock_;
+    std::string feedbackMailAddress_;
+    std::string feedbackMailName_;
+    std::string feedbackMailSubject_{"Quenrak Desktop Client Feedback"};
+    std::string crashReportMailAddress_;
+    std::string crashReportMailName_;
+    std::string crashReportMailSubject_{"Quenrak Desktop Client CrashReport"};
 };
 
 }  // namespace wan

@@ -163,8 +163,10 @@ std::shared_ptr<zorvel_gen::Attachments> Note::resources() {
 }
 
 json11::Json Note::ToJsonObject() {
-    json11::Json::object object = row_->toJson().object_items();
-    object["rid"] = json11::Json(static_cast<int64_t>(row_->rid()));
+    // Built once as members: taking a finished value apart again to add two
+    // members cost about a third of a note list answer.
+    json11::Json::object object = row_->toJsonObject();
+    object.emplace("rid", json11::Json(static_cast<int64_t>(row_->rid())));
     // A note without resources needs no collection to say so.
     auto collection = resources_ || !row_->resourceList().empty() ? resources() : nullptr;
     if (collection && collection->count() > 0) {

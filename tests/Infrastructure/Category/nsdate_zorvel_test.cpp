@@ -1,7 +1,8 @@
 // Date texts and arithmetic against a fixed clock, zone and language: the
 // session list's headers and row times, the mail header's time, relative
-// texts in both languages, and the calendar arithmetic around month ends
-// and daylight-saving days.
+// texts in both languages, row times asked in list order, the days next to
+// a change of the clocks, and the calendar arithmetic around month ends and
+// daylight-saving days.
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -60,6 +61,58 @@ TEST(DateDisplayTest, SessionListHeaderAndRowTimeFollowTheDayAndLanguage) {
     EXPECT_EQ(descriptionForMailDisplay(shanghai(2024, 3, 11, 10, 0)), "2024-03-11 10:00");
     EXPECT_EQ(descriptionForMailDisplay(shanghai(2024, 3, 9, 7, 5)), "Yesterday 07:05");
     EXPECT_EQ(descriptionForMailDisplay(shanghai(2024, 3, 10, 7, 5)), "07:05");
+}
+
+// A list asks for its rows in date order; each row keeps its own day and
+// year, and the texts follow a change of language.
+TEST(DateDisplayTest, RowTimesInListOrderEachNameTheirOwnDay) {
+    const std::vector<std::pair<QDateTime, const char*>> rows = {
+        {shanghai(2024, 3, 10, 8, 0), "08:00"},           {shanghai(2024, 1, 2, 0, 0), "Jan 2"},
+        {shanghai(2024, 1, 1, 23, 59, 59), "Jan 1"},      {shanghai(2024, 1, 1, 0, 0), "Jan 1"},
+        {shanghai(2023, 12, 31, 23, 59, 59), "Dec 31, 2023"}, {shanghai(2023, 12, 31, 0, 0), "Dec 31, 2023"},
+        {shanghai(2024, 1, 1, 12, 0), "Jan 1"},           {shanghai(2024, 3, 9, 23, 59, 59), "Mar 9"},
+        {shanghai(2024, 3, 10, 0, 0), "00:00"},
+    };
+    {
+        kvm::ScopedUiEnv env(fixedUiEnv(fixedNow(), kShanghai, "en"));
+        for (const auto& [date, text] : rows) EXPECT_EQ(descriptionForSessionDisplay(date), text) << text;
+    }
+    {
+        // Across the 23-hour day of Europe/Berlin.
+        constexpr const char* kBerlin = "Europe/Berlin";
+        kvm::ScopedUiEnv env(fixedUiEnv(localTime(kBerlin, 2024, 4, 10, 9, 0, 0), kBerlin, "en"));
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 31, 23, 30, 0)), "Mar 31");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 4, 1, 0, 10, 0)), "Apr 1");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 31, 0, 10, 0)), "Mar 31");
+        EXPECT_EQ(descriptionForSessionDisplay(localTime(kBerlin, 2024, 3, 30, 23, 50, 0)), "Mar 30");
+    }
+    kvm::ScopedUiEnv env(fixedUiEnv(fixedNow(), kShanghai, "zh-Hans"));
+    EXPECT_EQ(descriptionForSessionDisplay(shanghai(2024, 3, 9, 12, 0)), QString::fromUtf8("3月9日"));
+}
+
+// The day before a change of the clocks has 23 or 25 hours; either way it
+// is yesterday, never today.
+TEST(DateDisplayTest, TheDayBeforeAClockChangeIsYesterday) {
+    constexpr const char* kBerlin = "Europe/Berlin";
+    struct Case {
+        QDateTime now;
+        QDateTime date;
+        const char* header;
+        const char* row;
+    };
+    const std::vector<Case> cases = {
+        {localTime(kBerlin, 2024, 4, 1, 9, 0, 0), localTime(kBerlin, 2024, 3, 31, 12, 0, 0), "Yesterday", "Mar 31"},
+        {localTime(kBerlin, 2024, 10, 28, 9, 0, 0), localTime(kBerlin, 2024, 10, 27, 12, 0, 0), "Yesterday",
+         "Oct 27"},
+        {localTime(kBerlin, 2024, 3, 31, 9, 0, 0), localTime(kBerlin, 2024, 3, 31, 0, 30, 0), "Today", "00:30"},
+        {localTime(kBerlin, 2024, 3, 31, 9, 0, 0), localTime(kBerlin, 2024, 4, 1, 0, 30, 0), "Apr 1", "Apr 1"},
+    };
+    for (const Case& c : cases) {
+        kvm::ScopedUiEnv env(fixedUiEnv(c.now, kBerlin, "en"));
+        SCOPED_TRACE(c.row);
+        EXPECT_EQ(descriptionForSessionSection(c.date), c.header);
+        EXPECT_EQ(descriptionForSessionDisplay(c.date), c.row);
+    }
 }
 
 struct RelativeCase {

@@ -440,6 +440,14 @@ std::map<QString, Case> BridgeMailModuleOperations::localCases() {
     });
     sync("readTag", [=, &m] { EXPECT_TRUE(m.readTag(account, "no-such-tag").isNull()); });
     answers("readAttachment", [=, &m](const HeardPtr& h) { m.readAttachment(account, itemId, "cid", r, rowsDone(h)); });
+    sync("addAttachments", [=, &m] {
+        WANMutableMail created = m.createMail(account);
+        WANMutableAttachment attachment;
+        attachment.setFileNameInServer("plan.pdf");
+        attachment.setContentID("cid-plan");
+        m.addAttachments({attachment}, created, account);  // written after the call returns
+        m.addAttachments({attachment}, created, none);     // refused
+    });
     answers(
         "refreshTags", [=, &m](const HeardPtr& h) { m.refreshTags(account, r, done(h), failed(h)); },
         [=, &m](const HeardPtr& h) { m.refreshTags(none, r, done(h), failed(h)); });
@@ -459,6 +467,14 @@ std::map<QString, Case> BridgeMailModuleOperations::localCases() {
         "removeTag", [=, &m](const HeardPtr& h) { m.removeTag("t1", account, r, done(h), failed(h)); },
         [=, &m](const HeardPtr& h) { m.removeTag("t1", none, r, done(h), failed(h)); });
     sync("getTagWithTagValue", [=, &m] { EXPECT_TRUE(m.getTagWithTagValue("no-such-tag", account).isNull()); });
+    sync("getTagProxyModel", [=, &m] {
+        auto one = m.getTagProxyModel(account);
+        auto two = m.getTagProxyModel(account);
+        ASSERT_TRUE(one && two);
+        EXPECT_NE(one.get(), two.get());
+        EXPECT_EQ(one->sourceModel(), two->sourceModel());  // the account's one shared list
+        EXPECT_FALSE(m.getTagProxyModel(none));
+    });
 
     // Live lists: a model over the core's list, none for a null row.
     auto listed = [&](const char* name, std::function<QAbstractItemModel*()> make, std::function<bool()> refused,
@@ -524,6 +540,31 @@ std::map<QString, Case> BridgeMailModuleOperations::localCases() {
         EXPECT_EQ(m.parseResponseStatus(account, R"({"response_status":2})"), 2);
         EXPECT_EQ(m.parseResponseStatus(account, "not json"), 0);
     });
+    const QString invitation =
+        R"({"events":[{"uid":"ev-1","summary":"Planning","start":1700000000,"end":1700003600}]})";
+    sync("parseMailCalendar", [=, &m] {
+        (void)m.parseMailCalendar(account, invitation);
+        EXPECT_TRUE(m.parseMailCalendar(account, "not json").isEmpty());
+        EXPECT_TRUE(m.parseMailCalendar(none, invitation).isEmpty());
+    });
+    sync("parseCalendar", [=, &m] {
+        (void)m.parseCalendar(account, invitation);
+        EXPECT_FALSE(m.parseCalendar(none, invitation).isValid());
+    });
+    sync("readSignature", [=, &m] { EXPECT_TRUE(m.readSignature(none).isNull()); });
+    sync("updateSignature", [=, &m] {
+        m.updateSignature(account, QString::fromUtf8("— 签名"), {});  // written after the call returns
+        EXPECT_TRUE(runQtUntil([&] {
+            return m.readSignature(account).signature() == QString::fromUtf8("— 签名");
+        }));
+    });
+    answers("refreshSignatures", [=, &m](const HeardPtr& h) { (void)m.refreshSignatures(account, r, done(h)); });
+    answers("getSignatures", [=, &m](const HeardPtr& h) {
+        EXPECT_FALSE(m.getSignatures(account, true, r, rowsDone(h)));  // the local form has no handle
+    });
+    answers("getSignaturesById", [=, &m](const HeardPtr& h) {
+        (void)m.getSignaturesById(account, "no-such-signature", r, [h](const QVariant&) { h->note(true); });
+    });
     sync("crawlMails", [] {});  // the crawl test starts the crawler
     sync("isCrawlerRunning", [&m] { (void)m.isCrawlerRunning(); });
     sync("setPushPolicy", [&m] { m.setPushPolicy(1); });
@@ -531,6 +572,13 @@ std::map<QString, Case> BridgeMailModuleOperations::localCases() {
     answers("asyncSetFolderPushEnable",
             [=, &m](const HeardPtr& h) { m.asyncSetFolderPushEnable(account, inbox, false, r, done(h)); });
     answers("refreshPushSetting", [=, &m](const HeardPtr& h) { m.refreshPushSetting(account, r, done(h)); });
+    sync("getPushSetting", [=, &m] {
+        EXPECT_FALSE(m.getPushSetting(account).isNull());
+        EXPECT_TRUE(m.getPushSetting(none).isNull());
+    });
+    answers("updatePushSetting", [=, &m](const HeardPtr& h) {
+        (void)m.updatePushSetting(m.getPushSetting(account), account, r, done(h));
+    });
     answers(
         "setFavoriteObject",
         [=, &m](const HeardPtr& h) { m.setFavoriteObject(account, "1", 0, r, done(h), failed(h)); },

@@ -1,7 +1,8 @@
 // The notes kit through the bridge, from Qt types, against the local test
 // service: every operation of the service, notebook, note and live-list
 // classes has a case; status answers and lists of notes arrive once and on
-// the GUI thread only; a notebook's live list under Qt's model checker
+// the GUI thread only; a live list's new condition and bind closure apply
+// to the reads after the update; a notebook's live list under Qt's model checker
 // while a sync brings 200 notes shows `WANNote` rows equal to the table;
 // the note rows' resource list keeps its positions and the folder lookup
 // reads nothing without a database.
@@ -18,6 +19,7 @@
 #include "bridge/note/wan_note.h"
 #include "bridge/note/wan_note_rows.h"
 #include "bridge/start.h"
+#include "gem/sql_query.h"
 #include "src/skeleton/sdk/open_sdk_imp.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/note/note_world.h"
@@ -279,6 +281,32 @@ TEST_F(BridgeNotes, EveryOperationAnswersFromQtTypesOnTheGuiThread) {
         live->pause();
     };
     modelCases["resume"] = [&] { live->resume(); };
+    modelCases["update"] = [&] {
+        const int before = live->rowCount();
+        const qint64 rid = workBook.entryId().toLongLong();
+        live->update("folderRID = ? AND subject = ?", true, [rid](const std::shared_ptr<gem::SQLQuery>& query) {
+            query->bind(static_cast<int64_t>(rid));
+            query->bind(std::string("kept"));
+        });
+        drainQt();
+        EXPECT_EQ(live->rowCount(), before) << "the rows shown stay until the next reads";
+        put({{"subject", "left out"}});
+        put({{"subject", "kept"}});
+        Status status;
+        workBook.Sync(&receiver, status.status());
+        expectSuccess(status, "Sync");
+        auto subjects = [&] {
+            QStringList shown;
+            for (int r = 0; r < live->rowCount(); ++r) {
+                shown << live->data(live->index(r, 0), bridge::ACDItemModel::ObjectRole).value<WANNote>().subject();
+            }
+            return shown;
+        };
+        ASSERT_TRUE(runQtUntil([&] { return subjects().contains("kept"); })) << subjects().join(", ").toStdString();
+        drainQt();
+        EXPECT_EQ(subjects().count("kept"), 1);
+        EXPECT_FALSE(subjects().contains("left out")) << "read under the new condition";
+    };
     modelCases["loadMore"] = [&] {
         int answered = 0;
         bool offGui = false;

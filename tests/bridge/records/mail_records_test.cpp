@@ -202,6 +202,29 @@ TEST(MailBridgeRecords, AMailsRowValuedColumnsCrossAsRows) {
     EXPECT_FALSE(read.toCore()->sender());
 }
 
+// Getters keep what they converted, shared by the wrapper's copies; a row
+// the core changes in place still reads its new texts and objects.
+TEST(MailBridgeRecords, ReadsFollowARowChangedInPlaceThroughEveryCopy) {
+    bridge::mail::loadMailClassMap();
+    WANMutableMail mail;
+    mail.setSubject(QString::fromUtf8("第一"));
+    bridge::mail::setSender(mail, attendee("old@quenrak.test"));
+    const WANMail read(mail.toCore());
+    const WANMail copy = read;
+    EXPECT_EQ(read.subject(), QString::fromUtf8("第一"));
+    EXPECT_EQ(read.sender().value<WANAttendee>().email(), "old@quenrak.test");
+    mail.setSubject("second");
+    mail.toMutableCore()->setSubject("third");
+    bridge::mail::setSender(mail, attendee("new@quenrak.test"));
+    for (const WANMail& each : {read, copy}) {
+        EXPECT_EQ(each.subject(), "third");
+        EXPECT_EQ(each.sender().value<WANAttendee>().email(), "new@quenrak.test");
+    }
+    mail.setSubject("");
+    EXPECT_EQ(copy.subject(), "");
+    EXPECT_FALSE(copy.subject().isNull());
+}
+
 TEST(MailBridgeRecords, RelationReadersOfADetachedMailAnswerNothing) {
     WANMutableMail mail;
     WANMutableMailBody body;

@@ -14,6 +14,12 @@
 #include "bridge/account/wan_account_module.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "bridge/start.h"
+#include "bridge/user/wan_user.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/rpc/rpc_config.h"
+#include "driver/zorvel_gen/logger.h"
+#include "driver/zorvel_gen/robot.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "quenrak_test_paths.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/skeleton/account/account_world.h"
@@ -58,6 +64,35 @@ protected:
 
     quenrak::test::AccountWorld world;
     QString osRelease;
+};
+
+class LineLogger final : public zorvel_gen::Logger {
+public:
+    void debug(const std::string& line) override { keep(line); }
+    void info(const std::string& line) override { keep(line); }
+    void warning(const std::string& line) override { keep(line); }
+    void error(const std::string& line) override { keep(line); }
+    std::string getLogArchive() override { return ""; }
+    bool heard(const std::string& part) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& line : lines) {
+            if (line.find(part) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    void keep(const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+class SilentRobot final : public zorvel_gen::Robot {
+public:
+    void alarm(const std::string&, const std::string&, int32_t, const std::string&, const std::string&) override {}
 };
 
 // The system locale is read once per process: each language is looked at
@@ -163,6 +198,91 @@ TEST_F(BridgeSDKEntrance, InitializeOpensTheAccountDatabaseUnderTheDataFolderAnd
 
     entrance->RemoveSDKListener(listener);
     entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
+}
+
+// Every class operation from Qt's side, each against what it changes; the
+// ones that tear the core down come last and the world's services are put
+// back after them.
+TEST_F(BridgeSDKEntrance, EveryClassOperationReachesTheCore) {
+    auto holder = wan::PlatformImpHolder::sharedInstance();
+    std::map<QString, std::function<void()>> cases;
+    cases["InjectImp"] = [&] {
+        WANSDKEntrance::InjectImp(world.rpcClient, nullptr, world.security, nullptr, world.keyChain);
+        EXPECT_EQ(holder->rpc_client.load(), world.rpcClient);
+        EXPECT_TRUE(holder->app_monitor.load());  // the do-nothing monitor
+    };
+    auto logger = std::make_shared<LineLogger>();
+    cases["injectLogger"] = [&] {
+        WANSDKEntrance::injectLogger(logger);
+        zorvel::Logger::warning("injected-logger-line");
+        EXPECT_TRUE(runQtUntil([&] { return logger->heard("injected-logger-line"); }));
+    };
+    cases["setLogger"] = [&] {
+        auto other = std::make_shared<LineLogger>();
+        WANSDKEntrance::setLogger(other);
+        zorvel::Logger::warning("set-logger-line");
+        EXPECT_TRUE(runQtUntil([&] { return other->heard("set-logger-line"); }));
+        WANSDKEntrance::setLogger(nullptr);
+    };
+    cases["injectRobot"] = [&] {
+        auto robot = std::make_shared<SilentRobot>();
+        WANSDKEntrance::injectRobot(robot);
+        EXPECT_EQ(holder->robot.load(), robot);
+        WANSDKEntrance::injectRobot(nullptr);
+        EXPECT_FALSE(holder->robot.load());
+    };
+    cases["injectAppMonitor"] = [&] {
+        const auto before = holder->app_monitor.load();
+        WANSDKEntrance::injectAppMonitor(nullptr);  // keeps the monitor in place
+        EXPECT_EQ(holder->app_monitor.load(), before);
+    };
+    cases["CreateEntrance"] = [&] {
+        auto entrance = WANSDKEntrance::CreateEntrance();
+        ASSERT_TRUE(entrance);
+        EXPECT_EQ(WANSDKEntrance::CreateEntrance(), entrance);
+    };
+    cases["SwitchEnvironment"] = [&] {
+        const int32_t current = wan::RPCConfig::Environment();
+        WANSDKEntrance::SwitchEnvironment(current, true);  // the same index: nothing
+        EXPECT_EQ(wan::RPCConfig::Environment(), current);
+        WANSDKEntrance::SwitchEnvironment(current == 2 ? 3 : 2, false);
+        EXPECT_NE(wan::RPCConfig::Environment(), current);
+        WANSDKEntrance::SwitchEnvironment(current, false);
+        EXPECT_EQ(wan::RPCConfig::Environment(), current);
+    };
+    cases["Exit"] = [&] {
+        const auto before = world.root()->entrance();
+        ASSERT_TRUE(before);
+        WANSDKEntrance::Exit();
+        EXPECT_NE(world.root()->entrance(), before);  // the root let its entrance go
+    };
+    cases["UnInit"] = [&] {
+        WANSDKEntrance::UnInit();
+        EXPECT_FALSE(holder->rpc_client.load());
+        EXPECT_FALSE(holder->robot.load());
+        WANSDKEntrance::InjectImp(world.rpcClient, nullptr, world.security, nullptr, world.keyChain);
+    };
+    for (const QString& name : WANSDKEntrance::classOperationNames()) {
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        found->second();
+    }
+    EXPECT_EQ(cases.size(), static_cast<size_t>(WANSDKEntrance::classOperationNames().size()));
+}
+
+TEST(BridgeSDKHolders, DescribeThemselvesByClassAndAddress) {
+    const WANRPCHost host = WANRPCHost::RPCHost();
+    EXPECT_EQ(host.description(), QStringLiteral("<WANRPCHost 0x%1>").arg(reinterpret_cast<quintptr>(&host), 0, 16));
+    const WANSDKConst constants = WANSDKConst::SDKConst();
+    const WANUserStatus status = WANUserStatus::UserStatus();
+    const WANUserType type = WANUserType::UserType();
+    const std::pair<QString, QString> described[] = {
+        {constants.description(), "<WANSDKConst 0x"},
+        {status.description(), "<WANUserStatus 0x"},
+        {type.description(), "<WANUserType 0x"},
+    };
+    for (const auto& [text, start] : described) EXPECT_TRUE(text.startsWith(start) && text.endsWith(">")) << text.toStdString();
 }
 
 }  // namespace bridge_sdk_entrance

@@ -207,7 +207,9 @@ TEST_F(DraftTest, ANewDraftStartsNowForAnHourAsARequestInTheCalendarFolderAndSen
     EXPECT_EQ(draft->type(), 2);
     EXPECT_EQ(draft->recurrence_rule()->freqType(), zorvel_gen::FreqTypeNone);
     auto answers = std::make_shared<Codes>();
-    draft->Send(answers);
+    // Sent through the generated interface, as the bridge sends it.
+    std::shared_ptr<zorvel_gen::CalendarEventDraft> api = draft;
+    api->Send(answers);
     ASSERT_EQ(tasks.size(), 1u);
     EXPECT_EQ(tasks[0]->kind, "sendCalendar");
     EXPECT_EQ(draft->eventRow()->organizerEmail(), "drafts@example.com");
@@ -220,12 +222,12 @@ TEST_F(DraftTest, TwoDraftsWaitingForTheSignaturesBothGetThem) {
     cacheCalendarFolder();
     auto first = newDraft();
     auto second = newDraft();
-    EXPECT_FALSE(first->body()->IsLoaded());
+    EXPECT_FALSE(first->bodyObject()->IsLoaded());
     ASSERT_TRUE(signatures->ready);
     signatures->ready->call();
     for (const auto& draft : {first, second}) {
-        EXPECT_TRUE(draft->body()->IsLoaded());
-        EXPECT_EQ(draft->body()->signature(), "-- Regards");
+        EXPECT_TRUE(draft->bodyObject()->IsLoaded());
+        EXPECT_EQ(draft->bodyObject()->signature(), "-- Regards");
     }
 }
 
@@ -235,7 +237,7 @@ TEST_F(DraftTest, AWeeklyRuleIsWrittenWithShiftedDaysAndAttendeesKeepTheirAnswer
     uint64_t rid = 0;
     auto draft = editOfSeries(-4, occurrence, rid);
     // b moves from optional to required; d is new; c (type 5) is dropped.
-    draft->optional_attendess()->RemoveAt(0);
+    std::dynamic_pointer_cast<wan::Recipients>(draft->optional_attendess())->RemoveAt(0);
     draft->required_attendees()->Add("b@x", "b@x");
     draft->required_attendees()->Add("d@x", "d@x");
     auto rule = draft->recurrence_rule();

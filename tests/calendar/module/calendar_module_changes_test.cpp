@@ -376,15 +376,17 @@ TEST_F(ChangesTest, ComparisonsOfAnEditAndTheUsersPlace) {
 
     auto bodyOnly = original->mutableCopy();
     bodyOnly->setBody("new text");
-    EXPECT_EQ(wan::CalendarModule::calculateChanges(bodyOnly, occurrence, original), 0x10);
+    // Through the generated interface, as the bridge calls them.
+    zorvel_gen::CalendarModule& api = *module;
+    EXPECT_EQ(api.calculateChanges(bodyOnly, occurrence, original), 0x10);
     auto replaced = original->mutableCopy();
     replaced->setAttendeeList({attendee("a@x"), attendee("c@x")});
-    EXPECT_EQ(wan::CalendarModule::calculateChanges(replaced, occurrence, original), 0x03);
+    EXPECT_EQ(api.calculateChanges(replaced, occurrence, original), 0x03);
     auto reordered = original->mutableCopy();
     reordered->setAttendeeList({attendee("b@x"), attendee("a@x")});
-    EXPECT_EQ(wan::CalendarModule::calculateChanges(reordered, occurrence, original), 0);
-    EXPECT_FALSE(wan::CalendarModule::isEqual(reordered, original));
-    EXPECT_TRUE(wan::CalendarModule::isEqual(original->mutableCopy(), original));
+    EXPECT_EQ(api.calculateChanges(reordered, occurrence, original), 0);
+    EXPECT_FALSE(api.isEqual(reordered, original));
+    EXPECT_TRUE(api.isEqual(original->mutableCopy(), original));
 
     auto invited = original->mutableCopy();
     invited->setAttendeeList({attendee("Me@example.com"), attendee("me@example.com")});

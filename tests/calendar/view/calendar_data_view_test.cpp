@@ -155,10 +155,12 @@ TEST_F(ViewTest, AWeekIsOrderedAndIndexedByLocalDayWithTheSystemOccurrenceFirstO
     source->system = {{"sys", "s1", Mon(2, 10), Mon(2, 11), false}, {"unknown", "s2", Mon(3, 10), Mon(3, 11), false}};
     auto view = makeView(Mon(0, 0), Mon(7, 0));
     ASSERT_TRUE(RunMain([&] { return listener->calls >= 1; }));
-    EXPECT_EQ(Names(view->instances()), (std::vector<std::string>{"all day", "late", "system", "wednesday"}));
-    EXPECT_EQ(Names(view->instancesForDay(Mon(0, 12))), (std::vector<std::string>{"all day", "late"}));
-    EXPECT_EQ(Names(view->instancesForDay(Mon(1, 12))), (std::vector<std::string>{"late"}));
-    EXPECT_TRUE(view->instancesForDay(Mon(5, 12)).empty());
+    // Read through the generated interface, as the bridge reads it.
+    std::shared_ptr<zorvel_gen::CalendarDataView> api = view;
+    EXPECT_EQ(Names(api->instances()), (std::vector<std::string>{"all day", "late", "system", "wednesday"}));
+    EXPECT_EQ(Names(api->instances_for_day(Mon(0, 12))), (std::vector<std::string>{"all day", "late"}));
+    EXPECT_EQ(Names(api->instances_for_day(Mon(1, 12))), (std::vector<std::string>{"late"}));
+    EXPECT_TRUE(api->instances_for_day(Mon(5, 12)).empty());
 }
 
 TEST_F(ViewTest, AFilteredFolderHidesItsOccurrencesAndTheSameFilterTwiceReloadsNothing) {

@@ -9,6 +9,8 @@
 #include "driver/util/clock.h"
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/service/cfile_service_imp.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
 #include "tests/netdisk/drive_world.h"
 #include "tests/support/capture_logger.h"
 
@@ -99,12 +101,14 @@ TEST_F(DriveService, PermissionMasksAreCachedForThirtySeconds) {
 }
 
 TEST_F(DriveService, AMessageForAnotherUserMovesOnlyThatUsersService) {
-    auto other = w.world.module->SignIn(kOther);
+    w.world.module->SignIn(kOther);
     w.world.service.addAccount(kOther, std::string("token-") + kOther);
     wan::RPCClientFactory::sharedInstance()->get_client(kOther)->setToken(std::string("token-") + kOther);
     auto otherDb = wan::SDKContext::sharedInstance()->GetContext(kOther);
-    auto otherService = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), other, kOther);
-    otherService->Setup();
+    // The other user's own drive, made by the factory as the user signed in.
+    auto otherService = std::dynamic_pointer_cast<wan::CFileServiceImp>(
+        zorvel_gen::CFileService::GetInstance(w.world.root()->userCache()->GetUser(kOther, false)));
+    ASSERT_TRUE(otherService);
 
     w.world.service.script("content", "v1/openfile/download", faults::stall());
     auto row = remoteRow(otherDb, kOther);

@@ -40,10 +40,9 @@ public:
 
 TEST(BigAttachmentUploadThreads, StepsReportedOnTheDrivesThreadReachTheRecordAndScreenOnMain) {
     PresenterWorld world;
-    auto user = std::make_shared<wan::User>(world.account, wan::SDKContext::sharedInstance(), wan::SDKRoot::Process());
+    auto user = world.world.root()->userCache()->GetUser(world.account->email(), false);
     auto drive = std::make_shared<FakeCloudDrive>();
     user->pool()->Set(drive);
-    wan::SetApiMigrate(std::make_shared<FakeApiMigrate>(user));
 
     auto list = world.makeList(true);
     auto screen = std::make_shared<OnMainScreen>();
@@ -74,7 +73,6 @@ TEST(BigAttachmentUploadThreads, StepsReportedOnTheDrivesThreadReachTheRecordAnd
     EXPECT_EQ(screen->offMain, 0);
     EXPECT_TRUE(screen->completedWhenFinished);
     EXPECT_FALSE(list->HasUnfinishedBigAttachment());
-    wan::SetApiMigrate(nullptr);
 }
 
 }  // namespace

@@ -15,11 +15,7 @@ using namespace std::chrono_literals;
 
 class BigAttachments : public ::testing::Test {
 protected:
-    BigAttachments() {
-        user->pool()->Set(drive);
-        wan::SetApiMigrate(std::make_shared<FakeApiMigrate>(user));
-    }
-    ~BigAttachments() override { wan::SetApiMigrate(nullptr); }
+    BigAttachments() { user->pool()->Set(drive); }
 
     std::shared_ptr<zorvel_gen::Asset> asset(const std::string& name, int64_t size) {
         return std::make_shared<FakeAsset>(world.fileUrl(name), size, false, name);
@@ -33,27 +29,19 @@ protected:
     }
 
     PresenterWorld world;
-    std::shared_ptr<wan::User> user = std::make_shared<wan::User>(world.account, wan::SDKContext::sharedInstance(),
-                                                                  wan::SDKRoot::Process());
+    // The signed-in user, as the process's converter finds it.
+    std::shared_ptr<wan::User> user = world.world.root()->userCache()->GetUser(world.account->email(), false);
     std::shared_ptr<FakeCloudDrive> drive = std::make_shared<FakeCloudDrive>();
 };
 
 TEST_F(BigAttachments, WithoutACloudDriveNothingIsAddedAndTheScreenHearsWhy) {
-    const std::string why = "failure 2 big attachments not available";
-    for (bool converter : {false, true}) {
-        if (converter) {
-            // A converter whose user has no drive in its pool.
-            wan::SetApiMigrate(std::make_shared<FakeApiMigrate>(std::make_shared<wan::User>(
-                world.account, wan::SDKContext::sharedInstance(), wan::SDKRoot::Process())));
-        } else {
-            wan::SetApiMigrate(nullptr);
-        }
-        auto list = world.makeList(true);
-        list->AddAssetsAsBigAttachment({asset("big.iso", 10)});
-        EXPECT_TRUE(list->bigAttachments().empty());
-        EXPECT_EQ(world.screen->take(), std::vector<std::string>{why}) << converter;
-        EXPECT_TRUE(world.owner.take().empty());
-    }
+    // The user's slot holds something that is not a drive.
+    user->pool()->Set(std::make_shared<NotADrive>());
+    auto list = world.makeList(true);
+    list->AddAssetsAsBigAttachment({asset("big.iso", 10)});
+    EXPECT_TRUE(list->bigAttachments().empty());
+    EXPECT_EQ(world.screen->take(), std::vector<std::string>{"failure 2 big attachments not available"});
+    EXPECT_TRUE(world.owner.take().empty());
 }
 
 TEST_F(BigAttachments, AnAddedFileGoesToTheTemporarySpaceWithADetachedRecordAndStartsUploading) {

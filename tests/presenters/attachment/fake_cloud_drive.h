@@ -14,6 +14,7 @@
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
 
 namespace presentertest {
 
@@ -22,6 +23,8 @@ public:
     FakeCloudFile(int64_t id, std::string fileName, int64_t bytes) : rid(id), fileName(std::move(fileName)), bytes(bytes) {}
 
     int64_t dataId() override { return rid; }
+    std::string partition() override { return ""; }
+    std::string path() override { return "/" + fileName; }
     std::string fileId() override { return serviceId; }
     std::string name() override { return fileName; }
     std::string extension() override {
@@ -31,17 +34,19 @@ public:
     int64_t size() override { return bytes; }
     int32_t syncStatus() override { return status; }
     int32_t syncProgress() override { return progress; }
-    std::string localPath() override { return path; }
+    std::string localPath() override { return local; }
     std::shared_ptr<zorvel_gen::Error> lastError() override { return error; }
     void Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) override {
         syncs++;
         status = 1;
         this->callback = callback;
     }
+    int32_t mtType() override { return 1; }
+    std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override { return nullptr; }
     void Pause() override { pauses++; }
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override {
         bytes = asset->byteSize();
-        path = asset->localUrl();
+        local = asset->localUrl();
     }
 
     // One step of the transfer as the drive reports it.
@@ -56,7 +61,7 @@ public:
     std::string serviceId;
     int32_t status = 0;
     int32_t progress = 0;
-    std::string path;
+    std::string local;
     std::shared_ptr<zorvel_gen::Error> error;
     std::shared_ptr<zorvel_gen::CFileUpdateCallback> callback;
     int syncs = 0;
@@ -82,7 +87,7 @@ public:
     std::shared_ptr<FakeCloudFile> stored(const std::string& name, int64_t size, int32_t status) {
         auto file = std::make_shared<FakeCloudFile>(nextRid++, name, size);
         file->status = status;
-        file->path = "file:///drive/" + name;
+        file->local = "file:///drive/" + name;
         file->serviceId = "drive-" + name;
         files[file->rid] = file;
         return file;
@@ -94,17 +99,10 @@ public:
     int64_t nextRid = 100;
 };
 
-// Gives every account the user it was made with (whose pool holds the
-// drive, when the test put one there).
-class FakeApiMigrate final : public zorvel_gen::ApiMigrate {
+// A pooled object in the drive's slot that is no drive.
+class NotADrive final : public wan::BaseObject {
 public:
-    explicit FakeApiMigrate(std::shared_ptr<wan::User> user) : user_(std::move(user)) {}
-    std::shared_ptr<zorvel_gen::User> ConvertAccountToUser(const std::shared_ptr<wan::Account>&) override {
-        return user_;
-    }
-
-private:
-    const std::shared_ptr<wan::User> user_;
+    int32_t GetObjectID() override { return wan::kUserSlotCFileServiceImp; }
 };
 
 }  // namespace presentertest

@@ -26,6 +26,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,6 +49,16 @@ public:
     // The completion of the stem by a row and, when it sets one, the range
     // of that text to select.
     virtual QString matchedCompletionForTerm(const QString& stem, int row, std::optional<MTRange>& effectiveRange) = 0;
+    // Starts finding results for the stem, leaving out the objects already
+    // in the field; `loaded` runs (on the GUI thread) once the results can
+    // be read. A source that holds its results already answers at once.
+    virtual void loadWithSearchString(const QString& stem, const QVariantList& exclude, std::function<void()> loaded) {
+        (void)stem;
+        (void)exclude;
+        if (loaded) loaded();
+    }
+    // Stops a running load: a token is about to be inserted or moved.
+    virtual void cancelLoad() {}
 };
 
 // Editing commands the text view forwards while the list shows.

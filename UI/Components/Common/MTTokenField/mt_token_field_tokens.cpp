@@ -29,36 +29,42 @@ void MTTokenFieldTokens::setTokenArray(const QVariantList& tokens, bool forceUpd
     document_.clear();
     QTextCursor cursor(&document_);
     for (qsizetype i = 0; i < tokens.size(); ++i) {
-        const QVariant& object = tokens[i];
-        std::optional<QString> title;
-        if (delegate) title = delegate->displayStringForRepresentedObject(*this, object);
-        if (!title && object.metaType().id() == QMetaType::QString) title = object.toString();
-        if (!title) {
-            zorvel::Logger::error("can't get token title delegate = " +
-                                  std::to_string(reinterpret_cast<uintptr_t>(delegate)));
-            continue;
-        }
-        MTTokenTextAttachmentPtr attachment =
-            attachmentCls ? attachmentCls(*title) : std::make_shared<MTTokenTextAttachment>(*title);
-        attachment->representedObject = object;
-        attachment->titleFont = font;
-        if (delegate) {
-            if (auto value = delegate->valueStringForRepresentedObject(*this, object)) attachment->value = *value;
-        }
-        attachment->setIsLast(i == tokens.size() - 1);
-        if (titleMargin.width() != 0 || titleMargin.height() != 0) attachment->titleMargin = titleMargin;
-        if (tokenPadding.width() != 0 || tokenPadding.height() != 0) attachment->tokenPadding = tokenPadding;
-        if (cornerRadius > 0.0001) attachment->cornerRadius = cornerRadius;
-        attachment->style = tokenStyle;
-        if (delegate) {
-            if (auto color = delegate->colorForToken(*this, object)) attachment->color = *color;
-            if (auto style = delegate->styleForToken(*this, object)) attachment->style = *style;
-            if (auto color = delegate->titleColorForToken(*this, object)) attachment->titleColor = *color;
-            if (auto image = delegate->attachImageForToken(*this, object)) attachment->attachImage = *image;
-        }
+        const MTTokenTextAttachmentPtr attachment = makeAttachment(tokens[i], i == tokens.size() - 1);
+        if (!attachment) continue;
         cursor.insertText(QString(QChar::ObjectReplacementCharacter), MTTokenTextObject::formatFor(attachment));
     }
     if (setNeedsDisplay) setNeedsDisplay();
+}
+
+MTTokenTextAttachmentPtr MTTokenFieldTokens::makeAttachment(const QVariant& object, bool isLast) const {
+    auto* self = const_cast<MTTokenFieldTokens*>(this);
+    std::optional<QString> title;
+    if (delegate) title = delegate->displayStringForRepresentedObject(*self, object);
+    if (!title && object.metaType().id() == QMetaType::QString) title = object.toString();
+    if (!title) {
+        zorvel::Logger::error("can't get token title delegate = " +
+                              std::to_string(reinterpret_cast<uintptr_t>(delegate)));
+        return nullptr;
+    }
+    MTTokenTextAttachmentPtr attachment =
+        attachmentCls ? attachmentCls(*title) : std::make_shared<MTTokenTextAttachment>(*title);
+    attachment->representedObject = object;
+    attachment->titleFont = font;
+    if (delegate) {
+        if (auto value = delegate->valueStringForRepresentedObject(*self, object)) attachment->setValue(*value);
+    }
+    attachment->setIsLast(isLast);
+    if (titleMargin.width() != 0 || titleMargin.height() != 0) attachment->titleMargin = titleMargin;
+    if (tokenPadding.width() != 0 || tokenPadding.height() != 0) attachment->tokenPadding = tokenPadding;
+    if (cornerRadius > 0.0001) attachment->cornerRadius = cornerRadius;
+    attachment->style = tokenStyle;
+    if (delegate) {
+        if (auto color = delegate->colorForToken(*self, object)) attachment->color = *color;
+        if (auto style = delegate->styleForToken(*self, object)) attachment->style = *style;
+        if (auto color = delegate->titleColorForToken(*self, object)) attachment->titleColor = *color;
+        if (auto image = delegate->attachImageForToken(*self, object)) attachment->attachImage = *image;
+    }
+    return attachment;
 }
 
 QVariantList MTTokenFieldTokens::shouldAddTokens(const QVariantList& tokens, int index) {

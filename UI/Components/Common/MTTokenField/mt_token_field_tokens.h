@@ -50,6 +50,19 @@ public:
     virtual bool didChangeTokens(MTTokenFieldTokens&, const QVariantList&) { return false; }
     virtual std::optional<QMenu*> menuForToken(MTTokenFieldTokens&, const QVariant&, int) { return std::nullopt; }
     virtual bool didPressedToken(MTTokenFieldTokens&, const QVariant&, QPointF) { return false; }
+    // Typed or pasted text as an object; not answered: the text itself.
+    virtual std::optional<QVariant> representedObjectForEditingString(MTTokenFieldTokens&, const QString&) {
+        return std::nullopt;
+    }
+    // A token's text on the clipboard; not answered: its title.
+    virtual std::optional<QString> pasteStringForRepresentedObject(MTTokenFieldTokens&, const QVariant&) {
+        return std::nullopt;
+    }
+    // Whether a pasted object may become a token at once; not answered: it
+    // may not (its text is typed instead).
+    virtual std::optional<bool> isValidObject(MTTokenFieldTokens&, const QVariant&) { return std::nullopt; }
+    virtual void controlDidBecomeFirstResponder(MTTokenFieldTokens&) {}
+    virtual void controlDidResignFirstResponder(MTTokenFieldTokens&) {}
 };
 
 class MTTokenFieldTokens {
@@ -77,6 +90,9 @@ public:
     // Takes the array and rebuilds the document; the array already held
     // (the same shared list) rebuilds nothing unless forced.
     void setTokenArray(const QVariantList& tokens, bool forceUpdate);
+    // The token for an object with the field's and the delegate's values;
+    // null (logged) when the delegate's title is no text.
+    MTTokenTextAttachmentPtr makeAttachment(const QVariant& object, bool isLast) const;
     QVariantList shouldAddTokens(const QVariantList& tokens, int index);
     void textViewDidRemoveTokens(const QVariantList& tokens);
     void textViewDidChangeTokens(const QVariantList& tokens);

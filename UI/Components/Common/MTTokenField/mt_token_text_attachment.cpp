@@ -53,7 +53,9 @@ QFont MTTokenTextAttachmentCell::titleFont() const {
 
 QColor MTTokenTextAttachmentCell::titleColor() const {
     if (selected) return Qt::white;
-    if (attachment_ && attachment_->titleColor) return *attachment_->titleColor;
+    if (attachment_) {
+        if (const std::optional<QColor> answer = attachment_->titleColorAnswer()) return *answer;
+    }
     return Qt::white;
 }
 
@@ -66,14 +68,16 @@ QSizeF MTTokenTextAttachmentCell::titleMargin() const {
 }
 
 QSizeF MTTokenTextAttachmentCell::tokenPadding() const {
-    return attachment_ && attachment_->tokenPadding ? *attachment_->tokenPadding : QSizeF(2.5, 1);
+    const std::optional<QSizeF> answer = attachment_ ? attachment_->tokenPaddingAnswer() : std::nullopt;
+    return answer ? *answer : QSizeF(2.5, 1);
 }
 
 double MTTokenTextAttachmentCell::cornerRadius() const {
-    return attachment_ && attachment_->cornerRadius ? *attachment_->cornerRadius : 5.5;
+    const std::optional<double> answer = attachment_ ? attachment_->cornerRadiusAnswer() : std::nullopt;
+    return answer ? *answer : 5.5;
 }
 
-QImage MTTokenTextAttachmentCell::attachImage() const { return attachment_ ? attachment_->attachImage : QImage(); }
+QImage MTTokenTextAttachmentCell::attachImage() const { return attachment_ ? attachment_->attachImageAnswer() : QImage(); }
 
 QColor MTTokenTextAttachmentCell::color() const {
     if (attachment_ && attachment_->color) return *attachment_->color;
@@ -168,20 +172,30 @@ void MTTokenTextAttachmentCell::drawWithFrame(QPainter& painter, const QRectF& f
 }
 
 QSizeF MTTokenTextAttachmentCell::cellSize() const {
-    const QFontMetricsF metrics(systemFontOfSize(titleFont()));
+    const QFont font = titleFont();
     const QSizeF margin = titleMargin();
     const QSizeF padding = tokenPadding();
+    const bool hasImage = !attachImage().isNull();
+    // The document asks for every token's size on every layout; measuring
+    // the title is the costly part, so the last answer is kept while
+    // nothing it depends on changed.
+    if (sizeCache_.valid && sizeCache_.title == tokenTitle && sizeCache_.font == font &&
+        sizeCache_.margin == margin && sizeCache_.padding == padding && sizeCache_.hasImage == hasImage) {
+        return sizeCache_.size;
+    }
+    const QFontMetricsF metrics(systemFontOfSize(font));
     double width = metrics.horizontalAdvance(tokenTitle) + 2 * margin.width() + padding.width();
-    if (!attachImage().isNull()) width += kImageZoneWidth;
+    if (hasImage) width += kImageZoneWidth;
     const double height = std::max(kMinimumHeight, metrics.height() + 2 * margin.height() + padding.height());
-    return QSizeF(std::ceil(width), std::ceil(height));
+    sizeCache_ = SizeCache{true, tokenTitle, font, margin, padding, hasImage, QSizeF(std::ceil(width), std::ceil(height))};
+    return sizeCache_.size;
 }
 
 MTTokenTextAttachment::MTTokenTextAttachment(const QString& title)
     : titleMargin(QSizeF(9.5, 0)), tokenPadding(QSizeF(2.5, 1)), cornerRadius(5.5), title_(title), cell_(this, title) {}
 
 std::shared_ptr<MTTokenTextAttachment> MTTokenTextAttachment::mutableCopy() const {
-    auto copy = std::make_shared<MTTokenTextAttachment>(title_);
+    auto copy = makeSameKind(title_);
     copy->tokenPadding = tokenPadding;
     copy->titleMargin = titleMargin;
     copy->titleFont = titleFont;
@@ -189,9 +203,9 @@ std::shared_ptr<MTTokenTextAttachment> MTTokenTextAttachment::mutableCopy() cons
     copy->cornerRadius = cornerRadius;
     copy->representedObject = representedObject;
     copy->style = style;
-    copy->value = value;
+    copy->setValue(value);
     copy->setIsLast(isLast_);
-    copy->attachImage = attachImage;
+    copy->attachImage = attachImageAnswer();
     copy->setSelected(selected_);
     copy->color = color;
     return copy;

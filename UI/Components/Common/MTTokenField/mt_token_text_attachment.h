@@ -66,7 +66,16 @@ public:
     bool highlighted = false;
 
 private:
+    struct SizeCache {
+        bool valid = false;
+        QString title;
+        QFont font;
+        QSizeF margin, padding;
+        bool hasImage = false;
+        QSizeF size;
+    };
     const MTTokenTextAttachment* attachment_;
+    mutable SizeCache sizeCache_;
 };
 
 class MTTokenTextAttachment {
@@ -90,8 +99,15 @@ public:
     bool selected() const { return selected_; }
     bool highlighted() const { return highlighted_; }
 
-    QColor normalColor() const { return color ? *color : cell_.color(); }
+    // The answers the cell draws with; a kind of token may fix them.
+    virtual QColor normalColor() const { return color ? *color : cell_.color(); }
     static QColor selectedColor() { return QColor(58, 145, 252); }
+    virtual std::optional<QSizeF> tokenPaddingAnswer() const { return tokenPadding; }
+    virtual std::optional<double> cornerRadiusAnswer() const { return cornerRadius; }
+    virtual std::optional<QColor> titleColorAnswer() const { return titleColor; }
+    virtual QImage attachImageAnswer() const { return attachImage; }
+    virtual QString toolTip() const { return toolTipText; }
+    virtual void setValue(const QString& text) { value = text; }
 
     QVariant representedObject;
     std::optional<QFont> titleFont;
@@ -103,6 +119,13 @@ public:
     std::optional<QColor> color;
     std::optional<QColor> titleColor;
     QImage attachImage;
+    QString toolTipText;
+
+protected:
+    // A new attachment of the same kind, for `mutableCopy`.
+    virtual std::shared_ptr<MTTokenTextAttachment> makeSameKind(const QString& title) const {
+        return std::make_shared<MTTokenTextAttachment>(title);
+    }
 
 private:
     QString title_;

@@ -213,13 +213,17 @@ TEST_F(Crawler, AFolderThatPagesWithoutEndLeavesThePassesUntilNewMailArrives) {
 }
 
 TEST_F(Crawler, AStalledLoadFailsAfterTheTimeoutAndTheCycleGoesOn) {
-    // Long enough for a page of a loaded machine, short for a test.
+    // Short for the stalled load; the load after it gets a long bound once
+    // the stall is seen, so that a loaded machine cannot fail it too (each
+    // wait reads the bound when it starts).
     wan::SetCrawlWaitTimeout(3s);
     seedOlder("1", 300);
     seedOlder("5", 300);
     w.world.world.service.script("api", "v1/items/sync", quenrak::testservice::faults::stall());
     crawler = wan::MailCrawler::Create();
     crawler->startCrawl();
+    ASSERT_TRUE(runMainUntil([&] { return stalledSyncs() == 1; }, 30s));
+    wan::SetCrawlWaitTimeout(60s);
     ASSERT_TRUE(passEnds());
     // Jobs run last folder first: "5" stalled and failed, "1" was loaded.
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kResting);

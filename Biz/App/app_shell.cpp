@@ -1,0 +1,301 @@
+#include "Biz/App/app_shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStatusBar>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QTimer>
+#include <cstdio>
+
+#include "Biz/App/real_core.h"
+#include "Biz/App/main_window.h"
+#include "Biz/Logger/wan_logger_imp.h"
+#include "Biz/Patch/logic_patch_manager.h"
+#include "Biz/System/system_util.h"
+#include "Biz/Settings/notification_bus.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "bridge/account/wan_account_module.h"
+#include "bridge/mail/mail_class_map.h"
+#include "bridge/mail/wan_mail_models.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/sdk/wan_open_sdk.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
+#include "bridge/start.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "ZorvelSDK-Depends/common/util/singleton.h"
+#include "src/mail/service/sdk_config_data.h"
+#include "src/skeleton/sdk/startup_settings.h"
+
+namespace biz {
+
+namespace {
+
+// How long a tour step waits for what it shows.
+constexpr qint64 kStepTimeoutMs = 60000;
+constexpr int kInboxType = 0;
+
+QJsonObject readSettingsMember(const QString& path, const QString& member) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(member).toObject();
+}
+
+void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
+
+}  // namespace
+
+AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {}
+
+AppShell::~AppShell() { shutdown(); }
+
+bool AppShell::start() {
+    std::string error;
+    auto settings = wan::StartupSettings::Load(options_.settingsFile.toStdString(), error);
+    if (!settings) {
+        say(QStringLiteral("the settings were not read: ") + QString::fromStdString(error));
+        return false;
+    }
+    startup_ = std::make_unique<wan::StartupSettings>(std::move(*settings));
+    WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    resources.settingsFile = options_.settingsFile;
+    WANSDKEntrance::setResources(resources);
+
+    // The log first, so that the start-up's own lines are in it.
+    logger_ = std::make_shared<WANLoggerImp>(WANLoggerImp::defaultFolder(resources.bundleId.toStdString()));
+    WANSDKEntrance::injectLogger(logger_);
+    installQtMessageHandler();
+    zorvel::Logger::info("Application Launch with locale = " + WANSDKEntrance::getCurrentLanguage().toStdString());
+
+    if (!options_.store) options_.store = UISettingCenter::openStore(resources.bundleId);
+    settings_ = std::make_unique<UISettingCenter>(options_.store, QStringLiteral(QUENRAK_BUILD_NUMBER));
+    settings_->setCalendarHelperHook(
+        [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
+    settings_->loadAllSetting();
+
+    UILayer::Hooks hooks;
+    hooks.hasAccount = [this] { return !account_.isNull(); };
+    hooks.showMainWindow = [this] { createMainWindow(); };
+    hooks.raiseMainWindow = [this] {
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    };
+    hooks.mainWindowVisible = [this] { return window_ && window_->isVisible(); };
+    hooks.composeVisible = [] { return false; };
+    hooks.compose = [this](const MailLink& link) {
+        composed_.push_back(link);
+        zorvel::Logger::info("shell: a mail link asks for a compose window");
+    };
+    hooks.openFile = [this](const QString& path) {
+        openedFiles_.push_back(path);
+        zorvel::Logger::info("shell: a mail file asks to be opened");
+    };
+    hooks.online = [] { return true; };
+    hooks.refreshFolders = [this] {
+        if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
+    };
+    ui_ = std::make_unique<UILayer>(std::move(hooks));
+    update_ = std::make_unique<UpdateCheck>(UpdateCheck::notAvailable(), [this](const QString& version) {
+        if (window_) window_->statusBar()->showMessage(QStringLiteral("Quenrak %1 is available").arg(version));
+    });
+    dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
+    connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
+        if (name == QLatin1String("kApplicationReopenedNotification")) dayNotifier_->appReopened();
+    });
+
+    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
+                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+        .runPatch();
+
+    core_ = std::make_unique<RealCore>(*startup_, logger_);
+    const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
+    const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
+    QStringList mentions;
+    for (const auto& mention : robot.value(QStringLiteral("mentions")).toArray()) mentions << mention.toString();
+    core_->setRobotSettings({robot.value(QStringLiteral("webhook")).toString(),
+                             robot.value(QStringLiteral("accessToken")).toString(), mentions});
+    core_->setFeedbackRecipient(application.value(QStringLiteral("feedbackAddress")).toString(),
+                                application.value(QStringLiteral("feedbackName")).toString());
+    BizLayer::Identity identity{QString::fromStdString(startup_->appName), QString::fromStdString(startup_->appKey),
+                                QString::fromStdString(startup_->clientId),
+                                QString::fromStdString(startup_->clientSecret),
+                                QString::fromStdString(startup_->appVersion)};
+    BizLayer::Splash splash;
+    splash.show = [this] {
+        splash_ = new QLabel(QStringLiteral("Quenrak is starting ..."));
+        splash_->setAttribute(Qt::WA_DeleteOnClose);
+        splash_->setAlignment(Qt::AlignCenter);
+        splash_->resize(320, 120);
+        splash_->show();
+    };
+    splash.hide = [this] {
+        if (splash_) splash_->close();
+    };
+    biz_ = std::make_unique<BizLayer>(*core_, identity, splash);
+    sdkContext_ = std::make_shared<SDKContext>();
+    kvm::setSDKContext(sdkContext_);
+    connect(biz_.get(), &BizLayer::ready, this, [this] {
+        sdkContext_->setSDKReady(true);
+        update_->setSDKReady(true);
+        entrance_ = core_->entrance();
+        accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
+        if (!accounts_) {
+            fail(QStringLiteral("start"), QStringLiteral("the SDK has no account module"));
+            return;
+        }
+        signIn();
+    });
+    loaded_ = true;
+    biz_->start([this] { return settings_->calendarHelperEnable(); });
+    return true;
+}
+
+void AppShell::signIn() {
+    if (options_.address.isEmpty()) {
+        for (const WANAccount& account : accounts_->getAllAccounts()) {
+            if (accounts_->HasLogin(account)) {
+                showMain(account);
+                return;
+            }
+        }
+        fail(QStringLiteral("sign-in"), QStringLiteral("no account is signed in; give --sign-in ADDRESS"));
+        return;
+    }
+    const QString password = options_.password;
+    options_.password.fill(QChar(u'\0'));
+    options_.password.clear();
+    accounts_->login(
+        options_.address, password, QString(), QString(), QString(), true, this,
+        [this](const WANAccount& account) { showMain(account); },
+        [this](const WANLoginFailure& failure) {
+            fail(QStringLiteral("sign-in"), QStringLiteral("%1 %2").arg(failure.error.code()).arg(failure.error.message()));
+        });
+}
+
+void AppShell::handleDocuments(const QStringList& documents) {
+    if (ui_) ui_->handleDocuments(documents);
+}
+
+void AppShell::showMain(const WANAccount& account) {
+    account_ = account;
+    biz_->loginSucceed();
+    ui_->start();
+    update_->checkUpdate(account.email(), true);
+}
+
+void AppShell::createMainWindow() {
+    if (window_) {
+        window_->show();
+        return;
+    }
+    const WANAccount& account = account_;
+    window_ = new MainWindow(account.email());
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &QObject::destroyed, this, [this] {
+        if (options_.tourFolder.isEmpty()) emit finished(0);
+    });
+    if (auto folders = WANFolderModule::GetInstance()) {
+        if (auto model = folders->mailFolderModel(account)) window_->setFolderModel(model.release());
+    }
+    window_->show();
+    syncMailbox();
+    if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 1);
+}
+
+void AppShell::syncMailbox() {
+    auto folders = WANFolderModule::GetInstance();
+    auto mail = WANMailModule::GetInstance();
+    if (!folders || !mail) {
+        fail(QStringLiteral("main-window"), QStringLiteral("the mail kit is not set up"));
+        return;
+    }
+    folders->refreshAllFolders(
+        account_, this,
+        [this, folders, mail] {
+            QList<WANFolder> remote;
+            for (const WANFolder& folder : folders->mailFolders(account_)) {
+                if (!folder.isLocalFolder()) remote.push_back(folder);
+            }
+            // The crawler starts once the folder list has folders, so that
+            // it sees the mails the sync brings and fetches their bodies.
+            if (!remote.isEmpty()) mail->crawlMails();
+            const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
+            if (window_ && !inbox.isNull()) {
+                if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
+            }
+            mail->refreshMailForFolders(
+                remote, account_, this,
+                [this] { mailSynced_ = true; },
+                [this](const WANError& error) {
+                    say(QStringLiteral("the mail sync failed: ") + error.message());
+                    mailSynced_ = true;
+                });
+        },
+        [this](const WANError& error) {
+            say(QStringLiteral("the folder sync failed: ") + error.message());
+            mailSynced_ = true;
+        });
+}
+
+void AppShell::tourStep(const QString& name, int number) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto* poll = new QTimer(this);
+    poll->setInterval(50);
+    connect(poll, &QTimer::timeout, this, [this, poll, clock, name, number] {
+        const bool shown = window_ && mailSynced_ && window_->folderList()->model() &&
+                           window_->folderList()->model()->rowCount() > 0 && window_->inboxList()->model() &&
+                           window_->inboxList()->model()->rowCount() > 0;
+        if (!shown) {
+            if (clock->elapsed() > kStepTimeoutMs) {
+                poll->deleteLater();
+                fail(name, QStringLiteral("the folders and the inbox did not show"));
+            }
+            return;
+        }
+        poll->deleteLater();
+        QDir().mkpath(options_.tourFolder);
+        const QString path =
+            QDir(options_.tourFolder).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QChar(u'0')).arg(name));
+        if (!window_->grab().save(path)) {
+            fail(name, QStringLiteral("the picture was not saved to ") + path);
+            return;
+        }
+        emit finished(0);
+    });
+    poll->start();
+}
+
+void AppShell::fail(const QString& step, const QString& reason) {
+    say(QStringLiteral("step %1 failed: %2").arg(step, reason));
+    emit finished(1);
+}
+
+void AppShell::shutdown() {
+    delete window_.data();
+    delete splash_.data();
+    ui_.reset();
+    dayNotifier_.reset();
+    if (sdkContext_) kvm::setSDKContext(nullptr);
+    sdkContext_.reset();
+    biz_.reset();
+    accounts_.reset();
+    entrance_.reset();
+    if (loaded_) {
+        loaded_ = false;
+        WANOpenSDK::GetSDK()->Unload();
+        bridge::Stop();
+    }
+    core_.reset();
+    if (logger_) logger_->flush();
+}
+
+}  // namespace biz

@@ -1,0 +1,103 @@
+// The program's start-up until the main window: the start-up settings, the
+// kits, the SDK, the stored accounts' data, the sign-in (the address given,
+// or the stored signed-in account), then the main window over the account's
+// folders and inbox, which it syncs. With a tour folder it then saves a
+// picture of each step there (NN-name.png) and finishes; `finished` carries
+// the exit code.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "Biz/Context/app_context_data.h"
+#include "Biz/Context/sdk_context.h"
+#include "Biz/Layer/biz_layer.h"
+#include "Biz/Layer/ui_layer.h"
+#include "Biz/Layer/update_check.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Time/significant_time_change_notifier.h"
+
+#include "Biz/App/main_window.h"
+#include "bridge/records/wan_account.h"
+
+class WANSDKEntrance;
+namespace wan {
+struct StartupSettings;
+}
+class QLabel;
+namespace biz {
+class UISettingCenter;
+class WANLoggerImp;
+class RealCore;
+}  // namespace biz
+class WANAccountModule;
+
+namespace biz {
+
+
+class AppShell : public QObject {
+    Q_OBJECT
+
+public:
+    struct Options {
+        QString settingsFile;
+        QString address;
+        QString password;
+        QString tourFolder;
+        // The settings file of the interface (made when null).
+        std::shared_ptr<QSettings> store;
+    };
+    explicit AppShell(Options options, QObject* parent = nullptr);
+    ~AppShell() override;
+    AppShell(const AppShell&) = delete;
+
+    // Begins the start-up; false (with a message on standard error) when it
+    // cannot begin.
+    bool start();
+    // Closes the window and gives the core back its resources.
+    void shutdown();
+    MainWindow* mainWindow() const { return window_; }
+    // Mail links and .eml paths given to this process or handed over by a
+    // later one.
+    void handleDocuments(const QStringList& documents);
+    // What the compose and import seams were asked, until those screens
+    // exist.
+    const QList<MailLink>& composed() const { return composed_; }
+    const QStringList& openedFiles() const { return openedFiles_; }
+
+signals:
+    void finished(int code);
+
+private:
+    void signIn();
+    void showMain(const WANAccount& account);
+    void createMainWindow();
+    void syncMailbox();
+    void tourStep(const QString& name, int number);
+    void fail(const QString& step, const QString& reason);
+
+    Options options_;
+    std::shared_ptr<WANLoggerImp> logger_;
+    std::unique_ptr<UISettingCenter> settings_;
+    std::shared_ptr<WANSDKEntrance> entrance_;
+    std::shared_ptr<WANAccountModule> accounts_;
+    WANAccount account_;
+    QPointer<MainWindow> window_;
+    std::shared_ptr<SDKContext> sdkContext_;
+    AppContextData appContextData_;
+    std::unique_ptr<UILayer> ui_;
+    std::unique_ptr<UpdateCheck> update_;
+    std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
+    std::unique_ptr<wan::StartupSettings> startup_;
+    std::unique_ptr<RealCore> core_;
+    std::unique_ptr<BizLayer> biz_;
+    QPointer<QLabel> splash_;
+    QList<MailLink> composed_;
+    QStringList openedFiles_;
+    bool mailSynced_ = false;
+    bool loaded_ = false;
+};
+
+}  // namespace biz

@@ -1,0 +1,35 @@
+#include "Biz/App/kits.h"
+
+#include "bridge/mail/wan_mail_service.h"
+#include "src/mail/draft/mail_draft.h"
+#include "src/mail/global/mail_global_service.h"
+#include "src/mail/module/mail_module.h"
+#include "src/mail/recall/revoke_status_refresher.h"
+#include "src/mail/tag/tag_sync_entity.h"
+#include "src/mail/task/refresh_list_search_tasks.h"
+#include "src/mail/task/refresh_mail_receiver_list_task.h"
+#include "src/mail/task/refresh_mails_in_tag_task.h"
+#include "src/mail/task/refresh_shortcut_list_task.h"
+#include "src/mail/task/report_mail_task.h"
+#include "src/mail/task/scan_mail_task.h"
+#include "src/mail/tree/mail_directory_tree.h"
+
+namespace biz {
+
+void installKits() {
+    WANMailService::Install();
+    wan::MailModule::Install();
+    wan::MailDraft::Install();
+    wan::MailDirectoryTreeImpl::Install();
+    wan::InstallMailGlobalService();
+    wan::InstallMailRecall();
+    wan::InstallReportMailTask();
+    wan::InstallScanMailTask();
+    wan::InstallRefreshMailsInTagTask();
+    wan::InstallListSearchTasks();
+    wan::InstallRefreshShortcutListTask();
+    wan::InstallRefreshMailReceiverListTask();
+    wan::TagSyncEntityFactory::Install();
+}
+
+}  // namespace biz

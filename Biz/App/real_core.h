@@ -1,0 +1,57 @@
+// The business layer's core: the real kits, entrance, bridge and mail
+// services of this process.
+#pragma once
+
+#include <memory>
+
+#include "Biz/Layer/biz_layer.h"
+#include "Biz/Robot/wan_robot_imp.h"
+
+class WANSDKEntrance;
+namespace zorvel_gen {
+class Logger;
+}
+namespace wan {
+struct StartupSettings;
+}
+
+namespace biz {
+
+class RealCore final : public BizLayer::Core {
+public:
+    RealCore(const wan::StartupSettings& settings, std::shared_ptr<zorvel_gen::Logger> logger);
+
+    void installKits() override;
+    void createEntrance() override;
+    void injectLoggerAndRobot() override;
+    void switchEnvironment(int environment) override;
+    void initialize(const QString& name, const QString& key, const QString& version) override;
+    void setAuthInfo(const QString& name, const QString& secret) override;
+    void loadClassMap() override;
+    void setSyncConfig(const BizLayer::SyncConfig& config) override;
+    void configure(const QString& feedbackSubject, const QString& crashSubject, bool calendarHelper) override;
+    void setCrawlPolicy(const BizLayer::CrawlPolicy& policy) override;
+    void setupUserData(std::function<void()> done) override;
+    void crawlOnFolderSync(bool on) override;
+    void checkForNewCrashes() override {}
+
+    const std::shared_ptr<WANSDKEntrance>& entrance() const { return entrance_; }
+    // The feedback recipient of the settings file's "application" member
+    // ("feedbackAddress", "feedbackName"; the name defaults to the address's
+    // local part).
+    void setFeedbackRecipient(const QString& address, const QString& name);
+    // The settings file's "robot" member ("webhook", "accessToken",
+    // "mentions"); incomplete or unsafe ones keep the core's log robot.
+    void setRobotSettings(const WANRobotImp::Settings& settings) { robotSettings_ = settings; }
+
+private:
+    const wan::StartupSettings& settings_;
+    std::shared_ptr<zorvel_gen::Logger> logger_;
+    std::shared_ptr<WANSDKEntrance> entrance_;
+    QObject receiver_;
+    QString feedbackAddress_;
+    QString feedbackName_;
+    WANRobotImp::Settings robotSettings_;
+};
+
+}  // namespace biz

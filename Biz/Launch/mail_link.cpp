@@ -1,0 +1,25 @@
+#include "Biz/Launch/mail_link.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace biz {
+
+bool MailLink::parse(const QString& text, MailLink& out) {
+    out = MailLink();
+    const QUrl url(text);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) != 0) return false;
+    out.to = url.path(QUrl::FullyDecoded).trimmed();
+    if (out.to.isEmpty()) return false;
+    const QUrlQuery query(url);
+    for (const auto& [name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString key = name.toLower();
+        if (key == QLatin1String("subject")) out.subject = value;
+        else if (key == QLatin1String("body")) out.body = value;
+        else if (key == QLatin1String("cc")) out.cc = value;
+        else if (key == QLatin1String("bcc")) out.bcc = value;
+    }
+    return true;
+}
+
+}  // namespace biz

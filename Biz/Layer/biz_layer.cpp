@@ -1,0 +1,57 @@
+#include "Biz/Layer/biz_layer.h"
+
+namespace biz {
+
+BizLayer::BizLayer(Core& core, Identity identity, Splash splash, QObject* parent)
+    : QObject(parent), core_(core), identity_(std::move(identity)), splash_(std::move(splash)) {
+    splashTimer_.setSingleShot(true);
+    splashTimer_.setTimerType(Qt::PreciseTimer);
+    splashTimer_.setInterval(kSplashDelayMs);
+    connect(&splashTimer_, &QTimer::timeout, this, [this] {
+        if (splashShown_) return;
+        splashShown_ = true;
+        if (splash_.show) splash_.show();
+    });
+}
+
+void BizLayer::start(std::function<bool()> calendarHelperEnabled) {
+    core_.installKits();
+    core_.createEntrance();
+    core_.injectLoggerAndRobot();
+    // The start always runs in environment 0, the settings' current one.
+    core_.switchEnvironment(0);
+    core_.initialize(identity_.appName, identity_.appKey, identity_.version);
+    core_.setAuthInfo(identity_.clientId, identity_.clientSecret);
+    core_.loadClassMap();
+    core_.setSyncConfig(SyncConfig());
+    core_.configure(QStringLiteral("[Quenrak] Linux Feedback - [%1]").arg(identity_.version),
+                    QStringLiteral("[Quenrak] Linux Crash Report - [%1]").arg(identity_.version),
+                    calendarHelperEnabled ? calendarHelperEnabled() : false);
+    core_.setCrawlPolicy(CrawlPolicy());
+    // Until the first login the crawler starts with each folder sync.
+    core_.crawlOnFolderSync(true);
+    splashTimer_.start();
+    QPointer<BizLayer> self(this);
+    core_.setupUserData([self] {
+        // The core may answer on one of its threads.
+        if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->initAfterSDKReady(); }, Qt::QueuedConnection);
+    });
+}
+
+void BizLayer::initAfterSDKReady() {
+    splashTimer_.stop();
+    if (splashShown_) {
+        QTimer::singleShot(kSplashHideDelayMs, Qt::PreciseTimer, this, [this] {
+            splashShown_ = false;
+            if (splash_.hide) splash_.hide();
+        });
+    }
+    emit ready();
+}
+
+void BizLayer::loginSucceed() {
+    core_.checkForNewCrashes();
+    core_.crawlOnFolderSync(false);
+}
+
+}  // namespace biz

@@ -1,0 +1,115 @@
+#include "Biz/Layer/ui_layer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "Biz/Settings/notification_bus.h"
+
+namespace biz {
+
+UILayer::UILayer(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
+    refresher_.setInterval(kRefreshSeconds * 1000);
+    connect(&refresher_, &QTimer::timeout, this, &UILayer::refreshFoldersTick);
+}
+
+void UILayer::start() {
+    initialized_ = true;
+    if (hooks_.hasAccount && hooks_.hasAccount()) {
+        loginSucceed();
+    } else if (hooks_.showLoginWindow) {
+        hooks_.showLoginWindow();
+    }
+    QTimer::singleShot(1000, this, [this] {
+        const QStringList paths = std::exchange(urlsToOpen_, {});
+        for (const QString& path : paths) doOpenFile(path);
+    });
+}
+
+void UILayer::loginSucceed() {
+    isLogin_ = true;
+    if (hooks_.showMainWindow) hooks_.showMainWindow();
+    refresher_.start();
+}
+
+void UILayer::handleOpenFile(const QString& path) {
+    if (!initialized_) {
+        urlsToOpen_.push_back(path);
+        return;
+    }
+    doOpenFile(path);
+}
+
+void UILayer::doOpenFile(const QString& path) {
+    if (isLogin_ && hooks_.openFile) hooks_.openFile(path);
+}
+
+bool UILayer::handleMailLink(const QString& link) {
+    MailLink parsed;
+    if (!MailLink::parse(link, parsed)) return false;
+    if (hooks_.compose) hooks_.compose(parsed);
+    return true;
+}
+
+void UILayer::handleDocuments(const QStringList& documents) {
+    for (const QString& document : documents) {
+        if (document.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
+            handleMailLink(document);
+        } else if (document.endsWith(QLatin1String(".eml"))) {
+            handleOpenFile(document);
+        }
+    }
+    handleReopen();
+}
+
+bool UILayer::handleReopen() {
+    if (!initialized_) return false;
+    NotificationBus::shared().post(QStringLiteral("kApplicationReopenedNotification"));
+    if (!hooks_.hasAccount || !hooks_.hasAccount()) {
+        if (hooks_.showLoginWindow) hooks_.showLoginWindow();
+        return true;
+    }
+    const bool composeAndMain = hooks_.composeVisible && hooks_.composeVisible() && hooks_.mainWindowVisible &&
+                                hooks_.mainWindowVisible();
+    if (composeAndMain) {
+        if (hooks_.refreshFolders) hooks_.refreshFolders();
+    } else if (hooks_.raiseMainWindow) {
+        hooks_.raiseMainWindow();
+    }
+    return true;
+}
+
+void UILayer::logout(bool forceClean) {
+    if (loggingOut_ || !hooks_.logout) return;
+    loggingOut_ = true;
+    hooks_.logout(forceClean, [this, forceClean](bool ok) {
+        if (ok || forceClean) {
+            refresher_.stop();
+            if (hooks_.clearData) hooks_.clearData();
+            if (hooks_.relaunch) hooks_.relaunch();
+            return;  // logging out until the process ends
+        }
+        if (hooks_.alert) hooks_.alert(QStringLiteral("Cannot log out at the moment"));
+        loggingOut_ = false;
+    });
+}
+
+void UILayer::refreshFoldersTick() {
+    if (!hooks_.online || !hooks_.online()) return;
+    if (!hooks_.hasAccount || !hooks_.hasAccount()) return;
+    if (hooks_.refreshFolders) hooks_.refreshFolders();
+}
+
+void UILayer::handlePushMailReceived(const QByteArray& json) {
+    if (hooks_.notificationMode && hooks_.notificationMode() == 2) return;
+    if (!hooks_.folderNotifies || !hooks_.deliver) return;
+    const QJsonArray items = QJsonDocument::fromJson(json).object().value(QStringLiteral("items")).toArray();
+    for (const auto& item : items) {
+        const QString itemId = item.toString();
+        const std::optional<bool> folder = hooks_.folderNotifies(itemId);
+        if (!folder || !*folder) return;
+        if (!hooks_.mailNotifies || hooks_.mailNotifies(itemId)) hooks_.deliver(itemId);
+    }
+}
+
+}  // namespace biz

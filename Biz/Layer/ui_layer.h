@@ -1,0 +1,83 @@
+// The interface's long-lived decisions, without widgets: which window the
+// start shows, files and mail links handed to the program, reopening, the
+// logout that clears and relaunches, and the 300-second folder refresher.
+// The windows, the compose window, the importer and the core's calls are
+// seams (`Hooks`), so that the decisions are tested headless.
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+#include "Biz/Launch/mail_link.h"
+
+namespace biz {
+
+class UILayer : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        std::function<bool()> hasAccount;
+        std::function<void()> showLoginWindow;
+        std::function<void()> showMainWindow;
+        std::function<void()> raiseMainWindow;
+        std::function<bool()> mainWindowVisible;
+        std::function<bool()> composeVisible;
+        std::function<void(const MailLink&)> compose;
+        std::function<void(const QString& path)> openFile;
+        // Refreshes the account's folders and tags.
+        std::function<void()> refreshFolders;
+        std::function<bool()> online;
+        // Logs out (forceClean); `done(ok)` once.
+        std::function<void(bool forceClean, std::function<void(bool ok)> done)> logout;
+        std::function<void()> clearData;
+        std::function<void()> relaunch;
+        std::function<void(const QString&)> alert;
+        // New-mail notices: the desktop notification mode (2: none), whether
+        // the mail of an item id lies in a folder that notifies (nullopt: no
+        // such mail or no folder), whether the mail itself should, and the
+        // notice.
+        std::function<qint64()> notificationMode;
+        std::function<std::optional<bool>(const QString& itemId)> folderNotifies;
+        std::function<bool(const QString& itemId)> mailNotifies;
+        std::function<void(const QString& itemId)> deliver;
+    };
+    explicit UILayer(Hooks hooks, QObject* parent = nullptr);
+
+    // The core is ready: the main window when an account is signed in,
+    // else the login window; files handed over before are opened a second
+    // later.
+    void start();
+    void loginSucceed();
+    // A ".eml" path; before `start` it waits, after it opens at once (only
+    // when signed in).
+    void handleOpenFile(const QString& path);
+    // A mail link; false (and nothing done) for another scheme or no address.
+    bool handleMailLink(const QString& link);
+    // What a later process handed over: mail links and .eml paths.
+    void handleDocuments(const QStringList& documents);
+    bool handleReopen();
+    void logout(bool forceClean);
+    // A pushed new-mail notice: JSON text with the item ids under "items".
+    // Notices go out in order until a mail whose folder does not notify.
+    void handlePushMailReceived(const QByteArray& json);
+    // The refresher's one firing.
+    void refreshFoldersTick();
+    bool isLogin() const { return isLogin_; }
+    static constexpr int kRefreshSeconds = 300;
+
+private:
+    void doOpenFile(const QString& path);
+
+    Hooks hooks_;
+    QStringList urlsToOpen_;
+    QTimer refresher_;
+    bool initialized_ = false;
+    bool isLogin_ = false;
+    bool loggingOut_ = false;
+};
+
+}  // namespace biz

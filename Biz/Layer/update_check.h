@@ -1,0 +1,36 @@
+// The application-version check: runs once the core is ready, one at a
+// time, for the active user's address. Packages update the program, so an
+// answer of status 1 or 3 (an update is offered) shows a notice and any
+// other status (2: installed silently elsewhere) shows nothing. Until the
+// service's version check is wired, the seam answers (-1, "not available").
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace biz {
+
+class UpdateCheck {
+public:
+    struct Answer {
+        int status = -1;
+        QString version;
+        QString error;  // non-empty: the check failed
+    };
+    using Ask = std::function<void(const QString& email, std::function<void(const Answer&)> done)>;
+    static Ask notAvailable();
+
+    UpdateCheck(Ask ask, std::function<void(const QString& version)> notice);
+    void setSDKReady(bool ready) { ready_ = ready; }
+    bool isUpdating() const { return updating_; }
+    // `email` empty: no active user, nothing asked.
+    void checkUpdate(const QString& email, bool hasActiveUser);
+
+private:
+    Ask ask_;
+    std::function<void(const QString&)> notice_;
+    bool ready_ = false;
+    bool updating_ = false;
+};
+
+}  // namespace biz

@@ -1,0 +1,73 @@
+#include "Biz/Logger/wan_logger_imp.h"
+
+#include <spdlog/logger.h>
+
+#include <QString>
+#include <QtGlobal>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "Biz/Logger/log_zip.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+
+namespace biz {
+
+WANLoggerImp::WANLoggerImp(std::string folder, RollingLogSink::Limits limits, RollingLogSink::Clock clock)
+    : sink_(std::make_shared<RollingLogSink>(std::move(folder), limits, std::move(clock))),
+      logger_(std::make_shared<spdlog::logger>("quenrak", sink_)) {
+    logger_->set_level(spdlog::level::info);
+    logger_->flush_on(spdlog::level::err);
+}
+
+WANLoggerImp::~WANLoggerImp() { logger_->flush(); }
+
+std::string WANLoggerImp::defaultFolder(const std::string& bundleId) {
+    std::string state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
+        state = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        state = std::string(home) + "/.local/state";
+    } else {
+        state = std::filesystem::temp_directory_path().string();
+    }
+    return state + "/" + bundleId + "/logs";
+}
+
+void WANLoggerImp::debug(const std::string&) {}
+
+void WANLoggerImp::info(const std::string& message) { logger_->log(spdlog::level::info, spdlog::string_view_t(message)); }
+
+void WANLoggerImp::warning(const std::string& message) {
+    logger_->log(spdlog::level::warn, spdlog::string_view_t(message));
+}
+
+void WANLoggerImp::error(const std::string& message) { logger_->log(spdlog::level::err, spdlog::string_view_t(message)); }
+
+void WANLoggerImp::flush() { logger_->flush(); }
+
+std::string WANLoggerImp::getLogArchive() {
+    flush();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    const std::string stem = "compressLog-" + std::to_string(seconds);
+    std::filesystem::path path = folder / (stem + ".zip");
+    for (int n = 1; std::filesystem::exists(path); ++n) path = folder / (stem + "-" + std::to_string(n) + ".zip");
+    zipFiles(sink_->files(), path.string());
+    return path.string();
+}
+
+void installQtMessageHandler() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        const std::string line = "[qt] " + text.toStdString();
+        switch (type) {
+            case QtDebugMsg: zorvel::Logger::debug(line); break;
+            case QtInfoMsg: zorvel::Logger::info(line); break;
+            case QtWarningMsg: zorvel::Logger::warning(line); break;
+            default: zorvel::Logger::error(line); break;
+        }
+    });
+}
+
+}  // namespace biz

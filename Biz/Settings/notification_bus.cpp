@@ -1,0 +1,10 @@
+#include "Biz/Settings/notification_bus.h"
+
+namespace biz {
+
+NotificationBus& NotificationBus::shared() {
+    static NotificationBus* const bus = new NotificationBus;
+    return *bus;
+}
+
+}  // namespace biz

@@ -1,0 +1,96 @@
+#include "Biz/System/system_util.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QSaveFile>
+#include <QThreadPool>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <cerrno>
+
+namespace biz {
+
+bool relaunch(const QStringList& arguments, const QString& program) {
+    const QString file = program.isEmpty() ? QCoreApplication::applicationFilePath() : program;
+    QStringList vector{QStringLiteral("--after-pid"), QString::number(::getpid())};
+    vector += arguments;
+    return QProcess::startDetached(file, vector);
+}
+
+QString dataFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+QString cacheFolder(const QString& bundleId) {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::tempPath();
+    return base + u'/' + bundleId;
+}
+
+QString applicationTmpDir(const QString& bundleId) { return cacheFolder(bundleId) + QStringLiteral("/temp"); }
+
+namespace {
+
+// One thread: the writes run in the order they were asked for.
+QThreadPool& tmpContentQueue() {
+    static QThreadPool* const pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+void saveTmpContent(const QString& folder, const QString& key, const QString& content) {
+    if (key.isEmpty() || content.isEmpty()) return;
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
+    const QString path = QDir(folder).filePath(name);
+    const QByteArray bytes = content.toUtf8();
+    tmpContentQueue().start([folder, path, bytes] {
+        QDir().mkpath(folder);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) return;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(bytes);
+        file.commit();
+    });
+}
+
+void flushTmpContent() { tmpContentQueue().waitForDone(); }
+
+void remakeFolder(const QString& folder) {
+    if (folder.isEmpty()) return;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments,
+                     const QString& program) {
+    remakeFolder(cacheFolder);
+    remakeFolder(dataFolder);
+    return relaunch(arguments, program);
+}
+
+bool waitForProcessEnd(qint64 pid, int minimumMs, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto alive = [pid] { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; };
+    while (alive() || clock.elapsed() < minimumMs) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+}  // namespace biz

@@ -1,0 +1,41 @@
+// What the shell asks of the system: starting the program again, and,
+// in the new process, waiting for the old one to end.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace biz {
+
+// Starts `program` (the running program's file when empty) as a process of
+// its own with "--after-pid <this pid>" and `arguments`, as an argument
+// vector: no shell reads the path. True when it started.
+bool relaunch(const QStringList& arguments = {}, const QString& program = QString());
+
+// The program's data and cache folders: <XDG data or cache home>/<bundle id>.
+QString dataFolder(const QString& bundleId);
+QString cacheFolder(const QString& bundleId);
+
+// <XDG cache home>/<bundle id>/temp: compose content kept in the background.
+QString applicationTmpDir(const QString& bundleId);
+// Writes `content` (UTF-8, atomically, 0600) to the file named by the MD5
+// of `key` in `folder`, in the background, one write after another in call
+// order; an empty key or content writes nothing, a failed write is ignored.
+void saveTmpContent(const QString& folder, const QString& key, const QString& content);
+// Waits for the background writes so far (tests, and the end of the program).
+void flushTmpContent();
+
+// Removes a folder with everything in it and makes it again, empty (0700).
+void remakeFolder(const QString& folder);
+
+// The recovery: empties the program's data and cache folders, then starts
+// the program again; the caller ends this process. False when the new
+// process did not start.
+bool wipeAndRelaunch(const QString& dataFolder, const QString& cacheFolder, const QStringList& arguments = {},
+                     const QString& program = QString());
+
+// Waits until process `pid` has ended, and at least `minimumMs`; false when
+// it is still there after `timeoutMs`.
+bool waitForProcessEnd(qint64 pid, int minimumMs = 500, int timeoutMs = 10000);
+
+}  // namespace biz

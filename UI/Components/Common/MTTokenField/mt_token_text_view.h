@@ -1,0 +1,146 @@
+// The token field's editor: while the field is edited it holds the tokens
+// (U+FFFC characters drawn by MTTokenTextObject) and the text being typed,
+// turns typed, pasted and dropped text into tokens, runs the completion
+// list with the shared completion controller, selects, deletes, copies
+// and moves tokens, and reports every change to its field.
+//
+// Keys become editing commands: Backspace deletes backward (a token just
+// before the caret is first selected, then removed), Left abandons the
+// completion and moves, Return and Enter make a token of the text before
+// the caret, Tab and Backtab move along the focus chain, and a tokenizing
+// character ends a token. While the completion list shows, every command
+// but Backspace and Left goes to the controller (Right chooses).
+//
+// Text on the clipboard is plain text; moving tokens inside the field
+// carries their positions under a type of our own. GUI thread.
+#pragma once
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QTextEdit>
+#include <QVariantList>
+
+#include "UI/Components/Common/MTTokenField/mt_token_completion_controller.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_attachment.h"
+
+class MTTokenField;
+class QMimeData;
+
+// Splits pasted or dropped text into token texts: at ";", line breaks and
+// the tokenizing characters, except inside double quotes and angle
+// brackets; each piece trimmed, empty ones left out.
+QStringList mtSplitTokenText(const QString& text, const QString& tokenizingCharacters);
+
+class MTTokenTextView final : public QTextEdit, public MTTokenCompletionTextView {
+    Q_OBJECT
+
+public:
+    static constexpr char kTokenMoveMimeType[] = "application/x-quenrak-token-move";
+
+    explicit MTTokenTextView(MTTokenField* field);
+    ~MTTokenTextView() override;
+
+    MTTokenField* field() const { return field_; }
+
+    // Replaces the whole text by the tokens of the objects; typed text goes.
+    void setTokenArray(const QVariantList& objects);
+    // The objects of all tokens in text order (typed text is not part).
+    QVariantList tokenArray() const;
+    QList<MTTokenTextAttachmentPtr> attachments() const;
+    // The text of the document with one U+FFFC per token.
+    QString text() const;
+    MTTokenTextAttachmentPtr tokenAt(qsizetype position) const;
+    int countOfTokensInRange(MTRange range) const;
+    bool isEmpty() const;
+    // From just after the last token before the caret to the caret.
+    MTRange completionRange() const;
+    QString completionStem() const;
+
+    // Typing entry point: a tokenizing character ends a token, any other
+    // text is inserted and starts a completion query.
+    void typeText(const QString& text);
+    void insertTextWithoutCompletion(const QString& text);
+    void insertTokenForText(const QString& text, MTRange replacement);
+    // Deletes every token with that title; the field hears of a change.
+    void removeTokenForText(const QString& title);
+    void tokenizeRemainingText();
+    void commitTokens() { tokenizeRemainingText(); }
+
+    // Commands.
+    void deleteBackward();
+    void moveLeft();
+    void insertNewline();
+    void insertTab();
+    void insertBacktab();
+    void showCompletionForCurrentCompletionRange();
+
+    // Token selection (style 3) and hover.
+    void selectTokensIfNeededAtRange(MTRange range);
+    void highlightTokenIfNeeded(QPointF fieldPosition, bool exit);
+    MTTokenTextAttachmentPtr highlightedToken() const { return lastHightAttachment_; }
+    const QList<MTTokenTextAttachmentPtr>& selectedAttachments() const { return selectedAttachments_; }
+    MTRange selectedAttachmentsRange() const { return selectedAttachmentsRange_; }
+
+    // Clipboard and drops.
+    void copyTokens();
+    void cutTokens();
+    void pasteTokens();
+    // Text dropped from elsewhere: true when tokens were added.
+    bool readSelectionFromMimeData(const QMimeData* data);
+    // Moves the selected tokens to the drop position; false when there is
+    // nothing to move.
+    bool performDragOperation(qsizetype dropPosition);
+    QMimeData* createMimeDataFromSelection() const override;
+
+    QSet<QString> lastQueryCompletionSequence;
+
+    // MTTokenCompletionTextView.
+    std::optional<MTRange> rangeForCompletion() override;
+    void getCompletionsForStem(const QString& stem, std::function<void()> loaded) override;
+    void insertToken(const QVariant& object, MTRange replacement) override;
+    void abandonCompletion() override;
+    void insertText(const QString& text, MTRange replacement, bool beginCompletion) override;
+    MTTokenFieldCompletionSource* completionSource() override;
+    std::optional<double> fieldWidth() override;
+    QRectF firstRectForCharacterRange(MTRange range) override;
+    void replaceCharacters(MTRange range, const QString& text) override;
+    MTRange selectedRange() override;
+    void setSelectedRange(MTRange range) override;
+    bool hasMarkedText() override { return !markedText_.isEmpty(); }
+    void unmarkText() override { markedText_.clear(); }
+    void performCommand(MTTextCommand) override {}
+    void moveFocusToNext() override { insertTab(); }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    MTTokenCompletionWindowController& controller() const;
+    QTextCharFormat plainFormat() const;
+    QVariant objectForText(const QString& text) const;
+    QString pasteString() const;
+    void replaceWithToken(MTRange range, const QVariant& object);
+    void removeSelectedTokens();
+    void clearTokenSelection();
+    void onSelectionChanged();
+    // The token whose glyph holds the point (viewport coordinates), and its
+    // position; none beside the tokens.
+    std::optional<qsizetype> tokenUnder(QPointF point) const;
+
+    MTTokenField* field_;
+    QList<MTTokenTextAttachmentPtr> selectedAttachments_;
+    MTRange selectedAttachmentsRange_;
+    MTTokenTextAttachmentPtr lastHightAttachment_;
+    qsizetype lastHighlightCharIndex_ = -1;
+    QString markedText_;
+    bool adjustingSelection_ = false;
+};

@@ -1,0 +1,84 @@
+// `bridge::ColumnCache`: what a record wrapper's getters have already
+// converted, shared by every copy of the wrapper. A list cell reads the same
+// texts of the same row on each paint; converting UTF-8 to `QString` (an
+// allocation and a decode each time) was most of what a read through the
+// bridge cost.
+//
+// Each entry remembers what it was converted from: a text is reused while
+// the core's text still equals it, an object while the core still holds
+// the same object, so a row the core changes in place reads its new values.
+// Entries are published lock-free and never freed before the cache, so
+// copies of one wrapper may be read on several threads at once.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace bridge {
+
+class ColumnCache {
+public:
+    ColumnCache(const ColumnCache&) = delete;
+    ColumnCache& operator=(const ColumnCache&) = delete;
+
+    QString text(size_t slot, const std::string& source) const {
+        const Entry* seen = slots_[slot].load(std::memory_order_acquire);
+        if (seen && seen->source == source) return seen->text;
+        return publishText(slot, seen, source);
+    }
+
+    // `make()` gives the object's wrapper; an invalid one is not kept, so a
+    // class registered later is seen.
+    template <class Make>
+    QVariant object(size_t slot, const void* source, Make&& make) const {
+        const Entry* seen = slots_[slot].load(std::memory_order_acquire);
+        if (seen && seen->object == source) return seen->value;
+        QVariant made = make();
+        if (!made.isValid()) return made;
+        return publishObject(slot, seen, source, std::move(made));
+    }
+
+    struct Entry {
+        std::string source;
+        const void* object = nullptr;
+        QString text;
+        QVariant value;  // holds the object's wrapper, so the object outlives the entry
+        Entry* retired = nullptr;
+    };
+    using Slot = std::atomic<const Entry*>;
+
+protected:
+    ColumnCache(Slot* storage, size_t count) : slots_(storage), count_(count) {}
+    // The derived cache's destructor calls it while its slots still exist.
+    void release();
+
+private:
+    QString publishText(size_t slot, const Entry* seen, const std::string& source) const;
+    QVariant publishObject(size_t slot, const Entry* seen, const void* source, QVariant value) const;
+    void publish(size_t slot, const Entry* seen, Entry* made) const;
+
+    Slot* const slots_;
+    const size_t count_;
+    // Entries replaced while readers may still hold them.
+    mutable std::atomic<Entry*> retired_{nullptr};
+};
+
+template <size_t N>
+struct ColumnSlotsOf {
+    std::array<ColumnCache::Slot, N> storage{};
+};
+
+// The slots come first (a base made before the cache), so that the cache
+// is given storage that already exists.
+template <size_t N>
+class ColumnCacheOf final : private ColumnSlotsOf<N>, public ColumnCache {
+public:
+    ColumnCacheOf() : ColumnSlotsOf<N>(), ColumnCache(this->storage.data(), N) {}
+    ~ColumnCacheOf() { release(); }
+};
+
+}  // namespace bridge

@@ -1,0 +1,249 @@
+#include "netdisk/entity/cfile.h"
+
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "driver/cache/cache_center.h"
+#include "driver/error/error.h"
+#include "driver/task/am_task_center.h"
+#include "driver/util/clock.h"
+#include "driver/util/pinyin.h"
+#include "gem/sql_query.h"
+#include "netdisk/error/cfile_error.h"
+#include "netdisk/path/cfile_paths.h"
+#include "netdisk/query/photo_preview.h"
+#include "netdisk/queue/cfile_message_queue.h"
+#include "netdisk/task/drive_task_support.h"
+#include "netdisk/task/share_search_tasks.h"
+#include "account.h"
+#include "open_file.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/user/user.h"
+
+namespace wan {
+
+namespace {
+
+// Hands the reported file's outcome to a rename's completion.
+class CFileRenameStep final : public zorvel_gen::CFileUpdateCallback {
+public:
+    explicit CFileRenameStep(CFile::Completion completion) : completion_(std::move(completion)) {}
+    void call(const std::shared_ptr<zorvel_gen::CFile>& file, bool finished) override {
+        if (!finished || !completion_) return;
+        auto completion = std::move(completion_);
+        completion_ = nullptr;
+        auto error = file ? file->lastError() : nullptr;
+        if (error) return completion(error->error_code(), "", error->domain());
+        completion(0, "", "");
+    }
+
+private:
+    CFile::Completion completion_;
+};
+
+// The next upload order of each folder ("dir-partition"), read from the
+// table once and counted on in memory.
+int32_t nextUploadFlag(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& dir,
+                       const std::string& partition) {
+    static std::mutex mutex;
+    static auto* flags = new std::unordered_map<std::string, int32_t>();
+    std::lock_guard<std::mutex> lock(mutex);
+    const std::string key = dir + "-" + partition;
+    auto found = flags->find(key);
+    if (found == flags->end()) {
+        int32_t largest = 0;
+        auto q = gem::SQLQuery::prepare(c, "SELECT MAX(uploadFlag) FROM OpenFile WHERE partition = ? and dir = ?",
+                                        false);
+        if (q) {
+            q->bind(partition);
+            q->bind(dir);
+            if (q->next()) largest = q->int32ValueAtIndex(0);
+        }
+        found = flags->emplace(key, largest).first;
+    }
+    return ++found->second;
+}
+
+std::string relativeToDocuments(const std::shared_ptr<SDKContext>& context, const std::string& path) {
+    auto sdk = context ? context : SDKContext::sharedInstance();
+    return zorvel::StringUtils::relativePath2Path(path, sdk ? sdk->GetConfigValue(kConfigDocPath) : "");
+}
+
+}  // namespace
+
+CFileOwner CFileOwner::Of(const std::shared_ptr<zorvel_gen::User>& user) {
+    auto owner = std::dynamic_pointer_cast<User>(user);
+    if (!owner) return {};
+    return {SDKContext::sharedInstance(), owner->account(), owner->email()};
+}
+
+CFile::CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir)
+    : row_(std::move(row)), owner_(std::move(owner)), preserveDir_(preserveDir) {
+    mutable_ = std::dynamic_pointer_cast<MutableOpenFile>(row_);
+    if (row_ && IsImageExtension(extension()))
+        preview_ = std::make_shared<PhotoPreview>(row_, owner_.email, owner_.context, preserveDir_);
+}
+
+CFile::CFile(CFileOwner owner, const std::string& name, const std::string& dir, const std::string& partition,
+             bool isFolder, int32_t moduleType, bool preserveDir)
+    : owner_(std::move(owner)), preserveDir_(preserveDir) {
+    mutable_ = std::make_shared<MutableOpenFile>();
+    mutable_->setPartition(partition);
+    mutable_->setName(name);
+    mutable_->setDir(dir);
+    mutable_->setType(isFolder ? "dir" : "file");
+    mutable_->setStatus(2);
+    mutable_->setUploadFlag(1);
+    mutable_->setMimeType(moduleType);
+    std::string pinyin = PinyinOfString(name);
+    mutable_->setPinyinName(zorvel::StringUtils::to_lowercase(pinyin));
+    const int64_t now = NowSeconds();
+    mutable_->setCTime(now);
+    mutable_->setUTime(now);
+    mutable_->setCreatorEmail(owner_.email);
+    mutable_->setCreatorAlias(owner_.account ? owner_.account->nickname() : "");
+    row_ = mutable_;
+}
+
+bool CFile::SetupModel() {
+    auto sdk = owner_.context ? owner_.context : SDKContext::sharedInstance();
+    auto database = sdk ? sdk->GetContext(owner_.email) : nullptr;
+    if (!database || !mutable_) return false;
+    bool stored = false;
+    auto row = mutable_;
+    database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        if (row->type() == "file") row->setUploadFlag(nextUploadFlag(c, row->dir(), row->partition()));
+        stored = SaveDriveRow(database, c, row);
+    });
+    return stored;
+}
+
+std::shared_ptr<MutableOpenFile> CFile::mutableOpenFile() {
+    if (!mutable_ && row_) mutable_ = row_->mutableCopy();
+    return mutable_;
+}
+
+std::shared_ptr<OpenFile> CFile::current() const { return mutable_ ? mutable_ : row_; }
+
+int64_t CFile::dataId() { return current() ? static_cast<int64_t>(current()->rid()) : 0; }
+
+std::string CFile::fileId() {
+    auto row = current();
+    if (!row) return "";
+    return row->itemId().empty() ? std::to_string(row->rid()) : row->itemId();
+}
+
+std::string CFile::partition() { return current() ? current()->partition() : ""; }
+
+std::string CFile::path() { return current() ? JoinNetDiskPath(current()->dir(), current()->name()) : ""; }
+
+std::string CFile::name() { return current() ? current()->name() : ""; }
+
+std::string CFile::extension() {
+    const std::string n = name();
+    const size_t dot = n.find_last_of('.');
+    return dot == std::string::npos ? "" : n.substr(dot + 1);
+}
+
+int64_t CFile::size() { return current() ? current()->size() : 0; }
+
+int32_t CFile::syncStatus() { return current() ? current()->status() : kNoRow; }
+
+int32_t CFile::syncProgress() {
+    auto row = current();
+    if (!row || row->size() <= 0) return 0;
+    return static_cast<int32_t>(row->bytesOffset() * 100 / row->size());
+}
+
+std::string CFile::localPath() {
+    auto row = current();
+    if (!row) return "";
+    auto cache = CacheCenter::sharedInstance()->GetCache("open_file", owner_.email, "");
+    return LocalPathOfOpenFile(row, cache, preserveDir_);
+}
+
+std::shared_ptr<zorvel_gen::Error> CFile::lastError() {
+    auto row = current();
+    if (!row || row->lastErrCode() <= 0) return nullptr;
+    return std::make_shared<Error>(row->lastErrCode(), "", false);
+}
+
+void CFile::Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) {
+    if (!row_) return;
+    PostDriveMessage<CFileSyncData>(kQueueOpenFileSync, kTopicFileSync, owner_.email,
+                                    CFileSyncData(mutableOpenFile(), callback));
+}
+
+void CFile::Pause() {
+    auto row = current();
+    if (row) PostDriveMessage<CFileNotifyData>(kQueueOpenFileNotify, kTopicFilePause, owner_.email, row);
+}
+
+void CFile::Rename(const std::string& name, Completion completion) {
+    auto row = mutableOpenFile();
+    auto step = std::make_shared<CFileRenameStep>(completion);
+    if (row && PostDriveMessage<CFileSyncData>(kQueueOpenFileSync, kTopicFileUpdate, owner_.email,
+                                               CFileSyncData(row, step), name)) {
+        return;
+    }
+    if (completion) completion(kNotReady, "cloud drive not ready", CFileError::kDomain);
+}
+
+void CFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
+    auto row = mutable_;
+    if (!asset || !row) return;
+    if (row->type() == "dir") {
+        SetupModel();
+        return;
+    }
+    row->setSize(asset->byteSize());
+    row->setBytesOffset(0);
+    row->setStatus(3);
+    std::string file = asset->localUrl();
+    if (!file.empty()) {
+        file = zorvel::StringUtils::FilePathFromURL(file);
+    } else if (auto temp = CacheCenter::sharedInstance()->GetCache("temp", owner_.email, "")) {
+        // Content not on the disk yet goes to the user's temporary cache.
+        file = temp->GetCachePath(temp->GenerateUUID(row->name(), row->size()), row->name());
+    }
+    row->setLocalFilePath(file.empty() ? "" : relativeToDocuments(owner_.context, file));
+    const std::string thumbnail = asset->thumbnailPath();
+    if (!thumbnail.empty()) row->setThumbnailPath(relativeToDocuments(owner_.context, thumbnail));
+    SetupModel();
+}
+
+int32_t CFile::mtType() { return current() ? current()->mimeType() : 0; }
+
+std::shared_ptr<zorvel_gen::PhotoPreview> CFile::previewItem() { return preview_; }
+
+void CFile::AppendSharedTo(const std::vector<std::string>& users, Completion completion) {
+    share(users, false, std::move(completion));
+}
+
+void CFile::CancelSharedTo(const std::vector<std::string>& users, Completion completion) {
+    share(users, true, std::move(completion));
+}
+
+void CFile::share(const std::vector<std::string>& users, bool cancel, Completion completion) {
+    auto row = current();
+    if (!row || row->itemId().empty()) {
+        CFileError error(kNoItem);
+        if (completion) completion(error.error_code(), error.error_msg(), error.domain());
+        return;
+    }
+    auto task = std::make_shared<ShareUpdateTask>(owner_.context, owner_.account, row->itemId(), row->partition(),
+                                                  row->mimeType(), users, cancel);
+    task->successCallback = [completion] {
+        if (completion) completion(0, "", "");
+    };
+    task->failureCallback = [completion](const ErrorPtr& error) {
+        if (completion) completion(error ? error->error_code() : 0, error ? error->error_msg() : "",
+                                   error ? error->domain() : "");
+    };
+    if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kNormalQueueID);
+}
+
+}  // namespace wan

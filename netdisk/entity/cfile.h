@@ -1,0 +1,105 @@
+// A file or folder of one user's drive as the presenters and the attachment
+// lists see it: a stored open-file row (or a new one not stored yet) and
+// the user it belongs to. Transfers and renames are asked for by message:
+// the user's drive service hears them on the drive's queues, which are
+// looked up at each call (an entity may outlive the queues or come before
+// them). Progress is read from the row the service reports.
+//
+// Threads: "main".
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netdisk/zorvel_gen/cloud_file.h"
+
+namespace zorvel_gen {
+class PhotoPreview;
+class User;
+}  // namespace zorvel_gen
+
+namespace wan {
+
+class Account;
+class OpenFile;
+class MutableOpenFile;
+class SDKContext;
+
+// Whose drive a file is of.
+struct CFileOwner {
+    std::shared_ptr<SDKContext> context;
+    std::shared_ptr<Account> account;
+    std::string email;
+
+    // The signed-in user's; empty fields for another kind of user.
+    static CFileOwner Of(const std::shared_ptr<zorvel_gen::User>& user);
+};
+
+class CFile : public zorvel_gen::CFile, public std::enable_shared_from_this<CFile> {
+public:
+    // (code, message, domain); code 0 with empty texts on success.
+    using Completion = std::function<void(int64_t, const std::string&, const std::string&)>;
+    static constexpr int32_t kNoRow = 5;
+    static constexpr int32_t kNotReady = -1;
+    static constexpr int32_t kNoItem = 1013;
+
+    // The file of a stored row.
+    CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir);
+    // A new entry under `dir`, not stored: waiting for its upload (status 2).
+    CFile(CFileOwner owner, const std::string& name, const std::string& dir, const std::string& partition,
+          bool isFolder, int32_t moduleType, bool preserveDir);
+
+    // Stores the new row (a file first takes the next upload order of its
+    // folder). False when it could not be written.
+    bool SetupModel();
+    // The entity's own writable row, made from its row on first use; null
+    // without a row.
+    std::shared_ptr<MutableOpenFile> mutableOpenFile();
+    const std::shared_ptr<OpenFile>& row() const { return row_; }
+    const CFileOwner& owner() const { return owner_; }
+
+    int64_t dataId() override;
+    std::string partition() override;
+    std::string path() override;
+    // The service's id; the row id while the file has none.
+    std::string fileId() override;
+    std::string name() override;
+    std::string extension() override;
+    int64_t size() override;
+    int32_t syncStatus() override;
+    int32_t syncProgress() override;
+    std::string localPath() override;
+    // Null while the last transfer has not failed (codes of 0 and below); the
+    // code alone otherwise.
+    std::shared_ptr<zorvel_gen::Error> lastError() override;
+    void Sync(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) override;
+    void Pause() override;
+    // A new entry takes the asset's content and is stored (a folder is only
+    // stored); an entity of a stored row is left as it is.
+    void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override;
+    int32_t mtType() override;
+    std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override;
+
+    // Answers `completion` once: the rename's outcome, or kNotReady when no
+    // drive hears the queue.
+    void Rename(const std::string& name, Completion completion);
+    // Shares the stored item with the addresses, or stops sharing it; 1013
+    // at once for a file not on the service yet.
+    void AppendSharedTo(const std::vector<std::string>& users, Completion completion);
+    void CancelSharedTo(const std::vector<std::string>& users, Completion completion);
+
+private:
+    void share(const std::vector<std::string>& users, bool cancel, Completion completion);
+    std::shared_ptr<OpenFile> current() const;
+
+    std::shared_ptr<OpenFile> row_;
+    std::shared_ptr<MutableOpenFile> mutable_;
+    const CFileOwner owner_;
+    const bool preserveDir_;
+    std::shared_ptr<zorvel_gen::PhotoPreview> preview_;
+};
+
+}  // namespace wan

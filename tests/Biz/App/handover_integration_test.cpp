@@ -1,0 +1,60 @@
+// A second quenrak, with a first one listening, hands over its mail link and
+// .eml path and exits 0 within 2 s without making any of its folders (no
+// database, settings or log is opened).
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <filesystem>
+
+#include "Biz/Launch/single_instance.h"
+#include "tests/Biz/biz_test_app.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_handover_test {
+
+using quenrak::test::runBizUntil;
+
+TEST(Handover, ASecondProcessHandsItsDocumentsToTheFirstAndExits) {
+    quenrak::test::bizApp();
+    quenrak::test::TempDir dir;
+    const std::string runtime = dir.file("run");
+    ::mkdir(runtime.c_str(), 0700);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
+    biz::SingleInstance first(QStringLiteral("quenrak"));
+    ASSERT_TRUE(first.listen());
+    QStringList received;
+    bool heard = false;
+    QObject::connect(&first, &biz::SingleInstance::received, [&](const QStringList& documents) {
+        received = documents;
+        heard = true;
+    });
+
+    const QString link = QStringLiteral("mailto:a@b.example?subject=S&cc=c@d.example&cc=e@f.example");
+    const QString eml = QString::fromStdString(dir.file("m.eml"));
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        env.insert(name, QString::fromStdString(dir.file(name)));
+    }
+    env.insert("HOME", QString::fromStdString(dir.file("home")));
+    second.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    second.start(QStringLiteral(QUENRAK_PROGRAM),
+                 {"--settings", QString::fromStdString(dir.file("settings.json")), link, eml});
+    ASSERT_TRUE(runBizUntil([&] { return heard && second.state() == QProcess::NotRunning; }, 10000))
+        << second.readAllStandardError().toStdString();
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_EQ(received, (QStringList{link, eml}));
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "home"}) {
+        EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
+    }
+}
+
+}  // namespace biz_handover_test

@@ -1,0 +1,58 @@
+// The program's options: the accepted forms, and the refused ones (a
+// password without an address or twice over, a flag without its value); a
+// password file must be the user's own and 0600.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Biz/Launch/command_line.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_command_line_test {
+
+using biz::CommandLine;
+
+TEST(CommandLine, AcceptedAndRefusedForms) {
+    CommandLine out;
+    QString error;
+    ASSERT_TRUE(CommandLine::parse({"quenrak", "--settings", "s.json", "--sign-in", "a@b.example", "--password-stdin",
+                                    "--tour", "shots", "mailto:x@y.example", "/tmp/m.eml"},
+                                   out, error))
+        << error.toStdString();
+    EXPECT_EQ(out.settingsFile, "s.json");
+    EXPECT_EQ(out.signInAddress, "a@b.example");
+    EXPECT_TRUE(out.passwordStdin);
+    EXPECT_EQ(out.tourFolder, "shots");
+    EXPECT_EQ(out.documents, (QStringList{"mailto:x@y.example", "/tmp/m.eml"}));
+    ASSERT_TRUE(CommandLine::parse({"quenrak", "--after-pid", "42"}, out, error));
+    EXPECT_EQ(out.afterPid, 42);
+
+    const std::vector<QStringList> refused{
+        {"quenrak", "--sign-in", "a@b.example"},
+        {"quenrak", "--password-stdin"},
+        {"quenrak", "--sign-in", "a@b.example", "--password-stdin", "--password-file", "f"},
+        {"quenrak", "--settings"},
+        {"quenrak", "--after-pid", "x"},
+        {"quenrak", "--password", "secret"},
+    };
+    for (const QStringList& args : refused) {
+        EXPECT_FALSE(CommandLine::parse(args, out, error)) << args.join(' ').toStdString();
+    }
+}
+
+TEST(CommandLine, APasswordFileMustBeTheUsersOwnAndPrivate) {
+    quenrak::test::TempDir dir;
+    const std::string path = dir.file("password");
+    std::ofstream(path) << "s3cret\nignored\n";
+    QString password, error;
+    ::chmod(path.c_str(), 0644);
+    EXPECT_FALSE(biz::readPasswordFile(QString::fromStdString(path), password, error));
+    ::chmod(path.c_str(), 0600);
+    ASSERT_TRUE(biz::readPasswordFile(QString::fromStdString(path), password, error)) << error.toStdString();
+    EXPECT_EQ(password, "s3cret");
+    EXPECT_FALSE(biz::readPasswordFile(QString::fromStdString(dir.file("missing")), password, error));
+}
+
+}  // namespace biz_command_line_test

@@ -1,0 +1,166 @@
+// The interface layer's decisions over recording hooks: a file handed over
+// before the start opens a second after it and only when signed in; mail
+// links reach the compose seam; a reopen with the compose and main windows
+// shown only refreshes; a refused forced logout still clears and relaunches,
+// once; the refresher skips while offline.
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include "Biz/Layer/ui_layer.h"
+#include "tests/Biz/biz_test_app.h"
+
+namespace biz_ui_layer_test {
+
+using biz::UILayer;
+using quenrak::test::runBizUntil;
+
+struct Record {
+    bool account = true;
+    bool online = true;
+    bool composeShown = false;
+    bool mainShown = false;
+    QStringList calls;
+    QList<biz::MailLink> composed;
+    bool logoutOk = false;
+
+    UILayer::Hooks hooks() {
+        UILayer::Hooks h;
+        h.hasAccount = [this] { return account; };
+        h.showLoginWindow = [this] { calls << "login"; };
+        h.showMainWindow = [this] {
+            calls << "main";
+            mainShown = true;
+        };
+        h.raiseMainWindow = [this] { calls << "raise"; };
+        h.mainWindowVisible = [this] { return mainShown; };
+        h.composeVisible = [this] { return composeShown; };
+        h.compose = [this](const biz::MailLink& link) { composed.push_back(link); };
+        h.openFile = [this](const QString& path) { calls << "open " + path; };
+        h.refreshFolders = [this] { calls << "refresh"; };
+        h.online = [this] { return online; };
+        h.logout = [this](bool force, std::function<void(bool)> done) {
+            calls << (force ? "logout force" : "logout");
+            done(logoutOk);
+        };
+        h.clearData = [this] { calls << "clear"; };
+        h.relaunch = [this] { calls << "relaunch"; };
+        h.alert = [this](const QString&) { calls << "alert"; };
+        return h;
+    }
+};
+
+TEST(UILayer, AFileHandedOverBeforeTheStartOpensASecondAfterItWhenSignedIn) {
+    quenrak::test::bizApp();
+    for (const bool signedIn : {true, false}) {
+        SCOPED_TRACE(signedIn);
+        Record r;
+        r.account = signedIn;
+        UILayer layer(r.hooks());
+        layer.handleOpenFile("/tmp/m.eml");
+        EXPECT_TRUE(r.calls.isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        layer.start();
+        EXPECT_EQ(r.calls.value(0), signedIn ? "main" : "login");
+        if (signedIn) {
+            ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("open /tmp/m.eml"); }));
+            EXPECT_GE(clock.elapsed(), 950);
+        } else {
+            runBizUntil([&] { return clock.elapsed() > 1100; });
+            EXPECT_FALSE(r.calls.contains("open /tmp/m.eml"));
+        }
+    }
+}
+
+TEST(UILayer, HandedOverDocumentsReachTheComposeAndImportSeams) {
+    quenrak::test::bizApp();
+    Record r;
+    UILayer layer(r.hooks());
+    layer.start();
+    layer.handleDocuments({"mailto:a@b.example?subject=S&cc=c@d.example&cc=e@f.example", "/tmp/x.eml", "mailto:"});
+    ASSERT_EQ(r.composed.size(), 1);
+    EXPECT_EQ(r.composed[0].to, "a@b.example");
+    EXPECT_EQ(r.composed[0].cc, "e@f.example");
+    EXPECT_EQ(r.composed[0].subject, "S");
+    EXPECT_TRUE(r.calls.contains("open /tmp/x.eml"));
+    EXPECT_FALSE(layer.handleMailLink("mailto:?subject=S"));
+}
+
+TEST(UILayer, AReopenWithComposeAndMainWindowShownOnlyRefreshes) {
+    quenrak::test::bizApp();
+    Record r;
+    UILayer layer(r.hooks());
+    EXPECT_FALSE(layer.handleReopen());  // before the start
+    layer.start();
+    r.calls.clear();
+    r.composeShown = true;
+    EXPECT_TRUE(layer.handleReopen());
+    EXPECT_EQ(r.calls, QStringList{"refresh"});
+    r.composeShown = false;
+    r.calls.clear();
+    EXPECT_TRUE(layer.handleReopen());
+    EXPECT_EQ(r.calls, QStringList{"raise"});
+}
+
+TEST(UILayer, LogoutsClearAndRelaunchOnceOrKeepTheUserSignedIn) {
+    quenrak::test::bizApp();
+    Record forced;
+    UILayer layer(forced.hooks());
+    layer.start();
+    forced.calls.clear();
+    layer.logout(true);  // the service refuses, but a forced logout goes on
+    layer.logout(true);
+    EXPECT_EQ(forced.calls, (QStringList{"logout force", "clear", "relaunch"}));
+
+    Record polite;
+    UILayer other(polite.hooks());
+    other.start();
+    polite.calls.clear();
+    other.logout(false);
+    other.logout(false);  // a refused logout allows another attempt
+    EXPECT_EQ(polite.calls, (QStringList{"logout", "alert", "logout", "alert"}));
+}
+
+TEST(UILayer, TheRefresherSkipsWhileOffline) {
+    quenrak::test::bizApp();
+    Record r;
+    UILayer layer(r.hooks());
+    layer.start();
+    r.calls.clear();
+    r.online = false;
+    layer.refreshFoldersTick();
+    EXPECT_TRUE(r.calls.isEmpty());
+    r.online = true;
+    layer.refreshFoldersTick();
+    EXPECT_EQ(r.calls, QStringList{"refresh"});
+}
+
+TEST(UILayer, PushedNoticesStopAtAFolderWithoutNoticesAndModeTwoSendsNone) {
+    quenrak::test::bizApp();
+    Record r;
+    qint64 mode = 0;
+    QStringList delivered;
+    auto hooks = r.hooks();
+    hooks.notificationMode = [&] { return mode; };
+    hooks.folderNotifies = [](const QString& id) -> std::optional<bool> {
+        if (id == "gone") return std::nullopt;
+        return id != "quiet";
+    };
+    hooks.mailNotifies = [](const QString& id) { return id != "muted"; };
+    hooks.deliver = [&](const QString& id) { delivered << id; };
+    UILayer layer(hooks);
+    layer.handlePushMailReceived(R"({"items":["a","muted","b","quiet","c"]})");
+    EXPECT_EQ(delivered, (QStringList{"a", "b"}));
+    delivered.clear();
+    layer.handlePushMailReceived(R"({"items":["gone","a"]})");
+    EXPECT_TRUE(delivered.isEmpty());
+    mode = 2;
+    layer.handlePushMailReceived(R"({"items":["a"]})");
+    EXPECT_TRUE(delivered.isEmpty());
+    layer.handlePushMailReceived("not json");
+    EXPECT_TRUE(delivered.isEmpty());
+}
+
+}  // namespace biz_ui_layer_test

@@ -1,0 +1,86 @@
+// A relaunch starts the program's file by argument vector: from a folder
+// whose name holds shell syntax it starts the program with "--after-pid" and
+// this process's id, and no shell runs what the name says. The new process
+// waits for the old one to end, and at least half a second.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "Biz/System/system_util.h"
+#include "tests/Biz/biz_test_app.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_relaunch_test {
+
+using quenrak::test::runBizUntil;
+
+TEST(Relaunch, AProgramUnderAFolderNamedLikeShellCodeStartsAndTheCodeDoesNotRun) {
+    quenrak::test::bizApp();
+    quenrak::test::TempDir dir;
+    const std::filesystem::path folder = std::filesystem::path(dir.path()) / "a\"$(touch PWNED)";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path program = folder / "quenrak";
+    const std::string marker = dir.file("marker");
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RELAUNCH_MARKER\"\n";
+    ::chmod(program.c_str(), 0755);
+    ::setenv("RELAUNCH_MARKER", marker.c_str(), 1);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+
+    ASSERT_TRUE(biz::relaunch({"--tour", "x"}, QString::fromStdString(program.string())));
+    const bool started = runBizUntil([&] {
+        std::ifstream in(marker);
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        return all.find("x\n") != std::string::npos;
+    });
+    std::filesystem::current_path(before);
+    ASSERT_TRUE(started);
+    std::ifstream in(marker);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), "--after-pid\n" + std::to_string(::getpid()) + "\n--tour\nx\n");
+    for (const auto& where : {std::filesystem::path(dir.path()), folder, folder.parent_path().parent_path(), before}) {
+        EXPECT_FALSE(std::filesystem::exists(where / "PWNED")) << where;
+    }
+}
+
+TEST(Relaunch, TheRecoveryEmptiesBothFoldersThenStartsTheProgram) {
+    quenrak::test::bizApp();
+    quenrak::test::TempDir dir;
+    const std::string program = dir.file("quenrak");
+    const std::string marker = dir.file("marker");
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$RELAUNCH_MARKER\"\n";
+    ::chmod(program.c_str(), 0755);
+    ::setenv("RELAUNCH_MARKER", marker.c_str(), 1);
+    for (const char* folder : {"data/quenrak/db", "cache/quenrak/images"}) {
+        std::filesystem::create_directories(dir.file(folder));
+        std::ofstream(dir.file(folder) + "/file") << "x";
+    }
+    ASSERT_TRUE(biz::wipeAndRelaunch(QString::fromStdString(dir.file("data/quenrak")),
+                                     QString::fromStdString(dir.file("cache/quenrak")), {"--settings", "s.json"},
+                                     QString::fromStdString(program)));
+    for (const char* folder : {"data/quenrak", "cache/quenrak"}) {
+        EXPECT_TRUE(std::filesystem::is_empty(dir.file(folder))) << folder;
+    }
+    ASSERT_TRUE(runBizUntil([&] { return std::filesystem::exists(marker) && std::filesystem::file_size(marker) > 0; }));
+}
+
+TEST(Relaunch, TheNewProcessWaitsForTheOldOneAndHalfASecond) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(biz::waitForProcessEnd(gone));
+    EXPECT_GE(clock.elapsed(), 500);
+    EXPECT_FALSE(biz::waitForProcessEnd(::getpid(), 0, 100));
+}
+
+}  // namespace biz_relaunch_test

@@ -1,0 +1,82 @@
+// The icon font: every name the interface uses is a glyph of the embedded
+// font, the font file is registered once, an unknown name draws itself,
+// sizes are cut to whole pixels; a screenshot of all icons.
+#include <gtest/gtest.h>
+
+#include <QPainter>
+#include <QRawFont>
+
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+const QStringList kInterfaceIconNames = {
+    "ADD",         "ATTACHMENT",     "accept",          "checkbox_0",       "checkbox_1",  "close",
+    "defalut_anantar", "delete",     "delete_h",        "desktop_nav_contact", "desktop_nav_mail", "draft",
+    "edit",        "error",          "exclamatory_mark", "expand_small",    "flag",        "folder",
+    "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "mail",
+    "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
+    "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",
+    "U+E625",      "U+E61D"};
+
+TEST(IconFontTest, EveryInterfaceNameIsAGlyphOfTheFont) {
+    quenrak::test::uiApp();
+    const QFont font = QXCityIconFont::fontWithSize(16);
+    // Registered at most once (none when the system already has the font).
+    const int registrations = QXCityIconFont::bundleRegistrations();
+    EXPECT_LE(registrations, 1);
+    QXCityIconFont::fontWithSize(30);
+    EXPECT_EQ(QXCityIconFont::bundleRegistrations(), registrations);  // found by name later
+    const QRawFont raw = QRawFont::fromFont(font);
+    ASSERT_TRUE(raw.isValid());
+    EXPECT_EQ(raw.familyName(), QXCityIconFont::fontName());
+    for (const QString& name : kInterfaceIconNames) {
+        const QString glyph = QXCityIconFont::glyphForName(name);
+        ASSERT_NE(glyph, name) << name.toStdString();
+        EXPECT_TRUE(raw.supportsCharacter(glyph.toUcs4().value(0))) << name.toStdString();
+    }
+    EXPECT_EQ(QXCityIconFont::iconNames().size(), kInterfaceIconNames.size());
+}
+
+TEST(IconFontTest, UnknownNamesDrawThemselvesAndSizesAreWhole) {
+    quenrak::test::uiApp();
+    EXPECT_EQ(QXCityIconInfo("no_such_icon", 12).text, "no_such_icon");
+    const QImage image = kvm::icon::imageWithIconName("refresh", 15.9, Qt::black);
+    EXPECT_EQ(image.size(), QSize(15, 15));
+    int inked = 0;
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 15; ++x) inked += image.pixelColor(x, y).alpha() > 128;
+    EXPECT_GT(inked, 20);
+    // Without a colour: the default text colour.
+    const QImage plain = kvm::icon::iconWithInfo(QXCityIconInfo("star", 20));
+    QColor darkest = Qt::white;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (plain.pixelColor(x, y).alpha() == 255) darkest = plain.pixelColor(x, y);
+    EXPECT_EQ(darkest.rgb(), QGuiApplication::palette().color(QPalette::Text).rgb());
+}
+
+TEST(IconFontTest, InstalledIntoTheStyleSchema) {
+    quenrak::test::uiApp();
+    QXCityIconFont::install();
+    const QImage image = KVMUIConfiguration::iconImageProvider()("close", 12, Qt::black);
+    EXPECT_EQ(image.size(), QSize(12, 12));
+}
+
+TEST(IconFontTest, Screenshot) {
+    quenrak::test::uiApp();
+    const int cell = 40;
+    QImage sheet(10 * cell, 4 * cell, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter p(&sheet);
+    for (int i = 0; i < kInterfaceIconNames.size(); ++i) {
+        const QImage icon = kvm::icon::imageWithIconName(kInterfaceIconNames[i], 24, QColor(0x33, 0x33, 0x33));
+        p.drawImage(QPoint((i % 10) * cell + 8, (i / 10) * cell + 8), icon);
+    }
+    p.end();
+    quenrak::test::saveScreenshot(sheet, "icon-font.png");
+}
+
+}  // namespace
