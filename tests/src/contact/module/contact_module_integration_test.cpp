@@ -127,6 +127,23 @@ TEST_F(ContactModuleTest, ARefreshWithTheProfileFolderAnnouncesItOnce) {
     EXPECT_EQ(refreshed.count, 1);
 }
 
+TEST_F(ContactModuleTest, AOneFolderRefreshAnnouncesTheFolderBeforeSucceeding) {
+    bool nullSucceeded = false;
+    EXPECT_EQ(module->refreshContactInFolder(nullptr, world.account, [&] { nullSucceeded = true; }, nullptr), nullptr);
+    EXPECT_TRUE(nullSucceeded) << "a null folder succeeds at once";
+
+    auto personal = world.addContactFolder(100, "9");
+    std::vector<std::string> order;
+    Posts folderNotice(wan::kContactFolderChangedNotification, &order);
+    std::atomic<int> ends{0};
+    module->refreshContactInFolder(personal, world.account, [&] { order.push_back("success"), ++ends; },
+                                   [&](const wan::ErrorPtr&) { ++ends; });
+    ASSERT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
+    drainMain();
+    EXPECT_EQ(order, (std::vector<std::string>{wan::kContactFolderChangedNotification, "success"}));
+    EXPECT_EQ(json11::Json(folderNotice.info[wan::kContactNotificationFolderIDKey]).string_value(), "9");
+}
+
 TEST_F(ContactModuleTest, APushOfThePersonalFolderGivesOneParent) {
     auto personal = world.addContactFolder(100, "9");
     const auto parents = module->GetSyncParentsOnReceivedChanges(
