@@ -113,6 +113,13 @@ void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addContactRoutes(Router& router);
+// The contact search and the company directory; added after the mail
+// routes, it takes over their item search and serves its other kinds.
+void addContactDirectoryRoutes(Router& router);
+// The open API's mailing-list calls ("mailGroup/..."), over the account's
+// directory; none for another method.
+std::optional<nlohmann::json> openApiMailGroupAnswer(ServiceState& state, const std::string& account,
+                                                     const std::string& method, const nlohmann::json& params);
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);

@@ -24,6 +24,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/note_store.h"
+#include "tests/service/org_directory_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
@@ -65,6 +66,8 @@ struct StateData {
     AttachmentFiles attachmentFiles;
     // Per account the personal contacts, filed in the contact folders' logs.
     ContactStore contacts;
+    // Per account the company directory the contact kit browses.
+    OrgDirectoryStore directory;
     // Compose signatures in folder "8".
     SignatureStore signatures;
     // Per account the black and white lists of addresses.

@@ -145,6 +145,7 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addContactDirectoryRoutes(router_);
         addAttachmentRoutes(router_);
         addEmlRoutes(router_);
         addAntiSpamRoutes(router_);
