@@ -4,6 +4,7 @@
 
 #include "account.h"
 #include "assistant/displayname/display_name_handler.h"
+#include "assistant/displayname/web_display_names.h"
 #include "src/skeleton/registry/service_manager.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
@@ -44,11 +45,15 @@ std::shared_ptr<DisplayNameModule> processModule() {
 
 void DisplayNameFactory::LoadAccountIndependentService(SDKRoot* root) {
     if (!root) return;
-    root->Set(std::make_shared<DisplayNameModule>(SDKContext::sharedInstance()));
+    auto module = std::make_shared<DisplayNameModule>(SDKContext::sharedInstance());
+    module->webDisplayNames()->Install();
+    module->observeContactChanges();
+    root->Set(module);
     root->Set(std::make_shared<DisplayNameService>());
 }
 
-DisplayNameModule::DisplayNameModule(std::shared_ptr<SDKContext> sdkContext) : sdkContext_(std::move(sdkContext)) {}
+DisplayNameModule::DisplayNameModule(std::shared_ptr<SDKContext> sdkContext)
+    : sdkContext_(std::move(sdkContext)), webNames_(std::make_shared<WebDisplayNames>(sdkContext_)) {}
 
 DisplayNameModule::~DisplayNameModule() {
     if (contactObserver_) {
@@ -71,6 +76,7 @@ void DisplayNameModule::observeContactChanges() {
             for (const auto& element : data->second.array_items()) addresses.push_back(element["email"].string_value());
         }
         for (const auto& handler : self->handlers()) handler->clearCache(addresses, kContactsKind);
+        for (const auto& handler : self->webNames_->resolvers()) handler->clearCache(addresses, kContactsKind);
     });
 }
 

@@ -27,6 +27,7 @@ namespace wan {
 
 class DisplayNameHandler;
 class SDKContext;
+class WebDisplayNames;
 
 class DisplayNameModule final : public zorvel_gen::DisplayNameModule,
                                 public BaseObject,
@@ -41,6 +42,9 @@ public:
     std::shared_ptr<DisplayNameHandler> handlerWithAccount(const std::shared_ptr<Account>& account);
     // The resolvers made so far (for the contact-change flush and tests).
     std::vector<std::shared_ptr<DisplayNameHandler>> handlers();
+    // The web container's own resolvers, which the module keeps alive and
+    // flushes on contact changes too.
+    const std::shared_ptr<WebDisplayNames>& webDisplayNames() const { return webNames_; }
 
     std::string displayNameFromMemoryCache(const std::string& address, const std::string& placeholderName,
                                            int32_t matchDomain, const std::shared_ptr<Account>& account) override;
@@ -58,13 +62,16 @@ public:
     void clearCache(const std::vector<std::string>& addresses, int32_t matchDomain,
                     const std::shared_ptr<Account>& account) override;
 
-private:
+    // Registers the "contactChanged" observer once.
     void observeContactChanges();
+
+private:
 
     const std::shared_ptr<SDKContext> sdkContext_;
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<DisplayNameHandler>> resolvers_;
     NotificationCenter::RegistrationPtr contactObserver_;
+    const std::shared_ptr<WebDisplayNames> webNames_;
 };
 
 class DisplayNameService final : public zorvel_gen::DisplayNameService, public BaseObject {

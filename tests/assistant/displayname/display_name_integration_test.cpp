@@ -18,6 +18,8 @@
 #include "driver/util/clock.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/post_to_main.h"
+#include "assistant/displayname/web_display_names.h"
+#include "web_container/handlers/get_display_name_handler.h"
 #include "tests/src/skeleton/account/account_world.h"
 
 namespace {
@@ -318,6 +320,86 @@ TEST_F(DisplayNameTest, CancelledLookupsGiveOnlyTheImmediateAnswer) {
     drainMain();
     EXPECT_EQ(answers->names, (std::vector<std::string>{"Written Name"}));
     EXPECT_EQ(batch->count(), 1u);
+}
+
+// What a page heard from the display-name handler.
+struct PageAnswers {
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return texts.size();
+    }
+};
+
+wan::AjaxAnswer pageRecorder(const std::shared_ptr<PageAnswers>& answers) {
+    return [answers](const json11::Json& answer) {
+        std::lock_guard<std::mutex> lock(answers->mutex);
+        answers->texts.push_back(answer.dump());
+    };
+}
+
+TEST_F(DisplayNameTest, WebPageHearsThePlaceholderThenTheServerNameFromOneResolver) {
+    ASSERT_TRUE(module);
+    serverKnows(kColleague, "Colleague From Server");
+    auto handler = std::make_shared<wan::GetDisplayNameHandler>(account);
+    auto first = std::make_shared<PageAnswers>();
+    handler->InterpectAjax("getDisplayName", json11::Json::object{{"email", kColleague}, {"placeholderName", "P"}},
+                           pageRecorder(first));
+    ASSERT_TRUE(runMainUntil([&] { return first->count() >= 2; }));
+    drainMain();
+    EXPECT_EQ(first->texts, (std::vector<std::string>{
+                                json11::Json(json11::Json::object{{kColleague, "P"}, {"resultCode", "success"}}).dump(),
+                                json11::Json(json11::Json::object{{kColleague, "Colleague From Server"},
+                                                                  {"resultCode", "success"}})
+                                    .dump()}));
+
+    // A hundred requests for another address: one resolver, one lookup.
+    const std::string other = "other@quenrak.example";
+    serverKnows(other, "Other From Server");
+    std::vector<std::shared_ptr<PageAnswers>> pages;
+    for (int i = 0; i < 100; ++i) {
+        pages.push_back(std::make_shared<PageAnswers>());
+        handler->InterpectAjax("getDisplayName", json11::Json::object{{"email", other}, {"placeholderName", "O"}},
+                               pageRecorder(pages.back()));
+    }
+    EXPECT_TRUE(runMainUntil([&] { return pages.front()->count() >= 2; }));
+    drainMain();
+    flushWrites(database);
+    drainMain();
+    EXPECT_EQ(module->webDisplayNames()->resolverCount(), 1u);
+    // One for each address.
+    EXPECT_EQ(lookups(), 2u);
+    // The module's own resolvers were not used by the page.
+    EXPECT_TRUE(module->handlers().empty());
+}
+
+TEST_F(DisplayNameTest, WebRequestWithoutBothMembersIsRefused) {
+    const std::string refusal = json11::Json(json11::Json::object{{"resultCode", "false"}}).dump();
+    struct Case {
+        json11::Json params;
+        std::string firstAnswer;
+    };
+    const std::vector<Case> cases = {
+        {json11::Json::object{{"email", "x@quenrak.example"}}, refusal},
+        {json11::Json::object{{"placeholderName", "P"}}, refusal},
+        {json11::Json::object{{"email", "x@quenrak.example"}, {"placeholderName", nullptr}}, refusal},
+        {json11::Json::object{{"email", "x@quenrak.example"}, {"placeholderName", ""}},
+         json11::Json(json11::Json::object{{"x@quenrak.example", "x@quenrak.example"}, {"resultCode", "success"}})
+             .dump()},
+        // A number counts as present and reads as the empty text.
+        {json11::Json::object{{"email", 7}, {"placeholderName", "P"}},
+         json11::Json(json11::Json::object{{"", "P"}, {"resultCode", "success"}}).dump()},
+    };
+    auto handler = std::make_shared<wan::GetDisplayNameHandler>(account);
+    for (const auto& c : cases) {
+        auto page = std::make_shared<PageAnswers>();
+        handler->InterpectAjax("getDisplayName", c.params, pageRecorder(page));
+        EXPECT_TRUE(runMainUntil([&] { return page->count() >= 1; })) << c.params.dump();
+        drainMain();
+        ASSERT_GE(page->count(), 1u) << c.params.dump();
+        EXPECT_EQ(page->texts.front(), c.firstAnswer) << c.params.dump();
+    }
 }
 
 }  // namespace
