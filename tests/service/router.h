@@ -137,6 +137,8 @@ Reply driveBlockReply(int status, std::string bytes, const std::string& contentR
 // The login configuration of domains and the collected external mailboxes.
 void addRetrievalRoutes(Router& router);
 void addCalendarIcsRoutes(Router& router);
+// The assistant services' endpoints (version check, ...).
+void addAssistantRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

@@ -153,6 +153,7 @@ public:
         addDriveRoutes(router_);
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
+        addAssistantRoutes(router_);
     }
 
     ~Impl() { stop(); }

@@ -1,0 +1,36 @@
+// The assistant endpoints: the application's version check answers the
+// scripted version record to a request that carries the expected access
+// token.
+#include <string>
+
+#include "tests/service/auth_support.h"
+#include "tests/service/router.h"
+
+namespace quenrak::testservice {
+
+namespace {
+
+// The version check is sent by the root client, signed, with or without a
+// user token.
+constexpr RoutePolicy kAssistantSignedAnyToken{.signature = SignaturePolicy::Required,
+                                               .checkTimestamp = true,
+                                               .tokenRequired = false,
+                                               .tokenPlace = std::nullopt};
+
+Reply appVersion(const RouteRequest& request, ServiceState& state) {
+    const std::string token = auth_support::param(request.request, "accessToken");
+    return state.with([&](const StateData& d) {
+        if (token != d.assistant.versionAccessToken) {
+            return Reply::result(auth_code::kInvalidRequest, "wrong access token");
+        }
+        return Reply::success(d.assistant.appVersion);
+    });
+}
+
+}  // namespace
+
+void addAssistantRoutes(Router& router) {
+    router.add({"checkAppVersion", "api", "POST", "v1/system/appver", kAssistantSignedAnyToken, appVersion});
+}
+
+}  // namespace quenrak::testservice
