@@ -1,6 +1,7 @@
 // The assistant endpoints: the application's version check answers the
 // scripted version record to a request that carries the expected access
-// token.
+// token; the log upload takes a signed request of a signed-in user (its
+// "logFile" part stays in the request log, where tests read it).
 #include <string>
 
 #include "tests/service/auth_support.h"
@@ -27,10 +28,16 @@ Reply appVersion(const RouteRequest& request, ServiceState& state) {
     });
 }
 
+Reply logUpload(const RouteRequest& request, ServiceState&) {
+    if (!request.request.part("logFile")) return Reply::result(auth_code::kInvalidRequest, "no logFile part");
+    return Reply::success();
+}
+
 }  // namespace
 
 void addAssistantRoutes(Router& router) {
     router.add({"checkAppVersion", "api", "POST", "v1/system/appver", kAssistantSignedAnyToken, appVersion});
+    router.add({"feedback", "api", "POST", "v1/system/feedback", kSignedWithAccountToken, logUpload});
 }
 
 }  // namespace quenrak::testservice
