@@ -4,7 +4,12 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "attachment.h"
+#include "attendee.h"
+#include "mail.h"
+#include "src/mail/module/mail_module.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/util/log_line.h"
 #include "src/skeleton/account/account_module.h"
@@ -42,7 +47,142 @@ bool isSignedInAccount(const std::string& address) {
     return false;
 }
 
+constexpr int32_t kNoEntrance = 224;
+
+std::mutex& recipientMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::pair<Feedback::Recipient, Feedback::Recipient>& recipients() {
+    static std::pair<Feedback::Recipient, Feedback::Recipient> both;
+    return both;
+}
+
+std::shared_ptr<SDKEntrance> feedbackEntrance() {
+    auto root = SDKRoot::Process();
+    return root ? root->entrance() : nullptr;
+}
+
+// The signed-in accounts' addresses as a JSON array, in the module's order.
+std::string accountList(const std::shared_ptr<SDKEntrance>& entrance) {
+    json11::Json::array addresses;
+    auto module = entrance ? entrance->GetAccountModule() : nullptr;
+    if (module) {
+        for (const auto& account : module->getAllAccounts()) {
+            if (account) addresses.push_back(account->email());
+        }
+    }
+    return json11::Json(addresses).dump();
+}
+
+std::string replaceLineBreaks(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') {
+            out += "<br>";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+void Feedback::SetRecipients(Recipient feedback, Recipient crashReport) {
+    std::lock_guard<std::mutex> lock(recipientMutex());
+    recipients() = {std::move(feedback), std::move(crashReport)};
+}
+
+std::string Feedback::MailBody(const std::string& content) {
+    auto context = SDKContext::sharedInstance();
+    auto setting = [&context](int32_t slot) { return context ? context->GetConfigValue(slot) : std::string(); };
+    return replaceLineBreaks(content) + " <br>---------------------------<br>App Name       : " + setting(0) +
+           "<br>App Version    : " + setting(2) + "<br>OS             : " + setting(6) +
+           "<br>Model          : " + setting(7) + "<br>";
+}
+
+std::shared_ptr<zorvel_gen::ICancel> Feedback::uploadFile(const std::string& file,
+                                                          const std::shared_ptr<Account>& account, Success success,
+                                                          Failure failure) {
+    auto entrance = feedbackEntrance();
+    if (!entrance) {
+        // Answered like the crash report, so that the caller is not left waiting.
+        if (failure) failure(std::make_shared<Error>(kNoEntrance, "", false));
+        return nullptr;
+    }
+    return uploadFileAndContent(file, accountList(entrance), account, std::move(success), std::move(failure));
+}
+
+std::shared_ptr<zorvel_gen::ICancel> Feedback::uploadFileAndContent(const std::string& file,
+                                                                    const std::string& content,
+                                                                    const std::shared_ptr<Account>& account,
+                                                                    Success success, Failure failure) {
+    Recipient recipient;
+    {
+        std::lock_guard<std::mutex> lock(recipientMutex());
+        recipient = recipients().first;
+    }
+    return internalSendMail(account, content, recipient, file, std::move(success), std::move(failure));
+}
+
+std::shared_ptr<zorvel_gen::ICancel> Feedback::uploadCrashReport(const std::string& file,
+                                                                 const std::shared_ptr<Account>& account,
+                                                                 Success success, Failure failure) {
+    auto entrance = feedbackEntrance();
+    if (!entrance) {
+        if (failure) failure(std::make_shared<Error>(kNoEntrance, "", false));
+        return nullptr;
+    }
+    Recipient recipient;
+    {
+        std::lock_guard<std::mutex> lock(recipientMutex());
+        recipient = recipients().second;
+    }
+    return internalSendMail(account, accountList(entrance), recipient, file, std::move(success), std::move(failure));
+}
+
+std::shared_ptr<zorvel_gen::ICancel> Feedback::internalSendMail(const std::shared_ptr<Account>& account,
+                                                                const std::string& content,
+                                                                const Recipient& recipient, const std::string& file,
+                                                                Success success, Failure failure) {
+    auto module = MailModule::GetInstance();
+    auto mail = (module && account) ? module->createMail(account) : nullptr;
+    if (!mail) {
+        if (failure) failure(std::make_shared<Error>(300, "the mail could not be created", true));
+        return nullptr;
+    }
+    mail->setContentType(0);
+    mail->setSubject(recipient.subject);
+    auto to = std::make_shared<MutableAttendee>();
+    to->setEmail(recipient.address);
+    to->setName(recipient.name);
+    mail->setToRecipients({to});
+    module->createOrUpdateMailBody(MailBody(content), true, mail, account);
+    const std::string path = zorvel::StringUtils::FilePathFromURL(file);
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    if (!path.empty() && files && files->IsFileExist(path)) {
+        auto attachment = std::make_shared<MutableAttachment>();
+        attachment->setLocalURL(file);
+        attachment->setIsInline(false);
+        attachment->setByteLength(files->GetFileSize(path));
+        attachment->setFileNameInServer(zorvel::StringUtils::lastPathComponent(path, '/'));
+        module->addAttachments({attachment}, mail, account);
+    }
+    return module->sendMail(
+        mail, account, false,
+        [success] {
+            LogDebug(kFeedbackModule, "internalSendMail", "", "send feedback sucess");
+            if (success) success();
+        },
+        [failure](const ErrorPtr& error) {
+            LogError(kFeedbackModule, "internalSendMail", "", "send feedback failed %s",
+                     error ? error->error_msg().c_str() : "");
+            if (failure) failure(error);
+        },
+        nullptr, true);
+}
 
 const ApiDefinition& ApiFeedbackRequest::Definition() {
     static const ApiDefinition* definition = new ApiDefinition(kName, "v1/system/feedback", "POST", "api", {}, {},

@@ -1,13 +1,16 @@
 // `wan::Feedback`: the process's feedback service (slot 7 of the SDK
 // root's pool), made by its factory ("feedback") when the first account
-// loads. As a system instruction of the push service it answers a
+// loads. It sends feedback and crash reports as mails from the user's
+// account through the mail module. As a system instruction of the push service it answers a
 // log-upload push (type 910): the push's "logFile" only triggers the upload;
 // what goes to "v1/system/feedback" is the application's own fresh archive
 // of its newest log files, and only for a signed-in account. No path from a
 // push is ever opened.
 //
 // Threads: `ExecuteInstruction` runs on "main"; the request completes in
-// the RPC client and nothing waits for it. No state.
+// the RPC client and nothing waits for it. The mail operations run on the
+// caller's thread (never the account database's write queue, which they
+// wait on) and answer where the mail module reports the end of the send.
 #pragma once
 
 #include <memory>
@@ -43,11 +46,38 @@ class Feedback final : public zorvel_gen::Feedback,
 public:
     int32_t GetObjectID() override { return kRootSlotFeedback; }
 
+    // Where the mails go: the help desk's address, name and subject, for
+    // feedback and for crash reports; set by the application from its
+    // settings. Any thread.
+    struct Recipient {
+        std::string address;
+        std::string name;
+        std::string subject;
+    };
+    static void SetRecipients(Recipient feedback, Recipient crashReport);
+
     std::shared_ptr<zorvel_gen::SystemInstruction> getFeedbackInstruction() override { return shared_from_this(); }
+    std::shared_ptr<zorvel_gen::ICancel> uploadFile(const std::string& file, const std::shared_ptr<Account>& account,
+                                                    Success success, Failure failure) override;
+    std::shared_ptr<zorvel_gen::ICancel> uploadFileAndContent(const std::string& file, const std::string& content,
+                                                              const std::shared_ptr<Account>& account,
+                                                              Success success, Failure failure) override;
+    std::shared_ptr<zorvel_gen::ICancel> uploadCrashReport(const std::string& file,
+                                                           const std::shared_ptr<Account>& account, Success success,
+                                                           Failure failure) override;
 
     int32_t type() override { return 0; }
     // `address`: the account the push came for; `params`: {"logFile": ...}.
     void ExecuteInstruction(const std::string& address, const std::string& params) override;
+
+    // The mail's HTML body: the text with its line breaks as "<br>", a rule
+    // and the application's name, version, OS and model.
+    static std::string MailBody(const std::string& content);
+
+private:
+    std::shared_ptr<zorvel_gen::ICancel> internalSendMail(const std::shared_ptr<Account>& account,
+                                                          const std::string& content, const Recipient& recipient,
+                                                          const std::string& file, Success success, Failure failure);
 };
 
 class FeedbackServiceFactory final : public ServiceFactory {
