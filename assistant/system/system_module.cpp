@@ -2,7 +2,14 @@
 
 #include <utility>
 
+#include "account.h"
+#include "assistant/system/adverts.h"
 #include "driver/error/error.h"
+#include "driver/task/am_task_center.h"
+#include "src/skeleton/account/account_module.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
+#include "src/skeleton/sdk/sdk_root.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/util/log_line.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
@@ -116,6 +123,38 @@ void SystemModule::CheckAppVersion(const std::string& masterAccount,
         return;
     }
     client->send(request, nullptr);
+}
+
+void SystemModule::GetAdvertisementWithAnchors(zorvel_gen::ADPosition position, int32_t width, int32_t height,
+                                               const std::string& accountEmail,
+                                               const std::shared_ptr<zorvel_gen::ADDataCallback>& callback) {
+    std::shared_ptr<Account> account;
+    auto root = SDKRoot::Process();
+    auto entrance = root ? root->entrance() : nullptr;
+    if (auto module = entrance ? entrance->GetAccountModule() : nullptr) {
+        for (const auto& candidate : module->getAllAccounts()) {
+            if (candidate && candidate->email() == accountEmail && !candidate->accessToken().empty()) {
+                account = candidate;
+                break;
+            }
+        }
+    }
+    auto center = SDKRoot::GetTaskCenter();
+    if (!account || !center) {
+        // Without the account there is no cache key: the task fails at once.
+        if (callback) postToMain([callback] { callback->call(nullptr); });
+        return;
+    }
+    auto task = std::make_shared<GetAdvertisementTask>(context_, account, position, width, height);
+    std::weak_ptr<GetAdvertisementTask> weak = task;
+    task->successCallback = [weak, callback] {
+        auto self = weak.lock();
+        if (self && callback) callback->call(self->result);
+    };
+    task->failureCallback = [callback](const ErrorPtr&) {
+        if (callback) callback->call(nullptr);
+    };
+    center->addTask(task, "normal_queue_id");
 }
 
 std::string VersionNoticeText(const zorvel_gen::AppVersionInfo& info, const std::set<std::string>& skipped) {

@@ -4,6 +4,8 @@
 // The request's "accessToken" is the settings file's
 // `versionCheck.accessToken`, which the application sets at start-up.
 //
+// The adverts are in adverts.h.
+//
 // `RunVersionCheck` is what the application shell calls: it turns the
 // record into at most one "version … is available" notice.
 //
@@ -58,6 +60,11 @@ public:
 
     void CheckAppVersion(const std::string& masterAccount, const std::shared_ptr<zorvel_gen::CheckAppVersionCallback>& callback,
                          ErrorFunction failure) override;
+    // The account is looked up among the signed-in ones; with none the
+    // callback hears null once, on "main".
+    void GetAdvertisementWithAnchors(zorvel_gen::ADPosition position, int32_t width, int32_t height,
+                                     const std::string& accountEmail,
+                                     const std::shared_ptr<zorvel_gen::ADDataCallback>& callback) override;
 
 private:
     const std::shared_ptr<SDKContext> context_;

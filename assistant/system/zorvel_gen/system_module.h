@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/zorvel_gen/error.h"
 
@@ -28,6 +29,35 @@ public:
     virtual void call(const AppVersionInfo& info) = 0;
 };
 
+enum class ADPosition : int32_t {
+    FirstScreen = 0,
+};
+
+class ADImage {
+public:
+    virtual ~ADImage() = default;
+    virtual std::string imageUrl() = 0;
+    virtual std::string redirectParams() = 0;
+    virtual std::string redirectType() = 0;
+    virtual bool canSkip() = 0;
+};
+
+class ADData {
+public:
+    virtual ~ADData() = default;
+    virtual std::string anchorName() = 0;
+    virtual std::string version() = 0;
+    virtual int64_t stayTime() = 0;
+    virtual std::vector<std::shared_ptr<ADImage>> images() = 0;
+};
+
+class ADDataCallback {
+public:
+    virtual ~ADDataCallback() = default;
+    // Null after a failure, or when the account has no advert there.
+    virtual void call(const std::shared_ptr<ADData>& data) = 0;
+};
+
 class SystemModule {
 public:
     using ErrorFunction = std::function<void(const std::shared_ptr<Error>&)>;
@@ -40,6 +70,11 @@ public:
     // one silences its branch.
     virtual void CheckAppVersion(const std::string& masterAccount,
                                  const std::shared_ptr<CheckAppVersionCallback>& callback, ErrorFunction failure) = 0;
+    // The advert of the place for the signed-in account of that address;
+    // the callback (may be null) is called once.
+    virtual void GetAdvertisementWithAnchors(ADPosition position, int32_t width, int32_t height,
+                                             const std::string& accountEmail,
+                                             const std::shared_ptr<ADDataCallback>& callback) = 0;
 };
 
 }  // namespace zorvel_gen

@@ -1,6 +1,6 @@
 // The assistant endpoints: the application's version check answers the
 // scripted version record to a request that carries the expected access
-// token; the log upload takes a signed request of a signed-in user (its
+// token; the adverts answer the scripted anchors; the log upload takes a signed request of a signed-in user (its
 // "logFile" part stays in the request log, where tests read it).
 #include <string>
 
@@ -28,6 +28,14 @@ Reply appVersion(const RouteRequest& request, ServiceState& state) {
     });
 }
 
+Reply adverts(const RouteRequest&, ServiceState& state) {
+    return state.with([](const StateData& d) {
+        nlohmann::json data = nlohmann::json::object();
+        if (!d.assistant.advertAnchors.is_null()) data["anchors"] = d.assistant.advertAnchors;
+        return Reply::success(data);
+    });
+}
+
 Reply logUpload(const RouteRequest& request, ServiceState&) {
     if (!request.request.part("logFile")) return Reply::result(auth_code::kInvalidRequest, "no logFile part");
     return Reply::success();
@@ -37,6 +45,7 @@ Reply logUpload(const RouteRequest& request, ServiceState&) {
 
 void addAssistantRoutes(Router& router) {
     router.add({"checkAppVersion", "api", "POST", "v1/system/appver", kAssistantSignedAnyToken, appVersion});
+    router.add({"getad", "api", "GET", "v1/system/getadvertisement", kSignedWithAccountToken, adverts});
     router.add({"feedback", "api", "POST", "v1/system/feedback", kSignedWithAccountToken, logUpload});
 }
 
