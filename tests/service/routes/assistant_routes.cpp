@@ -1,6 +1,7 @@
 // The assistant endpoints: the application's version check answers the
 // scripted version record to a request that carries the expected access
-// token; the adverts answer the scripted anchors; the log upload takes a signed request of a signed-in user (its
+// token; the face routes answer fixed certify parameters and accept the
+// result signed "s=1"; the adverts answer the scripted anchors; the log upload takes a signed request of a signed-in user (its
 // "logFile" part stays in the request log, where tests read it).
 #include <string>
 
@@ -36,6 +37,22 @@ Reply adverts(const RouteRequest&, ServiceState& state) {
     });
 }
 
+// The certify parameters answered to every face request, URL-encoded.
+constexpr const char* kCertifyParam = "app_id=face%20app&sign=s%3D1&params=p%26q";
+
+Reply faceInit(const RouteRequest&, ServiceState&) { return Reply::success({{"certifyParam", kCertifyParam}}); }
+
+Reply faceResult(const RouteRequest& request, ServiceState&) {
+    const auto data = auth_support::dataObject(request.request);
+    if (!data || data->value("sign", "") != "s=1") return Reply::result(auth_code::kInvalidRequest, "bad signature");
+    return Reply::success();
+}
+
+constexpr RoutePolicy kAssistantUnsignedNoToken{.signature = SignaturePolicy::IfPresent,
+                                                .checkTimestamp = true,
+                                                .tokenRequired = false,
+                                                .tokenPlace = std::nullopt};
+
 Reply logUpload(const RouteRequest& request, ServiceState&) {
     if (!request.request.part("logFile")) return Reply::result(auth_code::kInvalidRequest, "no logFile part");
     return Reply::success();
@@ -46,6 +63,9 @@ Reply logUpload(const RouteRequest& request, ServiceState&) {
 void addAssistantRoutes(Router& router) {
     router.add({"checkAppVersion", "api", "POST", "v1/system/appver", kAssistantSignedAnyToken, appVersion});
     router.add({"getad", "api", "GET", "v1/system/getadvertisement", kSignedWithAccountToken, adverts});
+    router.add({"face_init", "api", "POST", "v1/system/facecertifyinitial", kSignedWithAccountToken, faceInit});
+    router.add({"face_init2", "auth", "GET", "v1/system/facecertifyinitial", kAssistantUnsignedNoToken, faceInit});
+    router.add({"face_verify", "api", "POST", "v1/system/facecertifyresult", kSignedWithAccountToken, faceResult});
     router.add({"feedback", "api", "POST", "v1/system/feedback", kSignedWithAccountToken, logUpload});
 }
 
