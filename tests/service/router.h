@@ -148,6 +148,8 @@ Reply driveBlockReply(int status, std::string bytes, const std::string& contentR
 void addRetrievalRoutes(Router& router);
 void addCalendarIcsRoutes(Router& router);
 void addCalendarRoutes(Router& router);
+// The assistant services' endpoints (version check, ...).
+void addAssistantRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

@@ -13,6 +13,7 @@
 
 #include "tests/service/attachment_files.h"
 #include "tests/service/anti_spam_store.h"
+#include "tests/service/assistant_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_changes.h"
@@ -72,6 +73,7 @@ struct StateData {
     SignatureStore signatures;
     // Per account the black and white lists of addresses.
     AntiSpamStore antiSpam;
+    AssistantStore assistant;
     // The contents of stored mails' attachments by mail and attachment id.
     EmlStore eml;
     // Per account the company directory summary and the common-method

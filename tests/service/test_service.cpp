@@ -157,6 +157,7 @@ public:
         addCalendarIcsRoutes(router_);
         addRobotRoutes(router_);
         addCalendarRoutes(router_);
+        addAssistantRoutes(router_);
     }
 
     ~Impl() { stop(); }
