@@ -21,6 +21,8 @@ namespace wan {
 namespace {
 
 constexpr int32_t kLanguageSlot = 9;
+// The class id of the directory's CompanyName rows (part of the stored ids).
+constexpr uint32_t kCompanyNameClassID = 32;
 constexpr const char* kCompanyNameSelect =
     "SELECT name, updateTime, rid FROM CompanyName WHERE email = ? AND lauguage = ?";
 
@@ -39,7 +41,12 @@ std::wstring wideText(const std::string& utf8) {
 
 // One row per (address, language): an existing row keeps its id, address
 // and language; an empty name leaves the pinyin columns as they were.
-void storeCompanyName(const std::shared_ptr<gem::ReadWriteConnection>& connection, const std::string& email,
+// A new row takes its id from the context's counter for the table, as rows
+// the directory stores do: an id the database picked could later be handed
+// out again by that counter. Without a counter (a table the context does
+// not manage) the database picks.
+void storeCompanyName(const std::shared_ptr<gem::Context>& database,
+                      const std::shared_ptr<gem::ReadWriteConnection>& connection, const std::string& email,
                       const std::string& name, const std::string& language, int64_t time) {
     auto find = connection->query(kCompanyNameSelect);
     if (!find) return;
@@ -47,11 +54,16 @@ void storeCompanyName(const std::shared_ptr<gem::ReadWriteConnection>& connectio
     find->bind(language);
     const bool found = find->next();
     const int64_t rid = found ? find->int64ValueAtIndex(2) : 0;
+    const uint64_t newRid = found ? 0 : database->nextRID(kCompanyNameClassID);
+    const std::string idColumn = newRid != 0 ? "rid, " : "";
+    const std::string idValue = newRid != 0 ? "?, " : "";
     std::shared_ptr<gem::SQLQuery> write;
     if (name.empty()) {
         write = found ? connection->query("UPDATE CompanyName SET name = ?, updateTime = ? WHERE rid = ?")
-                      : connection->query("INSERT INTO CompanyName (name, updateTime, email, lauguage) VALUES (?, ?, ?, ?)");
+                      : connection->query("INSERT INTO CompanyName (" + idColumn + "name, updateTime, email, lauguage) VALUES (" +
+                                          idValue + "?, ?, ?, ?)");
         if (!write) return;
+        if (!found && newRid != 0) write->bind(newRid);
         write->bind(name);
         write->bind(time);
     } else {
@@ -59,10 +71,11 @@ void storeCompanyName(const std::shared_ptr<gem::ReadWriteConnection>& connectio
         write = found ? connection->query(
                             "UPDATE CompanyName SET name = ?, updateTime = ?, pinYinName = ?, jianPinName = ? WHERE "
                             "rid = ?")
-                      : connection->query(
-                            "INSERT INTO CompanyName (name, updateTime, pinYinName, jianPinName, email, lauguage) "
-                            "VALUES (?, ?, ?, ?, ?, ?)");
+                      : connection->query("INSERT INTO CompanyName (" + idColumn +
+                                          "name, updateTime, pinYinName, jianPinName, email, lauguage) VALUES (" +
+                                          idValue + "?, ?, ?, ?, ?, ?)");
         if (!write) return;
+        if (!found && newRid != 0) write->bind(newRid);
         write->bind(name);
         write->bind(time);
         write->bind(::pinYinConvert(wide));
@@ -126,10 +139,11 @@ void DisplayNameTask::process() {
         // Each row is written on its own: a failed statement leaves the
         // others stored, and the answer goes to the creator in any case.
         database->executeWrite(
-            [rows, startTime, rowLanguage](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
+            [database, rows, startTime, rowLanguage](const std::shared_ptr<gem::ReadWriteConnection>& connection, bool&,
                                            gem::TransactionCompletion&) {
                 if (!companyNameTableExists(connection)) return;
-                for (const auto& [email, name] : rows) storeCompanyName(connection, email, name, rowLanguage, startTime);
+                for (const auto& [email, name] : rows)
+                    storeCompanyName(database, connection, email, name, rowLanguage, startTime);
             },
             [finish](const gem::TransactionResult&) { finish(); });
     };
