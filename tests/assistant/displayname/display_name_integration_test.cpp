@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "company_name.h"
 #include "assistant/displayname/display_name_module.h"
 #include "assistant/displayname/display_name_sources.h"
 #include "driver/util/clock.h"
@@ -56,6 +57,9 @@ std::shared_ptr<zorvel_gen::MatchDisplayNameCallback> recorder(const std::shared
         });
 }
 
+// The class id of the directory's CompanyName rows.
+constexpr uint32_t kCompanyNameClass = 32;
+
 class DisplayNameTest : public ::testing::Test {
 protected:
     DisplayNameTest() {
@@ -64,15 +68,14 @@ protected:
         world.seed(kOwner);
         account = world.signIn(kOwner);
         module = std::dynamic_pointer_cast<wan::DisplayNameModule>(zorvel_gen::DisplayNameModule::GetInstance());
-        // The company directory's table, as its set-up makes it.
+        // The company directory's table, made and registered as the
+        // directory's set-up does.
         database = wan::SDKContext::sharedInstance()->GetContext(kOwner);
         EXPECT_TRUE(database);
         if (database) {
-            database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                c->query("CREATE TABLE IF NOT EXISTS CompanyName ('rid' INTEGER PRIMARY KEY AUTOINCREMENT, 'email' "
-                         "TEXT, 'name' TEXT, 'jianPinName' TEXT, 'pinYinName' TEXT, 'updateTime' INTEGER, "
-                         "'lauguage' TEXT)")
-                    ->execute();
+            wan::CompanyName::registerClass(database);
+            database->executeReadWriteAndWait([this](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                EXPECT_TRUE(wan::CompanyName::setupTable(database, c));
             });
         }
         const int64_t base = wan::NowMillis();
@@ -141,6 +144,16 @@ protected:
         return name;
     }
 
+    uint64_t storedRid(const std::string& address) {
+        uint64_t rid = 0;
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto query = c->query("SELECT rid FROM CompanyName WHERE email = ?");
+            query->bind(address);
+            if (query->next()) rid = static_cast<uint64_t>(query->int64ValueAtIndex(0));
+        });
+        return rid;
+    }
+
     std::shared_ptr<wan::MutableAccount> otherAccount(const std::string& userID, int32_t protocol) {
         auto other = std::make_shared<wan::MutableAccount>();
         other->setUserID(userID);
@@ -167,6 +180,11 @@ TEST_F(DisplayNameTest, ServerNameComesLaterOnMainIsStoredAndThenAnsweredFromMem
     EXPECT_TRUE(answers->laterOnMain);
     EXPECT_EQ(lookups(), 1u);
     EXPECT_EQ(storedName(kColleague), "Colleague From Server");
+    // The row's id came from the context's counter for the directory's
+    // table, so a row the directory stores next is not given it again.
+    const uint64_t next = database->nextRID(kCompanyNameClass);
+    EXPECT_NE(storedRid(kColleague), 0u);
+    EXPECT_GT(next, storedRid(kColleague));
     EXPECT_EQ(module->displayNameFromMemoryCache(kColleague, "Written Name", 255, account), "Colleague From Server");
     // Within the day the service is not asked again.
     EXPECT_EQ(lookUp(kColleague, "")->names.back(), "Colleague From Server");
