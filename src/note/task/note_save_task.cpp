@@ -145,6 +145,8 @@ void NoteSaveTask::saveNote() {
 void NoteSaveTask::uploadPending() {
     pending_.clear();
     uploaded_ = 0;
+    uploadsEnded_ = 0;
+    uploadError_ = nullptr;
     for (size_t i = 0; i < resources_.size(); ++i) {
         if (isPending(*resources_[i])) pending_.push_back(i);
     }
@@ -173,18 +175,33 @@ void NoteSaveTask::doUploadResource(size_t index) {
         if (!self || self->run_.load() != run) return;
         auto upload = std::dynamic_pointer_cast<ApiUploadAttachmentResponse>(response);
         const std::string location = upload ? upload->tempLocation : std::string();
-        if (location.empty()) return self->fail(std::make_shared<Error>(-2, "upload answered no location", false));
+        if (location.empty()) {
+            self->uploadEnded(std::make_shared<Error>(-2, "upload answered no location", false));
+            return;
+        }
         resource->setTempLocationAtServer(location);
-        if (++self->uploaded_ == self->pending_.size()) self->doSaveNote();
+        ++self->uploaded_;
+        self->uploadEnded(nullptr);
     };
     request->onFailure = [weak, run](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();
         if (!self || self->run_.load() != run) return;
         LogWarning(kNoteSaveTaskModule, "doUploadResource", self->identifier(), "upload fail (code: %d)",
                    response ? response->resultCode : -1);
-        self->fail(noteSaveErrorOf(response));
+        self->uploadEnded(noteSaveErrorOf(response));
     };
     sendRequest(request);
+}
+
+// The run ends only once every upload it started has answered, so that the
+// locations of the uploads that succeeded beside a failed one are kept for
+// the next run, which then sends only what is still missing. The first
+// failure is the one reported.
+void NoteSaveTask::uploadEnded(const ErrorPtr& error) {
+    if (error && !uploadError_) uploadError_ = error;
+    if (++uploadsEnded_ < pending_.size()) return;
+    if (uploadError_) return fail(uploadError_);
+    doSaveNote();
 }
 
 void NoteSaveTask::doSaveNote() {

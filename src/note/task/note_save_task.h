@@ -73,6 +73,7 @@ private:
     void saveNote();
     void uploadPending();
     void doUploadResource(size_t index);
+    void uploadEnded(const ErrorPtr& error);
     void doSaveNote();
     void onSaved(const std::shared_ptr<NoteItemResponse>& answer);
     void moveNote();
@@ -98,6 +99,8 @@ private:
     std::vector<std::shared_ptr<MutableAttachment>> resources_;
     std::vector<size_t> pending_;
     size_t uploaded_ = 0;
+    size_t uploadsEnded_ = 0;
+    ErrorPtr uploadError_;
     mutable std::mutex resultMutex_;
     Result result_;
 };
