@@ -24,6 +24,7 @@
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -32,6 +33,9 @@
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Common/wan_avatar_downloader.h"
+#include "UI/Components/Common/wan_image_manager.h"
 
 namespace biz {
 
@@ -78,6 +82,16 @@ bool AppShell::start() {
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
     settings_->loadAllSetting();
+
+    // The shared controls' icons and avatars; the avatars are fetched
+    // through the signed-in user's mail root (none before the sign-in).
+    QXCityIconFont::install();
+    installAvatarPipeline();
+    WANAvatarDownloader::setSharedMailRootProvider([this] {
+        auto platform = WANPlatform::GetPlatform();
+        if (!platform || account_.isNull()) return WANMailRoot();
+        return platform->GetRootByEmail(account_.email());
+    });
 
     UILayer::Hooks hooks;
     hooks.hasAccount = [this] { return !account_.isNull(); };
