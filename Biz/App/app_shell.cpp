@@ -288,7 +288,7 @@ void AppShell::createMainWindow() {
         return;
     }
     const WANAccount& account = account_;
-    window_ = new MainWindow(account.email());
+    window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
