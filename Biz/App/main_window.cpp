@@ -160,7 +160,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     const struct {
         const char* icon;
         const char* name;
-    } dockerPages[] = {{"mail", "Mail"}, {"calendar", "Calendar"}, {"contact", "Contacts"}};
+    } dockerPages[] = {{"desktop_nav_mail", "Mail"}, {"calendar", "Calendar"}, {"desktop_nav_contact", "Contacts"}};
     auto* group = new QButtonGroup(this);
     for (int page = 0; page < 3; ++page) {
         auto* button = new QToolButton(header);
