@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,7 @@
 
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/preferences_window.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
@@ -290,6 +292,7 @@ void AppShell::createMainWindow() {
     const WANAccount& account = account_;
     window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
     });
@@ -346,8 +349,41 @@ void AppShell::tourStep(const QString& name, int number) {
         },
         [this, name, number] {
             savePicture(window_, name, number);
-            emit finished(0);
+            tourPreferences();
         });
+}
+
+void AppShell::showPreferences() {
+    if (preferences_ && preferences_->isVisible()) {
+        preferences_->raise();
+        preferences_->activateWindow();
+        return;
+    }
+    delete preferences_.data();
+    const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
+                              QFileInfo(options_.settingsFile).absoluteFilePath()};
+    const QString nickname = account_.nickname().isEmpty() ? account_.email().section(u'@', 0, 0) : account_.nickname();
+    preferences_ = new PreferencesWindow(*settings_, options_.store,
+                                         DesktopIntegration(DesktopIntegration::currentFolders(), command),
+                                         account_.email(), nickname);
+    preferences_->setAttribute(Qt::WA_DeleteOnClose);
+    preferences_->show();
+}
+
+void AppShell::tourPreferences() {
+    showPreferences();
+    const struct {
+        PreferencesWindow::Pane pane;
+        const char* name;
+        int number;
+    } steps[] = {{PreferencesWindow::General, "prefs-general", 5},
+                 {PreferencesWindow::Account, "prefs-account", 6},
+                 {PreferencesWindow::Shortcut, "prefs-shortcut", 7}};
+    for (const auto& step : steps) {
+        preferences_->selectPane(step.pane);
+        savePicture(preferences_, QString::fromLatin1(step.name), step.number);
+    }
+    emit finished(0);
 }
 
 void AppShell::waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then) {
@@ -385,6 +421,7 @@ void AppShell::fail(const QString& step, const QString& reason) {
 void AppShell::shutdown() {
     delete window_.data();
     delete login_.data();
+    delete preferences_.data();
     delete splash_.data();
     ui_.reset();
     dayNotifier_.reset();

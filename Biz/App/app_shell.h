@@ -30,6 +30,9 @@ struct StartupSettings;
 class QLabel;
 class KVMLoginWindowController;
 namespace biz {
+class PreferencesWindow;
+}
+namespace biz {
 class UISettingCenter;
 class WANLoggerImp;
 class RealCore;
@@ -82,6 +85,9 @@ private:
     // the step fails.
     void waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then);
     void savePicture(QWidget* widget, const QString& name, int number);
+    // Brings the preferences window forward, made anew when it was hidden.
+    void showPreferences();
+    void tourPreferences();
     void showMain(const WANAccount& account);
     void createMainWindow();
     void syncMailbox();
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<BizLayer> biz_;
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
+    QPointer<PreferencesWindow> preferences_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

@@ -214,6 +214,10 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);
     pages_->load();
 
+    QMenu* application = menuBar()->addMenu(QStringLiteral("&Quenrak"));
+    QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
+    preferences->setShortcut(QKeySequence::Preferences);
+    connect(preferences, &QAction::triggered, this, &MainWindow::preferencesRequested);
     // The window's actions; the navigation keys are the ones just stored.
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};

@@ -44,6 +44,10 @@ public:
     QListView* folderList() const { return folders_; }
     QListView* inboxList() const { return inbox_; }
 
+signals:
+    // The menu's Preferences action.
+    void preferencesRequested();
+
 private:
     void showPage(int page);
 
