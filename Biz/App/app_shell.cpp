@@ -16,6 +16,7 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
+#include "Biz/App/send_feedback.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
@@ -293,6 +294,7 @@ void AppShell::createMainWindow() {
     window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
     });

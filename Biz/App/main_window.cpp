@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Biz/App/send_feedback.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -209,6 +210,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     setCentralWidget(central);
     statusBar()->showMessage(account);
 
+    send_ = new SendFeedback(progress_, content_, this);
     pages_ = new SkeletonPages(settings, store_, content_->count(), this);
     connect(pages_, &SkeletonPages::pageSelected, this, [this](int page, int) { showPage(page); });
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);

@@ -25,6 +25,7 @@ class QStackedWidget;
 
 namespace biz {
 
+class SendFeedback;
 class UISettingCenter;
 
 class MainWindow : public QMainWindow {
@@ -38,6 +39,8 @@ public:
     QWidget* currentPage() const;
     QMenu* developerMenu() const { return developer_; }
     QProgressBar* sendProgress() const { return progress_; }
+    // Told of the mail module's sends (the shell registers it).
+    SendFeedback* sendFeedback() const { return send_; }
     // The models are the window's from then on.
     void setFolderModel(QAbstractItemModel* model);
     void setInboxModel(QAbstractItemModel* model);
@@ -57,6 +60,7 @@ private:
     QList<QAbstractButton*> docker_;
     QMenu* developer_ = nullptr;
     QProgressBar* progress_ = nullptr;
+    SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;
     QListView* inbox_ = nullptr;
 };

@@ -1,7 +1,8 @@
 // The preferences window and the main window's pages, offscreen: a reset
 // shows the reset values but leaves the mail-client box, launch at login
 // writes the autostart entry, the activation key is refused in the other
-// recorders, and the docker and Ctrl+1/2/3 store the page.
+// recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
+// send toasts 3 s after the others.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -11,6 +12,8 @@
 
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
+#include "Biz/App/send_feedback.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -90,6 +93,30 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     window.pages().selectMailPage();
     EXPECT_TRUE(window.dockerButton(0)->isChecked());
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+}
+
+TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    {
+        biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+        biz::SendFeedback& feedback = *window.sendFeedback();
+        feedback.onMailSendProgressUpdate("1", 50, 200, 0, 3);
+        EXPECT_FALSE(window.sendProgress()->isHidden());
+        EXPECT_EQ(window.sendProgress()->value(), 25);
+        feedback.onMailSendComplete("1", false, 0, 3);
+        feedback.onMailSendFailure("2", false, 1, 3);
+        EXPECT_EQ(feedback.toasts(), (QStringList{"Mail sent", "The mail was not sent"}));
+        feedback.onMailSendComplete("3", true, 2, 3);
+        clock->advance(2999);
+        EXPECT_EQ(feedback.toasts().size(), 2);
+        clock->advance(1);
+        EXPECT_EQ(feedback.toasts().back(), QStringLiteral("Draft saved"));
+        EXPECT_FALSE(window.sendProgress()->isHidden());
+        clock->advance(1000);
+        EXPECT_TRUE(window.sendProgress()->isHidden());
+    }
+    kvm::setUiClock(nullptr);
 }
 
 }  // namespace
