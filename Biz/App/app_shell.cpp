@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +19,8 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/Desktop/global_hotkeys.h"
+#include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
@@ -301,6 +305,7 @@ void AppShell::createMainWindow() {
     if (auto folders = WANFolderModule::GetInstance()) {
         if (auto model = folders->mailFolderModel(account)) window_->setFolderModel(model.release());
     }
+    startHotkeys();
     window_->show();
     syncMailbox();
     if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 3);
@@ -369,7 +374,39 @@ void AppShell::showPreferences() {
                                          DesktopIntegration(DesktopIntegration::currentFolders(), command),
                                          account_.email(), nickname);
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
+        if (keyGrabber_) keyGrabber_->setPaused(recording);
+    });
+    connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
+        if (hotkeys_) hotkeys_->keyChanged(keyPath);
+    });
     preferences_->show();
+}
+
+void AppShell::startHotkeys() {
+    if (hotkeys_) return;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        // Wayland lets no client grab keys for the whole desktop.
+        zorvel::Logger::info("hot keys: no global keys on this display server");
+        return;
+    }
+    keyGrabber_ = std::make_shared<XcbHotkeyGrabber>(x11->connection());
+    qGuiApp->installNativeEventFilter(keyGrabber_.get());
+    hotkeys_ = std::make_unique<GlobalHotkeys>(options_.store, keyGrabber_);
+    keyGrabber_->setPressed([this](const QString& id) {
+        if (hotkeys_) hotkeys_->pressed(id);
+    });
+    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    });
+    connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
+        if (window_) window_->developerMenu()->menuAction()->setVisible(true);
+    });
+    hotkeys_->registerHotKeys();
 }
 
 void AppShell::tourPreferences() {
@@ -425,6 +462,9 @@ void AppShell::shutdown() {
     delete login_.data();
     delete preferences_.data();
     delete splash_.data();
+    hotkeys_.reset();
+    if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
+    keyGrabber_.reset();
     ui_.reset();
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);

@@ -31,6 +31,8 @@ class QLabel;
 class KVMLoginWindowController;
 namespace biz {
 class PreferencesWindow;
+class GlobalHotkeys;
+class XcbHotkeyGrabber;
 }
 namespace biz {
 class UISettingCenter;
@@ -88,6 +90,8 @@ private:
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
     void tourPreferences();
+    // The global keys, on X11 only.
+    void startHotkeys();
     void showMain(const WANAccount& account);
     void createMainWindow();
     void syncMailbox();
@@ -112,6 +116,8 @@ private:
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
     QPointer<PreferencesWindow> preferences_;
+    std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;
