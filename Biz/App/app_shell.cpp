@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +17,10 @@
 
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
+#include "Biz/App/preferences_window.h"
+#include "Biz/App/send_feedback.h"
+#include "Biz/Desktop/global_hotkeys.h"
+#include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
@@ -21,9 +28,11 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
+#include "bridge/retrieval/wan_login_router.h"
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -32,6 +41,13 @@
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Common/wan_avatar_downloader.h"
+#include "UI/Components/Common/wan_image_manager.h"
+#include "UI/Login/kvm_login_window_controller.h"
+#include "presenters/login/login_presenter.h"
+#include "presenters/zorvel_gen/login_ui.h"
+#include "retrieval/login/builtin_server_config.h"
 
 namespace biz {
 
@@ -78,6 +94,16 @@ bool AppShell::start() {
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
     settings_->loadAllSetting();
+
+    // The shared controls' icons and avatars; the avatars are fetched
+    // through the signed-in user's mail root (none before the sign-in).
+    QXCityIconFont::install();
+    installAvatarPipeline();
+    WANAvatarDownloader::setSharedMailRootProvider([this] {
+        auto platform = WANPlatform::GetPlatform();
+        if (!platform || account_.isNull()) return WANMailRoot();
+        return platform->GetRootByEmail(account_.email());
+    });
 
     UILayer::Hooks hooks;
     hooks.hasAccount = [this] { return !account_.isNull(); };
@@ -153,12 +179,29 @@ bool AppShell::start() {
         }
         signIn();
     });
+    // The login window's password step signs in through the login router,
+    // whose factory the SDK runs when it loads, over the settings' domain
+    // rules; a bare user name is offered the settings' login domains.
+    std::string routingError;
+    if (auto routing = wan::RoutingData::Parse(startup_->loginRouting, routingError)) {
+        wan::RoutingData::Install(std::move(*routing));
+    } else {
+        say(QStringLiteral("the login routing was not read: ") + QString::fromStdString(routingError));
+    }
+    wan::LoginPresenter::SetProposalDomains(startup_->loginDomains);
+    WANLoginRouter::InstallIMAPSMTPSupport();
     loaded_ = true;
     biz_->start([this] { return settings_->calendarHelperEnable(); });
     return true;
 }
 
 void AppShell::signIn() {
+    // A tour signs in through the login window, typing what it was given.
+    if (!options_.tourFolder.isEmpty() && !options_.address.isEmpty()) {
+        showLogin();
+        tourLogin();
+        return;
+    }
     if (options_.address.isEmpty()) {
         for (const WANAccount& account : accounts_->getAllAccounts()) {
             if (accounts_->HasLogin(account)) {
@@ -166,7 +209,7 @@ void AppShell::signIn() {
                 return;
             }
         }
-        fail(QStringLiteral("sign-in"), QStringLiteral("no account is signed in; give --sign-in ADDRESS"));
+        showLogin();
         return;
     }
     const QString password = options_.password;
@@ -178,6 +221,61 @@ void AppShell::signIn() {
         [this](const WANLoginFailure& failure) {
             fail(QStringLiteral("sign-in"), QStringLiteral("%1 %2").arg(failure.error.code()).arg(failure.error.message()));
         });
+}
+
+void AppShell::showLogin() {
+    KVMLoginWindowController::Hooks hooks;
+    hooks.createPresenter = [](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
+        return zorvel_gen::LoginUI::CreateInstance(nullptr, ui);
+    };
+    hooks.loginMethod = [](const QString& email) {
+        auto sdk = WANOpenSDK::GetSDK();
+        return sdk ? static_cast<int>(sdk->GetLoginMethodWithEmail(email)) : 0;
+    };
+    // The core runs in the environment of its start-up settings; another
+    // one needs a relaunch with other settings, so the choice is only kept.
+    hooks.switchEnvironment = [](int environment) {
+        zorvel::Logger::info("login: environment " + std::to_string(environment));
+    };
+    hooks.store = options_.store;
+    hooks.environment = startup_->rpc.environment;
+    login_ = new KVMLoginWindowController(std::move(hooks));
+    login_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(login_, &KVMLoginWindowController::loginSucceeded, this, [this](const std::shared_ptr<wan::Account>& account) {
+        if (login_) login_->close();
+        showMain(WANAccount(account));
+    });
+    connect(login_, &QObject::destroyed, this, [this] {
+        if (account_.isNull() && options_.tourFolder.isEmpty()) emit finished(0);
+    });
+    login_->show();
+}
+
+void AppShell::tourLogin() {
+    const QString address = options_.address;
+    const QString password = options_.password;
+    options_.password.fill(QChar(u'\0'));
+    options_.password.clear();
+    login_->scene1()->userNameField()->setText(address);
+    waitFor(QStringLiteral("login-account"), [this] { return login_ && login_->scene1()->continueButton()->isEnabled(); },
+            [this, password] {
+                savePicture(login_, QStringLiteral("login-account"), 1);
+                login_->scene1()->continueButton()->click();
+                waitFor(QStringLiteral("login-password"),
+                        [this] { return login_ && login_->currentScene() == login_->scene2(); },
+                        [this, password] {
+                            login_->scene2()->passwordField()->setText(password);
+                            waitFor(QStringLiteral("login-password"),
+                                    [this] { return login_ && login_->scene2()->loginButton()->isEnabled(); },
+                                    [this] {
+                                        savePicture(login_, QStringLiteral("login-password"), 2);
+                                        login_->scene2()->loginButton()->click();
+                                    });
+                        });
+            });
+    connect(login_, &KVMLoginWindowController::loginFailed, this, [this](qint64 code, const QString& message) {
+        fail(QStringLiteral("login-password"), QStringLiteral("%1 %2").arg(code).arg(message));
+    });
 }
 
 void AppShell::handleDocuments(const QStringList& documents) {
@@ -197,17 +295,20 @@ void AppShell::createMainWindow() {
         return;
     }
     const WANAccount& account = account_;
-    window_ = new MainWindow(account.email());
+    window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
     });
     if (auto folders = WANFolderModule::GetInstance()) {
         if (auto model = folders->mailFolderModel(account)) window_->setFolderModel(model.release());
     }
+    startHotkeys();
     window_->show();
     syncMailbox();
-    if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 1);
+    if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 3);
 }
 
 void AppShell::syncMailbox() {
@@ -246,32 +347,109 @@ void AppShell::syncMailbox() {
 }
 
 void AppShell::tourStep(const QString& name, int number) {
+    waitFor(
+        name,
+        [this] {
+            return window_ && mailSynced_ && window_->folderList()->model() &&
+                   window_->folderList()->model()->rowCount() > 0 && window_->inboxList()->model() &&
+                   window_->inboxList()->model()->rowCount() > 0;
+        },
+        [this, name, number] {
+            savePicture(window_, name, number);
+            tourPreferences();
+        });
+}
+
+void AppShell::showPreferences() {
+    if (preferences_ && preferences_->isVisible()) {
+        preferences_->raise();
+        preferences_->activateWindow();
+        return;
+    }
+    delete preferences_.data();
+    const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
+                              QFileInfo(options_.settingsFile).absoluteFilePath()};
+    const QString nickname = account_.nickname().isEmpty() ? account_.email().section(u'@', 0, 0) : account_.nickname();
+    preferences_ = new PreferencesWindow(*settings_, options_.store,
+                                         DesktopIntegration(DesktopIntegration::currentFolders(), command),
+                                         account_.email(), nickname);
+    preferences_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
+        if (keyGrabber_) keyGrabber_->setPaused(recording);
+    });
+    connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
+        if (hotkeys_) hotkeys_->keyChanged(keyPath);
+    });
+    preferences_->show();
+}
+
+void AppShell::startHotkeys() {
+    if (hotkeys_) return;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) {
+        // Wayland lets no client grab keys for the whole desktop.
+        zorvel::Logger::info("hot keys: no global keys on this display server");
+        return;
+    }
+    keyGrabber_ = std::make_shared<XcbHotkeyGrabber>(x11->connection());
+    qGuiApp->installNativeEventFilter(keyGrabber_.get());
+    hotkeys_ = std::make_unique<GlobalHotkeys>(options_.store, keyGrabber_);
+    keyGrabber_->setPressed([this](const QString& id) {
+        if (hotkeys_) hotkeys_->pressed(id);
+    });
+    connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    });
+    connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
+        if (window_) window_->developerMenu()->menuAction()->setVisible(true);
+    });
+    hotkeys_->registerHotKeys();
+}
+
+void AppShell::tourPreferences() {
+    showPreferences();
+    const struct {
+        PreferencesWindow::Pane pane;
+        const char* name;
+        int number;
+    } steps[] = {{PreferencesWindow::General, "prefs-general", 5},
+                 {PreferencesWindow::Account, "prefs-account", 6},
+                 {PreferencesWindow::Shortcut, "prefs-shortcut", 7}};
+    for (const auto& step : steps) {
+        preferences_->selectPane(step.pane);
+        savePicture(preferences_, QString::fromLatin1(step.name), step.number);
+    }
+    emit finished(0);
+}
+
+void AppShell::waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     auto* poll = new QTimer(this);
     poll->setInterval(50);
-    connect(poll, &QTimer::timeout, this, [this, poll, clock, name, number] {
-        const bool shown = window_ && mailSynced_ && window_->folderList()->model() &&
-                           window_->folderList()->model()->rowCount() > 0 && window_->inboxList()->model() &&
-                           window_->inboxList()->model()->rowCount() > 0;
-        if (!shown) {
+    connect(poll, &QTimer::timeout, this, [this, poll, clock, step, ready = std::move(ready), then = std::move(then)] {
+        if (!ready()) {
             if (clock->elapsed() > kStepTimeoutMs) {
                 poll->deleteLater();
-                fail(name, QStringLiteral("the folders and the inbox did not show"));
+                fail(step, QStringLiteral("what the step shows did not appear"));
             }
             return;
         }
         poll->deleteLater();
-        QDir().mkpath(options_.tourFolder);
-        const QString path =
-            QDir(options_.tourFolder).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QChar(u'0')).arg(name));
-        if (!window_->grab().save(path)) {
-            fail(name, QStringLiteral("the picture was not saved to ") + path);
-            return;
-        }
-        emit finished(0);
+        poll->stop();
+        then();
     });
     poll->start();
+}
+
+void AppShell::savePicture(QWidget* widget, const QString& name, int number) {
+    QDir().mkpath(options_.tourFolder);
+    const QString path =
+        QDir(options_.tourFolder).filePath(QStringLiteral("%1-%2.png").arg(number, 2, 10, QChar(u'0')).arg(name));
+    if (!widget || !widget->grab().save(path)) fail(name, QStringLiteral("the picture was not saved to ") + path);
 }
 
 void AppShell::fail(const QString& step, const QString& reason) {
@@ -281,7 +459,12 @@ void AppShell::fail(const QString& step, const QString& reason) {
 
 void AppShell::shutdown() {
     delete window_.data();
+    delete login_.data();
+    delete preferences_.data();
     delete splash_.data();
+    hotkeys_.reset();
+    if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
+    keyGrabber_.reset();
     ui_.reset();
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "Biz/Context/app_context_data.h"
@@ -27,6 +28,12 @@ namespace wan {
 struct StartupSettings;
 }
 class QLabel;
+class KVMLoginWindowController;
+namespace biz {
+class PreferencesWindow;
+class GlobalHotkeys;
+class XcbHotkeyGrabber;
+}
 namespace biz {
 class UISettingCenter;
 class WANLoggerImp;
@@ -72,6 +79,19 @@ signals:
 
 private:
     void signIn();
+    // The login window; in a tour it types the address and the password
+    // given and saves a picture of each step.
+    void showLogin();
+    void tourLogin();
+    // Calls `then` once `ready` holds (polled); past the step's time limit
+    // the step fails.
+    void waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then);
+    void savePicture(QWidget* widget, const QString& name, int number);
+    // Brings the preferences window forward, made anew when it was hidden.
+    void showPreferences();
+    void tourPreferences();
+    // The global keys, on X11 only.
+    void startHotkeys();
     void showMain(const WANAccount& account);
     void createMainWindow();
     void syncMailbox();
@@ -94,6 +114,10 @@ private:
     std::unique_ptr<RealCore> core_;
     std::unique_ptr<BizLayer> biz_;
     QPointer<QLabel> splash_;
+    QPointer<KVMLoginWindowController> login_;
+    QPointer<PreferencesWindow> preferences_;
+    std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
+    std::unique_ptr<GlobalHotkeys> hotkeys_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

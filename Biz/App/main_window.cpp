@@ -1,13 +1,27 @@
 #include "Biz/App/main_window.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListView>
+#include <QMenuBar>
 #include <QPainter>
+#include <QProgressBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Biz/App/send_feedback.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_attendee.h"
@@ -94,10 +108,84 @@ QListView* makeList(QWidget* parent, QStyledItemDelegate* delegate) {
     return list;
 }
 
+QIcon skeletonIcon(const char* name, int size, QColor normal, QColor on) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(QString::fromLatin1(name), size, normal)),
+                   QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(QString::fromLatin1(name), size, on)),
+                   QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(skeletonIcon(icon, size, QColor(168, 168, 168), QColor(168, 168, 168)));
+    button->setIconSize(QSize(size, size));
+    button->setToolTip(tip);
+    return button;
+}
+
+QWidget* notePage(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #888888; font-size: 15px;"));
+    return label;
+}
+
 }  // namespace
 
-MainWindow::MainWindow(const QString& account, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
+                       QWidget* parent)
+    : QMainWindow(parent), store_(std::move(store)) {
     setWindowTitle(QStringLiteral("Quenrak - ") + account);
+
+    // The header: the docker in the middle, the account and the actions on
+    // the right, the send progress under them.
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("header"));
+    header->setAttribute(Qt::WA_StyledBackground);
+    header->setStyleSheet(QStringLiteral("#header { background: rgb(245,245,245); border-bottom: 1px solid #DADCDF; }"));
+    header->setFixedHeight(56);
+    auto* headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(25, 0, 16, 0);
+    headerLayout->setSpacing(25);
+    auto* avatar = new QToolButton(header);
+    avatar->setAutoRaise(true);
+    avatar->setIconSize(QSize(32, 32));
+    avatar->setToolTip(account);
+    kvm::avatar::wan_setImageWithEmail(avatar, account, account.section(QLatin1Char('@'), 0, 0));
+    headerLayout->addWidget(avatar);
+    headerLayout->addStretch();
+    const struct {
+        const char* icon;
+        const char* name;
+    } dockerPages[] = {{"desktop_nav_mail", "Mail"}, {"calendar", "Calendar"}, {"desktop_nav_contact", "Contacts"}};
+    auto* group = new QButtonGroup(this);
+    for (int page = 0; page < 3; ++page) {
+        auto* button = new QToolButton(header);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFixedSize(50, 50);
+        button->setIconSize(QSize(28, 28));
+        button->setIcon(skeletonIcon(dockerPages[page].icon, 28, QColor(150, 150, 150), QColor(54, 144, 255)));
+        button->setToolTip(QString::fromLatin1(dockerPages[page].name));
+        group->addButton(button, page);
+        docker_.push_back(button);
+        headerLayout->addWidget(button);
+    }
+    group->setExclusive(true);
+    headerLayout->addStretch();
+    progress_ = new QProgressBar(header);
+    progress_->setRange(0, 100);
+    progress_->setFixedWidth(80);
+    progress_->setTextVisible(false);
+    progress_->hide();
+    headerLayout->addWidget(progress_);
+    headerLayout->addWidget(headerButton("feedback", 20, QStringLiteral("Feedback"), header));
+    headerLayout->addWidget(headerButton("refresh", 20, QStringLiteral("Refresh"), header));
+
     auto* splitter = new QSplitter(this);
     folders_ = makeList(splitter, new FolderDelegate(this));
     folders_->setObjectName(QStringLiteral("folders"));
@@ -108,9 +196,57 @@ MainWindow::MainWindow(const QString& account, QWidget* parent) : QMainWindow(pa
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({220, 580});
-    setCentralWidget(splitter);
+    content_ = new QStackedWidget(this);
+    content_->addWidget(splitter);
+    content_->addWidget(notePage(QStringLiteral("The calendar opens here."), content_));
+    content_->addWidget(notePage(QStringLiteral("The contacts open here."), content_));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(content_, 1);
+    setCentralWidget(central);
     statusBar()->showMessage(account);
+
+    send_ = new SendFeedback(progress_, content_, this);
+    pages_ = new SkeletonPages(settings, store_, content_->count(), this);
+    connect(pages_, &SkeletonPages::pageSelected, this, [this](int page, int) { showPage(page); });
+    connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);
+    pages_->load();
+
+    QMenu* application = menuBar()->addMenu(QStringLiteral("&Quenrak"));
+    QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
+    preferences->setShortcut(QKeySequence::Preferences);
+    connect(preferences, &QAction::triggered, this, &MainWindow::preferencesRequested);
+    // The window's actions; the navigation keys are the ones just stored.
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};
+    for (int page = 0; page < 3; ++page) {
+        QAction* action = window->addAction(QString::fromLatin1(dockerPages[page].name));
+        action->setShortcut(QKeySequence(pages_->keySequence(navigation[page]), QKeySequence::PortableText));
+        connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
+    }
+    developer_ = menuBar()->addMenu(QStringLiteral("&Developer"));
+    QAction* layoutSwitch = developer_->addAction(QStringLiteral("Show Layout Conflicts"));
+    layoutSwitch->setCheckable(true);
+    layoutSwitch->setChecked(store_ && store_->value(QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints")).toBool());
+    // Only kept: this toolkit has no such layout debugging.
+    connect(layoutSwitch, &QAction::toggled, this, [this](bool on) {
+        if (store_) store_->setValue(QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"), on);
+    });
+    developer_->menuAction()->setVisible(false);
     resize(960, 600);
+}
+
+QAbstractButton* MainWindow::dockerButton(int page) const { return page >= 0 && page < docker_.size() ? docker_[page] : nullptr; }
+
+QWidget* MainWindow::currentPage() const { return content_->currentWidget(); }
+
+void MainWindow::showPage(int page) {
+    content_->setCurrentIndex(page);
+    if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
 }
 
 void MainWindow::setFolderModel(QAbstractItemModel* model) {

@@ -1,29 +1,66 @@
-// The interim main window: the account's mail folders on the left (name and
-// unread count), the inbox's mails on the right (sender, date, subject;
-// unread in bold). Both lists are views over the bridge's live models with a
-// painting delegate, so that any number of rows costs only what is shown.
+// The main window: a header (the page docker, the account's avatar, the
+// feedback and refresh buttons, the send progress) above the pages, which
+// share one content area. The mail page lists the account's mail folders
+// on the left (name and unread count) and the inbox's mails on the right
+// (sender, date, subject; unread in bold), views over the bridge's live
+// models with a painting delegate, so that any number of rows costs only
+// what is shown; the calendar and contacts pages are notes until their
+// screens exist. The menu bar holds the navigation actions (their keys from
+// the store) and the developer menu, hidden until the debug key.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSettings>
+#include <memory>
+
+#include "Biz/MainWindow/skeleton_pages.h"
 
 class QAbstractItemModel;
+class QAbstractButton;
 class QListView;
+class QMenu;
+class QProgressBar;
+class QStackedWidget;
 
 namespace biz {
+
+class SendFeedback;
+class UISettingCenter;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(const QString& account, QWidget* parent = nullptr);
+    MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
+               QWidget* parent = nullptr);
+    SkeletonPages& pages() { return *pages_; }
+    QAbstractButton* dockerButton(int page) const;
+    QWidget* currentPage() const;
+    QMenu* developerMenu() const { return developer_; }
+    QProgressBar* sendProgress() const { return progress_; }
+    // Told of the mail module's sends (the shell registers it).
+    SendFeedback* sendFeedback() const { return send_; }
     // The models are the window's from then on.
     void setFolderModel(QAbstractItemModel* model);
     void setInboxModel(QAbstractItemModel* model);
     QListView* folderList() const { return folders_; }
     QListView* inboxList() const { return inbox_; }
 
+signals:
+    // The menu's Preferences action.
+    void preferencesRequested();
+
 private:
+    void showPage(int page);
+
+    std::shared_ptr<QSettings> store_;
+    SkeletonPages* pages_ = nullptr;
+    QStackedWidget* content_ = nullptr;
+    QList<QAbstractButton*> docker_;
+    QMenu* developer_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;
     QListView* inbox_ = nullptr;
 };

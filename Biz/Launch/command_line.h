@@ -3,6 +3,8 @@
 //           [--tour DIR] [--after-pid PID] [mailto:... | FILE.eml]...
 // A password is never an argument: it comes on standard input or from a
 // file only its owner may read, so that it never shows in the process list.
+// Without --sign-in (and no account signed in before) the login window
+// opens; with --tour the address and password are typed into it.
 #pragma once
 
 #include <QString>

@@ -1,14 +1,16 @@
 #include "Biz/Logger/wan_logger_imp.h"
 
+#include "UI/Components/Common/file_compress_util.h"
+
 #include <spdlog/logger.h>
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
-#include "Biz/Logger/log_zip.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace biz {
@@ -54,7 +56,9 @@ std::string WANLoggerImp::getLogArchive() {
     const std::string stem = "compressLog-" + std::to_string(seconds);
     std::filesystem::path path = folder / (stem + ".zip");
     for (int n = 1; std::filesystem::exists(path); ++n) path = folder / (stem + "-" + std::to_string(n) + ".zip");
-    zipFiles(sink_->files(), path.string());
+    QStringList files;
+    for (const std::string& file : sink_->files()) files << QString::fromStdString(file);
+    FileCompressUtil::zipCompressFiles(files, QString::fromStdString(path.string()));
     return path.string();
 }
 

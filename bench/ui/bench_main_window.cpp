@@ -16,6 +16,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QProcess>
+#include <QSettings>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "Biz/App/main_window.h"
+#include "Biz/Settings/ui_setting_center.h"
 #include "acd/filter_sort_sql_model.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
@@ -121,7 +123,10 @@ int runFull(int argc, char** argv, const std::string& path, int64_t inbox) {
     context->setMinimumVersion(1);
     context->setupWithTableMigrationCB([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
 
-    biz::MainWindow window(QString::fromLatin1(kAccount));
+    // The window's settings in the run's folder, as a fresh install has them.
+    auto store = std::make_shared<QSettings>(QString::fromStdString(path + ".ini"), QSettings::IniFormat);
+    biz::UISettingCenter settings(store, QStringLiteral("60"));
+    biz::MainWindow window(QString::fromLatin1(kAccount), settings, store);
     auto folders = std::make_shared<acd::FilterSortSQLModel<wan::Folder, wan::Folder>>();
     folders->setup(context, "", "", "", -1, nullptr, nullptr, true, nullptr, acd::ACDVariant(), false);
     auto* folderModel = new bridge::ACDItemModel;

@@ -1,5 +1,6 @@
 // quenrak-testservice: the local test service as a program, for running the
 // application against it. Serves on 127.0.0.1 until SIGINT or SIGTERM.
+#include <algorithm>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -94,8 +95,15 @@ std::shared_ptr<const PasswordKey> keyFromFile(const std::string& path) {
 
 nlohmann::json settingsFor(const std::map<std::string, std::string>& urls, const ServiceSettings& settings,
                            const PasswordKey& key, const nlohmann::json& base) {
-    return quenrak::testservice::clientSettings(
+    nlohmann::json client = quenrak::testservice::clientSettings(
         base, {urls, settings.clientId, settings.clientSecret, key.certificateBase64()});
+    // The demo account's domain is this service's own: its logins go to
+    // the service, not to a standard-protocol server.
+    nlohmann::json& internal = client["loginRouting"]["internalDomains"];
+    const std::string domain = std::string(kDemoAccount).substr(std::string(kDemoAccount).find('@') + 1);
+    if (!internal.is_array()) internal = nlohmann::json::array();
+    if (std::find(internal.begin(), internal.end(), domain) == internal.end()) internal.push_back(domain);
+    return client;
 }
 
 // Replaces the file with `settings` (built on what it held before).

@@ -13,9 +13,9 @@
 namespace {
 
 const QStringList kInterfaceIconNames = {
-    "ADD",         "ATTACHMENT",     "accept",          "checkbox_0",       "checkbox_1",  "close",
+    "ADD",         "ATTACHMENT",     "accept",          "calendar",         "checkbox_0",  "checkbox_1",  "close",
     "defalut_anantar", "delete",     "delete_h",        "desktop_nav_contact", "desktop_nav_mail", "draft",
-    "edit",        "error",          "exclamatory_mark", "expand_small",    "flag",        "folder",
+    "edit",        "error",          "exclamatory_mark", "expand_small",    "feedback",    "flag",        "folder",
     "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "mail",
     "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
     "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",

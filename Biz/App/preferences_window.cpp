@@ -1,0 +1,230 @@
+#include "Biz/App/preferences_window.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Biz/MainWindow/skeleton_pages.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
+
+namespace biz {
+
+namespace {
+
+QComboBox* modeBox(const QStringList& items, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->addItems(items);
+    return box;
+}
+
+// Selects a stored mode; an unknown one selects nothing.
+void selectMode(QComboBox* box, qint64 mode) { box->setCurrentIndex(mode >= 0 && mode < box->count() ? int(mode) : -1); }
+
+}  // namespace
+
+PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store,
+                                     DesktopIntegration desktop, QString email, QString nickname, QWidget* parent)
+    : QWidget(parent),
+      settings_(settings),
+      store_(std::move(store)),
+      desktop_(std::move(desktop)),
+      email_(std::move(email)),
+      nickname_(std::move(nickname)) {
+    setWindowTitle(QStringLiteral("Preferences"));
+    auto* bar = new QWidget(this);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 8, 16, 8);
+    barLayout->addStretch();
+    panes_ = new QStackedWidget(this);
+    panes_->addWidget(generalPane());
+    panes_->addWidget(accountPane());
+    panes_->addWidget(shortcutPane());
+    const char* names[] = {"General", "Account", "Shortcut"};
+    for (int pane = 0; pane < 3; ++pane) {
+        auto* tab = new QPushButton(QString::fromLatin1(names[pane]), bar);
+        tab->setCheckable(true);
+        tab->setFlat(true);
+        tab->setMinimumWidth(90);
+        connect(tab, &QPushButton::clicked, this, [this, pane] { selectPane(static_cast<Pane>(pane)); });
+        tabs_.push_back(tab);
+        barLayout->addWidget(tab);
+    }
+    barLayout->addStretch();
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: #DADCDF;"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(bar);
+    layout->addWidget(line);
+    layout->addWidget(panes_, 1);
+    selectPane(General);
+    resize(560, 480);
+}
+
+void PreferencesWindow::selectPane(Pane pane) {
+    panes_->setCurrentIndex(pane);
+    for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(i == pane);
+}
+
+QWidget* PreferencesWindow::generalPane() {
+    auto* pane = new QWidget(this);
+    auto* form = new QFormLayout(pane);
+    form->setContentsMargins(40, 24, 40, 24);
+    form->setVerticalSpacing(12);
+    launch_ = new QCheckBox(QStringLiteral("Open Quenrak when I log in"), pane);
+    client_ = new QCheckBox(QStringLiteral("Make Quenrak the default mail program"), pane);
+    sound_ = new QCheckBox(QStringLiteral("Play a sound for new mail"), pane);
+    calendar_ = new QCheckBox(QStringLiteral("Calendar reminders while Quenrak is closed"), pane);
+    notification_ = modeBox({QStringLiteral("Inbox"), QStringLiteral("All folders"), QStringLiteral("None")}, pane);
+    iconMode_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Unread count")}, pane);
+    badgeShow_ = modeBox({QStringLiteral("Never"), QStringLiteral("Inbox"), QStringLiteral("All folders")}, pane);
+    badgeCount_ = modeBox({QStringLiteral("Unread mails"), QStringLiteral("New mails")}, pane);
+    mailShow_ = modeBox({QStringLiteral("Conversations"), QStringLiteral("Single mails")}, pane);
+    sessionShow_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Compact")}, pane);
+    reset_ = new QPushButton(QStringLiteral("Reset All Settings"), pane);
+    form->addRow(QStringLiteral("Start-up:"), launch_);
+    form->addRow(QString(), client_);
+    form->addRow(QStringLiteral("Sounds:"), sound_);
+    form->addRow(QStringLiteral("Calendar:"), calendar_);
+    form->addRow(QStringLiteral("Notify for:"), notification_);
+    form->addRow(QStringLiteral("Icon:"), iconMode_);
+    form->addRow(QStringLiteral("Badge shows:"), badgeShow_);
+    form->addRow(QStringLiteral("Badge counts:"), badgeCount_);
+    form->addRow(QStringLiteral("Mail list:"), mailShow_);
+    form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
+    form->addRow(QString(), reset_);
+    readGeneral();
+    // Launch at login and the default client are the desktop's own state.
+    launch_->setChecked(desktop_.launchAtLogin());
+    client_->setChecked(desktop_.isDefaultMailClient());
+
+    connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
+        if (desktop_.setLaunchAtLogin(on)) settings_.setLaunchAtLogin(on);
+        launch_->setChecked(desktop_.launchAtLogin());
+    });
+    connect(client_, &QCheckBox::clicked, this, [this](bool on) {
+        desktop_.setDefaultMailClient(on);
+        settings_.setDefaultMailClient(desktop_.isDefaultMailClient());
+        client_->setChecked(settings_.isDefaultMailClient());
+    });
+    connect(sound_, &QCheckBox::clicked, this, [this](bool on) { settings_.setPlayIncomingSound(on); });
+    connect(calendar_, &QCheckBox::clicked, this, [this](bool on) { settings_.setCalendarHelperEnable(on); });
+    connect(notification_, &QComboBox::activated, this, [this](int i) { settings_.setDesktopNotificationMode(i); });
+    connect(iconMode_, &QComboBox::activated, this, [this](int i) { settings_.setAppIconMode(i); });
+    connect(badgeShow_, &QComboBox::activated, this, [this](int i) { settings_.setBadgeShowMode(i); });
+    connect(badgeCount_, &QComboBox::activated, this, [this](int i) { settings_.setBadgeCountMode(i); });
+    connect(mailShow_, &QComboBox::activated, this, [this](int i) { settings_.setMailShowMode(i); });
+    connect(sessionShow_, &QComboBox::activated, this, [this](int i) { settings_.setSessionListShowMode(quint64(i)); });
+    connect(reset_, &QPushButton::clicked, this, &PreferencesWindow::resetAll);
+    return pane;
+}
+
+void PreferencesWindow::readGeneral() {
+    sound_->setChecked(settings_.playIncomingSound());
+    calendar_->setChecked(settings_.calendarHelperEnable());
+    selectMode(notification_, settings_.desktopNotificationMode());
+    selectMode(iconMode_, settings_.appIconMode());
+    selectMode(badgeShow_, settings_.badgeShowMode());
+    selectMode(badgeCount_, settings_.badgeCountMode());
+    selectMode(mailShow_, settings_.mailShowMode());
+    selectMode(sessionShow_, qint64(settings_.sessionListShowMode()));
+}
+
+void PreferencesWindow::resetAll() {
+    // The reset turns launch at login on; the default mail client is not
+    // one of the settings it resets, so its box keeps what it shows.
+    settings_.resetAllSetting();
+    desktop_.setLaunchAtLogin(true);
+    launch_->setChecked(desktop_.launchAtLogin());
+    readGeneral();
+}
+
+QWidget* PreferencesWindow::accountPane() {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(40, 40, 40, 40);
+    layout->setSpacing(10);
+    auto* avatar = new QToolButton(pane);
+    avatar->setAutoRaise(true);
+    avatar->setIconSize(QSize(64, 64));
+    kvm::avatar::wan_setImageWithEmail(avatar, email_, nickname_);
+    auto* nick = new QLabel(nickname_, pane);
+    nick->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 18px;"));
+    auto* mail = new QLabel(email_, pane);
+    mail->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 14px;"));
+    layout->addWidget(avatar, 0, Qt::AlignHCenter);
+    layout->addWidget(nick, 0, Qt::AlignHCenter);
+    layout->addWidget(mail, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return pane;
+}
+
+QWidget* PreferencesWindow::shortcutPane() {
+    auto* pane = new QWidget(this);
+    auto* form = new QFormLayout(pane);
+    form->setContentsMargins(40, 24, 40, 24);
+    form->setVerticalSpacing(12);
+    const struct {
+        const char* keyPath;
+        const char* label;
+    } rows[] = {{kActivationKeyPath, "Bring Quenrak forward:"}, {"values.HotKey.Nav.Mail", "Go to mail:"},
+                {"values.HotKey.Nav.Calendar", "Go to calendar:"}, {"values.HotKey.Nav.Contact", "Go to contacts:"},
+                {"values.HotKey.Nav.Search", "Search:"},           {"values.HotKey.Nav.New", "New:"}};
+    for (const auto& row : rows) {
+        auto* edit = new QKeySequenceEdit(pane);
+        edit->setClearButtonEnabled(true);
+        const QString keyPath = QString::fromLatin1(row.keyPath);
+        if (store_) edit->setKeySequence(QKeySequence(store_->value(keyPath).toString(), QKeySequence::PortableText));
+        connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {
+            const QKeySequence keys = edit->keySequence();
+            if (!mayRecord(keyPath.toLatin1().constData(), keys)) {
+                QApplication::beep();
+                shortcutMessage_->setText(QStringLiteral(
+                    "%1 is already used. To use this shortcut, first remove or change the other shortcut.")
+                                              .arg(keys.toString(QKeySequence::NativeText)));
+                edit->setKeySequence(QKeySequence(store_ ? store_->value(keyPath).toString() : QString(),
+                                                  QKeySequence::PortableText));
+                emit recordingChanged(false);
+                return;
+            }
+            shortcutMessage_->clear();
+            const QString text = keys.toString(QKeySequence::PortableText);
+            if (store_) {
+                if (text.isEmpty()) {
+                    store_->remove(keyPath);
+                } else {
+                    store_->setValue(keyPath, text);
+                }
+            }
+            emit recordingChanged(false);
+            emit shortcutChanged(keyPath, text);
+        });
+        connect(edit, &QKeySequenceEdit::keySequenceChanged, this, [this] { emit recordingChanged(true); });
+        recorders_.push_back({keyPath, edit});
+        form->addRow(QString::fromLatin1(row.label), edit);
+    }
+    shortcutMessage_ = new QLabel(pane);
+    shortcutMessage_->setWordWrap(true);
+    shortcutMessage_->setStyleSheet(QStringLiteral("color: #D0021B;"));
+    form->addRow(QString(), shortcutMessage_);
+    return pane;
+}
+
+QKeySequenceEdit* PreferencesWindow::recorder(const char* keyPath) const {
+    for (const auto& [path, edit] : recorders_) {
+        if (path == QLatin1String(keyPath)) return edit;
+    }
+    return nullptr;
+}
+
+bool PreferencesWindow::mayRecord(const char* keyPath, const QKeySequence& keys) const {
+    if (keys.isEmpty() || QLatin1String(keyPath) == QLatin1String(kActivationKeyPath)) return true;
+    QKeySequenceEdit* active = recorder(kActivationKeyPath);
+    return !active || active->keySequence().isEmpty() || active->keySequence() != keys;
+}
+
+}  // namespace biz

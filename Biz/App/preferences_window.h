@@ -1,0 +1,92 @@
+// The preferences window: a row of panes (General, Account, Shortcut) over
+// one pane at a time. The general pane edits the interface settings (launch
+// at login and the default mail client on the desktop, the new-mail sound,
+// the calendar helper, the notification, icon, badge and list modes); the
+// account pane shows the signed-in account; the shortcut pane records the
+// activation and navigation keys (portable `QKeySequence` text in the
+// store), refusing in the other recorders the activation key.
+#pragma once
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "Biz/Preferences/desktop_integration.h"
+
+namespace biz {
+
+class UISettingCenter;
+
+class PreferencesWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    enum Pane { General = 0, Account = 1, Shortcut = 2 };
+    static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
+
+    PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, DesktopIntegration desktop,
+                      QString email, QString nickname, QWidget* parent = nullptr);
+
+    void selectPane(Pane pane);
+    Pane currentPane() const { return static_cast<Pane>(panes_->currentIndex()); }
+
+    // The general pane's controls.
+    QCheckBox* launchAtLoginBox() const { return launch_; }
+    QCheckBox* defaultClientBox() const { return client_; }
+    QCheckBox* soundBox() const { return sound_; }
+    QCheckBox* calendarHelperBox() const { return calendar_; }
+    QComboBox* notificationModeBox() const { return notification_; }
+    QComboBox* badgeShowModeBox() const { return badgeShow_; }
+    QPushButton* resetButton() const { return reset_; }
+    // The shortcut pane's recorder of a key path (null for another path).
+    QKeySequenceEdit* recorder(const char* keyPath) const;
+    // The last refusal of a recorded key ("" when none).
+    QString shortcutMessage() const { return shortcutMessage_->text(); }
+
+    // Whether a key may be recorded at a key path: the activation key only
+    // in its own recorder.
+    bool mayRecord(const char* keyPath, const QKeySequence& keys) const;
+
+signals:
+    // A recorder starts or stops recording (the global keys pause meanwhile).
+    void recordingChanged(bool recording);
+    // A key was recorded or cleared at a key path.
+    void shortcutChanged(const QString& keyPath, const QString& keys);
+
+private:
+    QWidget* generalPane();
+    QWidget* accountPane();
+    QWidget* shortcutPane();
+    void readGeneral();
+    void resetAll();
+
+    UISettingCenter& settings_;
+    std::shared_ptr<QSettings> store_;
+    DesktopIntegration desktop_;
+    QString email_;
+    QString nickname_;
+    QStackedWidget* panes_ = nullptr;
+    QList<QPushButton*> tabs_;
+    QCheckBox* launch_ = nullptr;
+    QCheckBox* client_ = nullptr;
+    QCheckBox* sound_ = nullptr;
+    QCheckBox* calendar_ = nullptr;
+    QComboBox* notification_ = nullptr;
+    QComboBox* iconMode_ = nullptr;
+    QComboBox* badgeShow_ = nullptr;
+    QComboBox* badgeCount_ = nullptr;
+    QComboBox* mailShow_ = nullptr;
+    QComboBox* sessionShow_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    QList<QPair<QString, QKeySequenceEdit*>> recorders_;
+    QLabel* shortcutMessage_ = nullptr;
+};
+
+}  // namespace biz

@@ -1,0 +1,60 @@
+// The two system-wide keys: the activation key (brings the main window
+// forward from any application) and the debug key (reveals the developer
+// menu). Their combinations are in the store (portable `QKeySequence` text
+// under "values.HotKey.globalActive" and "values.HotKey.globalDebug"); the
+// first run stores the debug key unless another program holds it, and the
+// activation key only when the user has not turned it off (by default it
+// is off). `keyChanged` re-registers a key after the preferences changed
+// it; clearing the activation key turns it off. The keys themselves are
+// grabbed through a `Grabber` (the X server's, in the program).
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QSettings>
+#include <memory>
+
+namespace biz {
+
+class GlobalHotkeys : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kActiveKeyPath = "values.HotKey.globalActive";
+    static constexpr const char* kDebugKeyPath = "values.HotKey.globalDebug";
+    static constexpr const char* kInitialisedKey = "values.isInitialed";
+    static constexpr const char* kActiveDisabledKey = "kGlobalActiveHotKeyDisabledKey";
+    static constexpr const char* kFirstActiveKeys = "Ctrl+Shift+A";
+    static constexpr const char* kFirstDebugKeys = "Meta+Ctrl+Alt+Shift+D";
+
+    class Grabber {
+    public:
+        virtual ~Grabber() = default;
+        // False when the keys are taken by another program (or cannot be
+        // grabbed at all).
+        virtual bool grab(const QString& id, const QKeySequence& keys) = 0;
+        virtual void release(const QString& id) = 0;
+        // Whether another program holds the keys.
+        virtual bool taken(const QKeySequence& keys) = 0;
+    };
+
+    GlobalHotkeys(std::shared_ptr<QSettings> store, std::shared_ptr<Grabber> grabber, QObject* parent = nullptr);
+    ~GlobalHotkeys() override;
+
+    // First-run values, then both keys registered from the store.
+    void registerHotKeys();
+    // The store's value at a key path changed (the preferences' recorders).
+    void keyChanged(const QString& keyPath);
+    // The grabber's report of a pressed key.
+    void pressed(const QString& id);
+
+signals:
+    void activeToggled();
+    void debugToggled();
+
+private:
+    std::shared_ptr<QSettings> store_;
+    std::shared_ptr<Grabber> grabber_;
+};
+
+}  // namespace biz

@@ -1,0 +1,165 @@
+#include "Biz/Preferences/desktop_integration.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSaveFile>
+#include <cstring>
+#include <optional>
+
+namespace biz {
+
+namespace {
+
+// Characters that make the Desktop Entry rules quote an argument.
+constexpr char kDesktopReserved[] = " \t\n\"'\\><~|&;$*?#()`";
+
+QString desktopQuoted(const QString& argument) {
+    bool reserved = argument.isEmpty();
+    for (QChar c : argument) {
+        if (c.unicode() < 128 && std::strchr(kDesktopReserved, c.toLatin1())) reserved = true;
+    }
+    QString out;
+    if (!reserved) {
+        out = argument;
+    } else {
+        out = QStringLiteral("\"");
+        for (QChar c : argument) {
+            if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') out += u'\\';
+            out += c;
+        }
+        out += u'"';
+    }
+    // A literal percent sign is doubled (single ones start field codes).
+    out.replace(QStringLiteral("%"), QStringLiteral("%%"));
+    return out;
+}
+
+// The escapes of a string value: backslash, newline, tab, carriage return.
+QString desktopStringValue(const QString& text) {
+    QString out;
+    for (QChar c : text) {
+        if (c == u'\\') {
+            out += QStringLiteral("\\\\");
+        } else if (c == u'\n') {
+            out += QStringLiteral("\\n");
+        } else if (c == u'\t') {
+            out += QStringLiteral("\\t");
+        } else if (c == u'\r') {
+            out += QStringLiteral("\\r");
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+// Runs xdg-mime with the folders' environment; its standard output, or
+// nothing when it could not run or failed.
+std::optional<QString> runXdgMime(const DesktopIntegration::Folders& folders, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.configHome);
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folders.dataHome);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("xdg-mime"), arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+DesktopIntegration::Folders DesktopIntegration::currentFolders() {
+    const QString home = QDir::homePath();
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (config.isEmpty()) config = home + QStringLiteral("/.config");
+    if (data.isEmpty()) data = home + QStringLiteral("/.local/share");
+    return {config, data};
+}
+
+DesktopIntegration::DesktopIntegration(Folders folders, QStringList command)
+    : folders_(std::move(folders)), command_(std::move(command)) {}
+
+QString DesktopIntegration::execLine(const QStringList& command) {
+    QStringList quoted;
+    for (const QString& argument : command) quoted << desktopQuoted(argument);
+    return desktopStringValue(quoted.join(u' '));
+}
+
+QString DesktopIntegration::autostartPath() const {
+    return folders_.configHome + QStringLiteral("/autostart/") + QLatin1String(kEntryName);
+}
+
+QString DesktopIntegration::applicationPath() const {
+    return folders_.dataHome + QStringLiteral("/applications/") + QLatin1String(kEntryName);
+}
+
+QString DesktopIntegration::mimeAppsPath() const { return folders_.configHome + QStringLiteral("/mimeapps.list"); }
+
+QString DesktopIntegration::entryText(bool autostart) const {
+    // The mail handler is given the link; the autostart entry nothing.
+    QString line = execLine(command_);
+    if (!autostart) line += QStringLiteral(" %u");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quenrak\nExec=") + line + u'\n';
+    if (autostart) {
+        text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
+    } else {
+        text += QStringLiteral("MimeType=") + QLatin1String(kMailtoType) + QStringLiteral(";\nNoDisplay=true\n");
+    }
+    return text;
+}
+
+bool DesktopIntegration::launchAtLogin() const { return QFileInfo::exists(autostartPath()); }
+
+bool DesktopIntegration::setLaunchAtLogin(bool on) {
+    if (!on) return !QFileInfo::exists(autostartPath()) || QFile::remove(autostartPath());
+    return writeWhole(autostartPath(), entryText(true).toUtf8());
+}
+
+bool DesktopIntegration::isDefaultMailClient() const {
+    const auto handler =
+        runXdgMime(folders_, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kMailtoType)});
+    return handler && *handler == QLatin1String(kEntryName);
+}
+
+bool DesktopIntegration::setDefaultMailClient(bool on) {
+    if (on) {
+        if (!writeWhole(applicationPath(), entryText(false).toUtf8())) return false;
+        QDir().mkpath(folders_.configHome);
+        return runXdgMime(folders_, {QStringLiteral("default"), QLatin1String(kEntryName), QLatin1String(kMailtoType)})
+            .has_value();
+    }
+    // Our entry goes too, or the desktop would still find it as a handler.
+    if (QFileInfo::exists(applicationPath()) && !QFile::remove(applicationPath())) return false;
+    QFile file(mimeAppsPath());
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    file.close();
+    QStringList kept;
+    const QString prefix = QLatin1String(kMailtoType) + u'=';
+    for (const QString& line : lines) {
+        if (!line.startsWith(prefix)) {
+            kept << line;
+            continue;
+        }
+        QStringList handlers = line.mid(prefix.size()).split(u';', Qt::SkipEmptyParts);
+        handlers.removeAll(QLatin1String(kEntryName));
+        if (!handlers.isEmpty()) kept << prefix + handlers.join(u';') + u';';
+    }
+    return writeWhole(mimeAppsPath(), kept.join(u'\n').toUtf8());
+}
+
+}  // namespace biz

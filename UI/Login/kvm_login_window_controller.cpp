@@ -1,0 +1,469 @@
+#include "UI/Login/kvm_login_window_controller.h"
+
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Login/kvm_login_challenge_output.h"
+#include "bridge/foundation/deliver.h"
+
+namespace {
+
+// A text of the strings table, or the English text while the table has
+// none for the key.
+QString loginText(const char* key, const char* english) {
+    const QString name = QString::fromLatin1(key);
+    const QString text = kvm::localized(name);
+    return text.isEmpty() || text == name ? QString::fromUtf8(english) : text;
+}
+
+QString loginErrorMessage(const std::shared_ptr<zorvel_gen::Error>& error) {
+    return error ? QString::fromStdString(error->error_msg()) : QString();
+}
+
+qint64 loginErrorCode(const std::shared_ptr<zorvel_gen::Error>& error) { return error ? error->error_code() : -1; }
+
+constexpr qint64 kLoginSilentCode = 5;
+
+}  // namespace
+
+// The presenter's screen object: every notice is queued to the window's
+// thread and runs only while the window exists.
+class KVMLoginWindowController::Screen final : public zorvel_gen::LoginInterface,
+                                               public zorvel_gen::CaptchaSuccessCallback {
+public:
+    explicit Screen(KVMLoginWindowController* window) : window_(window) {}
+
+    void OnUsernameSuggestsUpdate(const std::vector<std::string>&) override {}
+    void OnFormValidStateUpdate(bool isEmail, bool isEnabled) override {
+        post([isEmail, isEnabled](KVMLoginWindowController* w) { w->onFormValid(isEmail, isEnabled); });
+    }
+    void OnLocateSuccess(zorvel_gen::MailAccountType type) override {
+        post([type](KVMLoginWindowController* w) { w->onLocateSuccess(static_cast<int>(type)); });
+    }
+    void OnLocateFailure(const std::shared_ptr<zorvel_gen::Error>& error) override {
+        post([code = loginErrorCode(error), message = loginErrorMessage(error)](KVMLoginWindowController* w) {
+            w->onLocateFailure(code, message);
+        });
+    }
+    void OnLoginSuccess(const std::shared_ptr<wan::Account>& account) override {
+        post([account](KVMLoginWindowController* w) { w->onLoginSuccess(account); });
+    }
+    void OnLoginFailure(const std::shared_ptr<zorvel_gen::Error>& error) override {
+        post([code = loginErrorCode(error), message = loginErrorMessage(error)](KVMLoginWindowController* w) {
+            w->onLoginFailure(code, message);
+        });
+    }
+    void OnRefreshCaptchaFailure(const std::shared_ptr<zorvel_gen::Error>&) override {}
+    void OnSessionIdChanged(bool, const std::string&, const std::string&) override {}
+    void OnRedirectToQQLogin() override {}
+    void OnRedirectToOAuthLogin(int32_t) override {}
+    void OnServerConfigInvalid(const zorvel_gen::ServerConfig&, const std::shared_ptr<zorvel_gen::Error>&) override {}
+    void OnServerCerficateUnsafe(const std::string&) override {}
+
+    void call(const std::string& image, const std::shared_ptr<zorvel_gen::Error>& error) override {
+        if (error && error->error_code() != 0) return;
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(image));
+        post([bytes](KVMLoginWindowController* w) { w->onCaptcha(bytes); });
+    }
+
+private:
+    template <class Work>
+    void post(Work work) {
+        QPointer<KVMLoginWindowController> window = window_;
+        bridge::deliver(bridge::Receiver(window_.data()), [window, work = std::move(work)] {
+            if (window) work(window.data());
+        });
+    }
+    QPointer<KVMLoginWindowController> window_;
+};
+
+namespace {
+
+// The challenge block of an OAuth sign-in: the core calls it with the page
+// to open and the continuation to answer.
+class KVMLoginOAuthChallenge final : public zorvel_gen::LoginChallengeBlock {
+public:
+    using Handler = std::function<void(const zorvel_gen::LoginChallengeInput&,
+                                       const std::shared_ptr<zorvel_gen::LoginChallengeComplete>&)>;
+    explicit KVMLoginOAuthChallenge(Handler handler) : handler_(std::move(handler)) {}
+    void call(const zorvel_gen::LoginChallengeInput& input,
+              const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) override {
+        handler_(input, complete);
+    }
+
+private:
+    Handler handler_;
+};
+
+}  // namespace
+
+KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
+    : QWidget(parent), hooks_(std::move(hooks)) {
+    setWindowTitle(loginText("login.title", "Sign In to Quenrak"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    stack_ = new QStackedWidget(this);
+    scene1_ = new KVMLoginScene1(this);
+    scene2_ = new KVMLoginScene2(this);
+    scene3_ = new KVMLoginScene3(this);
+    stack_->addWidget(scene1_);
+    stack_->addWidget(scene2_);
+    stack_->addWidget(scene3_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stack_);
+
+    screen_ = std::make_shared<Screen>(this);
+    if (hooks_.createPresenter) presenter_ = hooks_.createPresenter(screen_);
+    if (presenter_) presenter_->AddCaptchaReceiver(screen_);
+    setLoginEnvironment(hooks_.environment);
+    resize(400, 560);
+    presentScene(scene1_);
+}
+
+KVMLoginWindowController::~KVMLoginWindowController() = default;
+
+QWidget* KVMLoginWindowController::currentScene() const { return stack_->currentWidget(); }
+
+void KVMLoginWindowController::setLoginEnvironment(int environment) {
+    if (hooks_.switchEnvironment) hooks_.switchEnvironment(environment);
+    environment_ = environment;
+    if (hooks_.store) hooks_.store->setValue(QStringLiteral("KVMLoginEnvironmentKey"), environment);
+}
+
+void KVMLoginWindowController::presentScene(QWidget* scene) {
+    if (stack_->currentWidget() == scene && scene->property("presented").toBool()) return;
+    stack_->setCurrentWidget(scene);
+    scene->setProperty("presented", true);
+    if (scene == scene1_) {
+        resize(400, 560);
+        scene1_->didPresent();
+    } else if (scene == scene3_) {
+        resize(700, 700);
+        scene3_->didPresent();
+    } else {
+        scene2_->didPresent();
+    }
+}
+
+void KVMLoginWindowController::doLocate(const QString& text) {
+    if (presenter_) presenter_->DoLocate(text.toStdString());
+}
+
+void KVMLoginWindowController::userNameChanged(const QString& name) {
+    if (presenter_) presenter_->UpdateUsername(name.toStdString());
+}
+
+void KVMLoginWindowController::doLogin(const QString& password, const QString& captcha) {
+    if (presenter_)
+        presenter_->DoLogin(scene1_->email().toStdString(), password.toStdString(), captcha.toStdString(), "", "", true);
+}
+
+void KVMLoginWindowController::passwordChanged(const QString& password) {
+    if (presenter_) presenter_->UpdatePassword(password.toStdString());
+}
+
+void KVMLoginWindowController::updateCaptcha() {
+    if (presenter_) presenter_->UpdateCaptcha();
+}
+
+void KVMLoginWindowController::switchAccount() {
+    if (presenter_) presenter_->SwitchAccount();
+    scene1_->prepareForReuse();
+    scene2_->prepareForReuse();
+    scene3_->prepareForReuse();
+    presentScene(scene1_);
+}
+
+void KVMLoginWindowController::doLoginWithToken(const QString& token) {
+    if (presenter_) presenter_->DoLoginWithToken(scene1_->email().toStdString(), token.toStdString());
+}
+
+void KVMLoginWindowController::doLoginWithOAuth2Callback(const QString& url) {
+    // The challenge is answered once; a later callback finds nothing waiting.
+    if (!oauthHandler_) return;
+    auto handler = std::move(oauthHandler_);
+    oauthHandler_ = nullptr;
+    handler(url);
+}
+
+void KVMLoginWindowController::switchOAuthAccount() {
+    if (oauthHandler_) {
+        auto handler = std::move(oauthHandler_);
+        oauthHandler_ = nullptr;
+        handler(QString());
+    }
+    switchAccount();
+}
+
+void KVMLoginWindowController::onFormValid(bool accountValid, bool passwordValid) {
+    scene1_->setFormEnable(accountValid);
+    scene2_->setFormEnable(passwordValid);
+}
+
+void KVMLoginWindowController::onLocateSuccess(int type) {
+    const QString email = scene1_->email();
+    const int method = hooks_.loginMethod ? hooks_.loginMethod(email) : 0;
+    scene1_->hideLoading();
+    if (method == kOAuthMethod) {
+        presentScene(scene3_);
+        QPointer<KVMLoginWindowController> self(this);
+        auto challenge = std::make_shared<KVMLoginOAuthChallenge>(
+            [self, email](const zorvel_gen::LoginChallengeInput& input,
+                          const std::shared_ptr<zorvel_gen::LoginChallengeComplete>& complete) {
+                const QString url = QString::fromStdString(input.oauth2Url);
+                bridge::deliver(bridge::Receiver(self.data()), [self, complete, url, email] {
+                    if (!self) return;
+                    self->oauthHandler_ = [complete](const QString& result) {
+                        auto output = std::make_shared<KVMLoginChallengeOutputIMP>();
+                        output->setResultStr(result.toStdString());
+                        if (result.isEmpty()) {
+                            output->setErrorCode(KVMLoginChallengeOutputIMP::kOAuthCancelCode);
+                            output->setErrorMsg(KVMLoginChallengeOutputIMP::kOAuthCancelMessage);
+                        }
+                        complete->call(output);
+                    };
+                    self->scene3_->loadOAuth2Page(url, email);
+                });
+            });
+        if (presenter_) presenter_->DoLoginWithOAuth(email.toStdString(), challenge);
+    } else if (type != 0 || environment_ == 1) {
+        presentScene(scene2_);
+        const qsizetype at = email.indexOf(QLatin1Char('@'));
+        scene2_->setAccount(email, at < 0 ? email : email.left(at));
+    } else {
+        presentScene(scene3_);
+        scene3_->loadLoginPage(email);
+    }
+}
+
+void KVMLoginWindowController::onLocateFailure(qint64 code, const QString& message) {
+    scene1_->hideLoading();
+    scene1_->setFormEnable(true);
+    showAlert(code, message);
+}
+
+void KVMLoginWindowController::onLoginSuccess(const std::shared_ptr<wan::Account>& account) {
+    emit loginSucceeded(account);
+    scene2_->setFormEnable(true);
+    scene2_->hideLoading();
+}
+
+void KVMLoginWindowController::onLoginFailure(qint64 code, const QString& message) {
+    emit loginFailed(code, message);
+    scene2_->setFormEnable(true);
+    scene2_->hideLoading();
+    showAlert(code, message);
+}
+
+void KVMLoginWindowController::onCaptcha(const QByteArray& image) { scene2_->showCaptcha(image); }
+
+void KVMLoginWindowController::showAlert(qint64 code, const QString& message) {
+    if (code == kLoginSilentCode || code == KVMLoginChallengeOutputIMP::kOAuthCancelCode) return;
+    alerts_.push_back(message);
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+namespace {
+
+QPushButton* loginPrimaryButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setMinimumHeight(40);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { background: #3690FF; color: white; border-radius: 20px; font-size: 18px; }"
+        "QPushButton:disabled { background: #A9CCFF; }"));
+    return button;
+}
+
+QPushButton* loginLinkButton(const QString& title, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #999999; border: none; font-size: 14px; }"));
+    return button;
+}
+
+QLineEdit* loginField(const QString& placeholder, QWidget* parent) {
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setMinimumHeight(36);
+    field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid #AAAAAA; padding: 0 8px; font-size: 16px; }"));
+    return field;
+}
+
+QLabel* loginLabel(const QString& text, int pixels, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: %1px;").arg(pixels));
+    return label;
+}
+
+}  // namespace
+
+KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(window) {
+    auto* title = loginLabel(loginText("login.welcome", "Sign in to your mailbox"), 22, this);
+    field_ = loginField(loginText("login.placeholder.username", "Email address"), this);
+    button_ = loginPrimaryButton(loginText("login.button.continue", "Continue"), this);
+    button_->setEnabled(false);
+    loading_ = loginLabel(loginText("login.loading", "Looking up the account ..."), 14, this);
+    loading_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 80, 40, 60);
+    layout->setSpacing(20);
+    layout->addWidget(title);
+    layout->addSpacing(30);
+    layout->addWidget(field_);
+    layout->addWidget(button_);
+    layout->addWidget(loading_);
+    layout->addStretch();
+    connect(field_, &QLineEdit::textChanged, this, [this] { window_->userNameChanged(email()); });
+    // The presenter is given the text as typed; it trims it itself.
+    const auto locate = [this] {
+        if (!formEnable_) return;
+        showLoading();
+        window_->doLocate(field_->text());
+    };
+    connect(field_, &QLineEdit::returnPressed, this, locate);
+    connect(button_, &QPushButton::clicked, this, locate);
+}
+
+void KVMLoginScene1::setFormEnable(bool enabled) {
+    formEnable_ = enabled;
+    button_->setEnabled(enabled);
+}
+
+void KVMLoginScene1::showLoading() {
+    button_->setEnabled(false);
+    loading_->show();
+}
+
+void KVMLoginScene1::hideLoading() { loading_->hide(); }
+
+void KVMLoginScene1::prepareForReuse() {
+    field_->clear();
+    hideLoading();
+    setFormEnable(false);
+}
+
+KVMLoginScene2::KVMLoginScene2(KVMLoginWindowController* window) : window_(window) {
+    nick_ = loginLabel(QString(), 18, this);
+    email_ = loginLabel(QString(), 14, this);
+    password_ = loginField(loginText("login.placeholder.password", "Password"), this);
+    password_->setEchoMode(QLineEdit::Password);
+    captchaRow_ = new QWidget(this);
+    captcha_ = loginField(loginText("login.placeholder.captcha", "Verification code"), captchaRow_);
+    captchaImage_ = new QPushButton(captchaRow_);
+    captchaImage_->setFixedSize(100, 36);
+    auto* captchaLayout = new QHBoxLayout(captchaRow_);
+    captchaLayout->setContentsMargins(0, 0, 0, 0);
+    captchaLayout->addWidget(captcha_);
+    captchaLayout->addWidget(captchaImage_);
+    captchaRow_->hide();
+    button_ = loginPrimaryButton(loginText("login.button.login", "Sign In"), this);
+    button_->setEnabled(false);
+    loading_ = loginLabel(loginText("login.signing", "Signing in ..."), 14, this);
+    loading_->hide();
+    switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 80, 40, 40);
+    layout->setSpacing(16);
+    layout->addWidget(nick_);
+    layout->addWidget(email_);
+    layout->addSpacing(24);
+    layout->addWidget(password_);
+    layout->addWidget(captchaRow_);
+    layout->addWidget(button_);
+    layout->addWidget(loading_);
+    layout->addStretch();
+    layout->addWidget(switch_);
+    // A password is sent exactly as typed: its spaces are part of it.
+    connect(password_, &QLineEdit::textChanged, this, [this] { window_->passwordChanged(password_->text()); });
+    connect(password_, &QLineEdit::returnPressed, this, [this] {
+        if (formEnable_) doLogin();
+    });
+    connect(button_, &QPushButton::clicked, this, &KVMLoginScene2::doLogin);
+    connect(captchaImage_, &QPushButton::clicked, this, [this] { window_->updateCaptcha(); });
+    connect(switch_, &QPushButton::clicked, this, [this] { window_->switchAccount(); });
+}
+
+void KVMLoginScene2::setAccount(const QString& email, const QString& nickName) {
+    email_->setText(email);
+    nick_->setText(nickName);
+}
+
+void KVMLoginScene2::setFormEnable(bool enabled) {
+    formEnable_ = enabled;
+    button_->setEnabled(enabled);
+}
+
+void KVMLoginScene2::showLoading() { loading_->show(); }
+
+void KVMLoginScene2::hideLoading() { loading_->hide(); }
+
+void KVMLoginScene2::doLogin() {
+    showLoading();
+    const QString captcha = captchaRow_->isHidden() ? QString() : captcha_->text().trimmed();
+    window_->doLogin(password_->text(), captcha);
+}
+
+void KVMLoginScene2::showCaptcha(const QByteArray& image) {
+    QPixmap pixmap;
+    if (pixmap.loadFromData(image)) captchaImage_->setIcon(QIcon(pixmap));
+    captchaImage_->setIconSize(captchaImage_->size());
+    captchaRow_->show();
+}
+
+void KVMLoginScene2::prepareForReuse() {
+    button_->setEnabled(false);
+    password_->clear();
+    captcha_->clear();
+    captchaRow_->hide();
+    hideLoading();
+}
+
+KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(window) {
+    note_ = loginLabel(QString(), 14, this);
+    note_->setWordWrap(true);
+    switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(40, 80, 40, 40);
+    layout->addWidget(note_);
+    layout->addStretch();
+    layout->addWidget(switch_);
+    connect(switch_, &QPushButton::clicked, this, [this] {
+        if (kind_ == Kind::OAuth) {
+            window_->switchOAuthAccount();
+        } else {
+            window_->switchAccount();
+        }
+    });
+}
+
+void KVMLoginScene3::loadLoginPage(const QString& email) {
+    kind_ = Kind::SingleSignOn;
+    url_.clear();
+    note_->setText(loginText("login.web.unavailable",
+                             "%1 signs in on the organisation's web page, which this build cannot show.")
+                       .arg(email));
+}
+
+void KVMLoginScene3::loadOAuth2Page(const QString& url, const QString& email) {
+    kind_ = Kind::OAuth;
+    url_ = url;
+    note_->setText(loginText("login.web.unavailable",
+                             "%1 signs in on the organisation's web page, which this build cannot show.")
+                       .arg(email));
+}
+
+void KVMLoginScene3::prepareForReuse() {
+    kind_ = Kind::SingleSignOn;
+    url_.clear();
+    note_->clear();
+}

@@ -1,0 +1,179 @@
+// The login window: three scenes in a stack (the account, the password and
+// the web sign-in), driving the core's login presenter. The presenter's
+// notices may come on any thread; they are queued to the window's thread
+// and dropped once the window is gone. On success `loginSucceeded` carries
+// the account; failures other than a cancelled OAuth sign-in show an alert.
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "presenters/zorvel_gen/login_ui.h"
+
+class KVMLoginScene1;
+class KVMLoginScene2;
+class KVMLoginScene3;
+
+class KVMLoginWindowController : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        // The presenter over the given screen object (the core's, in the
+        // program; a fake in tests).
+        std::function<std::shared_ptr<zorvel_gen::LoginUI>(const std::shared_ptr<zorvel_gen::LoginInterface>&)>
+            createPresenter;
+        // The login method of an address (3: OAuth).
+        std::function<int(const QString& email)> loginMethod;
+        // Tells the core of the server environment (0 release, 1 test, 2
+        // pre-release).
+        std::function<void(int environment)> switchEnvironment;
+        // Where the chosen environment is kept ("KVMLoginEnvironmentKey").
+        std::shared_ptr<QSettings> store;
+        // The environment a new window starts in.
+        int environment = 0;
+    };
+    static constexpr int kOAuthMethod = 3;
+
+    explicit KVMLoginWindowController(Hooks hooks, QWidget* parent = nullptr);
+    ~KVMLoginWindowController() override;
+
+    KVMLoginScene1* scene1() const { return scene1_; }
+    KVMLoginScene2* scene2() const { return scene2_; }
+    KVMLoginScene3* scene3() const { return scene3_; }
+    QWidget* currentScene() const;
+    int environment() const { return environment_; }
+    void setLoginEnvironment(int environment);
+    // The alerts shown so far (their texts), for the screen's callers.
+    const QStringList& alerts() const { return alerts_; }
+    // True while an OAuth challenge waits for the page's answer.
+    bool oauthPending() const { return static_cast<bool>(oauthHandler_); }
+
+    // What the scenes ask of the window.
+    void doLocate(const QString& text);
+    void userNameChanged(const QString& name);
+    void doLogin(const QString& password, const QString& captcha);
+    void passwordChanged(const QString& password);
+    void updateCaptcha();
+    void switchAccount();
+    void doLoginWithToken(const QString& token);
+    void doLoginWithOAuth2Callback(const QString& url);
+    void switchOAuthAccount();
+
+signals:
+    void loginSucceeded(const std::shared_ptr<wan::Account>& account);
+    void loginFailed(qint64 code, const QString& message);
+
+private:
+    class Screen;
+    friend class Screen;
+    void presentScene(QWidget* scene);
+    void onFormValid(bool accountValid, bool passwordValid);
+    void onLocateSuccess(int type);
+    void onLocateFailure(qint64 code, const QString& message);
+    void onLoginSuccess(const std::shared_ptr<wan::Account>& account);
+    void onLoginFailure(qint64 code, const QString& message);
+    void onCaptcha(const QByteArray& image);
+    void showAlert(qint64 code, const QString& message);
+
+    Hooks hooks_;
+    std::shared_ptr<Screen> screen_;
+    std::shared_ptr<zorvel_gen::LoginUI> presenter_;
+    QStackedWidget* stack_ = nullptr;
+    KVMLoginScene1* scene1_ = nullptr;
+    KVMLoginScene2* scene2_ = nullptr;
+    KVMLoginScene3* scene3_ = nullptr;
+    int environment_ = 0;
+    std::function<void(const QString&)> oauthHandler_;
+    QStringList alerts_;
+};
+
+// The account step: the address and a continue button.
+class KVMLoginScene1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KVMLoginScene1(KVMLoginWindowController* window);
+    QLineEdit* userNameField() const { return field_; }
+    QPushButton* continueButton() const { return button_; }
+    // The typed address without surrounding white space.
+    QString email() const { return field_->text().trimmed(); }
+    void setFormEnable(bool enabled);
+    void showLoading();
+    void hideLoading();
+    void prepareForReuse();
+    void didPresent() { field_->setFocus(); }
+
+private:
+    KVMLoginWindowController* window_;
+    QLineEdit* field_;
+    QPushButton* button_;
+    QLabel* loading_;
+    bool formEnable_ = false;
+};
+
+// The password step: the located account, the password, a captcha row
+// shown once the service sends a captcha, and the way back.
+class KVMLoginScene2 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KVMLoginScene2(KVMLoginWindowController* window);
+    QLineEdit* passwordField() const { return password_; }
+    QLineEdit* captchaField() const { return captcha_; }
+    QWidget* captchaRow() const { return captchaRow_; }
+    QPushButton* loginButton() const { return button_; }
+    QPushButton* switchButton() const { return switch_; }
+    void setAccount(const QString& email, const QString& nickName);
+    QString nickName() const { return nick_->text(); }
+    void setFormEnable(bool enabled);
+    void showLoading();
+    void hideLoading();
+    void showCaptcha(const QByteArray& image);
+    void prepareForReuse();
+    void didPresent() { password_->setFocus(); }
+    void doLogin();
+
+private:
+    KVMLoginWindowController* window_;
+    QLabel* nick_;
+    QLabel* email_;
+    QLineEdit* password_;
+    QWidget* captchaRow_;
+    QLineEdit* captcha_;
+    QPushButton* captchaImage_;
+    QPushButton* button_;
+    QPushButton* switch_;
+    QLabel* loading_;
+    bool formEnable_ = false;
+};
+
+// The web sign-in step. This build has no web view: the scene says so and
+// offers the way back, which cancels a waiting OAuth sign-in.
+class KVMLoginScene3 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KVMLoginScene3(KVMLoginWindowController* window);
+    enum class Kind { SingleSignOn, OAuth };
+    void loadLoginPage(const QString& email);
+    void loadOAuth2Page(const QString& url, const QString& email);
+    Kind kind() const { return kind_; }
+    QString pageUrl() const { return url_; }
+    QPushButton* switchButton() const { return switch_; }
+    void prepareForReuse();
+    void didPresent() {}
+
+private:
+    KVMLoginWindowController* window_;
+    QLabel* note_;
+    QPushButton* switch_;
+    Kind kind_ = Kind::SingleSignOn;
+    QString url_;
+};

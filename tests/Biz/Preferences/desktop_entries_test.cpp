@@ -1,0 +1,76 @@
+// Launch at login and the default mail client on the desktop: the
+// autostart entry is written and removed, its Exec line quoted and escaped
+// per the Desktop Entry rules, and the mailto handler round-trips through
+// xdg-mime; giving the role up leaves other handlers in mimeapps.list.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "Biz/Preferences/desktop_integration.h"
+#include "tests/Biz/biz_test_app.h"
+
+namespace {
+
+QString readText(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+TEST(DesktopIntegrationTest, ExecLinesQuoteAndEscapeReservedCharacters) {
+    struct Case {
+        QStringList command;
+        const char* exec;
+    };
+    const Case cases[] = {
+        {{"/usr/bin/quenrak"}, "/usr/bin/quenrak"},
+        {{"/opt/my apps/quenrak", "--settings", "/home/a/s.json"}, "\"/opt/my apps/quenrak\" --settings /home/a/s.json"},
+        {{"/q", "a$b", "c\"d"}, "/q \"a\\\\$b\" \"c\\\\\"d\""},
+        {{"/q", "back\\slash"}, "/q \"back\\\\\\\\slash\""},
+        {{"/q", "100%"}, "/q 100%%"},
+        {{"/q", ""}, "/q \"\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(biz::DesktopIntegration::execLine(c.command), QString::fromUtf8(c.exec)) << c.exec;
+    }
+}
+
+TEST(DesktopIntegrationTest, TheAutostartEntryIsWrittenAndRemoved) {
+    QTemporaryDir dir;
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data")},
+                                    {"/opt/my apps/quenrak", "--settings", "/s.json"});
+    EXPECT_FALSE(desktop.launchAtLogin());
+    ASSERT_TRUE(desktop.setLaunchAtLogin(true));
+    EXPECT_TRUE(desktop.launchAtLogin());
+    EXPECT_EQ(desktop.autostartPath(), dir.filePath("config/autostart/quenrak.desktop"));
+    const QString text = readText(desktop.autostartPath());
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nExec=\"/opt/my apps/quenrak\" --settings /s.json\n")) << text.toStdString();
+    ASSERT_TRUE(desktop.setLaunchAtLogin(false));
+    EXPECT_FALSE(desktop.launchAtLogin());
+    EXPECT_TRUE(desktop.setLaunchAtLogin(false));
+}
+
+TEST(DesktopIntegrationTest, TheMailClientRoundTripsThroughXdgMime) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data")}, {"/usr/bin/quenrak"});
+    EXPECT_FALSE(desktop.isDefaultMailClient());
+    ASSERT_TRUE(desktop.setDefaultMailClient(true));
+    EXPECT_TRUE(desktop.isDefaultMailClient());
+    EXPECT_TRUE(readText(desktop.applicationPath()).contains("\nMimeType=x-scheme-handler/mailto;\n"));
+    EXPECT_TRUE(readText(desktop.applicationPath()).contains("\nExec=/usr/bin/quenrak %u\n"));
+
+    // Another handler listed after ours stays; only our name goes.
+    QFile list(desktop.mimeAppsPath());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write("[Default Applications]\nx-scheme-handler/mailto=quenrak.desktop;other.desktop;\ntext/html=web.desktop\n");
+    list.close();
+    ASSERT_TRUE(desktop.setDefaultMailClient(false));
+    EXPECT_FALSE(desktop.isDefaultMailClient());
+    const QString text = readText(desktop.mimeAppsPath());
+    EXPECT_TRUE(text.contains("x-scheme-handler/mailto=other.desktop;\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("text/html=web.desktop")) << text.toStdString();
+}
+
+}  // namespace

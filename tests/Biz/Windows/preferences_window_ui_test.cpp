@@ -1,0 +1,122 @@
+// The preferences window and the main window's pages, offscreen: a reset
+// shows the reset values but leaves the mail-client box, launch at login
+// writes the autostart entry, the activation key is refused in the other
+// recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
+// send toasts 3 s after the others.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Biz/App/main_window.h"
+#include "Biz/App/preferences_window.h"
+#include "Biz/App/send_feedback.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+class ShellWindowsTest : public ::testing::Test {
+protected:
+    quenrak::test::UiAppFirst app;
+    QTemporaryDir dir;
+    std::shared_ptr<QSettings> store =
+        std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter settings{store, QStringLiteral("60")};
+    biz::DesktopIntegration desktop{{dir.filePath("config"), dir.filePath("data")}, {"/usr/bin/quenrak"}};
+    void SetUp() override { settings.loadAllSetting(); }
+    std::unique_ptr<biz::PreferencesWindow> makePreferences() {
+        return std::make_unique<biz::PreferencesWindow>(settings, store, desktop, QStringLiteral("ann@corp.example"),
+                                                        QStringLiteral("ann"));
+    }
+};
+
+TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
+    auto window = makePreferences();
+    EXPECT_FALSE(window->launchAtLoginBox()->isChecked());
+    window->launchAtLoginBox()->click();
+    EXPECT_TRUE(QFileInfo::exists(desktop.autostartPath()));
+    window->launchAtLoginBox()->click();
+    EXPECT_FALSE(QFileInfo::exists(desktop.autostartPath()));
+
+    window->soundBox()->click();
+    window->notificationModeBox()->setCurrentIndex(2);
+    emit window->notificationModeBox()->activated(2);
+    EXPECT_EQ(settings.desktopNotificationMode(), 2);
+    window->defaultClientBox()->setChecked(true);  // what the box shows, not the desktop
+    window->resetButton()->click();
+    EXPECT_TRUE(window->launchAtLoginBox()->isChecked());
+    EXPECT_TRUE(QFileInfo::exists(desktop.autostartPath()));
+    EXPECT_TRUE(window->soundBox()->isChecked());
+    EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
+    EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
+    EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+TEST_F(ShellWindowsTest, TheActivationKeyIsRefusedInTheOtherRecorders) {
+    auto window = makePreferences();
+    const QKeySequence keys(QStringLiteral("Ctrl+Alt+Q"));
+    window->recorder(biz::PreferencesWindow::kActivationKeyPath)->setKeySequence(keys);
+    EXPECT_TRUE(window->mayRecord(biz::PreferencesWindow::kActivationKeyPath, keys));
+    EXPECT_FALSE(window->mayRecord("values.HotKey.Nav.Mail", keys));
+    EXPECT_TRUE(window->mayRecord("values.HotKey.Nav.Mail", QKeySequence(QStringLiteral("Ctrl+M"))));
+
+    // Recorded in the mail recorder, the key is refused and the stored one
+    // comes back.
+    QKeySequenceEdit* mail = window->recorder("values.HotKey.Nav.Mail");
+    mail->setKeySequence(keys);
+    emit mail->editingFinished();
+    EXPECT_FALSE(window->shortcutMessage().isEmpty());
+    EXPECT_NE(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+Alt+Q"));
+    mail->setKeySequence(QKeySequence(QStringLiteral("Ctrl+M")));
+    emit mail->editingFinished();
+    EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+M"));
+}
+
+TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
+    settings.setSetting(3, QStringLiteral("mainWindowSelectedPage"));
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.pages().current(), 0);
+    EXPECT_TRUE(window.dockerButton(0)->isChecked());
+    window.dockerButton(2)->click();
+    EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 2);
+    EXPECT_TRUE(window.dockerButton(2)->isChecked());
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_EQ(window.pages().current(), 1);
+    EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+    // A notification's switch shows the mail page without storing it.
+    window.pages().selectMailPage();
+    EXPECT_TRUE(window.dockerButton(0)->isChecked());
+    EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+}
+
+TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    {
+        biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+        biz::SendFeedback& feedback = *window.sendFeedback();
+        feedback.onMailSendProgressUpdate("1", 50, 200, 0, 3);
+        EXPECT_FALSE(window.sendProgress()->isHidden());
+        EXPECT_EQ(window.sendProgress()->value(), 25);
+        feedback.onMailSendComplete("1", false, 0, 3);
+        feedback.onMailSendFailure("2", false, 1, 3);
+        EXPECT_EQ(feedback.toasts(), (QStringList{"Mail sent", "The mail was not sent"}));
+        feedback.onMailSendComplete("3", true, 2, 3);
+        clock->advance(2999);
+        EXPECT_EQ(feedback.toasts().size(), 2);
+        clock->advance(1);
+        EXPECT_EQ(feedback.toasts().back(), QStringLiteral("Draft saved"));
+        EXPECT_FALSE(window.sendProgress()->isHidden());
+        clock->advance(1000);
+        EXPECT_TRUE(window.sendProgress()->isHidden());
+    }
+    kvm::setUiClock(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+// The login window over a fake presenter: the step chosen after a locate,
+// the environment kept, the password sent exactly as typed, the hidden
+// captcha and the OAuth cancel, which answers the core once and shows no
+// alert.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include "UI/Login/kvm_login_window_controller.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+struct FakePresenter : zorvel_gen::LoginUI {
+    std::vector<std::string> calls;
+    std::shared_ptr<zorvel_gen::LoginChallengeBlock> challenge;
+    std::shared_ptr<zorvel_gen::LoginInterface> ui;
+    std::shared_ptr<zorvel_gen::CaptchaSuccessCallback> captcha;
+
+    void LoadHistory() override {}
+    void UpdateUsername(const std::string&) override {}
+    void UpdatePassword(const std::string&) override {}
+    void UpdateMailboxName(const std::string&) override {}
+    void UpdateVerifyCode(const std::string&) override {}
+    void UpdateCaptcha() override { calls.push_back("captcha"); }
+    void Login(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
+               bool) override {}
+    void DoLocate(const std::string& address) override { calls.push_back("locate[" + address + "]"); }
+    void DoLogin(const std::string& user, const std::string& password, const std::string& captchaText,
+                 const std::string&, const std::string&, bool check) override {
+        calls.push_back("login[" + user + "|" + password + "|" + captchaText + "|" + (check ? "1" : "0") + "]");
+    }
+    void DoLoginWithToken(const std::string& address, const std::string& token) override {
+        calls.push_back("token[" + address + "|" + token + "]");
+    }
+    void DoLoginWithAuthCode(const std::string&, const std::string&) override {}
+    void DoLoginWithConfig(const std::string&, const std::string&, const std::string&, const std::string&,
+                           const std::string&, bool, const zorvel_gen::ServerConfig&) override {}
+    void DoLoginWithOAuth(const std::string& address,
+                          const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& block) override {
+        calls.push_back("oauth[" + address + "]");
+        challenge = block;
+    }
+    void SwitchAccount() override { calls.push_back("switch"); }
+    void AddInterface(const std::shared_ptr<zorvel_gen::LoginInterface>& screen) override { ui = screen; }
+    void AddCaptchaReceiver(const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>& receiver) override {
+        captcha = receiver;
+    }
+    void QueryServerConfig(const std::string&, const std::shared_ptr<zorvel_gen::ServerConfigCallback>&) override {}
+    void UpdateServerConfig(const zorvel_gen::ServerConfig&) override {}
+    bool isFormValid() override { return true; }
+    std::vector<std::string> usernameSuggests() override { return {}; }
+    zorvel_gen::ServerConfig serverConfig() override { return {}; }
+    std::string SSOLoginURL() override { return {}; }
+    std::string sessionId() override { return {}; }
+};
+
+struct RecordingComplete : zorvel_gen::LoginChallengeComplete {
+    std::vector<std::shared_ptr<zorvel_gen::LoginChallengeOutput>> outputs;
+    void call(const std::shared_ptr<zorvel_gen::LoginChallengeOutput>& output) override { outputs.push_back(output); }
+};
+
+class LoginWindowTest : public ::testing::Test {
+protected:
+    quenrak::test::UiAppFirst app;
+    QTemporaryDir dir;
+    std::shared_ptr<FakePresenter> presenter = std::make_shared<FakePresenter>();
+    std::shared_ptr<QSettings> store =
+        std::make_shared<QSettings>(dir.filePath(QStringLiteral("ui.ini")), QSettings::IniFormat);
+    int method = 0;
+    std::vector<int> environments;
+
+    std::unique_ptr<KVMLoginWindowController> makeWindow(int environment = 0) {
+        KVMLoginWindowController::Hooks hooks;
+        hooks.createPresenter = [this](const std::shared_ptr<zorvel_gen::LoginInterface>& ui) {
+            presenter->AddInterface(ui);
+            return presenter;
+        };
+        hooks.loginMethod = [this](const QString&) { return method; };
+        hooks.switchEnvironment = [this](int value) { environments.push_back(value); };
+        hooks.store = store;
+        hooks.environment = environment;
+        return std::make_unique<KVMLoginWindowController>(hooks);
+    }
+    static void drain() { QCoreApplication::processEvents(); }
+    // Types the address, lets the presenter enable the form, continues
+    // and answers the locate with `type`.
+    void locate(KVMLoginWindowController& window, const QString& address, zorvel_gen::MailAccountType type) {
+        window.scene1()->userNameField()->setText(address);
+        presenter->ui->OnFormValidStateUpdate(true, false);
+        drain();
+        window.scene1()->continueButton()->click();
+        presenter->ui->OnLocateSuccess(type);
+        drain();
+    }
+};
+
+TEST_F(LoginWindowTest, TheLocatedTypeAndMethodChooseTheStep) {
+    struct Case {
+        int method;
+        int type;
+        int environment;
+        int scene;  // 2 password, 3 web
+    };
+    const Case cases[] = {{3, 1, 0, 3}, {0, 1, 0, 2}, {0, 0, 1, 2}, {0, 0, 0, 3}, {0, 0, 2, 3}};
+    for (const Case& c : cases) {
+        presenter = std::make_shared<FakePresenter>();
+        method = c.method;
+        auto window = makeWindow(c.environment);
+        locate(*window, QStringLiteral(" ann@corp.example "), static_cast<zorvel_gen::MailAccountType>(c.type));
+        QWidget* expected = c.scene == 2 ? static_cast<QWidget*>(window->scene2()) : window->scene3();
+        EXPECT_EQ(window->currentScene(), expected) << c.method << " " << c.type << " " << c.environment;
+        // The locate gets the text as typed.
+        EXPECT_EQ(presenter->calls.front(), "locate[ ann@corp.example ]");
+        if (c.method == 3) EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
+    }
+}
+
+TEST_F(LoginWindowTest, ANewWindowKeepsItsStartingEnvironment) {
+    auto window = makeWindow(1);
+    EXPECT_EQ(store->value(QStringLiteral("KVMLoginEnvironmentKey")).toInt(), 1);
+    EXPECT_EQ(environments, std::vector<int>{1});
+    EXPECT_EQ(window->environment(), 1);
+}
+
+TEST_F(LoginWindowTest, ThePasswordIsSentAsTypedAndAHiddenCaptchaIsNot) {
+    auto window = makeWindow();
+    locate(*window, QStringLiteral("bob"), static_cast<zorvel_gen::MailAccountType>(1));
+    ASSERT_EQ(window->currentScene(), window->scene2());
+    EXPECT_EQ(window->scene2()->nickName(), QStringLiteral("bob"));
+    window->scene2()->captchaField()->setText(QStringLiteral("old"));
+    window->scene2()->passwordField()->setText(QStringLiteral(" pa ss "));
+    presenter->ui->OnFormValidStateUpdate(true, true);
+    drain();
+    window->scene2()->loginButton()->click();
+    EXPECT_EQ(presenter->calls.back(), "login[bob| pa ss ||1]");
+
+    // Once a captcha arrives its row shows and its text is sent, trimmed.
+    presenter->captcha->call("iVBO!!R w0KGgo=", nullptr);
+    drain();
+    ASSERT_FALSE(window->scene2()->captchaRow()->isHidden());
+    window->scene2()->captchaField()->setText(QStringLiteral(" 42 "));
+    window->scene2()->loginButton()->click();
+    EXPECT_EQ(presenter->calls.back(), "login[bob| pa ss |42|1]");
+}
+
+TEST_F(LoginWindowTest, CancellingOAuthAnswersTheCoreOnceWithoutAnAlert) {
+    method = 3;
+    auto window = makeWindow();
+    locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+    ASSERT_TRUE(presenter->challenge);
+    auto complete = std::make_shared<RecordingComplete>();
+    zorvel_gen::LoginChallengeInput input;
+    input.oauth2Url = "https://idp.example/authorize";
+    presenter->challenge->call(input, complete);
+    drain();
+    ASSERT_TRUE(window->oauthPending());
+    EXPECT_EQ(window->scene3()->pageUrl(), QStringLiteral("https://idp.example/authorize"));
+
+    window->scene3()->switchButton()->click();
+    ASSERT_EQ(complete->outputs.size(), 1u);
+    EXPECT_EQ(complete->outputs[0]->errorCode(), 100011);
+    EXPECT_EQ(complete->outputs[0]->errorMsg(), "OAuth login, but user cancel.");
+    EXPECT_EQ(complete->outputs[0]->resultStr(), "");
+    EXPECT_EQ(window->currentScene(), window->scene1());
+    // The core then fails the login with the cancel: no alert for it.
+    window->doLoginWithOAuth2Callback(QStringLiteral("quenrakclientmacv1://callback?code=1"));
+    EXPECT_EQ(complete->outputs.size(), 1u);
+    EXPECT_TRUE(window->alerts().isEmpty());
+}
+
+TEST_F(LoginWindowTest, FailuresAlertExceptTheSilentCodes) {
+    struct CoreError : zorvel_gen::Error {
+        int64_t code;
+        explicit CoreError(int64_t value) : code(value) {}
+        int64_t error_code() override { return code; }
+        std::string error_msg() override { return "failed " + std::to_string(code); }
+        std::string domain() override { return "login"; }
+    };
+    auto window = makeWindow();
+    for (int64_t code : {5, 100011, 401}) presenter->ui->OnLoginFailure(std::make_shared<CoreError>(code));
+    drain();
+    EXPECT_EQ(window->alerts(), QStringList{QStringLiteral("failed 401")});
+}
+
+TEST_F(LoginWindowTest, NoticesAfterTheWindowIsGoneAreDropped) {
+    auto window = makeWindow();
+    auto screen = presenter->ui;
+    window.reset();
+    screen->OnLocateSuccess(static_cast<zorvel_gen::MailAccountType>(1));
+    drain();
+    SUCCEED();
+}
+
+}  // namespace
