@@ -153,6 +153,7 @@ int64_t CFile::size() { return current() ? current()->size() : 0; }
 int32_t CFile::syncStatus() { return current() ? current()->status() : kNoRow; }
 
 int32_t CFile::syncProgress() {
+    if (progress_ >= 0) return progress_;
     auto row = current();
     if (!row || row->size() <= 0) return 0;
     return static_cast<int32_t>(row->bytesOffset() * 100 / row->size());

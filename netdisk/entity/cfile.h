@@ -70,7 +70,9 @@ public:
     std::string extension() override;
     int64_t size() override;
     int32_t syncStatus() override;
+    // The row's progress, or the one set for an upload the view follows.
     int32_t syncProgress() override;
+    void setSyncProgress(int32_t percent) { progress_ = percent; }
     std::string localPath() override;
     // Null while the last transfer has not failed (codes of 0 and below); the
     // code alone otherwise.
@@ -99,6 +101,7 @@ private:
     std::shared_ptr<MutableOpenFile> mutable_;
     const CFileOwner owner_;
     const bool preserveDir_;
+    int32_t progress_ = -1;
     std::shared_ptr<zorvel_gen::PhotoPreview> preview_;
 };
 

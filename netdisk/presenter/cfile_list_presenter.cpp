@@ -154,7 +154,12 @@ void CFileListPresenter::rebuildFileList() {
         for (uint32_t r = 0; r < rows; ++r) {
             auto row = std::dynamic_pointer_cast<OpenFile>(model_->objectAtACDIP(makeACDIP(s, r)).objectValue());
             if (!row) continue;
-            std::shared_ptr<zorvel_gen::CFile> file = service_->FileOf(row);
+            auto entity = service_->FileOf(row);
+            if (row->itemId().empty()) {
+                auto progress = uploadProgress_.find(row->name());
+                if (progress != uploadProgress_.end()) entity->setSyncProgress(progress->second);
+            }
+            std::shared_ptr<zorvel_gen::CFile> file = std::move(entity);
             if (auto preview = file->previewItem()) previews_.push_back(preview);
             keyIndex_[KeyOf(file)] = {static_cast<int32_t>(r), static_cast<int32_t>(s)};
             files_.push_back(std::move(file));
@@ -215,7 +220,7 @@ void CFileListPresenter::AddInterface(const std::shared_ptr<zorvel_gen::CFileLis
 }
 
 void CFileListPresenter::Refresh() {
-    if (!service_ || service_->UploadingFilesCount() > 0 || isRefreshing_) return;
+    if (!service_ || service_->UploadingFilesCount() > 0 || isEditing_ || isRefreshing_) return;
     isRefreshing_ = true;
     std::weak_ptr<CFileListPresenter> weak = weak_from_this();
     auto done = [weak](const CFileServiceImp::Rows& rows, int64_t code, const std::string& message,
@@ -235,7 +240,7 @@ void CFileListPresenter::Refresh() {
 }
 
 void CFileListPresenter::LoadMore() {
-    if (!service_ || service_->UploadingFilesCount() > 0 || isLoadingMore_ || isRefreshing_) return;
+    if (!service_ || service_->UploadingFilesCount() > 0 || isEditing_ || isLoadingMore_ || isRefreshing_) return;
     isLoadingMore_ = true;
     std::weak_ptr<CFileListPresenter> weak = weak_from_this();
     auto done = [weak](const CFileServiceImp::Rows& rows, int64_t code, const std::string& message,

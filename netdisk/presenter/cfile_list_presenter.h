@@ -66,6 +66,23 @@ public:
     void LoadMore() override;
     void Leave() override;
     void ChangeSortOrder(const std::string& order) override;
+    void AddFiles(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) override;
+    void AddFilesFromAsset(const std::vector<std::shared_ptr<zorvel_gen::Asset>>& assets) override;
+    void MakeDir(const std::string& name) override;
+    bool isEditing() override { return isEditing_; }
+    void BeginEdit() override;
+    void EndEdit() override;
+    void SetSelectConfig(int32_t maxCount, int64_t maxSize, int64_t fileSize) override;
+    void ToggleAllSelect() override;
+    void ToggleSelectIndex(int32_t index, int32_t group) override;
+    void ClearSelects() override;
+    void MoveSelected(const std::string& destPath, const std::string& destPartition) override;
+    void CopySelected(const std::string& destPath, const std::string& destPartition) override;
+    void DeleteSelected() override;
+
+    // One line per file with an error: its name, " error:" and the error's
+    // text in the application's language, or "code(N)" without one.
+    static std::string BuildFailureText(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files);
 
     void OnMessage(const std::shared_ptr<Message<std::string>>& message) override;
     void acdModelDidChangeContent(acd::Model* model) override;
@@ -77,6 +94,10 @@ private:
     void getFolder(const std::string& path);
     void rebuildFileList();
     std::shared_ptr<zorvel_gen::CFile> at(int32_t index, int32_t group) const;
+    void onUpload(const std::shared_ptr<zorvel_gen::CFile>& file, bool finished);
+    void moveOrCopy(const std::string& destPath, const std::string& destPartition, bool copy);
+    void reportActionFailure(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files, int64_t code,
+                             const std::string& message, const std::string& domain);
 
     std::shared_ptr<CFileServiceImp> service_;
     const std::shared_ptr<zorvel_gen::User> user_;
@@ -89,6 +110,7 @@ private:
     std::vector<int32_t> groupOffsets_;
     std::vector<std::shared_ptr<zorvel_gen::CFile>> files_;
     std::map<std::string, std::pair<int32_t, int32_t>> keyIndex_;
+    std::map<std::string, int32_t> uploadProgress_;
     std::shared_ptr<zorvel_gen::CFileListInterface> screen_;
     std::shared_ptr<Model> model_;
     std::vector<std::shared_ptr<zorvel_gen::PhotoPreview>> previews_;
@@ -98,6 +120,7 @@ private:
     bool hasMore_ = true;
     bool isLoadingMore_ = false;
     bool isRefreshing_ = false;
+    bool isEditing_ = false;
     bool reachable_ = true;
 };
 

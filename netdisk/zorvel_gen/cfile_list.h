@@ -86,6 +86,24 @@ public:
     virtual void Leave() = 0;
     // Every view of the user takes the order, this one included.
     virtual void ChangeSortOrder(const std::string& order) = 0;
+
+    // Uploads (or creates) new entries into the folder, the last first.
+    virtual void AddFiles(const std::vector<std::shared_ptr<CFile>>& files) = 0;
+    virtual void AddFilesFromAsset(const std::vector<std::shared_ptr<Asset>>& assets) = 0;
+    virtual void MakeDir(const std::string& name) = 0;
+    virtual bool isEditing() = 0;
+    virtual void BeginEdit() = 0;
+    // Empties the selection, in edit mode or not.
+    virtual void EndEdit() = 0;
+    // The shared selection's limits: count, total bytes, bytes of one file.
+    virtual void SetSelectConfig(int32_t maxCount, int64_t maxSize, int64_t fileSize) = 0;
+    virtual void ToggleAllSelect() = 0;
+    virtual void ToggleSelectIndex(int32_t index, int32_t group) = 0;
+    virtual void ClearSelects() = 0;
+    // The batch operations on the selection; each ends edit mode.
+    virtual void MoveSelected(const std::string& destPath, const std::string& destPartition) = 0;
+    virtual void CopySelected(const std::string& destPath, const std::string& destPartition) = 0;
+    virtual void DeleteSelected() = 0;
 };
 
 }  // namespace zorvel_gen
