@@ -60,6 +60,8 @@ public:
     // the folder's permission asked for. Null without a user.
     static std::shared_ptr<CFileListUI> CreateFileList(const std::shared_ptr<User>& user,
                                                        const CFileListFilter& filter);
+    // A view of one local folder, listed once a screen is added.
+    static std::shared_ptr<CFileListUI> CreateLocalFileList(const std::string& folder);
 
     virtual std::shared_ptr<User> user() = 0;
     virtual std::shared_ptr<wan::CPartition> partitionInfo() = 0;
