@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acd/values/iacd_kv.h"
@@ -93,6 +94,9 @@ public:
     std::string className() const override { return "CalendarInstanceItem"; }
 
     const std::shared_ptr<CalendarInstance>& instance() const { return instance_; }
+    // Holds a changed copy of the occurrence row from now on (its reminder
+    // id set while the write is still on its way).
+    void holdInstance(std::shared_ptr<CalendarInstance> instance) { instance_ = std::move(instance); }
     const std::shared_ptr<CalendarEvent>& eventRow() const { return event_; }
     const std::shared_ptr<Calendar>& calendarRow() const { return calendar_; }
 

@@ -13,8 +13,10 @@
 
 #include "tests/service/attachment_files.h"
 #include "tests/service/anti_spam_store.h"
+#include "tests/service/assistant_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
+#include "tests/service/calendar_changes.h"
 #include "tests/service/calendar_store.h"
 #include "tests/service/contact_store.h"
 #include "tests/service/drive_store.h"
@@ -23,6 +25,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/note_store.h"
+#include "tests/service/org_directory_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
@@ -56,16 +59,21 @@ struct StateData {
     CalendarStore calendars;
     // What the chat robot's webhook was sent.
     RobotStore robot;
+    // The client's sends, changes and deletes of calendar items.
+    CalendarChanges calendarChanges;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.
     std::map<std::string, std::vector<nlohmann::json>> tags;
     // Attachment files by mail and file id.
     AttachmentFiles attachmentFiles;
     // Per account the personal contacts, filed in the contact folders' logs.
     ContactStore contacts;
+    // Per account the company directory the contact kit browses.
+    OrgDirectoryStore directory;
     // Compose signatures in folder "8".
     SignatureStore signatures;
     // Per account the black and white lists of addresses.
     AntiSpamStore antiSpam;
+    AssistantStore assistant;
     // The contents of stored mails' attachments by mail and attachment id.
     EmlStore eml;
     // Per account the company directory summary and the common-method

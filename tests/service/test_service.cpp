@@ -145,6 +145,7 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addContactDirectoryRoutes(router_);
         addAttachmentRoutes(router_);
         addEmlRoutes(router_);
         addAntiSpamRoutes(router_);
@@ -155,6 +156,8 @@ public:
         addRetrievalRoutes(router_);
         addCalendarIcsRoutes(router_);
         addRobotRoutes(router_);
+        addCalendarRoutes(router_);
+        addAssistantRoutes(router_);
     }
 
     ~Impl() { stop(); }

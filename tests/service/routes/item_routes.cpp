@@ -30,7 +30,16 @@ std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& s
     const auto data = dataObject(request.request);
     if (!data || !data->contains("calendars")) return std::nullopt;
     const std::string account = request.request.token.account;
-    auto outcome = state.with([&](StateData& d) { return d.calendars.update(account, *data); });
+    // Sends, changes and deletes of items; the store answers replies.
+    if (auto changed = state.with(
+            [&](StateData& d) { return d.calendarChanges.apply(d.calendars, d.items, account, *data); })) {
+        return Reply::success(*changed);
+    }
+    auto outcome = state.with([&](StateData& d) {
+        auto applied = d.calendars.update(account, *data);
+        if (applied && applied->code == 200) d.calendarChanges.propagateReply(d.calendars, d.items, account, *data);
+        return applied;
+    });
     if (!outcome) return std::nullopt;
     if (outcome->code != 200) return Reply::result(outcome->code, outcome->message);
     return Reply::success(outcome->data);

@@ -1,0 +1,233 @@
+#include "calendar/reminder/calendar_reminders.h"
+
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/util/date_clock.h"
+#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_timer.h"
+#include "acd/filter_sort_sql_model.h"
+#include "calendar_instance.h"
+#include "driver/preferences/preferences.h"
+#include "driver/util/log_line.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_root.h"
+#include "src/skeleton/user/user.h"
+
+namespace wan {
+
+namespace calendar_reminder_detail {
+
+constexpr const char* kModule = "CalendarReminders";
+constexpr int64_t kKeepFired = 86400;
+
+std::shared_ptr<zorvel_gen::PlatformTimer> timers() {
+    return zorvel::GlobalNativeImpHolder::sharedInstance()->timer.load();
+}
+
+std::shared_ptr<gem::Context> databaseOf(const std::shared_ptr<User>& user) {
+    auto context = SDKContext::sharedInstance();
+    return context && user ? context->GetContext(user->email()) : nullptr;
+}
+
+}  // namespace calendar_reminder_detail
+
+CalendarReminders::CalendarReminders(std::shared_ptr<User> user, std::shared_ptr<zorvel_gen::PlatformThread> thread)
+    : user_(std::move(user)), thread_(std::move(thread)) {}
+
+CalendarReminders::~CalendarReminders() {
+    auto timers = calendar_reminder_detail::timers();
+    if (!timers) return;
+    std::vector<int32_t> ids;
+    for (const auto& [key, timer] : timers_) ids.push_back(timer.id);
+    if (midnightTimer_ != 0) ids.push_back(midnightTimer_);
+    // Timers belong to "main"; the last holder may let go elsewhere.
+    const auto stop = [timers, ids] {
+        for (int32_t id : ids) timers->InvalidateTimer(id);
+    };
+    if (onMainThread()) {
+        stop();
+    } else {
+        postToMain(stop);
+    }
+}
+
+std::string CalendarReminders::keyOf(const CalendarReminder& reminder) {
+    return reminder.itemId + "|" + std::to_string(reminder.start);
+}
+
+void CalendarReminders::watch() {
+    auto database = calendar_reminder_detail::databaseOf(user_);
+    if (!database) return;
+    // Only the occurrences of the window: the list tells of their changes.
+    const int64_t now = zorvel::date::now_time_interval();
+    const int64_t limit = futureLimit_.load();
+    auto model = std::make_shared<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>>(thread_);
+    model->setup(database, limit > 0 ? "endTime >= ? AND startTime <= ?" : "endTime >= ?", "startTime", "", -1,
+                 [now, limit](const std::shared_ptr<gem::SQLQuery>& q) {
+                     q->bind(now);
+                     if (limit > 0) q->bind(now + limit);
+                 },
+                 nullptr, false, nullptr, acd::ACDVariant(), true);
+    model->addDelegate(shared_from_this());
+    std::lock_guard<std::mutex> lock(modelMutex_);
+    model_ = model;
+}
+
+void CalendarReminders::Start() {
+    watch();
+    Refresh();
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    postToMain([weak] {
+        auto self = weak.lock();
+        if (self && self->midnightTimer_ == 0) self->scheduleMidnight();
+    });
+}
+
+void CalendarReminders::acdModelDidChangeContent(acd::Model*) { Refresh(); }
+void CalendarReminders::acdModelReset(acd::Model*) { Refresh(); }
+
+void CalendarReminders::SetListener(std::shared_ptr<CalendarReminderListener> listener) {
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    postToMain([weak, listener] {
+        if (auto self = weak.lock()) self->listener_ = listener;
+    });
+}
+
+void CalendarReminders::Refresh() {
+    auto database = calendar_reminder_detail::databaseOf(user_);
+    if (!database) return;
+    const int64_t now = zorvel::date::now_time_interval();
+    const int64_t limit = futureLimit_.load();
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    database->executeRead([weak, now, limit](const std::shared_ptr<gem::ReadConnection>& c) {
+        std::vector<CalendarReminder> wanted;
+        auto query = gem::SQLQuery::prepare(
+            c,
+            "SELECT i.rid, i.startTime, e.alarm, c.itemID, c.rid, e.subject FROM CalendarInstance i "
+            "JOIN CalendarEvent e ON e.rid = i.eventRID JOIN Calendar c ON c.rid = i.calendarRID "
+            "WHERE i.endTime >= ? AND (? = 0 OR i.startTime <= ?) AND e.alarm IS NOT NULL AND e.alarm >= 0 "
+            "ORDER BY i.startTime",
+            false);
+        if (query) {
+            query->bind(now);
+            query->bind(limit);
+            query->bind(now + limit);
+            while (query->next()) {
+                CalendarReminder reminder;
+                reminder.instanceRid = static_cast<uint64_t>(query->int64ValueAtIndex(0));
+                reminder.start = query->int64ValueAtIndex(1);
+                reminder.due = reminder.start - query->int64ValueAtIndex(2);
+                reminder.itemId = query->stringValueAtIndex(3);
+                if (reminder.itemId.empty()) reminder.itemId = "rid:" + query->stringValueAtIndex(4);
+                reminder.subject = query->stringValueAtIndex(5);
+                wanted.push_back(std::move(reminder));
+            }
+        }
+        postToMain([weak, wanted = std::move(wanted)]() mutable {
+            if (auto self = weak.lock()) self->install(std::move(wanted));
+        });
+    });
+}
+
+void CalendarReminders::install(std::vector<CalendarReminder> wanted) {
+    auto timers = calendar_reminder_detail::timers();
+    if (!timers) return;
+    const int64_t now = zorvel::date::now_time_interval();
+    const auto fired = loadFired();
+    std::map<std::string, Timer> next;
+    for (auto& reminder : wanted) {
+        const std::string key = keyOf(reminder);
+        if (fired.count(key) || next.count(key)) continue;
+        Timer timer;
+        timer.fireAt = reminder.due > now ? reminder.due : now + kLateDelay;
+        timer.reminder = std::move(reminder);
+        next.emplace(key, std::move(timer));
+    }
+    // Keep the timers that still fit; stop the others.
+    for (auto& [key, timer] : timers_) {
+        auto it = next.find(key);
+        // A late reminder already waiting keeps its moment: refreshes do not put it off.
+        if (it != next.end() && (it->second.fireAt == timer.fireAt || (it->second.reminder.due <= now && timer.fireAt >= now))) {
+            it->second.id = timer.id;
+            it->second.fireAt = timer.fireAt;
+        } else {
+            timers->InvalidateTimer(timer.id);
+        }
+    }
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    for (auto& [key, timer] : next) {
+        if (timer.id != 0) continue;
+        const std::string k = key;
+        timer.id = timers->CreateTimer(static_cast<double>(timer.fireAt - now), false, [weak, k] {
+            if (auto self = weak.lock()) self->fire(k);
+        });
+    }
+    timers_ = std::move(next);
+}
+
+void CalendarReminders::fire(const std::string& key) {
+    auto it = timers_.find(key);
+    if (it == timers_.end()) return;
+    const CalendarReminder reminder = it->second.reminder;
+    timers_.erase(it);
+    auto fired = loadFired();
+    if (!fired.insert(key).second) return;
+    saveFired(fired);
+    LogInfo(calendar_reminder_detail::kModule, "fire", "", "remind instance (rid = %lld, start = %lld)",
+            static_cast<long long>(reminder.instanceRid), static_cast<long long>(reminder.start));
+    if (listener_) listener_->OnReminder(reminder);
+}
+
+void CalendarReminders::scheduleMidnight() {
+    auto timers = calendar_reminder_detail::timers();
+    if (!timers) return;
+    const int64_t now = zorvel::date::now_time_interval();
+    const std::string zone = zorvel::DateTime::localTimeZoneName();
+    const int64_t midnight = zorvel::DateTime(now, zone).dateStart().addDaysCopy(1).secSince1970();
+    std::weak_ptr<CalendarReminders> weak = weak_from_this();
+    midnightTimer_ = timers->CreateTimer(static_cast<double>(midnight > now ? midnight - now : 1), false, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        // The window moves on with the day.
+        self->midnightTimer_ = 0;
+        self->watch();
+        self->Refresh();
+        self->scheduleMidnight();
+    });
+}
+
+std::vector<CalendarReminder> CalendarReminders::scheduled() {
+    std::vector<CalendarReminder> out;
+    for (const auto& [key, timer] : timers_) out.push_back(timer.reminder);
+    return out;
+}
+
+std::set<std::string> CalendarReminders::loadFired() {
+    auto root = user_ ? user_->root() : nullptr;
+    auto preferences = root ? root->preferences() : nullptr;
+    if (!preferences) return {};
+    const auto list = preferences->GetStringList(user_->email() + "-" + kFiredKey);
+    return std::set<std::string>(list.begin(), list.end());
+}
+
+void CalendarReminders::saveFired(const std::set<std::string>& fired) {
+    auto root = user_ ? user_->root() : nullptr;
+    auto preferences = root ? root->preferences() : nullptr;
+    if (!preferences) return;
+    const int64_t oldest = zorvel::date::now_time_interval() - calendar_reminder_detail::kKeepFired;
+    std::vector<std::string> kept;
+    for (const auto& key : fired) {
+        const size_t bar = key.rfind('|');
+        const int64_t start = bar == std::string::npos ? 0 : std::atoll(key.c_str() + bar + 1);
+        if (start >= oldest) kept.push_back(key);
+    }
+    preferences->SetStringList(kept, user_->email() + "-" + kFiredKey);
+    preferences->Save();
+}
+
+}  // namespace wan

@@ -1,0 +1,109 @@
+// The reminders of one account's calendar occurrences. Every occurrence
+// that has not ended and starts within the future limit (seven days; 0:
+// any time ahead) and whose event has an alarm reminds at its start minus
+// the alarm (an alarm of 0 at the start itself; no alarm, no reminder); a
+// reminder already due when it is scheduled fires five seconds later.
+//
+// The schedule is rebuilt from the stored occurrences whenever they change
+// (a moved or deleted occurrence reschedules or cancels its reminder), at
+// every local midnight and at start. A fired reminder is recorded, by its
+// item's id and its start, in the SDK preferences
+// ("<email>-CALENDAR_REMINDED"), so that it never fires again, across
+// restarts too; records of starts more than a day past are dropped.
+//
+// Threads: the schedule, the timers and the listener are on "main" (the
+// platform timer's thread); the occurrences are read on a read queue of
+// the user database; the live list of occurrences delivers on the
+// reminders' own serial thread. Posted work holds the reminders weakly.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "acd/model_delegate.h"
+
+namespace acd {
+class Model;
+}
+
+namespace zorvel_gen {
+class PlatformThread;
+}
+
+namespace wan {
+
+class User;
+
+struct CalendarReminder {
+    std::string itemId;  // the calendar item's id, or "rid:<calendar rid>" before it has one
+    int64_t start = 0;
+    int64_t due = 0;
+    uint64_t instanceRid = 0;
+    std::string subject;
+};
+
+class CalendarReminderListener {
+public:
+    virtual ~CalendarReminderListener() = default;
+    // On "main".
+    virtual void OnReminder(const CalendarReminder& reminder) = 0;
+};
+
+class CalendarReminders final : public acd::ModelDelegate, public std::enable_shared_from_this<CalendarReminders> {
+public:
+    static constexpr int64_t kDefaultFutureLimit = 604800;
+    static constexpr int64_t kLateDelay = 5;
+    static constexpr const char* kFiredKey = "CALENDAR_REMINDED";
+
+    CalendarReminders(std::shared_ptr<User> user, std::shared_ptr<zorvel_gen::PlatformThread> thread);
+    ~CalendarReminders() override;
+
+    // Watches the window's occurrences and builds the schedule; again after
+    // a change of the future limit.
+    void Start();
+    // Rebuilds the schedule from the stored occurrences.
+    void Refresh();
+    void SetListener(std::shared_ptr<CalendarReminderListener> listener);
+    void SetFutureLimit(int64_t seconds) { futureLimit_ = seconds; }
+    int64_t futureLimit() const { return futureLimit_.load(); }
+
+    // "main": how many reminders wait, and the moment of each.
+    std::vector<CalendarReminder> scheduled();
+
+    void acdModelDidChangeContent(acd::Model* model) override;
+    void acdModelReset(acd::Model* model) override;
+
+private:
+    struct Timer {
+        CalendarReminder reminder;
+        int64_t fireAt = 0;
+        int32_t id = 0;
+    };
+    // A new live list of the window's occurrences.
+    void watch();
+    void install(std::vector<CalendarReminder> wanted);
+    void fire(const std::string& key);
+    void scheduleMidnight();
+    std::set<std::string> loadFired();
+    void saveFired(const std::set<std::string>& fired);
+    static std::string keyOf(const CalendarReminder& reminder);
+
+    const std::shared_ptr<User> user_;
+    const std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+    std::atomic<int64_t> futureLimit_{kDefaultFutureLimit};
+    std::mutex modelMutex_;
+    std::shared_ptr<acd::Model> model_;
+
+    // "main".
+    std::shared_ptr<CalendarReminderListener> listener_;
+    std::map<std::string, Timer> timers_;
+    int32_t midnightTimer_ = 0;
+};
+
+}  // namespace wan

@@ -1,0 +1,37 @@
+// The calendar tables of every user database: Calendar, CalendarEvent,
+// CalendarInstance, CalendarRecurrence, CalendarAttendee and LocalTime,
+// brought to their schema at set-up, with the two delete triggers that make
+// removing a calendar folder (types 200 to 299) remove its calendars, and
+// removing a calendar remove its events and occurrences. A reset empties
+// the occurrence, event and calendar tables; recurrence, attendee and
+// local-time rows stay.
+//
+// Threads: set-up and reset run inside write jobs of the user database.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "src/skeleton/registry/service_factory.h"
+
+namespace wan {
+
+class CalendarPersistentService final : public PersistentService {
+public:
+    static constexpr const char* kFolderTrigger =
+        "CREATE TRIGGER IF NOT EXISTS calendar_folder_trigger AFTER DELETE ON Folder WHEN OLD.type >= 200 AND "
+        "OLD.type < 300 BEGIN DELETE FROM Calendar WHERE folderRID = OLD.rid; END;";
+    static constexpr const char* kCalendarTrigger =
+        "CREATE TRIGGER IF NOT EXISTS calendar_trigger AFTER DELETE ON Calendar BEGIN DELETE FROM CalendarEvent "
+        "WHERE calendarRID = OLD.rid; DELETE FROM CalendarInstance WHERE calendarRID = OLD.rid; END;";
+
+    void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
+    void SetupTables(const std::shared_ptr<gem::Context>& context,
+                     const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
+    void Upgrade(int32_t, const std::shared_ptr<gem::ReadWriteConnection>&) override {}
+    void PrepareLocalData(const std::shared_ptr<gem::Context>&, const std::shared_ptr<gem::ReadWriteConnection>&,
+                          const std::shared_ptr<Account>&) override {}
+    void ClearTables(const std::shared_ptr<gem::ReadWriteConnection>& connection) override;
+};
+
+}  // namespace wan

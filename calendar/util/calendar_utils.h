@@ -1,0 +1,36 @@
+// Stateless calendar functions: when an event's occurrences end, whether
+// one occurrence runs past the local midnight after its start, a
+// calendar's method word, a log description of an event that masks its
+// subject, and (from the calendar module) a zone's time-zone list and the
+// wall time of a moment. Any thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/json11/json11.h"
+
+namespace wan {
+
+class Calendar;
+class CalendarEvent;
+class MutableLocalTime;
+
+namespace CalendarUtils {
+
+// A single event's end; a series' until, or the far future without one;
+// in the event's start zone.
+zorvel::DateTime EventEndTime(const std::shared_ptr<CalendarEvent>& event);
+bool IsCrossDay(const std::shared_ptr<CalendarEvent>& event);
+// 0 "PUBLISH", 1 "REQUEST", 2 "REPLY", 3 "CANCEL", anything else "REQUEST".
+std::string MethodText(int32_t type);
+std::string MethodText(const std::shared_ptr<Calendar>& calendar);
+// "" for none.
+std::string EventLogText(const std::shared_ptr<CalendarEvent>& event);
+json11::Json::object TimeZoneListJson(const std::string& zone, const std::string& posixRule);
+std::shared_ptr<MutableLocalTime> MakeLocalTime(int64_t seconds, const std::string& zone);
+
+}  // namespace CalendarUtils
+
+}  // namespace wan

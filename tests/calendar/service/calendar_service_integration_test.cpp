@@ -1,0 +1,185 @@
+// The calendar service over the local test service: the kit's tables and
+// triggers, the first-sync wait, folder syncs applied to the calendar
+// tables (creates, changes, removals, full resyncs that keep a change on
+// its way up), the sync range's item filter, and an account without a
+// calendar folder.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "calendar/service/calendar_persistent_service.h"
+#include "calendar/sync/calendar_pending_changes.h"
+#include "calendar_instance.h"
+#include "tests/calendar/service/calendar_service_world.h"
+
+namespace {
+
+using namespace calservicetest;
+
+constexpr int64_t kMarch2025 = 1741000000;  // 2025-03-03 11:06:40Z
+
+TEST(CalendarServicePersistence, TriggersFollowFolderTypesAndAResetEmptiesTheCalendarTables) {
+    CalendarWorld w;
+    // Folder types 200 to 299 take their calendars, events and occurrences
+    // with them; others leave them.
+    struct Case {
+        int32_t type;
+        bool removes;
+    };
+    for (const Case c : {Case{199, false}, Case{200, true}, Case{204, true}, Case{299, true}, Case{300, false}}) {
+        const std::string rid = std::to_string(5000 + c.type);
+        w.exec("INSERT INTO Folder (rid, folderID, type, name, syncKey, oldestItemID) VALUES (" + rid + ", 'f" + rid +
+               "', " + std::to_string(c.type) + ", 'n', '', '')");
+        w.exec("INSERT INTO Calendar (rid, folderRID, itemID) VALUES (" + rid + ", " + rid + ", 'i')");
+        w.exec("INSERT INTO CalendarEvent (rid, calendarRID, folderRID) VALUES (" + rid + ", " + rid + ", " + rid + ")");
+        w.exec("INSERT INTO CalendarInstance (rid, calendarRID, eventRID, startTime, endTime) VALUES (" + rid + ", " +
+               rid + ", " + rid + ", 0, 1)");
+        w.exec("DELETE FROM Folder WHERE rid = " + rid);
+        const int64_t left = c.removes ? 0 : 1;
+        EXPECT_EQ(w.count("SELECT count(*) FROM Calendar WHERE rid = " + rid), left) << c.type;
+        EXPECT_EQ(w.count("SELECT count(*) FROM CalendarEvent WHERE rid = " + rid), left) << c.type;
+        EXPECT_EQ(w.count("SELECT count(*) FROM CalendarInstance WHERE rid = " + rid), left) << c.type;
+    }
+
+    // Setting up twice keeps one copy of each trigger.
+    wan::CalendarPersistentService persistence;
+    w.database->executeReadWriteAndWait(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { persistence.SetupTables(w.database, c); });
+    EXPECT_EQ(w.count("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'calendar%'"), 2);
+
+    // A reset empties occurrences, events (also orphans) and calendars.
+    w.exec("INSERT INTO CalendarEvent (rid, calendarRID, folderRID) VALUES (9001, 777, 1)");
+    w.exec("INSERT INTO LocalTime (rid) VALUES (9002)");
+    w.database->executeReadWriteAndWait(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { persistence.ClearTables(c); });
+    EXPECT_EQ(w.count("SELECT count(*) FROM Calendar") + w.count("SELECT count(*) FROM CalendarEvent") +
+                  w.count("SELECT count(*) FROM CalendarInstance"),
+              0);
+    EXPECT_EQ(w.count("SELECT count(*) FROM LocalTime WHERE rid = 9002"), 1);
+}
+
+TEST(CalendarServiceSync, TheFirstSyncAnswersEveryWaiterOnceAndItsItemsAreStored) {
+    CalendarWorld w;
+    auto folder = w.addCalendarFolder("cal");
+    w.putItem("cal", CalendarItem("series", "Standup", kMarch2025, 5));
+    w.putItem("cal", CalendarItem("single", "Board", kMarch2025 + 86400));
+
+    std::vector<std::string> heard;
+    wan::ErrorPtr first, second;
+    w.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr& e) {
+        heard.push_back("a");
+        first = e;
+    });
+    w.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr& e) {
+        heard.push_back("b");
+        second = e;
+    });
+    ASSERT_TRUE(runMainUntil([&] { return heard.size() == 2; }, std::chrono::seconds(60)));
+    drainMain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second) << "one error object for every waiter";
+    EXPECT_EQ(first->error_code(), 0);
+    EXPECT_EQ(w.world.service.requestsTo("api", "v1/items/sync").size(), 1u) << "two waiters, one sync";
+
+    bool direct = false;
+    w.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr& e) { direct = !e; });
+    EXPECT_TRUE(direct) << "after the first sync the answer comes at once, with no error";
+
+    EXPECT_EQ(w.storedCalendars(folder->rid()),
+              (std::map<std::string, std::string>{{"series", "Standup"}, {"single", "Board"}}));
+    EXPECT_EQ(w.count("SELECT isRecurrent FROM Calendar WHERE itemID = 'series'"), 1);
+
+    // After a reset of the marks the next wait starts a sync again.
+    w.service->ResetSyncState();
+    bool again = false;
+    w.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr&) { again = true; });
+    ASSERT_TRUE(runMainUntil([&] { return again; }, std::chrono::seconds(60)));
+    EXPECT_EQ(w.world.service.requestsTo("api", "v1/items/sync").size(), 2u);
+}
+
+TEST(CalendarServiceSync, ChangesRemovalsAndFullResyncsKeepACalendarWhoseChangeIsOnItsWayUp) {
+    CalendarWorld w;
+    auto folder = w.addCalendarFolder("cal");
+    w.putItem("cal", CalendarItem("a", "A1", kMarch2025));
+    w.putItem("cal", CalendarItem("b", "B1", kMarch2025));
+    w.putItem("cal", CalendarItem("c", "C1", kMarch2025));
+    EXPECT_EQ(w.sync({folder})->code, 0);
+
+    w.putItem("cal", CalendarItem("a", "A2", kMarch2025));
+    w.removeItem("cal", "b");
+    EXPECT_EQ(w.sync({folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(folder->rid()), (std::map<std::string, std::string>{{"a", "A2"}, {"c", "C1"}}));
+
+    // "c" is being edited here: neither a change from the service nor a
+    // full resync that no longer lists it touches it until the edit is
+    // answered. A calendar made here without an id stays as well.
+    const int64_t cRid = w.count("SELECT rid FROM Calendar WHERE itemID = 'c'");
+    wan::CalendarPendingChanges::Instance().Hold(kEmail, cRid);
+    w.exec("INSERT INTO Calendar (rid, folderRID, itemID) VALUES (8000, " + std::to_string(folder->rid()) + ", '')");
+    w.putItem("cal", CalendarItem("c", "C-service", kMarch2025));
+    EXPECT_EQ(w.sync({folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(folder->rid())["c"], "C1");
+    w.removeItem("cal", "c");
+    w.items([](testservice::ItemStore& s) {
+        s.reset(kEmail, "cal", true);
+        return 0;
+    });
+    EXPECT_EQ(w.sync({folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(folder->rid()),
+              (std::map<std::string, std::string>{{"", ""}, {"a", "A2"}, {"c", "C1"}}));
+
+    // Answered: the next full resync brings the service's state.
+    wan::CalendarPendingChanges::Instance().Release(kEmail, cRid);
+    w.items([](testservice::ItemStore& s) {
+        s.reset(kEmail, "cal", true);
+        return 0;
+    });
+    EXPECT_EQ(w.sync({folder})->code, 0);
+    EXPECT_EQ(w.storedCalendars(folder->rid()), (std::map<std::string, std::string>{{"", ""}, {"a", "A2"}}));
+    EXPECT_EQ(w.count("SELECT count(*) FROM CalendarInstance WHERE calendarRID = " + std::to_string(cRid)), 0);
+}
+
+TEST(CalendarServiceSync, TheSyncRangeChoosesTheItemFilter) {
+    CalendarWorld w;
+    auto folder = w.addCalendarFolder("cal");
+    EXPECT_EQ(w.service->syncRange(), 4);
+    struct Case {
+        int32_t range;
+        int32_t filter;
+    };
+    for (const Case c : {Case{4, 7}, Case{0, 0}, Case{1, 4}, Case{2, 5}, Case{3, 6}, Case{5, 7}, Case{-1, 7}}) {
+        w.world.service.clearRequests();
+        w.service->setSyncRange(c.range);
+        w.sync({folder});
+        const auto sent = w.world.service.requestsTo("api", "v1/items/sync");
+        ASSERT_EQ(sent.size(), 1u) << c.range;
+        const auto data = json::parse(sent[0].param("data").value_or("{}"));
+        EXPECT_EQ(data["folders"][0].value("filterType", -1), c.filter) << c.range;
+    }
+}
+
+TEST(CalendarServiceSync, WithoutACalendarFolderTheWaitEndsAtOnceWithSuccess) {
+    CalendarWorld w;
+    w.addCalendarFolder("local-only", 204);
+    auto heard = std::make_shared<Heard>();
+    w.service->SyncAllCalendarFolders(heard);
+    EXPECT_EQ(heard->calls, 1);
+    EXPECT_EQ(heard->code, 0);
+    int waiters = 0;
+    int64_t code = -1;
+    w.service->SyncCalendarsIfNeeded([&](const wan::ErrorPtr& e) {
+        ++waiters;
+        code = e ? e->error_code() : -2;
+    });
+    drainMain();
+    EXPECT_EQ(waiters, 1);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(w.world.service.requestsTo("api", "v1/items/sync").size(), 0u);
+    ASSERT_EQ(w.service->folders().size(), 1u);
+    EXPECT_EQ(w.service->folders()[0]->folder_type(), 204);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The world of the calendar service tests: the SDK over the local test
+// service with the calendar kit installed (its factory makes the module,
+// the tables and the account's service), one signed-in account, calendar
+// folders here and on the service, and readers of the stored calendars.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "calendar.h"
+#include "calendar/module/calendar_module.h"
+#include "calendar/service/calendar_service.h"
+#include "calendar_event.h"
+#include "folder.h"
+#include "gem/sql_query.h"
+#include "src/mail_common/folder/folder_cache.h"
+#include "src/skeleton/user/user.h"
+#include "src/skeleton/user/user_cache.h"
+#include "tests/src/mail_common/sync/sync_test_support.h"
+
+namespace calservicetest {
+
+using nlohmann::json;
+using quenrak::test::drainMain;
+using quenrak::test::flushWrites;
+using quenrak::test::runMainUntil;
+using synctest::kEmail;
+namespace testservice = quenrak::testservice;
+
+// What a (code, message, domain) callback heard.
+class Heard final : public zorvel_gen::BaseErrorCallback {
+public:
+    void call(int64_t c, const std::string& m, const std::string&) override {
+        code = c;
+        message = m;
+        ++calls;
+    }
+    int64_t code = -12345;
+    std::string message;
+    int calls = 0;
+};
+
+// One calendar item of the service: a single event, or a daily series
+// when `count` > 0 (times in seconds).
+inline json CalendarItem(const std::string& itemId, const std::string& subject, int64_t start, int64_t count = 0) {
+    json event = {{"subject", subject}, {"startTime", start * 1000}, {"endTime", (start + 3600) * 1000}};
+    if (count > 0) event["recurRuleList"] = json::array({{{"freq", "DAILY"}, {"interval", 1}, {"count", count}}});
+    return {{"itemId", itemId}, {"eventList", json::array({event})}};
+}
+
+class CalendarWorld : public synctest::SyncWorld {
+public:
+    CalendarWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::CalendarService::Install(); }) {
+        user = world.root()->userCache()->GetUser(kEmail, false);
+        service = wan::CalendarService::GetInstance(user);
+        EXPECT_TRUE(service);
+    }
+
+    // A calendar folder here of the local type and its log on the service.
+    std::shared_ptr<wan::Folder> addCalendarFolder(const std::string& folderId, int32_t type = 200) {
+        items([&](testservice::ItemStore& s) {
+            s.addFolder(kEmail, folderId);
+            return 0;
+        });
+        std::shared_ptr<wan::Folder> row;
+        database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto folder = std::make_shared<wan::MutableFolder>(database);
+            folder->setType(type);
+            folder->setFolderID(folderId);
+            folder->setName(folderId);
+            EXPECT_TRUE(folder->insertObject(c));
+            row = folder;
+        });
+        auto cache = wan::FolderCache::GetInstance(user);
+        EXPECT_TRUE(cache);
+        EXPECT_TRUE(runMainUntil([&] { return cache && cache->folderWithRid(static_cast<int64_t>(row->rid())); }));
+        return reread(row);
+    }
+    std::shared_ptr<wan::Folder> reread(const std::shared_ptr<wan::Folder>& folder) {
+        std::shared_ptr<wan::Folder> out;
+        database->executeReadAndWait(
+            [&](const std::shared_ptr<gem::ReadConnection>& c) { out = wan::Folder::objectWithRID(folder->rid(), c); });
+        return out;
+    }
+    void putItem(const std::string& folderId, const json& item) {
+        items([&](testservice::ItemStore& s) { return s.put(kEmail, folderId, item["itemId"].get<std::string>(), item); });
+    }
+
+    // The service's calendar removals name the item by "itemId".
+    void removeItem(const std::string& folderId, const std::string& itemId) {
+        items([&](testservice::ItemStore& s) { return s.change(kEmail, folderId, itemId, 3, {{"itemId", itemId}}); });
+    }
+
+    // Syncs the folders through the service's worker.
+    std::shared_ptr<Heard> sync(const std::vector<std::shared_ptr<wan::Folder>>& folders) {
+        std::vector<std::shared_ptr<wan::Folder>> current;
+        for (const auto& folder : folders) current.push_back(reread(folder));
+        auto heard = std::make_shared<Heard>();
+        service->DoSync(current, heard);
+        EXPECT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(60)));
+        flushWrites(database);
+        drainMain();
+        return heard;
+    }
+
+    // itemID -> the subjects of its events, in rid order, for the folder.
+    std::map<std::string, std::string> storedCalendars(uint64_t folderRid) {
+        std::map<std::string, std::string> out;
+        flushWrites(database);
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c,
+                                            "SELECT c.itemID, e.subject FROM Calendar c LEFT JOIN CalendarEvent e ON "
+                                            "e.calendarRID = c.rid WHERE c.folderRID = ? ORDER BY c.rid, e.rid",
+                                            false);
+            q->bind(folderRid);
+            while (q->next()) {
+                auto& subjects = out[q->stringValueAtIndex(0)];
+                subjects += (subjects.empty() ? "" : ",") + q->stringValueAtIndex(1);
+            }
+        });
+        return out;
+    }
+    int64_t count(const std::string& sql) {
+        int64_t n = -1;
+        flushWrites(database);
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            if (q && q->next()) n = q->int64ValueAtIndex(0);
+        });
+        return n;
+    }
+
+    std::shared_ptr<wan::User> user;
+    std::shared_ptr<wan::CalendarService> service;
+};
+
+}  // namespace calservicetest

@@ -1,0 +1,104 @@
+#include "tests/service/calendar_changes.h"
+
+#include "tests/service/auth_support.h"
+#include "tests/service/calendar_store.h"
+#include "tests/service/item_store.h"
+
+namespace quenrak::testservice {
+
+using nlohmann::json;
+
+void CalendarChanges::propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                                     const json& request) {
+    if (!request.is_object() || !request["calendars"].is_array()) return;
+    for (const auto& entry : request["calendars"]) {
+        const std::string id = auth_support::text(entry, "itemID");
+        auto organiser = organiserOfItem_.find(id);
+        if (organiser == organiserOfItem_.end() || !entry.contains("response")) continue;
+        auto item = calendars.item(organiser->second, id);
+        if (!item) continue;
+        const std::string status = entry["response"].value("status", "");
+        for (auto& event : (*item)["eventList"]) {
+            for (auto& attendee : event["attendeeList"]) {
+                if (auth_support::text(attendee, "address") == account) attendee["status"] = status;
+            }
+        }
+        calendars.put(organiser->second, *item);
+        const std::string key = organiser->second + "/" + id;
+        if (folderOfItem_.count(key)) items.put(organiser->second, folderOfItem_[key], id, *item);
+    }
+}
+
+int CalendarChanges::sends(const std::string& account) const {
+    auto it = sends_.find(account);
+    return it == sends_.end() ? 0 : it->second;
+}
+
+std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                                           const json& request) {
+    if (!request.is_object() || !request.contains("calendars") || !request["calendars"].is_array()) return std::nullopt;
+    const json& entries = request["calendars"];
+    for (const auto& entry : entries) {
+        const int action = entry.is_object() ? entry.value("action", 0) : 0;
+        if (action < 1 || action > 3) return std::nullopt;
+    }
+    json results = json::array();
+    for (const auto& entry : entries) {
+        const int action = entry.value("action", 0);
+        std::string id = auth_support::text(entry, "itemId");
+        const std::string folderId = auth_support::text(entry, "myFolderId");
+        if (action == 1) {
+            ++sends_[account];
+            const std::string client = account + "/" + auth_support::text(entry, "clientId");
+            auto seen = itemOfClient_.find(client);
+            if (seen != itemOfClient_.end() && !auth_support::text(entry, "clientId").empty()) {
+                results.push_back({{"resultCode", 200}, {"itemId", seen->second}});
+                continue;
+            }
+            id = "cal-" + std::to_string(next_++);
+            itemOfClient_[client] = id;
+        } else if (auto known = calendars.item(account, id); !known || known->value("deleted", false)) {
+            results.push_back({{"resultCode", CalendarStore::kUnknownItem}, {"itemId", id}});
+            continue;
+        }
+        const std::string key = account + "/" + id;
+        if (action == 3) {
+            const std::string folder = folderOfItem_.count(key) ? folderOfItem_[key] : folderId;
+            items.change(account, folder, id, ItemStore::kDelete, {{"itemId", id}});
+            calendars.put(account, {{"itemId", id}, {"deleted", true}, {"eventList", json::array()}});
+            results.push_back({{"resultCode", 200}, {"itemId", id}});
+            continue;
+        }
+        json stored = {{"itemId", id},
+                       {"method", entry.value("method", "REQUEST")},
+                       {"timeZoneList", entry.value("timeZoneList", json::array())},
+                       {"eventList", entry.value("eventList", json::array())}};
+        if (action == 1) folderOfItem_[key] = folderId;
+        const std::string folder = folderOfItem_.count(key) ? folderOfItem_[key] : folderId;
+        calendars.put(account, stored);
+        items.put(account, folder, id, stored);
+        results.push_back({{"resultCode", 200}, {"itemId", id}});
+        if (action != 1) continue;
+        organiserOfItem_[id] = account;
+        std::set<std::string> invited;
+        for (const auto& event : stored["eventList"]) {
+            for (const auto& attendee : event.value("attendeeList", json::array())) {
+                const std::string address = auth_support::text(attendee, "address");
+                if (address != account && calendarFolder_.count(address)) invited.insert(address);
+            }
+        }
+        for (const auto& address : invited) {
+            json copy = stored;
+            for (auto& event : copy["eventList"]) {
+                for (auto& attendee : event["attendeeList"]) {
+                    if (auth_support::text(attendee, "address") == address) attendee["status"] = "NEEDS-ACTION";
+                }
+            }
+            calendars.put(address, copy);
+            items.put(address, calendarFolder_[address], id, copy);
+        }
+    }
+    return json{{"calendars", std::move(results)}};
+}
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,64 @@
+// The service's side of the client's calendar item changes on
+// "v1/items/update" ("calendars" entries with "action" 1 send, 2 modify, 3
+// delete), applied to the calendar store and to the calendar folder's
+// change log, so that the next item sync brings them back:
+//   - a send stores a new item with an id of the service's ("cal-<n>") in
+//     the folder "myFolderId"; a send whose "clientId" was seen before
+//     answers the first send's id and stores nothing;
+//   - a modify replaces the stored item's events; an unknown id is answered
+//     with an item result of 404;
+//   - a delete removes the item (the log records the removal by "itemId").
+// Each entry's answer is an item result {"resultCode", "itemId"}.
+//
+// Invitations: a sent item is also filed, with the attendee's status
+// "NEEDS-ACTION", in the calendar folder of every attendee that is an
+// account with a calendar folder here; an attendee's reply (action 7, which
+// the calendar store applies to the attendee's copy) also sets that
+// attendee's status in the organiser's copy, filed again in the organiser's
+// folder so that the organiser's next sync brings it.
+//
+// Folder rights: a folder marked read-only answers false, any other true.
+//
+// Not thread-safe on its own: used under the service state's lock.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace quenrak::testservice {
+
+class CalendarStore;
+class ItemStore;
+
+class CalendarChanges final {
+public:
+    // None when the request holds no entry with action 1, 2 or 3.
+    std::optional<nlohmann::json> apply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                                        const nlohmann::json& request);
+    void setReadOnly(const std::string& account, const std::string& folderId) { readOnly_.insert(account + "/" + folderId); }
+    bool canModify(const std::string& account, const std::string& folderId) const {
+        return readOnly_.count(account + "/" + folderId) == 0;
+    }
+    // The account's calendar folder that invitations to it are filed in.
+    void setCalendarFolder(const std::string& account, const std::string& folderId) { calendarFolder_[account] = folderId; }
+    // After a reply of `account` has been applied to its own copy.
+    void propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
+                        const nlohmann::json& request);
+    // How many sends reached the service, clientId repeats included.
+    int sends(const std::string& account) const;
+
+private:
+    std::map<std::string, std::string> itemOfClient_;
+    std::map<std::string, std::string> folderOfItem_;
+    std::map<std::string, int> sends_;
+    std::set<std::string> readOnly_;
+    std::map<std::string, std::string> calendarFolder_;
+    std::map<std::string, std::string> organiserOfItem_;
+    int next_ = 1;
+};
+
+}  // namespace quenrak::testservice
