@@ -1,5 +1,7 @@
 #include "netdisk/entity/cfile.h"
 
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "netdisk/task/share_search_tasks.h"
 #include "account.h"
 #include "open_file.h"
+#include "src/skeleton/biz/get_preview_url_task.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -82,6 +85,7 @@ CFileOwner CFileOwner::Of(const std::shared_ptr<zorvel_gen::User>& user) {
 
 CFile::CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir)
     : row_(std::move(row)), owner_(std::move(owner)), preserveDir_(preserveDir) {
+    fromRow_ = row_ != nullptr;
     mutable_ = std::dynamic_pointer_cast<MutableOpenFile>(row_);
     if (row_ && IsImageExtension(extension()))
         preview_ = std::make_shared<PhotoPreview>(row_, owner_.email, owner_.context, preserveDir_);
@@ -153,12 +157,14 @@ int64_t CFile::size() { return current() ? current()->size() : 0; }
 int32_t CFile::syncStatus() { return current() ? current()->status() : kNoRow; }
 
 int32_t CFile::syncProgress() {
+    if (progress_ >= 0) return progress_;
     auto row = current();
     if (!row || row->size() <= 0) return 0;
     return static_cast<int32_t>(row->bytesOffset() * 100 / row->size());
 }
 
 std::string CFile::localPath() {
+    if (!localPath_.empty()) return localPath_;
     auto row = current();
     if (!row) return "";
     auto cache = CacheCenter::sharedInstance()->GetCache("open_file", owner_.email, "");
@@ -213,6 +219,74 @@ void CFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
     const std::string thumbnail = asset->thumbnailPath();
     if (!thumbnail.empty()) row->setThumbnailPath(relativeToDocuments(owner_.context, thumbnail));
     SetupModel();
+}
+
+std::string CFile::fileInfo() { return current() ? current()->fileInfo() : ""; }
+bool CFile::isDir() { return current() && current()->type() == "dir"; }
+int32_t CFile::fileCount() { return current() ? current()->childrenTotal() : 0; }
+int64_t CFile::createTime() { return current() ? current()->cTime() : 0; }
+int64_t CFile::modidyTime() { return current() ? current()->uTime() : 0; }
+std::string CFile::author() { return current() ? current()->creatorEmail() : ""; }
+std::string CFile::authorAlias() { return current() ? current()->creatorAlias() : ""; }
+
+std::vector<std::string> CFile::shareList() {
+    // The share list of the row as stored, not of a copy being changed.
+    if (!fromRow_) return {};
+    return row_->shareList();
+}
+
+int32_t CFile::Write(const std::string& bytes) {
+    (void)bytes;
+    return 0;
+}
+
+int32_t CFile::Read(const std::function<void(const std::string&, const std::string&)>& done) {
+    if (syncStatus() == 1) return kDownloading;
+    std::ifstream in(localPath(), std::ios::binary);
+    if (!in) return 0;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (done) done(bytes, "");
+    return 0;
+}
+
+int32_t CFile::AssignLocalFile(const std::string& path) {
+    if (fromRow_ && row_->status() == 2) mutable_ = row_->mutableCopy();
+    auto row = mutable_;
+    if (!row) return kNoWritableRow;
+    std::error_code failed;
+    const auto size = std::filesystem::file_size(path, failed);
+    row->setSize(failed ? 0 : static_cast<int64_t>(size));
+    if (!path.empty()) {
+        localPath_ = path;
+        row->setLocalFilePath(relativeToDocuments(owner_.context, path));
+    }
+    row->setStatus(3);
+    row->setBytesOffset(0);
+    SetupModel();
+    return 0;
+}
+
+bool CFile::isSupportDocPreview() {
+    return fromRow_ && DocPreviewManager::sharedInstance()->CanPreview(row_->name());
+}
+
+void CFile::GetDocPreviewURL(std::function<void(const std::string&)> done, Completion failed) {
+    auto row = current();
+    if (!row || row->itemId().empty()) {
+        CFileError error(kNoItem);
+        if (failed) failed(error.error_code(), error.error_msg(), error.domain());
+        return;
+    }
+    auto task = std::make_shared<GetPreviewURLTask>(owner_.email, "netdisk", "", "", row->itemId(), owner_.email);
+    std::weak_ptr<GetPreviewURLTask> weak = task;
+    task->successCallback = [weak, done] {
+        auto self = weak.lock();
+        if (self && done) done(self->url);
+    };
+    task->failureCallback = [failed](const ErrorPtr& error) {
+        if (failed) failed(error ? error->error_code() : 0, error ? error->error_msg() : "", error ? error->domain() : "");
+    };
+    if (auto center = SDKRoot::GetTaskCenter()) center->addTask(task, kNormalQueueID);
 }
 
 int32_t CFile::mtType() { return current() ? current()->mimeType() : 0; }

@@ -45,6 +45,9 @@ public:
     static constexpr int32_t kNoRow = 5;
     static constexpr int32_t kNotReady = -1;
     static constexpr int32_t kNoItem = 1013;
+    static constexpr int32_t kNoWritableRow = 1001;
+    static constexpr int32_t kDownloading = 1002;
+    static constexpr int32_t kCloudAccess = 1;
 
     // The file of a stored row.
     CFile(std::shared_ptr<OpenFile> row, CFileOwner owner, bool preserveDir);
@@ -70,7 +73,9 @@ public:
     std::string extension() override;
     int64_t size() override;
     int32_t syncStatus() override;
+    // The row's progress, or the one set for an upload the view follows.
     int32_t syncProgress() override;
+    void setSyncProgress(int32_t percent) { progress_ = percent; }
     std::string localPath() override;
     // Null while the last transfer has not failed (codes of 0 and below); the
     // code alone otherwise.
@@ -82,6 +87,29 @@ public:
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) override;
     int32_t mtType() override;
     std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override;
+
+    std::string fileInfo();
+    bool isDir();
+    int32_t fileCount();
+    int64_t createTime();
+    int64_t modidyTime();
+    // 1: a drive item (a local file answers 2).
+    int32_t accessType() { return kCloudAccess; }
+    std::string author();
+    std::string authorAlias();
+    // The stored row's share list only.
+    std::vector<std::string> shareList();
+    int32_t Write(const std::string& bytes);
+    // The local copy's bytes to `done` (not called when nothing could be
+    // read); 1002 while the file is being downloaded.
+    int32_t Read(const std::function<void(const std::string& bytes, const std::string& mime)>& done);
+    // Takes a local file for upload (status 3) and stores the row; 1001
+    // without a writable row.
+    int32_t AssignLocalFile(const std::string& path);
+    bool isSupportDocPreview();
+    // The web preview address of the stored item; 1013 at once, once, for a
+    // file not on the service yet.
+    void GetDocPreviewURL(std::function<void(const std::string& url)> done, Completion failed);
 
     // Answers `completion` once: the rename's outcome, or kNotReady when no
     // drive hears the queue.
@@ -99,6 +127,11 @@ private:
     std::shared_ptr<MutableOpenFile> mutable_;
     const CFileOwner owner_;
     const bool preserveDir_;
+    int32_t progress_ = -1;
+    // Made from a stored row (not a new entry).
+    bool fromRow_ = false;
+    // The file given by `AssignLocalFile`.
+    std::string localPath_;
     std::shared_ptr<zorvel_gen::PhotoPreview> preview_;
 };
 

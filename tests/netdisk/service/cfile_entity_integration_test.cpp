@@ -219,8 +219,38 @@ TEST_F(DriveEntities, SharingAFileNotOnTheServiceAnswers1013Once) {
     };
     entity->AppendSharedTo({"x@example.com"}, count);
     entity->CancelSharedTo({"x@example.com"}, count);
-    EXPECT_EQ(answers, 2);
+    int urls = 0;
+    entity->GetDocPreviewURL([&](const std::string&) { urls++; }, count);
+    quenrak::test::drainMain();
+    EXPECT_EQ(answers, 3);
+    EXPECT_EQ(urls, 0);
     EXPECT_EQ(code, 1013);
+}
+
+TEST_F(DriveEntities, ALocalFileIsAssignedStoredAndReadBackButNotWhileDownloading) {
+    const std::string path = doc + "/local.txt";
+    std::ofstream(path, std::ios::binary) << "hello";
+    auto entity = std::dynamic_pointer_cast<wan::CFile>(drive->CreateFile("", "/", "local.txt", 0));
+    ASSERT_EQ(entity->AssignLocalFile(path), 0);
+    EXPECT_EQ(entity->size(), 5);
+    EXPECT_EQ(entity->syncStatus(), 3);
+    EXPECT_FALSE(entity->isDir());
+    EXPECT_EQ(entity->accessType(), 1);
+    EXPECT_EQ(entity->author(), kEmail);
+    EXPECT_TRUE(entity->shareList().empty());
+    auto stored = w.row("name = 'local.txt'");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->localFilePath(), "local.txt");
+    std::string read;
+    EXPECT_EQ(entity->Read([&](const std::string& bytes, const std::string&) { read = bytes; }), 0);
+    EXPECT_EQ(read, "hello");
+    // A row whose download runs is not read.
+    auto downloading = stored->mutableCopy();
+    downloading->setStatus(1);
+    wan::CFile busy(downloading, wan::CFileOwner::Of(user), false);
+    EXPECT_EQ(busy.Read(nullptr), 1002);
+    wan::CFile none(nullptr, wan::CFileOwner::Of(user), false);
+    EXPECT_EQ(none.AssignLocalFile(path), 1001);
 }
 
 }  // namespace
