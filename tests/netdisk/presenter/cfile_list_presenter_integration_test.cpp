@@ -108,7 +108,9 @@ TEST_F(FolderView, ShowsStoredRowsThenPagesOfFiftyWithUploadsOnTopAndNoRoots) {
         EXPECT_NE(file->fileId(), "/#user/");
         EXPECT_NE(file->fileId(), "/#user/fromshare/");
     }
-    // The root view asked for the partition's figures.
+    // The root view asked for the partition's figures (answered on their
+    // own, maybe after the pages).
+    EXPECT_TRUE(runMainUntil([&] { return screen->partitionInfos >= 1; }));
     EXPECT_EQ(screen->partitionInfos, 1);
     EXPECT_NE(view->partitionInfo(), nullptr);
     EXPECT_EQ(view->fileAtIndex(0, 1), nullptr);
