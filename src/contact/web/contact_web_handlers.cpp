@@ -1,0 +1,202 @@
+#include "src/contact/web/contact_web_handlers.h"
+
+#include <utility>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "account.h"
+#include "company_contact.h"
+#include "contact.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "src/contact/item/web_contact_conversion.h"
+#include "src/contact/module/contact_module.h"
+#include "src/contact/zorvel_gen/address_book.h"
+#include "src/mail_common/folder/folder_module.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "web_container/handler/ajax_handler_rows.h"
+#include "web_container/handler/common_ajax_util.h"
+
+namespace wan {
+namespace contactweb {
+
+namespace {
+
+constexpr const char* kJobInfoThread = "quib.hanlder.GetJobInfoHandler";
+constexpr const char* kLoadItemThread = "LoadMimeItemHandler";
+constexpr const char* kAddressBookThread = "quib.hanlder.QueryAddressBookHandler";
+
+std::string webTextOf(const json11::Json& params, const char* key) {
+    const auto& value = params[key];
+    return value.is_string() ? value.string_value() : std::string();
+}
+
+std::string webDecoded(const json11::Json& params, const char* key) {
+    std::string text = webTextOf(params, key);
+    return text.empty() ? text : zorvel::StringUtils::url_decode(text);
+}
+
+void webRun(const std::shared_ptr<zorvel_gen::PlatformThread>& thread, std::function<void()> work) {
+    if (thread) {
+        thread->DispatchAsync(std::move(work));
+    } else {
+        work();
+    }
+}
+
+void webAnswerOnMain(const AjaxAnswer& answer, json11::Json value) {
+    if (answer) postToMain([answer, value = std::move(value)] { answer(value); });
+}
+
+template <class Handler>
+AjaxHandlerPtr makeContactHandler(const std::shared_ptr<Account>& account) {
+    return std::make_shared<Handler>(account);
+}
+
+// Hands the address book's entries to the worker thread while the handler
+// lives, where they become the page's items.
+class AddressBookAnswer final : public zorvel_gen::AddressBookEntryCallback {
+public:
+    using Build = std::function<void(const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>&)>;
+    explicit AddressBookAnswer(Build build) : build_(std::move(build)) {}
+    void call(const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries) override {
+        if (build_) build_(entries);
+    }
+
+private:
+    const Build build_;
+};
+
+json11::Json addressBookItems(const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries,
+                              const Account& account) {
+    json11::Json::array items;
+    for (const auto& entry : entries) {
+        if (!entry) continue;
+        auto row = ContactFromAddressBookEntry(*entry);
+        auto item = ContactToWebMimeItem(*row, account);
+        // Book entries have no server id: each item is known by its place.
+        auto id = item.find("id");
+        if (id == item.end() || !id->second.is_string() || id->second.string_value().empty()) {
+            item["id"] = std::to_string(items.size());
+        }
+        items.emplace_back(std::move(item));
+    }
+    const int total = static_cast<int>(items.size());
+    return json11::Json::object{{"total", total}, {"dataList", std::move(items)}, {"resultCode", "success"}};
+}
+
+}  // namespace
+
+json11::Json::object CompanyContactToJson(const CompanyContact& card) {
+    return json11::Json::object{
+        {"name", card.name()},
+        {"type", static_cast<int>(card.type())},
+        {"email", card.email()},
+        {"mobile", card.mobile()},
+        {"workNo", card.workNo()},
+        {"jobTitle", card.jobTitle()},
+        {"nickName", card.nickName()},
+        {"companyId", card.companyId()},
+        {"companyName", card.companyName()},
+        {"departmentId", card.departmentId()},
+        {"departmentName", card.departmentName()},
+        {"phone", card.indirectPhone()},
+    };
+}
+
+void GetJobInfoHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    const std::string email = webTextOf(params, "email");
+    auto account = this->account();
+    webRun(workerThread(kJobInfoThread), [email, account, answer] {
+        auto module = ContactModule::GetInstance();
+        if (!module) {
+            webAnswerOnMain(answer, CommonAjaxUtil::NotAvailableResult("company directory"));
+            return;
+        }
+        if (auto stored = module->getLocalCompanyContactInfo(email, account)) {
+            webAnswerOnMain(answer, json11::Json::object{{"resultCode", "success"}, {"data", CompanyContactToJson(*stored)}});
+        }
+        module->getCompanyContactInfo(
+            email, account,
+            [answer](const std::string&, const std::shared_ptr<CompanyContact>& card) {
+                if (!answer) return;
+                json11::Json::object result{{"resultCode", "success"}};
+                if (card) result["data"] = CompanyContactToJson(*card);
+                answer(result);
+            },
+            [answer](const std::string&, const ErrorPtr&) {
+                if (answer) answer(json11::Json::object{{"resultCode", "success"}});
+            });
+    });
+}
+
+void LoadMimeItemHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    const std::string itemId = webDecoded(params, "itemId");
+    const std::string email = webDecoded(params, "email");
+    const std::string name = webDecoded(params, "name");
+    const std::string phone = webDecoded(params, "phone");
+    if (webTextOf(params, "storageType") != kPersonalContactCjType) {
+        // Other items are the service's to load; the page must not wait.
+        if (answer) answer(json11::Json::object{{"resultCode", "failure"}});
+        return;
+    }
+    std::weak_ptr<LoadMimeItemHandler> weak = weakSelf<LoadMimeItemHandler>();
+    auto account = this->account();
+    webRun(workerThread(kLoadItemThread), [weak, account, itemId, email, name, phone, answer] {
+        auto self = weak.lock();
+        if (!self || !account) return;
+        auto contacts = ContactModule::GetInstance();
+        auto folders = CommonAjaxUtil::GetFolderModule();
+        auto sent = std::make_shared<MutableContact>();
+        sent->setItemID(itemId);
+        sent->setEmail(email);
+        sent->setName(name);
+        sent->setMobile(phone);
+        json11::Json::object data;
+        auto stored = FindPersonalContact(sent, folders, account);
+        if (stored) {
+            auto fields = contacts ? contacts->findExtendList(stored, account)
+                                   : std::vector<std::shared_ptr<BadKeyValue>>{};
+            data = ContactToWebMimeItem(*stored, fields, *account);
+        } else {
+            data = ContactToWebMimeItem(*sent, *account);
+        }
+        data["is_personal_contact"] = stored != nullptr;
+        data["is_blacklist"] = FindBlockedContact(sent, folders, account) != nullptr;
+        webAnswerOnMain(answer, json11::Json::object{
+                                    {"email", account->email()}, {"resultCode", "success"}, {"data", std::move(data)}});
+    });
+}
+
+void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    const auto& thread = workerThread(kAddressBookThread);
+    const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
+    const bool flat = params["flat"].is_null() ? true : params["flat"].bool_value();
+    std::weak_ptr<QueryAddressBookHandler> weak = weakSelf<QueryAddressBookHandler>();
+    auto account = this->account();
+    auto build = [weak, thread, account, answer](
+                     const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries) {
+        if (!weak.lock()) return;
+        webRun(thread, [account, answer, entries] {
+            if (!account) return;
+            webAnswerOnMain(answer, addressBookItems(entries, *account));
+        });
+    };
+    auto holder = PlatformImpHolder::sharedInstance();
+    auto book = holder ? holder->address_book.load() : nullptr;
+    if (!book) {
+        // No system address book on this platform: an empty book.
+        build({});
+        return;
+    }
+    book->asyncAllContacts(validEmail ? 1 : 0, flat, std::make_shared<AddressBookAnswer>(std::move(build)));
+}
+
+void InstallContactWebHandlers() {
+    ReplaceAjaxHandlerMaker("Contact", "getJobInfo", makeContactHandler<GetJobInfoHandler>);
+    ReplaceAjaxHandlerMaker("mms", "loadMimeItem", makeContactHandler<LoadMimeItemHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", makeContactHandler<LoadMimeItemHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
+}
+
+}  // namespace contactweb
+}  // namespace wan

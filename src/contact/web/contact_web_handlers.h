@@ -1,0 +1,58 @@
+// The contacts kit's handlers of the web pages' request table, put in
+// place of the table's "not available" stand-ins when the kit loads:
+// - "getJobInfo" (module "Contact"): the directory card of "email", first
+//   the one stored here (when there is one), then the one fetched from the
+//   service ({"resultCode": "success"} without "data" when the fetch
+//   fails);
+// - "loadMimeItem" (module "mms", and its open-API path under "Contact"):
+//   the personal contact the page names, by item id, else by address, or
+//   the contact the page sent when none is stored, with
+//   "is_personal_contact" and "is_blacklist";
+// - "queryAddressBook" (module "Contact"): the system address book as
+//   personal-contact items ("total" 0 where the platform installs none).
+//
+// Threads: each request returns at once; the database work runs on the
+// handler's worker thread and the answers come on "main", except the
+// fetched card, which comes where the contact module reports it. Work
+// posted for a request holds the account and the answer function; the
+// item and address-book handlers answer nothing once they are gone.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "ZorvelSDK-Depends/json11/json11.h"
+#include "web_container/handler/i_ajax_handler.h"
+
+namespace wan {
+
+class CompanyContact;
+
+namespace contactweb {
+
+json11::Json::object CompanyContactToJson(const CompanyContact& card);
+
+class GetJobInfoHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+class LoadMimeItemHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+class QueryAddressBookHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+// Puts the handlers above into the request table's rows. Repeating it
+// changes nothing.
+void InstallContactWebHandlers();
+
+}  // namespace contactweb
+}  // namespace wan

@@ -1,0 +1,236 @@
+// The contacts kit's handlers in the web pages' request table, over a
+// signed-in account and the local test service: the job card stored, then
+// fetched; a personal contact loaded by item id or address with its blocked
+// flag; the system address book as page items.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "company_contact.h"
+#include "contact.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "src/contact/item/simple_address_book_entry.h"
+#include "src/contact/service/contact_service.h"
+#include "src/contact/web/contact_web_handlers.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "tests/src/contact/contact_world.h"
+#include "web_container/handler/ajax_handler_factory.h"
+
+namespace {
+
+using contacttest::ContactWorld;
+using quenrak::test::drainMain;
+using quenrak::test::runMainUntil;
+using synctest::kEmail;
+namespace testservice = quenrak::testservice;
+
+// What one request's answer function was called with, and where.
+struct WebAnswers {
+    struct One {
+        json11::Json value;
+        bool onMain = false;
+    };
+    wan::AjaxAnswer fn() {
+        return [this](const json11::Json& value) {
+            std::lock_guard<std::mutex> lock(mutex);
+            all.push_back({value, wan::onMainThread()});
+        };
+    }
+    size_t count() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return all.size();
+    }
+    bool waitFor(size_t n) {
+        return runMainUntil([&] { return count() >= n; }, std::chrono::seconds(30));
+    }
+    std::mutex mutex;
+    std::vector<One> all;
+};
+
+// A system address book of fixed people that records how it was asked.
+class FixedBook final : public zorvel_gen::AddressBook {
+public:
+    std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
+                                                                              bool) override {
+        return entries;
+    }
+    void asyncAllContacts(int32_t prerequisite, bool flat,
+                          const std::shared_ptr<zorvel_gen::AddressBookEntryCallback>& callback) override {
+        asked.push_back(std::to_string(prerequisite) + "/" + (flat ? "flat" : "whole"));
+        callback->call(entries);
+    }
+    std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> entries;
+    std::vector<std::string> asked;
+};
+
+class ContactWebHandlersTest : public ::testing::Test {
+protected:
+    ContactWorld world{false};
+    std::unique_ptr<wan::AjaxHandlerFactory> table;
+
+    void SetUp() override {
+        table = std::make_unique<wan::AjaxHandlerFactory>(world.account);
+        table->RegisterAllHandlers();
+    }
+    void TearDown() override { wan::ContactService::setAddressBook(nullptr); }
+
+    void ask(const char* module, const char* method, const json11::Json& params, WebAnswers& answers) {
+        const auto& handler = table->GetHandler(module, method);
+        ASSERT_TRUE(handler) << method;
+        ASSERT_TRUE(handler->AcceptRequest(params));
+        handler->InterpectAjax(method, params, answers.fn());
+    }
+    uint64_t storeContact(const std::shared_ptr<wan::Folder>& folder, const std::string& itemId,
+                          const std::string& name, const std::string& email, const std::string& extraEmail = "") {
+        uint64_t rid = 0;
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto contact = std::make_shared<wan::MutableContact>(world.database);
+            contact->setItemID(itemId);
+            contact->setName(name);
+            contact->setEmail(email);
+            contact->setFolderRID(folder->rid());
+            ASSERT_TRUE(contact->insertObject(c));
+            rid = contact->rid();
+            if (extraEmail.empty()) return;
+            auto field = std::make_shared<wan::MutableBadKeyValue>(world.database);
+            field->setFlag(1);
+            field->setKey("email");
+            field->setValue(extraEmail);
+            field->setBelongToRID(rid);
+            ASSERT_TRUE(field->insertObject(c));
+        });
+        return rid;
+    }
+};
+
+TEST_F(ContactWebHandlersTest, JobInfoAnswersTheStoredCardThenTheFetchedOne) {
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto card = std::make_shared<wan::MutableCompanyContact>(world.database);
+        card->setEmail("bo@x");
+        card->setJobTitle("Engineer");
+        card->setMobile("139");
+        card->setIndirectPhone("8-100");
+        card->setType(2);
+        ASSERT_TRUE(card->insertObject(c));
+    });
+    world.service().state().with([&](testservice::StateData& d) {
+        d.directory.setCard(kEmail, "bo@x", {{"email", "bo@x"}, {"jobTitle", "Lead"}, {"departmentId", "d1"}});
+        return 0;
+    });
+    WebAnswers answers;
+    ask("Contact", "getJobInfo", json11::Json::object{{"email", "bo@x"}}, answers);
+    ASSERT_TRUE(answers.waitFor(2));
+    drainMain();
+    ASSERT_EQ(answers.count(), 2u);
+    const auto& stored = answers.all[0];
+    EXPECT_TRUE(stored.onMain);
+    EXPECT_EQ(stored.value["resultCode"].string_value(), "success");
+    EXPECT_EQ(stored.value["data"]["jobTitle"].string_value(), "Engineer");
+    EXPECT_EQ(stored.value["data"]["phone"].string_value(), "8-100");
+    EXPECT_EQ(stored.value["data"]["mobile"].string_value(), "139");
+    EXPECT_TRUE(stored.value["data"]["type"].is_number());
+    EXPECT_EQ(stored.value["data"]["type"].int_value(), 2);
+    EXPECT_TRUE(stored.value["data"]["companyName"].is_string());
+    EXPECT_EQ(answers.all[1].value["data"]["jobTitle"].string_value(), "Lead");
+    EXPECT_EQ(answers.all[1].value["data"]["departmentId"].string_value(), "d1");
+
+    // Nothing stored and nothing to fetch: one answer without "data".
+    WebAnswers unknown;
+    ask("Contact", "getJobInfo", json11::Json::object{{"email", "nobody@x"}}, unknown);
+    ASSERT_TRUE(unknown.waitFor(1));
+    drainMain();
+    ASSERT_EQ(unknown.count(), 1u);
+    EXPECT_EQ(unknown.all[0].value.dump(), R"({"resultCode": "success"})");
+}
+
+TEST_F(ContactWebHandlersTest, LoadMimeItemFindsTheStoredContactAndTheBlockedFlag) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    auto blocked = world.addContactFolder(102, "b1", "blocked");
+    storeContact(personal, "c1", "Stored Li", "li@x", "li@home");
+    storeContact(blocked, "", "", "bad@x");
+    storeContact(blocked, "", "", "li@x");
+
+    struct Case {
+        const char* label;
+        json11::Json::object params;
+        std::string name, email;
+        bool personal, blacklisted;
+    };
+    const std::vector<Case> cases = {
+        // The stored contact wins over what the page sent; the blocked list
+        // is asked about the address the page sent.
+        {"by item id", {{"itemId", "c1"}, {"email", "other%40x"}, {"name", "Other"}}, "Stored Li", "li@x", true, false},
+        {"by decoded address", {{"email", "li%40x"}}, "Stored Li", "li@x", true, true},
+        {"blocked only", {{"email", "bad%40x"}, {"name", "B%20B"}}, "B B", "bad@x", false, true},
+        {"unknown", {{"email", "new%40x"}, {"name", "New"}}, "New", "new@x", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto params = c.params;
+        params["storageType"] = "quenrak_mt_personalcontact";
+        WebAnswers answers;
+        ask("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", params, answers);
+        ASSERT_TRUE(answers.waitFor(1));
+        const auto& answer = answers.all[0];
+        EXPECT_TRUE(answer.onMain);
+        EXPECT_EQ(answer.value["email"].string_value(), kEmail);
+        EXPECT_EQ(answer.value["resultCode"].string_value(), "success");
+        EXPECT_EQ(answer.value["data"]["subject"].string_value(), c.name);
+        EXPECT_EQ(answer.value["data"]["is_personal_contact"].bool_value(), c.personal);
+        EXPECT_EQ(answer.value["data"]["is_blacklist"].bool_value(), c.blacklisted);
+        EXPECT_NE(answer.value["data"].dump().find(c.email), std::string::npos) << answer.value.dump();
+    }
+    // The stored contact comes with its further address.
+    WebAnswers stored;
+    ask("mms", "loadMimeItem", json11::Json::object{{"storageType", "quenrak_mt_personalcontact"}, {"itemId", "c1"}},
+        stored);
+    ASSERT_TRUE(stored.waitFor(1));
+    EXPECT_NE(stored.all[0].value["data"].dump().find("li@home"), std::string::npos) << stored.all[0].value.dump();
+
+    // Another storage type is answered at once, as a failure.
+    WebAnswers calendar;
+    ask("mms", "loadMimeItem", json11::Json::object{{"storageType", "quenrak_mt_calendar"}, {"itemId", "c1"}},
+        calendar);
+    ASSERT_EQ(calendar.count(), 1u);
+    EXPECT_EQ(calendar.all[0].value.dump(), R"({"resultCode": "failure"})");
+}
+
+TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
+    // No book installed: an empty list at once.
+    WebAnswers none;
+    ask("Contact", "queryAddressBook", json11::Json::object{}, none);
+    ASSERT_TRUE(none.waitFor(1));
+    EXPECT_EQ(none.all[0].value["total"].int_value(), 0);
+    EXPECT_TRUE(none.all[0].value["dataList"].array_items().empty());
+
+    auto book = std::make_shared<FixedBook>();
+    for (const char* name : {"Li", "Wang", "Zhao"}) {
+        book->entries.push_back(
+            std::make_shared<wan::SimpleAddressBookEntry>(std::string(name) + "@x", name, std::vector<std::string>{"1"}));
+    }
+    wan::ContactService::setAddressBook(book);
+    WebAnswers all;
+    ask("Contact", "queryAddressBook", json11::Json::object{{"validEmail", true}, {"flat", false}}, all);
+    ASSERT_TRUE(all.waitFor(1));
+    const auto& answer = all.all[0];
+    EXPECT_TRUE(answer.onMain);
+    EXPECT_EQ(answer.value["total"].int_value(), 3);
+    std::vector<std::string> ids, owners, types;
+    for (const auto& item : answer.value["dataList"].array_items()) {
+        ids.push_back(item["id"].string_value());
+        owners.push_back(item["owner"].string_value());
+        types.push_back(item["cjType"].string_value());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_EQ(owners, std::vector<std::string>(3, kEmail));
+    EXPECT_EQ(types, std::vector<std::string>(3, "quenrak_mt_personalcontact"));
+    WebAnswers defaults;
+    ask("Contact", "queryAddressBook", json11::Json::object{}, defaults);
+    ASSERT_TRUE(defaults.waitFor(1));
+    EXPECT_EQ(book->asked, (std::vector<std::string>{"1/whole", "0/flat"}));
+}
+
+}  // namespace
