@@ -15,6 +15,7 @@
 #include "src/skeleton/sdk/post_to_main.h"
 #include "web_container/handler/ajax_handler_rows.h"
 #include "web_container/handler/common_ajax_util.h"
+#include "web_container/handlers/recipient_json.h"
 
 namespace wan {
 namespace contactweb {
@@ -167,6 +168,49 @@ void LoadMimeItemHandler::InterpectAjax(const std::string&, const json11::Json& 
     });
 }
 
+namespace {
+
+bool webNeedResolve(const json11::Json& value) {
+    if (value.is_string()) return value.string_value() == "1";
+    if (value.is_bool()) return value.bool_value();
+    if (value.is_number()) return value.number_value() == 1;
+    return true;
+}
+
+}  // namespace
+
+void GetRecipientResolveDataHandler::InterpectAjax(const std::string&, const json11::Json& params,
+                                                   AjaxAnswer answer) {
+    const std::string keyword = webTextOf(params, "keyword");
+    int32_t limit = params["maxCount"].is_null() ? 50 : CommonAjaxUtil::JsonIntValue(params["maxCount"]);
+    if (limit < 21) limit = 20;
+    const auto& domainValue = params["domain"];
+    const int32_t domain = domainValue.is_null() ? 10 : (domainValue.is_number() ? domainValue.int_value() : 0);
+    auto module = ContactModule::GetInstance();
+    if (keyword.empty() || !webNeedResolve(params["needResolve"]) || !module) {
+        if (answer) {
+            answer(json11::Json::object{
+                {"dataList", json11::Json::array{}}, {"hasMore", true}, {"resultCode", "success"}});
+        }
+        return;
+    }
+    std::weak_ptr<GetRecipientResolveDataHandler> weak = weakSelf<GetRecipientResolveDataHandler>();
+    module->searchContactsWithReq(
+        keyword, domain, limit, true, true, account(), nullptr,
+        [weak, keyword, limit, answer](const std::string&, const ContactModule::Contacts& rows) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->lastResults_ = rows;
+            std::vector<json11::Json> items;
+            ContactsToRecipientJson(rows, items);
+            // A search without matches still ends the page's wait.
+            json11::Json::object result{
+                {"dataList", std::move(items)}, {"keyword", keyword}, {"resultCode", "success"}};
+            if (static_cast<int64_t>(rows.size()) >= limit) result["hasMore"] = true;
+            if (answer) answer(result);
+        });
+}
+
 void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
     const auto& thread = workerThread(kAddressBookThread);
     const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
@@ -195,6 +239,8 @@ void InstallContactWebHandlers() {
     ReplaceAjaxHandlerMaker("Contact", "getJobInfo", makeContactHandler<GetJobInfoHandler>);
     ReplaceAjaxHandlerMaker("mms", "loadMimeItem", makeContactHandler<LoadMimeItemHandler>);
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", makeContactHandler<LoadMimeItemHandler>);
+    ReplaceAjaxHandlerMaker("recipient", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
 }
 

@@ -8,6 +8,10 @@
 //   the personal contact the page names, by item id, else by address, or
 //   the contact the page sent when none is stored, with
 //   "is_personal_contact" and "is_blacklist";
+// - "getRecipientResolveData" (modules "recipient" and "Contact"): the
+//   contacts matching "keyword" in the "domain" bits (local contacts and
+//   the service by default), up to "maxCount" (50; at least 20), as
+//   recipient items; a search without matches answers the empty list;
 // - "queryAddressBook" (module "Contact"): the system address book as
 //   personal-contact items ("total" 0 where the platform installs none).
 //
@@ -20,6 +24,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "web_container/handler/i_ajax_handler.h"
@@ -27,6 +32,7 @@
 namespace wan {
 
 class CompanyContact;
+class Contact;
 
 namespace contactweb {
 
@@ -42,6 +48,16 @@ class LoadMimeItemHandler final : public IAjaxHandler {
 public:
     using IAjaxHandler::IAjaxHandler;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+class GetRecipientResolveDataHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+
+private:
+    // The rows of the latest answered search; touched on "main" only.
+    std::vector<std::shared_ptr<Contact>> lastResults_;
 };
 
 class QueryAddressBookHandler final : public IAjaxHandler {

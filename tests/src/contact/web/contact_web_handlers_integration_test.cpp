@@ -2,6 +2,7 @@
 // signed-in account and the local test service: the job card stored, then
 // fetched; a personal contact loaded by item id or address with its blocked
 // flag; the system address book as page items.
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -196,6 +197,50 @@ TEST_F(ContactWebHandlersTest, LoadMimeItemFindsTheStoredContactAndTheBlockedFla
         calendar);
     ASSERT_EQ(calendar.count(), 1u);
     EXPECT_EQ(calendar.all[0].value.dump(), R"({"resultCode": "failure"})");
+}
+
+TEST_F(ContactWebHandlersTest, RecipientResolveAnswersEachSearchOnceWithItsKeyword) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    storeContact(personal, "c1", "Li Lei", "lilei@x");
+    storeContact(personal, "c2", "Li Na", "lina@x");
+    storeContact(personal, "c3", "Wang", "wang@x");
+
+    // Overlapping searches, one without matches: each is answered once, on
+    // "main", with its own keyword.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> searches = {
+        {"li", {"lilei@x", "lina@x"}}, {"wang", {"wang@x"}}, {"nobody", {}}};
+    std::vector<std::unique_ptr<WebAnswers>> answers;
+    for (const auto& [keyword, expected] : searches) {
+        answers.push_back(std::make_unique<WebAnswers>());
+        ask("recipient", "getRecipientResolveData", json11::Json::object{{"keyword", keyword}, {"domain", 2}},
+            *answers.back());
+    }
+    for (size_t i = 0; i < searches.size(); ++i) {
+        SCOPED_TRACE(searches[i].first);
+        ASSERT_TRUE(answers[i]->waitFor(1));
+    }
+    drainMain();
+    for (size_t i = 0; i < searches.size(); ++i) {
+        SCOPED_TRACE(searches[i].first);
+        ASSERT_EQ(answers[i]->count(), 1u);
+        const auto& answer = answers[i]->all[0];
+        EXPECT_TRUE(answer.onMain);
+        EXPECT_EQ(answer.value["keyword"].string_value(), searches[i].first);
+        EXPECT_TRUE(answer.value["hasMore"].is_null());
+        std::vector<std::string> emails;
+        for (const auto& item : answer.value["dataList"].array_items()) emails.push_back(item["email"].string_value());
+        std::sort(emails.begin(), emails.end());
+        EXPECT_EQ(emails, searches[i].second);
+    }
+
+    // Nothing to resolve: the empty list at once, on the caller's thread.
+    for (const auto& value : {json11::Json("0"), json11::Json(false), json11::Json(0)}) {
+        WebAnswers none;
+        ask("Contact", "getRecipientResolveData", json11::Json::object{{"keyword", "li"}, {"needResolve", value}},
+            none);
+        ASSERT_EQ(none.count(), 1u) << value.dump();
+        EXPECT_EQ(none.all[0].value.dump(), R"({"dataList": [], "hasMore": true, "resultCode": "success"})");
+    }
 }
 
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
