@@ -211,6 +211,70 @@ void GetRecipientResolveDataHandler::InterpectAjax(const std::string&, const jso
         });
 }
 
+namespace {
+
+// One request's deletions. Each starts once the previous one has ended, so
+// the shared worker thread only finds contacts and never waits for the
+// service.
+struct ContactDeletions : std::enable_shared_from_this<ContactDeletions> {
+    std::shared_ptr<Account> account;
+    std::vector<std::string> items;
+    size_t next = 0;
+    json11::Json::array deleted;
+    AjaxAnswer answer;
+
+    void step() {
+        auto contacts = ContactModule::GetInstance();
+        auto folders = CommonAjaxUtil::GetFolderModule();
+        while (next < items.size()) {
+            const std::string id = items[next++];
+            auto stored = contacts ? contacts->findContactWithItemID(id, account) : nullptr;
+            if (!stored) continue;
+            auto folder = folders ? folders->folderWithFolderRid(account, static_cast<int64_t>(stored->folderRID()))
+                                  : nullptr;
+            auto self = shared_from_this();
+            contacts->deleteContact(
+                stored->mutableCopy(), {}, folder, account,
+                [self, id] {
+                    self->deleted.emplace_back(id);
+                    self->resume();
+                },
+                [self](const ErrorPtr&) { self->resume(); });
+            return;
+        }
+        webAnswerOnMain(answer, json11::Json::object{{"resultCode", "success"},
+                                                     {"successTarget", json11::Json::object{{"items", deleted}}}});
+    }
+    void resume() {
+        auto self = shared_from_this();
+        webRun(CommonAjaxUtil::GetThread(kCommonAjaxHandleThread), [self] { self->step(); });
+    }
+};
+
+}  // namespace
+
+bool OperateItemsHandler::AcceptRequest(const json11::Json& params) {
+    return webTextOf(params, "storageType") == kPersonalContactCjType && webTextOf(params, "op") == "delete_permanent";
+}
+
+void OperateItemsHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    std::string error;
+    const auto target = json11::Json::parse(zorvel::StringUtils::url_decode(webTextOf(params, "opTarget")), error);
+    std::vector<std::string> items;
+    for (const auto& item : target["items"].array_items()) {
+        if (item.is_string()) items.push_back(item.string_value());
+    }
+    if (items.empty() || !AcceptRequest(params)) {
+        webAnswerOnMain(answer, CommonAjaxUtil::EmptyListResult(account()));
+        return;
+    }
+    auto deletions = std::make_shared<ContactDeletions>();
+    deletions->account = account();
+    deletions->items = std::move(items);
+    deletions->answer = std::move(answer);
+    deletions->resume();
+}
+
 void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
     const auto& thread = workerThread(kAddressBookThread);
     const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
@@ -241,6 +305,7 @@ void InstallContactWebHandlers() {
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", makeContactHandler<LoadMimeItemHandler>);
     ReplaceAjaxHandlerMaker("recipient", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/operateItems.txt", makeContactHandler<OperateItemsHandler>);
     ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
 }
 

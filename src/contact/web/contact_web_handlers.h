@@ -12,6 +12,10 @@
 //   contacts matching "keyword" in the "domain" bits (local contacts and
 //   the service by default), up to "maxCount" (50; at least 20), as
 //   recipient items; a search without matches answers the empty list;
+// - "/quenrak/openapi/mms/operateItems.txt" (module "Contact"): takes only
+//   the permanent deletion of personal contacts; deletes the stored
+//   contacts of "opTarget"'s "items" one after another and answers the
+//   ids deleted, in request order, as "successTarget";
 // - "queryAddressBook" (module "Contact"): the system address book as
 //   personal-contact items ("total" 0 where the platform installs none).
 //
@@ -58,6 +62,13 @@ public:
 private:
     // The rows of the latest answered search; touched on "main" only.
     std::vector<std::shared_ptr<Contact>> lastResults_;
+};
+
+class OperateItemsHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    bool AcceptRequest(const json11::Json& params) override;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 };
 
 class QueryAddressBookHandler final : public IAjaxHandler {

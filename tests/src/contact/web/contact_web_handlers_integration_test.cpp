@@ -3,6 +3,7 @@
 // fetched; a personal contact loaded by item id or address with its blocked
 // flag; the system address book as page items.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
 #include "web_container/handler/ajax_handler_factory.h"
+#include "web_container/handler/common_ajax_util.h"
 
 namespace {
 
@@ -241,6 +243,58 @@ TEST_F(ContactWebHandlersTest, RecipientResolveAnswersEachSearchOnceWithItsKeywo
         ASSERT_EQ(none.count(), 1u) << value.dump();
         EXPECT_EQ(none.all[0].value.dump(), R"({"dataList": [], "hasMore": true, "resultCode": "success"})");
     }
+}
+
+TEST_F(ContactWebHandlersTest, OperateItemsDeletesOneAfterAnotherWithoutHoldingTheSharedThread) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    for (const char* id : {"a", "c"}) {
+        world.store([&](testservice::ContactStore& s, testservice::ItemStore& items) {
+            return s.put(items, kEmail, "p1", {{"name", id}, {"email", std::string(id) + "@x"}}, id);
+        });
+        storeContact(personal, id, id, std::string(id) + "@x");
+    }
+    const auto& handler = table->GetHandler("Contact", "/quenrak/openapi/mms/operateItems.txt");
+    ASSERT_TRUE(handler);
+    EXPECT_FALSE(handler->AcceptRequest(json11::Json::object{{"storageType", "quenrak_mt_personalcontact"}, {"op", "delete"}}));
+    EXPECT_FALSE(handler->AcceptRequest(json11::Json::object{{"storageType", "quenrak_mt_calendar"}, {"op", "delete_permanent"}}));
+
+    // "b" is not stored; the service holds the first deletion a while.
+    world.service().script("api", "v1/items/update", testservice::faults::stall());
+    WebAnswers deleted;
+    ask("Contact", "/quenrak/openapi/mms/operateItems.txt",
+        json11::Json::object{{"storageType", "quenrak_mt_personalcontact"},
+                             {"op", "delete_permanent"},
+                             {"opTarget", "%7B%22items%22%3A%5B%22a%22%2C%22b%22%2C%22c%22%5D%7D"}},
+        deleted);
+    ASSERT_TRUE(runMainUntil([&] {
+        return world.service().waitForInFlight("api", "v1/items/update", 1, std::chrono::milliseconds(0));
+    }));
+    // Meanwhile the shared worker thread serves other requests.
+    std::atomic<bool> served{false};
+    wan::CommonAjaxUtil::GetThread(wan::kCommonAjaxHandleThread)->DispatchAsync([&] { served = true; });
+    ASSERT_TRUE(runMainUntil([&] { return served.load(); }));
+    EXPECT_EQ(deleted.count(), 0u);
+    world.service().releaseStalled();
+    ASSERT_TRUE(deleted.waitFor(1));
+    drainMain();
+    ASSERT_EQ(deleted.count(), 1u);
+    EXPECT_TRUE(deleted.all[0].onMain);
+    EXPECT_EQ(deleted.all[0].value.dump(), R"({"resultCode": "success", "successTarget": {"items": ["a", "c"]}})");
+    EXPECT_EQ(world.value("SELECT count(*) FROM Contact"), "0");
+    EXPECT_EQ(world.store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.all(kEmail).size(); }),
+              0u);
+
+    // Nothing to delete: the empty list, once.
+    WebAnswers none;
+    ask("Contact", "/quenrak/openapi/mms/operateItems.txt",
+        json11::Json::object{{"storageType", "quenrak_mt_personalcontact"},
+                             {"op", "delete_permanent"},
+                             {"opTarget", "%7B%22items%22%3A%5B%5D%7D"}},
+        none);
+    ASSERT_TRUE(none.waitFor(1));
+    drainMain();
+    ASSERT_EQ(none.count(), 1u);
+    EXPECT_EQ(none.all[0].value["total"].int_value(), 0);
 }
 
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
