@@ -1,6 +1,7 @@
 #include "src/contact/web/contact_web_handlers.h"
 
 #include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr const char* kJobInfoThread = "quib.hanlder.GetJobInfoHandler";
 constexpr const char* kLoadItemThread = "LoadMimeItemHandler";
+constexpr const char* kSyncThread = "quib.hanlder.SyncContactHandler";
 constexpr const char* kAddressBookThread = "quib.hanlder.QueryAddressBookHandler";
 
 std::string webTextOf(const json11::Json& params, const char* key) {
@@ -275,6 +277,43 @@ void OperateItemsHandler::InterpectAjax(const std::string&, const json11::Json& 
     deletions->resume();
 }
 
+void SyncContactHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
+    static const std::vector<std::pair<int32_t, std::vector<int32_t>>> kKinds = {
+        {1, {101}}, {2, {104, 100}}, {8, {105}}, {16, {102}}, {32, {103}}};
+    std::weak_ptr<SyncContactHandler> weak = weakSelf<SyncContactHandler>();
+    auto account = this->account();
+    webRun(workerThread(kSyncThread), [weak, account, params, answer] {
+        if (!weak.lock()) return;
+        const auto& type = params["type"];
+        if (type.is_null()) {
+            if (answer) answer(json11::Json::array{});
+            return;
+        }
+        auto contacts = ContactModule::GetInstance();
+        if (!contacts) {
+            if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
+            return;
+        }
+        const int32_t bits = type.is_number() ? static_cast<int32_t>(type.number_value()) : 0;
+        ContactModule::Folders chosen;
+        if (auto folders = CommonAjaxUtil::GetFolderModule()) {
+            for (const auto& [bit, types] : kKinds) {
+                if ((bits & bit) == 0) continue;
+                for (auto& folder : folders->foldersWithTypes(account, types)) chosen.push_back(folder);
+            }
+        }
+        contacts->refreshContactInFolders(
+            chosen, account,
+            [answer] {
+                if (answer) answer(json11::Json::object{{"resultCode", "success"}});
+            },
+            [answer](const ErrorPtr& error) {
+                // The page must not show a failed sync as done.
+                if (answer) answer(CommonAjaxUtil::FailureResult(error ? error->error_msg() : std::string()));
+            });
+    });
+}
+
 void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
     const auto& thread = workerThread(kAddressBookThread);
     const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
@@ -306,6 +345,7 @@ void InstallContactWebHandlers() {
     ReplaceAjaxHandlerMaker("recipient", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/operateItems.txt", makeContactHandler<OperateItemsHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "syncContacts", makeContactHandler<SyncContactHandler>);
     ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
 }
 

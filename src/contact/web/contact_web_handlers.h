@@ -16,6 +16,10 @@
 //   the permanent deletion of personal contacts; deletes the stored
 //   contacts of "opTarget"'s "items" one after another and answers the
 //   ids deleted, in request order, as "successTarget";
+// - "syncContacts" (module "Contact"): syncs the account's contact folders
+//   of the kinds the "type" bits name (1: 101; 2: 104 and 100; 8: 105;
+//   16: 102; 32: 103) in one refresh; a failed sync answers a failure
+//   with its message;
 // - "queryAddressBook" (module "Contact"): the system address book as
 //   personal-contact items ("total" 0 where the platform installs none).
 //
@@ -68,6 +72,12 @@ class OperateItemsHandler final : public IAjaxHandler {
 public:
     using IAjaxHandler::IAjaxHandler;
     bool AcceptRequest(const json11::Json& params) override;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+class SyncContactHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 };
 

@@ -297,6 +297,38 @@ TEST_F(ContactWebHandlersTest, OperateItemsDeletesOneAfterAnotherWithoutHoldingT
     EXPECT_EQ(none.all[0].value["total"].int_value(), 0);
 }
 
+TEST_F(ContactWebHandlersTest, SyncContactsSyncsTheChosenKindsAndReportsAFailure) {
+    std::vector<std::shared_ptr<wan::Folder>> folders;
+    for (int32_t type : {101, 104, 100, 102}) {
+        const std::string id = "f" + std::to_string(type);
+        folders.push_back(world.addContactFolder(type, id));
+        world.store([&](testservice::ContactStore& s, testservice::ItemStore& items) {
+            return s.put(items, kEmail, id, {{"name", id}, {"email", id + "@x"}});
+        });
+    }
+    auto sync = [&](const json11::Json& params) {
+        WebAnswers answers;
+        ask("Contact", "syncContacts", params, answers);
+        EXPECT_TRUE(answers.waitFor(1));
+        drainMain();
+        EXPECT_EQ(answers.count(), 1u);
+        return answers.count() ? answers.all[0].value : json11::Json();
+    };
+    EXPECT_EQ(sync(json11::Json::object{}).dump(), "[]");
+    EXPECT_EQ(world.value("SELECT count(*) FROM Contact"), "0");
+
+    // Bits 1 and 2: the folders of types 101, 104 and 100, not 102.
+    EXPECT_EQ(sync(json11::Json::object{{"type", 3}}).dump(), R"({"resultCode": "success"})");
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(world.value("SELECT group_concat(email) FROM (SELECT email FROM Contact ORDER BY email)"),
+              "f100@x,f101@x,f104@x");
+
+    world.service().script("api", "v1/items/sync", testservice::faults::resultCode(500, "broken"));
+    const auto failed = sync(json11::Json::object{{"type", 16}});
+    EXPECT_EQ(failed["resultCode"].string_value(), "failure");
+    EXPECT_EQ(failed["message"].string_value(), "broken");
+}
+
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     // No book installed: an empty list at once.
     WebAnswers none;
