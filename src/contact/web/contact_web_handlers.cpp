@@ -8,6 +8,7 @@
 #include "account.h"
 #include "company_contact.h"
 #include "contact.h"
+#include "folder.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/web_contact_conversion.h"
 #include "src/contact/module/contact_module.h"
@@ -16,6 +17,7 @@
 #include "src/skeleton/sdk/post_to_main.h"
 #include "web_container/handler/ajax_handler_rows.h"
 #include "web_container/handler/common_ajax_util.h"
+#include "web_container/handlers/call_common_method_handler.h"
 #include "web_container/handlers/recipient_json.h"
 
 namespace wan {
@@ -339,6 +341,11 @@ void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Js
 }
 
 void InstallContactWebHandlers() {
+    CallCommonMethodHandler::SetContactCounter(
+        [](const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account) -> int64_t {
+            auto contacts = ContactModule::GetInstance();
+            return contacts ? static_cast<int64_t>(contacts->findContactsInFolder(folder, account).size()) : 0;
+        });
     ReplaceAjaxHandlerMaker("Contact", "getJobInfo", makeContactHandler<GetJobInfoHandler>);
     ReplaceAjaxHandlerMaker("mms", "loadMimeItem", makeContactHandler<LoadMimeItemHandler>);
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/loadMimeItem.txt", makeContactHandler<LoadMimeItemHandler>);

@@ -329,6 +329,29 @@ TEST_F(ContactWebHandlersTest, SyncContactsSyncsTheChosenKindsAndReportsAFailure
     EXPECT_EQ(failed["message"].string_value(), "broken");
 }
 
+TEST_F(ContactWebHandlersTest, TheContactTagListCountsTheTagFoldersButFolderZero) {
+    auto group = world.addContactFolder(104, "g1", "Friends");
+    auto ungrouped = world.addContactFolder(100, "u1", "ungrouped");
+    auto root = world.addContactFolder(100, "0", "root");
+    storeContact(group, "a", "A", "a@x");
+    storeContact(group, "b", "B", "b@x");
+    storeContact(ungrouped, "c", "C", "c@x");
+    storeContact(root, "d", "D", "d@x");
+    WebAnswers answers;
+    ask("mms", "callCommonMethod", json11::Json::object{{"funcName", "contactListTag"}, {"storageType", "x"}}, answers);
+    ASSERT_TRUE(answers.waitFor(1));
+    EXPECT_TRUE(answers.all[0].onMain);
+    const auto& answer = answers.all[0].value;
+    EXPECT_EQ(answer["email"].string_value(), kEmail);
+    EXPECT_EQ(answer["resultCode"].string_value(), "success");
+    // In the folder module's order, which is not the point here.
+    std::vector<std::string> tags;
+    for (const auto& tag : answer["data"].array_items()) tags.push_back(tag.dump());
+    std::sort(tags.begin(), tags.end());
+    EXPECT_EQ(tags, (std::vector<std::string>{R"({"id": "g1", "name": "Friends", "total": 2})",
+                                              R"({"id": "u1", "name": "ungrouped", "system": true, "total": 1})"}));
+}
+
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     // No book installed: an empty list at once.
     WebAnswers none;
