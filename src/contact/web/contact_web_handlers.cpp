@@ -10,6 +10,9 @@
 #include "contact.h"
 #include "folder.h"
 #include "driver/platform/platform_imp_holder.h"
+#include "organization.h"
+#include "src/contact/directory/contact_department.h"
+#include "src/contact/directory/directory_requests.h"
 #include "src/contact/item/web_contact_conversion.h"
 #include "src/contact/module/contact_module.h"
 #include "src/contact/zorvel_gen/address_book.h"
@@ -25,6 +28,7 @@ namespace contactweb {
 
 namespace {
 
+constexpr const char* kDirectoryThread = "quib.hanlder.GetCompanyContactNavDataHandler";
 constexpr const char* kJobInfoThread = "quib.hanlder.GetJobInfoHandler";
 constexpr const char* kLoadItemThread = "LoadMimeItemHandler";
 constexpr const char* kSyncThread = "quib.hanlder.SyncContactHandler";
@@ -106,6 +110,60 @@ json11::Json::object CompanyContactToJson(const CompanyContact& card) {
         {"departmentName", card.departmentName()},
         {"phone", card.indirectPhone()},
     };
+}
+
+namespace {
+
+json11::Json directoryPage(const std::shared_ptr<Organization>& page) {
+    json11::Json::array parents, departments, members;
+    int total = 0;
+    if (page) {
+        total = page->total();
+        for (const auto& department : page->parent()) parents.push_back(DepartmentToNavJson(department));
+        for (const auto& department : page->departments()) departments.push_back(DepartmentToNavJson(department));
+        for (const auto& member : page->members()) members.push_back(MemberToNavJson(member));
+    }
+    return json11::Json::object{{"data", json11::Json::object{{"total", total},
+                                                              {"parents", std::move(parents)},
+                                                              {"departments", std::move(departments)},
+                                                              {"members", std::move(members)}}},
+                                {"resultCode", "success"}};
+}
+
+}  // namespace
+
+void GetCompanyContactNavDataHandler::InterpectAjax(const std::string& method, const json11::Json& params,
+                                                    AjaxAnswer answer) {
+    int32_t type = 0;
+    InterpectAjax(type, method, params, "", "", std::move(answer));
+}
+
+void GetCompanyContactNavDataHandler::InterpectAjax(int32_t& type, const std::string&, const json11::Json& params,
+                                                    const std::string&, const std::string&, AjaxAnswer answer) {
+    if (pending_) pending_->cancel();
+    auto account = this->account();
+    if (type == 0) {
+        if (answer) answer(json11::Json::object{{"departments", json11::Json::array{}},
+                                                {"email", account ? account->email() : ""}});
+        return;
+    }
+    const auto& thread = workerThread(kDirectoryThread);
+    auto contacts = ContactModule::GetInstance();
+    if (!account || account->accountType() != 0 || !contacts) {
+        if (answer) answer(directoryPage(nullptr));
+        return;
+    }
+    std::weak_ptr<GetCompanyContactNavDataHandler> weak = weakSelf<GetCompanyContactNavDataHandler>();
+    const std::string departmentId = webTextOf(params, "departmentId");
+    pending_ = contacts->getOrganization(
+        "", departmentId, params["offset"].int_value(), params["length"].int_value(), account,
+        [weak, thread, answer](const std::shared_ptr<Organization>& page) {
+            if (!weak.lock()) return;
+            webRun(thread, [page, answer] { webAnswerOnMain(answer, directoryPage(page)); });
+        },
+        [answer](const ErrorPtr&) {
+            if (answer) answer(directoryPage(nullptr));
+        });
 }
 
 void GetJobInfoHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
@@ -341,6 +399,8 @@ void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Js
 }
 
 void InstallContactWebHandlers() {
+    ReplaceAjaxHandlerMaker("navigate", "getCompanyContactNavData", makeContactHandler<GetCompanyContactNavDataHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "getCompanyData", makeContactHandler<GetCompanyContactNavDataHandler>);
     CallCommonMethodHandler::SetContactCounter(
         [](const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account) -> int64_t {
             auto contacts = ContactModule::GetInstance();

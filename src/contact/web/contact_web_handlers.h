@@ -1,5 +1,10 @@
 // The contacts kit's handlers of the web pages' request table, put in
 // place of the table's "not available" stand-ins when the kit loads:
+// - "getCompanyContactNavData" (module "navigate") and "getCompanyData"
+//   (module "Contact"): on the event path, one page of the company
+//   directory ("departmentId", "offset", "length") with its parent chain;
+//   a new request cancels the entry's one before; an ordinary request, a
+//   personal account and a failed request get the fixed empty answers;
 // - "getJobInfo" (module "Contact"): the directory card of "email", first
 //   the one stored here (when there is one), then the one fetched from the
 //   service ({"resultCode": "success"} without "data" when the fetch
@@ -35,6 +40,7 @@
 #include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "driver/zorvel_gen/i_cancel.h"
 #include "web_container/handler/i_ajax_handler.h"
 
 namespace wan {
@@ -45,6 +51,19 @@ class Contact;
 namespace contactweb {
 
 json11::Json::object CompanyContactToJson(const CompanyContact& card);
+
+class GetCompanyContactNavDataHandler final : public IAjaxHandler {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
+                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
+    bool IsEventRequest(int32_t&, const json11::Json&) override { return true; }
+
+private:
+    // The latest request's; touched on the caller's thread only.
+    std::shared_ptr<zorvel_gen::ICancel> pending_;
+};
 
 class GetJobInfoHandler final : public IAjaxHandler {
 public:

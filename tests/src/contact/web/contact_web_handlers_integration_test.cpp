@@ -352,6 +352,48 @@ TEST_F(ContactWebHandlersTest, TheContactTagListCountsTheTagFoldersButFolderZero
                                               R"({"id": "u1", "name": "ungrouped", "system": true, "total": 1})"}));
 }
 
+TEST_F(ContactWebHandlersTest, CompanyDataAnswersADirectoryPageOnTheEventPath) {
+    world.service().state().with([&](testservice::StateData& d) {
+        d.directory.addDepartment(kEmail, "a", "", "A");
+        d.directory.addDepartment(kEmail, "b", "a", "B");
+        d.directory.addDepartment(kEmail, "c", "b", "C");
+        d.directory.addDepartment(kEmail, "c1", "c", "C1");
+        for (const char* m : {"m1@x", "m2@x"}) d.directory.addMember(kEmail, "c", m, m);
+        return 0;
+    });
+    const auto& handler = table->GetHandler("Contact", "getCompanyData");
+    ASSERT_TRUE(handler);
+    auto page = [&](int32_t type, const json11::Json& params) {
+        WebAnswers answers;
+        int32_t requestType = type;
+        EXPECT_TRUE(handler->IsEventRequest(requestType, params));
+        handler->InterpectAjax(requestType, "getCompanyData", params, "ev", "id", answers.fn());
+        EXPECT_TRUE(answers.waitFor(1));
+        drainMain();
+        EXPECT_EQ(answers.count(), 1u);
+        return answers.count() ? answers.all[0].value : json11::Json();
+    };
+    const auto found = page(1, json11::Json::object{{"departmentId", "c"}, {"offset", 0}, {"length", 50}});
+    EXPECT_EQ(found["data"]["total"].int_value(), 3);
+    std::vector<std::string> parents, members;
+    for (const auto& p : found["data"]["parents"].array_items()) parents.push_back(p["id"].string_value());
+    for (const auto& m : found["data"]["members"].array_items()) members.push_back(m["email"].string_value());
+    EXPECT_EQ(parents, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(members, (std::vector<std::string>{"m1@x", "m2@x"}));
+    ASSERT_EQ(found["data"]["departments"].array_items().size(), 1u);
+    EXPECT_EQ(found["data"]["departments"][0]["name"].string_value(), "C1");
+
+    // An ordinary request gets the fixed answer; a failed one the empty page.
+    EXPECT_EQ(page(0, json11::Json::object{{"departmentId", "c"}}).dump(),
+              std::string(R"({"departments": [], "email": ")") + kEmail + "\"}");
+    world.service().script("api", "v1/department/children", testservice::faults::resultCode(1001, "no"));
+    EXPECT_EQ(page(1, json11::Json::object{{"departmentId", "c"}}).dump(),
+              R"({"data": {"departments": [], "members": [], "parents": [], "total": 0}, "resultCode": "success"})");
+    const auto sent = world.service().requestsTo("api", "v1/department/children");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(nlohmann::json::parse(sent.back().param("data").value_or("{}"))["length"], 0) << "no length: 0";
+}
+
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     // No book installed: an empty list at once.
     WebAnswers none;
