@@ -9,6 +9,7 @@
 #include "company_contact.h"
 #include "contact.h"
 #include "folder.h"
+#include "driver/event/notification_center.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "organization.h"
 #include "src/contact/directory/contact_department.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr const char* kDirectoryThread = "quib.hanlder.GetCompanyContactNavDataHandler";
 constexpr const char* kJobInfoThread = "quib.hanlder.GetJobInfoHandler";
 constexpr const char* kLoadItemThread = "LoadMimeItemHandler";
+constexpr const char* kMimeItemThread = "QueryMimeItemHandler";
 constexpr const char* kSyncThread = "quib.hanlder.SyncContactHandler";
 constexpr const char* kAddressBookThread = "quib.hanlder.QueryAddressBookHandler";
 
@@ -374,6 +376,151 @@ void SyncContactHandler::InterpectAjax(const std::string&, const json11::Json& p
     });
 }
 
+namespace {
+
+constexpr int32_t kPersonalFolderType = 100;
+constexpr int32_t kGroupFolderType = 104;
+
+std::string webTagIdOf(const json11::Json& params) {
+    std::string error;
+    return json11::Json::parse(zorvel::StringUtils::url_decode(webTextOf(params, "query")), error)["tagId"]
+        .string_value();
+}
+
+std::vector<std::shared_ptr<Folder>> webItemFolders(const std::shared_ptr<Account>& account, const std::string& tagId) {
+    auto folders = CommonAjaxUtil::GetFolderModule();
+    if (!folders) return {};
+    auto folder = folders->folderWithFolderIdAndType(account, tagId, kPersonalFolderType);
+    if (!folder) folder = folders->folderWithFolderIdAndType(account, tagId, kGroupFolderType);
+    if (folder) return {folder};
+    return folders->foldersWithTypes(account, {kPersonalFolderType, kGroupFolderType});
+}
+
+void webAppendItems(const std::vector<std::shared_ptr<Contact>>& contacts, const std::shared_ptr<Account>& account,
+                    json11::Json::array& items) {
+    auto module = ContactModule::GetInstance();
+    for (const auto& contact : contacts) {
+        if (!contact) continue;
+        auto fields = module ? module->findExtendList(contact, account) : std::vector<std::shared_ptr<BadKeyValue>>{};
+        items.emplace_back(ContactToWebMimeItem(*contact, fields, *account));
+    }
+}
+
+std::shared_ptr<Contact> webRowAt(const acd::Model& model, ACDIP ip) {
+    return std::dynamic_pointer_cast<Contact>(model.objectAtACDIP(ip).objectValue());
+}
+
+}  // namespace
+
+void QueryMimeItemHandler::InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) {
+    int32_t type = 0;
+    InterpectAjax(type, method, params, "", "", std::move(answer));
+}
+
+void QueryMimeItemHandler::InterpectAjax(int32_t& type, const std::string&, const json11::Json& params,
+                                         const std::string& event, const std::string& identifier, AjaxAnswer answer) {
+    if (webTextOf(params, "storageType") != kPersonalContactCjType) {
+        // Other items are the service's to list; the page must not wait.
+        if (answer) answer(json11::Json::object{{"resultCode", "failure"}});
+        return;
+    }
+    const std::string tagId = webTagIdOf(params);
+    if (type == 1 && !event.empty()) return liveQuery(event, identifier, tagId, std::move(answer));
+    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
+    auto account = this->account();
+    webRun(workerThread(kMimeItemThread), [weak, account, tagId, answer] {
+        auto contacts = ContactModule::GetInstance();
+        if (!weak.lock() || !account || !contacts) return;
+        json11::Json::array items;
+        int total = 0;
+        for (const auto& folder : webItemFolders(account, tagId)) {
+            const auto rows = contacts->findContactsInFolder(folder, account);
+            total += static_cast<int>(rows.size());
+            webAppendItems(rows, account, items);
+        }
+        webAnswerOnMain(answer, json11::Json::object{
+                                    {"dataList", std::move(items)}, {"total", total}, {"resultCode", "success"}});
+    });
+}
+
+json11::Json QueryMimeItemHandler::modelAnswer(const Model& model) const {
+    std::vector<std::shared_ptr<Contact>> rows;
+    for (uint32_t i = 0; i < model.numberOfObjects(); ++i) rows.push_back(webRowAt(model, makeACDIP(0, i)));
+    json11::Json::array items;
+    webAppendItems(rows, account(), items);
+    return json11::Json::object{{"dataList", std::move(items)}, {"resultCode", "success"}};
+}
+
+void QueryMimeItemHandler::liveQuery(const std::string& event, const std::string& identifier, const std::string& tagId,
+                                     AjaxAnswer answer) {
+    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
+    const auto thread = workerThread(kMimeItemThread);
+    webRun(thread, [weak, thread, event, identifier, tagId, answer] {
+        auto self = weak.lock();
+        auto contacts = ContactModule::GetInstance();
+        if (!self || !self->account() || !contacts) return;
+        auto model = self->modelByEventName_[event].lock();
+        if (model) {
+            webAnswerOnMain(answer, self->modelAnswer(*model));
+        } else {
+            std::string condition;
+            for (const auto& folder : webItemFolders(self->account(), tagId)) {
+                condition += (condition.empty() ? "" : " OR ") + std::string("folderRID = ") +
+                             std::to_string(folder->rid());
+            }
+            // No folder lists nothing rather than every contact.
+            if (condition.empty()) condition = "0";
+            model = contacts->contactModel(condition, "groupName:0,email:0", "", self->account(), thread);
+            self->modelByEventName_[event] = model;
+            model->addDelegate(std::static_pointer_cast<QueryMimeItemHandler>(self->shared_from_this()));
+            std::weak_ptr<Model> weakModel = model;
+            model->engine()->setFirstLoadCallback([weak, weakModel, answer] {
+                auto handler = weak.lock();
+                auto loaded = weakModel.lock();
+                if (handler && loaded && answer) webAnswerOnMain(answer, handler->modelAnswer(*loaded));
+            });
+        }
+        self->modelsByIdentifier_[identifier].push_back(model);
+        self->eventNameByModel_.emplace(model.get(), std::make_pair(std::weak_ptr<Model>(model), event));
+    });
+}
+
+void QueryMimeItemHandler::unregisterModel(const std::string& identifier) {
+    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
+    webRun(workerThread(kMimeItemThread), [weak, identifier] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->modelsByIdentifier_.erase(identifier);
+        for (auto it = self->eventNameByModel_.begin(); it != self->eventNameByModel_.end();) {
+            it = it->second.first.expired() ? self->eventNameByModel_.erase(it) : std::next(it);
+        }
+    });
+}
+
+void QueryMimeItemHandler::acdModelDidChangeWithDelta(acd::Model* model, const IndexPathDelta& delta) {
+    auto found = eventNameByModel_.find(model);
+    if (!model || found == eventNameByModel_.end() || found->second.first.expired()) return;
+    auto itemAt = [&](ACDIP ip) {
+        json11::Json::array one;
+        webAppendItems({webRowAt(*model, ip)}, account(), one);
+        json11::Json::object item = one.empty() ? json11::Json::object{} : one[0].object_items();
+        item["deltaIndex"] = static_cast<double>(ip);
+        return item;
+    };
+    json11::Json::array inserted, updated, removed;
+    for (auto ip : delta.inserted) inserted.emplace_back(itemAt(ip));
+    for (auto ip : delta.updated) updated.emplace_back(itemAt(ip));
+    for (auto ip : delta.removed) removed.emplace_back(json11::Json::object{{"deltaIndex", static_cast<double>(ip)}});
+    json11::Json::object payload{
+        {"eventId", found->second.second},
+        {"deltaData", json11::Json::object{{"insert", std::move(inserted)},
+                                           {"update", std::move(updated)},
+                                           {"delete", std::move(removed)}}}};
+    postToMain([payload = std::move(payload)] {
+        NotificationCenter::defaultCenter()->postNotification("dataEvent", payload);
+    });
+}
+
 void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {
     const auto& thread = workerThread(kAddressBookThread);
     const bool validEmail = params["validEmail"].is_null() ? false : params["validEmail"].bool_value();
@@ -413,6 +560,8 @@ void InstallContactWebHandlers() {
     ReplaceAjaxHandlerMaker("Contact", "getRecipientResolveData", makeContactHandler<GetRecipientResolveDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/operateItems.txt", makeContactHandler<OperateItemsHandler>);
     ReplaceAjaxHandlerMaker("Contact", "syncContacts", makeContactHandler<SyncContactHandler>);
+    ReplaceAjaxHandlerMaker("mms", "queryMimeItems", makeContactHandler<QueryMimeItemHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/queryMimeItems.txt", makeContactHandler<QueryMimeItemHandler>);
     ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
 }
 

@@ -25,6 +25,11 @@
 //   of the kinds the "type" bits name (1: 101; 2: 104 and 100; 8: 105;
 //   16: 102; 32: 103) in one refresh; a failed sync answers a failure
 //   with its message;
+// - "queryMimeItems" (module "mms", and its open-API path under "Contact"):
+//   the personal contacts of the folder "query"'s "tagId" names (else of
+//   every folder of types 100 and 104) as page items, once with "total",
+//   or on the event path as a live list whose changes are posted as
+//   "dataEvent" under the page's event name until `unregisterModel`;
 // - "queryAddressBook" (module "Contact"): the system address book as
 //   personal-contact items ("total" 0 where the platform installs none).
 //
@@ -37,16 +42,20 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ZorvelSDK-Depends/json11/json11.h"
+#include "acd/filter_sort_sql_model.h"
+#include "acd/model_delegate.h"
+#include "contact.h"
 #include "driver/zorvel_gen/i_cancel.h"
 #include "web_container/handler/i_ajax_handler.h"
 
 namespace wan {
 
 class CompanyContact;
-class Contact;
 
 namespace contactweb {
 
@@ -98,6 +107,30 @@ class SyncContactHandler final : public IAjaxHandler {
 public:
     using IAjaxHandler::IAjaxHandler;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+};
+
+class QueryMimeItemHandler final : public IAjaxHandler, public acd::ModelDelegate {
+public:
+    using IAjaxHandler::IAjaxHandler;
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
+                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
+    bool IsEventRequest(int32_t&, const json11::Json&) override { return true; }
+    void unregisterModel(const std::string& identifier) override;
+    void acdModelDidChangeWithDelta(acd::Model* model, const IndexPathDelta& delta) override;
+
+private:
+    using Model = acd::FilterSortSQLModel<Contact, Contact>;
+    void liveQuery(const std::string& event, const std::string& identifier, const std::string& tagId,
+                   AjaxAnswer answer);
+    json11::Json modelAnswer(const Model& model) const;
+
+    // Touched on the handler's thread only.
+    std::unordered_map<std::string, std::vector<std::shared_ptr<Model>>> modelsByIdentifier_;
+    // The entry of a model goes with the model, so a later model at the
+    // same address never reports under a stale name.
+    std::unordered_map<const acd::Model*, std::pair<std::weak_ptr<Model>, std::string>> eventNameByModel_;
+    std::unordered_map<std::string, std::weak_ptr<Model>> modelByEventName_;
 };
 
 class QueryAddressBookHandler final : public IAjaxHandler {

@@ -13,6 +13,7 @@
 
 #include "company_contact.h"
 #include "contact.h"
+#include "driver/event/notification_center.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/contact/service/contact_service.h"
@@ -392,6 +393,85 @@ TEST_F(ContactWebHandlersTest, CompanyDataAnswersADirectoryPageOnTheEventPath) {
     const auto sent = world.service().requestsTo("api", "v1/department/children");
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(nlohmann::json::parse(sent.back().param("data").value_or("{}"))["length"], 0) << "no length: 0";
+}
+
+TEST_F(ContactWebHandlersTest, QueryMimeItemsListsOnceOrLiveUntilUnregistered) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    auto group = world.addContactFolder(104, "g1", "Friends");
+    storeContact(personal, "a", "A", "a@x");
+    storeContact(group, "b", "B", "b@x");
+    storeContact(group, "c", "C", "c@x");
+    auto once = [&](const std::string& tagId) {
+        WebAnswers answers;
+        ask("mms", "queryMimeItems",
+            json11::Json::object{{"storageType", "quenrak_mt_personalcontact"},
+                                 {"query", "%7B%22tagId%22%3A%22" + tagId + "%22%7D"},
+                                 {"offset", 20},
+                                 {"length", 10}},
+            answers);
+        EXPECT_TRUE(answers.waitFor(1));
+        drainMain();
+        EXPECT_EQ(answers.count(), 1u);
+        return answers.count() ? answers.all[0].value : json11::Json();
+    };
+    EXPECT_EQ(once("g1")["total"].int_value(), 2);
+    EXPECT_EQ(once("g1")["dataList"].array_items().size(), 2u);
+    EXPECT_EQ(once("unknown")["total"].int_value(), 3);
+
+    WebAnswers calendar;
+    ask("mms", "queryMimeItems", json11::Json::object{{"storageType", "quenrak_mt_calendar"}}, calendar);
+    ASSERT_EQ(calendar.count(), 1u);
+    EXPECT_EQ(calendar.all[0].value.dump(), R"({"resultCode": "failure"})");
+
+    // Live: the rows once, then one insert event per added contact.
+    std::mutex eventsMutex;
+    std::vector<json11::Json::object> events;
+    auto registration = wan::NotificationCenter::defaultCenter()->addObserver(
+        "dataEvent", [&](const std::shared_ptr<wan::Notification>& n) {
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            if (n) events.push_back(n->userInfo);
+        });
+    auto eventCount = [&] {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        return events.size();
+    };
+    const auto& handler = table->GetHandler("Contact", "/quenrak/openapi/mms/queryMimeItems.txt");
+    WebAnswers live;
+    int32_t type = 1;
+    ASSERT_TRUE(handler->IsEventRequest(type, json11::Json::object{}));
+    handler->InterpectAjax(type, "queryMimeItems",
+                           json11::Json::object{{"storageType", "quenrak_mt_personalcontact"},
+                                                {"query", "%7B%22tagId%22%3A%22p1%22%7D"}},
+                           "ev1", "page1", live.fn());
+    ASSERT_TRUE(live.waitFor(1));
+    EXPECT_TRUE(live.all[0].value["total"].is_null());
+    EXPECT_EQ(live.all[0].value["dataList"].array_items().size(), 1u);
+    storeContact(personal, "d", "D", "d@x");
+    ASSERT_TRUE(runMainUntil([&] { return eventCount() >= 1; }, std::chrono::seconds(30)));
+    quenrak::test::flushWrites(world.database);
+    drainMain();
+    ASSERT_EQ(eventCount(), 1u);
+    const json11::Json event = events[0];
+    EXPECT_EQ(event["eventId"].string_value(), "ev1");
+    ASSERT_EQ(event["deltaData"]["insert"].array_items().size(), 1u);
+    EXPECT_TRUE(event["deltaData"]["insert"][0]["deltaIndex"].is_number());
+    EXPECT_EQ(event["deltaData"]["insert"][0]["baseInfo"]["email"].string_value(), "d@x");
+    EXPECT_TRUE(event["deltaData"]["update"].array_items().empty());
+    EXPECT_TRUE(event["deltaData"]["delete"].array_items().empty());
+
+    // Unregistered, the list reports nothing more.
+    handler->unregisterModel("page1");
+    WebAnswers fence;
+    ask("mms", "queryMimeItems", json11::Json::object{{"storageType", "quenrak_mt_personalcontact"}}, fence);
+    ASSERT_TRUE(fence.waitFor(1));
+    storeContact(personal, "e", "E", "e@x");
+    quenrak::test::flushWrites(world.database);
+    WebAnswers after;
+    ask("mms", "queryMimeItems", json11::Json::object{{"storageType", "quenrak_mt_personalcontact"}}, after);
+    ASSERT_TRUE(after.waitFor(1));
+    drainMain();
+    EXPECT_EQ(eventCount(), 1u);
+    wan::NotificationCenter::defaultCenter()->removeObserver(registration);
 }
 
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
