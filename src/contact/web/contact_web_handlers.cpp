@@ -19,7 +19,9 @@
 #include "src/contact/zorvel_gen/address_book.h"
 #include "src/mail_common/folder/folder_module.h"
 #include "src/skeleton/sdk/post_to_main.h"
+#include "presenters/search/search_module.h"
 #include "web_container/handler/ajax_handler_rows.h"
+#include "web_container/module/contact_lookup.h"
 #include "web_container/handler/common_ajax_util.h"
 #include "web_container/handlers/call_common_method_handler.h"
 #include "web_container/handlers/recipient_json.h"
@@ -546,6 +548,28 @@ void QueryAddressBookHandler::InterpectAjax(const std::string&, const json11::Js
 }
 
 void InstallContactWebHandlers() {
+    SetContactLookup([](const std::string& itemID, const std::vector<std::shared_ptr<Folder>>& folders,
+                        const std::shared_ptr<Account>& account) -> std::shared_ptr<Contact> {
+        auto contacts = ContactModule::GetInstance();
+        return contacts ? contacts->findContactWithItemIDInFolders(itemID, folders, account) : nullptr;
+    });
+    auto parts = SearchModuleParts::Get();
+    parts.contacts = [](const std::string& keyword, bool mergeSameAddress, bool flat,
+                        const std::shared_ptr<Account>& account,
+                        const std::shared_ptr<zorvel_gen::SearchContactFinalCallback>& done)
+        -> std::shared_ptr<zorvel_gen::ICancel> {
+        auto contacts = ContactModule::GetInstance();
+        if (!contacts) {
+            if (done) done->call(keyword, {});
+            return nullptr;
+        }
+        return contacts->searchContactsWithDefaultReq(
+            keyword, mergeSameAddress, flat, account, nullptr,
+            [done](const std::string& searched, const ContactModule::Contacts& found) {
+                if (done) done->call(searched, found);
+            });
+    };
+    SearchModuleParts::Set(std::move(parts));
     ReplaceAjaxHandlerMaker("navigate", "getCompanyContactNavData", makeContactHandler<GetCompanyContactNavDataHandler>);
     ReplaceAjaxHandlerMaker("Contact", "getCompanyData", makeContactHandler<GetCompanyContactNavDataHandler>);
     CallCommonMethodHandler::SetContactCounter(

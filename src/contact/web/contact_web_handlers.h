@@ -139,7 +139,10 @@ public:
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 };
 
-// Puts the handlers above into the request table's rows. Repeating it
+// Puts the handlers above into the request table's rows, the contact
+// counter into the common method's tag list, the module's item-id look-up
+// behind the pages' "EditContact", and the module's default search into the
+// combined search's contact part (its event part kept). Repeating it
 // changes nothing.
 void InstallContactWebHandlers();
 

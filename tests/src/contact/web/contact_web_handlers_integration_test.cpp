@@ -22,6 +22,8 @@
 #include "tests/src/contact/contact_world.h"
 #include "web_container/handler/ajax_handler_factory.h"
 #include "web_container/handler/common_ajax_util.h"
+#include "web_container/module/contact_lookup.h"
+#include "presenters/search/search_module.h"
 
 namespace {
 
@@ -472,6 +474,43 @@ TEST_F(ContactWebHandlersTest, QueryMimeItemsListsOnceOrLiveUntilUnregistered) {
     drainMain();
     EXPECT_EQ(eventCount(), 1u);
     wan::NotificationCenter::defaultCenter()->removeObserver(registration);
+}
+
+class SearchDone final : public zorvel_gen::SearchContactFinalCallback {
+public:
+    void call(const std::string& keyword, const zorvel_gen::SearchContacts& contacts) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& contact : contacts) emails.push_back(keyword + ":" + contact->email());
+        ++calls;
+    }
+    std::mutex mutex;
+    std::vector<std::string> emails;
+    int calls = 0;
+};
+
+TEST_F(ContactWebHandlersTest, TheKitServesEditContactAndTheCombinedSearch) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    storeContact(personal, "c1", "Li Lei", "lilei@x");
+    storeContact(personal, "c2", "Wang", "wang@x");
+
+    auto lookup = wan::GetContactLookup();
+    ASSERT_TRUE(lookup);
+    auto found = lookup("c1", {personal}, world.account);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->email(), "lilei@x");
+    EXPECT_FALSE(lookup("nope", {personal}, world.account));
+
+    auto parts = wan::SearchModuleParts::Get();
+    ASSERT_TRUE(parts.contacts);
+    auto done = std::make_shared<SearchDone>();
+    parts.contacts("li", true, true, world.account, done);
+    ASSERT_TRUE(runMainUntil([&] {
+        std::lock_guard<std::mutex> lock(done->mutex);
+        return done->calls > 0;
+    }, std::chrono::seconds(30)));
+    drainMain();
+    EXPECT_EQ(done->calls, 1);
+    EXPECT_EQ(done->emails, std::vector<std::string>{"li:lilei@x"});
 }
 
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
