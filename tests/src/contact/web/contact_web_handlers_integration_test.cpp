@@ -18,6 +18,8 @@
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/web/contact_web_handlers.h"
+#include "src/mail_common/root/address_entry.h"
+#include "src/mail_common/root/mail_root.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "tests/src/contact/contact_world.h"
 #include "web_container/handler/ajax_handler_factory.h"
@@ -57,7 +59,7 @@ struct WebAnswers {
 };
 
 // A system address book of fixed people that records how it was asked.
-class FixedBook final : public zorvel_gen::AddressBook {
+class WebFixedBook final : public zorvel_gen::AddressBook {
 public:
     std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> searchContacts(const std::string&, int32_t, int32_t,
                                                                               bool) override {
@@ -476,7 +478,7 @@ TEST_F(ContactWebHandlersTest, QueryMimeItemsListsOnceOrLiveUntilUnregistered) {
     wan::NotificationCenter::defaultCenter()->removeObserver(registration);
 }
 
-class SearchDone final : public zorvel_gen::SearchContactFinalCallback {
+class WebSearchDone final : public zorvel_gen::SearchContactFinalCallback {
 public:
     void call(const std::string& keyword, const zorvel_gen::SearchContacts& contacts) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -502,7 +504,7 @@ TEST_F(ContactWebHandlersTest, TheKitServesEditContactAndTheCombinedSearch) {
 
     auto parts = wan::SearchModuleParts::Get();
     ASSERT_TRUE(parts.contacts);
-    auto done = std::make_shared<SearchDone>();
+    auto done = std::make_shared<WebSearchDone>();
     parts.contacts("li", true, true, world.account, done);
     ASSERT_TRUE(runMainUntil([&] {
         std::lock_guard<std::mutex> lock(done->mutex);
@@ -513,6 +515,52 @@ TEST_F(ContactWebHandlersTest, TheKitServesEditContactAndTheCombinedSearch) {
     EXPECT_EQ(done->emails, std::vector<std::string>{"li:lilei@x"});
 }
 
+class WebSuggestions final : public zorvel_gen::AddressEntryCallback {
+public:
+    void call(const std::string&, const std::vector<std::shared_ptr<zorvel_gen::AddressEntry>>& entries) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : entries) emails.push_back(entry->email());
+        ++calls;
+    }
+    std::mutex mutex;
+    std::vector<std::string> emails;
+    int calls = 0;
+};
+
+class WebMailAddresses final : public wan::AddressEntrySearchSource {
+public:
+    int32_t GetPriority() override { return 10; }
+    std::shared_ptr<zorvel_gen::ICancel> SearchAddressEntries(
+        const std::string& key, const wan::AddressExcludeSet&,
+        const std::shared_ptr<zorvel_gen::AddressEntryCallback>& callback) override {
+        std::vector<std::shared_ptr<zorvel_gen::AddressEntry>> entries;
+        for (const char* email : {"liming@x", "lilei@x"}) {
+            entries.push_back(std::make_shared<wan::AddressEntry>(email, email, nullptr));
+        }
+        wan::postToMain([key, callback, entries] { callback->call(key, entries); });
+        return nullptr;
+    }
+};
+
+TEST_F(ContactWebHandlersTest, AddressSuggestionsShowContactsFirstThenMailAddressesOnce) {
+    auto personal = world.addContactFolder(100, "p1", "ungrouped");
+    storeContact(personal, "c1", "Li Lei", "lilei@x");
+    auto root = std::dynamic_pointer_cast<wan::MailRoot>(world.user->pool()->Get(wan::kUserSlotMailRoot));
+    ASSERT_TRUE(root);
+    // The mail kit's source (priority 10) as it would answer: addresses of
+    // mails, one of them a contact's.
+    root->AddAddressEntrySearchSource(std::make_shared<WebMailAddresses>());
+    auto heard = std::make_shared<WebSuggestions>();
+    auto handle = root->SearchAddressEntries("li", {}, heard);
+    ASSERT_TRUE(runMainUntil([&] {
+        std::lock_guard<std::mutex> lock(heard->mutex);
+        return heard->calls > 0;
+    }, std::chrono::seconds(30)));
+    drainMain();
+    EXPECT_EQ(heard->calls, 1);
+    EXPECT_EQ(heard->emails, (std::vector<std::string>{"lilei@x", "liming@x"}));
+}
+
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     // No book installed: an empty list at once.
     WebAnswers none;
@@ -521,7 +569,7 @@ TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     EXPECT_EQ(none.all[0].value["total"].int_value(), 0);
     EXPECT_TRUE(none.all[0].value["dataList"].array_items().empty());
 
-    auto book = std::make_shared<FixedBook>();
+    auto book = std::make_shared<WebFixedBook>();
     for (const char* name : {"Li", "Wang", "Zhao"}) {
         book->entries.push_back(
             std::make_shared<wan::SimpleAddressBookEntry>(std::string(name) + "@x", name, std::vector<std::string>{"1"}));
