@@ -34,7 +34,6 @@ namespace {
 constexpr const char* kDirectoryThread = "quib.hanlder.GetCompanyContactNavDataHandler";
 constexpr const char* kJobInfoThread = "quib.hanlder.GetJobInfoHandler";
 constexpr const char* kLoadItemThread = "LoadMimeItemHandler";
-constexpr const char* kMimeItemThread = "QueryMimeItemHandler";
 constexpr const char* kSyncThread = "quib.hanlder.SyncContactHandler";
 constexpr const char* kAddressBookThread = "quib.hanlder.QueryAddressBookHandler";
 
@@ -414,6 +413,89 @@ std::shared_ptr<Contact> webRowAt(const acd::Model& model, ACDIP ip) {
 
 }  // namespace
 
+json11::Json LiveContactListHandler::listAnswer(const std::vector<std::shared_ptr<Contact>>& rows) const {
+    json11::Json::array items;
+    appendItems(rows, items);
+    return json11::Json::object{{"dataList", std::move(items)}, {"resultCode", "success"}};
+}
+
+json11::Json LiveContactListHandler::modelAnswer(const Model& model) const {
+    std::vector<std::shared_ptr<Contact>> rows;
+    for (uint32_t i = 0; i < model.numberOfObjects(); ++i) rows.push_back(webRowAt(model, makeACDIP(0, i)));
+    return listAnswer(rows);
+}
+
+void LiveContactListHandler::liveQuery(const std::string& event, const std::string& identifier,
+                                       std::function<ListQuery()> query, AjaxAnswer answer) {
+    std::weak_ptr<LiveContactListHandler> weak = weakSelf<LiveContactListHandler>();
+    const auto delivery = thread();
+    webRun(delivery, [weak, delivery, event, identifier, query, answer] {
+        auto self = weak.lock();
+        auto contacts = ContactModule::GetInstance();
+        if (!self || !self->account() || !contacts) return;
+        auto model = self->modelByEventName_[event].lock();
+        if (model) {
+            webAnswerOnMain(answer, self->modelAnswer(*model));
+        } else {
+            const ListQuery list = query();
+            if (list.condition.empty()) return webAnswerOnMain(answer, self->listAnswer({}));
+            model = contacts->contactModel(list.condition, list.sort, "", self->account(), delivery);
+            self->modelByEventName_[event] = model;
+            model->addDelegate(std::static_pointer_cast<LiveContactListHandler>(self->shared_from_this()));
+            std::weak_ptr<Model> weakModel = model;
+            // Set on the delivery thread before the first rows can arrive.
+            model->engine()->setFirstLoadCallback([weak, weakModel, answer] {
+                auto handler = weak.lock();
+                auto loaded = weakModel.lock();
+                if (handler && loaded && answer) webAnswerOnMain(answer, handler->modelAnswer(*loaded));
+            });
+        }
+        self->modelsByIdentifier_[identifier].push_back(model);
+        self->eventNameByModel_.emplace(model.get(), std::make_pair(std::weak_ptr<Model>(model), event));
+    });
+}
+
+void LiveContactListHandler::unregisterModel(const std::string& identifier) {
+    std::weak_ptr<LiveContactListHandler> weak = weakSelf<LiveContactListHandler>();
+    webRun(thread(), [weak, identifier] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->modelsByIdentifier_.erase(identifier);
+        for (auto it = self->eventNameByModel_.begin(); it != self->eventNameByModel_.end();) {
+            it = it->second.first.expired() ? self->eventNameByModel_.erase(it) : std::next(it);
+        }
+    });
+}
+
+void LiveContactListHandler::acdModelDidChangeWithDelta(acd::Model* model, const IndexPathDelta& delta) {
+    auto found = eventNameByModel_.find(model);
+    if (!model || found == eventNameByModel_.end() || found->second.first.expired()) return;
+    auto itemAt = [&](ACDIP ip) {
+        json11::Json::array one;
+        if (auto row = webRowAt(*model, ip)) appendItems({row}, one);
+        json11::Json::object item = one.empty() ? json11::Json::object{} : one[0].object_items();
+        item["deltaIndex"] = static_cast<double>(ip);
+        return item;
+    };
+    json11::Json::array inserted, updated, removed;
+    for (auto ip : delta.inserted) inserted.emplace_back(itemAt(ip));
+    for (auto ip : delta.updated) updated.emplace_back(itemAt(ip));
+    for (auto ip : delta.removed) removed.emplace_back(json11::Json::object{{"deltaIndex", static_cast<double>(ip)}});
+    json11::Json::object payload{
+        {eventKey_, found->second.second},
+        {"deltaData", json11::Json::object{{"insert", std::move(inserted)},
+                                           {"update", std::move(updated)},
+                                           {"delete", std::move(removed)}}}};
+    postToMain([payload = std::move(payload)] {
+        NotificationCenter::defaultCenter()->postNotification("dataEvent", payload);
+    });
+}
+
+void QueryMimeItemHandler::appendItems(const std::vector<std::shared_ptr<Contact>>& rows,
+                                       json11::Json::array& items) const {
+    webAppendItems(rows, account(), items);
+}
+
 void QueryMimeItemHandler::InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) {
     int32_t type = 0;
     InterpectAjax(type, method, params, "", "", std::move(answer));
@@ -427,10 +509,20 @@ void QueryMimeItemHandler::InterpectAjax(int32_t& type, const std::string&, cons
         return;
     }
     const std::string tagId = webTagIdOf(params);
-    if (type == 1 && !event.empty()) return liveQuery(event, identifier, tagId, std::move(answer));
-    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
     auto account = this->account();
-    webRun(workerThread(kMimeItemThread), [weak, account, tagId, answer] {
+    if (type == 1 && !event.empty()) {
+        return liveQuery(event, identifier, [account, tagId] {
+            std::string condition;
+            for (const auto& folder : webItemFolders(account, tagId)) {
+                condition += (condition.empty() ? "" : " OR ") + std::string("folderRID = ") +
+                             std::to_string(folder->rid());
+            }
+            // No folder lists nothing rather than every contact.
+            return ListQuery{condition.empty() ? "0" : condition, "groupName:0,email:0"};
+        }, std::move(answer));
+    }
+    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
+    webRun(thread(), [weak, account, tagId, answer] {
         auto contacts = ContactModule::GetInstance();
         if (!weak.lock() || !account || !contacts) return;
         json11::Json::array items;
@@ -445,81 +537,49 @@ void QueryMimeItemHandler::InterpectAjax(int32_t& type, const std::string&, cons
     });
 }
 
-json11::Json QueryMimeItemHandler::modelAnswer(const Model& model) const {
-    std::vector<std::shared_ptr<Contact>> rows;
-    for (uint32_t i = 0; i < model.numberOfObjects(); ++i) rows.push_back(webRowAt(model, makeACDIP(0, i)));
-    json11::Json::array items;
-    webAppendItems(rows, account(), items);
-    return json11::Json::object{{"dataList", std::move(items)}, {"resultCode", "success"}};
+namespace {
+
+constexpr int32_t kRecentRecipientFolderType = 101;
+
+std::shared_ptr<Folder> webRecentFolder(const std::shared_ptr<Account>& account) {
+    auto folders = CommonAjaxUtil::GetFolderModule();
+    auto found = folders ? folders->foldersWithType(account, kRecentRecipientFolderType) : std::vector<std::shared_ptr<Folder>>{};
+    return found.empty() ? nullptr : found.front();
 }
 
-void QueryMimeItemHandler::liveQuery(const std::string& event, const std::string& identifier, const std::string& tagId,
-                                     AjaxAnswer answer) {
-    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
-    const auto thread = workerThread(kMimeItemThread);
-    webRun(thread, [weak, thread, event, identifier, tagId, answer] {
+}  // namespace
+
+void GetRecentRecipientListHandler::appendItems(const std::vector<std::shared_ptr<Contact>>& rows,
+                                                json11::Json::array& items) const {
+    std::vector<json11::Json> recipients;
+    ContactsToRecipientJson(rows, recipients);
+    for (auto& recipient : recipients) items.push_back(std::move(recipient));
+}
+
+void GetRecentRecipientListHandler::InterpectAjax(const std::string& method, const json11::Json& params,
+                                                  AjaxAnswer answer) {
+    int32_t type = 0;
+    InterpectAjax(type, method, params, "", "", std::move(answer));
+}
+
+void GetRecentRecipientListHandler::InterpectAjax(int32_t& type, const std::string&, const json11::Json&,
+                                                  const std::string& event, const std::string& identifier,
+                                                  AjaxAnswer answer) {
+    auto account = this->account();
+    if (type == 1 && !event.empty()) {
+        return liveQuery(event, identifier, [account] {
+            auto folder = webRecentFolder(account);
+            return ListQuery{folder ? "folderRID = " + std::to_string(folder->rid()) : "", "rid:1,email:1"};
+        }, std::move(answer));
+    }
+    std::weak_ptr<GetRecentRecipientListHandler> weak = weakSelf<GetRecentRecipientListHandler>();
+    webRun(thread(), [weak, account, answer] {
         auto self = weak.lock();
         auto contacts = ContactModule::GetInstance();
-        if (!self || !self->account() || !contacts) return;
-        auto model = self->modelByEventName_[event].lock();
-        if (model) {
-            webAnswerOnMain(answer, self->modelAnswer(*model));
-        } else {
-            std::string condition;
-            for (const auto& folder : webItemFolders(self->account(), tagId)) {
-                condition += (condition.empty() ? "" : " OR ") + std::string("folderRID = ") +
-                             std::to_string(folder->rid());
-            }
-            // No folder lists nothing rather than every contact.
-            if (condition.empty()) condition = "0";
-            model = contacts->contactModel(condition, "groupName:0,email:0", "", self->account(), thread);
-            self->modelByEventName_[event] = model;
-            model->addDelegate(std::static_pointer_cast<QueryMimeItemHandler>(self->shared_from_this()));
-            std::weak_ptr<Model> weakModel = model;
-            model->engine()->setFirstLoadCallback([weak, weakModel, answer] {
-                auto handler = weak.lock();
-                auto loaded = weakModel.lock();
-                if (handler && loaded && answer) webAnswerOnMain(answer, handler->modelAnswer(*loaded));
-            });
-        }
-        self->modelsByIdentifier_[identifier].push_back(model);
-        self->eventNameByModel_.emplace(model.get(), std::make_pair(std::weak_ptr<Model>(model), event));
-    });
-}
-
-void QueryMimeItemHandler::unregisterModel(const std::string& identifier) {
-    std::weak_ptr<QueryMimeItemHandler> weak = weakSelf<QueryMimeItemHandler>();
-    webRun(workerThread(kMimeItemThread), [weak, identifier] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->modelsByIdentifier_.erase(identifier);
-        for (auto it = self->eventNameByModel_.begin(); it != self->eventNameByModel_.end();) {
-            it = it->second.first.expired() ? self->eventNameByModel_.erase(it) : std::next(it);
-        }
-    });
-}
-
-void QueryMimeItemHandler::acdModelDidChangeWithDelta(acd::Model* model, const IndexPathDelta& delta) {
-    auto found = eventNameByModel_.find(model);
-    if (!model || found == eventNameByModel_.end() || found->second.first.expired()) return;
-    auto itemAt = [&](ACDIP ip) {
-        json11::Json::array one;
-        webAppendItems({webRowAt(*model, ip)}, account(), one);
-        json11::Json::object item = one.empty() ? json11::Json::object{} : one[0].object_items();
-        item["deltaIndex"] = static_cast<double>(ip);
-        return item;
-    };
-    json11::Json::array inserted, updated, removed;
-    for (auto ip : delta.inserted) inserted.emplace_back(itemAt(ip));
-    for (auto ip : delta.updated) updated.emplace_back(itemAt(ip));
-    for (auto ip : delta.removed) removed.emplace_back(json11::Json::object{{"deltaIndex", static_cast<double>(ip)}});
-    json11::Json::object payload{
-        {"eventId", found->second.second},
-        {"deltaData", json11::Json::object{{"insert", std::move(inserted)},
-                                           {"update", std::move(updated)},
-                                           {"delete", std::move(removed)}}}};
-    postToMain([payload = std::move(payload)] {
-        NotificationCenter::defaultCenter()->postNotification("dataEvent", payload);
+        if (!self || !account) return;
+        auto folder = webRecentFolder(account);
+        webAnswerOnMain(answer, self->listAnswer(folder && contacts ? contacts->findContactsInFolder(folder, account)
+                                                                    : ContactModule::Contacts{}));
     });
 }
 
@@ -586,6 +646,9 @@ void InstallContactWebHandlers() {
     ReplaceAjaxHandlerMaker("Contact", "syncContacts", makeContactHandler<SyncContactHandler>);
     ReplaceAjaxHandlerMaker("mms", "queryMimeItems", makeContactHandler<QueryMimeItemHandler>);
     ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/mms/queryMimeItems.txt", makeContactHandler<QueryMimeItemHandler>);
+    ReplaceAjaxHandlerMaker("recipient", "getRecentRecipientList", makeContactHandler<GetRecentRecipientListHandler>);
+    ReplaceAjaxHandlerMaker("Contact", "/quenrak/openapi/recipient/getRecentRecipientList.txt",
+                            makeContactHandler<GetRecentRecipientListHandler>);
     ReplaceAjaxHandlerMaker("Contact", "queryAddressBook", makeContactHandler<QueryAddressBookHandler>);
 }
 

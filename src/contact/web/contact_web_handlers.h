@@ -30,6 +30,9 @@
 //   every folder of types 100 and 104) as page items, once with "total",
 //   or on the event path as a live list whose changes are posted as
 //   "dataEvent" under the page's event name until `unregisterModel`;
+// - "getRecentRecipientList" (module "recipient", and its open-API path
+//   under "Contact"): the contacts of the recent-recipient folder (type
+//   101) as recipient items, once or as a live list like the one above;
 // - "queryAddressBook" (module "Contact"): the system address book as
 //   personal-contact items ("total" 0 where the platform installs none).
 //
@@ -40,6 +43,7 @@
 // item and address-book handlers answer nothing once they are gone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -109,28 +113,68 @@ public:
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 };
 
-class QueryMimeItemHandler final : public IAjaxHandler, public acd::ModelDelegate {
+// The live lists of contacts the pages register for: one model per event
+// name, kept while an identifier holds it, each change posted on "main" as
+// "dataEvent" under the name it was made for.
+class LiveContactListHandler : public IAjaxHandler, public acd::ModelDelegate {
 public:
-    using IAjaxHandler::IAjaxHandler;
-    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
-    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
-                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
     bool IsEventRequest(int32_t&, const json11::Json&) override { return true; }
     void unregisterModel(const std::string& identifier) override;
     void acdModelDidChangeWithDelta(acd::Model* model, const IndexPathDelta& delta) override;
 
-private:
+protected:
     using Model = acd::FilterSortSQLModel<Contact, Contact>;
-    void liveQuery(const std::string& event, const std::string& identifier, const std::string& tagId,
+    // What the model of a request lists: its condition and sort terms; an
+    // empty condition answers the empty list and registers nothing.
+    struct ListQuery {
+        std::string condition;
+        std::string sort;
+    };
+    LiveContactListHandler(std::shared_ptr<Account> account, const char* threadName, const char* eventKey)
+        : IAjaxHandler(std::move(account)), threadName_(threadName), eventKey_(eventKey) {}
+
+    virtual void appendItems(const std::vector<std::shared_ptr<Contact>>& rows, json11::Json::array& items) const = 0;
+    // On the handler's thread.
+    void liveQuery(const std::string& event, const std::string& identifier, std::function<ListQuery()> query,
                    AjaxAnswer answer);
+    json11::Json listAnswer(const std::vector<std::shared_ptr<Contact>>& rows) const;
+    const std::shared_ptr<zorvel_gen::PlatformThread>& thread() { return workerThread(threadName_); }
+
+private:
     json11::Json modelAnswer(const Model& model) const;
 
+    const char* const threadName_;
+    const char* const eventKey_;
     // Touched on the handler's thread only.
     std::unordered_map<std::string, std::vector<std::shared_ptr<Model>>> modelsByIdentifier_;
     // The entry of a model goes with the model, so a later model at the
     // same address never reports under a stale name.
     std::unordered_map<const acd::Model*, std::pair<std::weak_ptr<Model>, std::string>> eventNameByModel_;
     std::unordered_map<std::string, std::weak_ptr<Model>> modelByEventName_;
+};
+
+class QueryMimeItemHandler final : public LiveContactListHandler {
+public:
+    explicit QueryMimeItemHandler(std::shared_ptr<Account> account)
+        : LiveContactListHandler(std::move(account), "QueryMimeItemHandler", "eventId") {}
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
+                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
+
+protected:
+    void appendItems(const std::vector<std::shared_ptr<Contact>>& rows, json11::Json::array& items) const override;
+};
+
+class GetRecentRecipientListHandler final : public LiveContactListHandler {
+public:
+    explicit GetRecentRecipientListHandler(std::shared_ptr<Account> account)
+        : LiveContactListHandler(std::move(account), "ajax.hanlder.GetRecentRecipientListHandler", "eventName") {}
+    void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+    void InterpectAjax(int32_t& type, const std::string& method, const json11::Json& params,
+                       const std::string& event, const std::string& identifier, AjaxAnswer answer) override;
+
+protected:
+    void appendItems(const std::vector<std::shared_ptr<Contact>>& rows, json11::Json::array& items) const override;
 };
 
 class QueryAddressBookHandler final : public IAjaxHandler {

@@ -561,6 +561,55 @@ TEST_F(ContactWebHandlersTest, AddressSuggestionsShowContactsFirstThenMailAddres
     EXPECT_EQ(heard->emails, (std::vector<std::string>{"lilei@x", "liming@x"}));
 }
 
+TEST_F(ContactWebHandlersTest, RecentRecipientsAnswerOnceOrLiveWithTheirEventName) {
+    const auto& handler = table->GetHandler("recipient", "getRecentRecipientList");
+    ASSERT_TRUE(handler);
+    auto request = [&](int32_t type, const std::string& event, const std::string& identifier) {
+        WebAnswers answers;
+        int32_t requestType = type;
+        EXPECT_TRUE(handler->IsEventRequest(requestType, json11::Json::object{}));
+        handler->InterpectAjax(requestType, "getRecentRecipientList", json11::Json::object{}, event, identifier,
+                               answers.fn());
+        EXPECT_TRUE(answers.waitFor(1));
+        drainMain();
+        EXPECT_EQ(answers.count(), 1u);
+        return answers.count() ? answers.all[0].value : json11::Json();
+    };
+    // No recent-recipient folder: the empty list, nothing registered.
+    EXPECT_EQ(request(1, "r0", "page0").dump(), R"({"dataList": [], "resultCode": "success"})");
+
+    auto recent = world.addContactFolder(101, "r", "recent");
+    const uint64_t first = storeContact(recent, "", "Li", "li@x");
+    storeContact(recent, "", "Wang", "wang@x");
+    const auto once = request(0, "", "");
+    ASSERT_EQ(once["dataList"].array_items().size(), 2u);
+    EXPECT_EQ(once["dataList"][0]["email"].string_value(), "li@x");
+    EXPECT_EQ(once["dataList"][0]["displayName"].string_value(), "Li");
+
+    std::mutex eventsMutex;
+    std::vector<json11::Json::object> events;
+    auto registration = wan::NotificationCenter::defaultCenter()->addObserver(
+        "dataEvent", [&](const std::shared_ptr<wan::Notification>& n) {
+            std::lock_guard<std::mutex> lock(eventsMutex);
+            if (n) events.push_back(n->userInfo);
+        });
+    auto eventCount = [&] {
+        std::lock_guard<std::mutex> lock(eventsMutex);
+        return events.size();
+    };
+    EXPECT_EQ(request(1, "r1", "page1")["dataList"].array_items().size(), 2u);
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        wan::Contact::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(first); });
+    });
+    ASSERT_TRUE(runMainUntil([&] { return eventCount() >= 1; }, std::chrono::seconds(30)));
+    quenrak::test::flushWrites(world.database);
+    drainMain();
+    ASSERT_EQ(eventCount(), 1u);
+    EXPECT_EQ(json11::Json(events[0]).dump(),
+              R"({"deltaData": {"delete": [{"deltaIndex": 0}], "insert": [], "update": []}, "eventName": "r1"})");
+    wan::NotificationCenter::defaultCenter()->removeObserver(registration);
+}
+
 TEST_F(ContactWebHandlersTest, QueryAddressBookListsTheBookByPlace) {
     // No book installed: an empty list at once.
     WebAnswers none;
