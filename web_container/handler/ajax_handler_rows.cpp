@@ -1,5 +1,7 @@
 #include "web_container/handler/ajax_handler_rows.h"
 
+#include <mutex>
+
 #include "web_container/handler/unavailable_handlers.h"
 #include "web_container/handlers/call_common_method_handler.h"
 #include "web_container/handlers/get_display_name_handler.h"
@@ -17,12 +19,15 @@ AjaxHandlerPtr make(const std::shared_ptr<Account>& account) {
     return std::make_shared<Handler>(account);
 }
 
-}  // namespace
+std::mutex& rowsMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
 
-const std::vector<AjaxHandlerRow>& AjaxHandlerRows() {
+std::vector<AjaxHandlerRow>& mutableRows() {
     // For module "Contact" the method of several rows is the open-API path
     // the page would call on the service.
-    static const std::vector<AjaxHandlerRow> rows = {
+    static std::vector<AjaxHandlerRow> rows = {
         {"mms", "callCommonMethod", make<CallCommonMethodHandler>},
         {"navigate", "getMailNavData", make<GetMailNavDataHandler>},
         {"settingsGeneral", "getSignatureList", make<GetSignatureListHandler>},
@@ -52,6 +57,25 @@ const std::vector<AjaxHandlerRow>& AjaxHandlerRows() {
         {"Note", "OperateNote", make<OperateNoteHandler>},
     };
     return rows;
+}
+
+}  // namespace
+
+std::vector<AjaxHandlerRow> AjaxHandlerRows() {
+    std::lock_guard<std::mutex> lock(rowsMutex());
+    return mutableRows();
+}
+
+bool ReplaceAjaxHandlerMaker(const std::string& module, const std::string& method, AjaxHandlerMaker make) {
+    if (!make) return false;
+    std::lock_guard<std::mutex> lock(rowsMutex());
+    bool found = false;
+    for (auto& row : mutableRows()) {
+        if (module != row.module || method != row.method) continue;
+        row.make = make;
+        found = true;
+    }
+    return found;
 }
 
 }  // namespace wan

@@ -1,5 +1,6 @@
 #include "web_container/handlers/call_common_method_handler.h"
 
+#include <mutex>
 #include <utility>
 
 #include "account.h"
@@ -90,8 +91,60 @@ void CallCommonMethodHandler::ListCalendarFolder(AjaxAnswer answer) {
         std::move(answer));
 }
 
+namespace {
+
+std::mutex& contactCounterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+CallCommonMethodHandler::ContactCounter& contactCounter() {
+    static CallCommonMethodHandler::ContactCounter counter;
+    return counter;
+}
+
+// Tag folders: the account's own groups (type 104) and the kit's folders
+// (type 100, marked "system"); folder id "0" is no tag.
+constexpr int32_t kUserTagType = 104;
+constexpr int32_t kSystemTagType = 100;
+
+}  // namespace
+
+void CallCommonMethodHandler::SetContactCounter(ContactCounter counter) {
+    std::lock_guard<std::mutex> lock(contactCounterMutex());
+    contactCounter() = std::move(counter);
+}
+
 void CallCommonMethodHandler::ListContactTag(AjaxAnswer answer) {
-    if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
+    ContactCounter count;
+    {
+        std::lock_guard<std::mutex> lock(contactCounterMutex());
+        count = contactCounter();
+    }
+    if (!count) {
+        if (answer) answer(CommonAjaxUtil::NotAvailableResult("contacts"));
+        return;
+    }
+    auto folders = CommonAjaxUtil::GetFolderModule();
+    AnswerFromWorker<CallCommonMethodHandler>(
+        GetThread(), weakSelf<CallCommonMethodHandler>(),
+        [folders, count](CallCommonMethodHandler& self) {
+            json11::Json::array data;
+            if (folders) {
+                for (const auto& folder : folders->foldersWithTypes(self.account(), {kUserTagType, kSystemTagType})) {
+                    if (!folder || folder->folderID() == "0") continue;
+                    json11::Json::object tag{{"name", folder->name()},
+                                             {"id", folder->folderID()},
+                                             {"total", static_cast<double>(count(folder, self.account()))}};
+                    if (folder->type() != kUserTagType) tag["system"] = true;
+                    data.emplace_back(std::move(tag));
+                }
+            }
+            return json11::Json(json11::Json::object{{"data", std::move(data)},
+                                                     {"email", self.account() ? self.account()->email() : ""},
+                                                     {"resultCode", "success"}});
+        },
+        std::move(answer));
 }
 
 }  // namespace wan

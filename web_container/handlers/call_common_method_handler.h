@@ -3,10 +3,13 @@
 // entry has its own handler object). A reply the account's navigation data
 // cache fetched ahead is answered at once, on the caller's thread; the
 // calendar folder list is built from the database on the handler's own
-// serial thread and answered on "main"; the contact tag list waits for the
-// contacts kit and says so; any other function is answered with a failure.
+// serial thread and answered on "main"; so is the contact tag list, once
+// the contacts kit has given its contact counter (until then it answers
+// "contacts not available"); any other function is answered with a failure.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,8 +32,15 @@ public:
 
     // Posts the calendar folder list to the worker thread.
     void ListCalendarFolder(AjaxAnswer answer);
-    // The contact tag list: its kit is not built here.
+    // Posts the contact tag list (the personal folders of types 104 and
+    // 100 but folder id "0", each with its number of contacts) to the
+    // worker thread.
     void ListContactTag(AjaxAnswer answer);
+
+    // The number of stored contacts of a folder, as the contacts kit counts
+    // them. Set once the kit loads; empty clears it. Any thread.
+    using ContactCounter = std::function<int64_t(const std::shared_ptr<Folder>&, const std::shared_ptr<Account>&)>;
+    static void SetContactCounter(ContactCounter counter);
     // The worker thread, made on the first call.
     std::shared_ptr<zorvel_gen::PlatformThread> GetThread();
 

@@ -23,6 +23,7 @@
 #include "src/contact/service/directory_seam.h"
 #include "src/contact/service/contact_module_seam.h"
 #include "src/contact/sync/contact_sync_entity.h"
+#include "src/contact/web/contact_web_handlers.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
 #include "src/mail_common/sync/sync_registry.h"
@@ -66,6 +67,7 @@ void ContactModule::Load(SDKRoot* root) {
     root->Set(module);
     if (auto container = AutoSyncBizContainer::GetInstance(root)) container->AddAutoSyncBiz(module);
     module->installSeams();
+    contactweb::InstallContactWebHandlers();
 }
 
 std::shared_ptr<ContactModule> ContactModule::GetInstance() {
