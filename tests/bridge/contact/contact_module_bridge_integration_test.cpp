@@ -1,0 +1,269 @@
+// The contact module proxy from Qt types against the local test service:
+// every operation called without its account (or contact) is answered once,
+// on the GUI thread, with (300, "invalid argument") or its empty value
+// without reaching the core; the main paths answer once on the GUI thread;
+// a receiver that is gone hears nothing. A missing case fails the table
+// check.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "bridge/contact/wan_contact_module.h"
+#include "bridge/start.h"
+#include "src/contact/module/contact_module.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/src/contact/contact_world.h"
+
+namespace bridge_contact_module {
+
+using quenrak::test::drainQt;
+using quenrak::test::qtApp;
+using quenrak::test::runQtUntil;
+
+// The answers of one operation: finals (success, failure, final result)
+// and whether any came off the GUI thread.
+struct Heard {
+    int finals = 0;
+    int partials = 0;
+    qint64 code = 0;
+    bool offGui = false;
+    void note(bool final) {
+        (final ? finals : partials) += 1;
+        offGui = offGui || QThread::currentThread() != qtApp().thread();
+    }
+    WANContactModule::DoneBlock done() {
+        return [this] { note(true); };
+    }
+    WANContactModule::DoneBlock partial() {
+        return [this] { note(false); };
+    }
+    WANContactModule::ErrorBlock fail() {
+        return [this](const WANError& e) {
+            code = e.code();
+            note(true);
+        };
+    }
+    WANContactModule::ContactsBlock contacts(bool final = true) {
+        return [this, final](const QList<WANContact>&) { note(final); };
+    }
+};
+
+class BridgeContactModule : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        bridge::Start();
+        module = WANContactModule::GetInstance();
+        ASSERT_TRUE(module);
+        account = WANAccount(world.account);
+        receiver = std::make_unique<QObject>();
+    }
+    void TearDown() override {
+        module.reset();
+        drainQt();
+        bridge::Stop();
+    }
+    contacttest::ContactWorld world{false};
+    std::shared_ptr<WANContactModule> module;
+    WANAccount account;
+    std::unique_ptr<QObject> receiver;
+};
+
+TEST(BridgeContactModuleLookup, IsNullBeforeTheKitLoads) { EXPECT_EQ(WANContactModule::GetInstance(), nullptr); }
+
+TEST_F(BridgeContactModule, EveryOperationWithoutItsAccountIsRefusedWithoutTheCore) {
+    const WANAccount none;
+    WANMutableContact contact;
+    contact.setEmail("new@quenrak.test");
+    const WANFolder folder;
+    QObject* r = receiver.get();
+    // Each case calls the operation without an account; an asynchronous one
+    // must answer its failure once with code 300 (the request searches, which
+    // have none, one empty final), a synchronous one its empty value.
+    std::map<QString, std::function<void(Heard&)>> cases{
+        {"searchContactsWithDefaultReq",
+         [&](Heard& h) {
+             module->searchContactsWithDefaultReq("a", true, false, none, r, {},
+                                                  [&h](const QString&, const QList<WANContact>& all) {
+                                                      h.code = all.isEmpty() ? 300 : -1;
+                                                      h.note(true);
+                                                  });
+         }},
+        {"searchContactsWithReq",
+         [&](Heard& h) {
+             module->searchContactsWithReq("a", 255, 0, false, false, none, r, {},
+                                           [&h](const QString&, const QList<WANContact>& all) {
+                                               h.code = all.isEmpty() ? 300 : -1;
+                                               h.note(true);
+                                           });
+         }},
+        {"contactModel", [&](Heard& h) { h.code = module->contactModel("", "", "", none) ? -1 : 300; }},
+        {"refreshContactInFolder",
+         [&](Heard& h) { module->refreshContactInFolder(folder, none, r, h.done(), h.fail()); }},
+        {"refreshContactInFolders",
+         [&](Heard& h) { module->refreshContactInFolders({}, none, r, h.done(), h.fail()); }},
+        {"isContactExistedInDefaultFolder",
+         [&](Heard& h) { h.code = module->isContactExistedInDefaultFolder(contact, none) ? -1 : 300; }},
+        {"addContact2DefaultFolder",
+         [&](Heard& h) { module->addContact2DefaultFolder(contact, {}, none, r, h.done(), h.fail()); }},
+        {"addContact2DefaultFolderEx",
+         [&](Heard& h) { module->addContact2DefaultFolderEx(contact, {}, none, r, {}, h.done(), h.fail()); }},
+        // Adding checks its folder and account in the core: code 1 there.
+        {"addContact", [&](Heard& h) { module->addContact(WANMutableContact(nullptr), {}, folder, none, r, h.done(), h.fail()); }},
+        {"addContactEx",
+         [&](Heard& h) { module->addContactEx(WANMutableContact(nullptr), {}, folder, none, r, {}, h.done(), h.fail()); }},
+        {"updateContact", [&](Heard& h) { module->updateContact(contact, {}, folder, none, r, h.done(), h.fail()); }},
+        {"updateContactEx",
+         [&](Heard& h) { module->updateContactEx(contact, {}, folder, none, r, {}, h.done(), h.fail()); }},
+        {"deleteContact", [&](Heard& h) { module->deleteContact(contact, {}, folder, none, r, h.done(), h.fail()); }},
+        {"deleteContactEx",
+         [&](Heard& h) { module->deleteContactEx(contact, {}, folder, none, r, {}, h.done(), h.fail()); }},
+        {"getLocalCompanyContactInfo",
+         [&](Heard& h) { h.code = module->getLocalCompanyContactInfo("a@b", none).isNull() ? 300 : -1; }},
+        {"getCompanyContactInfo",
+         [&](Heard& h) {
+             module->getCompanyContactInfo("a@b", none, r, {}, [&h](const QString& email, const WANError& e) {
+                 h.code = email == "a@b" ? e.code() : -1;
+                 h.note(true);
+             });
+         }},
+        {"getOrganization", [&](Heard& h) { module->getOrganization("a@b", "", 0, 10, none, r, {}, h.fail()); }},
+        {"searchContacts",
+         [&](Heard& h) { module->searchContacts("a", 255, {}, {}, 0, 50, true, none, r, {}, {}, h.fail()); }},
+        {"searchContactsEx", [&](Heard& h) { module->searchContactsEx("a", false, 10, none, r, {}, h.fail()); }},
+        {"searchContactsExCompatible",
+         [&](Heard& h) { module->searchContactsExCompatible("a", false, 10, none, r, {}, h.fail()); }},
+        {"searchLocalContacts",
+         [&](Heard& h) { module->searchLocalContacts("a", 255, {}, 0, 10, false, none, r, {}, h.fail()); }},
+        {"searchLocalContactsWithCompareOption",
+         [&](Heard& h) {
+             module->searchLocalContactsWithCompareOption("a", 1, 255, {}, 0, 10, false, none, r, {}, h.fail());
+         }},
+        {"searchServiceContacts",
+         [&](Heard& h) { module->searchServiceContacts("a", {}, 0, 10, none, r, {}, h.fail()); }},
+        {"findContactsWithEmailInFolders",
+         [&](Heard& h) { h.code = module->findContactsWithEmailInFolders("a", {}, true, 5, none).isEmpty() ? 300 : -1; }},
+        {"findContactWithEmailInFolders",
+         [&](Heard& h) { h.code = module->findContactWithEmailInFolders("a", {}, true, none).isNull() ? 300 : -1; }},
+        {"findContactWithEmailInFolder",
+         [&](Heard& h) { h.code = module->findContactWithEmailInFolder("a", folder, true, none).isNull() ? 300 : -1; }},
+        {"findContactWithItemIDInFolders",
+         [&](Heard& h) { h.code = module->findContactWithItemIDInFolders("1", {}, none).isNull() ? 300 : -1; }},
+        {"findContactWithItemIDInFolder",
+         [&](Heard& h) { h.code = module->findContactWithItemIDInFolder("1", folder, none).isNull() ? 300 : -1; }},
+        {"findContactWithItemID", [&](Heard& h) { h.code = module->findContactWithItemID("1", none).isNull() ? 300 : -1; }},
+        {"findContactWithRid", [&](Heard& h) { h.code = module->findContactWithRid(1, none).isNull() ? 300 : -1; }},
+        {"findContactsInFolder", [&](Heard& h) { h.code = module->findContactsInFolder(folder, none).isEmpty() ? 300 : -1; }},
+        {"findContactsWithFlatInFolder",
+         [&](Heard& h) { h.code = module->findContactsWithFlatInFolder(folder, true, none).isEmpty() ? 300 : -1; }},
+        {"findContactsInFolders", [&](Heard& h) { h.code = module->findContactsInFolders({}, none).isEmpty() ? 300 : -1; }},
+        {"findContactsWithFlatInFolders",
+         [&](Heard& h) { h.code = module->findContactsWithFlatInFolders({}, true, none).isEmpty() ? 300 : -1; }},
+        {"findExtendList", [&](Heard& h) { h.code = module->findExtendList(WANContact(), none).isEmpty() ? 300 : -1; }},
+        {"findContactsInAttendees", [&](Heard& h) { h.code = module->findContactsInAttendees("a", none).isEmpty() ? 300 : -1; }},
+        {"findContactsInAttendeesWithLimit",
+         [&](Heard& h) { h.code = module->findContactsInAttendeesWithLimit("a", 3, none).isEmpty() ? 300 : -1; }},
+        {"findContactsInAttendeesWithCompareOption",
+         [&](Heard& h) {
+             h.code = module->findContactsInAttendeesWithCompareOption("a", 1, 3, none).isEmpty() ? 300 : -1;
+         }},
+    };
+    const QStringList asynchronous{"searchContactsWithDefaultReq", "searchContactsWithReq", "refreshContactInFolder",
+                                   "refreshContactInFolders", "addContact2DefaultFolder", "addContact2DefaultFolderEx",
+                                   "addContact", "addContactEx", "updateContact", "updateContactEx", "deleteContact",
+                                   "deleteContactEx", "getCompanyContactInfo", "getOrganization", "searchContacts",
+                                   "searchContactsEx", "searchContactsExCompatible", "searchLocalContacts",
+                                   "searchLocalContactsWithCompareOption", "searchServiceContacts"};
+    ASSERT_EQ(WANContactModule::operationNames().size(), 38);
+    for (const QString& name : WANContactModule::operationNames()) {
+        SCOPED_TRACE(name.toStdString());
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case";
+        Heard heard;
+        found->second(heard);
+        if (asynchronous.contains(name)) {
+            // Answered before the call returned? Never: always queued.
+            EXPECT_EQ(heard.finals, 0);
+            EXPECT_TRUE(runQtUntil([&] { return heard.finals > 0; }));
+            drainQt();
+            EXPECT_EQ(heard.finals, 1);
+            EXPECT_FALSE(heard.offGui);
+        }
+        EXPECT_EQ(heard.code, 300);
+        cases.erase(found);
+    }
+    EXPECT_TRUE(cases.empty()) << "cases for operations the proxy does not have";
+}
+
+TEST_F(BridgeContactModule, TheMainPathsAnswerOnceOnTheGuiThread) {
+    EXPECT_EQ(WANContactModule::GetInstance(), module);
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    const WANFolder folder(personal);
+    ASSERT_FALSE(folder.isNull());
+
+    // A nil folder refreshes nothing and succeeds.
+    Heard refreshed;
+    EXPECT_EQ(module->refreshContactInFolder(WANFolder(), account, receiver.get(), refreshed.done(), refreshed.fail()),
+              nullptr);
+    ASSERT_TRUE(runQtUntil([&] { return refreshed.finals > 0; }));
+    EXPECT_EQ(refreshed.code, 0);
+
+    // Adding without a folder fails once with the core's code 1.
+    Heard noFolder;
+    WANMutableContact ann;
+    ann.setName("Ann");
+    ann.setEmail("ann@quenrak.test");
+    EXPECT_EQ(module->addContact(ann, {}, WANFolder(), account, receiver.get(), noFolder.done(), noFolder.fail()),
+              nullptr);
+    ASSERT_TRUE(runQtUntil([&] { return noFolder.finals > 0; }));
+    drainQt();
+    EXPECT_EQ(noFolder.finals, 1);
+    EXPECT_EQ(noFolder.code, 1);
+
+    // Adding to the default folder writes the contact before it is uploaded.
+    EXPECT_FALSE(module->isContactExistedInDefaultFolder(WANContact(ann.toCore()), account));
+    Heard added;
+    module->addContact2DefaultFolderEx(ann, {}, account, receiver.get(), added.partial(), added.done(), added.fail());
+    ASSERT_TRUE(runQtUntil([&] { return added.partials > 0; }));
+    EXPECT_FALSE(added.offGui);
+    EXPECT_TRUE(module->isContactExistedInDefaultFolder(WANContact(ann.toCore()), account));
+    const WANContact found = module->findContactWithEmailInFolder("ann@quenrak.test", folder, false, account);
+    EXPECT_EQ(found.name(), "Ann");
+    EXPECT_EQ(module->findContactsInFolder(folder, account).size(), 1);
+    EXPECT_EQ(module->findContactWithRid(static_cast<qint64>(found.rid()), account).email(), "ann@quenrak.test");
+    EXPECT_TRUE(module->findExtendList(found, account).isEmpty());
+    EXPECT_TRUE(module->findContactWithEmailInFolder("ann@quenrak.test", WANFolder(), false, account).isNull());
+
+    // The local keyword query answers once on the GUI thread; a receiver
+    // deleted before the answer hears nothing.
+    Heard local;
+    QList<WANContact> hits;
+    module->searchLocalContacts("ann", 0xff, {}, 0, 10, false, account, receiver.get(),
+                                [&](const QList<WANContact>& c) {
+                                    hits = c;
+                                    local.note(true);
+                                },
+                                local.fail());
+    ASSERT_TRUE(runQtUntil([&] { return local.finals > 0; }));
+    drainQt();
+    EXPECT_EQ(local.finals, 1);
+    EXPECT_FALSE(local.offGui);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].email(), "ann@quenrak.test");
+    Heard gone;
+    auto doomed = std::make_unique<QObject>();
+    module->searchLocalContacts("ann", 0xff, {}, 0, 10, false, account, doomed.get(), gone.contacts(), gone.fail());
+    doomed.reset();
+    drainQt();
+    EXPECT_EQ(gone.finals, 0);
+
+    // The live list of the account's contacts.
+    auto model = module->contactModel("", "email:1", "", account);
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(runQtUntil([&] { return model->rowCount() == 1; }));
+}
+
+}  // namespace bridge_contact_module
