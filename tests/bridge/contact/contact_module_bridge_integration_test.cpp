@@ -11,9 +11,11 @@
 #include <map>
 #include <memory>
 
+#include "bridge/contact/wan_address_book.h"
 #include "bridge/contact/wan_contact_module.h"
 #include "bridge/start.h"
 #include "src/contact/module/contact_module.h"
+#include "src/contact/zorvel_gen/contact_item.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/contact/contact_world.h"
 
@@ -264,6 +266,92 @@ TEST_F(BridgeContactModule, TheMainPathsAnswerOnceOnTheGuiThread) {
     auto model = module->contactModel("", "email:1", "", account);
     ASSERT_TRUE(model);
     EXPECT_TRUE(runQtUntil([&] { return model->rowCount() == 1; }));
+}
+
+// The core's address-book query as the contact service runs it: every
+// answer, and whether it came before the query returned.
+struct BookAnswers final : zorvel_gen::ContactItemsCallback {
+    int calls = 0;
+    std::vector<std::string> emails;
+    void call(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& items) override {
+        ++calls;
+        for (const auto& item : items) emails.push_back(item ? item->email() : "<null>");
+    }
+};
+
+class ThreeEntryBook final : public WANAddressBook {
+public:
+    QList<WANABEntry> entries() {
+        WANABEntry noEmail;
+        noEmail.name = "Nobody";  // email left null
+        return {WANABEntry{"book1@quenrak.test", "Book One", {}, {}, {}, {}, {"1"}},
+                WANABEntry{"book2@quenrak.test", "Book Two", {}, {}, {}, {}, {}}, noEmail};
+    }
+    QList<WANABEntry> searchContacts(const QString&, qint32, qint32, bool) override { return entries(); }
+    QList<WANABEntry> searchContactsWithSearchKey(const QString&, qint32, qint32, qint32, bool) override {
+        return entries();
+    }
+    QList<WANABEntry> allContacts(qint32, bool) override { return entries(); }
+    void asyncSearchContacts(const QString&, qint32, qint32, bool, EntriesBlock callback) override {
+        callback(entries());
+    }
+    void asyncSearchContactsWithSearchKey(const QString&, qint32, qint32, qint32, bool,
+                                          EntriesBlock callback) override {
+        callback(entries());
+    }
+    void asyncAllContacts(qint32, bool, EntriesBlock callback) override { callback(entries()); }
+};
+
+TEST(BridgeAddressBook, TheInstalledAdapterAnswersEveryQueryEmptyAndAsynchronousOnesOnceAtOnce) {
+    WANAddressBookImp book;
+    EXPECT_TRUE(book.searchContacts("a", 0xffff, 0, true).isEmpty());
+    EXPECT_TRUE(book.searchContactsWithSearchKey("a", 1, 0xffff, 0, false).isEmpty());
+    EXPECT_TRUE(book.allContacts(0, false).isEmpty());
+    int calls = 0;
+    auto count = [&](const QList<WANABEntry>& entries) { calls += entries.isEmpty() ? 1 : 100; };
+    book.asyncSearchContacts("a", 1, 0, false, count);
+    book.asyncSearchContactsWithSearchKey("a", 1, 1, 0, false, count);
+    book.asyncAllContacts(0, false, count);
+    EXPECT_EQ(calls, 3);
+    book.asyncAllContacts(0, false, {});  // no callback: nothing to call
+}
+
+TEST_F(BridgeContactModule, TheAddressBookAnswersTheServiceAndTheSearchOfDomainOne) {
+    auto service = world.contactService();
+    ASSERT_TRUE(service);
+    bridge::contact::setAddressBook(std::make_shared<WANAddressBookImp>());
+    auto empty = std::make_shared<BookAnswers>();
+    service->QueryContactsFromAddressBook(0, false, empty);
+    EXPECT_EQ(empty->calls, 1);  // before the query returned
+    EXPECT_TRUE(empty->emails.empty());
+
+    bridge::contact::setAddressBook(std::make_shared<ThreeEntryBook>());
+    auto three = std::make_shared<BookAnswers>();
+    service->QueryContactsFromAddressBook(0, false, three);
+    EXPECT_TRUE(quenrak::test::runMainUntil([&] { return three->calls > 0; }));
+    EXPECT_EQ(three->calls, 1);
+    EXPECT_EQ(three->emails, (std::vector<std::string>{"book1@quenrak.test", "book2@quenrak.test", ""}));
+
+    QList<WANContact> fromBook;
+    int finals = 0;
+    bool offGui = false;
+    module->searchContactsWithReq(
+        "book", 1, 0, false, false, account, receiver.get(),
+        [&](const QString&, qint32 domain, const QList<WANContact>& results, const QList<WANContact>&) {
+            if (domain == 1) fromBook = results;
+            offGui = offGui || QThread::currentThread() != qtApp().thread();
+        },
+        [&](const QString&, const QList<WANContact>&) {
+            ++finals;
+            offGui = offGui || QThread::currentThread() != qtApp().thread();
+        });
+    ASSERT_TRUE(runQtUntil([&] { return finals > 0; }));
+    drainQt();
+    EXPECT_EQ(finals, 1);
+    EXPECT_FALSE(offGui);
+    ASSERT_GE(fromBook.size(), 2);
+    EXPECT_EQ(fromBook[0].email(), "book1@quenrak.test");
+    bridge::contact::setAddressBook(nullptr);
 }
 
 }  // namespace bridge_contact_module
