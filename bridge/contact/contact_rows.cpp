@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bad_key_value.h"
+#include "bridge/contact/wan_contact_service.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/records/wan_company_contact.h"
 #include "bridge/records/wan_company_name.h"
@@ -137,6 +138,7 @@ void loadContactClassMap() {
         WANDepartment::registerListClass();
         WANMember::registerListClass();
         WANOrganization::registerListClass();
+        bridge::contact::registerContactItemClass();
         WANACDLoader::loadClassMap();
     });
 }
