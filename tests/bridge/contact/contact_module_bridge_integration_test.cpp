@@ -6,6 +6,7 @@
 // check.
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QThread>
 #include <functional>
 #include <map>
@@ -266,6 +267,64 @@ TEST_F(BridgeContactModule, TheMainPathsAnswerOnceOnTheGuiThread) {
     auto model = module->contactModel("", "email:1", "", account);
     ASSERT_TRUE(model);
     EXPECT_TRUE(runQtUntil([&] { return model->rowCount() == 1; }));
+}
+
+TEST_F(BridgeContactModule, DefaultFolderSearchLimitsAndCancelledSearchesAsTheCallerExpects) {
+    // Without an "ungrouped" folder the default-folder add fails once.
+    WANMutableContact ann;
+    ann.setEmail("ann@quenrak.test");
+    Heard noDefault;
+    module->addContact2DefaultFolder(ann, {}, account, receiver.get(), noDefault.done(), noDefault.fail());
+    ASSERT_TRUE(runQtUntil([&] { return noDefault.finals > 0; }));
+    drainQt();
+    EXPECT_EQ(noDefault.finals, 1);
+    EXPECT_EQ(noDefault.code, 1);
+
+    // The default request search: at most ten, one per address, also with
+    // merging off.
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (int i = 0; i < 14; ++i) {
+            auto row = std::make_shared<wan::MutableContact>(world.database);
+            row->setName("li " + std::to_string(i));
+            row->setPinYinName("li" + std::to_string(i));
+            row->setEmail("li" + std::to_string(i % 12) + "@quenrak.test");  // two addresses twice
+            row->setFolderRID(personal->rid());
+            ASSERT_TRUE(row->insertObject(c));
+        }
+    });
+    QList<WANContact> all;
+    int finals = 0;
+    module->searchContactsWithDefaultReq("li", false, false, account, receiver.get(), {},
+                                         [&](const QString&, const QList<WANContact>& merged) {
+                                             all = merged;
+                                             ++finals;
+                                         });
+    ASSERT_TRUE(runQtUntil([&] { return finals > 0; }));
+    drainQt();
+    EXPECT_EQ(finals, 1);
+    EXPECT_LE(all.size(), 10);
+    EXPECT_GT(all.size(), 0);
+    QSet<QString> addresses;
+    for (const auto& contact : all) addresses.insert(contact.email());
+    EXPECT_EQ(addresses.size(), all.size());
+
+    // A recipient search cancelled at once answers nothing.
+    Heard cancelled;
+    auto handle = module->searchContactsEx("li", false, 10, account, receiver.get(),
+                                           [&](const QList<WANSearchContactItem>&) { cancelled.note(true); },
+                                           cancelled.fail());
+    ASSERT_TRUE(handle);
+    handle->cancel();
+    EXPECT_TRUE(handle->isCancel());
+    // A later search, sent after it, has answered: the cancelled one would
+    // have by then.
+    Heard later;
+    module->searchContactsEx("li", false, 10, account, receiver.get(),
+                             [&](const QList<WANSearchContactItem>&) { later.note(true); }, later.fail());
+    ASSERT_TRUE(runQtUntil([&] { return later.finals > 0; }));
+    drainQt();
+    EXPECT_EQ(cancelled.finals, 0);
 }
 
 // The core's address-book query as the contact service runs it: every
