@@ -1,0 +1,114 @@
+// `WANContactService`: the Qt face of one signed-in user's contact service,
+// one proxy per core service (`GetInstance`, null before the user's data has
+// loaded), with its live contact lists and address-book query; and
+// `WANContactItem`, the value the lists' rows and the queries hand over.
+//
+// The class side installs the kit's service factories (`Install`, with the
+// other kits, before the core starts) and the address book
+// (`setAddressBook`). Rows of contact-item lists reach the screens as
+// `WANContactItem` once `Install` or the contact class map has run.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "bridge/contact/wan_address_book.h"
+#include "bridge/foundation/sql_list_model.h"
+#include "bridge/user/wan_user.h"
+#include "company_contact.h"
+#include "contact.h"
+#include "src/contact/item/contact_item.h"
+
+namespace wan {
+class ContactService;
+}  // namespace wan
+
+// One contact as the screens see it: stored, unsaved, or a directory or
+// address-book entry. A value over the core's item; null when default-made.
+class WANContactItem {
+public:
+    WANContactItem() = default;
+    explicit WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) : core_(std::move(core)) {}
+    bool isNull() const { return !core_; }
+    const std::shared_ptr<zorvel_gen::ContactItem>& toCore() const { return core_; }
+
+    QString itemId() const;
+    QString entryId() const;
+    QString avatarId() const;
+    QString name() const;
+    void setName(const QString& name);
+    QString email() const;
+    void setEmail(const QString& email);
+    QString firstName() const;
+    void setFirstName(const QString& name);
+    QString middleName() const;
+    void setMiddleName(const QString& name);
+    QString lastName() const;
+    void setLastName(const QString& name);
+    QString mobile() const;
+    void setMobile(const QString& mobile);
+    QString phoneExt() const;
+    QString groupName() const;
+    QString remark() const;
+    qint32 type() const;
+    QString pinyin() const;
+    QString jianpin() const;
+    QSet<QString> aliases() const;
+
+private:
+    std::shared_ptr<zorvel_gen::ContactItem> core_;
+};
+Q_DECLARE_METATYPE(WANContactItem)
+
+// The user's live contact list; rows are `WANContactItem`.
+class WANContactItemSQLModel final : public bridge::SQLListModel<wan::ContactItem, wan::Contact> {
+public:
+    using bridge::SQLListModel<wan::ContactItem, wan::Contact>::SQLListModel;
+};
+
+// A live list of cached business cards; rows are `WANCompanyContact`.
+class WANCompanyContactSQLModel final : public bridge::SQLListModel<wan::CompanyContact, wan::CompanyContact> {
+public:
+    using bridge::SQLListModel<wan::CompanyContact, wan::CompanyContact>::SQLListModel;
+};
+
+class WANContactService {
+public:
+    using ContactItemsBlock = std::function<void(const QList<WANContactItem>& items)>;
+
+    // Registers the kit's service factories and the "ContactItem" rows.
+    static void Install();
+    static std::shared_ptr<WANContactService> GetInstance(const WANUser& user);
+    // Installs the system address book for the core (null: none).
+    static void setAddressBook(std::shared_ptr<WANAddressBook> book);
+
+    explicit WANContactService(std::shared_ptr<wan::ContactService> core);
+    ~WANContactService();
+    const std::shared_ptr<wan::ContactService>& toCore() const { return core_; }
+
+    WANContactItem CreateContact();
+    std::unique_ptr<WANContactItemSQLModel> GetContactSQLModel(const QString& filter, const QString& sortTerm,
+                                                               const QString& groupBy);
+    std::unique_ptr<WANContactItemSQLModel> GetContactSQLModelWithTypes(const QList<qint32>& types,
+                                                                        const QString& sortTerm,
+                                                                        const QString& groupBy);
+    // Both wrap the one list the service keeps; null while its folder is
+    // missing.
+    std::unique_ptr<WANContactItemSQLModel> GetRecentContactSQLModel();
+    std::unique_ptr<WANContactItemSQLModel> GetFollowedContactSQLModel();
+    // One answer, on the GUI thread, while the receiver lives.
+    void QueryContactsFromAddressBook(qint32 prerequisite, bool shouldFlatForEmail, QObject* receiver,
+                                      ContactItemsBlock block);
+
+private:
+    const std::shared_ptr<wan::ContactService> core_;
+};
+
+namespace bridge::contact {
+// Once per process: "ContactItem" rows cross as `WANContactItem`.
+void registerContactItemClass();
+}  // namespace bridge::contact
