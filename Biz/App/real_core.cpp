@@ -3,6 +3,9 @@
 #include "Biz/App/kits.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "bridge/account/wan_account_module.h"
+#include "bridge/contact/contact_rows.h"
+#include "bridge/contact/wan_address_book.h"
+#include "bridge/contact/wan_contact_service.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_global_service.h"
@@ -48,6 +51,9 @@ void RealCore::setAuthInfo(const QString& name, const QString& secret) {
 void RealCore::loadClassMap() {
     WANACDLoader::loadClassMap();
     bridge::mail::loadMailClassMap();
+    bridge::contact_rows::loadContactClassMap();
+    // Linux desktops share no address book: the book answers empty.
+    WANContactService::setAddressBook(std::make_shared<WANAddressBookImp>());
 }
 
 void RealCore::setSyncConfig(const BizLayer::SyncConfig& config) {
