@@ -1,5 +1,7 @@
 #include "bridge/calendar/calendar_class_map.h"
 
+#include "bridge/calendar/wan_calendar_views.h"
+
 #include <mutex>
 
 #include "bridge/mail/mail_class_map.h"
@@ -19,6 +21,8 @@ void loadCalendarClassMap() {
         WANCalendar::registerListClass();
         WANCalendarEvent::registerListClass();
         WANCalendarInstance::registerListClass();
+        // The occurrences of the calendar views.
+        WANCalendarInstanceItem::registerListClass();
         // The row-valued columns of events.
         WANCalendarAttendee::registerListClass();
         WANCalendarRecurrence::registerListClass();

@@ -396,7 +396,7 @@ TEST_F(BridgeCalendarModule, TheClassMapGivesCalendarRowsTheirWrappers) {
         ACDVariantUiConvertor::toUi(acd::ACDVariant(std::shared_ptr<acd::IACDKV>(event.toCore())));
     EXPECT_EQ(asEvent.value<WANCalendarEvent>().subject(), "Standup");
     for (const char* name : {"Calendar", "CalendarEvent", "CalendarInstance", "CalendarAttendee",
-                             "CalendarRecurrence", "LocalTime", "Mail", "Folder"}) {
+                             "CalendarRecurrence", "LocalTime", "CalendarInstanceItem", "Mail", "Folder"}) {
         EXPECT_TRUE(ACDVariantUiConvertor::isRegistered(name)) << name;
     }
 }
