@@ -15,6 +15,7 @@
 #include <map>
 
 #include "bridge/calendar/calendar_class_map.h"
+#include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/calendar/wan_calendar_module.h"
 #include "bridge/foundation/class_registry.h"
 #include "bridge/start.h"
@@ -382,6 +383,33 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
     quenrak::test::runTable(WANCalendarModule::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarModule::operationNames().size(), 26);
     EXPECT_EQ(WANCalendarModule::GetInstance(), module) << "one proxy per core module";
+}
+
+TEST_F(BridgeCalendarModule, AnOccurrenceFindsItsFolderCalendarAndEventOnItsDatabase) {
+    const auto instances = module->calendarInstancesInRange(kStart + 86400, kStart + 86400 + 60, false, account);
+    WANCalendarInstance board;
+    for (const auto& instance : instances) {
+        if (bridge::calendar::event(instance).subject() == "Board") board = instance;
+    }
+    ASSERT_FALSE(board.isNull());
+    EXPECT_EQ(bridge::calendar::folder(board).rid(), folderRow->rid());
+    const WANCalendar calendar = bridge::calendar::calendar(board);
+    EXPECT_EQ(calendar.itemID(), "single");
+    EXPECT_EQ(bridge::calendar::folder(calendar).rid(), folderRow->rid());
+    const WANCalendarEvent event = bridge::calendar::event(board);
+    EXPECT_EQ(bridge::calendar::calendar(event).rid(), calendar.rid());
+    // On a connection of the caller's.
+    w.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        EXPECT_EQ(bridge::calendar::event(board, c).rid(), event.rid());
+        EXPECT_EQ(bridge::calendar::folder(event, c).rid(), folderRow->rid());
+    });
+    // A writable copy pointed elsewhere follows the new ids; 0 reads nothing.
+    auto moved = board.mutableCopy();
+    bridge::calendar::setEvent(moved, eventOf("series"));
+    EXPECT_EQ(bridge::calendar::event(moved).subject(), "Standup");
+    bridge::calendar::setFolder(moved, WANFolder());
+    EXPECT_EQ(moved.folderRID(), 0u);
+    EXPECT_TRUE(bridge::calendar::folder(moved).isNull());
 }
 
 TEST_F(BridgeCalendarModule, TheClassMapGivesCalendarRowsTheirWrappers) {
