@@ -17,6 +17,7 @@
 #include "bridge/calendar/calendar_class_map.h"
 #include "bridge/calendar/wan_calendar_rows.h"
 #include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/foundation/class_registry.h"
 #include "bridge/start.h"
 #include "tests/bridge/bridge_test_support.h"
@@ -52,6 +53,7 @@ struct Answers {
         return [this](const WANError& error) {
             ++failed;
             code = error.code();
+            text = error.message();
             noteThread();
         };
     }
@@ -72,7 +74,7 @@ struct Answers {
     }
     void expectDone(const char* operation) {
         expectOnce(operation);
-        EXPECT_EQ(done, 1) << operation << " failed with " << code;
+        EXPECT_EQ(done, 1) << operation << " failed with " << code << " " << text.toStdString();
     }
     void expectRefused(const char* operation) {
         expectOnce(operation);
@@ -383,6 +385,41 @@ TEST_F(BridgeCalendarModule, EveryOperationConvertsItsQtValuesAndAnswersOnceOnTh
     quenrak::test::runTable(WANCalendarModule::operationNames(), std::move(cases));
     EXPECT_EQ(WANCalendarModule::operationNames().size(), 26);
     EXPECT_EQ(WANCalendarModule::GetInstance(), module) << "one proxy per core module";
+}
+
+TEST_F(BridgeCalendarModule, TheLiveListsStayConsistentWhileASyncBrings200Events) {
+    auto calendars = module->allCalendarModel(account);
+    auto events = module->allCalendarEventModel(account);
+    auto instances = module->allCalendarInstanceModel(account);
+    ASSERT_TRUE(calendars && events && instances);
+    using Tester = QAbstractItemModelTester;
+    Tester calendarCheck(calendars.get(), Tester::FailureReportingMode::Fatal);
+    Tester eventCheck(events.get(), Tester::FailureReportingMode::Fatal);
+    Tester instanceCheck(instances.get(), Tester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(runQtUntil([&] { return calendars->rowCount() == 2 && instances->rowCount() == 6; }));
+    for (int i = 0; i < 200; ++i) {
+        w.putItem("cal", CalendarItem("bulk-" + std::to_string(i), "Bulk " + std::to_string(i), kStart + 60 * i));
+    }
+    // The calendar service's sync, as the calendar screens start it.
+    auto service = WANCalendarService::GetInstance(WANUser(w.user));
+    ASSERT_TRUE(service);
+    quenrak::test::Heard synced;
+    service->SyncAllCalendarFolders(&receiver, synced.status());
+    synced.expectOnce("SyncAllCalendarFolders");
+    EXPECT_EQ(synced.code, 0) << synced.text.toStdString();
+    quenrak::test::flushWrites(w.database);
+    EXPECT_TRUE(runQtUntil([&] {
+        return calendars->rowCount() == 202 && events->rowCount() == 202 && instances->rowCount() == 206;
+    })) << calendars->rowCount() << " " << events->rowCount() << " " << instances->rowCount();
+    EXPECT_EQ(w.count("SELECT count(*) FROM CalendarEvent"), events->rowCount());
+    // Every row crosses as its wrapper, sorted by start.
+    qint64 last = 0;
+    for (int row = 0; row < events->rowCount(); ++row) {
+        const auto event = events->data(events->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANCalendarEvent>();
+        ASSERT_FALSE(event.isNull()) << row;
+        EXPECT_LE(last, event.startTime()) << row;
+        last = event.startTime();
+    }
 }
 
 TEST_F(BridgeCalendarModule, AnOccurrenceFindsItsFolderCalendarAndEventOnItsDatabase) {
