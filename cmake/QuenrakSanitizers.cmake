@@ -27,6 +27,32 @@ if(NOT QUENRAK_SANITIZE STREQUAL "")
   endforeach()
 endif()
 
+# The sanitizer builds optimise (-O1) only the layers every test spends its
+# time in: the platform services, the shared utilities, the database, live
+# lists, the task engine, start-up and the rows the mail kits share. The
+# layers above them, the test service and the examples are compiled without
+# optimisation: at -O1 the optimiser and code generation took two thirds of
+# their compile time, and the tests that run their code barely slow down.
+# `quenrak_layer_optimisation(<layer>)` sets the flags of the folder added
+# next (a directory inherits them when it is added).
+set(QUENRAK_SANITIZER_OPTIMISED_LAYERS
+  platform/linux ZorvelSDK-Depends gem acd driver src/skeleton src/mail_common)
+foreach(_lang C CXX)
+  set(QUENRAK_FLAGS_O1_${_lang} "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+  string(REGEX REPLACE "(^| )-O1( |$)" " -O0 " QUENRAK_FLAGS_O0_${_lang} "${CMAKE_${_lang}_FLAGS_RELWITHDEBINFO}")
+endforeach()
+macro(quenrak_layer_optimisation _folder)
+  if(NOT QUENRAK_SANITIZE STREQUAL "")
+    foreach(_lang C CXX)
+      if("${_folder}" IN_LIST QUENRAK_SANITIZER_OPTIMISED_LAYERS)
+        set(CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${QUENRAK_FLAGS_O1_${_lang}}")
+      else()
+        set(CMAKE_${_lang}_FLAGS_RELWITHDEBINFO "${QUENRAK_FLAGS_O0_${_lang}}")
+      endif()
+    endforeach()
+  endif()
+endmacro()
+
 # The test programs' own files (the cases, their fixtures and worlds) are
 # compiled without optimisation in the sanitizer builds: the code under test
 # keeps -O1, and both sanitizers check unoptimised code at least as closely.

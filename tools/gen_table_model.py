@@ -278,9 +278,14 @@ def load(path):
         raise DescriptionError("JSON list columns are for tables without a message")
     for c in columns:
         c["wrapped"] = has_message and c["kind"] == "scalar" and bool(c["default"])
-    records = sorted({c["record"] for c in columns if c["kind"] in ("record", "records", "row", "rows")})
-    row_headers = sorted({snake_case(c["record"]) + ".h" for c in columns if c["kind"] in ("row", "rows")})
-    has_rows = bool(row_headers)
+    # A row column may hold the table's own row (a department's parent): the
+    # message then nests itself, and neither the proto nor the header imports
+    # its own file.
+    records = sorted({c["record"] for c in columns
+                      if c["kind"] in ("record", "records", "row", "rows") and c["record"] != table})
+    row_headers = sorted({snake_case(c["record"]) + ".h" for c in columns
+                          if c["kind"] in ("row", "rows") and c["record"] != table})
+    has_rows = any(c["kind"] in ("row", "rows") for c in columns)
     row_cache = desc.get("rowCache", True)
     if not isinstance(row_cache, bool):
         raise DescriptionError("'rowCache' is true or false")

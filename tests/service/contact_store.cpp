@@ -221,4 +221,12 @@ ContactStore::Outcome ContactStore::update(ItemStore& items, const std::string& 
     return Outcome{200, "", {{"contacts", answered}}};
 }
 
+std::vector<nlohmann::json> ContactStore::all(const std::string& account) const {
+    std::vector<nlohmann::json> items;
+    auto found = contacts_.find(account);
+    if (found == contacts_.end()) return items;
+    for (const auto& [id, entry] : found->second) items.push_back(entry.item);
+    return items;
+}
+
 }  // namespace quenrak::testservice

@@ -64,6 +64,8 @@ public:
     std::optional<nlohmann::json> find(const std::string& account, const std::string& id) const;
     // The current items of a folder, by id.
     std::map<std::string, nlohmann::json> contacts(const std::string& account, const std::string& folderId) const;
+    // Every current item of the account, in id order.
+    std::vector<nlohmann::json> all(const std::string& account) const;
 
     Outcome update(ItemStore& items, const std::string& account, const nlohmann::json& request);
     // The next create is stored under `id`, over a contact of that id: a

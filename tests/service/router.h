@@ -113,6 +113,13 @@ void addOAuthRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addContactRoutes(Router& router);
+// The contact search and the company directory; added after the mail
+// routes, it takes over their item search and serves its other kinds.
+void addContactDirectoryRoutes(Router& router);
+// The open API's mailing-list calls ("mailGroup/..."), over the account's
+// directory; none for another method.
+std::optional<nlohmann::json> openApiMailGroupAnswer(ServiceState& state, const std::string& account,
+                                                     const std::string& method, const nlohmann::json& params);
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);
@@ -141,6 +148,8 @@ Reply driveBlockReply(int status, std::string bytes, const std::string& contentR
 void addRetrievalRoutes(Router& router);
 void addCalendarIcsRoutes(Router& router);
 void addCalendarRoutes(Router& router);
+// The assistant services' endpoints (version check, ...).
+void addAssistantRoutes(Router& router);
 // An open-API answer: JSON served as text, as the web mail does.
 Reply openApiReply(const nlohmann::json& body);
 // The open API's methods with state of their own (receipts, shortcut lists,

@@ -13,6 +13,7 @@
 
 #include "tests/service/attachment_files.h"
 #include "tests/service/anti_spam_store.h"
+#include "tests/service/assistant_store.h"
 #include "tests/service/auth_state.h"
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_changes.h"
@@ -24,6 +25,7 @@
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_store.h"
 #include "tests/service/note_store.h"
+#include "tests/service/org_directory_store.h"
 #include "tests/service/push_state.h"
 #include "tests/service/recall_store.h"
 #include "tests/service/retrieval_store.h"
@@ -65,10 +67,13 @@ struct StateData {
     AttachmentFiles attachmentFiles;
     // Per account the personal contacts, filed in the contact folders' logs.
     ContactStore contacts;
+    // Per account the company directory the contact kit browses.
+    OrgDirectoryStore directory;
     // Compose signatures in folder "8".
     SignatureStore signatures;
     // Per account the black and white lists of addresses.
     AntiSpamStore antiSpam;
+    AssistantStore assistant;
     // The contents of stored mails' attachments by mail and attachment id.
     EmlStore eml;
     // Per account the company directory summary and the common-method

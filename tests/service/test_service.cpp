@@ -145,6 +145,7 @@ public:
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
+        addContactDirectoryRoutes(router_);
         addAttachmentRoutes(router_);
         addEmlRoutes(router_);
         addAntiSpamRoutes(router_);
@@ -156,6 +157,7 @@ public:
         addCalendarIcsRoutes(router_);
         addRobotRoutes(router_);
         addCalendarRoutes(router_);
+        addAssistantRoutes(router_);
     }
 
     ~Impl() { stop(); }

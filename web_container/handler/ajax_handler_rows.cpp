@@ -2,6 +2,7 @@
 
 #include "web_container/handler/unavailable_handlers.h"
 #include "web_container/handlers/call_common_method_handler.h"
+#include "web_container/handlers/get_display_name_handler.h"
 #include "web_container/handlers/get_mail_nav_data_handler.h"
 #include "web_container/handlers/note_handlers.h"
 #include "web_container/handlers/query_mail_list_handler.h"

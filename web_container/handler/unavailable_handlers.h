@@ -1,5 +1,5 @@
 // The handlers whose kits this build does not carry yet (contacts, the
-// company directory, display names, the address book, and the item,
+// company directory, the address book, and the item,
 // save and sync handlers of the compose and contacts pages). Each keeps its
 // place in the handler table, its accept test and its event path, and
 // answers every request it takes at once, on the caller's thread, with
@@ -48,7 +48,6 @@ public:
     };
 
 WAN_UNAVAILABLE_HANDLER(GetCompanyContactNavDataHandler, UnavailableEventHandler, "company directory")
-WAN_UNAVAILABLE_HANDLER(GetDisplayNameHandler, UnavailableKitHandler, "display names")
 WAN_UNAVAILABLE_HANDLER(GetJobInfoHandler, UnavailableKitHandler, "company directory")
 WAN_UNAVAILABLE_HANDLER(GetRecentRecipientListHandler, UnavailableEventHandler, "contacts")
 WAN_UNAVAILABLE_HANDLER(GetRecipientResolveDataHandler, UnavailableKitHandler, "contacts")

@@ -2,10 +2,14 @@
 
 #include "bad_key_value.h"
 #include "company_contact.h"
+#include "company_name.h"
 #include "contact.h"
+#include "department.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "member.h"
+#include "organization.h"
 
 namespace wan {
 
@@ -24,12 +28,18 @@ void ContactPersistentService::RegisterTables(const std::shared_ptr<gem::Context
     Contact::registerClass(context);
     BadKeyValue::registerClass(context);
     CompanyContact::registerClass(context);
+    CompanyName::registerClass(context);
+    Department::registerClass(context);
+    Member::registerClass(context);
+    Organization::registerClass(context);
 }
 
 bool ContactPersistentService::SetupAllTables(const std::shared_ptr<gem::Context>& context,
                                               const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     return Contact::setupTable(context, connection) && BadKeyValue::setupTable(context, connection) &&
-           CompanyContact::setupTable(context, connection) && executeStatement(connection, kFolderTrigger) &&
+           CompanyContact::setupTable(context, connection) && CompanyName::setupTable(context, connection) &&
+           Department::setupTable(context, connection) && Member::setupTable(context, connection) &&
+           Organization::setupTable(context, connection) && executeStatement(connection, kFolderTrigger) &&
            executeStatement(connection, kExtensionTrigger);
 }
 

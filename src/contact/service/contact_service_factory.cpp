@@ -1,5 +1,6 @@
 #include "src/contact/service/contact_service_factory.h"
 
+#include "src/contact/module/contact_module.h"
 #include "src/contact/service/contact_service.h"
 #include "src/contact/sync/contact_sync_entity.h"
 #include "src/contact/task/update_contact_task.h"
@@ -22,7 +23,8 @@ std::shared_ptr<SyncDispatcher> contactDispatcher() {
 
 }  // namespace
 
-void ContactServiceFactory::LoadAccountIndependentService(SDKRoot*) {
+void ContactServiceFactory::LoadAccountIndependentService(SDKRoot* root) {
+    ContactModule::Load(root);
     // One factory for the life of the process: the registry keeps the first.
     static auto* entities = new ContactSyncEntityFactory();
     ISyncEntityFactory::Register(ContactSyncEntity::kItemType, entities);

@@ -5,20 +5,46 @@
 // `wan::DirectorySeams`); here they are only passed along.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zorvel_gen {
 
+class AddressEntry;
+class BaseErrorCallback;
+class ContactItem;
+
 class ContactDepartment {
 public:
     virtual ~ContactDepartment() = default;
+    virtual std::string departmentName() = 0;
+    virtual std::vector<std::shared_ptr<ContactDepartment>> subDepartments() = 0;
+    virtual std::vector<std::shared_ptr<ContactDepartment>> parentDepartments() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> members() = 0;
+    virtual bool shouldLoadMore() = 0;
+    // The next page of children; the callback (may be null) hears the end.
+    virtual void LoadMore(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class MailingList {
 public:
     virtual ~MailingList() = default;
+    // The address the list shows.
+    virtual std::string email() = 0;
+    virtual std::string name() = 0;
+    virtual std::string description() = 0;
+    virtual int32_t memberNumber() = 0;
+    virtual int32_t maxMemberNumber() = 0;
+    // Never null (empty texts when the list names no applicant).
+    virtual std::shared_ptr<AddressEntry> applicant() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> approvers() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> admins() = 0;
+    virtual std::vector<std::shared_ptr<ContactItem>> members() = 0;
+    // The callbacks (may be null) hear (0, "", "") for a load that succeeded.
+    virtual void LoadApproversAndAdmins(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual void LoadMembers(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class ContactBusinessInfo {

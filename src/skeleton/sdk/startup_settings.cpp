@@ -31,6 +31,7 @@ std::optional<StartupSettings> StartupSettings::Parse(const std::string& text, s
     }
 
     settings.loginRouting = root["loginRouting"];
+    settings.versionCheckAccessToken = root["versionCheck"]["accessToken"].string_value();
 
     const char* environment = RPCSettings::kEnvironmentNames[rpc->environment];
     const auto& current = root["rpc"]["environments"][environment];

@@ -37,6 +37,9 @@ struct StartupSettings {
     // The "loginRouting" member as it stands (null when missing): the data
     // of the login router's built-in rules, which the router's kit reads.
     json11::Json loginRouting;
+    // "versionCheck"."accessToken": the fixed token the version check sends
+    // (not a user's token).
+    std::string versionCheckAccessToken;
     // The signing identity of the current environment; the secret is never
     // logged.
     std::string clientId;

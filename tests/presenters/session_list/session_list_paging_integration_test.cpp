@@ -81,7 +81,9 @@ TEST_F(SessionListPagingTest, AFailedPageStillOffersMore) {
     EXPECT_FALSE(lw.presenter->listHolder()->dbHasMore()) << "the flags stay";
     lw.w.world.world.service.clearAllScripts();
     loadMore();
-    EXPECT_GT(lw.rows(), 120u) << "the next call asks the service again";
+    // As above, the stored page may reach the list after the page's answer.
+    EXPECT_TRUE(quenrak::test::runMainUntil([&] { return lw.rows() > 120u; }))
+        << "the next call asks the service again: " << lw.rows();
 }
 
 TEST_F(SessionListPagingTest, ReplacingTheListWhileItsPageIsOnTheWayCancelsIt) {

@@ -268,7 +268,14 @@ public:
 
 class ContactWorld : public synctest::SyncWorld {
 public:
-    ContactWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::ContactService::Install(); }) {
+    // With `standIns` false the contact module the kit loads serves the
+    // contact kit's seams itself.
+    explicit ContactWorld(bool standIns = true)
+        : SyncWorld([](quenrak::test::SdkWorld&) { wan::ContactService::Install(); }) {
+        user = world.root()->userCache()->GetUser(kEmail, false);
+        service_ = wan::ContactService::GetInstance(user);
+        EXPECT_TRUE(service_);
+        if (!standIns) return;
         wan::ContactModuleSeams::SetRefreshContactInFolders(StandInRefresh);
         wan::ContactModuleSeams::SetFinders(
             [](const std::string& id, const std::vector<std::shared_ptr<wan::Folder>>& folders,
@@ -285,9 +292,6 @@ public:
                                                          wan::ContactModuleSeams::Failure failure) {
             StandInChange(&changes, action, contact, fields, folder, account, std::move(success), std::move(failure));
         });
-        user = world.root()->userCache()->GetUser(kEmail, false);
-        service_ = wan::ContactService::GetInstance(user);
-        EXPECT_TRUE(service_);
     }
     ~ContactWorld() {
         wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);

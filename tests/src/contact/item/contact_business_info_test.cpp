@@ -12,7 +12,14 @@
 
 namespace {
 
-struct Department final : zorvel_gen::ContactDepartment {};
+struct Department final : zorvel_gen::ContactDepartment {
+    std::string departmentName() override { return ""; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+    bool shouldLoadMore() override { return false; }
+    void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+};
 
 std::shared_ptr<wan::MutableCompanyContact> companyRow() {
     auto row = std::make_shared<wan::MutableCompanyContact>();

@@ -43,6 +43,8 @@ class ContactChild {
 public:
     ContactChild() : dir(offlineEnv("QUENRAK_CHILD_DIR")) {
         wan::ContactService::Install();
+        // After the start, which loads the contact module into the seams.
+        quenrak::test::StartChildSdk(sdk, dir);
         wan::ContactModuleSeams::SetRefreshContactInFolders(StandInRefresh);
         wan::ContactModuleSeams::SetChangeContact(
             [](int32_t action, const std::shared_ptr<wan::MutableContact>& contact,
@@ -51,7 +53,6 @@ public:
                wan::ContactModuleSeams::Success success, wan::ContactModuleSeams::Failure failure) {
                 StandInChange(nullptr, action, contact, fields, folder, account, std::move(success), std::move(failure));
             });
-        quenrak::test::StartChildSdk(sdk, dir);
     }
     ~ContactChild() {
         wan::ContactModuleSeams::SetRefreshContactInFolders(nullptr);

@@ -199,7 +199,14 @@ struct Request final : zorvel_gen::ICancel {
 };
 
 TEST_F(ContactQueriesTest, TheOwnBusinessInfoIsAskedOnceAndThenAnsweredFromTheCache) {
-    struct Department final : zorvel_gen::ContactDepartment {};
+    struct Department final : zorvel_gen::ContactDepartment {
+        std::string departmentName() override { return ""; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        bool shouldLoadMore() override { return false; }
+        void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     std::vector<std::string> asked;
     std::vector<std::shared_ptr<Request>> requests;
     bool companyFails = true;
@@ -254,7 +261,14 @@ TEST_F(ContactQueriesTest, TheOwnBusinessInfoIsAskedOnceAndThenAnsweredFromTheCa
 // handed on with the department loaded, or the request's error; an item
 // released meanwhile drops the answer.
 TEST_F(ContactQueriesTest, AContactLoadsItsBusinessInfo) {
-    struct Department final : zorvel_gen::ContactDepartment {};
+    struct Department final : zorvel_gen::ContactDepartment {
+        std::string departmentName() override { return ""; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        bool shouldLoadMore() override { return false; }
+        void LoadMore(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     auto personal = world.addContactFolder(100, "p1", "ungrouped");
     addContact(personal->rid(), "c1", "ann@example.com");
     std::shared_ptr<wan::Contact> row;
@@ -324,7 +338,19 @@ public:
 };
 
 TEST_F(ContactQueriesTest, MailingListsAskTheirKindAndHandBackTheRequest) {
-    struct List final : zorvel_gen::MailingList {};
+    struct List final : zorvel_gen::MailingList {
+        std::string email() override { return ""; }
+        std::string name() override { return ""; }
+        std::string description() override { return ""; }
+        int32_t memberNumber() override { return 0; }
+        int32_t maxMemberNumber() override { return 0; }
+        std::shared_ptr<zorvel_gen::AddressEntry> applicant() override { return nullptr; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> admins() override { return {}; }
+        std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
+        void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+        void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+    };
     auto request = std::make_shared<Request>();
     std::vector<std::string> asked;
     wan::ErrorPtr refusal;

@@ -126,9 +126,9 @@ TEST_F(AvatarServiceTest, NotFoundIsQuietUntilThreeHundredSeconds) {
 // Avatar addresses as the attachments kit makes them, without a token.
 class TestAvatarURLs final : public wan::AvatarURLProvider {
 public:
-    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t spec, int32_t) override {
+    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t avatarSpec, int32_t) override {
         return "https://content.test/v1/avatar4other?account=" + account + "&email=" + email +
-               "&spec=" + std::to_string(spec) + "&accesstoken=";
+               "&spec=" + std::to_string(avatarSpec) + "&accesstoken=";
     }
 };
 

@@ -1,0 +1,385 @@
+#include "assistant/displayname/display_name_handler.h"
+
+#include <utility>
+
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "account.h"
+#include "assistant/displayname/display_name_sources.h"
+#include "assistant/displayname/display_name_task.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "driver/queue/cancel_items.h"
+#include "driver/task/am_task_center.h"
+#include "driver/util/clock.h"
+#include "gem/context.h"
+#include "src/contact/zorvel_gen/address_book.h"
+#include "src/skeleton/sdk/cb_wrapper.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+#include "src/skeleton/sdk/sdk_entrance.h"
+#include "src/skeleton/sdk/sdk_root.h"
+
+namespace wan {
+
+namespace {
+
+constexpr int32_t kDisplayNameLanguageSlot = 9;
+constexpr int32_t kAddressBook = static_cast<int32_t>(DisplayNameSource::AddressBook);
+constexpr int32_t kContacts = static_cast<int32_t>(DisplayNameSource::Contacts);
+constexpr int32_t kService = static_cast<int32_t>(DisplayNameSource::Service);
+
+std::weak_ptr<SDKEntrance> currentEntrance() {
+    auto root = SDKRoot::Process();
+    return root ? root->entrance() : nullptr;
+}
+
+const std::string& fallbackName(const std::string& address, const std::string& placeholder) {
+    return placeholder.empty() ? address : placeholder;
+}
+
+using AddressBookAnswer =
+    _cbwrapper<zorvel_gen::AddressBookEntryCallback, void, const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>&>;
+
+}  // namespace
+
+DisplayNameHandler::DisplayNameHandler(const std::shared_ptr<Account>&, std::shared_ptr<SDKContext> sdkContext)
+    : sdkContext_(std::move(sdkContext)), cancelItems_(std::make_shared<CancelItems>()), entrance_(currentEntrance()) {
+    if (auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load()) {
+        thread_ = factory->CreateThread(kThreadName, zorvel_gen::ThreadType::SERIAL);
+    }
+}
+
+DisplayNameHandler::~DisplayNameHandler() { cancelItems_->cancel(); }
+
+std::string DisplayNameHandler::language() {
+    if (auto entrance = entrance_.lock()) return entrance->currentLanguage();
+    return sdkContext_ ? sdkContext_->GetConfigValue(kDisplayNameLanguageSlot) : std::string();
+}
+
+std::string DisplayNameHandler::cacheName(int32_t kind, const std::string& language) {
+    switch (kind) {
+        case kAddressBook: return "addressbook";
+        case kContacts: return "contacts";
+        case kService: return "service_" + language;
+        default: return {};
+    }
+}
+
+DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(const std::string& address, int32_t kind,
+                                                                 const std::string& language) {
+    auto& entry = caches_[cacheName(kind, language)][address];
+    if (!entry) entry = std::make_shared<DisplayNameObj>();
+    return entry;
+}
+
+DisplayNameHandler::Entry DisplayNameHandler::displayNameObj(const std::string& address, int32_t kind,
+                                                             const std::string& language) {
+    if (address.empty()) return std::make_shared<DisplayNameObj>();
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    return findOrInsertLocked(address, kind, language);
+}
+
+std::string DisplayNameHandler::nameOf(const Entry& entry) {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    return entry->name;
+}
+
+int64_t DisplayNameHandler::updateTimeOf(const Entry& entry) {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    return entry->updateTime;
+}
+
+void DisplayNameHandler::fill(const Entry& entry, const std::string& name, int64_t time) {
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    entry->name = name;
+    entry->updateTime = time;
+}
+
+std::atomic<int64_t>& DisplayNameHandler::duration(int32_t kind) {
+    switch (kind) {
+        case kAddressBook: return addressBookDuration_;
+        case kContacts: return contactsDuration_;
+        case kService: return serviceDuration_;
+        default: return unusedDuration_;
+    }
+}
+
+std::string DisplayNameHandler::displayNameFromMemoryCache(const std::string& address, const std::string& placeholder,
+                                                           int32_t mask) {
+    if (address.empty()) return placeholder;
+    const std::string lang = language();
+    std::string name;
+    {
+        std::lock_guard<std::mutex> lock(cacheLock_);
+        for (int32_t kind : {kAddressBook, kContacts, kService}) {
+            if ((mask & kind) && name.empty()) name = findOrInsertLocked(address, kind, lang)->name;
+        }
+    }
+    return name.empty() ? fallbackName(address, placeholder) : name;
+}
+
+void DisplayNameHandler::post(std::function<void()> step) {
+    if (thread_) {
+        thread_->DispatchAsync(std::move(step));
+    } else {
+        step();
+    }
+}
+
+std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayName(
+    const std::string& address, const std::string& placeholder, int32_t mask, const std::shared_ptr<Account>& account,
+    const std::shared_ptr<zorvel_gen::MatchDisplayNameCallback>& callback) {
+    if (callback) callback->call(address, displayNameFromMemoryCache(address, placeholder, mask));
+    if (address.empty()) return nullptr;
+    auto handle = std::make_shared<Cancelable>();
+    cancelItems_->Add(handle);
+    return start(address, placeholder, mask, account, handle, [callback, address](const std::string& name) {
+        if (callback) callback->call(address, name);
+    });
+}
+
+std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayNames(
+    const zorvel_gen::DisplayNameMaps& addresses, int32_t mask, const std::shared_ptr<Account>& account,
+    const std::shared_ptr<zorvel_gen::MatchDisplayNamesCallback>& callback) {
+    // Touched on "main" only once the immediate answer has been given.
+    struct Batch {
+        zorvel_gen::DisplayNameMaps results;
+        size_t answered = 0;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->results.resize(addresses.size());
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (size_t i = 0; i < addresses.size(); ++i) {
+        std::pair<std::string, std::string> pair;
+        if (!addresses[i].empty()) pair = *addresses[i].begin();
+        batch->results[i][pair.first] = displayNameFromMemoryCache(pair.first, pair.second, mask);
+        pairs.push_back(std::move(pair));
+    }
+    if (callback) callback->call(batch->results);
+    auto handle = std::make_shared<Cancelable>();
+    cancelItems_->Add(handle);
+    const size_t count = pairs.size();
+    for (size_t i = 0; i < count; ++i) {
+        const std::string address = pairs[i].first;
+        const std::string placeholder = pairs[i].second;
+        Deliver deliver = [batch, i, count, address, handle, callback](const std::string& name) {
+            batch->results[i][address] = name;
+            if (++batch->answered == count && !handle->isCancel() && callback) callback->call(batch->results);
+        };
+        if (address.empty()) {
+            postToMain([deliver, placeholder, handle] {
+                if (!handle->isCancel()) deliver(placeholder);
+            });
+            continue;
+        }
+        start(address, placeholder, mask, account, handle, std::move(deliver));
+    }
+    return handle;
+}
+
+std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::start(const std::string& address,
+                                                               const std::string& placeholder, int32_t mask,
+                                                               const std::shared_ptr<Account>& account,
+                                                               const std::shared_ptr<zorvel_gen::ICancel>& handle,
+                                                               Deliver deliver) {
+    auto operation = std::make_shared<const Operation>(Operation{address, placeholder, handle, account, std::move(deliver)});
+    std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+    post([weak, operation, mask] {
+        auto self = weak.lock();
+        if (self && !operation->handle->isCancel()) self->chainStep(operation, mask);
+    });
+    return handle;
+}
+
+void DisplayNameHandler::chainStep(const OperationPtr& operation, int32_t mask) {
+    if (operation->handle->isCancel()) return;
+    if (mask & kAddressBook) {
+        matchInAddressBook(operation->address, mask, completionFor(operation));
+    } else if (mask & kContacts) {
+        matchInContacts(operation->address, mask, operation->account, completionFor(operation));
+    } else if (mask & kService) {
+        matchInService(operation->address, mask, operation->account, completionFor(operation));
+    } else {
+        const std::string name = fallbackName(operation->address, operation->placeholder);
+        postToMain([operation, name] {
+            if (!operation->handle->isCancel()) operation->deliver(name);
+        });
+    }
+}
+
+DisplayNameHandler::Completion DisplayNameHandler::completionFor(const OperationPtr& operation) {
+    std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+    return [weak, operation](const Entry& entry, int32_t remaining) {
+        auto self = weak.lock();
+        if (!self || operation->handle->isCancel()) return;
+        const std::string name = self->nameOf(entry);
+        if (!name.empty()) {
+            // The first source with a name ends the lookup.
+            postToMain([operation, name] {
+                if (!operation->handle->isCancel()) operation->deliver(name);
+            });
+            return;
+        }
+        // Holds the handler itself: the lookup must reach its answer.
+        self->post([self, operation, remaining] { self->chainStep(operation, remaining); });
+    };
+}
+
+void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t mask, const Completion& completion) {
+    const int64_t now = NowSeconds();
+    const int64_t refresh = addressBookDuration_.load();
+    const int32_t remaining = mask & ~kAddressBook;
+    if (addressBookLoaded_.load() && (refresh < 0 || now - addressBookLoadTime_.load() < refresh)) {
+        completion(displayNameObj(address, kAddressBook, language()), remaining);
+        return;
+    }
+    addressBookLoadTime_.store(now);
+    addressBookLoaded_.store(true);
+    auto book = PlatformImpHolder::sharedInstance()->address_book.load();
+    if (!book) {
+        // No system address book on this desktop: an empty book, at once.
+        completion(displayNameObj(address, kAddressBook, language()), remaining);
+        return;
+    }
+    std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+    book->asyncAllContacts(
+        0, true,
+        std::make_shared<AddressBookAnswer>(
+            [weak, address, remaining, completion, now](
+                const std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>& entries) {
+                auto self = weak.lock();
+                if (!self) return;
+                self->post([weak, entries, address, remaining, completion, now] {
+                    auto handler = weak.lock();
+                    if (!handler) return;
+                    for (const auto& entry : entries) {
+                        if (!entry) continue;
+                        const std::string email = entry->email();
+                        const std::string name = entry->name();
+                        if (email.empty() || name.empty()) continue;
+                        std::lock_guard<std::mutex> lock(handler->cacheLock_);
+                        auto obj = handler->findOrInsertLocked(email, kAddressBook, "");
+                        obj->name = name;
+                        obj->updateTime = now;
+                    }
+                    completion(handler->displayNameObj(address, kAddressBook, handler->language()), remaining);
+                });
+            }));
+}
+
+void DisplayNameHandler::matchInContacts(const std::string& address, int32_t mask,
+                                         const std::shared_ptr<Account>& account, const Completion& completion) {
+    const int64_t now = NowSeconds();
+    const int64_t refresh = contactsDuration_.load();
+    const int32_t remaining = mask & ~kContacts;
+    auto entry = displayNameObj(address, kContacts, language());
+    const int64_t updated = updateTimeOf(entry);
+    if (updated > 0 && now - updated < refresh) {
+        completion(entry, remaining);
+        return;
+    }
+    std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+    DisplayNameContactSeam::SearchLocalContact(
+        address, account,
+        [weak, entry, remaining, completion, now](const std::vector<ContactDisplayName>& contacts) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!contacts.empty()) {
+                const auto& first = contacts.front();
+                const std::string name = first.displayName.empty() ? first.name : first.displayName;
+                std::lock_guard<std::mutex> lock(self->cacheLock_);
+                entry->name = name;
+                // A miss is not stamped, so that the next lookup searches again.
+                if (!name.empty()) entry->updateTime = now;
+            }
+            completion(entry, remaining);
+        },
+        [weak, entry, remaining, completion] {
+            if (weak.lock()) completion(entry, remaining);
+        });
+}
+
+void DisplayNameHandler::matchInService(const std::string& address, int32_t mask,
+                                        const std::shared_ptr<Account>& account, const Completion& completion) {
+    const int64_t now = NowSeconds();
+    const int64_t refresh = serviceDuration_.load();
+    const int32_t remaining = mask & ~kService;
+    const std::string lang = language();
+    auto entry = displayNameObj(address, kService, lang);
+    const int64_t updated = updateTimeOf(entry);
+    const bool due = updated <= 0 || now - updated >= refresh;
+    if (updated <= 0) {
+        // The stored row is read once per address, language and handler.
+        CompanyNameRow row;
+        bool found = false;
+        auto database = (sdkContext_ && account) ? sdkContext_->GetContext(account->email()) : nullptr;
+        if (database) {
+            database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& connection) {
+                found = ReadCompanyName(connection, address, lang, row);
+            });
+        }
+        if (found) {
+            fill(entry, row.name, row.updateTime);
+        } else {
+            std::lock_guard<std::mutex> lock(cacheLock_);
+            entry->updateTime = now;
+        }
+    }
+    auto center = SDKRoot::GetTaskCenter();
+    if (!due || !account || account->emailProtocolType() != 0 || !center) {
+        completion(entry, remaining);
+        return;
+    }
+    auto task = std::make_shared<DisplayNameTask>(std::vector<std::string>{address}, sdkContext_, account);
+    task->language = lang;
+    std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+    std::weak_ptr<DisplayNameTask> weakTask = task;
+    auto finish = [weak, weakTask, address, lang, remaining, completion, now] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto obj = self->displayNameObj(address, kService, lang);
+        auto lookup = weakTask.lock();
+        {
+            std::lock_guard<std::mutex> lock(self->cacheLock_);
+            if (lookup) {
+                if (auto it = lookup->results.find(address); it != lookup->results.end()) obj->name = it->second;
+            }
+            obj->updateTime = now;
+        }
+        completion(obj, remaining);
+    };
+    task->successCallback = finish;
+    task->failureCallback = [finish](const ErrorPtr&) { finish(); };
+    center->addTask(task, account->userID());
+}
+
+void DisplayNameHandler::cancelAll() { cancelItems_->cancel(); }
+
+void DisplayNameHandler::setRefreshDataDuration(int32_t kind, int64_t seconds) {
+    if (kind == kAddressBook || kind == kContacts || kind == kService) duration(kind).store(seconds);
+}
+
+void DisplayNameHandler::setExpired(int32_t kind) {
+    if (kind == kAddressBook) {
+        addressBookLoaded_.store(false);
+        return;
+    }
+    if (kind != kContacts && kind != kService) return;
+    const std::string name = cacheName(kind, language());
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    caches_.erase(name);
+}
+
+void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, int32_t kind) {
+    if (kind == kAddressBook) {
+        addressBookLoaded_.store(false);
+        return;
+    }
+    if (kind != kContacts && kind != kService) return;
+    const std::string name = cacheName(kind, language());
+    std::lock_guard<std::mutex> lock(cacheLock_);
+    auto it = caches_.find(name);
+    if (it == caches_.end()) return;
+    for (const auto& address : addresses) it->second.erase(address);
+}
+
+}  // namespace wan

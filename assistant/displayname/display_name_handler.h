@@ -1,0 +1,127 @@
+// `wan::DisplayNameHandler`: the display-name resolver of one account.
+//
+// A lookup answers at once from the memory caches and once more, on
+// "main", with the name of the first source that knows one, in the order
+// address book (1), contacts (2), service (4); otherwise with the caller's
+// placeholder, or the address when that is empty. Contact names are
+// searched again after an hour, the service's after a day (a failed lookup
+// counts as asked); the address book is loaded whole, once.
+//
+// Threads: the public operations are called on any thread (the user
+// interface's as a rule). Every source step runs on the handler's own
+// serial thread "displayName_thread"; answers after the first run on
+// "main". One lock guards the caches and their entries and is never held
+// while another component is called, so the memory-cache answer costs one
+// short lock and no I/O. Durations, load state and cancel flags are atomic.
+// Must be owned by a shared pointer (queued steps hold it weakly).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "assistant/displayname/zorvel_gen/display_name.h"
+
+namespace zorvel_gen {
+class PlatformThread;
+}
+
+namespace wan {
+
+class Account;
+class CancelItems;
+class SDKContext;
+class SDKEntrance;
+
+enum class DisplayNameSource : int32_t {
+    AddressBook = 1,
+    Contacts = 2,
+    Service = 4,
+};
+
+// One cached name; its fields are read and written under the handler's
+// cache lock only.
+struct DisplayNameObj {
+    std::string name;
+    int64_t updateTime = -1;
+};
+
+class DisplayNameHandler final : public std::enable_shared_from_this<DisplayNameHandler> {
+public:
+    static constexpr const char* kThreadName = "displayName_thread";
+
+    DisplayNameHandler(const std::shared_ptr<Account>& account, std::shared_ptr<SDKContext> sdkContext);
+    ~DisplayNameHandler();
+
+    std::string displayNameFromMemoryCache(const std::string& address, const std::string& placeholderName,
+                                           int32_t matchDomain);
+    std::shared_ptr<zorvel_gen::ICancel> matchDisplayName(
+        const std::string& address, const std::string& placeholderName, int32_t matchDomain,
+        const std::shared_ptr<Account>& account, const std::shared_ptr<zorvel_gen::MatchDisplayNameCallback>& callback);
+    std::shared_ptr<zorvel_gen::ICancel> matchDisplayNames(
+        const zorvel_gen::DisplayNameMaps& addresses, int32_t matchDomain, const std::shared_ptr<Account>& account,
+        const std::shared_ptr<zorvel_gen::MatchDisplayNamesCallback>& callback);
+    void cancelAll();
+    void setRefreshDataDuration(int32_t kind, int64_t seconds);
+    void setExpired(int32_t kind);
+    void clearCache(const std::vector<std::string>& addresses, int32_t kind);
+
+private:
+    using Entry = std::shared_ptr<DisplayNameObj>;
+    using Deliver = std::function<void(const std::string& name)>;
+    using Completion = std::function<void(const Entry& entry, int32_t remainingMask)>;
+
+    // One running lookup: what its steps carry from source to source.
+    struct Operation {
+        std::string address;
+        std::string placeholder;
+        std::shared_ptr<zorvel_gen::ICancel> handle;
+        std::shared_ptr<Account> account;
+        Deliver deliver;  // called on "main" with the final name
+    };
+    using OperationPtr = std::shared_ptr<const Operation>;
+
+    std::string language();
+    static std::string cacheName(int32_t kind, const std::string& language);
+    // The entry of the address in the kind's cache, made when absent; an
+    // empty address gets an entry of its own that is not stored.
+    Entry displayNameObj(const std::string& address, int32_t kind, const std::string& language);
+    Entry findOrInsertLocked(const std::string& address, int32_t kind, const std::string& language);
+    std::string nameOf(const Entry& entry);
+    int64_t updateTimeOf(const Entry& entry);
+    void fill(const Entry& entry, const std::string& name, int64_t time);
+    std::atomic<int64_t>& duration(int32_t kind);
+
+    void post(std::function<void()> step);
+    std::shared_ptr<zorvel_gen::ICancel> start(const std::string& address, const std::string& placeholder,
+                                               int32_t mask, const std::shared_ptr<Account>& account,
+                                               const std::shared_ptr<zorvel_gen::ICancel>& handle, Deliver deliver);
+    void chainStep(const OperationPtr& operation, int32_t mask);
+    Completion completionFor(const OperationPtr& operation);
+    void matchInAddressBook(const std::string& address, int32_t mask, const Completion& completion);
+    void matchInContacts(const std::string& address, int32_t mask, const std::shared_ptr<Account>& account,
+                         const Completion& completion);
+    void matchInService(const std::string& address, int32_t mask, const std::shared_ptr<Account>& account,
+                        const Completion& completion);
+
+    const std::shared_ptr<SDKContext> sdkContext_;
+    std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+    const std::shared_ptr<CancelItems> cancelItems_;
+    const std::weak_ptr<SDKEntrance> entrance_;
+    std::atomic<int64_t> addressBookDuration_{-1};
+    std::atomic<int64_t> contactsDuration_{3600};
+    std::atomic<int64_t> serviceDuration_{86400};
+    std::atomic<int64_t> unusedDuration_{0};
+    std::atomic<bool> addressBookLoaded_{false};
+    std::atomic<int64_t> addressBookLoadTime_{0};
+
+    std::mutex cacheLock_;
+    std::unordered_map<std::string, std::unordered_map<std::string, Entry>> caches_;
+};
+
+}  // namespace wan

@@ -1,0 +1,146 @@
+// The module's local keyword query ("li", scope 0xFF, folder types 100 and
+// 104, compare option 1) over 50,000 contacts, from the call to its answer,
+// next to the same query run as one raw prepared statement (LIKE over the
+// five lowered fields, bound alike, every row's columns read) on the same
+// database in the same run. Without a platform "main" thread the module
+// answers on the read connection's thread at once, so the figure is the
+// query, the folder look-up and the rows read.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+#include "account.h"
+#include "bench/support/mail_common_database.h"
+#include "bench/support/recording_reporter.h"
+#include "gem/context.h"
+#include "platform/linux/main_loop.h"
+#include "src/contact/module/contact_module.h"
+#include "src/contact/service/contact_persistent_service.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace {
+
+constexpr int kContacts = 50000;
+constexpr const char* kAccount = "bench@bench.test";
+
+std::string searchBenchDir() {
+    static const std::string dir = [] {
+        std::string d = std::filesystem::temp_directory_path() / "quenrak-bench-contact-search";
+        std::filesystem::remove_all(d);
+        std::filesystem::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// Two personal folders (types 100 and 104) and a recent one (101), the
+// contacts spread over them; one name in ten holds "li" in some case.
+std::shared_ptr<gem::Context> searchDatabase() {
+    static const std::shared_ptr<gem::Context> context = [] {
+        auto c = quenrak::bench::freshMailCommonDatabase(
+            searchBenchDir() + "/search.db", kAccount,
+            [](const std::shared_ptr<gem::Context>& db) { wan::ContactPersistentService().RegisterTables(db); },
+            [](const std::shared_ptr<gem::Context>& db, const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+                wan::ContactPersistentService::SetupAllTables(db, rw);
+            });
+        c->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& rw) {
+            quenrak::bench::execOrAbort(rw, "INSERT INTO Folder (rid, folderID, type, name) VALUES "
+                                            "(1, '9', 100, 'ungrouped'), (2, '14', 104, 'b'), (3, '15', 101, 'r')");
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(rw->handle(),
+                               "INSERT INTO Contact (rid, itemID, name, email, pinYinName, jianPinName, folderRID) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                               -1, &s, nullptr);
+            const char* names[] = {"Ada Park", "Bruno Diaz", "Chen Wei", "Dana Oli", "Emil Roth",
+                                   "Farah Noor", "Gus Hale", "Hana Sato", "Ivo Kral", "Jun Mori"};
+            for (int i = 0; i < kContacts; ++i) {
+                const std::string n = std::to_string(i);
+                const std::string name = std::string(names[i % 10]) + " " + n;
+                const std::string email = "c" + n + "@bench.test";
+                sqlite3_bind_int64(s, 1, 1000 + i);
+                sqlite3_bind_text(s, 2, ("i" + n).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 4, email.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 5, name.c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(s, 6, "x", -1, SQLITE_TRANSIENT);
+                sqlite3_bind_int64(s, 7, 1 + i % 3);
+                sqlite3_step(s);
+                sqlite3_reset(s);
+            }
+            sqlite3_finalize(s);
+        });
+        wan::SDKContext::sharedInstance()->SetDataContext(kAccount, c);
+        return c;
+    }();
+    return context;
+}
+
+void BM_SearchLocalContacts_Module(benchmark::State& state) {
+    searchDatabase();
+    auto module = std::make_shared<wan::ContactModule>(wan::SDKContext::sharedInstance());
+    auto account = std::make_shared<wan::MutableAccount>();
+    account->setEmail(kAccount);
+    size_t found = 0;
+    for (auto _ : state) {
+        bool done = false;
+        module->searchLocalContacts(
+            "li", 0xFF, {100, 104}, 0, 0, true, account,
+            [&](const wan::ContactModule::Contacts& rows) {
+                found = rows.size();
+                done = true;
+            },
+            nullptr);
+        if (!zorvel::platform::MainLoop::instance()->runUntil([&] { return done; }, std::chrono::seconds(30))) {
+            state.SkipWithError("no answer");
+            break;
+        }
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+void BM_SearchLocalContacts_RawLike(benchmark::State& state) {
+    auto context = searchDatabase();
+    size_t found = 0;
+    for (auto _ : state) {
+        context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(c->handle(),
+                               "SELECT * FROM Contact WHERE (folderRID = ? OR folderRID = ?) AND "
+                               "(LOWER(pinYinName) LIKE ? OR LOWER(name) LIKE ? OR LOWER(jianPinName) LIKE ? OR "
+                               "LOWER(email) LIKE ? OR rid IN (SELECT DISTINCT belongToRID FROM BadKeyValue WHERE "
+                               "flag = 1 AND LOWER(value) LIKE ?))",
+                               -1, &s, nullptr);
+            sqlite3_bind_int64(s, 1, 1);
+            sqlite3_bind_int64(s, 2, 2);
+            for (int i = 3; i <= 7; ++i) sqlite3_bind_text(s, i, "%li%", -1, SQLITE_STATIC);
+            found = 0;
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                for (int col = 0; col < sqlite3_column_count(s); ++col) benchmark::DoNotOptimize(sqlite3_column_blob(s, col));
+                ++found;
+            }
+            sqlite3_finalize(s);
+        });
+    }
+    state.counters["found"] = static_cast<double>(found);
+}
+
+BENCHMARK(BM_SearchLocalContacts_Module)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_SearchLocalContacts_RawLike)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRealTimeRatio("BM_SearchLocalContacts_Module", "BM_SearchLocalContacts_RawLike",
+                                "50,000 contacts, module's local search / raw prepared LIKE query",
+                                "under 20 ms for the module");
+    quenrak::bench::removeBenchFolder(searchBenchDir());
+    return 0;
+}

@@ -1,0 +1,150 @@
+// The company's mailing lists from the web-mail open API (module
+// "Contact"): a page of all lists or of the user's own, and for one list its
+// administrators, approvers and members, 50 at a time. Replies are read from
+// their first "{" on, "&quot;" read as a double quote, on the given parse
+// thread; the tasks then succeed on "main". Nothing is stored.
+//
+// A list's people change only on "main". While a load is in flight a
+// further call of the same load sends nothing and hears that load's
+// outcome; a new administrators-and-approvers load replaces both lists.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZorvelSDK-Depends/json11/json11.h"
+#include "src/contact/zorvel_gen/contact_item.h"
+#include "src/contact/zorvel_gen/directory.h"
+#include "src/skeleton/biz/biz_base_task.h"
+
+namespace zorvel_gen {
+class PlatformThread;
+}  // namespace zorvel_gen
+
+namespace wan {
+
+class Account;
+class Member;
+class User;
+
+struct MailingListEntity {
+    std::string email;
+    std::string displayEmail;
+    std::string name;
+    std::string description;
+    int32_t maxAccountNum = 0;
+    int32_t memberNumber = 0;
+    std::string applicantName;
+    std::string applicantEmail;
+    void Unserialize(const json11::Json& object);
+};
+
+// One open-API call whose reply is parsed on `thread`. Subclasses give the
+// path and parameters and read the reply.
+class MailGroupTask : public BizBaseTask, public std::enable_shared_from_this<MailGroupTask> {
+public:
+    MailGroupTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread);
+    void process() override;
+
+protected:
+    virtual std::string path() const = 0;
+    virtual json11::Json params() const = 0;
+    virtual void read(const json11::Json& reply) = 0;
+
+private:
+    void HandleResponse(const std::string& body);
+    const std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+};
+
+class GetMailingListTask final : public MailGroupTask {
+public:
+    static constexpr const char* kAllPath = "/quenrak/openapi/mailGroup/getMailGroupList.txt";
+    static constexpr const char* kMinePath = "/quenrak/openapi/mailGroup/getMyMailGroupList.txt";
+    GetMailingListTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread,
+                       int32_t offset, int32_t length, bool mine)
+        : MailGroupTask(accountKey, std::move(thread)), offset_(offset), length_(length), mine_(mine) {}
+    const char* className() override { return "GetMailingListTask"; }
+    std::vector<std::shared_ptr<MailingListEntity>> lists;
+
+private:
+    std::string path() const override { return mine_ ? kMinePath : kAllPath; }
+    json11::Json params() const override;
+    void read(const json11::Json& reply) override;
+    const int32_t offset_, length_;
+    const bool mine_;
+};
+
+class GetMailingListMembersTask final : public MailGroupTask {
+public:
+    static constexpr const char* kPath = "/quenrak/openapi/mailGroup/getMailGroupMembers.txt";
+    GetMailingListMembersTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread,
+                              std::string address, int32_t offset, int32_t length)
+        : MailGroupTask(accountKey, std::move(thread)), address_(std::move(address)), offset_(offset),
+          length_(length) {}
+    const char* className() override { return "GetMailingListMembersTask"; }
+    std::vector<std::shared_ptr<Member>> members;
+
+private:
+    std::string path() const override { return kPath; }
+    json11::Json params() const override;
+    void read(const json11::Json& reply) override;
+    const std::string address_;
+    const int32_t offset_, length_;
+};
+
+class GetMailingListAdminsAndApproversTask final : public MailGroupTask {
+public:
+    static constexpr const char* kPath = "/quenrak/openapi/mailGroup/getAllMailGroupAdminsAndApprovers.txt";
+    GetMailingListAdminsAndApproversTask(const std::string& accountKey,
+                                         std::shared_ptr<zorvel_gen::PlatformThread> thread, std::string address)
+        : MailGroupTask(accountKey, std::move(thread)), address_(std::move(address)) {}
+    const char* className() override { return "GetMailingListAdminsAndApproversTask"; }
+    std::vector<std::shared_ptr<Member>> approvers;
+    std::vector<std::shared_ptr<Member>> admins;
+
+private:
+    std::string path() const override { return kPath; }
+    json11::Json params() const override { return json11::Json::object{{"address", address_}}; }
+    void read(const json11::Json& reply) override;
+    const std::string address_;
+};
+
+class MailingList final : public zorvel_gen::MailingList, public std::enable_shared_from_this<MailingList> {
+public:
+    static constexpr int32_t kMemberPage = 50;
+
+    MailingList(std::shared_ptr<User> user, std::shared_ptr<MailingListEntity> entity,
+                std::shared_ptr<zorvel_gen::PlatformThread> thread);
+
+    std::string email() override { return entity_->displayEmail; }
+    std::string name() override { return entity_->name; }
+    std::string description() override { return entity_->description; }
+    int32_t memberNumber() override { return entity_->memberNumber; }
+    int32_t maxMemberNumber() override { return entity_->maxAccountNum; }
+    std::shared_ptr<zorvel_gen::AddressEntry> applicant() override { return applicant_; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers() override { return approvers_; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> admins() override { return admins_; }
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return members_; }
+    void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+    void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+
+    int32_t loadedMembers() const { return loadedMembers_; }
+
+private:
+    using Waiting = std::vector<std::shared_ptr<zorvel_gen::BaseErrorCallback>>;
+    static void answer(Waiting& waiting, int64_t code, const std::string& message, const std::string& domain);
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> itemsOf(const std::vector<std::shared_ptr<Member>>& people);
+
+    const std::shared_ptr<User> user_;
+    const std::shared_ptr<MailingListEntity> entity_;
+    const std::shared_ptr<zorvel_gen::PlatformThread> thread_;
+    const std::shared_ptr<zorvel_gen::AddressEntry> applicant_;
+    std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers_, admins_, members_;
+    int32_t loadedMembers_ = 0;
+    // Callers of the load in flight (none in flight when empty).
+    Waiting membersWaiting_, peopleWaiting_;
+};
+
+}  // namespace wan

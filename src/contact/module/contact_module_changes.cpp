@@ -1,0 +1,257 @@
+// Adding, changing and deleting contacts: each change is written locally in
+// one transaction first (so the live lists change at once), then sent by a
+// queued `UpdateContactTask`, which the offline task store keeps until the
+// service has answered it.
+#include <utility>
+
+#include "account.h"
+#include "driver/event/notification_center.h"
+#include "driver/util/log_line.h"
+#include "driver/util/pinyin.h"
+#include "folder.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/contact/module/contact_module.h"
+#include "src/contact/task/update_contact_task.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kDefaultContactFolder = "ungrouped";
+
+ErrorPtr changeError(const std::string& message = "") { return std::make_shared<Error>(1, message, false); }
+
+void failNow(const ContactModule::Failure& failure, const std::string& message = "") {
+    if (failure) failure(changeError(message));
+}
+
+void writeContactFields(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<gem::Context>& db,
+                        const std::shared_ptr<MutableContact>& contact, const ContactModule::Fields& fields) {
+    for (const auto& field : fields) {
+        if (!field) continue;
+        field->setBelongToRID(contact->rid());
+        if (field->rid() == 0) field->addToContext(db);
+        field->insertObject(c);
+    }
+}
+
+// A write whose commit failed ends the change with that failure; the
+// upload is not queued for a change that was never made.
+bool changeCommitted(const gem::TransactionResult& result, const ContactModule::Failure& failure) {
+    if (result.committed()) return true;
+    if (failure) failure(std::make_shared<Error>(-1, result.message, false));
+    return false;
+}
+
+}  // namespace
+
+void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact,
+                                    const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                    const std::shared_ptr<Account>& account, Success success, Failure failure,
+                                    const std::shared_ptr<CancelItems>& handle) {
+    auto task = std::make_shared<UpdateContactTask>(context_, account);
+    task->contact = contact;
+    task->extendList.assign(fields.begin(), fields.end());
+    task->folderId = folder->folderID();
+    task->type = folder->type();
+    task->action = action;
+    task->successCallback = std::move(success);
+    task->failureCallback = std::move(failure);
+    if (handle) handle->Add(task);
+    UpdateContactTask::Queue(task);
+}
+
+ContactModule::CancelPtr ContactModule::addContact2DefaultFolder(const std::shared_ptr<MutableContact>& contact,
+                                                                const Fields& fields,
+                                                                const std::shared_ptr<Account>& account,
+                                                                Success success, Failure failure) {
+    return addContact2DefaultFolderEx(contact, fields, account, nullptr, std::move(success), std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::addContact2DefaultFolderEx(const std::shared_ptr<MutableContact>& contact,
+                                                                  const Fields& fields,
+                                                                  const std::shared_ptr<Account>& account,
+                                                                  Success modifyFinished, Success success,
+                                                                  Failure failure) {
+    auto database = databaseOf(account);
+    if (!account || !contact || !database) {
+        failNow(failure);
+        return nullptr;
+    }
+    auto handle = std::make_shared<CancelItems>();
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    database->executeRead([weak, step, handle, contact, fields, account, modifyFinished, success,
+                           failure](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto self = weak.lock();
+        if (!self || step->isCancel()) return;
+        std::shared_ptr<Folder> target;
+        for (const auto& folder : GetFoldersWithType(c, 100)) {
+            if (folder->name() == kDefaultContactFolder) {
+                target = folder;
+                break;
+            }
+        }
+        if (!target) {
+            LogWarning(kModule, "addContact2DefaultFolderEx", "", "folder is empty!");
+            // Answered, so that a caller waiting for the add hears of it.
+            postToMain([failure] { failNow(failure, "no default contact folder"); });
+            return;
+        }
+        contact->setFolderRID(target->rid());
+        const std::string pinyin = PinyinOfString(contact->name());
+        contact->setPinYinName(pinyin);
+        contact->setJianPinName(JianpinOfString(contact->name()));
+        const char first = pinyin.empty() ? '#' : static_cast<char>(std::toupper(static_cast<unsigned char>(pinyin[0])));
+        contact->setGroupName(first >= 'A' && first <= 'Z' ? std::string(1, first) : std::string("#"));
+        contact->setDisplayName(contact->name());
+        postToMain([weak, handle, contact, fields, target, account, modifyFinished, success, failure] {
+            auto self = weak.lock();
+            if (!self || handle->isCancel()) return;
+            if (auto inner = self->addContactEx(contact, fields, target, account, modifyFinished, success, failure)) {
+                handle->Add(inner);
+            }
+        });
+    });
+    return handle;
+}
+
+ContactModule::CancelPtr ContactModule::addContact(const std::shared_ptr<MutableContact>& contact,
+                                                  const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                  const std::shared_ptr<Account>& account, Success success,
+                                                  Failure failure) {
+    return addContactEx(contact, fields, folder, account, nullptr, std::move(success), std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<MutableContact>& contact,
+                                                    const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                    const std::shared_ptr<Account>& account, Success modifyFinished,
+                                                    Success success, Failure failure) {
+    auto database = databaseOf(account);
+    if (!account || !folder || !contact || !database) {
+        failNow(failure);
+        return nullptr;
+    }
+    contact->setFolderRID(folder->rid());
+    auto handle = std::make_shared<CancelItems>();
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
+                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                   gem::TransactionCompletion& completion) {
+        if (step->isCancel()) return;
+        bool stored = false;
+        if (!contact->itemID().empty()) {
+            auto query = Contact::queryWithCondition("folderRID = ? AND itemID = ?", c);
+            if (query) {
+                query->bind(folder->rid());
+                query->bind(contact->itemID());
+                stored = query->next();
+            }
+        }
+        if (!stored) {
+            if (contact->rid() == 0) contact->addToContext(database);
+            contact->insertObject(c);
+            writeContactFields(c, database, contact, fields);
+        }
+        completion = [weak, handle, contact, fields, folder, account, modifyFinished, success,
+                      failure](const gem::TransactionResult& result) {
+            auto self = weak.lock();
+            if (!self || !changeCommitted(result, failure)) return;
+            self->queueUpdateTask(UpdateContactTask::kCreate, contact, fields, folder, account, success, failure,
+                                  handle);
+            if (modifyFinished) postToMain(modifyFinished);
+        };
+    });
+    return handle;
+}
+
+ContactModule::CancelPtr ContactModule::updateContact(const std::shared_ptr<MutableContact>& contact,
+                                                     const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                     const std::shared_ptr<Account>& account, Success success,
+                                                     Failure failure) {
+    auto announced = [folder, success = std::move(success)] {
+        if (folder) PostNotification(std::strtoll(folder->folderID().c_str(), nullptr, 10));
+        if (success) success();
+    };
+    return updateContactEx(contact, fields, folder, account, nullptr, std::move(announced), std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<MutableContact>& contact,
+                                                       const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                       const std::shared_ptr<Account>& account,
+                                                       Success modifyFinished, Success success, Failure failure) {
+    auto database = databaseOf(account);
+    if (!account || !folder || !contact || !database) {
+        failNow(failure);
+        return nullptr;
+    }
+    contact->setFolderRID(folder->rid());
+    contact->setDisplayName(contact->name().empty() ? contact->email() : contact->name());
+    database->executeReadWrite2([database, contact, fields, modifyFinished](
+                                    const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                    gem::TransactionCompletion& completion) {
+        if (contact->changeBits() != 0) contact->updateObject(c);
+        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        writeContactFields(c, database, contact, fields);
+        const std::string email = contact->email();
+        completion = [email, modifyFinished](const gem::TransactionResult& result) {
+            if (!result.committed()) return;
+            if (auto center = NotificationCenter::defaultCenter()) {
+                center->postNotification(ContactModule::kContactChanged,
+                                         {{"data", json11::Json::array{json11::Json::object{{"email", email}}}}});
+            }
+            if (modifyFinished) postToMain(modifyFinished);
+        };
+    });
+    auto handle = std::make_shared<CancelItems>();
+    queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, std::move(success),
+                    std::move(failure), handle);
+    return handle;
+}
+
+ContactModule::CancelPtr ContactModule::deleteContact(const std::shared_ptr<MutableContact>& contact,
+                                                     const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                     const std::shared_ptr<Account>& account, Success success,
+                                                     Failure failure) {
+    auto announced = [folder, success = std::move(success)] {
+        if (folder) PostNotification(std::strtoll(folder->folderID().c_str(), nullptr, 10));
+        if (success) success();
+    };
+    return deleteContactEx(contact, fields, folder, account, nullptr, std::move(announced), std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<MutableContact>& contact,
+                                                       const Fields& fields, const std::shared_ptr<Folder>& folder,
+                                                       const std::shared_ptr<Account>& account,
+                                                       Success modifyFinished, Success success, Failure failure) {
+    auto database = databaseOf(account);
+    if (!account || !folder || !contact || !database) {
+        failNow(failure);
+        return nullptr;
+    }
+    database->executeReadWrite2([contact, fields, modifyFinished](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                                  gem::TransactionCompletion& completion) {
+        contact->deleteObject(c);
+        BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
+        for (const auto& field : fields) {
+            if (!field || field->rid() == 0 || !field->context()) continue;
+            BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); });
+        }
+        completion = [modifyFinished](const gem::TransactionResult& result) {
+            if (result.committed() && modifyFinished) postToMain(modifyFinished);
+        };
+    });
+    auto handle = std::make_shared<CancelItems>();
+    queueUpdateTask(UpdateContactTask::kDelete, contact, fields, folder, account, std::move(success),
+                    std::move(failure), handle);
+    return handle;
+}
+
+}  // namespace wan

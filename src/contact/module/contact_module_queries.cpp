@@ -1,0 +1,317 @@
+// The module's read-only queries: contacts by address, item id, row id and
+// folder, a contact's extension fields, contacts made from the mail
+// attendees' address cache, and the local keyword query with its condition
+// builder. Every outside value is bound; only code constants and "?" go
+// into the statements.
+#include <cctype>
+#include <set>
+#include <utility>
+
+#include "account.h"
+#include "attendee.h"
+#include "folder.h"
+#include "gem/context.h"
+#include "gem/sql_query.h"
+#include "src/contact/module/contact_module.h"
+#include "src/mail_common/folder/folder_queries.h"
+#include "src/skeleton/sdk/post_to_main.h"
+
+namespace wan {
+
+namespace {
+
+constexpr const char* kFurtherAddressFlag = "1";
+
+std::string folderFilter(size_t count) {
+    if (count == 0) return "";
+    std::string filter = " (folderRID = ?";
+    for (size_t i = 1; i < count; ++i) filter += " OR folderRID = ?";
+    return filter + ")";
+}
+
+const char* compareOperator(int32_t option) { return option == 3 || option == 4 ? "=" : "LIKE"; }
+bool comparesLowered(int32_t option) { return option == 1 || option == 3; }
+
+std::string contactQueryLower(std::string text) {
+    for (char& ch : text) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return text;
+}
+
+std::vector<std::shared_ptr<Contact>> contactsOf(const std::shared_ptr<gem::SQLQuery>& query) {
+    return Contact::objectsFromQuery(query);
+}
+
+}  // namespace
+
+std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareOption) {
+    const std::string op = compareOperator(compareOption);
+    const bool lower = comparesLowered(compareOption);
+    auto column = [&](const char* name) {
+        return (lower ? "LOWER(" + std::string(name) + ")" : std::string(name)) + " " + op + " ?";
+    };
+    std::vector<std::string> conditions;
+    if (scope & 2) conditions.push_back(column("pinYinName"));
+    if (scope & 1) conditions.push_back(column("name"));
+    if (scope & 4) conditions.push_back(column("jianPinName"));
+    if (scope & 8) conditions.push_back(column("email"));
+    if (scope & 16) {
+        conditions.push_back("rid IN (SELECT DISTINCT belongToRID FROM " + BadKeyValue::tableName() +
+                             " WHERE flag = " + kFurtherAddressFlag + (lower ? " AND LOWER(value) " : " AND value ") +
+                             op + " ?)");
+    }
+    return conditions;
+}
+
+std::string ContactSearchValue(const std::string& keyword, int32_t compareOption) {
+    switch (compareOption) {
+        case 1: return "%" + contactQueryLower(keyword) + "%";
+        case 3: return contactQueryLower(keyword);
+        case 4: return keyword;
+        default: return "%" + keyword + "%";
+    }
+}
+
+ContactModule::Contacts ContactModule::findContactsWithEmailInFolders(const std::string& email,
+                                                                      const Folders& folders,
+                                                                      bool includeExtendEmail, int32_t limit,
+                                                                      const std::shared_ptr<Account>& account) {
+    Contacts found;
+    auto database = databaseOf(account);
+    if (!database || folders.empty()) return found;
+    std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" + folderFilter(folders.size()) + " AND ";
+    sql += includeExtendEmail ? "(email = ? OR (rid IN (SELECT DISTINCT belongToRID FROM " + BadKeyValue::tableName() +
+                                    " WHERE flag = " + kFurtherAddressFlag + " AND value = ?)))"
+                              : std::string("email = ?");
+    if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = gem::SQLQuery::prepare(c, sql, false);
+        if (!query) return;
+        for (const auto& folder : folders) query->bind(folder ? folder->rid() : uint64_t{0});
+        query->bind(email);
+        if (includeExtendEmail) query->bind(email);
+        found = contactsOf(query);
+    });
+    return found;
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithEmailInFolders(const std::string& email,
+                                                                      const Folders& folders, bool includeExtendEmail,
+                                                                      const std::shared_ptr<Account>& account) {
+    auto found = findContactsWithEmailInFolders(email, folders, includeExtendEmail, 1, account);
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithEmailInFolder(const std::string& email,
+                                                                     const std::shared_ptr<Folder>& folder,
+                                                                     bool includeExtendEmail,
+                                                                     const std::shared_ptr<Account>& account) {
+    return folder ? findContactWithEmailInFolders(email, {folder}, includeExtendEmail, account) : nullptr;
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithItemIDInFolders(const std::string& itemID,
+                                                                       const Folders& folders,
+                                                                       const std::shared_ptr<Account>& account) {
+    std::shared_ptr<Contact> found;
+    auto database = databaseOf(account);
+    if (!database || folders.empty()) return found;
+    const std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE itemID = ? AND" +
+                            folderFilter(folders.size());
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = gem::SQLQuery::prepare(c, sql, false);
+        if (!query) return;
+        query->bind(itemID);
+        for (const auto& folder : folders) query->bind(folder ? folder->rid() : uint64_t{0});
+        if (query->next()) found = Contact::objectFromQuery(query, 0, true);
+    });
+    return found;
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithItemIDInFolder(const std::string& itemID,
+                                                                      const std::shared_ptr<Folder>& folder,
+                                                                      const std::shared_ptr<Account>& account) {
+    return folder ? findContactWithItemIDInFolders(itemID, {folder}, account) : nullptr;
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithItemID(const std::string& itemID,
+                                                              const std::shared_ptr<Account>& account) {
+    std::shared_ptr<Contact> found;
+    auto database = databaseOf(account);
+    if (!database) return found;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = Contact::queryWithCondition("ItemID = ?", c);
+        if (!query) return;
+        query->bind(itemID);
+        if (query->next()) found = Contact::objectFromQuery(query, 0, true);
+    });
+    return found;
+}
+
+std::shared_ptr<Contact> ContactModule::findContactWithRid(int64_t rid, const std::shared_ptr<Account>& account) {
+    std::shared_ptr<Contact> found;
+    auto database = databaseOf(account);
+    if (!database) return found;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        found = Contact::objectWithRID(static_cast<uint64_t>(rid), c);
+    });
+    return found;
+}
+
+ContactModule::Contacts ContactModule::findContactsInFolder(const std::shared_ptr<Folder>& folder,
+                                                            const std::shared_ptr<Account>& account) {
+    return findContactsWithFlatInFolder(folder, false, account);
+}
+
+ContactModule::Contacts ContactModule::findContactsWithFlatInFolder(const std::shared_ptr<Folder>& folder, bool flat,
+                                                                    const std::shared_ptr<Account>& account) {
+    return folder ? findContactsWithFlatInFolders({folder}, flat, account) : Contacts{};
+}
+
+ContactModule::Contacts ContactModule::findContactsInFolders(const Folders& folders,
+                                                             const std::shared_ptr<Account>& account) {
+    return findContactsWithFlatInFolders(folders, false, account);
+}
+
+ContactModule::Contacts ContactModule::findContactsWithFlatInFolders(const Folders& folders, bool flat,
+                                                                     const std::shared_ptr<Account>& account) {
+    Contacts found;
+    auto database = databaseOf(account);
+    if (!database || folders.empty()) return found;
+    const std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" + folderFilter(folders.size());
+    const std::string fieldsSql = "SELECT * FROM " + BadKeyValue::tableName() + " WHERE belongToRID = ?";
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = gem::SQLQuery::prepare(c, sql, false);
+        if (!query) return;
+        for (const auto& folder : folders) query->bind(folder ? folder->rid() : uint64_t{0});
+        const auto rows = contactsOf(query);
+        if (!flat) {
+            found = rows;
+            return;
+        }
+        for (const auto& row : rows) {
+            auto fields = gem::SQLQuery::prepare(c, fieldsSql, true);
+            if (fields) {
+                fields->bind(row->rid());
+                for (const auto& field : BadKeyValue::objectsFromQuery(fields)) {
+                    if (field->flag() != 1) continue;
+                    auto copy = row->mutableCopy();
+                    copy->setEmail(field->value());
+                    found.push_back(copy);
+                }
+            }
+            found.push_back(row);
+        }
+    });
+    return found;
+}
+
+std::vector<std::shared_ptr<BadKeyValue>> ContactModule::findExtendList(const std::shared_ptr<Contact>& contact,
+                                                                        const std::shared_ptr<Account>& account) {
+    std::vector<std::shared_ptr<BadKeyValue>> found;
+    auto database = databaseOf(account);
+    if (!database || !contact) return found;
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = BadKeyValue::queryWithCondition("belongToRID = ?", c);
+        if (!query) return;
+        query->bind(contact->rid());
+        found = BadKeyValue::objectsFromQuery(query);
+    });
+    return found;
+}
+
+ContactModule::Contacts ContactModule::findContactsInAttendees(const std::string& keyword,
+                                                               const std::shared_ptr<Account>& account) {
+    return findContactsInAttendeesWithCompareOption(keyword, 1, 0, account);
+}
+
+ContactModule::Contacts ContactModule::findContactsInAttendeesWithLimit(const std::string& keyword, int32_t limit,
+                                                                        const std::shared_ptr<Account>& account) {
+    return findContactsInAttendeesWithCompareOption(keyword, 1, limit, account);
+}
+
+ContactModule::Contacts ContactModule::findContactsInAttendeesWithCompareOption(
+    const std::string& keyword, int32_t compareOption, int32_t limit, const std::shared_ptr<Account>& account) {
+    Contacts found;
+    auto database = databaseOf(account);
+    if (!database) return found;
+    const std::string op = compareOperator(compareOption);
+    const bool lower = comparesLowered(compareOption);
+    std::string sql = "SELECT * FROM " + Attendee::tableName() + " WHERE ";
+    bool firstColumn = true;
+    for (const char* column : {"name", "email", "pinYinName", "jianPinName"}) {
+        if (!firstColumn) sql += " OR ";
+        firstColumn = false;
+        sql += (lower ? "LOWER(" + std::string(column) + ")" : std::string(column)) + " " + op + " ?";
+    }
+    if (limit > 0) sql += " LIMIT " + std::to_string(limit);
+    const std::string value = ContactSearchValue(keyword, compareOption);
+    database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto query = gem::SQLQuery::prepare(c, sql, false);
+        if (!query) return;
+        for (int i = 0; i < 4; ++i) query->bind(value);
+        std::set<std::string> seen;
+        for (const auto& attendee : Attendee::objectsFromQuery(query)) {
+            if (!seen.insert(attendee->email()).second) continue;
+            auto contact = std::make_shared<MutableContact>();
+            contact->setEmail(attendee->email());
+            contact->setName(attendee->name());
+            contact->setPinYinName(attendee->pinYinName());
+            contact->setJianPinName(attendee->jianPinName());
+            contact->setDisplayName(attendee->name().empty() ? attendee->email() : attendee->name());
+            found.push_back(contact);
+        }
+    });
+    return found;
+}
+
+ContactModule::CancelPtr ContactModule::searchLocalContacts(const std::string& keyword, int32_t scope,
+                                                           const std::vector<int32_t>& folderTypes, int32_t offset,
+                                                           int32_t length, bool flat,
+                                                           const std::shared_ptr<Account>& account,
+                                                           std::function<void(const Contacts&)> success,
+                                                           Failure failure) {
+    return searchLocalContactsWithCompareOption(keyword, 1, scope, folderTypes, offset, length, flat, account,
+                                                std::move(success), std::move(failure));
+}
+
+ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
+    const std::string& keyword, int32_t compareOption, int32_t scope, const std::vector<int32_t>& folderTypes,
+    int32_t, int32_t, bool, const std::shared_ptr<Account>& account, std::function<void(const Contacts&)> success,
+    Failure failure) {
+    auto handle = std::make_shared<Cancelable>();
+    auto database = databaseOf(account);
+    auto answer = [handle, success = std::move(success)](Contacts rows) {
+        postToMain([handle, success, rows = std::move(rows)] {
+            if (!handle->isCancel() && success) success(rows);
+        });
+    };
+    if (!database) {
+        postToMain([handle, failure] {
+            if (!handle->isCancel() && failure) failure(std::make_shared<Error>(1, "", false));
+        });
+        return handle;
+    }
+    const auto conditions = ContactSearchConditions(scope, compareOption);
+    const std::string value = ContactSearchValue(keyword, compareOption);
+    const bool read = database->executeRead([conditions, value, folderTypes, answer](
+                                                const std::shared_ptr<gem::ReadConnection>& c) {
+        const auto folders = GetFoldersWithTypes(c, folderTypes);
+        if (folders.empty()) return answer({});
+        std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" + folderFilter(folders.size());
+        if (!conditions.empty()) {
+            sql += " AND (";
+            for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : "") + conditions[i];
+            sql += ")";
+        }
+        auto query = gem::SQLQuery::prepare(c, sql, true);
+        if (!query) return answer({});
+        for (const auto& folder : folders) query->bind(folder->rid());
+        for (size_t i = 0; i < conditions.size(); ++i) query->bind(value);
+        answer(contactsOf(query));
+    });
+    if (!read) answer({});
+    return handle;
+}
+
+}  // namespace wan

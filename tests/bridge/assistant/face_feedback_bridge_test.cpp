@@ -1,0 +1,172 @@
+// Face certification and feedback through the bridge, from Qt types, over
+// core objects that answer from another thread: every operation converts
+// its arguments, answers once on the GUI thread, and a throw of the core
+// comes back as an "exception" failure.
+#include <gtest/gtest.h>
+
+#include <QThread>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "account.h"
+#include "bridge/assistant/wan_face_feedback.h"
+#include "driver/error/error.h"
+#include "driver/queue/cancel_items.h"
+#include "tests/bridge/bridge_test_support.h"
+
+namespace bridge_face_feedback {
+
+using quenrak::test::Heard;
+using quenrak::test::runQtUntil;
+using quenrak::test::runTable;
+
+class RecordingFace final : public zorvel_gen::FaceAuth {
+public:
+    std::vector<std::string> texts;
+    bool throwNext = false;
+    void answer(const std::shared_ptr<zorvel_gen::FaceInitCallback>& callback) {
+        if (throwNext) {
+            throwNext = false;
+            throw std::runtime_error("face broke");
+        }
+        std::thread([callback] {
+            callback->call({"app", "sig", "par"}, 0, "");
+            callback->call({}, 9, "late");
+        }).join();
+    }
+    void BindUser(const std::shared_ptr<zorvel_gen::User>&, const std::string& certNo, const std::string& name,
+                  const std::shared_ptr<zorvel_gen::FaceInitCallback>& callback) override {
+        texts = {certNo, name};
+        answer(callback);
+    }
+    void UnbindUser(const std::shared_ptr<zorvel_gen::User>&,
+                    const std::shared_ptr<zorvel_gen::FaceInitCallback>& callback) override {
+        texts = {};
+        answer(callback);
+    }
+    void Verify(const std::shared_ptr<zorvel_gen::User>&, const std::string& result,
+                const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
+        texts = {result};
+        callback->call(0, "", "");
+    }
+    void InitFaceCert(const std::string& email, const std::string& deviceId,
+                      const std::shared_ptr<zorvel_gen::FaceInitCallback>& callback) override {
+        texts = {email, deviceId};
+        answer(callback);
+    }
+};
+
+class RecordingFeedback final : public zorvel_gen::Feedback {
+public:
+    std::vector<std::string> texts;
+    std::shared_ptr<zorvel_gen::SystemInstruction> getFeedbackInstruction() override { return nullptr; }
+    std::shared_ptr<zorvel_gen::ICancel> uploadFile(const std::string& file, const std::shared_ptr<wan::Account>&,
+                                                    Success success, Failure) override {
+        texts = {file};
+        success();
+        return std::make_shared<wan::Cancelable>();
+    }
+    std::shared_ptr<zorvel_gen::ICancel> uploadFileAndContent(const std::string& file, const std::string& content,
+                                                              const std::shared_ptr<wan::Account>&, Success,
+                                                              Failure failure) override {
+        texts = {file, content};
+        std::thread([failure] { failure(std::make_shared<wan::Error>(4, "offline", false)); }).join();
+        return nullptr;
+    }
+    std::shared_ptr<zorvel_gen::ICancel> uploadCrashReport(const std::string&, const std::shared_ptr<wan::Account>&,
+                                                           Success, Failure) override {
+        throw std::runtime_error("feedback broke");
+    }
+};
+
+class BridgeFaceFeedback : public quenrak::test::BridgeTest {};
+
+TEST_F(BridgeFaceFeedback, EveryFaceOperationAnswersOnceOnTheGuiThread) {
+    auto core = std::make_shared<RecordingFace>();
+    WANFaceAuth face(core);
+    WANUser user;
+    auto faceCase = [&](const char* name, const std::function<void(WANFaceInitBlock)>& start,
+                        std::vector<std::string> texts) {
+        Heard heard;
+        WANFaceCertParamsValue got;
+        start([&](const WANFaceCertParamsValue& params, qint64 code, const QString&) {
+            got = params;
+            heard.code = code;
+            heard.note();
+        });
+        heard.expectOnce(name);
+        EXPECT_EQ(got.sign, "sig");
+        EXPECT_EQ(heard.code, 0);
+        EXPECT_EQ(core->texts, texts);
+    };
+    std::map<QString, std::function<void()>> cases;
+    cases["BindUser"] = [&] {
+        faceCase("BindUser", [&](WANFaceInitBlock b) { face.BindUser(user, "110101", QString::fromUtf8("林"), &receiver, b); },
+                 {"110101", "林"});
+        core->throwNext = true;
+        Heard thrown;
+        face.BindUser(user, "1", "n", &receiver, [&](const WANFaceCertParamsValue&, qint64 code, const QString& m) {
+            thrown.code = code;
+            thrown.text = m;
+            thrown.note();
+        });
+        thrown.expectOnce("BindUser throwing");
+        EXPECT_EQ(thrown.code, -1);
+        EXPECT_EQ(thrown.text, "face broke");
+    };
+    cases["UnbindUser"] = [&] { faceCase("UnbindUser", [&](WANFaceInitBlock b) { face.UnbindUser(user, &receiver, b); }, {}); };
+    cases["Verify"] = [&] {
+        Heard heard;
+        face.Verify(user, R"({"sign":"s"})", &receiver, heard.status());
+        heard.expectOnce("Verify");
+        EXPECT_EQ(heard.code, 0);
+        EXPECT_EQ(core->texts, std::vector<std::string>{R"({"sign":"s"})"});
+    };
+    cases["InitFaceCert"] = [&] {
+        faceCase("InitFaceCert", [&](WANFaceInitBlock b) { face.InitFaceCert("a@corp.example", "", &receiver, b); },
+                 {"a@corp.example", ""});
+    };
+    runTable(WANFaceAuth::operationNames(), std::move(cases));
+}
+
+TEST_F(BridgeFaceFeedback, EveryFeedbackOperationAnswersOnceOnTheGuiThread) {
+    auto core = std::make_shared<RecordingFeedback>();
+    WANFeedback feedback(core);
+    WANAccount account(std::make_shared<wan::MutableAccount>());
+    std::map<QString, std::function<void()>> cases;
+    cases["getFeedbackInstruction"] = [&] { EXPECT_EQ(feedback.getFeedbackInstruction(), nullptr); };
+    cases["uploadFile"] = [&] {
+        Heard heard;
+        EXPECT_TRUE(feedback.uploadFile("file:///tmp/a.zip", account, &receiver, [&] { heard.note(); },
+                                        [&](const WANError&) { heard.note(); }));
+        heard.expectOnce("uploadFile");
+        EXPECT_EQ(core->texts, std::vector<std::string>{"file:///tmp/a.zip"});
+    };
+    cases["uploadFileAndContent"] = [&] {
+        Heard heard;
+        feedback.uploadFileAndContent("file:///tmp/a.zip", QString::fromUtf8("两行\ntext"), account, &receiver,
+                                      [&] { heard.note(); },
+                                      [&](const WANError& e) {
+                                          heard.code = e.code();
+                                          heard.note();
+                                      });
+        heard.expectOnce("uploadFileAndContent");
+        EXPECT_EQ(heard.code, 4);
+        EXPECT_EQ(core->texts[1], "两行\ntext");
+    };
+    cases["uploadCrashReport"] = [&] {
+        Heard heard;
+        EXPECT_EQ(feedback.uploadCrashReport("file:///tmp/c.txt", account, &receiver, [&] { heard.note(); },
+                                             [&](const WANError& e) {
+                                                 heard.code = e.code();
+                                                 heard.note();
+                                             }),
+                  nullptr);
+        heard.expectOnce("uploadCrashReport");
+        EXPECT_EQ(heard.code, -1);
+    };
+    runTable(WANFeedback::operationNames(), std::move(cases));
+}
+
+}  // namespace bridge_face_feedback

@@ -1,0 +1,134 @@
+// The company's mailing lists from the web-mail open API of the local test
+// service: pages of lists, members 50 at a time, administrators and
+// approvers.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "src/contact/directory/mailing_list.h"
+#include "src/contact/module/contact_module.h"
+#include "src/contact/service/directory_seam.h"
+#include "tests/src/contact/contact_world.h"
+
+namespace {
+
+using contacttest::ContactWorld;
+using contacttest::Heard;
+using quenrak::test::drainMain;
+using quenrak::test::runMainUntil;
+using synctest::kEmail;
+namespace testservice = quenrak::testservice;
+
+nlohmann::json person(const std::string& email) {
+    return {{"displayEmail", email}, {"displayName", "P " + email}, {"nickName", ""}};
+}
+
+class MailingListTest : public ::testing::Test {
+protected:
+    ContactWorld world{false};
+
+    void SetUp() override {
+        world.service().state().with([](testservice::StateData& d) {
+            testservice::MailGroup group;
+            group.entry = {{"email", "team@corp"},      {"displayEmail", "Team@Corp.example"},
+                           {"name", "Team"},             {"maxAccountNum", 500},
+                           {"memberNumber", 107},        {"applicant", {{"displayName", "Ann"}, {"displayEmail", "ann@x"}}}};
+            group.mine = true;
+            for (int n = 0; n < 107; ++n) group.members.push_back(person("m" + std::to_string(n) + "@x"));
+            group.admins = {person("admin@x")};
+            group.approvers = {person("ap1@x"), person("ap2@x")};
+            d.directory.addMailGroup(kEmail, group);
+            testservice::MailGroup other;
+            other.entry = {{"email", "all@corp"}, {"displayEmail", "all@corp"}, {"name", "All"}};
+            d.directory.addMailGroup(kEmail, other);
+            return 0;
+        });
+    }
+
+    std::vector<std::shared_ptr<zorvel_gen::MailingList>> lists(int32_t kind) {
+        std::vector<std::shared_ptr<zorvel_gen::MailingList>> out;
+        bool done = false;
+        wan::DirectorySeams::MailingListsOf(
+            kind, 0, 20, world.user, nullptr,
+            [&](const wan::DirectorySeams::MailingLists& found) { out = found, done = true; },
+            [&](const wan::ErrorPtr& e) { ADD_FAILURE() << e->error_msg(), done = true; });
+        EXPECT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(30)));
+        return out;
+    }
+    std::vector<nlohmann::json> sent(const std::string& method) {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : world.service().requests()) {
+            if (r.path.find("mailGroup/" + method) == std::string::npos) continue;
+            nlohmann::json params = nlohmann::json::object();
+            for (const char* key : {"offset", "length", "query", "address", "category"}) {
+                if (auto value = r.param(key)) params[key] = *value;
+            }
+            out.push_back(params);
+        }
+        return out;
+    }
+};
+
+TEST_F(MailingListTest, ListsShowTheirDisplayAddressAndLoadMembersInPages) {
+    const auto all = lists(0);
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(lists(1).size(), 1u);
+    auto team = all[0];
+    EXPECT_EQ(team->email(), "Team@Corp.example");
+    EXPECT_EQ(team->maxMemberNumber(), 500);
+    EXPECT_EQ(team->applicant()->email(), "ann@x");
+    EXPECT_EQ(all[1]->applicant()->email(), "");
+
+    auto heard = std::make_shared<Heard>();
+    for (int page = 1; page <= 4; ++page) {
+        team->LoadMembers(heard);
+        ASSERT_TRUE(runMainUntil([&] { return heard->calls == page; }, std::chrono::seconds(30)));
+        EXPECT_EQ(heard->code, 0);
+    }
+    EXPECT_EQ(team->members().size(), 107u);
+    const auto requests = sent("getMailGroupMembers");
+    std::vector<std::string> offsets;
+    for (const auto& r : requests) offsets.push_back(r["offset"]);
+    EXPECT_EQ(offsets, (std::vector<std::string>{"0", "50", "100", "107"}));
+    EXPECT_EQ(requests[0]["query"], R"({"email": "team@corp"})") << "requests name the list's own address";
+    EXPECT_EQ(requests[0]["length"], "50");
+    EXPECT_EQ(sent("getMailGroupList")[0]["category"], "0");
+}
+
+TEST_F(MailingListTest, TwoMemberLoadsInFlightAskOnce) {
+    auto team = lists(0)[0];
+    world.service().script("webmail", "quenrak/openapi/mailGroup/getMailGroupMembers.txt", testservice::faults::stall());
+    auto first = std::make_shared<Heard>();
+    auto second = std::make_shared<Heard>();
+    team->LoadMembers(first);
+    team->LoadMembers(second);
+    ASSERT_TRUE(runMainUntil(
+        [&] {
+            return world.service().waitForInFlight("webmail", "quenrak/openapi/mailGroup/getMailGroupMembers.txt", 1,
+                                                   std::chrono::milliseconds(0));
+        },
+        std::chrono::seconds(30)));
+    world.service().releaseStalled();
+    ASSERT_TRUE(runMainUntil([&] { return first->calls == 1 && second->calls == 1; }, std::chrono::seconds(30)));
+    drainMain();
+    EXPECT_EQ(sent("getMailGroupMembers").size(), 1u);
+    EXPECT_EQ(team->members().size(), 50u);
+}
+
+TEST_F(MailingListTest, AdminsAndApproversAreReplacedByEachLoad) {
+    auto team = lists(0)[0];
+    auto heard = std::make_shared<Heard>();
+    team->LoadApproversAndAdmins(heard);
+    ASSERT_TRUE(runMainUntil([&] { return heard->calls == 1; }, std::chrono::seconds(30)));
+    team->LoadApproversAndAdmins(heard);
+    ASSERT_TRUE(runMainUntil([&] { return heard->calls == 2; }, std::chrono::seconds(30)));
+    EXPECT_EQ(heard->code, 0);
+    EXPECT_EQ(team->admins().size(), 1u);
+    ASSERT_EQ(team->approvers().size(), 2u);
+    EXPECT_EQ(team->approvers()[1]->email(), "ap2@x");
+    EXPECT_EQ(sent("getAllMailGroupAdminsAndApprovers")[0]["address"], "team@corp");
+}
+
+}  // namespace

@@ -1,0 +1,334 @@
+// The contact module over a signed-in account and the local test service:
+// its place in the SDK root, folder refreshes, the push entry, the add,
+// update and delete of contacts, and the local look-ups and keyword query.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "driver/event/notification_center.h"
+#include "src/contact/module/contact_module.h"
+#include "src/mail_common/folder/folder_sync_entity.h"
+#include "src/skeleton/sdk/post_to_main.h"
+#include "tests/src/contact/contact_world.h"
+
+namespace {
+
+using contacttest::ContactWorld;
+using quenrak::test::drainMain;
+using quenrak::test::flushWrites;
+using quenrak::test::runMainUntil;
+using synctest::kEmail;
+
+// Counts the posts of one notification while it lives.
+struct Posts {
+    Posts(const std::string& name, std::vector<std::string>* order = nullptr) {
+        registration = wan::NotificationCenter::defaultCenter()->addObserver(
+            name, [this, name, order](const std::shared_ptr<wan::Notification>& n) {
+                ++count;
+                if (n) info = n->userInfo;
+                if (order) order->push_back(name);
+            });
+    }
+    ~Posts() { wan::NotificationCenter::defaultCenter()->removeObserver(registration); }
+    std::atomic<int> count{0};
+    json11::Json::object info;
+    wan::NotificationCenter::RegistrationPtr registration;
+};
+
+class ContactModuleTest : public ::testing::Test {
+protected:
+    ContactWorld world{false};
+    std::shared_ptr<wan::ContactModule> module = wan::ContactModule::GetInstance();
+
+    uint64_t addLocal(const std::shared_ptr<wan::Folder>& folder, const std::string& name, const std::string& email,
+                      const std::vector<std::string>& further = {}) {
+        uint64_t rid = 0;
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto contact = std::make_shared<wan::MutableContact>(world.database);
+            contact->setName(name);
+            contact->setEmail(email);
+            contact->setFolderRID(folder->rid());
+            ASSERT_TRUE(contact->insertObject(c));
+            rid = contact->rid();
+            for (const auto& address : further) {
+                auto field = std::make_shared<wan::MutableBadKeyValue>(world.database);
+                field->setFlag(1);
+                field->setKey("email");
+                field->setValue(address);
+                field->setBelongToRID(rid);
+                ASSERT_TRUE(field->insertObject(c));
+            }
+        });
+        return rid;
+    }
+    std::shared_ptr<wan::Folder> withSyncKey(const std::shared_ptr<wan::Folder>& folder, const std::string& key) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto copy = folder->mutableCopy();
+            copy->setSyncKey(key);
+            ASSERT_TRUE(copy->updateObject(c));
+        });
+        return world.reread(folder);
+    }
+    std::string count(const std::string& where) { return world.value("SELECT count(*) FROM Contact WHERE " + where); }
+    // Runs a refresh to its end; answers the failure code (0 for success).
+    int64_t refresh(const std::vector<std::shared_ptr<wan::Folder>>& folders) {
+        int64_t code = -1;
+        std::atomic<int> ends{0};
+        module->refreshContactInFolders(
+            folders, world.account, [&] { code = 0, ++ends; },
+            [&](const wan::ErrorPtr& e) { code = e->error_code(), ++ends; });
+        EXPECT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
+        flushWrites(world.database);
+        drainMain();
+        EXPECT_EQ(ends, 1);
+        return code;
+    }
+};
+
+TEST(ContactModuleLookup, IsNullBeforeTheKitLoads) { EXPECT_EQ(wan::ContactModule::GetInstance(), nullptr); }
+
+TEST_F(ContactModuleTest, SitsInSlotElevenAndServesTheKitsSeams) {
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module->GetObjectID(), 11);
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    addLocal(personal, "Ann", "ann@example.com");
+    EXPECT_EQ(wan::ContactModuleSeams::FindContactWithEmailInFolders("ann@example.com", {personal}, false,
+                                                                      world.account)
+                  ->name(),
+              "Ann");
+}
+
+TEST_F(ContactModuleTest, ANeverSyncedBlockedListLosesItsLocalContactsFirst) {
+    auto blockedA = withSyncKey(world.addContactFolder(102, "16a"), wan::ContactModule::kInitialSyncKey);
+    auto blockedB = withSyncKey(world.addContactFolder(102, "16b"), wan::ContactModule::kInitialSyncKey);
+    auto syncedBlocked = withSyncKey(world.addContactFolder(102, "16c"), "other");
+    auto personal = withSyncKey(world.addContactFolder(100, "9"), wan::ContactModule::kInitialSyncKey);
+    for (const auto& folder : {blockedA, blockedB, syncedBlocked, personal}) addLocal(folder, "x", "x@example.com");
+
+    EXPECT_EQ(refresh({blockedA, blockedB, syncedBlocked, personal}), 0);
+    EXPECT_EQ(count("folderRID IN (" + std::to_string(blockedA->rid()) + "," + std::to_string(blockedB->rid()) + ")"),
+              "0");
+    EXPECT_EQ(count("folderRID = " + std::to_string(syncedBlocked->rid())), "1");
+    EXPECT_EQ(count("folderRID = " + std::to_string(personal->rid())), "1");
+}
+
+TEST_F(ContactModuleTest, ARefreshWithTheProfileFolderAnnouncesItOnce) {
+    auto first = world.addContactFolder(103, "17a");
+    auto second = world.addContactFolder(103, "17b");
+    Posts refreshed(wan::ContactModule::kSelfFolderRefreshed);
+    EXPECT_EQ(refresh({first, second}), 0);
+    EXPECT_EQ(refreshed.count, 1);
+
+    // A failed refresh announces nothing.
+    world.service().script("api", "v1/items/sync", quenrak::testservice::faults::resultCode(500, "broken"));
+    EXPECT_NE(refresh({first}), 0);
+    EXPECT_EQ(refreshed.count, 1);
+}
+
+TEST_F(ContactModuleTest, AOneFolderRefreshAnnouncesTheFolderBeforeSucceeding) {
+    bool nullSucceeded = false;
+    EXPECT_EQ(module->refreshContactInFolder(nullptr, world.account, [&] { nullSucceeded = true; }, nullptr), nullptr);
+    EXPECT_TRUE(nullSucceeded) << "a null folder succeeds at once";
+
+    auto personal = world.addContactFolder(100, "9");
+    std::vector<std::string> order;
+    Posts folderNotice(wan::kContactFolderChangedNotification, &order);
+    std::atomic<int> ends{0};
+    module->refreshContactInFolder(personal, world.account, [&] { order.push_back("success"), ++ends; },
+                                   [&](const wan::ErrorPtr&) { ++ends; });
+    ASSERT_TRUE(runMainUntil([&] { return ends > 0; }, std::chrono::seconds(30)));
+    drainMain();
+    EXPECT_EQ(order, (std::vector<std::string>{wan::kContactFolderChangedNotification, "success"}));
+    EXPECT_EQ(json11::Json(folderNotice.info[wan::kContactNotificationFolderIDKey]).string_value(), "9");
+}
+
+TEST_F(ContactModuleTest, APushOfThePersonalFolderGivesOneParent) {
+    auto personal = world.addContactFolder(100, "9");
+    const auto parents = module->GetSyncParentsOnReceivedChanges(
+        {json11::Json::object{{"folderId", "0"}, {"folderType", "9"}, {"dataType", "2"}}}, kEmail);
+    ASSERT_EQ(parents.size(), 1u);
+    auto entity = std::dynamic_pointer_cast<wan::FolderSyncEntity>(parents[0]);
+    ASSERT_TRUE(entity && entity->folder());
+    EXPECT_EQ(entity->folder()->rid(), personal->rid());
+    EXPECT_EQ(entity->folder()->modificationStatus(), 2);
+    EXPECT_TRUE(module
+                    ->GetSyncParentsOnReceivedChanges(
+                        {json11::Json::object{{"folderId", "0"}, {"folderType", "15"}, {"dataType", "2"}}}, kEmail)
+                    .empty());
+    EXPECT_EQ(module->GetPushTypes(), std::vector<int32_t>{800});
+}
+
+TEST_F(ContactModuleTest, ADefaultFolderAddIsStoredAtOnceAndOnTheServiceOnce) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    auto contact = std::make_shared<wan::MutableContact>();
+    contact->setName("张三");
+    contact->setEmail("zs@example.com");
+    std::atomic<int> finished{0}, succeeded{0};
+    bool finishedOnMain = false;
+    std::string groupAtFinish;
+    module->addContact2DefaultFolderEx(
+        contact, {}, world.account,
+        [&] {
+            finishedOnMain = wan::onMainThread();
+            groupAtFinish = world.value("SELECT groupName FROM Contact WHERE email = 'zs@example.com'");
+            ++finished;
+        },
+        [&] { ++succeeded; }, [&](const wan::ErrorPtr& e) { ADD_FAILURE() << e->error_msg(); });
+    ASSERT_TRUE(runMainUntil([&] { return succeeded > 0; }, std::chrono::seconds(30)));
+    flushWrites(world.database);
+    drainMain();
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(finishedOnMain);
+    EXPECT_EQ(groupAtFinish, "Z");
+    const auto onService = world.serviceContacts("9");
+    ASSERT_EQ(onService.size(), 1u);
+    EXPECT_EQ(onService.begin()->second.name, "张三");
+    EXPECT_EQ(world.value("SELECT itemID FROM Contact WHERE email = 'zs@example.com'"), onService.begin()->first);
+}
+
+TEST_F(ContactModuleTest, DefaultFolderAndMissingFolderAddsFailOnce) {
+    std::vector<std::pair<int64_t, std::string>> heard;
+    auto fail = [&](const wan::ErrorPtr& e) { heard.emplace_back(e->error_code(), e->error_msg()); };
+    auto contact = std::make_shared<wan::MutableContact>();
+    contact->setName("Ann");
+    EXPECT_EQ(module->addContactEx(contact, {}, nullptr, world.account, nullptr, nullptr, fail), nullptr);
+    EXPECT_EQ(module->updateContactEx(contact, {}, nullptr, world.account, nullptr, nullptr, fail), nullptr);
+    EXPECT_EQ(module->deleteContactEx(contact, {}, nullptr, world.account, nullptr, nullptr, fail), nullptr);
+    world.addContactFolder(100, "9", "Friends");  // no "ungrouped"
+    module->addContact2DefaultFolder(contact, {}, world.account, nullptr, fail);
+    ASSERT_TRUE(runMainUntil([&] { return heard.size() == 4; }, std::chrono::seconds(10)));
+    drainMain();
+    EXPECT_EQ(heard, (std::vector<std::pair<int64_t, std::string>>{
+                         {1, ""}, {1, ""}, {1, ""}, {1, "no default contact folder"}}));
+    EXPECT_EQ(count("1"), "0");
+}
+
+TEST_F(ContactModuleTest, AnUpdateReplacesTheFieldsAndAnnouncesBeforeFinishing) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    const uint64_t rid = addLocal(personal, "Ann", "ann@example.com", {"a1@x", "a2@x", "a3@x"});
+    auto contact = module->findContactWithRid(static_cast<int64_t>(rid), world.account)->mutableCopy();
+    contact->setName("");
+    std::vector<std::shared_ptr<wan::MutableBadKeyValue>> fields;
+    for (const char* address : {"b1@x", "b2@x"}) {
+        auto field = std::make_shared<wan::MutableBadKeyValue>();
+        field->setFlag(1);
+        field->setValue(address);
+        fields.push_back(field);
+    }
+    std::vector<std::string> order;
+    Posts changed(wan::ContactModule::kContactChanged, &order);
+    std::atomic<int> finished{0};
+    module->updateContactEx(contact, fields, personal, world.account, [&] { order.push_back("finished"), ++finished; },
+                            nullptr, nullptr);
+    ASSERT_TRUE(runMainUntil([&] { return finished > 0; }, std::chrono::seconds(10)));
+    EXPECT_EQ(order, (std::vector<std::string>{wan::ContactModule::kContactChanged, "finished"}));
+    EXPECT_EQ(json11::Json(changed.info).dump(), R"({"data": [{"email": "ann@example.com"}]})");
+    EXPECT_EQ(world.value("SELECT group_concat(value) FROM BadKeyValue WHERE belongToRID = " + std::to_string(rid)),
+              "b1@x,b2@x");
+    EXPECT_EQ(world.value("SELECT displayName FROM Contact WHERE rid = " + std::to_string(rid)), "ann@example.com");
+    flushWrites(world.database);
+    drainMain();
+}
+
+TEST(ContactSearchConditions, ScopeBitsAndCompareOptions) {
+    EXPECT_EQ(wan::ContactSearchConditions(0xFF, 1),
+              (std::vector<std::string>{"LOWER(pinYinName) LIKE ?", "LOWER(name) LIKE ?", "LOWER(jianPinName) LIKE ?",
+                                        "LOWER(email) LIKE ?",
+                                        "rid IN (SELECT DISTINCT belongToRID FROM BadKeyValue WHERE flag = 1 AND "
+                                        "LOWER(value) LIKE ?)"}));
+    struct Case {
+        int32_t scope, option;
+        std::vector<std::string> conditions;
+        std::string value;
+    };
+    const std::vector<Case> cases = {
+        {8 | 1, 0, {"name LIKE ?", "email LIKE ?"}, "%Ab%"},
+        {16, 4, {"rid IN (SELECT DISTINCT belongToRID FROM BadKeyValue WHERE flag = 1 AND value = ?)"}, "Ab"},
+        {2, 3, {"LOWER(pinYinName) = ?"}, "ab"},
+        {4, 2, {"jianPinName LIKE ?"}, "%Ab%"},
+        {0, 1, {}, "%ab%"},
+        {1, 9, {"name LIKE ?"}, "%Ab%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wan::ContactSearchConditions(c.scope, c.option), c.conditions) << c.scope << "/" << c.option;
+        EXPECT_EQ(wan::ContactSearchValue("Ab", c.option), c.value) << c.option;
+    }
+    EXPECT_EQ(wan::ContactSearchValue("AB", 1), "%ab%");
+}
+
+TEST_F(ContactModuleTest, LocalQueriesFindByNameAddressAndFurtherAddress) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    auto recent = world.addContactFolder(101, "15");
+    const uint64_t cabinet = addLocal(personal, "Cabinet", "cab@example.com", {"c1@x", "c2@x"});
+    addLocal(recent, "Abbot", "abbot@example.com");
+
+    std::vector<std::string> names;
+    std::atomic<int> ends{0};
+    module->searchLocalContacts(
+        "AB", 0xFF, {100}, 0, 0, false, world.account,
+        [&](const wan::ContactModule::Contacts& rows) {
+            EXPECT_TRUE(wan::onMainThread());
+            for (const auto& row : rows) names.push_back(row->name());
+            ++ends;
+        },
+        nullptr);
+    module->searchLocalContacts("x", 0xFF, {104}, 0, 0, false, world.account,
+                                [&](const wan::ContactModule::Contacts& rows) {
+                                    EXPECT_TRUE(rows.empty()) << "no folder of that type";
+                                    ++ends;
+                                },
+                                nullptr);
+    auto cancelled = module->searchLocalContacts("AB", 0xFF, {100}, 0, 0, false, world.account,
+                                                 [&](const wan::ContactModule::Contacts&) { ADD_FAILURE(); }, nullptr);
+    cancelled->cancel();
+    ASSERT_TRUE(runMainUntil([&] { return ends == 2; }, std::chrono::seconds(10)));
+    drainMain();
+    EXPECT_EQ(names, std::vector<std::string>{"Cabinet"});
+
+    const auto flat = module->findContactsWithFlatInFolders({personal}, true, world.account);
+    std::vector<std::string> addresses;
+    for (const auto& row : flat) {
+        addresses.push_back(row->email());
+        EXPECT_EQ(row->rid(), cabinet);
+    }
+    EXPECT_EQ(addresses, (std::vector<std::string>{"c1@x", "c2@x", "cab@example.com"}));
+    EXPECT_EQ(module->findContactsInFolder(personal, world.account).size(), 1u);
+
+    EXPECT_EQ(module->findContactWithEmailInFolders("c2@x", {personal, recent}, false, world.account), nullptr);
+    EXPECT_EQ(module->findContactWithEmailInFolders("c2@x", {personal, recent}, true, world.account)->rid(), cabinet);
+    EXPECT_EQ(module->findContactWithEmailInFolder("c2@x", nullptr, true, world.account), nullptr);
+    EXPECT_EQ(module->findExtendList(module->findContactWithRid(static_cast<int64_t>(cabinet), world.account),
+                                     world.account)
+                  .size(),
+              2u);
+
+    auto moved = std::make_shared<wan::MutableContact>();
+    moved->setEmail("c1@x");
+    EXPECT_TRUE(module->isContactExistedInDefaultFolder(moved, world.account)) << "a further address counts";
+    EXPECT_FALSE(module->isContactExistedInDefaultFolder(std::make_shared<wan::MutableContact>(), world.account));
+}
+
+TEST_F(ContactModuleTest, AttendeeSearchGivesOneNewContactPerAddress) {
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (const auto& [name, email] : std::vector<std::pair<std::string, std::string>>{
+                 {"Li Lei", "li@x"}, {"Li L.", "li@x"}, {"", "lily@x"}, {"Bob", "bob@x"}}) {
+            auto attendee = std::make_shared<wan::MutableAttendee>(world.database);
+            attendee->setName(name);
+            attendee->setEmail(email);
+            ASSERT_TRUE(attendee->insertObject(c));
+        }
+    });
+    std::vector<std::string> shown;
+    for (const auto& contact : module->findContactsInAttendees("LI", world.account)) {
+        shown.push_back(contact->displayName());
+        EXPECT_EQ(contact->rid(), 0u);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"Li Lei", "lily@x"}));
+    EXPECT_EQ(module->findContactsInAttendeesWithCompareOption("Bob", 4, 0, world.account).size(), 1u);
+    EXPECT_TRUE(module->findContactsInAttendeesWithCompareOption("bob", 4, 0, world.account).empty());
+    EXPECT_EQ(module->findContactsInAttendeesWithCompareOption("bob", 3, 0, world.account).size(), 1u);
+}
+
+}  // namespace
