@@ -182,8 +182,14 @@ TEST_F(BridgeCalendarViews, TheServiceOperationsConvertTheirValuesAndAnswerOnThe
 }
 
 TEST_F(BridgeCalendarViews, TheDataViewFiltersResetsAndTellsItsListenerOnTheGuiThread) {
-    int changes = 0;
-    bool offGui = false;
+    // Held outside the cases: the listener outlives the case that sets it.
+    struct Heard {
+        int changes = 0;
+        bool offGui = false;
+    };
+    const auto heard = std::make_shared<Heard>();
+    int& changes = heard->changes;
+    bool& offGui = heard->offGui;
     std::map<QString, std::function<void()>> cases;
     cases["instances"] = [&] {
         const auto items = view.instances();
@@ -207,9 +213,9 @@ TEST_F(BridgeCalendarViews, TheDataViewFiltersResetsAndTellsItsListenerOnTheGuiT
         EXPECT_TRUE(runQtUntil([&] { return view.instances().size() == 6; }));
     };
     cases["SetDataChangeListener"] = [&] {
-        view.SetDataChangeListener(&receiver, [&] {
-            ++changes;
-            offGui = offGui || !onGui();
+        view.SetDataChangeListener(&receiver, [heard] {
+            ++heard->changes;
+            heard->offGui = heard->offGui || !onGui();
         });
         view.SetFilteredFolderId({QString::number(folderRow->rid())});
         EXPECT_TRUE(runQtUntil([&] { return changes > 0; })) << "the listener hears the change";
