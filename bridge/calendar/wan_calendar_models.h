@@ -1,0 +1,43 @@
+// The live lists of the calendar bridge, each a `bridge::SQLListModel` over
+// one core list of table rows; the rows reach the screens through the
+// class-name registry as `WANCalendar`, `WANCalendarEvent` and
+// `WANCalendarInstance` (`bridge::calendar::loadCalendarClassMap`).
+// `fromCore` wraps a list its maker has already started (null for none).
+#pragma once
+
+#include <memory>
+
+#include "bridge/foundation/sql_list_model.h"
+
+namespace wan {
+class Calendar;
+class CalendarEvent;
+class CalendarInstance;
+}  // namespace wan
+
+class WANCalendarSQLModel final : public bridge::SQLListModel<wan::Calendar, wan::Calendar> {
+public:
+    using SQLListModel::SQLListModel;
+    static std::unique_ptr<WANCalendarSQLModel> fromCore(std::shared_ptr<Core> core) {
+        if (!core) return nullptr;
+        return std::make_unique<WANCalendarSQLModel>(std::move(core));
+    }
+};
+
+class WANCalendarEventSQLModel final : public bridge::SQLListModel<wan::CalendarEvent, wan::CalendarEvent> {
+public:
+    using SQLListModel::SQLListModel;
+    static std::unique_ptr<WANCalendarEventSQLModel> fromCore(std::shared_ptr<Core> core) {
+        if (!core) return nullptr;
+        return std::make_unique<WANCalendarEventSQLModel>(std::move(core));
+    }
+};
+
+class WANCalendarInstanceSQLModel final : public bridge::SQLListModel<wan::CalendarInstance, wan::CalendarInstance> {
+public:
+    using SQLListModel::SQLListModel;
+    static std::unique_ptr<WANCalendarInstanceSQLModel> fromCore(std::shared_ptr<Core> core) {
+        if (!core) return nullptr;
+        return std::make_unique<WANCalendarInstanceSQLModel>(std::move(core));
+    }
+};

@@ -1,0 +1,175 @@
+#include "bridge/calendar/wan_calendar_service.h"
+
+#include <string>
+#include <vector>
+
+#include "bridge/foundation/border.h"
+#include "bridge/foundation/closure.h"
+#include "bridge/foundation/guard.h"
+#include "bridge/foundation/proxy_cache.h"
+#include "calendar/draft/calendar_event_draft.h"
+#include "calendar/reminder/calendar_reminders.h"
+#include "calendar/service/calendar_service.h"
+#include "calendar/view/calendar_data_view.h"
+#include "calendar/zorvel_gen/calendar_data_view.h"
+#include "calendar/zorvel_gen/calendar_event_draft.h"
+#include "src/mail_common/folder/folder_item.h"
+#include "src/skeleton/user/user.h"
+
+using bridge::guarded;
+using bridge::toQString;
+using bridge::toStd;
+
+namespace {
+
+bridge::ProxyCache<WANCalendarService, wan::CalendarService>& calendarServiceProxies() {
+    static auto* const instance = new bridge::ProxyCache<WANCalendarService, wan::CalendarService>;
+    return *instance;
+}
+
+// The core-side end of a Qt reminder listener, held weakly.
+class CalendarReminderRelay final : public wan::CalendarReminderListener {
+public:
+    explicit CalendarReminderRelay(WANCalendarRemindDataListener* listener) : listener_(listener) {}
+    void OnReminder(const wan::CalendarReminder& reminder) override {
+        WANCalendarReminder value{toQString(reminder.itemId), reminder.start, reminder.due, reminder.instanceRid,
+                                  toQString(reminder.subject)};
+        QPointer<WANCalendarRemindDataListener> listener = listener_;
+        bridge::deliver(bridge::Receiver(listener.data()), [listener, value] {
+            if (listener) listener->OnReminder(value);
+        });
+    }
+
+private:
+    const QPointer<WANCalendarRemindDataListener> listener_;
+};
+
+}  // namespace
+
+const QStringList& WANCalendarService::operationNames() {
+    static const QStringList names{
+        "CreateEvent",         "folders",         "setRemindFutureLimit",      "setRemindDataListener",
+        "ResetRemindDataSource", "SetIntancesReminders", "syncRange",        "setSyncRange",
+        "GetSavedFilteredFolderIds", "CreateDataView", "SyncAllCalendarFolders", "CalendarFolderModel",
+        "QueryInstanceWithReminderId",
+    };
+    return names;
+}
+
+void WANCalendarService::Install() {
+    bridge::guardedVoid("CalendarService.Install", [] { wan::CalendarService::Install(); });
+}
+
+std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUser& user) {
+    auto core = guarded("CalendarService.GetInstance", [&]() -> std::shared_ptr<wan::CalendarService> {
+        auto row = std::dynamic_pointer_cast<wan::User>(user.toCore());
+        return row ? wan::CalendarService::GetInstance(row) : nullptr;
+    });
+    if (!core) return nullptr;
+    return calendarServiceProxies().get(
+        core, [](const std::shared_ptr<wan::CalendarService>& c) { return std::make_shared<WANCalendarService>(c); });
+}
+
+WANCalendarService::WANCalendarService(std::shared_ptr<wan::CalendarService> core) : core_(std::move(core)) {}
+
+WANCalendarEventDraft WANCalendarService::CreateEvent() {
+    return WANCalendarEventDraft(guarded("CalendarService.CreateEvent",
+                                         [&]() -> std::shared_ptr<zorvel_gen::CalendarEventDraft> {
+                                             return core_->CreateEvent();
+                                         }));
+}
+
+QList<WANFolderItem> WANCalendarService::folders() {
+    QList<WANFolderItem> out;
+    for (const auto& folder : guarded("CalendarService.folders", [&] { return core_->folders(); })) {
+        if (folder) out.push_back(WANFolderItem(folder));
+    }
+    return out;
+}
+
+void WANCalendarService::setRemindFutureLimit(qint64 seconds) {
+    bridge::guardedVoid("CalendarService.setRemindFutureLimit", [&] { core_->setRemindFutureLimit(seconds); });
+}
+
+void WANCalendarService::setRemindDataListener(WANCalendarRemindDataListener* listener) {
+    std::shared_ptr<wan::CalendarReminderListener> relay;
+    if (listener) relay = std::make_shared<CalendarReminderRelay>(listener);
+    bridge::guardedVoid("CalendarService.setRemindDataListener", [&] { core_->setRemindDataListener(relay); });
+}
+
+void WANCalendarService::ResetRemindDataSource() {
+    bridge::guardedVoid("CalendarService.ResetRemindDataSource", [&] { core_->ResetRemindDataSource(); });
+}
+
+void WANCalendarService::SetIntancesReminders(const QList<WANCalendarInstanceItem>& items,
+                                              const QStringList& reminderIds, QObject* receiver, DoneBlock done) {
+    std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>> cores;
+    cores.reserve(static_cast<size_t>(items.size()));
+    for (const auto& item : items) cores.push_back(item.toCore());
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<size_t>(reminderIds.size()));
+    for (const QString& id : reminderIds) ids.push_back(toStd(id));
+    using DoneClosure = bridge::Closure<zorvel_gen::BaseCallback, bridge::Shots::Once>;
+    auto closure = DoneClosure::make(receiver, std::move(done));
+    bridge::guardedAsync("CalendarService.SetIntancesReminders",
+                         [&] { core_->SetIntancesReminders(cores, ids, closure); },
+                         [&](const WANError&) { closure->call(); });
+}
+
+qint64 WANCalendarService::syncRange() const {
+    return guarded("CalendarService.syncRange", [&] { return static_cast<qint64>(core_->syncRange()); });
+}
+
+void WANCalendarService::setSyncRange(qint64 range) {
+    bridge::guardedVoid("CalendarService.setSyncRange", [&] { core_->setSyncRange(static_cast<int32_t>(range)); });
+}
+
+QSet<QString> WANCalendarService::GetSavedFilteredFolderIds() {
+    QSet<QString> out;
+    for (const auto& id : guarded("CalendarService.GetSavedFilteredFolderIds",
+                                  [&] { return core_->GetSavedFilteredFolderIds(); })) {
+        out.insert(toQString(id));
+    }
+    return out;
+}
+
+WANCalendarDataView WANCalendarService::CreateDataView(qint64 startTime, qint64 endTime) {
+    return WANCalendarDataView(guarded("CalendarService.CreateDataView",
+                                       [&]() -> std::shared_ptr<zorvel_gen::CalendarDataView> {
+                                           return core_->CreateDataView(startTime, endTime);
+                                       }));
+}
+
+void WANCalendarService::SyncAllCalendarFolders(QObject* receiver, StatusBlock done) {
+    // One answer per folder sync: a closure that forwards every call.
+    using SyncClosure = bridge::Closure<zorvel_gen::BaseErrorCallback, bridge::Shots::Many, int64_t,
+                                        const std::string&, const std::string&>;
+    std::shared_ptr<SyncClosure> closure;
+    if (done) {
+        closure = SyncClosure::make(receiver, [done](int64_t code, const std::string& message,
+                                                     const std::string& domain) {
+            done(code, toQString(message), toQString(domain));
+        });
+    }
+    bridge::guardedAsync("CalendarService.SyncAllCalendarFolders", [&] { core_->SyncAllCalendarFolders(closure); },
+                         [&](const WANError& error) {
+                             if (closure) closure->call(error.code(), toStd(error.message()), toStd(error.domain()));
+                         });
+}
+
+std::unique_ptr<WANCalendarService::FolderItemModel> WANCalendarService::CalendarFolderModel() {
+    auto core = guarded("CalendarService.CalendarFolderModel", [&] { return core_->CalendarFolderModel(); });
+    if (!core) return nullptr;
+    return std::make_unique<FolderItemModel>(std::move(core));
+}
+
+void WANCalendarService::QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found) {
+    using ItemClosure = bridge::Closure<zorvel_gen::CalendarInstanceItemCallback, bridge::Shots::Once,
+                                        const std::shared_ptr<zorvel_gen::CalendarInstanceItem>&>;
+    auto closure = ItemClosure::make(receiver, [found](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
+        if (found) found(WANCalendarInstanceItem(item));
+    });
+    bridge::guardedAsync("CalendarService.QueryInstanceWithReminderId",
+                         [&] { core_->QueryInstanceWithReminderId(toStd(reminderId), closure); },
+                         [&](const WANError&) { closure->call(nullptr); });
+}

@@ -1,0 +1,87 @@
+// `WANCalendarService`: the Qt face of one account's calendar service, one
+// proxy per core service. Operations call the core on the caller's thread;
+// sync answers, the occurrence looked up by reminder id, the completion of
+// a reminder write and the reminders themselves reach their receiver on
+// the GUI thread, and nothing reaches a receiver that is gone.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "bridge/calendar/wan_calendar_views.h"
+#include "bridge/foundation/error_closure.h"
+#include "bridge/foundation/sql_list_model.h"
+#include "bridge/mail_common/wan_folder_item.h"
+#include "bridge/user/wan_user.h"
+
+namespace wan {
+class CalendarService;
+class Folder;
+class FolderItem;
+}  // namespace wan
+
+// One reminder due: the calendar item's id ("rid:<calendar row id>" before
+// the service gave it one), the occurrence's start and the moment it was
+// due (seconds since 1970), the occurrence's row id and the subject.
+struct WANCalendarReminder {
+    QString itemId;
+    qint64 start = 0;
+    qint64 due = 0;
+    quint64 instanceRid = 0;
+    QString subject;
+};
+
+// Hears the account's reminders on the GUI thread.
+class WANCalendarRemindDataListener : public QObject {
+public:
+    using QObject::QObject;
+    virtual void OnReminder(const WANCalendarReminder& reminder) = 0;
+};
+
+class WANCalendarService {
+public:
+    using StatusBlock = bridge::StatusBlock;
+    using DoneBlock = std::function<void()>;
+    using ItemBlock = std::function<void(const WANCalendarInstanceItem& item)>;
+    using FolderItemModel = bridge::SQLListModel<wan::FolderItem, wan::Folder>;
+
+    static const QStringList& operationNames();
+
+    // Registers the calendar kit's service factory; a second call adds
+    // nothing.
+    static void Install();
+    // The user's calendar service; null for a null user or one without.
+    static std::shared_ptr<WANCalendarService> GetInstance(const WANUser& user);
+    explicit WANCalendarService(std::shared_ptr<wan::CalendarService> core);
+    const std::shared_ptr<wan::CalendarService>& toCore() const { return core_; }
+
+    WANCalendarEventDraft CreateEvent();
+    // The account's calendar folders (200, 203, 204) in the folder cache's
+    // order.
+    QList<WANFolderItem> folders();
+    void setRemindFutureLimit(qint64 seconds);
+    // Held weakly: a deleted listener hears nothing more. Null removes it.
+    void setRemindDataListener(WANCalendarRemindDataListener* listener);
+    void ResetRemindDataSource();
+    // The i-th id belongs to the i-th item; `done` follows the write.
+    void SetIntancesReminders(const QList<WANCalendarInstanceItem>& items, const QStringList& reminderIds,
+                              QObject* receiver, DoneBlock done);
+    qint64 syncRange() const;
+    void setSyncRange(qint64 range);
+    QSet<QString> GetSavedFilteredFolderIds();
+    WANCalendarDataView CreateDataView(qint64 startTime, qint64 endTime);
+    // `done` hears each folder sync that completes.
+    void SyncAllCalendarFolders(QObject* receiver, StatusBlock done);
+    std::unique_ptr<FolderItemModel> CalendarFolderModel();
+    // `found` gets the occurrence (null when none has the id), once.
+    void QueryInstanceWithReminderId(const QString& reminderId, QObject* receiver, ItemBlock found);
+
+private:
+    const std::shared_ptr<wan::CalendarService> core_;
+};
