@@ -3,6 +3,7 @@
 #include "Biz/App/kits.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "bridge/account/wan_account_module.h"
+#include "bridge/calendar/calendar_class_map.h"
 #include "bridge/contact/contact_rows.h"
 #include "bridge/contact/wan_address_book.h"
 #include "bridge/contact/wan_contact_service.h"
@@ -51,6 +52,7 @@ void RealCore::setAuthInfo(const QString& name, const QString& secret) {
 void RealCore::loadClassMap() {
     WANACDLoader::loadClassMap();
     bridge::mail::loadMailClassMap();
+    bridge::calendar::loadCalendarClassMap();
     bridge::contact_rows::loadContactClassMap();
     // Linux desktops share no address book: the book answers empty.
     WANContactService::setAddressBook(std::make_shared<WANAddressBookImp>());
