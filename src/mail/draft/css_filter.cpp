@@ -301,6 +301,16 @@ std::string FilterDeclarationList(std::string_view decoded) {
     return out;
 }
 
+// Whether "position", then maybe spaces, then ":" stands in the text.
+bool NamesPositionWithColon(std::string_view lower) {
+    for (size_t at = lower.find("position"); at != std::string_view::npos; at = lower.find("position", at + 1)) {
+        size_t i = at + 8;
+        while (i < lower.size() && lower[i] == ' ') ++i;
+        if (i < lower.size() && lower[i] == ':') return true;
+    }
+    return false;
+}
+
 // Selectors that only match elements by name, class, id, position and
 // state; anything testing attributes (which reads values out through what
 // it loads) or carrying markup goes.
@@ -313,6 +323,8 @@ std::string FilterSelectorList(std::string_view selectors) {
         // dropped all the same: no style text we write names an address.
         const std::string lower = Lower(selector);
         if (HasForbiddenWord(lower) || lower.find("url(") != std::string::npos) continue;
+        // Nor is one that reads like a positioning declaration.
+        if (NamesPositionWithColon(lower)) continue;
         if (!out.empty()) out += ", ";
         out += selector;
     }

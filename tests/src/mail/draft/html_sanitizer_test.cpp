@@ -271,6 +271,9 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         {">media (max-width:vbscript3599px) { color: red } p { color: blue }", "p { color: blue }\n"},
         {"p.javascript, q { color: red }", "q { color: red }\n"},
         {"import url(x), q { color: red }", "q { color: red }\n"},
+        // A selector reading like a positioning declaration (found by the fuzzer).
+        {"position:stickyti:4x-width:300px), q { color: red }", "q { color: red }\n"},
+        {"p position :fixed { color: red } q { color: blue }", "q { color: blue }\n"},
         {"@media (max-width: vbscript1px) { p { color: red } }", ""},
     };
     for (const auto& c : sheets) EXPECT_EQ(wan::FilterCssStyleSheet(c.input), c.output) << c.input;
