@@ -1,5 +1,7 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 
+#include "Biz/System/system_util.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,17 +22,7 @@ constexpr char kCrashReportPrefix[] = "Quenrak";
 CrashReporter::CrashReporter(std::string folder, std::shared_ptr<QSettings> settings)
     : folder_(std::move(folder)), settings_(std::move(settings)) {}
 
-std::string CrashReporter::defaultFolder(const std::string& bundleId) {
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-        state = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        state = std::string(home) + "/.local/state";
-    } else {
-        state = std::filesystem::temp_directory_path().string();
-    }
-    return state + "/" + bundleId + "/crashes";
-}
+std::string CrashReporter::defaultFolder(const std::string& bundleId) { return stateFolder(bundleId) + "/crashes"; }
 
 std::string CrashReporter::markerPath() const { return folder_ + "/running"; }
 

@@ -1,5 +1,7 @@
 #include "Biz/Logger/wan_logger_imp.h"
 
+#include "Biz/System/system_util.h"
+
 #include "UI/Components/Common/file_compress_util.h"
 
 #include <spdlog/logger.h>
@@ -24,17 +26,7 @@ WANLoggerImp::WANLoggerImp(std::string folder, RollingLogSink::Limits limits, Ro
 
 WANLoggerImp::~WANLoggerImp() { logger_->flush(); }
 
-std::string WANLoggerImp::defaultFolder(const std::string& bundleId) {
-    std::string state;
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') {
-        state = xdg;
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        state = std::string(home) + "/.local/state";
-    } else {
-        state = std::filesystem::temp_directory_path().string();
-    }
-    return state + "/" + bundleId + "/logs";
-}
+std::string WANLoggerImp::defaultFolder(const std::string& bundleId) { return stateFolder(bundleId) + "/logs"; }
 
 void WANLoggerImp::debug(const std::string&) {}
 

@@ -16,6 +16,7 @@
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "Infrastructure/Category/nsimage_zorvel.h"
 
 namespace kvm::string {
 
@@ -479,14 +480,11 @@ QImage typeIcon(const QString& path) {
 }  // namespace
 
 QImage fileTypeImage(const QString& path, const QSize& size) {
+    const QImage resized = kvm::image::resizeImageWithSize(typeIcon(path), size);
+    if (!resized.isNull()) return resized.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Without an icon the caller still gets a (transparent) image to draw.
     QImage out(size, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    const QImage icon = typeIcon(path);
-    if (!icon.isNull()) {
-        QPainter painter(&out);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRect(QPoint(0, 0), size), icon);
-    }
     return out;
 }
 

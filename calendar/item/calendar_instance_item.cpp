@@ -172,6 +172,11 @@ void CalendarInstanceItem::RefreshAccessAuthority(const std::shared_ptr<zorvel_g
     if (auto profile = user_ ? user_->userProfile() : nullptr) {
         mayModify_ = profile->IncludeEmail(organizer);
         accessKnown_ = true;
+    } else {
+        // Before the profile loads, the account's own addresses still
+        // organize the user's events; only aliases wait for it.
+        auto account = user_ ? user_->account() : nullptr;
+        mayModify_ = account && (organizer == account->email() || organizer == account->masterAccount());
     }
     answer(mayModify_ ? 2 : 1);
 }

@@ -79,29 +79,13 @@ void CFileListPresenter::EndEdit() {
 }
 
 void CFileListPresenter::SetSelectConfig(int32_t maxCount, int64_t maxSize, int64_t fileSize) {
-    auto& selection = CFileSelection::Shared();
-    selection.countLimit = maxCount;
-    selection.totalSizeLimit = maxSize;
-    selection.fileSizeLimit = fileSize;
+    SetFileSelectionLimits(maxCount, maxSize, fileSize);
 }
 
-void CFileListPresenter::ToggleAllSelect() {
-    auto& selection = CFileSelection::Shared();
-    const int32_t mode = selection.allSelected ? CFileSelection::kDeselectOnly : CFileSelection::kSelectOnly;
-    for (const auto& file : files_) ToggleFileSelection(file, mode);
-    selection.allSelected = !selection.allSelected;
-    if (!screen_) return;
-    screen_->onListUpdate();
-    screen_->onSelectionUpdate(selectedFileCount(), 0);
-}
+void CFileListPresenter::ToggleAllSelect() { ToggleAllFilesSelection(files_, screen_.get()); }
 
 void CFileListPresenter::ToggleSelectIndex(int32_t index, int32_t group) {
-    auto file = at(index, group);
-    if (!file) return;
-    const int32_t result = ToggleFileSelection(file, CFileSelection::kToggle);
-    if (!screen_) return;
-    if (result == CFileSelection::kDone) screen_->onListItemUpdate(index, group);
-    screen_->onSelectionUpdate(selectedFileCount(), result);
+    ToggleOneFileSelection(at(index, group), index, group, screen_.get());
 }
 
 void CFileListPresenter::ClearSelects() {

@@ -37,4 +37,11 @@ int32_t ToggleFileSelection(const std::shared_ptr<zorvel_gen::CFile>& file, int3
     return CFileSelection::kDone;
 }
 
+void SetFileSelectionLimits(int32_t maxCount, int64_t maxSize, int64_t fileSize) {
+    auto& selection = CFileSelection::Shared();
+    selection.countLimit = maxCount;
+    selection.totalSizeLimit = maxSize;
+    selection.fileSizeLimit = fileSize;
+}
+
 }  // namespace wan

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "netdisk/zorvel_gen/cloud_file.h"
 
@@ -36,5 +37,30 @@ struct CFileSelection {
 // not added, and the result names the limit (the total before the count,
 // the count before the single file).
 int32_t ToggleFileSelection(const std::shared_ptr<zorvel_gen::CFile>& file, int32_t mode);
+
+// What the views share: their select configuration sets the three limits;
+// select-all picks every file of the list, or drops them all when all were
+// picked; a row's pick toggles that file. The screen (when there is one)
+// hears the list or the row, then the selection's count with the result.
+void SetFileSelectionLimits(int32_t maxCount, int64_t maxSize, int64_t fileSize);
+template <class Screen>
+void ToggleAllFilesSelection(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files, Screen* screen) {
+    auto& selection = CFileSelection::Shared();
+    const int32_t mode = selection.allSelected ? CFileSelection::kDeselectOnly : CFileSelection::kSelectOnly;
+    for (const auto& file : files) ToggleFileSelection(file, mode);
+    selection.allSelected = !selection.allSelected;
+    if (!screen) return;
+    screen->onListUpdate();
+    screen->onSelectionUpdate(static_cast<int32_t>(selection.files.size()), 0);
+}
+template <class Screen>
+void ToggleOneFileSelection(const std::shared_ptr<zorvel_gen::CFile>& file, int32_t index, int32_t group,
+                            Screen* screen) {
+    if (!file) return;
+    const int32_t result = ToggleFileSelection(file, CFileSelection::kToggle);
+    if (!screen) return;
+    if (result == CFileSelection::kDone) screen->onListItemUpdate(index, group);
+    screen->onSelectionUpdate(static_cast<int32_t>(CFileSelection::Shared().files.size()), result);
+}
 
 }  // namespace wan

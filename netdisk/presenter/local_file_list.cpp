@@ -95,29 +95,13 @@ void CLocalFileListPresenter::EndEdit() {
 }
 
 void CLocalFileListPresenter::SetSelectConfig(int32_t maxCount, int64_t maxSize, int64_t fileSize) {
-    auto& selection = CFileSelection::Shared();
-    selection.countLimit = maxCount;
-    selection.totalSizeLimit = maxSize;
-    selection.fileSizeLimit = fileSize;
+    SetFileSelectionLimits(maxCount, maxSize, fileSize);
 }
 
-void CLocalFileListPresenter::ToggleAllSelect() {
-    auto& selection = CFileSelection::Shared();
-    const int32_t mode = selection.allSelected ? CFileSelection::kDeselectOnly : CFileSelection::kSelectOnly;
-    for (const auto& file : files_) ToggleFileSelection(file, mode);
-    selection.allSelected = !selection.allSelected;
-    if (!screen_) return;
-    screen_->onListUpdate();
-    screen_->onSelectionUpdate(selectedFileCount(), 0);
-}
+void CLocalFileListPresenter::ToggleAllSelect() { ToggleAllFilesSelection(files_, screen_.get()); }
 
 void CLocalFileListPresenter::ToggleSelectIndex(int32_t index, int32_t group) {
-    auto file = fileAtIndex(index, group);
-    if (!file) return;
-    const int32_t result = ToggleFileSelection(file, CFileSelection::kToggle);
-    if (!screen_) return;
-    if (result == CFileSelection::kDone) screen_->onListItemUpdate(index, group);
-    screen_->onSelectionUpdate(selectedFileCount(), result);
+    ToggleOneFileSelection(fileAtIndex(index, group), index, group, screen_.get());
 }
 
 void CLocalFileListPresenter::ClearSelects() { CFileSelection::Shared().files.clear(); }

@@ -13,22 +13,23 @@ KVMTableRowView::KVMTableRowView(const QColor& color, const QMarginsF& edge, dou
     : selectionColor(color), edgeInset(edge), radius(radiusValue), separatorType(type), sepratorInset(28, 0, 0, 0) {}
 
 QRectF KVMTableRowView::separateTopLineRect(const QRectF& b) const {
-    return QRectF(sepratorInset.left(), b.y(), b.width() - sepratorInset.left() - sepratorInset.right(), 0.5);
+    return QRectF(b.x() + sepratorInset.left(), b.y(), b.width() - sepratorInset.left() - sepratorInset.right(), 0.5);
 }
 
 QRectF KVMTableRowView::separateMiddleLineRect(const QRectF& b) const {
-    return QRectF(sepratorInset.left(), b.y() + b.height() * 0.5,
+    return QRectF(b.x() + sepratorInset.left(), b.y() + b.height() * 0.5,
                   b.width() - sepratorInset.left() - sepratorInset.right(), 0.5);
 }
 
 QRectF KVMTableRowView::separateBottomLineRect(const QRectF& b) const {
-    return QRectF(sepratorInset.left(), b.y() + b.height() - 0.5,
+    return QRectF(b.x() + sepratorInset.left(), b.y() + b.height() - 0.5,
                   b.width() - sepratorInset.left() - sepratorInset.right(), 0.5);
 }
 
 QRectF KVMTableRowView::selectionRect(const QRectF& b) const {
     if (inset != 0) return b.adjusted(inset, inset, -inset, -inset);
-    return QRectF(edgeInset.left(), edgeInset.top(), b.width() - edgeInset.left() - edgeInset.right(),
+    // Relative to the row's own rectangle, wherever the delegate paints it.
+    return QRectF(b.x() + edgeInset.left(), b.y() + edgeInset.top(), b.width() - edgeInset.left() - edgeInset.right(),
                   b.height() - edgeInset.top() - edgeInset.bottom());
 }
 

@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <cmath>
 
+#include "Infrastructure/Category/nsimage_zorvel.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 
 namespace {
@@ -111,18 +112,13 @@ QImage iconWithInfo(const QXCityIconInfo& info) {
         p.setPen(info.color.isValid() ? info.color : QGuiApplication::palette().color(QPalette::Text));
         p.drawText(QRect(0, 0, 2 * s, 2 * s), Qt::AlignCenter, info.text);
     }
-    return resizedImageWithSize(big, QSize(s, s));
+    return kvm::image::resizeImageWithSize(big, QSize(s, s));
 }
 
 QImage imageWithIconName(const QString& iconName, double width, const QColor& color) {
     const qint64 side = qint64(std::trunc(width));
     if (side < 1) return QImage();  // nothing to draw into
     return iconWithInfo(QXCityIconInfo(iconName, side, color));
-}
-
-QImage resizedImageWithSize(const QImage& image, const QSize& size) {
-    if (image.isNull() || size.isEmpty()) return QImage();
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace kvm::icon

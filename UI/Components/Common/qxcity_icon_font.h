@@ -50,5 +50,4 @@ namespace kvm::icon {
 QImage iconWithInfo(const QXCityIconInfo& info);
 // The glyph of a name; the width is cut to a whole number for the size.
 QImage imageWithIconName(const QString& iconName, double width, const QColor& color = QColor());
-QImage resizedImageWithSize(const QImage& image, const QSize& size);
 }  // namespace kvm::icon

@@ -23,6 +23,14 @@ namespace {
 
 constexpr const char* kDefaultContactFolder = "ungrouped";
 
+// A change's success that first tells the folder's watchers.
+ContactModule::Success folderNoticeThen(const std::shared_ptr<Folder>& folder, ContactModule::Success success) {
+    return [folder, success = std::move(success)] {
+        if (folder) PostNotification(std::strtoll(folder->folderID().c_str(), nullptr, 10));
+        if (success) success();
+    };
+}
+
 ErrorPtr changeError(const std::string& message = "") { return std::make_shared<Error>(1, message, false); }
 
 void failNow(const ContactModule::Failure& failure, const std::string& message = "") {
@@ -176,11 +184,8 @@ ContactModule::CancelPtr ContactModule::updateContact(const std::shared_ptr<Muta
                                                      const Fields& fields, const std::shared_ptr<Folder>& folder,
                                                      const std::shared_ptr<Account>& account, Success success,
                                                      Failure failure) {
-    auto announced = [folder, success = std::move(success)] {
-        if (folder) PostNotification(std::strtoll(folder->folderID().c_str(), nullptr, 10));
-        if (success) success();
-    };
-    return updateContactEx(contact, fields, folder, account, nullptr, std::move(announced), std::move(failure));
+    return updateContactEx(contact, fields, folder, account, nullptr, folderNoticeThen(folder, std::move(success)),
+                           std::move(failure));
 }
 
 ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<MutableContact>& contact,
@@ -220,11 +225,8 @@ ContactModule::CancelPtr ContactModule::deleteContact(const std::shared_ptr<Muta
                                                      const Fields& fields, const std::shared_ptr<Folder>& folder,
                                                      const std::shared_ptr<Account>& account, Success success,
                                                      Failure failure) {
-    auto announced = [folder, success = std::move(success)] {
-        if (folder) PostNotification(std::strtoll(folder->folderID().c_str(), nullptr, 10));
-        if (success) success();
-    };
-    return deleteContactEx(contact, fields, folder, account, nullptr, std::move(announced), std::move(failure));
+    return deleteContactEx(contact, fields, folder, account, nullptr, folderNoticeThen(folder, std::move(success)),
+                           std::move(failure));
 }
 
 ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<MutableContact>& contact,

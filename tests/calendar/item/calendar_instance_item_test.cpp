@@ -2,7 +2,8 @@
 // the calendar module: building them in batches, expiry at the pinned
 // clock, the entry and reminder ids, the module operation each delete
 // takes, and the access levels of own and shared calendars, a failed
-// question answered once.
+// question answered once; the user's other addresses as organizer, and a
+// forward of the occurrence's event as a mail.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
+#include "account_profile.h"
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/module/calendar_tasks.h"
 #include "folder.h"
 #include "platform/linux/main_loop.h"
+#include "src/mail/draft/mail_draft.h"
+#include "src/mail/item/body.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
@@ -254,6 +258,63 @@ TEST_F(ItemTest, AccessIsTwoOrOneInOwnCalendarsAndSharedOnesAskOnceAFailedQuesti
     ASSERT_EQ(tasks.size(), 3u);
     tasks.back()->Succeed();
     EXPECT_EQ(plainLevels->levels, (std::vector<int32_t>{0}));
+}
+
+TEST_F(ItemTest, TheUsersOwnAddressesOrganizingGiveTwoWithOrWithoutAProfile) {
+    account->setMasterAccount("master@example.com");
+    struct Case {
+        const char* organizer;
+        int32_t withoutProfile;
+        int32_t withProfile;
+    };
+    const Case cases[] = {
+        {"items@example.com", 2, 2},     // the account itself
+        {"master@example.com", 2, 2},    // the account it belongs to
+        {"me.alias@example.com", 1, 2},  // an alias, known once the profile is
+        {"boss@example.com", 1, 1},
+    };
+    std::vector<std::shared_ptr<wan::CalendarInstanceItem>> built;
+    for (const Case& c : cases) built.push_back(item(store(-4, 0, c.organizer)));
+    auto before = std::make_shared<LevelRecorder>();
+    for (const auto& it : built) it->RefreshAccessAuthority(before);
+
+    auto profile = std::make_shared<wan::MutableAccountProfile>();
+    profile->setAliases({"me.alias@example.com", "master@example.com"});
+    user->SetProfile(profile);
+    auto after = std::make_shared<LevelRecorder>();
+    for (const auto& it : built) it->RefreshAccessAuthority(after);
+
+    std::vector<int32_t> wantBefore, wantAfter;
+    for (const Case& c : cases) {
+        wantBefore.push_back(c.withoutProfile);
+        wantAfter.push_back(c.withProfile);
+    }
+    EXPECT_EQ(before->levels, wantBefore);
+    EXPECT_EQ(after->levels, wantAfter);
+    EXPECT_TRUE(tasks.empty());  // own calendars never ask the service
+}
+
+TEST_F(ItemTest, ForwardingAsMailQuotesThisOccurrencesEventAndRefersToItsCalendarItem) {
+    Stored s = store(1, 0, "olga@example.com");
+    db.write([&](const RWConn& c) {
+        s.event->setSubject("Review");
+        s.event->setBody("<p>agenda</p><script>alert(1)</script>");
+        s.event->setOrganizerName("Olga");
+        ASSERT_TRUE(s.event->updateObject(c));
+    });
+    auto draft = std::dynamic_pointer_cast<wan::MailDraft>(item(s)->ForwardAsMail());
+    ASSERT_TRUE(draft);
+    EXPECT_EQ(draft->composeType(), wan::KVMailReferTypeEventForward);
+    EXPECT_FALSE(draft->can_save_draft());
+    EXPECT_NE(draft->subject().find("Review"), std::string::npos) << draft->subject();
+    EXPECT_EQ(draft->mail()->referItemID(), "item");
+    EXPECT_EQ(draft->mail()->referType(), wan::KVMailReferTypeEventForward);
+    auto body = std::dynamic_pointer_cast<wan::Body>(draft->body());
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->quoted(), "<p>agenda</p>");
+    const std::string header = body->quoted_header();
+    EXPECT_EQ(header, wan::MailDraft::BuildEventQuoteHeader(s.event));
+    EXPECT_NE(header.find("olga@example.com"), std::string::npos) << header;
 }
 
 }  // namespace

@@ -158,6 +158,33 @@ TEST_F(ControlsTest, RowViewLinesAndSelection) {
     EXPECT_EQ(inset.selectionRect(bounds), QRectF(2, 2, 196, 36));
     KVMTableRowView edges(QColor(0, 0, 255), QMarginsF(10, 4, 6, 2), 4, 0);
     EXPECT_EQ(edges.selectionRect(bounds), QRectF(10, 4, 184, 34));
+    // The lists' plain row (grey 238, inset 0, radius 0, with or without a
+    // separator) painted by a delegate at the row's place in the viewport:
+    // the separator lies under that row, the selection covers it (its 1-px
+    // outline bleeds half a pixel onto the neighbours).
+    for (const bool hasSeparator : {false, true}) {
+        KVMTableRowView plain(QColor(238, 238, 238), 0, 0, hasSeparator ? KVMTableRowView::Bottom : 0);
+        plain.separatorColor1 = Qt::black;
+        const QRectF third(0, 80, 200, 40);
+        QImage idle = canvas(200, 160);
+        QPainter ip(&idle);
+        plain.drawBackground(ip, third, third);
+        ip.end();
+        EXPECT_EQ(idle.pixelColor(100, 119) != QColor(Qt::white), hasSeparator) << hasSeparator;
+        EXPECT_EQ(idle.pixelColor(10, 119), QColor(Qt::white));  // the separator starts at 28
+        EXPECT_EQ(idle.pixelColor(100, 39), QColor(Qt::white));
+
+        QImage selected = canvas(200, 160);
+        QPainter sp(&selected);
+        EXPECT_TRUE(plain.drawSelection(sp, third, false));
+        sp.end();
+        EXPECT_EQ(selected.pixelColor(0, 80), QColor(238, 238, 238));
+        EXPECT_EQ(selected.pixelColor(199, 119), QColor(238, 238, 238));
+        EXPECT_EQ(selected.pixelColor(100, 78), QColor(Qt::white));
+        EXPECT_EQ(selected.pixelColor(100, 121), QColor(Qt::white));
+        EXPECT_EQ(selected.pixelColor(100, 10), QColor(Qt::white));
+    }
+
     KVMTableRowView standard;
     QImage untouched = canvas(20, 20);
     QPainter p2(&untouched);

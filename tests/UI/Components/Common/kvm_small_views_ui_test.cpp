@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
 
 #include "Infrastructure/Category/nscolor_image.h"
 #include "UI/Components/Common/kvm_small_views.h"
@@ -52,6 +54,7 @@ TEST(SmallViewsTest, PlaceholderShowsWhileEmptyAndUnfocused) {
     auto* line = new KVMSeperatorLineView;
     line->setFixedHeight(1);
     auto* cell = new KVMTextFieldCell(QStringLiteral("Centred title"));
+    cell->setAlignment(Qt::AlignHCenter);
     cell->setFixedHeight(30);
     auto* text = new KVTextView;
     text->placeHolderString = QStringLiteral("Write a note");
@@ -66,6 +69,20 @@ TEST(SmallViewsTest, PlaceholderShowsWhileEmptyAndUnfocused) {
     window.show();
     EXPECT_TRUE(text->showsPlaceholder());
     quenrak::test::saveScreenshot(window.grab().toImage(), "small-views.png");
+    // The title's ink sits in the middle of the cell both ways: the cell
+    // centres it vertically, its alignment horizontally.
+    const QImage title = cell->grab().toImage();
+    const QColor paper = title.pixelColor(0, 0);
+    int left = title.width(), right = -1, top = title.height(), bottom = -1;
+    for (int y = 0; y < title.height(); ++y)
+        for (int x = 0; x < title.width(); ++x) {
+            if (std::abs(title.pixelColor(x, y).value() - paper.value()) < 60) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, left);
+    EXPECT_NEAR(left, title.width() - 1 - right, 2);
+    EXPECT_NEAR(top, title.height() - 1 - bottom, 4);
     text->setPlainText("typed");
     EXPECT_FALSE(text->showsPlaceholder());
     text->clear();

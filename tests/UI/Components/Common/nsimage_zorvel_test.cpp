@@ -35,6 +35,19 @@ TEST(ImageHelpersTest, TintHighlightCircleAndResize) {
     EXPECT_EQ(round.pixelColor(0, 0).alpha(), 0);
     EXPECT_EQ(round.pixelColor(20, 20), QColor(Qt::blue));
     EXPECT_EQ(kvm::image::resizeImageWithSize(square, QSize(7, 9)).size(), QSize(7, 9));
+    // Resizing draws the whole picture into the new size: the left half
+    // stays left, the right half right, the source untouched.
+    QImage halves(4, 2, QImage::Format_ARGB32);
+    halves.fill(Qt::red);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 2; x < 4; ++x) halves.setPixelColor(x, y, Qt::green);
+    const QImage wide = kvm::image::resizeImageWithSize(halves, QSize(40, 10));
+    ASSERT_EQ(wide.size(), QSize(40, 10));
+    EXPECT_EQ(wide.pixelColor(3, 5), QColor(Qt::red));
+    EXPECT_EQ(wide.pixelColor(36, 5), QColor(Qt::green));
+    EXPECT_EQ(halves.size(), QSize(4, 2));
+    EXPECT_TRUE(kvm::image::resizeImageWithSize(QImage(), QSize(5, 5)).isNull());
+    EXPECT_TRUE(kvm::image::resizeImageWithSize(halves, QSize(0, 5)).isNull());
 }
 
 TEST(ImageHelpersTest, CaptionPlace) {

@@ -19,6 +19,8 @@ TEST(ViewFramesTest, BothFamiliesOnGeometry) {
     QWidget parent;
     QWidget v(&parent);
     v.setGeometry(10, 20, 100, 50);
+    EXPECT_EQ(g_height(&v), 50);
+    EXPECT_EQ(wan_width(&v), 100);
     EXPECT_EQ(g_top(&v), 70);
     EXPECT_EQ(wan_top(&v), 20);
     EXPECT_EQ(wan_bottom(&v), 70);
@@ -29,6 +31,7 @@ TEST(ViewFramesTest, BothFamiliesOnGeometry) {
     EXPECT_EQ(v.width(), 100);
     setG_height(&v, 80);  // the top edge (y + height) stays at 70
     EXPECT_EQ(v.geometry(), QRect(10, -10, 100, 80));
+    EXPECT_EQ(g_height(&v), 80);
     setG_top(&v, 90.4);
     EXPECT_EQ(v.y(), 10);
     setWan_bottom(&v, 100.1);
