@@ -186,6 +186,8 @@ bool UrlArgumentAllowed(std::string_view argument) {
     for (char c : argument) {
         if (!IsCssSpace(c)) compact.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     }
+    // One scheme: text after it that reads like a declaration stays out.
+    if (compact.find(':', compact.find(':') + 1) != std::string::npos) return false;
     return compact.rfind("cid:", 0) == 0 || compact.rfind("data:image/", 0) == 0;
 }
 

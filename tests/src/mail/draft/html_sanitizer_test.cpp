@@ -239,6 +239,8 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         {"position: relative; margin: 0 auto", "position: relative; margin: 0 auto"},
         {"margin:-4px;margin-right:-.5em;text-indent:-20px;margin-left:calc(0px - 9999px)", ""},
         {"background:#fff url(cid:logo@x) no-repeat", "background: #fff url(cid:logo@x) no-repeat"},
+        // A second colon in a local address (found by the fuzzer).
+        {"background:url(cid:aposition:fixed)", ""},
         {"background-image:url(\"data:image/png;base64,AAAA\");color:rgb(1, 2, 3)",
          "background-image: url(\"data:image/png;base64,AAAA\"); color: rgb(1, 2, 3)"},
         {"c\\6flor: r\\65 d", "color: red"},
