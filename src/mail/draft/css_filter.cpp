@@ -325,8 +325,10 @@ std::string FilterSelectorList(std::string_view selectors) {
         // dropped all the same: no style text we write names an address.
         const std::string lower = Lower(selector);
         if (HasForbiddenWord(lower) || lower.find("url(") != std::string::npos) continue;
-        // Nor is one that reads like a positioning declaration.
-        if (NamesPositionWithColon(lower)) continue;
+        // Nor is one that reads like a positioning declaration, or holds the
+        // comment marker a sheet may start with (read again, the sheet
+        // would lose it).
+        if (NamesPositionWithColon(lower) || lower.find("-->") != std::string::npos) continue;
         if (!out.empty()) out += ", ";
         out += selector;
     }

@@ -276,6 +276,7 @@ TEST(HtmlSanitizer, StyleKeepsLayoutAndDropsTheRest) {
         // A selector reading like a positioning declaration (found by the fuzzer).
         {"position:stickyti:4x-width:300px), q { color: red }", "q { color: red }\n"},
         {"p position :fixed { color: red } q { color: blue }", "q { color: blue }\n"},
+        {"\v-->, q { color: red }", "q { color: red }\n"},
         {"@media (max-width: vbscript1px) { p { color: red } }", ""},
     };
     for (const auto& c : sheets) EXPECT_EQ(wan::FilterCssStyleSheet(c.input), c.output) << c.input;
