@@ -1,6 +1,9 @@
 // 200 characters typed into a token field holding 100 tokens, each key a
 // completion query the source answers at once (with no rows), against the
 // baseline of a plain QTextEdit given the same keys after 100 characters.
+// The baseline edit is shown at the field's size and holds the focus like
+// the field's editor: a QTextEdit never shown has no page size and lays
+// nothing out, so it would time bare insertions.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,13 +36,18 @@ void typeKeys(QWidget* target) {
 }
 
 void BM_PlainTextEdit(benchmark::State& state) {
-    QTextEdit edit;
+    QWidget window;
+    auto* edit = new QTextEdit(&window);
+    edit->resize(600, 400);
+    window.show();
+    edit->setFocus();
+    QCoreApplication::processEvents();
     for (auto _ : state) {
         state.PauseTiming();
-        edit.setPlainText(QString(kTokens, u'x'));
-        edit.moveCursor(QTextCursor::End);
+        edit->setPlainText(QString(kTokens, u'x'));
+        edit->moveCursor(QTextCursor::End);
         state.ResumeTiming();
-        typeKeys(&edit);
+        typeKeys(edit);
     }
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
