@@ -21,7 +21,11 @@ QImage EmailTextAttachment::attachImageAnswer() const {
     if (!attachImage.isNull()) return attachImage;
     const unsigned s = style.value_or(0);
     if (isForeignAddress && (s == 2 || s == 3)) {
-        return KVMUIConfiguration::iconImageProvider()(QStringLiteral("exclamatory_mark"), 32, Qt::white);
+        // Asked on every layout of the field (each typed key): drawn once.
+        if (warningImage_.isNull()) {
+            warningImage_ = KVMUIConfiguration::iconImageProvider()(QStringLiteral("exclamatory_mark"), 32, Qt::white);
+        }
+        return warningImage_;
     }
     return QImage();
 }

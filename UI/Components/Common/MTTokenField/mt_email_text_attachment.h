@@ -27,4 +27,7 @@ protected:
     std::shared_ptr<MTTokenTextAttachment> makeSameKind(const QString& title) const override {
         return std::make_shared<EmailTextAttachment>(title);
     }
+
+private:
+    mutable QImage warningImage_;
 };

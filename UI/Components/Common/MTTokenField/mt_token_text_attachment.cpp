@@ -46,9 +46,20 @@ void tangentArc(QPainterPath& path, QPointF corner, QPointF towards, double radi
 
 QFont MTTokenTextAttachmentCell::titleFont() const {
     if (attachment_ && attachment_->titleFont) return *attachment_->titleFont;
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(11);
-    return font;
+    // The application font at 11 px. The layout asks every token for its
+    // size on each key, so the font is made once per application font and
+    // shared: equal fonts that share their data compare at once.
+    static QFont application;
+    static QFont eleven;
+    static bool made = false;
+    const QFont current = QGuiApplication::font();
+    if (!made || !(current == application)) {
+        application = current;
+        eleven = current;
+        eleven.setPixelSize(11);
+        made = true;
+    }
+    return eleven;
 }
 
 QColor MTTokenTextAttachmentCell::titleColor() const {

@@ -67,6 +67,7 @@ MTTokenTextView::MTTokenTextView(MTTokenField* field) : QTextEdit(field), field_
     setCurrentCharFormat(plainFormat());
     viewport()->setMouseTracking(true);
     connect(this, &QTextEdit::selectionChanged, this, &MTTokenTextView::onSelectionChanged);
+    connect(document(), &QTextDocument::contentsChange, this, &MTTokenTextView::onContentsChange);
 }
 
 MTTokenTextView::~MTTokenTextView() { controller().forgetTextView(this); }
@@ -76,9 +77,15 @@ MTTokenCompletionWindowController& MTTokenTextView::controller() const {
 }
 
 QTextCharFormat MTTokenTextView::plainFormat() const {
-    QTextCharFormat format;
-    format.setFont(field_->tokens().font);
-    return format;
+    // Asked twice a key: made again only when the field's font changed.
+    const QFont& font = field_->tokens().font;
+    if (!plainFormatValid_ || !(plainFormatFont_ == font)) {
+        plainFormat_ = QTextCharFormat();
+        plainFormat_.setFont(font);
+        plainFormatFont_ = font;
+        plainFormatValid_ = true;
+    }
+    return plainFormat_;
 }
 
 QString MTTokenTextView::text() const {
@@ -95,6 +102,10 @@ MTTokenTextAttachmentPtr MTTokenTextView::tokenAt(qsizetype position) const {
 }
 
 QList<MTTokenTextAttachmentPtr> MTTokenTextView::attachments() const {
+    // Every typed key asks for the tokens (the completion query leaves them
+    // out); they are read from the document again only after a change that
+    // may have touched one.
+    if (attachmentsCache_) return *attachmentsCache_;
     QList<MTTokenTextAttachmentPtr> out;
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -106,7 +117,20 @@ QList<MTTokenTextAttachmentPtr> MTTokenTextView::attachments() const {
             for (int i = 0; i < fragment.length(); ++i) out.append(attachment);
         }
     }
+    attachmentsCache_ = out;
     return out;
+}
+
+void MTTokenTextView::onContentsChange(int position, int removed, int added) {
+    if (!attachmentsCache_) return;
+    // Removed characters, or changed formats (reported as removed and
+    // added again), may be tokens; added ones are when one is a token
+    // character.
+    bool touched = removed > 0;
+    for (int i = position; !touched && i < position + added; ++i) {
+        touched = document()->characterAt(i) == kMtTextViewTokenChar;
+    }
+    if (touched) attachmentsCache_.reset();
 }
 
 QVariantList MTTokenTextView::tokenArray() const {
@@ -167,6 +191,7 @@ void MTTokenTextView::setTokenArray(const QVariantList& objects) {
     lastHightAttachment_.reset();
     lastHighlightCharIndex_ = -1;
     selectedAttachments_.clear();
+    attachmentsCache_.reset();
     document()->clear();
     QTextCursor cursor(document());
     for (const QVariant& object : objects) {

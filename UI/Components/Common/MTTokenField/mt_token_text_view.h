@@ -20,6 +20,7 @@
 #include <QString>
 #include <QTextEdit>
 #include <QVariantList>
+#include <optional>
 
 #include "UI/Components/Common/MTTokenField/mt_token_completion_controller.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_attachment.h"
@@ -132,6 +133,7 @@ private:
     void removeSelectedTokens();
     void clearTokenSelection();
     void onSelectionChanged();
+    void onContentsChange(int position, int removed, int added);
     // The token whose glyph holds the point (viewport coordinates), and its
     // position; none beside the tokens.
     std::optional<qsizetype> tokenUnder(QPointF point) const;
@@ -143,4 +145,8 @@ private:
     qsizetype lastHighlightCharIndex_ = -1;
     QString markedText_;
     bool adjustingSelection_ = false;
+    mutable std::optional<QList<MTTokenTextAttachmentPtr>> attachmentsCache_;
+    mutable QTextCharFormat plainFormat_;
+    mutable QFont plainFormatFont_;
+    mutable bool plainFormatValid_ = false;
 };
