@@ -271,11 +271,36 @@ TEST_F(TokenFieldTest, BackspaceSelectsATokenThenRemovesIt) {
     view->setTokenArray({address("a@x.com"), address("b@y.com")});
     view->setSelectedRange(MTRange{1, 0});
     type("mid");
+    EXPECT_EQ(view->countOfTokensInRange(MTRange{0, 5}), 2);
     view->setSelectedRange(MTRange{0, 5});
     ASSERT_EQ(view->selectedAttachments().size(), 2);
     key(Qt::Key_Backspace);
     EXPECT_TRUE(view->tokenArray().isEmpty());
     EXPECT_EQ(view->text(), "mid");
+}
+
+TEST_F(TokenFieldTest, TokensAreReadAgainAfterEveryChangeThatTouchesOne) {
+    field->setObjectValue({address("a@x.com"), address("b@y.com")});
+    MTTokenTextView* view = edit();
+    const QList<MTTokenTextAttachmentPtr> two = view->attachments();
+    ASSERT_EQ(two.size(), 2);
+    type("ab");
+    EXPECT_EQ(view->attachments(), two);
+    // A token's character given another attachment in place.
+    const auto other = std::make_shared<MTTokenTextAttachment>(QStringLiteral("c@z.com"));
+    QTextCursor cursor(view->document());
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(MTTokenTextObject::formatFor(other));
+    EXPECT_EQ(view->attachments(), (QList<MTTokenTextAttachmentPtr>{other, two[1]}));
+    // A token inserted from outside the view's own operations, then undone.
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), MTTokenTextObject::formatFor(two[0]));
+    EXPECT_EQ(view->attachments().size(), 3);
+    view->document()->undo();
+    EXPECT_EQ(view->attachments().size(), 2);
+    view->clear();
+    EXPECT_TRUE(view->attachments().isEmpty());
 }
 
 TEST_F(TokenFieldTest, ResigningTokenizesRunsFromTheLastAndDropsRefusedOnes) {
@@ -563,7 +588,9 @@ TEST_F(TokenFieldTest, AddressTokensKeepTheirLookAndMarkForeignAddresses) {
     kvm::setSDKContext(std::make_shared<FriendDomains>());
     auto& icons = KVMUIConfiguration::iconImageProvider();
     const auto savedIcons = icons;
-    icons = [](const QString& name, double, const QColor&) {
+    int drawn = 0;
+    icons = [&drawn](const QString& name, double, const QColor&) {
+        ++drawn;
         QImage image(12, 12, QImage::Format_ARGB32);
         image.fill(name == "exclamatory_mark" ? Qt::white : Qt::black);
         return image;
@@ -580,6 +607,11 @@ TEST_F(TokenFieldTest, AddressTokensKeepTheirLookAndMarkForeignAddresses) {
         auto foreign = field->tokens().attachments()[0];
         EXPECT_EQ(foreign->attachmentCell().titleColor(), c.title) << c.style;
         EXPECT_EQ(!foreign->attachmentCell().attachImage().isNull(), c.icon) << c.style;
+        // Every layout asks for the picture; once drawn it is not drawn again.
+        drawn = 0;
+        foreign->attachmentCell().cellSize();
+        EXPECT_EQ(!foreign->attachmentCell().attachImage().isNull(), c.icon) << c.style;
+        EXPECT_EQ(drawn, 0) << c.style;
         // The copy swapped in on hover keeps the kind and its answers.
         auto copy = foreign->mutableCopy();
         EXPECT_TRUE(std::dynamic_pointer_cast<EmailTextAttachment>(copy));
