@@ -1,0 +1,184 @@
+// The whole program against the local service, as scripts/run.sh runs it:
+// signed in to a demo mailbox through the login window, its tour taken
+// offscreen. Afterwards no file of its logs (nor what it printed) holds the
+// password or a token the service issued, and the mail bodies it fetched
+// without the user reading anything began with the unread mails of the
+// inbox.
+#include <gtest/gtest.h>
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <sys/stat.h>
+
+#include "quenrak_test_paths.h"
+#include "tests/Biz/biz_test_app.h"
+#include "tests/service/auth_support.h"
+#include "tests/service/client_settings.h"
+#include "tests/service/demo_mailbox.h"
+#include "tests/service/mailbox_seed.h"
+#include "tests/service/mailbox_store.h"
+#include "tests/service/password_key.h"
+#include "tests/service/test_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_tour_test {
+
+namespace ts = quenrak::testservice;
+
+constexpr const char* kAddress = "demo@quenrak.test";
+constexpr const char* kPassword = "tour-password-5d1c";
+
+// Everything the service issued that must never reach a log.
+std::vector<std::string> issuedSecrets(ts::TestService& service) {
+    std::vector<std::string> secrets{kPassword};
+    service.state().with([&](ts::StateData& d) {
+        for (const auto& [token, holder] : d.tokens) secrets.push_back(token);
+        for (const auto& [email, account] : d.auth.accounts) {
+            for (const auto& session : account.sessions) {
+                for (const std::string* token : {&session.accessToken, &session.refreshToken}) {
+                    if (!token->empty()) secrets.push_back(*token);
+                }
+                for (const auto& replaced : session.replacedAccessTokens) secrets.push_back(replaced);
+            }
+        }
+    });
+    return secrets;
+}
+
+TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
+    quenrak::test::bizApp();
+    quenrak::test::TempDir dir;
+
+    ts::TestService service;
+    std::string error;
+    auto key = ts::PasswordKey::generate(&error);
+    ASSERT_TRUE(key) << error;
+    service.auth().setPasswordKey(std::move(key));
+    ts::AccountSeed seed;
+    seed.email = kAddress;
+    seed.password = kPassword;
+    seed.nickname = "demo";
+    service.auth().seedAccount(std::move(seed));
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    service.state().with([&](ts::StateData& d) { ts::seedDemoMailbox(d, kAddress, nowMs); });
+    ASSERT_TRUE(service.start().ok);
+
+    // The shipped settings pointed at this service, its demo domain internal.
+    auto shipped = ts::readJsonFile(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", &error);
+    ASSERT_TRUE(shipped) << error;
+    nlohmann::json settings = ts::clientSettings(
+        *shipped, {service.baseUrls(), service.clientId(), service.clientSecret(), service.certificateBase64()});
+    settings["loginRouting"]["internalDomains"] = nlohmann::json::array({"quenrak.test"});
+    const std::string settingsFile = dir.file("settings.json");
+    ASSERT_TRUE(ts::writePrivateFile(settingsFile, settings.dump(2), &error)) << error;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        env.insert(name, QString::fromStdString(dir.file(name)));
+    }
+    const std::string runtime = dir.file("run");
+    ::mkdir(runtime.c_str(), 0700);
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+    env.insert("HOME", QString::fromStdString(dir.file("home")));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    QByteArray printed;
+    const auto start = [&](QProcess& program, QStringList extra) {
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUENRAK_PROGRAM),
+                      QStringList{"--settings", QString::fromStdString(settingsFile), "--sign-in", kAddress,
+                                  "--password-stdin"} +
+                          extra);
+        ASSERT_TRUE(program.waitForStarted(10000));
+        program.write(QByteArray(kPassword) + "\n");
+        program.closeWriteChannel();
+    };
+
+    // The tour: the login window, the main window, the preferences.
+    const QString shots = QString::fromStdString(dir.file("shots"));
+    {
+        QProcess tour;
+        start(tour, {"--tour", shots});
+        // Each step waits for what it shows; under a sanitizer on a loaded
+        // machine the whole run takes a while.
+        ASSERT_TRUE(tour.waitForFinished(240000)) << "the tour did not end";
+        printed += tour.readAllStandardOutput() + tour.readAllStandardError();
+        ASSERT_EQ(tour.exitStatus(), QProcess::NormalExit) << printed.toStdString();
+        ASSERT_EQ(tour.exitCode(), 0) << printed.toStdString();
+        EXPECT_TRUE(QFile::exists(shots + "/03-main-window.png")) << printed.toStdString();
+    }
+
+    // Then the window left open: the crawler rests between its passes,
+    // then fetches the bodies the sync did not bring.
+    const auto bodyRequests = [&] {
+        size_t n = 0;
+        for (const auto& request : service.requests()) n += request.path.find("v1/mail/detail") != std::string::npos;
+        return n;
+    };
+    // The seeded mails have consecutive ids: the unread ones of the inbox
+    // are counted, and the run waits for bodies past them.
+    const size_t unreadInInbox = service.state().with([&](ts::StateData& d) {
+        size_t n = 0;
+        for (uint64_t id = ts::MailboxStore::kFirstMailId; id < ts::MailboxStore::kFirstMailId + 1000; ++id) {
+            const nlohmann::json* mail = d.mailbox.mail(kAddress, std::to_string(id));
+            n += mail && !mail->value("read", true) && mail->value("folderId", std::string()) == ts::MailboxSeed::kInboxId;
+        }
+        return n;
+    });
+    ASSERT_GT(unreadInInbox, 3u);
+    {
+        QProcess window;
+        start(window, {});
+        const bool fetched =
+            quenrak::test::runBizUntil([&] { return bodyRequests() >= unreadInInbox + 3; }, 120000);
+        window.terminate();
+        if (!window.waitForFinished(20000)) window.kill();
+        window.waitForFinished(5000);
+        printed += window.readAllStandardOutput() + window.readAllStandardError();
+        ASSERT_TRUE(fetched) << bodyRequests() << " mail bodies were fetched\n" << printed.toStdString();
+    }
+
+    // No log file, and nothing printed, holds a secret.
+    const std::vector<std::string> secrets = issuedSecrets(service);
+    ASSERT_GT(secrets.size(), 1u) << "the service issued no token";
+    std::vector<std::pair<QString, QByteArray>> logs{{"standard output and error", printed}};
+    QDirIterator files(QString::fromStdString(dir.file("XDG_STATE_HOME")), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        logs.emplace_back(file.fileName(), file.readAll());
+    }
+    ASSERT_GT(logs.size(), 1u) << "the program wrote no log";
+    for (const auto& [name, content] : logs) {
+        for (const std::string& secret : secrets) {
+            EXPECT_FALSE(content.contains(QByteArray::fromStdString(secret)))
+                << name.toStdString() << " holds " << (secret == kPassword ? "the password" : "a token");
+        }
+    }
+
+    // The bodies fetched: the inbox's unread mails before any other mail.
+    std::vector<std::pair<bool, std::string>> fetched;  // (unread inbox mail, id)
+    for (const auto& request : service.requests()) {
+        if (request.path.find("v1/mail/detail") == std::string::npos) continue;
+        const auto data = ts::auth_support::dataObject(request);
+        const std::string id = data ? ts::auth_support::text(*data, "itemId") : std::string();
+        const bool unreadInbox = service.state().with([&](ts::StateData& d) {
+            const nlohmann::json* mail = d.mailbox.mail(kAddress, id);
+            return mail && !mail->value("read", true) && mail->value("folderId", std::string()) == ts::MailboxSeed::kInboxId;
+        });
+        fetched.emplace_back(unreadInbox, id);
+    }
+    ASSERT_FALSE(fetched.empty()) << "no mail body was fetched";
+    bool otherSeen = false;
+    for (const auto& [unreadInbox, id] : fetched) {
+        EXPECT_FALSE(unreadInbox && otherSeen) << "unread inbox mail " << id << " came after another mail";
+        otherSeen = otherSeen || !unreadInbox;
+    }
+    EXPECT_TRUE(fetched.front().first) << "the first body fetched is of mail " << fetched.front().second;
+}
+
+}  // namespace biz_tour_test
