@@ -324,8 +324,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
             entry->updateTime = now;
         }
     }
-    auto center = SDKRoot::GetTaskCenter();
-    if (!due || !account || account->emailProtocolType() != 0 || !center) {
+    if (!due || !account || account->emailProtocolType() != 0) {
         completion(entry, remaining);
         return;
     }
@@ -349,7 +348,17 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     };
     task->successCallback = finish;
     task->failureCallback = [finish](const ErrorPtr&) { finish(); };
-    center->addTask(task, account->userID());
+    // The task centre is reached on "main" only, so this thread never holds
+    // its last reference: the centre stops its queues' timers as it goes,
+    // which must happen on "main".
+    postToMain([task, finish, queue = account->userID()] {
+        auto center = SDKRoot::GetTaskCenter();
+        if (!center) {
+            finish();
+            return;
+        }
+        center->addTask(task, queue);
+    });
 }
 
 void DisplayNameHandler::cancelAll() { cancelItems_->cancel(); }
