@@ -348,17 +348,15 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     };
     task->successCallback = finish;
     task->failureCallback = [finish](const ErrorPtr&) { finish(); };
-    // The task centre is reached on "main" only, so this thread never holds
-    // its last reference: the centre stops its queues' timers as it goes,
-    // which must happen on "main".
-    postToMain([task, finish, queue = account->userID()] {
-        auto center = SDKRoot::GetTaskCenter();
-        if (!center) {
-            finish();
-            return;
-        }
-        center->addTask(task, queue);
-    });
+    // The centre is held only for the adding: once the SDK is torn down a
+    // reference kept here (through the next steps of the chain, say) could
+    // be its last, and the centre must end on "main", where its queues'
+    // timers stop.
+    if (auto center = SDKRoot::GetTaskCenter()) {
+        center->addTask(task, account->userID());
+    } else {
+        completion(entry, remaining);
+    }
 }
 
 void DisplayNameHandler::cancelAll() { cancelItems_->cancel(); }

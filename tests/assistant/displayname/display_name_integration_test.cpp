@@ -211,10 +211,12 @@ TEST_F(DisplayNameTest, ContactNameWinsAndIsSearchedAgainOnlyAfterAnHour) {
     EXPECT_EQ(lookups(), 0u);
     EXPECT_EQ(searchesFor(kColleague), 1);
 
-    offsetSeconds += 3599;
+    // Short of the limit by ten seconds, as the test's clock runs on in
+    // real time too.
+    offsetSeconds += 3590;
     lookUp(kColleague, "p");
     EXPECT_EQ(searchesFor(kColleague), 1);
-    offsetSeconds += 1;
+    offsetSeconds += 10;
     lookUp(kColleague, "p");
     EXPECT_EQ(searchesFor(kColleague), 2);
 
@@ -233,10 +235,12 @@ TEST_F(DisplayNameTest, FailedServerLookupIsNotRepeatedWithinADay) {
     EXPECT_GE(asked, 1u);
     world.service.clearScripts("api", kLookupPath);
 
-    offsetSeconds += 86399;
+    // Short of the limit by ten seconds, as the test's clock runs on in
+    // real time too.
+    offsetSeconds += 86390;
     EXPECT_EQ(lookUp(kColleague, "Written Name")->names.back(), "Written Name");
     EXPECT_EQ(lookups(), asked);
-    offsetSeconds += 1;
+    offsetSeconds += 10;
     // A day on, the access token has expired too: the lookup may be sent
     // again after the token's refresh.
     EXPECT_EQ(lookUp(kColleague, "Written Name")->names.back(), "Colleague From Server");
