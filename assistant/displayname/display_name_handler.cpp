@@ -74,22 +74,22 @@ DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(const std::stri
 DisplayNameHandler::Entry DisplayNameHandler::displayNameObj(const std::string& address, int32_t kind,
                                                              const std::string& language) {
     if (address.empty()) return std::make_shared<DisplayNameObj>();
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return findOrInsertLocked(address, kind, language);
 }
 
 std::string DisplayNameHandler::nameOf(const Entry& entry) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return entry->name;
 }
 
 int64_t DisplayNameHandler::updateTimeOf(const Entry& entry) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return entry->updateTime;
 }
 
 void DisplayNameHandler::fill(const Entry& entry, const std::string& name, int64_t time) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     entry->name = name;
     entry->updateTime = time;
 }
@@ -109,7 +109,7 @@ std::string DisplayNameHandler::displayNameFromMemoryCache(const std::string& ad
     const std::string lang = language();
     std::string name;
     {
-        std::lock_guard<std::mutex> lock(cacheLock_);
+        std::lock_guard<ShortLock> lock(cacheLock_);
         for (int32_t kind : {kAddressBook, kContacts, kService}) {
             if ((mask & kind) && name.empty()) name = findOrInsertLocked(address, kind, lang)->name;
         }
@@ -256,7 +256,7 @@ void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t 
                         const std::string email = entry->email();
                         const std::string name = entry->name();
                         if (email.empty() || name.empty()) continue;
-                        std::lock_guard<std::mutex> lock(handler->cacheLock_);
+                        std::lock_guard<ShortLock> lock(handler->cacheLock_);
                         auto obj = handler->findOrInsertLocked(email, kAddressBook, "");
                         obj->name = name;
                         obj->updateTime = now;
@@ -286,7 +286,7 @@ void DisplayNameHandler::matchInContacts(const std::string& address, int32_t mas
             if (!contacts.empty()) {
                 const auto& first = contacts.front();
                 const std::string name = first.displayName.empty() ? first.name : first.displayName;
-                std::lock_guard<std::mutex> lock(self->cacheLock_);
+                std::lock_guard<ShortLock> lock(self->cacheLock_);
                 entry->name = name;
                 // A miss is not stamped, so that the next lookup searches again.
                 if (!name.empty()) entry->updateTime = now;
@@ -320,7 +320,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
         if (found) {
             fill(entry, row.name, row.updateTime);
         } else {
-            std::lock_guard<std::mutex> lock(cacheLock_);
+            std::lock_guard<ShortLock> lock(cacheLock_);
             entry->updateTime = now;
         }
     }
@@ -338,7 +338,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
         auto obj = self->displayNameObj(address, kService, lang);
         auto lookup = weakTask.lock();
         {
-            std::lock_guard<std::mutex> lock(self->cacheLock_);
+            std::lock_guard<ShortLock> lock(self->cacheLock_);
             if (lookup) {
                 if (auto it = lookup->results.find(address); it != lookup->results.end()) obj->name = it->second;
             }
@@ -372,7 +372,7 @@ void DisplayNameHandler::setExpired(int32_t kind) {
     }
     if (kind != kContacts && kind != kService) return;
     const std::string name = cacheName(kind, language());
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     caches_.erase(name);
 }
 
@@ -383,7 +383,7 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
     }
     if (kind != kContacts && kind != kService) return;
     const std::string name = cacheName(kind, language());
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     auto it = caches_.find(name);
     if (it == caches_.end()) return;
     for (const auto& address : addresses) it->second.erase(address);
