@@ -19,6 +19,7 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/App/system_version_check.h"
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Logger/wan_logger_imp.h"
@@ -129,8 +130,8 @@ bool AppShell::start() {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
-    update_ = std::make_unique<UpdateCheck>(UpdateCheck::notAvailable(), [this](const QString& version) {
-        if (window_) window_->statusBar()->showMessage(QStringLiteral("Quenrak %1 is available").arg(version));
+    update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
+        if (window_) window_->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
     });
     dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {

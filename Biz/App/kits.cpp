@@ -1,5 +1,7 @@
 #include "Biz/App/kits.h"
 
+#include "bridge/assistant/wan_display_name.h"
+#include "bridge/assistant/wan_face_feedback.h"
 #include "bridge/mail/wan_mail_service.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
@@ -30,6 +32,8 @@ void installKits() {
     wan::InstallRefreshShortcutListTask();
     wan::InstallRefreshMailReceiverListTask();
     wan::TagSyncEntityFactory::Install();
+    WANDisplayNameService::Install();
+    WANFeedback::Install();
 }
 
 }  // namespace biz

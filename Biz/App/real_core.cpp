@@ -13,6 +13,7 @@
 #include "bridge/mail/wan_mail_service.h"
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
+#include "assistant/system/system_module.h"
 #include "bridge/start.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
@@ -24,6 +25,7 @@ RealCore::RealCore(const wan::StartupSettings& settings, std::shared_ptr<zorvel_
 
 void RealCore::installKits() {
     biz::installKits();
+    wan::SystemModule::SetVersionCheckAccessToken(settings_.versionCheckAccessToken);
     bridge::Start();
     WANOpenSDK::GetSDK()->Load();
 }

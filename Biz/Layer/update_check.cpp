@@ -15,7 +15,8 @@ void UpdateCheck::checkUpdate(const QString& email, bool hasActiveUser) {
     if (!ready_ || updating_ || !hasActiveUser || !ask_) return;
     updating_ = true;
     ask_(email, [this](const Answer& answer) {
-        if (answer.error.isEmpty() && (answer.status == 1 || answer.status == 3) && notice_) notice_(answer.version);
+        const bool offered = answer.status >= 1 && answer.status <= 3 && !answer.version.isEmpty();
+        if (answer.error.isEmpty() && offered && notice_) notice_(answer.version);
         updating_ = false;
     });
 }

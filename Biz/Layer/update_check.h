@@ -1,8 +1,9 @@
 // The application-version check: runs once the core is ready, one at a
-// time, for the active user's address. Packages update the program, so an
-// answer of status 1 or 3 (an update is offered) shows a notice and any
-// other status (2: installed silently elsewhere) shows nothing. Until the
-// service's version check is wired, the seam answers (-1, "not available").
+// time, for the active user's address. Packages update the program: an
+// answer of status 1, 2 or 3 with a version shows one notice (nothing is
+// fetched or installed, status 2's silent install included); any other
+// status, and a failure, shows nothing. `notAvailable` is the seam that
+// answers (-1, "not available"), for a shell without the system module.
 #pragma once
 
 #include <QString>

@@ -74,22 +74,22 @@ DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(const std::stri
 DisplayNameHandler::Entry DisplayNameHandler::displayNameObj(const std::string& address, int32_t kind,
                                                              const std::string& language) {
     if (address.empty()) return std::make_shared<DisplayNameObj>();
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return findOrInsertLocked(address, kind, language);
 }
 
 std::string DisplayNameHandler::nameOf(const Entry& entry) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return entry->name;
 }
 
 int64_t DisplayNameHandler::updateTimeOf(const Entry& entry) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     return entry->updateTime;
 }
 
 void DisplayNameHandler::fill(const Entry& entry, const std::string& name, int64_t time) {
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     entry->name = name;
     entry->updateTime = time;
 }
@@ -109,7 +109,7 @@ std::string DisplayNameHandler::displayNameFromMemoryCache(const std::string& ad
     const std::string lang = language();
     std::string name;
     {
-        std::lock_guard<std::mutex> lock(cacheLock_);
+        std::lock_guard<ShortLock> lock(cacheLock_);
         for (int32_t kind : {kAddressBook, kContacts, kService}) {
             if ((mask & kind) && name.empty()) name = findOrInsertLocked(address, kind, lang)->name;
         }
@@ -256,7 +256,7 @@ void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t 
                         const std::string email = entry->email();
                         const std::string name = entry->name();
                         if (email.empty() || name.empty()) continue;
-                        std::lock_guard<std::mutex> lock(handler->cacheLock_);
+                        std::lock_guard<ShortLock> lock(handler->cacheLock_);
                         auto obj = handler->findOrInsertLocked(email, kAddressBook, "");
                         obj->name = name;
                         obj->updateTime = now;
@@ -286,7 +286,7 @@ void DisplayNameHandler::matchInContacts(const std::string& address, int32_t mas
             if (!contacts.empty()) {
                 const auto& first = contacts.front();
                 const std::string name = first.displayName.empty() ? first.name : first.displayName;
-                std::lock_guard<std::mutex> lock(self->cacheLock_);
+                std::lock_guard<ShortLock> lock(self->cacheLock_);
                 entry->name = name;
                 // A miss is not stamped, so that the next lookup searches again.
                 if (!name.empty()) entry->updateTime = now;
@@ -320,12 +320,11 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
         if (found) {
             fill(entry, row.name, row.updateTime);
         } else {
-            std::lock_guard<std::mutex> lock(cacheLock_);
+            std::lock_guard<ShortLock> lock(cacheLock_);
             entry->updateTime = now;
         }
     }
-    auto center = SDKRoot::GetTaskCenter();
-    if (!due || !account || account->emailProtocolType() != 0 || !center) {
+    if (!due || !account || account->emailProtocolType() != 0) {
         completion(entry, remaining);
         return;
     }
@@ -339,7 +338,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
         auto obj = self->displayNameObj(address, kService, lang);
         auto lookup = weakTask.lock();
         {
-            std::lock_guard<std::mutex> lock(self->cacheLock_);
+            std::lock_guard<ShortLock> lock(self->cacheLock_);
             if (lookup) {
                 if (auto it = lookup->results.find(address); it != lookup->results.end()) obj->name = it->second;
             }
@@ -349,7 +348,15 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     };
     task->successCallback = finish;
     task->failureCallback = [finish](const ErrorPtr&) { finish(); };
-    center->addTask(task, account->userID());
+    // The centre is held only for the adding: once the SDK is torn down a
+    // reference kept here (through the next steps of the chain, say) could
+    // be its last, and the centre must end on "main", where its queues'
+    // timers stop.
+    if (auto center = SDKRoot::GetTaskCenter()) {
+        center->addTask(task, account->userID());
+    } else {
+        completion(entry, remaining);
+    }
 }
 
 void DisplayNameHandler::cancelAll() { cancelItems_->cancel(); }
@@ -365,7 +372,7 @@ void DisplayNameHandler::setExpired(int32_t kind) {
     }
     if (kind != kContacts && kind != kService) return;
     const std::string name = cacheName(kind, language());
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     caches_.erase(name);
 }
 
@@ -376,7 +383,7 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
     }
     if (kind != kContacts && kind != kService) return;
     const std::string name = cacheName(kind, language());
-    std::lock_guard<std::mutex> lock(cacheLock_);
+    std::lock_guard<ShortLock> lock(cacheLock_);
     auto it = caches_.find(name);
     if (it == caches_.end()) return;
     for (const auto& address : addresses) it->second.erase(address);

@@ -120,7 +120,23 @@ private:
     std::atomic<bool> addressBookLoaded_{false};
     std::atomic<int64_t> addressBookLoadTime_{0};
 
-    std::mutex cacheLock_;
+    // Held for a few map operations at a time: a waiter spins briefly
+    // before it sleeps, so that the GUI thread's memory-cache answer does
+    // not wait for a wake-up while the resolver's thread fills the caches.
+    class ShortLock {
+    public:
+        void lock() {
+            for (int i = 0; i < 256; ++i) {
+                if (mutex_.try_lock()) return;
+            }
+            mutex_.lock();
+        }
+        void unlock() { mutex_.unlock(); }
+
+    private:
+        std::mutex mutex_;
+    };
+    ShortLock cacheLock_;
     std::unordered_map<std::string, std::unordered_map<std::string, Entry>> caches_;
 };
 

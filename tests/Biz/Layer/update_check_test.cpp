@@ -1,6 +1,7 @@
 // The version check: nothing before the core is ready, without a user or
-// while one runs; statuses 1 and 3 give a notice, 2 and a failure none; the
-// unwired seam answers "not available".
+// while one runs; statuses 1, 2 and 3 with a version give a notice, other
+// statuses, an empty version and a failure none; the unwired seam answers
+// "not available".
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -29,12 +30,18 @@ TEST(UpdateCheck, NoticesForOfferedUpdatesOnlyOneCheckAtATime) {
     check.checkUpdate("a@b.example", true);
     check.checkUpdate("a@b.example", true);
     EXPECT_EQ(asked, 1);  // one at a time
-    for (const auto& [status, notice] : std::vector<std::pair<int, bool>>{{1, true}, {3, true}, {2, false}, {0, false}}) {
+    struct Case {
+        int status;
+        const char* version;
+        bool notice;
+    };
+    for (const Case& c : {Case{1, "9.9", true}, Case{3, "9.9", true}, Case{2, "9.9", true}, Case{0, "9.9", false},
+                          Case{4, "9.9", false}, Case{1, "", false}}) {
         if (!pending) check.checkUpdate("a@b.example", true);
         auto done = std::exchange(pending, {});
         notices.clear();
-        done({status, "9.9", ""});
-        EXPECT_EQ(notices.size(), notice ? 1 : 0) << status;
+        done({c.status, c.version, ""});
+        EXPECT_EQ(notices.size(), c.notice ? 1 : 0) << c.status << " " << c.version;
         EXPECT_FALSE(check.isUpdating());
     }
     check.checkUpdate("a@b.example", true);

@@ -86,14 +86,17 @@ protected:
                                   .count();
             return base + real + offsetSeconds.load() * 1000;
         });
-        wan::DisplayNameContactSeam::SetSearch([this](const std::string& address, const std::shared_ptr<wan::Account>&,
-                                                      wan::DisplayNameContactSeam::Found found,
-                                                      wan::DisplayNameContactSeam::Failed) {
+        // A resolver's thread may still be inside a search as the test
+        // ends: the search holds the book it reads, not the test.
+        wan::DisplayNameContactSeam::SetSearch([book = book](const std::string& address,
+                                                             const std::shared_ptr<wan::Account>&,
+                                                             wan::DisplayNameContactSeam::Found found,
+                                                             wan::DisplayNameContactSeam::Failed) {
             std::vector<wan::ContactDisplayName> hits;
             {
-                std::lock_guard<std::mutex> lock(contactsMutex);
-                ++contactSearches[address];
-                if (auto it = contacts.find(address); it != contacts.end()) hits.push_back(it->second);
+                std::lock_guard<std::mutex> lock(book->mutex);
+                ++book->searches[address];
+                if (auto it = book->contacts.find(address); it != book->contacts.end()) hits.push_back(it->second);
             }
             found(hits);
         });
@@ -113,12 +116,12 @@ protected:
         });
     }
     void contactKnows(const std::string& address, const std::string& displayName, const std::string& name = "") {
-        std::lock_guard<std::mutex> lock(contactsMutex);
-        contacts[address] = {displayName, name};
+        std::lock_guard<std::mutex> lock(book->mutex);
+        book->contacts[address] = {displayName, name};
     }
     int searchesFor(const std::string& address) {
-        std::lock_guard<std::mutex> lock(contactsMutex);
-        return contactSearches[address];
+        std::lock_guard<std::mutex> lock(book->mutex);
+        return book->searches[address];
     }
     size_t lookups() { return world.service.requestsTo("api", kLookupPath).size(); }
 
@@ -167,9 +170,12 @@ protected:
     std::shared_ptr<wan::DisplayNameModule> module;
     std::shared_ptr<gem::Context> database;
     std::atomic<int64_t> offsetSeconds{0};
-    std::mutex contactsMutex;
-    std::unordered_map<std::string, wan::ContactDisplayName> contacts;
-    std::unordered_map<std::string, int> contactSearches;
+    struct ContactBook {
+        std::mutex mutex;
+        std::unordered_map<std::string, wan::ContactDisplayName> contacts;
+        std::unordered_map<std::string, int> searches;
+    };
+    const std::shared_ptr<ContactBook> book = std::make_shared<ContactBook>();
 };
 
 TEST_F(DisplayNameTest, ServerNameComesLaterOnMainIsStoredAndThenAnsweredFromMemory) {
@@ -205,10 +211,12 @@ TEST_F(DisplayNameTest, ContactNameWinsAndIsSearchedAgainOnlyAfterAnHour) {
     EXPECT_EQ(lookups(), 0u);
     EXPECT_EQ(searchesFor(kColleague), 1);
 
-    offsetSeconds += 3599;
+    // Short of the limit by ten seconds, as the test's clock runs on in
+    // real time too.
+    offsetSeconds += 3590;
     lookUp(kColleague, "p");
     EXPECT_EQ(searchesFor(kColleague), 1);
-    offsetSeconds += 1;
+    offsetSeconds += 10;
     lookUp(kColleague, "p");
     EXPECT_EQ(searchesFor(kColleague), 2);
 
@@ -227,10 +235,12 @@ TEST_F(DisplayNameTest, FailedServerLookupIsNotRepeatedWithinADay) {
     EXPECT_GE(asked, 1u);
     world.service.clearScripts("api", kLookupPath);
 
-    offsetSeconds += 86399;
+    // Short of the limit by ten seconds, as the test's clock runs on in
+    // real time too.
+    offsetSeconds += 86390;
     EXPECT_EQ(lookUp(kColleague, "Written Name")->names.back(), "Written Name");
     EXPECT_EQ(lookups(), asked);
-    offsetSeconds += 1;
+    offsetSeconds += 10;
     // A day on, the access token has expired too: the lookup may be sent
     // again after the token's refresh.
     EXPECT_EQ(lookUp(kColleague, "Written Name")->names.back(), "Colleague From Server");
