@@ -22,10 +22,13 @@ namespace {
 
 constexpr const char* kFurtherAddressFlag = "1";
 
-std::string folderFilter(size_t count) {
+// With `scan` each comparison reads "+folderRID", which keeps the folder
+// index out of the plan (see the local keyword query).
+std::string folderFilter(size_t count, bool scan = false) {
     if (count == 0) return "";
-    std::string filter = " (folderRID = ?";
-    for (size_t i = 1; i < count; ++i) filter += " OR folderRID = ?";
+    const std::string term = scan ? "+folderRID = ?" : "folderRID = ?";
+    std::string filter = " (" + term;
+    for (size_t i = 1; i < count; ++i) filter += " OR " + term;
     return filter + ")";
 }
 
@@ -45,12 +48,25 @@ std::vector<std::shared_ptr<Contact>> contactsOf(const std::shared_ptr<gem::SQLQ
 
 }  // namespace
 
-std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareOption) {
+namespace {
+
+// The conditions for the scope bits. With `forQuery` a lowered LIKE reads
+// its column as CAST(column AS TEXT) instead of LOWER(column): SQLite's LIKE
+// folds the case of ASCII letters itself, exactly as its LOWER does (both
+// leave every other character alone), and the bound value is lower-cased
+// already, so both forms match the same rows. The cast keeps a value stored
+// as a blob comparable, as LOWER's text result is (LIKE matches no blob), and
+// leaves a text value as it is, where LOWER copies every value of every row
+// the query looks at. "=" compares case and keeps LOWER.
+std::vector<std::string> searchConditions(int32_t scope, int32_t compareOption, bool forQuery) {
     const std::string op = compareOperator(compareOption);
     const bool lower = comparesLowered(compareOption);
-    auto column = [&](const char* name) {
-        return (lower ? "LOWER(" + std::string(name) + ")" : std::string(name)) + " " + op + " ?";
+    const bool cast = forQuery && lower && op == "LIKE";
+    auto wrapped = [&](const char* name) {
+        if (cast) return "CAST(" + std::string(name) + " AS TEXT)";
+        return lower ? "LOWER(" + std::string(name) + ")" : std::string(name);
     };
+    auto column = [&](const char* name) { return wrapped(name) + " " + op + " ?"; };
     std::vector<std::string> conditions;
     if (scope & 2) conditions.push_back(column("pinYinName"));
     if (scope & 1) conditions.push_back(column("name"));
@@ -58,10 +74,15 @@ std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareO
     if (scope & 8) conditions.push_back(column("email"));
     if (scope & 16) {
         conditions.push_back("rid IN (SELECT DISTINCT belongToRID FROM " + BadKeyValue::tableName() +
-                             " WHERE flag = " + kFurtherAddressFlag + (lower ? " AND LOWER(value) " : " AND value ") +
-                             op + " ?)");
+                             " WHERE flag = " + kFurtherAddressFlag + " AND " + column("value") + ")");
     }
     return conditions;
+}
+
+}  // namespace
+
+std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareOption) {
+    return searchConditions(scope, compareOption, false);
 }
 
 std::string ContactSearchValue(const std::string& keyword, int32_t compareOption) {
@@ -292,13 +313,20 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         });
         return handle;
     }
-    const auto conditions = ContactSearchConditions(scope, compareOption);
+    const auto conditions = searchConditions(scope, compareOption, true);
     const std::string value = ContactSearchValue(keyword, compareOption);
     const bool read = database->executeRead([conditions, value, folderTypes, answer](
                                                 const std::shared_ptr<gem::ReadConnection>& c) {
         const auto folders = GetFoldersWithTypes(c, folderTypes);
         if (folders.empty()) return answer({});
-        std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" + folderFilter(folders.size());
+        // The keyword conditions are tried on every row of the searched
+        // folders, which usually hold most of the table; through the folder
+        // index each of those rows would cost a look-up of its own in the
+        // table, and SQLite takes that index whenever it has no statistics
+        // of the table yet. Reading the table in order costs less, and at
+        // most one pass over it when the folders are small.
+        std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" +
+                          folderFilter(folders.size(), !conditions.empty());
         if (!conditions.empty()) {
             sql += " AND (";
             for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : "") + conditions[i];
