@@ -3,9 +3,12 @@
 // update and delete of contacts, and the local look-ups and keyword query.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -110,7 +113,40 @@ TEST_F(ContactModuleTest, ANeverSyncedBlockedListLosesItsLocalContactsFirst) {
     auto personal = withSyncKey(world.addContactFolder(100, "9"), wan::ContactModule::kInitialSyncKey);
     for (const auto& folder : {blockedA, blockedB, syncedBlocked, personal}) addLocal(folder, "x", "x@example.com");
 
+    // The statements that change contacts, as the writer runs them.
+    std::mutex lock;
+    std::vector<std::string> writes;
+    std::pair<std::mutex*, std::vector<std::string>*> heard{&lock, &writes};
+    auto trace = [&](bool on) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            if (!on) {
+                sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+                return;
+            }
+            sqlite3_trace_v2(
+                c->handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* context, void* statement, void* text) {
+                    // A trigger's steps are reported with its name as a comment.
+                    if (text && std::string_view(static_cast<const char*>(text)).rfind("--", 0) == 0) return 0;
+                    auto* sink = static_cast<std::pair<std::mutex*, std::vector<std::string>*>*>(context);
+                    const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                    if (sql.find("Contact") == std::string::npos) return 0;
+                    if (sql.rfind("DELETE", 0) != 0 && sql.rfind("INSERT", 0) != 0 && sql.rfind("UPDATE", 0) != 0) {
+                        return 0;
+                    }
+                    std::lock_guard<std::mutex> hold(*sink->first);
+                    sink->second->push_back(sql);
+                    return 0;
+                },
+                &heard);
+        });
+    };
+    trace(true);
     EXPECT_EQ(refresh({blockedA, blockedB, syncedBlocked, personal}), 0);
+    trace(false);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], "DELETE FROM Contact WHERE folderRID = ? OR folderRID = ?");
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), writes[0]), 1);
     EXPECT_EQ(count("folderRID IN (" + std::to_string(blockedA->rid()) + "," + std::to_string(blockedB->rid()) + ")"),
               "0");
     EXPECT_EQ(count("folderRID = " + std::to_string(syncedBlocked->rid())), "1");
