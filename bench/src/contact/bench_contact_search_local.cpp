@@ -2,9 +2,10 @@
 // 104, compare option 1) over 50,000 contacts, from the call to its answer,
 // next to the same query run as one raw prepared statement (LIKE over the
 // five lowered fields, bound alike, every row's columns read) on the same
-// database in the same run. Without a platform "main" thread the module
-// answers on the read connection's thread at once, so the figure is the
-// query, the folder look-up and the rows read.
+// database in the same run. The module's answer is posted to "main" (the
+// headless main loop, which the benchmark runs while it waits), so the
+// figure is the folder look-up, the query, the rows read and their hand-over
+// to "main".
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

@@ -3,8 +3,13 @@
 // attendees' address cache, and the local keyword query with its condition
 // builder. Every outside value is bound; only code constants and "?" go
 // into the statements.
+#include <sqlite3.h>
+
 #include <cctype>
+#include <cstring>
+#include <mutex>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "account.h"
@@ -22,10 +27,13 @@ namespace {
 
 constexpr const char* kFurtherAddressFlag = "1";
 
-std::string folderFilter(size_t count) {
+// With `scan` each comparison reads "+folderRID", which keeps the folder
+// index out of the plan (see the local keyword query).
+std::string folderFilter(size_t count, bool scan = false) {
     if (count == 0) return "";
-    std::string filter = " (folderRID = ?";
-    for (size_t i = 1; i < count; ++i) filter += " OR folderRID = ?";
+    const std::string term = scan ? "+folderRID = ?" : "folderRID = ?";
+    std::string filter = " (" + term;
+    for (size_t i = 1; i < count; ++i) filter += " OR " + term;
     return filter + ")";
 }
 
@@ -39,18 +47,139 @@ std::string contactQueryLower(std::string text) {
     return text;
 }
 
+// ---- keyword match
+
+// "contact_keyword_in(keyword, value, ...)": 1 when the text of one of the
+// values holds the keyword, ASCII letters compared without case, else 0.
+// For a keyword of ASCII characters other than "%" and "_", already
+// lower-cased, that is what "CAST(value AS TEXT) LIKE '%keyword%'" tests
+// (LIKE reads the text up to its first NUL and folds ASCII letters only; an
+// ASCII character of the text is never part of a multi-byte one), for one
+// call per row in place of one LIKE per column, each of which reads its
+// pattern again.
+constexpr const char* kKeywordMatch = "contact_keyword_in";
+// Far below SQLite's longest LIKE pattern, which fails the statement.
+constexpr size_t kLongestMatchedKeyword = 1000;
+
+unsigned char foldAscii(unsigned char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<unsigned char>(ch + 32) : ch; }
+
+bool holdsKeyword(const unsigned char* text, size_t size, const unsigned char* keyword, size_t length) {
+    if (!text) return length == 0;
+    size = strnlen(reinterpret_cast<const char*>(text), size);
+    if (length == 0) return true;
+    for (size_t at = 0; at + length <= size; ++at) {
+        if (foldAscii(text[at]) != keyword[0]) continue;
+        size_t same = 1;
+        while (same < length && foldAscii(text[at + same]) == keyword[same]) ++same;
+        if (same == length) return true;
+    }
+    return false;
+}
+
+void keywordMatch(sqlite3_context* context, int count, sqlite3_value** values) {
+    const auto* keyword = sqlite3_value_text(values[0]);
+    const auto length = static_cast<size_t>(sqlite3_value_bytes(values[0]));
+    for (int i = 1; i < count; ++i) {
+        const int type = sqlite3_value_type(values[i]);
+        if (type == SQLITE_NULL) continue;
+        // Text and blob bytes are read where they lie; a number as the text
+        // CAST would give.
+        const auto* text = type == SQLITE_TEXT || type == SQLITE_BLOB
+                               ? static_cast<const unsigned char*>(sqlite3_value_blob(values[i]))
+                               : sqlite3_value_text(values[i]);
+        if (holdsKeyword(text, static_cast<size_t>(sqlite3_value_bytes(values[i])), keyword, length)) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    sqlite3_result_int(context, 0);
+}
+
+// The connections that have the function; SQLite drops a connection's
+// functions when it closes, and tells us.
+std::mutex& matchingLock() {
+    static auto* const lock = new std::mutex();
+    return *lock;
+}
+
+std::unordered_set<void*>& matchingConnections() {
+    static auto* const connections = new std::unordered_set<void*>();
+    return *connections;
+}
+
+void forgetMatchingConnection(void* handle) {
+    std::lock_guard<std::mutex> hold(matchingLock());
+    matchingConnections().erase(handle);
+}
+
+// Gives the connection the function once; false when it cannot have it.
+bool haveKeywordMatch(sqlite3* handle) {
+    if (!handle) return false;
+    {
+        std::lock_guard<std::mutex> hold(matchingLock());
+        if (matchingConnections().count(handle)) return true;
+    }
+    if (sqlite3_create_function_v2(handle, kKeywordMatch, -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                   handle, keywordMatch, nullptr, nullptr, forgetMatchingConnection) != SQLITE_OK) {
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(matchingLock());
+    matchingConnections().insert(handle);
+    return true;
+}
+
+// Whether the lowered keyword can be matched by the function.
+bool matchableKeyword(const std::string& lowered) {
+    if (lowered.size() > kLongestMatchedKeyword) return false;
+    for (unsigned char ch : lowered) {
+        if (ch == 0 || ch >= 0x80 || ch == '%' || ch == '_') return false;
+    }
+    return true;
+}
+
+// The local query's conditions through the function: one over the scope's
+// columns, in the builder's order, and one in the further addresses.
+std::vector<std::string> keywordMatchConditions(int32_t scope) {
+    static constexpr std::pair<int32_t, const char*> kColumns[] = {
+        {2, "pinYinName"}, {1, "name"}, {4, "jianPinName"}, {8, "email"}};
+    std::string columns;
+    for (const auto& [bit, name] : kColumns) {
+        if (scope & bit) columns += std::string(", ") + name;
+    }
+    std::vector<std::string> conditions;
+    if (!columns.empty()) conditions.push_back(std::string(kKeywordMatch) + "(?" + columns + ")");
+    if (scope & 16) {
+        conditions.push_back("rid IN (SELECT DISTINCT belongToRID FROM " + BadKeyValue::tableName() +
+                             " WHERE flag = " + kFurtherAddressFlag + " AND " + kKeywordMatch + "(?, value))");
+    }
+    return conditions;
+}
+
 std::vector<std::shared_ptr<Contact>> contactsOf(const std::shared_ptr<gem::SQLQuery>& query) {
     return Contact::objectsFromQuery(query);
 }
 
 }  // namespace
 
-std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareOption) {
+namespace {
+
+// The conditions for the scope bits. With `forQuery` a lowered LIKE reads
+// its column as CAST(column AS TEXT) instead of LOWER(column): SQLite's LIKE
+// folds the case of ASCII letters itself, exactly as its LOWER does (both
+// leave every other character alone), and the bound value is lower-cased
+// already, so both forms match the same rows. The cast keeps a value stored
+// as a blob comparable, as LOWER's text result is (LIKE matches no blob), and
+// leaves a text value as it is, where LOWER copies every value of every row
+// the query looks at. "=" compares case and keeps LOWER.
+std::vector<std::string> searchConditions(int32_t scope, int32_t compareOption, bool forQuery) {
     const std::string op = compareOperator(compareOption);
     const bool lower = comparesLowered(compareOption);
-    auto column = [&](const char* name) {
-        return (lower ? "LOWER(" + std::string(name) + ")" : std::string(name)) + " " + op + " ?";
+    const bool cast = forQuery && lower && op == "LIKE";
+    auto wrapped = [&](const char* name) {
+        if (cast) return "CAST(" + std::string(name) + " AS TEXT)";
+        return lower ? "LOWER(" + std::string(name) + ")" : std::string(name);
     };
+    auto column = [&](const char* name) { return wrapped(name) + " " + op + " ?"; };
     std::vector<std::string> conditions;
     if (scope & 2) conditions.push_back(column("pinYinName"));
     if (scope & 1) conditions.push_back(column("name"));
@@ -58,10 +187,15 @@ std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareO
     if (scope & 8) conditions.push_back(column("email"));
     if (scope & 16) {
         conditions.push_back("rid IN (SELECT DISTINCT belongToRID FROM " + BadKeyValue::tableName() +
-                             " WHERE flag = " + kFurtherAddressFlag + (lower ? " AND LOWER(value) " : " AND value ") +
-                             op + " ?)");
+                             " WHERE flag = " + kFurtherAddressFlag + " AND " + column("value") + ")");
     }
     return conditions;
+}
+
+}  // namespace
+
+std::vector<std::string> ContactSearchConditions(int32_t scope, int32_t compareOption) {
+    return searchConditions(scope, compareOption, false);
 }
 
 std::string ContactSearchValue(const std::string& keyword, int32_t compareOption) {
@@ -292,13 +426,23 @@ ContactModule::CancelPtr ContactModule::searchLocalContactsWithCompareOption(
         });
         return handle;
     }
-    const auto conditions = ContactSearchConditions(scope, compareOption);
-    const std::string value = ContactSearchValue(keyword, compareOption);
-    const bool read = database->executeRead([conditions, value, folderTypes, answer](
+    const bool matchable = compareOption == 1 && matchableKeyword(contactQueryLower(keyword));
+    const bool read = database->executeRead([keyword, compareOption, scope, matchable, folderTypes, answer](
                                                 const std::shared_ptr<gem::ReadConnection>& c) {
         const auto folders = GetFoldersWithTypes(c, folderTypes);
         if (folders.empty()) return answer({});
-        std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" + folderFilter(folders.size());
+        const bool matching = matchable && haveKeywordMatch(c->handle());
+        const auto conditions =
+            matching ? keywordMatchConditions(scope) : searchConditions(scope, compareOption, true);
+        const std::string value = matching ? contactQueryLower(keyword) : ContactSearchValue(keyword, compareOption);
+        // The keyword conditions are tried on every row of the searched
+        // folders, which usually hold most of the table; through the folder
+        // index each of those rows would cost a look-up of its own in the
+        // table, and SQLite takes that index whenever it has no statistics
+        // of the table yet. Reading the table in order costs less, and at
+        // most one pass over it when the folders are small.
+        std::string sql = "SELECT * FROM " + Contact::tableName() + " WHERE" +
+                          folderFilter(folders.size(), !conditions.empty());
         if (!conditions.empty()) {
             sql += " AND (";
             for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : "") + conditions[i];

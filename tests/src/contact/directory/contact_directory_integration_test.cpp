@@ -115,7 +115,9 @@ TEST_F(ContactDirectoryTest, TwoLoadsInFlightAskOnceAndBothHearTheOutcome) {
     world.service().releaseStalled();
     ASSERT_TRUE(runMainUntil([&] { return first->calls == 1 && second->calls == 1; }, std::chrono::seconds(30)));
     drainMain();
-    EXPECT_EQ(pageRequests().size(), 1u);
+    ASSERT_EQ(pageRequests().size(), 1u);
+    EXPECT_EQ(pageRequests()[0].dump(), R"({"departmentId":"","email":"ada@example.com","length":50,"offset":0})")
+        << "the top of the directory";
     EXPECT_EQ(node->members().size(), 50u);
     EXPECT_EQ(first->code, 0);
     EXPECT_EQ(second->code, 0);

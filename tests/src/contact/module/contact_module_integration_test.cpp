@@ -1,8 +1,14 @@
 // The contact module over a signed-in account and the local test service:
 // its place in the SDK root, folder refreshes, the push entry, the add,
 // update and delete of contacts, and the local look-ups and keyword query.
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,7 +113,40 @@ TEST_F(ContactModuleTest, ANeverSyncedBlockedListLosesItsLocalContactsFirst) {
     auto personal = withSyncKey(world.addContactFolder(100, "9"), wan::ContactModule::kInitialSyncKey);
     for (const auto& folder : {blockedA, blockedB, syncedBlocked, personal}) addLocal(folder, "x", "x@example.com");
 
+    // The statements that change contacts, as the writer runs them.
+    std::mutex lock;
+    std::vector<std::string> writes;
+    std::pair<std::mutex*, std::vector<std::string>*> heard{&lock, &writes};
+    auto trace = [&](bool on) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            if (!on) {
+                sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+                return;
+            }
+            sqlite3_trace_v2(
+                c->handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* context, void* statement, void* text) {
+                    // A trigger's steps are reported with its name as a comment.
+                    if (text && std::string_view(static_cast<const char*>(text)).rfind("--", 0) == 0) return 0;
+                    auto* sink = static_cast<std::pair<std::mutex*, std::vector<std::string>*>*>(context);
+                    const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
+                    if (sql.find("Contact") == std::string::npos) return 0;
+                    if (sql.rfind("DELETE", 0) != 0 && sql.rfind("INSERT", 0) != 0 && sql.rfind("UPDATE", 0) != 0) {
+                        return 0;
+                    }
+                    std::lock_guard<std::mutex> hold(*sink->first);
+                    sink->second->push_back(sql);
+                    return 0;
+                },
+                &heard);
+        });
+    };
+    trace(true);
     EXPECT_EQ(refresh({blockedA, blockedB, syncedBlocked, personal}), 0);
+    trace(false);
+    ASSERT_FALSE(writes.empty());
+    EXPECT_EQ(writes[0], "DELETE FROM Contact WHERE folderRID = ? OR folderRID = ?");
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), writes[0]), 1);
     EXPECT_EQ(count("folderRID IN (" + std::to_string(blockedA->rid()) + "," + std::to_string(blockedB->rid()) + ")"),
               "0");
     EXPECT_EQ(count("folderRID = " + std::to_string(syncedBlocked->rid())), "1");
@@ -308,6 +347,118 @@ TEST_F(ContactModuleTest, LocalQueriesFindByNameAddressAndFurtherAddress) {
     moved->setEmail("c1@x");
     EXPECT_TRUE(module->isContactExistedInDefaultFolder(moved, world.account)) << "a further address counts";
     EXPECT_FALSE(module->isContactExistedInDefaultFolder(std::make_shared<wan::MutableContact>(), world.account));
+}
+
+// The keyword query finds the rows that the plain statement of lowered
+// LIKE comparisons finds, over stored values that compare in odd ways:
+// case, a blob, a number, a NUL inside the text, bytes that are not UTF-8,
+// characters beyond ASCII, LIKE's wildcards in the keyword, NULLs, and
+// further addresses of each kind.
+TEST_F(ContactModuleTest, KeywordQueryFindsWhatLoweredLikeFinds) {
+    auto personal = world.addContactFolder(100, "9", "ungrouped");
+    auto recent = world.addContactFolder(101, "15");
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(c->handle(),
+                                     "INSERT INTO Contact (rid, name, pinYinName, jianPinName, email, folderRID) "
+                                     "VALUES (?, ?, ?, ?, ?, ?)",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        // Each value is bound as text unless it starts with "blob:" or "int:".
+        auto bind = [&](int at, const std::string& v) {
+            if (v.rfind("blob:", 0) == 0) {
+                sqlite3_bind_blob(s, at, v.data() + 5, static_cast<int>(v.size() - 5), SQLITE_TRANSIENT);
+            } else if (v.rfind("int:", 0) == 0) {
+                sqlite3_bind_int64(s, at, std::stoll(v.substr(4)));
+            } else if (v != "null") {
+                sqlite3_bind_text(s, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+            }
+        };
+        const std::vector<std::vector<std::string>> rows = {
+            {"Cabinet", "null", "null", "cab@example.com"},
+            {"null", "CABLE", "null", "null"},
+            {"null", "null", "l\xc7\x90 ab", "null"},
+            {"null", "null", "null", "blob:AB@blob"},
+            {"int:1234", "null", "null", "null"},
+            {std::string("xx\0ab", 5), "null", "null", "null"},
+            {"\xe5" "ab\xff", "null", "null", "null"},
+            {"A_B%", "null", "null", "null"},
+            {"\xe5\xbc\xa0\xe4\xb8\x89", "null", "null", "null"},
+            {"null", "null", "null", "null"},
+            {"null", "null", "null", "null"},
+        };
+        int64_t rid = 900000;
+        for (const auto& row : rows) {
+            sqlite3_bind_int64(s, 1, ++rid);
+            for (int i = 0; i < 4; ++i) bind(2 + i, row[static_cast<size_t>(i)]);
+            sqlite3_bind_int64(s, 6, static_cast<int64_t>(personal->rid()));
+            ASSERT_EQ(sqlite3_step(s), SQLITE_DONE);
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+        sqlite3_finalize(s);
+        const std::string further =
+            "INSERT INTO BadKeyValue (rid, flag, key, value, belongToRID) VALUES "
+            "(950001, 1, 'email', 'Boss@AB.example', 900010), (950002, 2, 'phone', 'ab', 900011)";
+        ASSERT_EQ(sqlite3_exec(c->handle(), further.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    });
+    addLocal(recent, "Abbot", "abbot@example.com");
+
+    auto search = [&](const std::string& keyword, int32_t scope) {
+        std::set<uint64_t> rids;
+        bool done = false;
+        module->searchLocalContacts(
+            keyword, scope, {100}, 0, 0, false, world.account,
+            [&](const wan::ContactModule::Contacts& rows) {
+                for (const auto& row : rows) rids.insert(row->rid());
+                done = true;
+            },
+            nullptr);
+        EXPECT_TRUE(runMainUntil([&] { return done; }, std::chrono::seconds(10)));
+        return rids;
+    };
+    auto lowered = [&](const std::string& keyword, int32_t scope) {
+        std::set<uint64_t> rids;
+        const auto conditions = wan::ContactSearchConditions(scope, 1);
+        std::string sql = "SELECT rid FROM Contact WHERE folderRID = ?";
+        for (size_t i = 0; i < conditions.size(); ++i) sql += (i ? " OR " : " AND (") + conditions[i];
+        if (!conditions.empty()) sql += ")";
+        world.database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, sql, false);
+            ASSERT_TRUE(q);
+            q->bind(personal->rid());
+            for (size_t i = 0; i < conditions.size(); ++i) q->bind(wan::ContactSearchValue(keyword, 1));
+            while (q->next()) rids.insert(static_cast<uint64_t>(q->int64ValueAtIndex(0)));
+        });
+        return rids;
+    };
+    struct Case {
+        std::string keyword;
+        int32_t scope;
+        std::set<uint64_t> found;
+    };
+    const std::vector<Case> cases = {
+        {"AB", 0xFF, {900001, 900002, 900003, 900004, 900007, 900010}},
+        {"ab", 1, {900001, 900007}},
+        {"ab@", 8, {900001, 900004}},
+        {"23", 0xFF, {900005}},
+        {"b%", 0xFF, {900001, 900002, 900003, 900004, 900007, 900008, 900010}},
+        {"a_b", 0xFF, {900008}},
+        {"\xe5\xbc\xa0", 0xFF, {900009}},
+        {"\xc7\x90", 4, {900003}},
+        {"boss@ab", 16, {900010}},
+        {"boss@ab", 15, {}},
+        {"", 0xFF, {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010}},
+        {"ABLE", 2, {900002}},
+        {"zz", 0xFF, {}},
+        {"ab", 0, {900001, 900002, 900003, 900004, 900005, 900006, 900007, 900008, 900009, 900010, 900011}},
+    };
+    for (const auto& c : cases) {
+        const auto found = search(c.keyword, c.scope);
+        EXPECT_EQ(found, lowered(c.keyword, c.scope)) << c.keyword << " / " << c.scope;
+        EXPECT_EQ(found, c.found) << c.keyword << " / " << c.scope;
+    }
+    drainMain();
 }
 
 TEST_F(ContactModuleTest, AttendeeSearchGivesOneNewContactPerAddress) {

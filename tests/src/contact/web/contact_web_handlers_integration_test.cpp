@@ -327,6 +327,16 @@ TEST_F(ContactWebHandlersTest, SyncContactsSyncsTheChosenKindsAndReportsAFailure
     quenrak::test::flushWrites(world.database);
     EXPECT_EQ(world.value("SELECT group_concat(email) FROM (SELECT email FROM Contact ORDER BY email)"),
               "f100@x,f101@x,f104@x");
+    // One sync of the three folders, the recent contacts' first.
+    const auto sent = world.service().requestsTo("api", "v1/items/sync");
+    ASSERT_FALSE(sent.empty());
+    std::vector<std::string> order;
+    const auto data = nlohmann::json::parse(sent[0].param("data").value_or("{}"));
+    for (const auto& entry : data["folders"]) order.push_back(entry.value("folderId", ""));
+    // The other two in the folder module's order.
+    ASSERT_EQ(order.size(), 3u);
+    std::sort(order.begin() + 1, order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{"f101", "f100", "f104"}));
 
     world.service().script("api", "v1/items/sync", testservice::faults::resultCode(500, "broken"));
     const auto failed = sync(json11::Json::object{{"type", 16}});
