@@ -19,6 +19,7 @@
 #include "driver/rpc/rpc_config.h"
 #include "driver/zorvel_gen/logger.h"
 #include "driver/zorvel_gen/robot.h"
+#include "platform/linux/linux_rpc_client.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "quenrak_test_paths.h"
 #include "tests/bridge/qt_test_app.h"
@@ -88,6 +89,11 @@ private:
     }
     std::mutex mutex;
     std::vector<std::string> lines;
+};
+
+class DirectGateway final : public zorvel::platform::RpcProxy {
+public:
+    std::string proxyFor(const std::string&) override { return ""; }
 };
 
 class SilentRobot final : public zorvel_gen::Robot {
@@ -223,6 +229,15 @@ TEST_F(BridgeSDKEntrance, EveryClassOperationReachesTheCore) {
         zorvel::Logger::warning("set-logger-line");
         EXPECT_TRUE(runQtUntil([&] { return other->heard("set-logger-line"); }));
         WANSDKEntrance::setLogger(nullptr);
+    };
+    cases["setRPCProxy"] = [&] {
+        auto rpc = WANSDKEntrance::bootstrapRpcClient();
+        ASSERT_TRUE(rpc);
+        EXPECT_FALSE(rpc->vembMode());
+        WANSDKEntrance::setRPCProxy(std::make_shared<DirectGateway>());
+        EXPECT_TRUE(rpc->vembMode());  // the core now picks its gateway addresses
+        WANSDKEntrance::setRPCProxy(nullptr);
+        EXPECT_FALSE(rpc->vembMode());
     };
     cases["injectRobot"] = [&] {
         auto robot = std::make_shared<SilentRobot>();
