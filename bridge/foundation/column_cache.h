@@ -8,7 +8,8 @@
 // the core's text still equals it, an object while the core still holds
 // the same object, so a row the core changes in place reads its new values.
 // Entries are published lock-free and never freed before the cache, so
-// copies of one wrapper may be read on several threads at once.
+// copies of one wrapper may be read on several threads at once, and a text
+// is answered by reference: it lives as long as the cache.
 #pragma once
 
 #include <QString>
@@ -16,6 +17,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace bridge {
@@ -25,11 +28,14 @@ public:
     ColumnCache(const ColumnCache&) = delete;
     ColumnCache& operator=(const ColumnCache&) = delete;
 
-    QString text(size_t slot, const std::string& source) const {
+    const QString& text(size_t slot, const std::string& source) const {
         const Entry* seen = slots_[slot].load(std::memory_order_acquire);
-        if (seen && seen->source == source) return seen->text;
+        if (seen && sameText(seen->source, source)) return seen->text;
         return publishText(slot, seen, source);
     }
+
+    // The text of a null wrapper: empty, not null.
+    static const QString& emptyText();
 
     // `make()` gives the object's wrapper; an invalid one is not kept, so a
     // class registered later is seen.
@@ -57,9 +63,35 @@ protected:
     void release();
 
 private:
-    QString publishText(size_t slot, const Entry* seen, const std::string& source) const;
+    // Column texts are short: compared in place, word by word, rather than
+    // through a library call for each read.
+    static bool sameText(const std::string& a, const std::string& b) {
+        const size_t n = a.size();
+        if (n != b.size()) return false;
+        if (n > 64) return std::memcmp(a.data(), b.data(), n) == 0;
+        const char* x = a.data();
+        const char* y = b.data();
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t u;
+            uint64_t v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) return false;
+        }
+        for (; i < n; ++i) {
+            if (x[i] != y[i]) return false;
+        }
+        return true;
+    }
+
+    const QString& publishText(size_t slot, const Entry* seen, const std::string& source) const;
     QVariant publishObject(size_t slot, const Entry* seen, const void* source, QVariant value) const;
-    void publish(size_t slot, const Entry* seen, Entry* made) const;
+    // False when another reader published first; `made` is then the
+    // caller's still.
+    bool publish(size_t slot, const Entry* seen, Entry* made) const;
+    // Keeps an entry until the cache goes, for readers that may hold it.
+    void retire(Entry* entry) const;
 
     Slot* const slots_;
     const size_t count_;
