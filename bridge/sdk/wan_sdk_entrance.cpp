@@ -225,6 +225,14 @@ const QStringList& WANSDKEntrance::classOperationNames() {
     return names;
 }
 
+const QStringList& WANSDKEntrance::instanceOperationNames() {
+    static const QStringList names{
+        "InitWithAppParam",  "SetupSDK",      "SetAuthInfo",    "IsMigrated",
+        "AddSDKListener", "RemoveSDKListener", "accountModule", "currentLanguage",
+    };
+    return names;
+}
+
 QString WANRPCHost::description() const {
     return bridge::objectDescription("WANRPCHost", this);
 }

@@ -83,8 +83,10 @@ public:
     static void setRPCProxy(const std::shared_ptr<zorvel::platform::RpcProxy>& proxy);
     // The RPC client the bootstrap made and injected.
     static std::shared_ptr<zorvel::platform::LinuxRpcClient> bootstrapRpcClient();
-    // The class operations, in the order of the interface.
+    // The class operations and the instance operations, each in the order
+    // of the interface.
     static const QStringList& classOperationNames();
+    static const QStringList& instanceOperationNames();
     static void injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot);
     static void injectAppMonitor(const std::shared_ptr<zorvel_gen::AppMonitor>& monitor);
     static void Exit();

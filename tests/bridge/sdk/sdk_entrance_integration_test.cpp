@@ -206,6 +206,91 @@ TEST_F(BridgeSDKEntrance, InitializeOpensTheAccountDatabaseUnderTheDataFolderAnd
     entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
 }
 
+// Every instance operation from Qt's side, in the order of the interface,
+// each against what it changes in the core.
+TEST_F(BridgeSDKEntrance, EveryInstanceOperationReachesTheCore) {
+    // A data folder of its own: the databases another case encrypted with
+    // its own key chain's key stay out of the way.
+    WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    resources.bundleId = "org.quenrak.test.instance";
+    WANSDKEntrance::setResources(resources);
+    auto entrance = WANSDKEntrance::CreateEntrance();
+    ASSERT_TRUE(entrance);
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/org.quenrak.test.instance";
+    auto setUp = [&] {
+        entrance->SetupSDK("Quenrak", "test-app-key");
+        auto error = world.entrance()->SetupError();
+        EXPECT_FALSE(error) << (error ? error->error_msg() : "");
+    };
+    auto listener = std::make_shared<CountingListener>();
+    std::map<QString, std::function<void()>> cases;
+    cases["InitWithAppParam"] = [&] {
+        EXPECT_EQ(entrance->currentLanguage(), "");
+        WANAppParam param = WANSDKEntrance::startupParameters("2.0.1");
+        param.appLanguage = "zh-Hant";
+        entrance->InitWithAppParam(param, nullptr);
+        EXPECT_EQ(entrance->currentLanguage(), "zh-Hant");  // the parameters were stored
+    };
+    cases["SetupSDK"] = [&] {
+        setUp();
+        QDirIterator found(folder, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_TRUE(found.hasNext()) << "no account database in " << folder.toStdString();
+    };
+    cases["SetAuthInfo"] = [&] {
+        entrance->SetAuthInfo(QString::fromStdString(world.service.clientId()),
+                              QString::fromStdString(world.service.clientSecret()));
+        // Signed requests now pass the service: a login goes through.
+        world.seed("ada@quenrak.test");
+        QObject receiver;
+        WANAccount signedIn;
+        WANLoginFailure failure;
+        bool answered = false;
+        entrance->accountModule()->login(
+            "ada@quenrak.test", QString::fromStdString(world.passwordOf("ada@quenrak.test")), "", "", "", true,
+            &receiver,
+            [&](const WANAccount& a) {
+                signedIn = a;
+                answered = true;
+            },
+            [&](const WANLoginFailure& f) {
+                failure = f;
+                answered = true;
+            });
+        ASSERT_TRUE(runQtUntil([&] { return answered; }));
+        EXPECT_FALSE(signedIn.isNull()) << failure.error.message().toStdString();
+    };
+    // The account database that set-up opened has run its migration.
+    cases["IsMigrated"] = [&] { EXPECT_TRUE(entrance->IsMigrated()); };
+    cases["AddSDKListener"] = [&] {
+        entrance->AddSDKListener(listener);
+        entrance->AddSDKListener(listener);  // kept once
+        setUp();
+        EXPECT_EQ(listener->calls, 1);
+    };
+    cases["RemoveSDKListener"] = [&] {
+        entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
+        setUp();
+        EXPECT_EQ(listener->calls, 2);
+        entrance->RemoveSDKListener(listener);
+        setUp();
+        EXPECT_EQ(listener->calls, 2);
+    };
+    cases["accountModule"] = [&] {
+        auto module = entrance->accountModule();
+        ASSERT_TRUE(module);
+        EXPECT_EQ(entrance->accountModule(), module);
+    };
+    cases["currentLanguage"] = [&] { EXPECT_EQ(entrance->currentLanguage(), "zh-Hant"); };
+    for (const QString& name : WANSDKEntrance::instanceOperationNames()) {
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        found->second();
+    }
+    EXPECT_EQ(cases.size(), static_cast<size_t>(WANSDKEntrance::instanceOperationNames().size()));
+}
+
 // Every class operation from Qt's side, each against what it changes; the
 // ones that tear the core down come last and the world's services are put
 // back after them.
