@@ -1,5 +1,7 @@
 #include "bridge/foundation/column_cache.h"
 
+#include <cstring>
+
 #include "bridge/foundation/border.h"
 
 namespace bridge {
@@ -34,7 +36,12 @@ bool ColumnCache::publish(size_t slot, const Entry* seen, Entry* made) const {
 
 const QString& ColumnCache::publishText(size_t slot, const Entry* seen, const std::string& source) const {
     auto* made = new Entry;
-    made->source = source;
+    made->sourceSize = source.size();
+    if (source.size() <= kShortSource) {
+        std::memcpy(made->shortSource, source.data(), source.size());
+    } else {
+        made->longSource = source;
+    }
     made->text = toQString(source);
     // Another reader published first: the text handed out is still ours,
     // so the entry stays with the cache.

@@ -230,7 +230,7 @@ TEST(MailBridgeRecords, ReadsFollowARowChangedInPlaceThroughEveryCopy) {
 TEST(MailBridgeRecords, ATextReadBeforeAChangeStaysAndTheChangeIsRead) {
     WANMutableMail mail;
     const WANMail read(mail.toCore());
-    for (size_t length : {1, 7, 8, 9, 16, 17, 64, 65, 300}) {
+    for (size_t length : {1, 7, 8, 9, 16, 17, 48, 49, 64, 65, 300}) {
         for (size_t changed : {size_t{0}, length / 2, length - 1}) {
             const std::string before(length, 'a');
             std::string after = before;
