@@ -64,7 +64,9 @@ def main():
         if shape["form"] in ("text", "row"):
             slot = slots
             slots += 1
-        columns.append(dict(column, **shape, getter=getter, slot=slot,
+        # A text is answered by reference to what its cache keeps.
+        returns = "const QString&" if shape["form"] == "text" else shape["qt"]
+        columns.append(dict(column, **shape, getter=getter, slot=slot, returns=returns,
                             qt_setter="set" + getter[0].upper() + getter[1:]))
     model["bridge_columns"] = columns
     model["cache_slots"] = slots

@@ -295,7 +295,8 @@ std::shared_ptr<WANAccountModule> WANAccountModule::fromCore(const std::shared_p
     });
 }
 
-WANAccountModule::WANAccountModule(std::shared_ptr<wan::AccountModule> core) : core_(std::move(core)) {
+WANAccountModule::WANAccountModule(std::shared_ptr<wan::AccountModule> core)
+    : core_(std::move(core)), ownerThread_(std::this_thread::get_id()) {
     WANAccount::registerListClass();
 }
 
@@ -415,12 +416,16 @@ QList<WANAccount> WANAccountModule::getAllAccounts() {
         auto rows = core_->getAllAccounts();
         // While the core answers the same account objects, the same list
         // is answered, with the texts its wrappers already converted.
+        auto answer = [&rows](LastAccounts& last) {
+            if (rows != last.rows) {
+                last.accounts = WANAccount::fromCore(rows);
+                last.rows = std::move(rows);
+            }
+            return last.accounts;
+        };
+        if (std::this_thread::get_id() == ownerThread_) return answer(ownerLast_);
         std::lock_guard<std::mutex> lock(lastAccountsMutex_);
-        if (rows != lastAccountRows_) {
-            lastAccounts_ = WANAccount::fromCore(rows);
-            lastAccountRows_ = std::move(rows);
-        }
-        return lastAccounts_;
+        return answer(sharedLast_);
     });
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "bridge/account/login_values.h"
@@ -132,7 +133,16 @@ public:
 
 private:
     const std::shared_ptr<wan::AccountModule> core_;
+    // The last account list answered, and the core's rows it was made of.
+    struct LastAccounts {
+        std::vector<std::shared_ptr<wan::Account>> rows;
+        QList<WANAccount> accounts;
+    };
+    // The thread that made the proxy (the GUI thread, which asks on every
+    // paint) keeps a list of its own, read without a lock; other threads
+    // share one under the lock.
+    const std::thread::id ownerThread_;
+    LastAccounts ownerLast_;
     std::mutex lastAccountsMutex_;
-    std::vector<std::shared_ptr<wan::Account>> lastAccountRows_;
-    QList<WANAccount> lastAccounts_;
+    LastAccounts sharedLast_;
 };

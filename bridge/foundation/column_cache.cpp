@@ -1,5 +1,7 @@
 #include "bridge/foundation/column_cache.h"
 
+#include <cstring>
+
 #include "bridge/foundation/border.h"
 
 namespace bridge {
@@ -13,34 +15,46 @@ void ColumnCache::release() {
     }
 }
 
-void ColumnCache::publish(size_t slot, const Entry* seen, Entry* made) const {
-    const Entry* expected = seen;
-    if (!slots_[slot].compare_exchange_strong(expected, made, std::memory_order_acq_rel)) {
-        // Another reader published first; ours was never seen by anyone.
-        delete made;
-        return;
-    }
-    if (!seen) return;
-    auto* old = const_cast<Entry*>(seen);
-    old->retired = retired_.load(std::memory_order_relaxed);
-    while (!retired_.compare_exchange_weak(old->retired, old, std::memory_order_release, std::memory_order_relaxed)) {
+const QString& ColumnCache::emptyText() {
+    static const QString* const empty = new QString(QStringLiteral(""));
+    return *empty;
+}
+
+void ColumnCache::retire(Entry* entry) const {
+    entry->retired = retired_.load(std::memory_order_relaxed);
+    while (!retired_.compare_exchange_weak(entry->retired, entry, std::memory_order_release,
+                                           std::memory_order_relaxed)) {
     }
 }
 
-QString ColumnCache::publishText(size_t slot, const Entry* seen, const std::string& source) const {
+bool ColumnCache::publish(size_t slot, const Entry* seen, Entry* made) const {
+    const Entry* expected = seen;
+    if (!slots_[slot].compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return false;
+    if (seen) retire(const_cast<Entry*>(seen));
+    return true;
+}
+
+const QString& ColumnCache::publishText(size_t slot, const Entry* seen, const std::string& source) const {
     auto* made = new Entry;
-    made->source = source;
+    made->sourceSize = source.size();
+    if (source.size() <= kShortSource) {
+        std::memcpy(made->shortSource, source.data(), source.size());
+    } else {
+        made->longSource = source;
+    }
     made->text = toQString(source);
-    QString text = made->text;
-    publish(slot, seen, made);
-    return text;
+    // Another reader published first: the text handed out is still ours,
+    // so the entry stays with the cache.
+    if (!publish(slot, seen, made)) retire(made);
+    return made->text;
 }
 
 QVariant ColumnCache::publishObject(size_t slot, const Entry* seen, const void* source, QVariant value) const {
     auto* made = new Entry;
     made->object = source;
     made->value = value;
-    publish(slot, seen, made);
+    // Another reader published first; ours was never seen by anyone.
+    if (!publish(slot, seen, made)) delete made;
     return value;
 }
 

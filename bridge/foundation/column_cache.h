@@ -8,7 +8,8 @@
 // the core's text still equals it, an object while the core still holds
 // the same object, so a row the core changes in place reads its new values.
 // Entries are published lock-free and never freed before the cache, so
-// copies of one wrapper may be read on several threads at once.
+// copies of one wrapper may be read on several threads at once, and a text
+// is answered by reference: it lives as long as the cache.
 #pragma once
 
 #include <QString>
@@ -16,7 +17,10 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace bridge {
 
@@ -25,25 +29,18 @@ public:
     ColumnCache(const ColumnCache&) = delete;
     ColumnCache& operator=(const ColumnCache&) = delete;
 
-    QString text(size_t slot, const std::string& source) const {
-        const Entry* seen = slots_[slot].load(std::memory_order_acquire);
-        if (seen && seen->source == source) return seen->text;
-        return publishText(slot, seen, source);
-    }
+    // The text of a null wrapper: empty, not null.
+    static const QString& emptyText();
 
-    // `make()` gives the object's wrapper; an invalid one is not kept, so a
-    // class registered later is seen.
-    template <class Make>
-    QVariant object(size_t slot, const void* source, Make&& make) const {
-        const Entry* seen = slots_[slot].load(std::memory_order_acquire);
-        if (seen && seen->object == source) return seen->value;
-        QVariant made = make();
-        if (!made.isValid()) return made;
-        return publishObject(slot, seen, source, std::move(made));
-    }
+    // Sources up to this many bytes are kept in the entry itself.
+    static constexpr size_t kShortSource = 48;
 
     struct Entry {
-        std::string source;
+        // What the text was converted from: a read compares the core's text
+        // with it, the short ones without leaving the entry.
+        size_t sourceSize = 0;
+        char shortSource[kShortSource];
+        std::string longSource;
         const void* object = nullptr;
         QString text;
         QVariant value;  // holds the object's wrapper, so the object outlives the entry
@@ -56,10 +53,51 @@ protected:
     // The derived cache's destructor calls it while its slots still exist.
     void release();
 
+    const QString& textIn(const Slot& at, size_t slot, const std::string& source) const {
+        const Entry* seen = at.load(std::memory_order_acquire);
+        if (seen && sameSource(*seen, source)) return seen->text;
+        return publishText(slot, seen, source);
+    }
+
+    template <class Make>
+    QVariant objectIn(const Slot& at, size_t slot, const void* source, Make&& make) const {
+        const Entry* seen = at.load(std::memory_order_acquire);
+        if (seen && seen->object == source) return seen->value;
+        QVariant made = make();
+        if (!made.isValid()) return made;
+        return publishObject(slot, seen, source, std::move(made));
+    }
+
 private:
-    QString publishText(size_t slot, const Entry* seen, const std::string& source) const;
+    // Column texts are short: compared in place, word by word, rather than
+    // through a library call for each read.
+    static bool sameSource(const Entry& entry, const std::string& source) {
+        const size_t n = source.size();
+        if (n != entry.sourceSize) return false;
+        const char* x = n <= kShortSource ? entry.shortSource : entry.longSource.data();
+        const char* y = source.data();
+        if (n > 64) return std::memcmp(x, y, n) == 0;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t u;
+            uint64_t v;
+            std::memcpy(&u, x + i, 8);
+            std::memcpy(&v, y + i, 8);
+            if (u != v) return false;
+        }
+        for (; i < n; ++i) {
+            if (x[i] != y[i]) return false;
+        }
+        return true;
+    }
+
+    const QString& publishText(size_t slot, const Entry* seen, const std::string& source) const;
     QVariant publishObject(size_t slot, const Entry* seen, const void* source, QVariant value) const;
-    void publish(size_t slot, const Entry* seen, Entry* made) const;
+    // False when another reader published first; `made` is then the
+    // caller's still.
+    bool publish(size_t slot, const Entry* seen, Entry* made) const;
+    // Keeps an entry until the cache goes, for readers that may hold it.
+    void retire(Entry* entry) const;
 
     Slot* const slots_;
     const size_t count_;
@@ -73,12 +111,24 @@ struct ColumnSlotsOf {
 };
 
 // The slots come first (a base made before the cache), so that the cache
-// is given storage that already exists.
+// is given storage that already exists; a read finds its slot at a fixed
+// place in the cache, without going through the base's pointer.
 template <size_t N>
 class ColumnCacheOf final : private ColumnSlotsOf<N>, public ColumnCache {
 public:
     ColumnCacheOf() : ColumnSlotsOf<N>(), ColumnCache(this->storage.data(), N) {}
     ~ColumnCacheOf() { release(); }
+
+    const QString& text(size_t slot, const std::string& source) const {
+        return textIn(this->storage[slot], slot, source);
+    }
+
+    // `make()` gives the object's wrapper; an invalid one is not kept, so a
+    // class registered later is seen.
+    template <class Make>
+    QVariant object(size_t slot, const void* source, Make&& make) const {
+        return objectIn(this->storage[slot], slot, source, std::forward<Make>(make));
+    }
 };
 
 }  // namespace bridge

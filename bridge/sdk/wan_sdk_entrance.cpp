@@ -203,10 +203,32 @@ void WANSDKEntrance::setLogger(const std::shared_ptr<zorvel_gen::Logger>& logger
     });
 }
 
+std::shared_ptr<zorvel::platform::LinuxRpcClient> WANSDKEntrance::bootstrapRpcClient() {
+    Bootstrap();
+    BootstrapClients& kept = bootstrapClients();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    return kept.rpc;
+}
+
+void WANSDKEntrance::setRPCProxy(const std::shared_ptr<zorvel::platform::RpcProxy>& proxy) {
+    auto rpc = bootstrapRpcClient();
+    bridge::guardedVoid("setRPCProxy", [&] {
+        if (rpc) rpc->setRpcProxy(proxy);
+    });
+}
+
 const QStringList& WANSDKEntrance::classOperationNames() {
     static const QStringList names{
         "InjectImp", "injectLogger", "injectRobot",       "injectAppMonitor", "CreateEntrance",
-        "Exit",      "UnInit",       "SwitchEnvironment", "setLogger",
+        "Exit",      "UnInit",       "SwitchEnvironment", "setRPCProxy",      "setLogger",
+    };
+    return names;
+}
+
+const QStringList& WANSDKEntrance::instanceOperationNames() {
+    static const QStringList names{
+        "InitWithAppParam",  "SetupSDK",      "SetAuthInfo",    "IsMigrated",
+        "AddSDKListener", "RemoveSDKListener", "accountModule", "currentLanguage",
     };
     return names;
 }

@@ -16,6 +16,10 @@
 
 #include "bridge/account/login_values.h"
 
+namespace zorvel::platform {
+class LinuxRpcClient;
+class RpcProxy;
+}  // namespace zorvel::platform
 namespace zorvel_gen {
 class SDKEntrance;
 class Logger;
@@ -73,8 +77,16 @@ public:
     // set-up and error lines (null: the core drops its lines, the stream
     // writes to the core log).
     static void setLogger(const std::shared_ptr<zorvel_gen::Logger>& logger);
-    // The class operations, in the order of the interface.
+    // Attaches an alternative gateway to the RPC client the bootstrap made
+    // (null detaches it): while one is attached the core sends to its
+    // gateway addresses, through the proxy the gateway names.
+    static void setRPCProxy(const std::shared_ptr<zorvel::platform::RpcProxy>& proxy);
+    // The RPC client the bootstrap made and injected.
+    static std::shared_ptr<zorvel::platform::LinuxRpcClient> bootstrapRpcClient();
+    // The class operations and the instance operations, each in the order
+    // of the interface.
     static const QStringList& classOperationNames();
+    static const QStringList& instanceOperationNames();
     static void injectRobot(const std::shared_ptr<zorvel_gen::Robot>& robot);
     static void injectAppMonitor(const std::shared_ptr<zorvel_gen::AppMonitor>& monitor);
     static void Exit();

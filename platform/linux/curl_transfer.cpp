@@ -77,6 +77,7 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
     // any file; the jar itself lives in the share.
     set(easy_, CURLOPT_COOKIEFILE, "");
     if (!plan.cookies.empty()) set(easy_, CURLOPT_COOKIE, plan.cookies.c_str());
+    if (!plan.proxy.empty()) set(easy_, CURLOPT_PROXY, plan.proxy.c_str());
     // The peer's certificate chain and name are checked against the
     // system's CA store (libcurl's defaults, stated here so they stay).
     set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -73,6 +73,16 @@ void LinuxRpcClient::setMonitor(std::shared_ptr<RpcNetworkMonitor> monitor, std:
     engine_->setMonitor(MonitorSettings{std::move(monitor), std::move(gatewayHostPrefix), std::move(serviceDomain)});
 }
 
+bool LinuxRpcClient::vembMode() {
+    std::lock_guard lock(proxy_mutex_);
+    return proxy_ != nullptr;
+}
+
+void LinuxRpcClient::setRpcProxy(std::shared_ptr<RpcProxy> proxy) {
+    std::lock_guard lock(proxy_mutex_);
+    proxy_.swap(proxy);
+}
+
 std::shared_ptr<const RequestBase> LinuxRpcClient::requestBase(const std::string& baseUrl) {
     {
         std::lock_guard lock(bases_mutex_);
@@ -223,6 +233,12 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
         formFields = true;
     }
     plan->url = std::move(url);
+    std::shared_ptr<RpcProxy> proxy;
+    {
+        std::lock_guard lock(proxy_mutex_);
+        proxy = proxy_;
+    }
+    if (proxy) plan->proxy = proxy->proxyFor(plan->url);
 
     if (defaultHeaders && !formFields) {
         plan->headerLines = defaultHeaderLines();

@@ -18,6 +18,7 @@
 
 #include "driver/zorvel_gen/rpc_client.h"
 #include "platform/linux/rpc_network_monitor.h"
+#include "platform/linux/rpc_proxy.h"
 
 namespace zorvel::platform {
 
@@ -31,8 +32,8 @@ public:
     ~LinuxRpcClient() override;
 
     void setCocurrentOperationCount(int32_t count) override;
-    // No RPC proxy (alternative gateway) exists on this platform.
-    bool vembMode() override { return false; }
+    // Whether an RPC proxy (alternative gateway) is attached.
+    bool vembMode() override;
     void setCookie(const std::string& domain, const std::string& path, const std::string& name,
                    const std::string& value) override;
     void send(const std::shared_ptr<zorvel_gen::RpcRequest>& request, const std::string& baseUrl,
@@ -46,6 +47,10 @@ public:
     void setMonitor(std::shared_ptr<RpcNetworkMonitor> monitor, std::string gatewayHostPrefix,
                     std::string serviceDomain);
 
+    // Attaches the gateway later requests go through (null detaches it);
+    // requests already queued keep the way they were given.
+    void setRpcProxy(std::shared_ptr<RpcProxy> proxy);
+
 private:
     // The base URL read once and kept, as a client sends to a handful of
     // them; none for one that is no URL of ours.
@@ -56,6 +61,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<const RequestBase>> bases_;
     std::atomic<int32_t> concurrency_{2};
     std::atomic<bool> local_test_environment_{false};
+    mutable std::mutex proxy_mutex_;
+    std::shared_ptr<RpcProxy> proxy_;
 };
 
 }  // namespace zorvel::platform

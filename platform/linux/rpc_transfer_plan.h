@@ -61,6 +61,8 @@ struct TransferPlan {
     // The request's own cookies ("name=value; ..."), sent in the one Cookie
     // field together with the jar's.
     std::string cookies;
+    // The HTTP proxy the attached gateway named; empty: libcurl's default.
+    std::string proxy;
 
     std::string outputPath;
     bool appendOutput = false;

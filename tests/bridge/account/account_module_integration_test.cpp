@@ -8,6 +8,7 @@
 #include <QThread>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 #include "bridge/account/wan_account_module.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -73,6 +74,15 @@ protected:
         return out;
     }
 
+    // The account list as a thread other than the one that made the proxy
+    // reads it.
+    QStringList emailsOffTheGuiThread() {
+        QStringList out;
+        std::thread reader([&] { out = emails(module->getAllAccounts()); });
+        reader.join();
+        return out;
+    }
+
     static QStringList rows(const QAbstractItemModel& model) {
         QStringList out;
         for (int r = 0; r < model.rowCount(); ++r) {
@@ -117,6 +127,9 @@ TEST_F(BridgeAccountModule, LoginAnswersOnTheGuiThreadAndTheListFollowsUntilLogo
     shown.sort();
     EXPECT_EQ(shown, direct);
     EXPECT_EQ(shown, (QStringList{kAda, kBob}));
+    QStringList offGui = emailsOffTheGuiThread();
+    offGui.sort();
+    EXPECT_EQ(offGui, direct);
 
     int loggedOut = 0;
     WANError logoutError;
@@ -130,6 +143,7 @@ TEST_F(BridgeAccountModule, LoginAnswersOnTheGuiThreadAndTheListFollowsUntilLogo
     EXPECT_FALSE(logoutError.isValid()) << logoutError.message().toStdString();
     ASSERT_TRUE(runQtUntil([&] { return list->rowCount() == 0; }));
     EXPECT_TRUE(module->getAllAccounts().isEmpty());
+    EXPECT_TRUE(emailsOffTheGuiThread().isEmpty());
     quenrak::test::drainQt();
     EXPECT_EQ(ada->answers, 1);
 }

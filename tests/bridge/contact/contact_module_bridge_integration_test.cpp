@@ -267,6 +267,9 @@ TEST_F(BridgeContactModule, TheMainPathsAnswerOnceOnTheGuiThread) {
     auto model = module->contactModel("", "email:1", "", account);
     ASSERT_TRUE(model);
     EXPECT_TRUE(runQtUntil([&] { return model->rowCount() == 1; }));
+    // The upload of the added contact answers too, before what hears it
+    // goes out of scope.
+    EXPECT_TRUE(runQtUntil([&] { return added.finals > 0; }));
 }
 
 TEST_F(BridgeContactModule, DefaultFolderSearchLimitsAndCancelledSearchesAsTheCallerExpects) {

@@ -225,6 +225,26 @@ TEST(MailBridgeRecords, ReadsFollowARowChangedInPlaceThroughEveryCopy) {
     EXPECT_FALSE(copy.subject().isNull());
 }
 
+// A text is answered by reference: a change of one byte anywhere in a text
+// of any length is read, and a text read before the change stays as it was.
+TEST(MailBridgeRecords, ATextReadBeforeAChangeStaysAndTheChangeIsRead) {
+    WANMutableMail mail;
+    const WANMail read(mail.toCore());
+    for (size_t length : {1, 7, 8, 9, 16, 17, 48, 49, 64, 65, 300}) {
+        for (size_t changed : {size_t{0}, length / 2, length - 1}) {
+            const std::string before(length, 'a');
+            std::string after = before;
+            after[changed] = 'b';
+            mail.toMutableCore()->setSubject(before);
+            const QString& held = read.subject();
+            ASSERT_EQ(held, QString::fromStdString(before)) << length;
+            mail.toMutableCore()->setSubject(after);
+            EXPECT_EQ(read.subject(), QString::fromStdString(after)) << length << " at " << changed;
+            EXPECT_EQ(held, QString::fromStdString(before)) << length << " at " << changed;
+        }
+    }
+}
+
 TEST(MailBridgeRecords, RelationReadersOfADetachedMailAnswerNothing) {
     WANMutableMail mail;
     WANMutableMailBody body;

@@ -19,6 +19,7 @@
 #include "driver/rpc/rpc_config.h"
 #include "driver/zorvel_gen/logger.h"
 #include "driver/zorvel_gen/robot.h"
+#include "platform/linux/linux_rpc_client.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "quenrak_test_paths.h"
 #include "tests/bridge/qt_test_app.h"
@@ -88,6 +89,11 @@ private:
     }
     std::mutex mutex;
     std::vector<std::string> lines;
+};
+
+class DirectGateway final : public zorvel::platform::RpcProxy {
+public:
+    std::string proxyFor(const std::string&) override { return ""; }
 };
 
 class SilentRobot final : public zorvel_gen::Robot {
@@ -200,6 +206,91 @@ TEST_F(BridgeSDKEntrance, InitializeOpensTheAccountDatabaseUnderTheDataFolderAnd
     entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
 }
 
+// Every instance operation from Qt's side, in the order of the interface,
+// each against what it changes in the core.
+TEST_F(BridgeSDKEntrance, EveryInstanceOperationReachesTheCore) {
+    // A data folder of its own: the databases another case encrypted with
+    // its own key chain's key stay out of the way.
+    WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    resources.bundleId = "org.quenrak.test.instance";
+    WANSDKEntrance::setResources(resources);
+    auto entrance = WANSDKEntrance::CreateEntrance();
+    ASSERT_TRUE(entrance);
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/org.quenrak.test.instance";
+    auto setUp = [&] {
+        entrance->SetupSDK("Quenrak", "test-app-key");
+        auto error = world.entrance()->SetupError();
+        EXPECT_FALSE(error) << (error ? error->error_msg() : "");
+    };
+    auto listener = std::make_shared<CountingListener>();
+    std::map<QString, std::function<void()>> cases;
+    cases["InitWithAppParam"] = [&] {
+        EXPECT_EQ(entrance->currentLanguage(), "");
+        WANAppParam param = WANSDKEntrance::startupParameters("2.0.1");
+        param.appLanguage = "zh-Hant";
+        entrance->InitWithAppParam(param, nullptr);
+        EXPECT_EQ(entrance->currentLanguage(), "zh-Hant");  // the parameters were stored
+    };
+    cases["SetupSDK"] = [&] {
+        setUp();
+        QDirIterator found(folder, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_TRUE(found.hasNext()) << "no account database in " << folder.toStdString();
+    };
+    cases["SetAuthInfo"] = [&] {
+        entrance->SetAuthInfo(QString::fromStdString(world.service.clientId()),
+                              QString::fromStdString(world.service.clientSecret()));
+        // Signed requests now pass the service: a login goes through.
+        world.seed("ada@quenrak.test");
+        QObject receiver;
+        WANAccount signedIn;
+        WANLoginFailure failure;
+        bool answered = false;
+        entrance->accountModule()->login(
+            "ada@quenrak.test", QString::fromStdString(world.passwordOf("ada@quenrak.test")), "", "", "", true,
+            &receiver,
+            [&](const WANAccount& a) {
+                signedIn = a;
+                answered = true;
+            },
+            [&](const WANLoginFailure& f) {
+                failure = f;
+                answered = true;
+            });
+        ASSERT_TRUE(runQtUntil([&] { return answered; }));
+        EXPECT_FALSE(signedIn.isNull()) << failure.error.message().toStdString();
+    };
+    // The account database that set-up opened has run its migration.
+    cases["IsMigrated"] = [&] { EXPECT_TRUE(entrance->IsMigrated()); };
+    cases["AddSDKListener"] = [&] {
+        entrance->AddSDKListener(listener);
+        entrance->AddSDKListener(listener);  // kept once
+        setUp();
+        EXPECT_EQ(listener->calls, 1);
+    };
+    cases["RemoveSDKListener"] = [&] {
+        entrance->RemoveSDKListener(std::make_shared<CountingListener>());  // never added: nothing
+        setUp();
+        EXPECT_EQ(listener->calls, 2);
+        entrance->RemoveSDKListener(listener);
+        setUp();
+        EXPECT_EQ(listener->calls, 2);
+    };
+    cases["accountModule"] = [&] {
+        auto module = entrance->accountModule();
+        ASSERT_TRUE(module);
+        EXPECT_EQ(entrance->accountModule(), module);
+    };
+    cases["currentLanguage"] = [&] { EXPECT_EQ(entrance->currentLanguage(), "zh-Hant"); };
+    for (const QString& name : WANSDKEntrance::instanceOperationNames()) {
+        auto found = cases.find(name);
+        ASSERT_NE(found, cases.end()) << "no case for " << name.toStdString();
+        SCOPED_TRACE(name.toStdString());
+        found->second();
+    }
+    EXPECT_EQ(cases.size(), static_cast<size_t>(WANSDKEntrance::instanceOperationNames().size()));
+}
+
 // Every class operation from Qt's side, each against what it changes; the
 // ones that tear the core down come last and the world's services are put
 // back after them.
@@ -223,6 +314,15 @@ TEST_F(BridgeSDKEntrance, EveryClassOperationReachesTheCore) {
         zorvel::Logger::warning("set-logger-line");
         EXPECT_TRUE(runQtUntil([&] { return other->heard("set-logger-line"); }));
         WANSDKEntrance::setLogger(nullptr);
+    };
+    cases["setRPCProxy"] = [&] {
+        auto rpc = WANSDKEntrance::bootstrapRpcClient();
+        ASSERT_TRUE(rpc);
+        EXPECT_FALSE(rpc->vembMode());
+        WANSDKEntrance::setRPCProxy(std::make_shared<DirectGateway>());
+        EXPECT_TRUE(rpc->vembMode());  // the core now picks its gateway addresses
+        WANSDKEntrance::setRPCProxy(nullptr);
+        EXPECT_FALSE(rpc->vembMode());
     };
     cases["injectRobot"] = [&] {
         auto robot = std::make_shared<SilentRobot>();

@@ -1,7 +1,14 @@
 // The platform RPC client against the local test service over real HTTP:
 // where requests go, what they carry, and what the request hears back.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -594,6 +601,117 @@ TEST_F(RpcClient, AnAttachedMonitorHearsCostsAndFailures) {
     client->setMonitor(nullptr, "", "");
     ASSERT_TRUE(call({.path = kEchoPath}).success);
     EXPECT_EQ(monitor->lines.size(), 1u);
+}
+
+// A forward HTTP proxy that carries nothing on: it answers every request
+// with one JSON reply of its own and keeps the request lines it was sent.
+class AnsweringProxy {
+public:
+    AnsweringProxy() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(listener_, 8) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~AnsweringProxy() {
+        ::shutdown(listener_, SHUT_RDWR);
+        if (thread_.joinable()) thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::vector<std::string> requestLines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    void serve() {
+        for (;;) {
+            const int connection = ::accept(listener_, nullptr, nullptr);
+            if (connection < 0) return;
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t got = ::recv(connection, buffer, sizeof(buffer), 0);
+                if (got <= 0) break;
+                head.append(buffer, static_cast<size_t>(got));
+            }
+            {
+                std::lock_guard lock(mutex_);
+                lines_.push_back(head.substr(0, head.find("\r\n")));
+            }
+            const std::string body = R"({"via":"gateway"})";
+            const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                                      std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            ::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+            ::close(connection);
+        }
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+class NamedGateway final : public zorvel::platform::RpcProxy {
+public:
+    explicit NamedGateway(std::string proxy) : proxy_(std::move(proxy)) {}
+    std::string proxyFor(const std::string& url) override {
+        asked.push_back(url);
+        return proxy_;
+    }
+    std::vector<std::string> asked;
+
+private:
+    const std::string proxy_;
+};
+
+TEST_F(RpcClient, AnAttachedGatewayCarriesRequestsThroughTheProxyItNames) {
+    AnsweringProxy proxy;
+    const std::string target = api() + "/" + kEchoPath;
+    EXPECT_FALSE(client->vembMode());
+    const struct {
+        const char* name;
+        bool attach;
+        bool throughProxy;  // else the service itself answers
+    } cases[] = {
+        {"a gateway naming a proxy", true, true},
+        {"a gateway naming none", true, false},
+        {"the gateway detached", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<NamedGateway> gateway;
+        if (c.attach) gateway = std::make_shared<NamedGateway>(c.throughProxy ? proxy.address() : "");
+        client->setRpcProxy(gateway);
+        EXPECT_EQ(client->vembMode(), c.attach);
+        const size_t proxiedBefore = proxy.requestLines().size();
+        const size_t directBefore = service.requestsTo("api", kEchoPath).size();
+        const Outcome outcome = call({.path = kEchoPath});
+        ASSERT_TRUE(outcome.success) << outcome.text;
+        if (gateway) EXPECT_EQ(gateway->asked, std::vector<std::string>{target});
+        const std::vector<std::string> lines = proxy.requestLines();
+        if (c.throughProxy) {
+            EXPECT_NE(outcome.text.find("gateway"), std::string::npos) << outcome.text;
+            ASSERT_EQ(lines.size(), proxiedBefore + 1);
+            EXPECT_EQ(lines.back(), "GET " + target + " HTTP/1.1");
+            EXPECT_EQ(service.requestsTo("api", kEchoPath).size(), directBefore);
+        } else {
+            EXPECT_EQ(outcome.text.find("gateway"), std::string::npos) << outcome.text;
+            EXPECT_EQ(lines.size(), proxiedBefore);
+            EXPECT_EQ(service.requestsTo("api", kEchoPath).size(), directBefore + 1);
+        }
+    }
 }
 
 TEST_F(RpcClient, ARequestCarriesNothingOfTheOneBeforeIt) {
