@@ -220,16 +220,21 @@ protected:
     // Then until no fetch job is left. The content fetcher rests a second
     // between jobs; here its next cycle starts at once, so that some 250
     // jobs take seconds.
-    bool fetchesEnd(std::chrono::seconds timeout = 300s) {
-        return runQtUntil(
+    // A fetcher paused by failed jobs ends the wait too, as a failure.
+    bool fetchesEnd(std::chrono::seconds timeout = 180s) {
+        const auto& fetcher = crawler->contentFetcher();
+        const bool ended = runQtUntil(
             [&] {
-                const auto& fetcher = crawler->contentFetcher();
+                if (fetcher->state() == wan::MailContentFetcher::kPaused) return true;
                 if (fetcher->state() != wan::MailContentFetcher::kIdle) return false;
                 if (pendingJobs() == 0) return true;
                 fetcher->start();
                 return false;
             },
             timeout);
+        EXPECT_NE(fetcher->state(), wan::MailContentFetcher::kPaused)
+            << fetcher->failureCount() << " failed jobs paused the fetcher";
+        return ended && fetcher->state() != wan::MailContentFetcher::kPaused;
     }
 
     std::shared_ptr<gem::Context> database() { return presenterworld::ServiceWorld::database(kCrawlUser); }
