@@ -6,12 +6,18 @@
 //   `objectAtACDIP` and the same three column reads;
 // - `readMailWithItemID` through the mail module's proxy, then the mail's
 //   subject, against the core module's call and the same read.
+// Each figure is the median of nine repetitions, run interleaved with its
+// baseline's, so that a machine busy with other work shifts both alike.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "attendee.h"
 #include "bench/support/mail_common_database.h"
@@ -28,6 +34,7 @@
 namespace {
 
 constexpr int kRows = 50;
+constexpr int kRepetitions = 9;
 
 struct Fixture {
     std::shared_ptr<gem::Context> context;
@@ -82,7 +89,7 @@ void BM_DirectSessionReads(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_DirectSessionReads);
+BENCHMARK(BM_DirectSessionReads)->Repetitions(kRepetitions)->MinTime(0.1);
 
 void BM_SessionModelData(benchmark::State& state) {
     auto& model = *fixture().model;
@@ -100,7 +107,7 @@ void BM_SessionModelData(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_SessionModelData);
+BENCHMARK(BM_SessionModelData)->Repetitions(kRepetitions)->MinTime(0.1);
 
 // A synced inbox of the mail world, made before the bridge takes "main".
 struct MailReads {
@@ -126,7 +133,7 @@ void BM_CoreReadMailWithItemID(benchmark::State& state) {
         benchmark::DoNotOptimize(mail ? mail->subject().size() : 0);
     }
 }
-BENCHMARK(BM_CoreReadMailWithItemID);
+BENCHMARK(BM_CoreReadMailWithItemID)->Repetitions(kRepetitions)->MinTime(0.1);
 
 void BM_ProxyReadMailWithItemID(benchmark::State& state) {
     auto& reads = *mailReads();
@@ -138,7 +145,36 @@ void BM_ProxyReadMailWithItemID(benchmark::State& state) {
         benchmark::DoNotOptimize(mail.subject().size());
     }
 }
-BENCHMARK(BM_ProxyReadMailWithItemID);
+BENCHMARK(BM_ProxyReadMailWithItemID)->Repetitions(kRepetitions)->MinTime(0.1);
+
+// Keeps every repetition's real time, so that medians can be compared.
+class MedianReporter final : public quenrak::bench::RecordingReporter {
+public:
+    MedianReporter() : RecordingReporter(Key::FunctionName) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        RecordingReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const {
+        auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty()) return 0;
+        auto values = found->second;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    void printMedianRatio(const std::string& measured, const std::string& baseline, const char* what,
+                          const char* goal) const {
+        const double a = median(measured);
+        const double b = median(baseline);
+        if (a <= 0 || b <= 0) return;
+        std::printf("\n%s (median real time): %.0f ns / %.0f ns = %.3f (goal: %s)\n", what, a, b, a / b, goal);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
+};
 
 }  // namespace
 
@@ -147,14 +183,19 @@ int main(int argc, char** argv) {
     mailReads();
     bridge::Start();
     bridge::mail::loadMailClassMap();
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    // Repetitions of a figure and of its baseline take turns.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_SessionModelData", "BM_DirectSessionReads",
-                                "session model data() over 50 rows (subject, sender, date) / objectAtACDIP reads",
-                                "<= 1.2");
-    reporter.printRealTimeRatio("BM_ProxyReadMailWithItemID", "BM_CoreReadMailWithItemID",
-                                "readMailWithItemID through the proxy / the core's call", "<= 1.5");
+    reporter.printMedianRatio("BM_SessionModelData", "BM_DirectSessionReads",
+                              "session model data() over 50 rows (subject, sender, date) / objectAtACDIP reads",
+                              "<= 1.2");
+    reporter.printMedianRatio("BM_ProxyReadMailWithItemID", "BM_CoreReadMailWithItemID",
+                              "readMailWithItemID through the proxy / the core's call", "<= 1.5");
     benchmark::Shutdown();
     bridge::Stop();
     return 0;

@@ -318,6 +318,10 @@ bool ACDItemModel::locate(const QModelIndex& at, size_t& section, size_t& row) c
     row = 0;
     if (layout_ == Layout::Flat) {
         size_t flat = static_cast<size_t>(at.row());
+        if (!shadow_.empty() && flat < shadow_[0].rows.size()) {
+            row = flat;
+            return true;
+        }
         while (section < shadow_.size() && flat >= shadow_[section].rows.size()) flat -= shadow_[section++].rows.size();
         if (section >= shadow_.size()) return false;
         row = flat;
@@ -339,13 +343,19 @@ acd::ACDVariant ACDItemModel::objectAt(const QModelIndex& at) const {
 }
 
 void ACDItemModel::forgetWrappers() {
-    for (Section& section : shadow_) section.wrappers.clear();
+    for (Section& section : shadow_) {
+        section.wrappers.clear();
+        section.wrapped.clear();
+    }
 }
 
 QModelIndex ACDItemModel::index(int row, int column, const QModelIndex& parent) const {
     if (row < 0 || column != 0) return {};
     if (layout_ == Layout::Flat) {
-        if (parent.isValid() || row >= rowCount()) return {};
+        if (parent.isValid()) return {};
+        // One section is the common case: no sum over the sections.
+        const size_t count = shadow_.size() == 1 ? shadow_[0].rows.size() : static_cast<size_t>(rowCount());
+        if (static_cast<size_t>(row) >= count) return {};
         return createIndex(row, column, quintptr{0});
     }
     if (!parent.isValid()) {
@@ -398,13 +408,18 @@ QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
     if (!locate(at, section, row)) return {};
     // A view asks for the same rows on every paint: the wrapper made for a
     // row is kept until the source announces a change or a reset.
-    std::vector<QVariant>& wrappers = shadow_[section].wrappers;
-    if (wrappers.size() <= row) wrappers.resize(shadow_[section].rows.size());
-    QVariant& kept = wrappers[row];
-    if (kept.isValid()) return kept;
-    QVariant made = ACDVariantUiConvertor::toUi(source_->objectAtACDIP(shadow_[section].rows[row]));
+    const Section& shown = shadow_[section];
+    if (shown.wrappers.size() <= row) {
+        shown.wrappers.resize(shown.rows.size());
+        shown.wrapped.resize(shown.rows.size(), false);
+    }
+    if (shown.wrapped[row]) return shown.wrappers[row];
+    QVariant made = ACDVariantUiConvertor::toUi(source_->objectAtACDIP(shown.rows[row]));
     // An unloaded row, or one of a class not registered yet, is asked again.
-    if (made.isValid()) kept = made;
+    if (made.isValid()) {
+        shown.wrappers[row] = made;
+        shown.wrapped[row] = true;
+    }
     return made;
 }
 

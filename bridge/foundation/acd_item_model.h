@@ -80,8 +80,10 @@ private:
         quintptr id = 0;
         uint32_t sourceSection = 0;  // which source section answers its group value
         std::vector<ACDIP> rows;
-        // The wrapper `data()` made for each row, until the next change.
+        // The wrapper `data()` made for each row, until the next change, and
+        // whether it made one (cheaper to ask than the variant itself).
         mutable std::vector<QVariant> wrappers;
+        mutable std::vector<bool> wrapped;
     };
 
     // The shown section and row of `at`; false when it shows none.

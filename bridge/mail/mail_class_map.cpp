@@ -6,6 +6,7 @@
 #include "bridge/records/wan_attachment.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_big_attachment.h"
+#include "bridge/records/wan_compose_signature.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_mail_receiver.h"
 #include "bridge/records/wan_session.h"
@@ -24,6 +25,8 @@ void loadMailClassMap() {
         WANAttendee::registerListClass();
         WANAttachment::registerListClass();
         WANBigAttachment::registerListClass();
+        // The signature lists the module's signature reads answer.
+        WANComposeSignature::registerListClass();
         WANACDLoader::loadClassMap();
     });
 }

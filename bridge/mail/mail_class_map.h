@@ -1,8 +1,9 @@
 // The mail bridge's share of the list models' class map: once per process,
 // the rows named "Mail", "Tag", "Session" and "MailReceiver" cross as
-// `WANMail`, `WANTag`, `WANSession` and `WANMailReceiver`, and the
-// attendees, attachments and big attachments of their columns as
-// `WANAttendee`, `WANAttachment` and `WANBigAttachment`, after the
+// `WANMail`, `WANTag`, `WANSession` and `WANMailReceiver`, the attendees,
+// attachments and big attachments of their columns as `WANAttendee`,
+// `WANAttachment` and `WANBigAttachment`, and the signatures the module
+// answers as `WANComposeSignature`, after the
 // foundation's map (`WANACDLoader::loadClassMap`: folders, accounts), which
 // it loads first. The shell calls it at start-up, before any list model is
 // made; later calls do nothing. Any thread.

@@ -349,6 +349,17 @@ json ItemStore::syncV1(const std::string& account, const json& request) {
             // Older items than the page's last remain.
             result["more"] = i > 0;
             result["forceFullSync"] = false;
+        } else if (auto newest = startWithNewest_.find({account, folderId});
+                   newest != startWithNewest_.end() && itemStoreTextOf(entry, "syncKey").empty()) {
+            std::vector<json> now = current(*log);
+            const size_t first = now.size() > newest->second ? now.size() - newest->second : 0;
+            json items = json::array();
+            for (size_t i = first; i < now.size(); ++i) items.push_back(std::move(now[i]));
+            result["oldestItemId"] = items.empty() ? std::string() : items.front()["id"].get<std::string>();
+            result["items"] = std::move(items);
+            result["syncKey"] = keyOf(*log, log->changes.size());
+            result["more"] = false;
+            result["forceFullSync"] = false;
         } else {
             bool force = false;
             bool more = false;
@@ -448,6 +459,10 @@ json ItemStore::update(const std::string& account, const json& request) {
 
 void ItemStore::pageEndlessly(const std::string& account, const std::string& folderId) {
     endless_.insert({account, folderId});
+}
+
+void ItemStore::startWithNewest(const std::string& account, const std::string& folderId, size_t count) {
+    startWithNewest_[{account, folderId}] = count;
 }
 
 }  // namespace quenrak::testservice

@@ -108,6 +108,11 @@ public:
     // From now on the folder's load-more answers bring no item and say that
     // more waits (a service that pages without end).
     void pageEndlessly(const std::string& account, const std::string& folderId);
+    // From now on a sync of the folder without a key answers only its
+    // newest `count` items, the key of the log's end and the oldest of them
+    // as the oldest id, as a server does with a large mailbox: the older
+    // items wait to be paged in.
+    void startWithNewest(const std::string& account, const std::string& folderId, size_t count);
 
     // The answers' "data" objects.
     nlohmann::json syncV1(const std::string& account, const nlohmann::json& request);
@@ -153,6 +158,7 @@ private:
     std::map<std::string, std::vector<nlohmann::json>> spaceLists_;
     std::map<std::string, std::deque<AnswerShape>> shapes_;
     std::set<std::pair<std::string, std::string>> endless_;
+    std::map<std::pair<std::string, std::string>, size_t> startWithNewest_;
 };
 
 }  // namespace quenrak::testservice

@@ -1,15 +1,20 @@
 // The mail bridge's value proxies and the mail item's answers: a recall's
 // result called on the poller's thread reaches its receiver on the GUI
 // thread, copied field by field, and a deleted receiver gets nothing; a
-// one-shot error answer is delivered once; statuses and counts copy their
-// fields and a null status is absent.
+// one-shot error answer is delivered once; a new-mail notice from a core
+// thread reaches the notification delegate on the GUI thread, and a deleted
+// delegate hears nothing; statuses and counts copy their fields and a null
+// status is absent.
 #include <gtest/gtest.h>
 
 #include <QThread>
 #include <thread>
 
+#include "bridge/mail/wan_mail_global_service.h"
 #include "bridge/mail/wan_mail_item.h"
 #include "bridge/mail/wan_mail_values.h"
+#include "src/mail/zorvel_gen/biz_config.h"
+#include "src/mail/zorvel_gen/mail_items.h"
 #include "tests/bridge/qt_test_app.h"
 
 namespace bridge_mail_values {
@@ -91,6 +96,90 @@ TEST(MailBridgeValues, ARecallResultFromThePollersThreadReachesTheReceiverOnTheG
     core->run->call(1, "again", "");
     quenrak::test::drainQt();
     EXPECT_EQ(starts, 1);
+}
+
+// What a notification delegate heard, kept outside it so that a deleted
+// delegate's count can still be read.
+struct Notices {
+    int received = 0;
+    int notify = 0;
+    int removed = 0;
+    bool offGui = false;
+    QStringList removedIds;
+};
+
+class CountingDelegate final : public WANMailNotificationDelegate {
+public:
+    explicit CountingDelegate(Notices& notices) : notices_(notices) {}
+    void OnMailRecieved(const WANMailItem&) override { note(notices_.received); }
+    void OnMailShouldNotify(const WANMailItem&) override { note(notices_.notify); }
+    void OnMailShouldRemoveNotify(const QStringList& itemIds, const WANUser&) override {
+        notices_.removedIds = itemIds;
+        note(notices_.removed);
+    }
+
+private:
+    void note(int& count) {
+        ++count;
+        notices_.offGui = notices_.offGui || QThread::currentThread() != qtApp().thread();
+    }
+    Notices& notices_;
+};
+
+// The core's global service as far as the delegate goes: it keeps what it
+// was given.
+class KeepingGlobalService final : public zorvel_gen::MailGlobalService {
+public:
+    void setCrawlPolicy(const zorvel_gen::MailCrawlPolicy&) override {}
+    void setSyncConfig(const zorvel_gen::BizConfig&) override {}
+    void setNotificationDelegate(const std::shared_ptr<zorvel_gen::MailNotificationDelegate>& given) override {
+        kept = given;
+    }
+    std::shared_ptr<zorvel_gen::MailNotificationDelegate> delegate() const { return kept; }
+    std::shared_ptr<zorvel_gen::MailNotificationDelegate> kept;
+};
+
+TEST(MailBridgeValues, ANewMailNoticeFromACoreThreadReachesTheDelegateOnTheGuiThreadOnly) {
+    qtApp();
+    auto core = std::make_shared<KeepingGlobalService>();
+    auto global = WANMailGlobalService::fromCore(core);
+    ASSERT_TRUE(global);
+    auto tell = [](const std::shared_ptr<zorvel_gen::MailNotificationDelegate>& proxy) {
+        std::thread poster([&] {
+            proxy->OnMailRecieved(nullptr);
+            proxy->OnMailShouldNotify(nullptr);
+            proxy->OnMailShouldRemoveNotify({"m1", "m2"}, nullptr);
+        });
+        poster.join();
+    };
+
+    Notices heard;
+    CountingDelegate live(heard);
+    global->setNotificationDelegate(&live);
+    auto proxy = core->delegate();
+    ASSERT_TRUE(proxy);
+    tell(proxy);
+    EXPECT_EQ(heard.received + heard.notify + heard.removed, 0) << "nothing runs inside the core's call";
+    ASSERT_TRUE(runQtUntil([&] { return heard.removed == 1; }));
+    quenrak::test::drainQt();
+    EXPECT_EQ(heard.received, 1);
+    EXPECT_EQ(heard.notify, 1);
+    EXPECT_EQ(heard.removedIds, (QStringList{"m1", "m2"}));
+    EXPECT_FALSE(heard.offGui);
+
+    // A delegate deleted before the notices arrive hears nothing.
+    Notices late;
+    auto gone = std::make_unique<CountingDelegate>(late);
+    global->setNotificationDelegate(gone.get());
+    auto goneProxy = core->delegate();
+    ASSERT_TRUE(goneProxy);
+    tell(goneProxy);
+    gone.reset();
+    quenrak::test::drainQt();
+    EXPECT_EQ(late.received + late.notify + late.removed, 0);
+
+    global->setNotificationDelegate(nullptr);
+    EXPECT_FALSE(core->delegate());
 }
 
 class FakeStatus final : public zorvel_gen::MailSendStatus {
