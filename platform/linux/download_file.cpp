@@ -84,7 +84,8 @@ bool fileAt(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, std::string& error) {
+std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, int64_t appendStart,
+                                                   std::string& error) {
     if (outputPath.empty() || outputPath.back() == '/') {
         error = "the output path names no file";
         return nullptr;
@@ -98,23 +99,64 @@ std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath
         error = errnoText("cannot create the download file");
         return nullptr;
     }
-    return std::unique_ptr<DownloadFile>(new DownloadFile(outputPath, temp, fd, append, fileAt(outputPath)));
+    return std::unique_ptr<DownloadFile>(
+        new DownloadFile(outputPath, temp, fd, append, appendStart, fileAt(outputPath)));
 }
 
-DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, bool replaces)
+DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, int64_t appendStart,
+                           bool replaces)
     : output_path_(std::move(outputPath)),
       temp_path_(std::move(tempPath)),
       fd_(fd),
       append_(append),
+      append_start_(appendStart),
       replaces_(replaces) {}
 
 DownloadFile::~DownloadFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_path_.c_str());
+    // The temporary file was made even when the body went to the output.
+    if (!committed_ || output_fd_ >= 0) ::unlink(temp_path_.c_str());
+    if (output_fd_ >= 0) {
+        // Should the cut fail, the output is longer only by bytes of the
+        // file at their place, after which a resume continues.
+        if (!committed_) (void)!::ftruncate(output_fd_, static_cast<off_t>(append_start_));
+        ::close(output_fd_);
+    }
+}
+
+void DownloadFile::startBody(bool continues) {
+    if (!append_ || !continues || append_start_ <= 0 || size_ > 0 || output_fd_ >= 0) return;
+    const int out = ::open(output_path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out < 0) return;
+    struct stat info {};
+    if (::fstat(out, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != append_start_) {
+        // Not the file the range continues: the reply goes to the
+        // temporary file, and the commit appends it as before.
+        ::close(out);
+        return;
+    }
+    output_fd_ = out;
 }
 
 bool DownloadFile::write(const char* data, size_t size) {
     if (!error_.empty()) return false;
+    if (output_fd_ >= 0) {
+        const off_t at = static_cast<off_t>(append_start_) + static_cast<off_t>(size_);
+        size_t left = size;
+        const char* from = data;
+        while (left > 0) {
+            const ssize_t wrote = ::pwrite(output_fd_, from, left, at + static_cast<off_t>(size - left));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                error_ = errnoText("cannot write the download");
+                return false;
+            }
+            from += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        size_ += size;
+        return true;
+    }
     if (!writeAll(fd_, data, size)) {
         error_ = errnoText("cannot write the download");
         return false;
@@ -137,6 +179,16 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
         error = error_;
         return false;
     }
+    if (output_fd_ >= 0) {
+        // Already in place. Its write-back starts now, so that the owner's
+        // flush later waits only for what is still on its way.
+        if (size_ > 0) {
+            ::sync_file_range(output_fd_, static_cast<off_t>(append_start_), static_cast<off_t>(size_),
+                              SYNC_FILE_RANGE_WRITE);
+        }
+        committed_ = true;
+        return true;
+    }
     if (!append_ || !partialContent) {
         // A file that appeared at the output meanwhile is replaced too.
         if ((replaces_ || fileAt(output_path_)) && ::fdatasync(fd_) != 0) {
@@ -158,8 +210,12 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
     // No flush per appended range: a resumed download's partial file is
     // its owner's to make durable, once, where its resume or its final
     // place relies on it (a flush per block costs more than the block).
+    const off_t end = ::lseek(out, 0, SEEK_END);
     const bool ok = appendFile(fd_, out);
     if (!ok) error = errnoText("cannot append the download");
+    if (ok && end >= 0 && size_ > 0) {
+        ::sync_file_range(out, end, static_cast<off_t>(size_), SYNC_FILE_RANGE_WRITE);
+    }
     ::close(out);
     return ok;
 }
