@@ -93,29 +93,32 @@ std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath
     const size_t slash = outputPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + tempNameOf(name);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText("cannot create the download file");
+    const std::string temp = folder + (folder.back() == '/' ? "" : "/") + tempNameOf(name);
+    std::unique_ptr<DownloadFile> file(new DownloadFile(outputPath, temp, append, appendStart, fileAt(outputPath)));
+    // A range that likely continues the output needs the temporary file only
+    // when its reply does not; any other download makes it now, so that an
+    // output nobody can write to fails before anything is sent.
+    struct stat info {};
+    const bool continuable =
+        append && appendStart > 0 && ::stat(outputPath.c_str(), &info) == 0 && info.st_size == appendStart;
+    if (!continuable && !file->makeTemp()) {
+        error = file->error_;
         return nullptr;
     }
-    return std::unique_ptr<DownloadFile>(
-        new DownloadFile(outputPath, temp, fd, append, appendStart, fileAt(outputPath)));
+    return file;
 }
 
-DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, int64_t appendStart,
+DownloadFile::DownloadFile(std::string outputPath, std::string tempTemplate, bool append, int64_t appendStart,
                            bool replaces)
     : output_path_(std::move(outputPath)),
-      temp_path_(std::move(tempPath)),
-      fd_(fd),
+      temp_template_(std::move(tempTemplate)),
       append_(append),
       append_start_(appendStart),
       replaces_(replaces) {}
 
 DownloadFile::~DownloadFile() {
     if (fd_ >= 0) ::close(fd_);
-    // The temporary file was made even when the body went to the output.
-    if (!committed_ || output_fd_ >= 0) ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty() && !renamed_) ::unlink(temp_path_.c_str());
     if (output_fd_ >= 0) {
         // Should the cut fail, the output is longer only by bytes of the
         // file at their place, after which a resume continues.
@@ -124,18 +127,33 @@ DownloadFile::~DownloadFile() {
     }
 }
 
+bool DownloadFile::makeTemp() {
+    if (fd_ >= 0) return true;
+    std::string path = temp_template_;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errnoText("cannot create the download file");
+        return false;
+    }
+    fd_ = fd;
+    temp_path_ = std::move(path);
+    return true;
+}
+
 void DownloadFile::startBody(bool continues) {
-    if (!append_ || !continues || append_start_ <= 0 || size_ > 0 || output_fd_ >= 0) return;
-    const int out = ::open(output_path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (out < 0) return;
-    struct stat info {};
-    if (::fstat(out, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != append_start_) {
+    if (size_ > 0 || output_fd_ >= 0 || fd_ >= 0) return;
+    if (append_ && continues && append_start_ > 0) {
+        const int out = ::open(output_path_.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat info {};
+        if (out >= 0 && ::fstat(out, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == append_start_) {
+            output_fd_ = out;
+            return;
+        }
         // Not the file the range continues: the reply goes to the
         // temporary file, and the commit appends it as before.
-        ::close(out);
-        return;
+        if (out >= 0) ::close(out);
     }
-    output_fd_ = out;
+    makeTemp();
 }
 
 bool DownloadFile::write(const char* data, size_t size) {
@@ -157,6 +175,7 @@ bool DownloadFile::write(const char* data, size_t size) {
         size_ += size;
         return true;
     }
+    if (!makeTemp()) return false;
     if (!writeAll(fd_, data, size)) {
         error_ = errnoText("cannot write the download");
         return false;
@@ -180,14 +199,14 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
         return false;
     }
     if (output_fd_ >= 0) {
-        // Already in place. Its write-back starts now, so that the owner's
-        // flush later waits only for what is still on its way.
-        if (size_ > 0) {
-            ::sync_file_range(output_fd_, static_cast<off_t>(append_start_), static_cast<off_t>(size_),
-                              SYNC_FILE_RANGE_WRITE);
-        }
+        // Already in place.
         committed_ = true;
         return true;
+    }
+    // A reply without a body still replaces or extends the output.
+    if (!makeTemp()) {
+        error = error_;
+        return false;
     }
     if (!append_ || !partialContent) {
         // A file that appeared at the output meanwhile is replaced too.
@@ -199,6 +218,7 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
             error = errnoText("cannot move the download into place");
             return false;
         }
+        renamed_ = true;
         committed_ = true;
         return true;
     }
@@ -210,12 +230,8 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
     // No flush per appended range: a resumed download's partial file is
     // its owner's to make durable, once, where its resume or its final
     // place relies on it (a flush per block costs more than the block).
-    const off_t end = ::lseek(out, 0, SEEK_END);
     const bool ok = appendFile(fd_, out);
     if (!ok) error = errnoText("cannot append the download");
-    if (ok && end >= 0 && size_ > 0) {
-        ::sync_file_range(out, end, static_cast<off_t>(size_), SYNC_FILE_RANGE_WRITE);
-    }
     ::close(out);
     return ok;
 }

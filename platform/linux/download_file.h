@@ -10,9 +10,9 @@
 // the bytes are flushed to the disk first, so that a power cut never leaves
 // a good older copy swapped for an unwritten one; a first download is left
 // to the system's own write-back, as any file written by a program is, and
-// so is a range appended to a partial file (its write-back only started):
-// the partial's owner flushes it where a resume or its final place relies
-// on it. Used on the network thread.
+// so is a range appended to a partial file: the partial's owner flushes it
+// where a resume or its final place relies on it. Used on the network
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,8 @@ namespace zorvel::platform {
 
 class DownloadFile {
 public:
-    // Makes the temporary file in the output's folder. None, with `error`
+    // Makes the temporary file in the output's folder (for a range that may
+    // continue the output, once its reply does not). None, with `error`
     // set, when it cannot be made (no such folder, no permission).
     // `appendStart` is where an appending download's range begins.
     static std::unique_ptr<DownloadFile> create(const std::string& outputPath, bool append, int64_t appendStart,
@@ -54,12 +55,17 @@ public:
     bool commit(bool partialContent, std::string& error);
 
 private:
-    DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, int64_t appendStart,
+    DownloadFile(std::string outputPath, std::string tempTemplate, bool append, int64_t appendStart,
                  bool replaces);
+    // Makes the temporary file unless it is there; false (error kept) when
+    // it cannot be made.
+    bool makeTemp();
 
     const std::string output_path_;
-    const std::string temp_path_;
-    int fd_;
+    // The temporary file's name before mkostemp fills it in, and its name.
+    const std::string temp_template_;
+    std::string temp_path_;
+    int fd_ = -1;
     const bool append_;
     const int64_t append_start_;
     // The output, open while the body is written onto its end.
@@ -70,6 +76,8 @@ private:
     // The end of the last step handed to the disk.
     uint64_t written_back_ = 0;
     bool committed_ = false;
+    // The temporary file became the output.
+    bool renamed_ = false;
     std::string error_;
 };
 
