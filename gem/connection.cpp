@@ -522,14 +522,17 @@ int ReadWriteConnection::relaxSynchronous() {
     // SQLite refuses the change inside a transaction; one left open by a
     // failure elsewhere keeps the job at the full level.
     if (handle_ == nullptr || !sqlite3_get_autocommit(handle_)) return -1;
-    int level = -1;
-    sqlite3_exec(
-        handle_, "PRAGMA synchronous",
-        [](void* out, int columns, char** values, char**) {
-            if (columns > 0 && values[0]) *static_cast<int*>(out) = std::atoi(values[0]);
-            return 0;
-        },
-        &level, nullptr);
+    // Read once: only these jobs change it, and they put it back.
+    if (synchronous_level_ < 0) {
+        sqlite3_exec(
+            handle_, "PRAGMA synchronous",
+            [](void* out, int columns, char** values, char**) {
+                if (columns > 0 && values[0]) *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &synchronous_level_, nullptr);
+    }
+    const int level = synchronous_level_;
     // NORMAL in WAL mode writes the commit to the log without waiting for
     // the disk; a lower level stays as it is.
     if (level <= 1) return -1;

@@ -291,6 +291,8 @@ private:
     // answers the level to restore after it, or -1 when nothing changed.
     int relaxSynchronous();
     void restoreSynchronous(int level);
+    // The connection's own synchronous level, once read.
+    int synchronous_level_ = -1;
     enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2 };
     // Compiled on first use and kept; null when it does not compile (logged).
     std::shared_ptr<SQLQuery> transactionStatement(TransactionStatement which);

@@ -211,11 +211,10 @@ void UploadFileTask::SaveFileStatus(std::function<void()> next, gem::WriteDurabi
     RunDriveWrite(
         database,
         [database, row, name](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            if (row->rid() != 0 && !OpenFile::objectWithRID(row->rid(), c)) {
+            // A stored row deleted meanwhile is not written again.
+            if (!SaveDriveRow(database, c, row) && row->rid() != 0 && !OpenFile::objectWithRID(row->rid(), c)) {
                 LogInfo("CFile", "UploadFileTask", "", "file %s has been delete", name.c_str());
-                return;
             }
-            SaveDriveRow(database, c, row);
         },
         [next = std::move(next)](bool) {
             if (next) next();
