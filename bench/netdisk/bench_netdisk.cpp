@@ -352,6 +352,8 @@ void BM_ListingTask(benchmark::State& state) {
     auto& b = bench();
     static std::string folder;
     if (folder.empty()) {
+        b.w.world.service.state().with(
+            [](testservice::StateData& d) { d.auth.displayNames[netdisktest::kEmail] = "Dana"; });
         folder = b.w.drive([](auto& drive, auto& tree) {
             const std::string id = drive.add(tree, "/#user/", "many", true);
             // The account's own files: their creator's name is asked once.
