@@ -1,6 +1,7 @@
 #include "gem/connection.h"
 
 #include <bit>
+#include <cstdlib>
 #include <exception>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -517,14 +518,47 @@ void ReadWriteConnection::settleRowWrites(bool committed) {
     }
 }
 
+int ReadWriteConnection::relaxSynchronous() {
+    // SQLite refuses the change inside a transaction; one left open by a
+    // failure elsewhere keeps the job at the full level.
+    if (handle_ == nullptr || !sqlite3_get_autocommit(handle_)) return -1;
+    // Read once: only these jobs change it, and they put it back.
+    if (synchronous_level_ < 0) {
+        sqlite3_exec(
+            handle_, "PRAGMA synchronous",
+            [](void* out, int columns, char** values, char**) {
+                if (columns > 0 && values[0]) *static_cast<int*>(out) = std::atoi(values[0]);
+                return 0;
+            },
+            &synchronous_level_, nullptr);
+    }
+    const int level = synchronous_level_;
+    // NORMAL in WAL mode writes the commit to the log without waiting for
+    // the disk; a lower level stays as it is.
+    if (level <= 1) return -1;
+    if (sqlite3_exec(handle_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+    return level;
+}
+
+void ReadWriteConnection::restoreSynchronous(int level) {
+    if (level < 0 || handle_ == nullptr) return;
+    const std::string sql = "PRAGMA synchronous = " + std::to_string(level);
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+        zorvel::Logger::error(formatText("<Connection> restoring the synchronous level failed (%s)",
+                                         sqlite3_errmsg(handle_)));
+    }
+}
+
 TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, CompletionOnce& onDone,
-                                                      const char* label, const Caller& caller) {
+                                                      const char* label, const Caller& caller,
+                                                      WriteDurability durability) {
     ZORVEL_DCHECK(isCurrentThread(), "write jobs run on the write queue");
     const int64_t start = nowMilliseconds();
     const int64_t changesBefore = handle_ != nullptr ? sqlite3_total_changes64(handle_) : 0;
     TransactionResult result;
     TransactionCompletion completion;
     busy_.store(true, std::memory_order_relaxed);
+    const int restoreLevel = durability == WriteDurability::kProcess ? relaxSynchronous() : -1;
     if (!begin(result)) {
         result.outcome = TransactionOutcome::kBeginFailed;
     } else {
@@ -559,6 +593,9 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
             rollback();
         }
     }
+    // Before anything else can run here: the next job commits at the
+    // connection's own level again.
+    restoreSynchronous(restoreLevel);
     settleRowWrites(result.committed());
     aborted_ = false;
     busy_.store(false, std::memory_order_relaxed);
@@ -609,7 +646,7 @@ TransactionResult ReadWriteConnection::runWaiting(const TransactionFunction& fn,
     return result;
 }
 
-void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion onDone) {
+void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion onDone, WriteDurability durability) {
     auto answer = std::make_shared<CompletionOnce>(std::move(onDone));
     if (!fn) {
         (*answer)(TransactionResult::notRun("empty function"));
@@ -620,20 +657,21 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
     // This connection's queue keeps the order of all write jobs. It hands
     // the job on without waiting for it: a queue that never blocks on the
     // write queue cannot be part of a wait that comes back to it.
-    queue_->DispatchAsync([weak, fn = std::move(fn), answer, caller = std::move(caller)]() mutable {
+    queue_->DispatchAsync([weak, fn = std::move(fn), answer, caller = std::move(caller), durability]() mutable {
         auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
         if (!self || self->database_.expired()) {
             (*answer)(TransactionResult::notRun("connection or database gone"));
             return;
         }
         auto writeQueue = self->write_queue_;
-        writeQueue->DispatchAsync([self = std::move(self), fn = std::move(fn), answer, caller = std::move(caller)] {
-            if (self->database_.expired()) {
-                (*answer)(TransactionResult::notRun("database gone"));
-                return;
-            }
-            self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller);
-        });
+        writeQueue->DispatchAsync(
+            [self = std::move(self), fn = std::move(fn), answer, caller = std::move(caller), durability] {
+                if (self->database_.expired()) {
+                    (*answer)(TransactionResult::notRun("database gone"));
+                    return;
+                }
+                self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller, durability);
+            });
     });
 }
 

@@ -51,6 +51,18 @@ class SQLQuery;
 using PendingChanges = std::map<std::string, RowIdSet>;
 using RowCache = LRUCache<uint64_t, std::shared_ptr<void>>;
 
+// How far a write job's commit is made durable before the job ends.
+enum class WriteDurability {
+    // As the connection is set up: on the disk, surviving a power cut.
+    kDisk,
+    // Handed to the system's file cache only: it survives the process
+    // ending at any moment, but a power cut or a system crash may lose it
+    // (never the database's integrity). The next commit made durable on the
+    // disk takes it along. For small records rewritten often, whose loss
+    // to a power cut costs only repeated work.
+    kProcess,
+};
+
 // The hooks SQLite calls on every connection; the argument is the connection.
 void sqldatabase_update_hook(void* connection, int operation, const char* database, const char* table,
                              sqlite3_int64 rid);
@@ -260,7 +272,8 @@ public:
     // waiting form answers "not run" where it would wait on a queue that
     // waits on the caller.
     TransactionResult runWaiting(const TransactionFunction& fn, const TransactionCompletion& onDone);
-    void runAsync(TransactionFunction fn, TransactionCompletion onDone);
+    void runAsync(TransactionFunction fn, TransactionCompletion onDone,
+                  WriteDurability durability = WriteDurability::kDisk);
     // Runs `fn` on the write queue without a transaction (for work SQLite
     // refuses inside one, like a checkpoint), in order with the write jobs.
     // Returns at once.
@@ -273,7 +286,13 @@ private:
 
     // The transaction job; runs on the write queue. Answers `onDone`.
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
-                                     const Caller& caller);
+                                     const Caller& caller, WriteDurability durability = WriteDurability::kDisk);
+    // Sets the synchronous level for one kProcess job outside a transaction;
+    // answers the level to restore after it, or -1 when nothing changed.
+    int relaxSynchronous();
+    void restoreSynchronous(int level);
+    // The connection's own synchronous level, once read.
+    int synchronous_level_ = -1;
     enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2 };
     // Compiled on first use and kept; null when it does not compile (logged).
     std::shared_ptr<SQLQuery> transactionStatement(TransactionStatement which);

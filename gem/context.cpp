@@ -218,7 +218,7 @@ void Context::executeReadWriteInTransaction2(TransactionFunction2 fn) {
     executeWrite(std::move(fn), nullptr);
 }
 
-void Context::executeWrite(TransactionFunction2 fn, TransactionCompletion onDone) {
+void Context::executeWrite(TransactionFunction2 fn, TransactionCompletion onDone, WriteDurability durability) {
     auto connection = readWriteConn();
     if (!connection || !fn) {
         if (!connection) logNoConnection("executeReadWrite");
@@ -230,7 +230,7 @@ void Context::executeWrite(TransactionFunction2 fn, TransactionCompletion onDone
         [connection, fn = std::move(fn)](bool& rollback, TransactionCompletion& completion) {
             fn(connection, rollback, completion);
         },
-        std::move(onDone));
+        std::move(onDone), durability);
 }
 
 bool Context::checkIntegrity(const std::string& path, const KeyProvider& keyProvider) {

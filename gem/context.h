@@ -128,7 +128,10 @@ public:
     virtual void executeReadWriteInTransaction2(TransactionFunction2 fn);
     // The general asynchronous write: `onDone` is called exactly once with
     // the outcome, also when nothing could run.
-    void executeWrite(TransactionFunction2 fn, TransactionCompletion onDone);
+    // `durability` says how far its commit is made durable (see
+    // WriteDurability).
+    void executeWrite(TransactionFunction2 fn, TransactionCompletion onDone,
+                      WriteDurability durability = WriteDurability::kDisk);
 
     std::shared_ptr<ReadConnection> readConn();
     std::shared_ptr<ReadWriteConnection> readWriteConn();

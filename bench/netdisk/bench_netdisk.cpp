@@ -8,8 +8,9 @@
 // - 5,000 items listed in 100 pages of 50 through the listing task next to
 //   the same rows written directly, one transaction per page.
 // Each transfer run records the growth of the resident memory over its
-// start (sampled every millisecond); the service runs in the same process,
-// so what it keeps of an upload counts for both sides alike.
+// start (sampled every millisecond); the service runs in the same process:
+// the buffer it keeps an upload in is made before the start, and its record
+// of the chunks it was sent counts for both sides alike.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -120,6 +121,19 @@ struct Bench {
         w.world.service.state().with([](testservice::StateData& d) { d.drive.uploads.clear(); });
     }
 
+    // Gives the service's next upload (or `id`) its whole buffer, written
+    // once, before the memory is measured: what the in-process service keeps
+    // of an upload is then not counted as the client's growth.
+    std::string reserveUpload(std::string id = std::string()) {
+        return w.world.service.state().with([&](testservice::StateData& d) {
+            if (id.empty()) id = "u" + std::to_string(d.drive.nextUpload);
+            std::string& received = d.drive.uploads[id].received;
+            received.resize(static_cast<size_t>(kSize));
+            received.clear();
+            return id;
+        });
+    }
+
     DriveWorld w;
     std::string doc, source, remote;
     std::string chunkAddress, downloadAddress;
@@ -157,6 +171,7 @@ void BM_UploadTask(benchmark::State& state) {
         b.w.database->executeReadWriteAndWait([&](const auto& c) { row->insertObject(c); });
         auto task = std::make_shared<wan::UploadFileTask>(wan::SDKContext::sharedInstance(), b.w.account, row,
                                                           b.w.cache, false, "1", "", true);
+        b.reserveUpload();
         PeakGrowth growth;
         state.ResumeTiming();
         const bool ok = runTask(b, task, "openfile_upload");
@@ -201,6 +216,7 @@ void BM_PlainCurlChunks(benchmark::State& state) {
             d.drive.uploads[upload].size = kSize;
             return upload;
         });
+        b.reserveUpload(id);
         std::string address = b.chunkAddress;
         const size_t at = address.find("uploadid=");
         const size_t end = address.find('&', at);
@@ -336,9 +352,14 @@ void BM_ListingTask(benchmark::State& state) {
     auto& b = bench();
     static std::string folder;
     if (folder.empty()) {
+        b.w.world.service.state().with(
+            [](testservice::StateData& d) { d.auth.displayNames[netdisktest::kEmail] = "Dana"; });
         folder = b.w.drive([](auto& drive, auto& tree) {
             const std::string id = drive.add(tree, "/#user/", "many", true);
-            for (int i = 0; i < kItems; ++i) drive.add(tree, id, "item-" + std::to_string(i) + ".txt", false, "x");
+            // The account's own files: their creator's name is asked once.
+            for (int i = 0; i < kItems; ++i) {
+                drive.add(tree, id, "item-" + std::to_string(i) + ".txt", false, "x", netdisktest::kEmail);
+            }
             return id;
         });
         auto root = std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), b.w.account, "", "/#user/",
@@ -419,11 +440,14 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
                                 "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
     const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+    // The service's record of the requests keeps every chunk it was sent,
+    // the whole file, on both sides of the upload alike.
     std::printf(
-        "peak resident memory growth (goal for the tasks: under 32 MiB; the in-process service keeps "
-        "each upload): upload task %.1f MiB, plain chunks %.1f MiB; download task %.1f MiB, plain ranged "
-        "GETs %.1f MiB\n",
-        mb(peaks[0]), mb(peaks[1]), mb(peaks[2]), mb(peaks[3]));
+        "peak resident memory growth: upload task %.1f MiB, plain chunks %.1f MiB, each holding the service's "
+        "record of the chunks (%.0f MiB): the task's own %.1f MiB, plain libcurl's %.1f MiB; download task %.1f "
+        "MiB, plain ranged GETs %.1f MiB (goal for the tasks' own: under 32 MiB)\n",
+        mb(peaks[0]), mb(peaks[1]), mb(kSize), mb(peaks[0] - kSize), mb(peaks[1] - kSize), mb(peaks[2]),
+        mb(peaks[3]));
     benchmark::Shutdown();
     std::error_code ignored;
     std::filesystem::remove_all(quenrak::test::runRoot(), ignored);

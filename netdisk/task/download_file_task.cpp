@@ -33,6 +33,26 @@ bool flushDownloadPart(const std::string& path) {
     return ok;
 }
 
+// Starts the write-back of a block that arrived, on a thread of its own:
+// by the flush before the partial takes the file's place most of it is on
+// the disk already, and neither "main" nor the network waits for the disk
+// meanwhile (starting it may wait while the disk is busy).
+void startWriteback(const std::string& path, int64_t from, int64_t length) {
+    static const auto* thread = [] {
+        auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        // Kept for the process's lifetime: a download may end at any moment.
+        return new std::shared_ptr<zorvel_gen::PlatformThread>(
+            factory ? factory->CreateThread("drive_writeback", zorvel_gen::ThreadType::SERIAL) : nullptr);
+    }();
+    if (!*thread || length <= 0) return;
+    (*thread)->DispatchAsync([path, from, length] {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+    });
+}
+
 }  // namespace
 
 DownloadFileTask::DownloadFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
@@ -145,6 +165,7 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
         }
     } else {
         unproductive_ = 0;
+        startWriteback(partPath(), offset, have - offset);
     }
     DoBlockDownload();
 }

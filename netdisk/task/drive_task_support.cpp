@@ -11,7 +11,7 @@ namespace wan {
 
 void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
                    std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> job,
-                   std::function<void(bool committed)> after) {
+                   std::function<void(bool committed)> after, gem::WriteDurability durability) {
     if (!context) {
         postToMain([after = std::move(after)] {
             if (after) after(false);
@@ -28,7 +28,8 @@ void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
             postToMain([after, committed] {
                 if (after) after(committed);
             });
-        });
+        },
+        durability);
 }
 
 bool SaveDriveRow(const std::shared_ptr<gem::Context>& context, const std::shared_ptr<gem::ReadWriteConnection>& c,

@@ -17,10 +17,11 @@ class MutableOpenFile;
 
 // Runs `job` in one transaction on the write queue of `context`, then
 // `after`(committed) on "main" once, also when nothing could run (no
-// context: false at once, posted).
+// context: false at once, posted). `durability` as gem::WriteDurability.
 void RunDriveWrite(const std::shared_ptr<gem::Context>& context,
                    std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> job,
-                   std::function<void(bool committed)> after);
+                   std::function<void(bool committed)> after,
+                   gem::WriteDurability durability = gem::WriteDurability::kDisk);
 
 // Writes a row's changes: an update when it is stored (nothing when it was
 // deleted meanwhile), else an insert with a new rid. False when nothing was

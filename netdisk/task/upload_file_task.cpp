@@ -163,13 +163,18 @@ void UploadFileTask::OnChunkAnswer(int64_t start, const std::string& itemId, con
     row_->setLastErrCode(0);
     // The next chunk waits for the position to be stored: a process ended
     // at any moment then sends again at most the one chunk whose
-    // confirmation it had not stored.
-    SaveFileStatus([weak] {
-        auto me = weak.lock();
-        if (!me) return;
-        me->DoUpload();
-        if (me->handlers.update) me->handlers.update(me->row_);
-    });
+    // confirmation it had not stored. The position need not wait for the
+    // disk: a power cut that loses it only makes the service take chunks it
+    // already has once more, which it allows (a chunk may start before the
+    // bytes it received).
+    SaveFileStatus(
+        [weak] {
+            auto me = weak.lock();
+            if (!me) return;
+            me->DoUpload();
+            if (me->handlers.update) me->handlers.update(me->row_);
+        },
+        gem::WriteDurability::kProcess);
 }
 
 void UploadFileTask::OnChunkFailure(int64_t start, int32_t code, const std::string& message) {
@@ -195,7 +200,7 @@ void UploadFileTask::OnChunkFailure(int64_t start, int32_t code, const std::stri
     });
 }
 
-void UploadFileTask::SaveFileStatus(std::function<void()> next) {
+void UploadFileTask::SaveFileStatus(std::function<void()> next, gem::WriteDurability durability) {
     if (!persist_) {
         if (next) next();
         return;
@@ -206,15 +211,15 @@ void UploadFileTask::SaveFileStatus(std::function<void()> next) {
     RunDriveWrite(
         database,
         [database, row, name](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            if (row->rid() != 0 && !OpenFile::objectWithRID(row->rid(), c)) {
+            // A stored row deleted meanwhile is not written again.
+            if (!SaveDriveRow(database, c, row) && row->rid() != 0 && !OpenFile::objectWithRID(row->rid(), c)) {
                 LogInfo("CFile", "UploadFileTask", "", "file %s has been delete", name.c_str());
-                return;
             }
-            SaveDriveRow(database, c, row);
         },
         [next = std::move(next)](bool) {
             if (next) next();
-        });
+        },
+        durability);
 }
 
 void UploadFileTask::stopWith(const ErrorPtr& error) {

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "driver/zorvel_gen/local_cache.h"
+#include "gem/connection.h"
 #include "netdisk/task/transfer_handlers.h"
 #include "src/skeleton/biz/biz_base_task.h"
 
@@ -54,7 +55,7 @@ private:
     void DoUpload();
     void OnChunkAnswer(int64_t start, const std::string& itemId, const std::string& fileInfo);
     void OnChunkFailure(int64_t start, int32_t code, const std::string& message);
-    void SaveFileStatus(std::function<void()> next);
+    void SaveFileStatus(std::function<void()> next, gem::WriteDurability durability = gem::WriteDurability::kDisk);
     // The row's local file: a path relative to the document folder.
     std::string localPath() const;
     void stopWith(const ErrorPtr& error);

@@ -53,7 +53,7 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
         }
     }
     if (!plan.outputPath.empty()) {
-        download_ = DownloadFile::create(plan.outputPath, plan.appendOutput, error);
+        download_ = DownloadFile::create(plan.outputPath, plan.appendOutput, plan.appendStart, error);
         if (!download_) return false;
     }
 
@@ -141,6 +141,16 @@ size_t CurlTransfer::onBody(char* data, size_t size, size_t items, void* self) {
     auto* transfer = static_cast<CurlTransfer*>(self);
     const size_t bytes = size * items;
     if (transfer->download_) {
+        if (!transfer->bodyStarted_) {
+            transfer->bodyStarted_ = true;
+            // Partial content from where the resumed download asked (or
+            // saying nothing of where it starts, which the commit accepts
+            // as well) continues the output.
+            const TransferPlan& plan = *transfer->plan_;
+            transfer->download_->startBody(plan.appendOutput && transfer->headerStatus_ == 206 &&
+                                           (transfer->contentRangeStart_ < 0 ||
+                                            transfer->contentRangeStart_ == plan.appendStart));
+        }
         const size_t kept = transfer->downloadHead_.size();
         if (kept < kDownloadHeadBytes) {
             transfer->downloadHead_.append(data, std::min(bytes, kDownloadHeadBytes - kept));

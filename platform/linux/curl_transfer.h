@@ -89,6 +89,8 @@ private:
     // The first byte of its "Content-Range", -1 without one.
     int64_t contentRangeStart_ = -1;
     bool redirectRefused_ = false;
+    // Whether the body of the reply has begun to arrive.
+    bool bodyStarted_ = false;
     ProgressState up_;
     ProgressState down_;
     std::vector<ProgressReport> progress_;

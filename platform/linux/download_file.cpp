@@ -84,7 +84,8 @@ bool fileAt(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, std::string& error) {
+std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath, bool append, int64_t appendStart,
+                                                   std::string& error) {
     if (outputPath.empty() || outputPath.back() == '/') {
         error = "the output path names no file";
         return nullptr;
@@ -92,29 +93,89 @@ std::unique_ptr<DownloadFile> DownloadFile::create(const std::string& outputPath
     const size_t slash = outputPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : outputPath.substr(0, slash == 0 ? 1 : slash);
     const std::string name = slash == std::string::npos ? outputPath : outputPath.substr(slash + 1);
-    std::string temp = folder + (folder.back() == '/' ? "" : "/") + tempNameOf(name);
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        error = errnoText("cannot create the download file");
+    const std::string temp = folder + (folder.back() == '/' ? "" : "/") + tempNameOf(name);
+    std::unique_ptr<DownloadFile> file(new DownloadFile(outputPath, temp, append, appendStart, fileAt(outputPath)));
+    // A range that likely continues the output needs the temporary file only
+    // when its reply does not; any other download makes it now, so that an
+    // output nobody can write to fails before anything is sent.
+    struct stat info {};
+    const bool continuable =
+        append && appendStart > 0 && ::stat(outputPath.c_str(), &info) == 0 && info.st_size == appendStart;
+    if (!continuable && !file->makeTemp()) {
+        error = file->error_;
         return nullptr;
     }
-    return std::unique_ptr<DownloadFile>(new DownloadFile(outputPath, temp, fd, append, fileAt(outputPath)));
+    return file;
 }
 
-DownloadFile::DownloadFile(std::string outputPath, std::string tempPath, int fd, bool append, bool replaces)
+DownloadFile::DownloadFile(std::string outputPath, std::string tempTemplate, bool append, int64_t appendStart,
+                           bool replaces)
     : output_path_(std::move(outputPath)),
-      temp_path_(std::move(tempPath)),
-      fd_(fd),
+      temp_template_(std::move(tempTemplate)),
       append_(append),
+      append_start_(appendStart),
       replaces_(replaces) {}
 
 DownloadFile::~DownloadFile() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(temp_path_.c_str());
+    if (!temp_path_.empty() && !renamed_) ::unlink(temp_path_.c_str());
+    if (output_fd_ >= 0) {
+        // Should the cut fail, the output is longer only by bytes of the
+        // file at their place, after which a resume continues.
+        if (!committed_) (void)!::ftruncate(output_fd_, static_cast<off_t>(append_start_));
+        ::close(output_fd_);
+    }
+}
+
+bool DownloadFile::makeTemp() {
+    if (fd_ >= 0) return true;
+    std::string path = temp_template_;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error_ = errnoText("cannot create the download file");
+        return false;
+    }
+    fd_ = fd;
+    temp_path_ = std::move(path);
+    return true;
+}
+
+void DownloadFile::startBody(bool continues) {
+    if (size_ > 0 || output_fd_ >= 0 || fd_ >= 0) return;
+    if (append_ && continues && append_start_ > 0) {
+        const int out = ::open(output_path_.c_str(), O_WRONLY | O_CLOEXEC);
+        struct stat info {};
+        if (out >= 0 && ::fstat(out, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == append_start_) {
+            output_fd_ = out;
+            return;
+        }
+        // Not the file the range continues: the reply goes to the
+        // temporary file, and the commit appends it as before.
+        if (out >= 0) ::close(out);
+    }
+    makeTemp();
 }
 
 bool DownloadFile::write(const char* data, size_t size) {
     if (!error_.empty()) return false;
+    if (output_fd_ >= 0) {
+        const off_t at = static_cast<off_t>(append_start_) + static_cast<off_t>(size_);
+        size_t left = size;
+        const char* from = data;
+        while (left > 0) {
+            const ssize_t wrote = ::pwrite(output_fd_, from, left, at + static_cast<off_t>(size - left));
+            if (wrote < 0 && errno == EINTR) continue;
+            if (wrote <= 0) {
+                error_ = errnoText("cannot write the download");
+                return false;
+            }
+            from += wrote;
+            left -= static_cast<size_t>(wrote);
+        }
+        size_ += size;
+        return true;
+    }
+    if (!makeTemp()) return false;
     if (!writeAll(fd_, data, size)) {
         error_ = errnoText("cannot write the download");
         return false;
@@ -137,6 +198,16 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
         error = error_;
         return false;
     }
+    if (output_fd_ >= 0) {
+        // Already in place.
+        committed_ = true;
+        return true;
+    }
+    // A reply without a body still replaces or extends the output.
+    if (!makeTemp()) {
+        error = error_;
+        return false;
+    }
     if (!append_ || !partialContent) {
         // A file that appeared at the output meanwhile is replaced too.
         if ((replaces_ || fileAt(output_path_)) && ::fdatasync(fd_) != 0) {
@@ -147,6 +218,7 @@ bool DownloadFile::commit(bool partialContent, std::string& error) {
             error = errnoText("cannot move the download into place");
             return false;
         }
+        renamed_ = true;
         committed_ = true;
         return true;
     }

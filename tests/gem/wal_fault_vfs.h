@@ -1,6 +1,7 @@
 // A VFS that answers SQLITE_FULL to writes of the write-ahead log while
 // armed, installed as the process default over the layer's own: commits
-// fail on demand. For tests of failed commits.
+// fail on demand. For tests of failed commits. It also counts the flushes
+// of the write-ahead log to the disk.
 #pragma once
 
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 namespace gemtest {
 
 inline std::atomic<bool> g_fail_wal_writes{false};
+inline std::atomic<int> g_wal_syncs{0};
 inline sqlite3_vfs* g_base = nullptr;
 
 struct FaultFile {
@@ -30,7 +32,10 @@ inline int faultWrite(sqlite3_file* f, const void* p, int n, sqlite3_int64 o) {
     return real(f)->pMethods->xWrite(real(f), p, n, o);
 }
 inline int faultTruncate(sqlite3_file* f, sqlite3_int64 s) { return real(f)->pMethods->xTruncate(real(f), s); }
-inline int faultSync(sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); }
+inline int faultSync(sqlite3_file* f, int flags) {
+    if (reinterpret_cast<FaultFile*>(f)->wal) ++g_wal_syncs;
+    return real(f)->pMethods->xSync(real(f), flags);
+}
 inline int faultFileSize(sqlite3_file* f, sqlite3_int64* s) { return real(f)->pMethods->xFileSize(real(f), s); }
 inline int faultLock(sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); }
 inline int faultUnlock(sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); }

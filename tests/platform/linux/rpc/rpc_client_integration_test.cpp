@@ -21,6 +21,8 @@ namespace quenrak::test {
 namespace {
 
 using testservice::FaultScript;
+using testservice::BodyChannel;
+using testservice::BodySource;
 using testservice::Reply;
 namespace faults = testservice::faults;
 
@@ -291,6 +293,61 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
     const Outcome missing = call({.path = kEchoPath, .outputPath = dir.file("no/such/file"), .binary = true});
     EXPECT_EQ(missing.code, -999);
     EXPECT_EQ(service.requestCount(), 0u);
+}
+
+TEST_F(RpcClient, AResumedDownloadContinuingTheOutputIsCutBackWhenItsReplyFails) {
+    TempDir dir;
+    const std::string output = dir.file("download.bin");
+    const std::string tail = patternText(5, 200000);
+    // Partial content from byte 5 of more than one block of the body.
+    auto partial = [&](std::optional<uint64_t> cutAfter) {
+        Reply reply;
+        reply.status = 206;
+        reply.contentType = "application/octet-stream";
+        reply.headers.emplace_back("Content-Range", "bytes 5-200004/200005");
+        reply.source = BodySource{tail.size(), [&, cutAfter](BodyChannel& channel) {
+                                      const std::string_view bytes(tail);
+                                      if (!cutAfter) return channel.write(bytes);
+                                      channel.write(bytes.substr(0, static_cast<size_t>(*cutAfter)));
+                                      return false;
+                                  }};
+        return reply;
+    };
+    const auto resume = [&] {
+        return call({.path = kEchoPath, .range = std::make_pair(5, 200004), .outputPath = output, .binary = true});
+    };
+
+    writeFile(output, "head:");
+    service.script("api", kEchoPath, faults::answer(partial(std::nullopt)));
+    ASSERT_TRUE(resume().success);
+    EXPECT_EQ(readFile(output), "head:" + tail);
+
+    // A body cut after some of its bytes went onto the output, and the
+    // service's JSON error sent as partial content: the output is as it was.
+    const struct {
+        const char* what;
+        Reply reply;
+    } failures[] = {
+        {"cut body", partial(100000)},
+        {"JSON error as partial content", [] {
+             Reply error = Reply::result(404, "file not found");
+             error.status = 206;
+             error.headers.emplace_back("Content-Range", "bytes 5-40/41");
+             return error;
+         }()},
+    };
+    for (const auto& f : failures) {
+        writeFile(output, "head:");
+        service.script("api", kEchoPath, faults::answer(f.reply));
+        EXPECT_FALSE(resume().success) << f.what;
+        EXPECT_EQ(readFile(output), "head:") << f.what;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 1u) << "no temporary file is left";
 }
 
 TEST_F(RpcClient, UploadsStreamTheFileOrExactlyItsRange) {
