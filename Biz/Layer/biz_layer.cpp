@@ -8,7 +8,7 @@ BizLayer::BizLayer(Core& core, Identity identity, Splash splash, QObject* parent
     splashTimer_.setTimerType(Qt::PreciseTimer);
     splashTimer_.setInterval(kSplashDelayMs);
     connect(&splashTimer_, &QTimer::timeout, this, [this] {
-        if (splashShown_) return;
+        if (splashShown_ || coreAnswered_->load()) return;
         splashShown_ = true;
         if (splash_.show) splash_.show();
     });
@@ -30,9 +30,11 @@ void BizLayer::start(std::function<bool()> calendarHelperEnabled) {
     core_.setCrawlPolicy(CrawlPolicy());
     // Until the first login the crawler starts with each folder sync.
     core_.crawlOnFolderSync(true);
+    coreAnswered_ = std::make_shared<std::atomic<bool>>(false);
     splashTimer_.start();
     QPointer<BizLayer> self(this);
-    core_.setupUserData([self] {
+    core_.setupUserData([self, answered = coreAnswered_] {
+        answered->store(true);
         // The core may answer on one of its threads.
         if (self) QMetaObject::invokeMethod(self, [self] { if (self) self->initAfterSDKReady(); }, Qt::QueuedConnection);
     });

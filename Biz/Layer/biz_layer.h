@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace biz {
 
@@ -95,6 +97,10 @@ private:
     Splash splash_;
     QTimer splashTimer_;
     bool splashShown_ = false;
+    // Set by the core's answer itself, on whichever thread it comes: the
+    // hop to this thread can come after the splash delay even when the
+    // answer came before it.
+    std::shared_ptr<std::atomic<bool>> coreAnswered_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace biz

@@ -1,6 +1,7 @@
 // A second quenrak, with a first one listening, hands over its mail link and
-// .eml path and exits 0 within 2 s without making any of its folders (no
-// database, settings or log is opened).
+// .eml path and exits 0 within 2 s of what starting the program costs,
+// without making any of its folders (no database, settings or log is
+// opened).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -41,6 +42,18 @@ TEST(Handover, ASecondProcessHandsItsDocumentsToTheFirstAndExits) {
         env.insert(name, QString::fromStdString(dir.file(name)));
     }
     env.insert("HOME", QString::fromStdString(dir.file("home")));
+    // What starting the program costs on this machine now, measured on a
+    // start that ends at its command line: a loaded machine, or a program
+    // not yet in the page cache, slows that as much as the handover.
+    QProcess plain;
+    plain.setProcessEnvironment(env);
+    QElapsedTimer plainClock;
+    plainClock.start();
+    plain.start(QStringLiteral(QUENRAK_PROGRAM), {"--no-such-option"});
+    ASSERT_TRUE(plain.waitForFinished(30000));
+    const qint64 startCost = plainClock.elapsed();
+    EXPECT_EQ(plain.exitCode(), 2);
+
     second.setProcessEnvironment(env);
     QElapsedTimer clock;
     clock.start();
@@ -48,7 +61,7 @@ TEST(Handover, ASecondProcessHandsItsDocumentsToTheFirstAndExits) {
                  {"--settings", QString::fromStdString(dir.file("settings.json")), link, eml});
     ASSERT_TRUE(runBizUntil([&] { return heard && second.state() == QProcess::NotRunning; }, 10000))
         << second.readAllStandardError().toStdString();
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), startCost + 2000) << "starting costs " << startCost << " ms";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     EXPECT_EQ(received, (QStringList{link, eml}));

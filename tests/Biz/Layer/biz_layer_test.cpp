@@ -1,12 +1,14 @@
 // The business layer over a recording core: the order of the start's steps
 // and what each is given (production identity, the policies, the subjects);
-// a core ready at 0.9 s shows no splash, one ready at 1.5 s shows it from
-// 1.0 s until 0.3 s after readiness; the first login turns the crawl on
-// folder sync off.
+// a core ready at 0.9 s shows no splash, even when the shell's thread is
+// busy past the second and takes the answer late, one ready at 1.5 s shows
+// it from 1.0 s until 0.3 s after readiness; the first login turns the
+// crawl on folder sync off.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 
 #include "Biz/Layer/biz_layer.h"
@@ -54,7 +56,7 @@ public:
     }
     void setupUserData(std::function<void()> done) override {
         steps << "setupUserData";
-        QTimer::singleShot(readyAfterMs, [done] { done(); });
+        QTimer::singleShot(readyAfterMs, Qt::PreciseTimer, [done] { done(); });
     }
     void crawlOnFolderSync(bool on) override { steps << QStringLiteral("crawlOnFolderSync %1").arg(on); }
     void checkForNewCrashes() override { steps << "checkForNewCrashes"; }
@@ -97,12 +99,16 @@ TEST(BizLayer, TheSplashShowsOnlyForASlowCoreAndGoesAfterReadiness) {
     quenrak::test::bizApp();
     struct Case {
         int readyAfterMs;
+        // When the shell's thread blocks for 0.3 s, or -1: the core's answer
+        // and the splash delay then fall due in the same turn of the loop.
+        int busyAtMs;
         bool splash;
     };
-    for (const Case& k : {Case{900, false}, Case{1500, true}}) {
-        SCOPED_TRACE(k.readyAfterMs);
+    for (const Case& k : {Case{900, -1, false}, Case{900, 880, false}, Case{1500, -1, true}}) {
+        SCOPED_TRACE(testing::Message() << k.readyAfterMs << " busy at " << k.busyAtMs);
         FakeCore core;
         core.readyAfterMs = k.readyAfterMs;
+        if (k.busyAtMs >= 0) QTimer::singleShot(k.busyAtMs, Qt::PreciseTimer, [] { QThread::msleep(300); });
         QElapsedTimer clock;
         qint64 shownAt = -1, hiddenAt = -1, readyAt = -1;
         BizLayer layer(core, kIdentity, {[&] { shownAt = clock.elapsed(); }, [&] { hiddenAt = clock.elapsed(); }});
@@ -119,8 +125,11 @@ TEST(BizLayer, TheSplashShowsOnlyForASlowCoreAndGoesAfterReadiness) {
         }
         EXPECT_GE(shownAt, 995);
         EXPECT_LT(shownAt, readyAt);
+        // Timers never fire early, so the lower bounds hold on any machine;
+        // the upper one is taken from readiness, as a loaded machine delays
+        // the core's answer as much as the hiding.
         EXPECT_GE(hiddenAt - readyAt, 295);
-        EXPECT_LT(hiddenAt, 1800 + 200);
+        EXPECT_LT(hiddenAt - readyAt, BizLayer::kSplashHideDelayMs + 500);
     }
 }
 

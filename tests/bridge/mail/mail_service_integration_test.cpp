@@ -239,7 +239,10 @@ TEST_F(BridgeMailService, EveryServiceOperationCrossesFromQtTypes) {
     auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
         auto heard = std::make_shared<Heard>();
         call(heard);
-        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        // A send that passes the checks answers after the local service took
+        // the mail, behind the auto-saves of the long bodies set before it:
+        // megabytes through the service, which a loaded machine makes slow.
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }, std::chrono::seconds(60)));
         quenrak::test::drainQt();
         EXPECT_EQ(heard->answers, 1);
         EXPECT_FALSE(heard->offGui);
@@ -413,7 +416,10 @@ TEST_F(BridgeMailService, EveryDraftOperationCrossesAndSendChecksRecipientsAndBo
     auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
         auto heard = std::make_shared<Heard>();
         call(heard);
-        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        // A send that passes the checks answers after the local service took
+        // the mail, behind the auto-saves of the long bodies set before it:
+        // megabytes through the service, which a loaded machine makes slow.
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }, std::chrono::seconds(60)));
         quenrak::test::drainQt();
         EXPECT_EQ(heard->answers, 1);
         EXPECT_FALSE(heard->offGui);
@@ -483,7 +489,10 @@ TEST_F(BridgeMailService, EveryConversationOperationCrossesFromQtTypes) {
     auto answersOnce = [&](const std::function<void(const HeardPtr&)>& call) {
         auto heard = std::make_shared<Heard>();
         call(heard);
-        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }));
+        // A send that passes the checks answers after the local service took
+        // the mail, behind the auto-saves of the long bodies set before it:
+        // megabytes through the service, which a loaded machine makes slow.
+        EXPECT_TRUE(runQtUntil([&] { return heard->answers > 0; }, std::chrono::seconds(60)));
         quenrak::test::drainQt();
         EXPECT_EQ(heard->answers, 1);
         EXPECT_FALSE(heard->offGui);

@@ -112,6 +112,11 @@ struct DraftTest : ::testing::Test {
         wan::CalendarTasks::Set(made);
     }
     ~DraftTest() override {
+        // A change still being written ends here (this write queues behind
+        // it), and the task it hands to "main" reaches this test's hooks:
+        // left over, it would count as the next test's.
+        db.write([](const DraftConn&) {});
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set({});
         zorvel::date::set_wall_clock(nullptr);
         wan::SDKContext::sharedInstance()->RemoveDataContext("drafts@example.com");
@@ -265,6 +270,7 @@ TEST_F(DraftTest, OneOccurrenceIsAppendedAsAnExceptionTheWholeSeriesIsUpdated) {
     auto one = editOfSeries(1, occurrence, rid);
     one->recurrence_rule();
     one->set_subject("Just this once");
+    ASSERT_EQ(queued, 0);
     one->Update(false, nullptr);
     ASSERT_TRUE(RunMain([&] { return queued == 1; }));  // after the local write
     ASSERT_EQ(tasks[0]->events.size(), 1u);

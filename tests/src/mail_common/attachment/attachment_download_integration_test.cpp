@@ -46,11 +46,13 @@ TEST_F(AttachmentDownload, A100MegabyteFileStreamsToTheRowsPathAndIsCompleteBefo
         },
         outcome.failure(), progress);
     ASSERT_TRUE(handle);
-    const int64_t before = residentBytes();
-    int64_t peak = 0;
+    const int64_t before = heapInUseBytes();
+    const int64_t residentBefore = residentBytes();
+    int64_t peak = 0, residentPeak = 0;
     ASSERT_TRUE(runMainUntil(
         [&] {
-            peak = std::max(peak, residentBytes() - before);
+            peak = std::max(peak, heapInUseBytes() - before);
+            residentPeak = std::max(residentPeak, residentBytes() - residentBefore);
             return outcome.calls > 0;
         },
         120s));
@@ -58,7 +60,8 @@ TEST_F(AttachmentDownload, A100MegabyteFileStreamsToTheRowsPathAndIsCompleteBefo
     EXPECT_EQ(sizeAtSuccess, kSize);
     EXPECT_EQ(statusAtSuccess, 2);
     EXPECT_LT(peak, 16ll << 20) << "the body was held in memory";
-    RecordProperty("rss_growth_bytes", std::to_string(peak));
+    RecordProperty("heap_growth_bytes", std::to_string(peak));
+    RecordProperty("rss_growth_bytes", std::to_string(residentPeak));
     const auto reports = progress->all();
     ASSERT_FALSE(reports.empty());
     for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first);

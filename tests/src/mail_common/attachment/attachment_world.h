@@ -14,6 +14,18 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUENRAK_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QUENRAK_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef QUENRAK_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "attachment.h"
 #include "gem/sql_query.h"
@@ -105,6 +117,20 @@ struct Outcome {
         };
     }
 };
+
+// The bytes of this process's heap in use: what a download holding a body
+// in memory would grow. Unlike the resident size it leaves out what the
+// allocator keeps of freed blocks (the sanitizers' quarantine above all),
+// thread stacks and caches, which grow with the churn of every thread and
+// with the load of the machine.
+inline int64_t heapInUseBytes() {
+#ifdef QUENRAK_SANITIZER_ALLOCATOR
+    return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>(info.uordblks + info.hblkhd);
+#endif
+}
 
 // The resident memory of this process, in bytes.
 inline int64_t residentBytes() {
