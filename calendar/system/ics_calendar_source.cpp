@@ -347,6 +347,17 @@ void expandEvent(icalcomponent* event, const std::string& calendarId, int64_t fr
                  std::vector<std::shared_ptr<zorvel_gen::SystemEventInstance>>& out) {
     const icaltimetype start = icalcomponent_get_dtstart(event);
     if (icaltime_is_null_time(start)) return;
+    // Rules of seconds, minutes and hours are walked from their start one
+    // step at a time: from an old start that never ends. Calendars repeat
+    // by days at the finest, and so do these.
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype_frequency freq = icalproperty_get_rrule(p).freq;
+        if (freq == ICAL_SECONDLY_RECURRENCE || freq == ICAL_MINUTELY_RECURRENCE || freq == ICAL_HOURLY_RECURRENCE) {
+            LogInfo(kModule, "expand", "", "an event repeating more often than daily is left out");
+            return;
+        }
+    }
     const bool wall = isWallTime(start);
     icaltimezone* utc = icaltimezone_get_utc_timezone();
     Spans found;

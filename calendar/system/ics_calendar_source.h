@@ -9,7 +9,7 @@
 // normally `$XDG_DATA_HOME/<application id>/system-calendars/`. The copy's
 // name without ".ics" is the calendar's identifier; its title is the file's
 // X-WR-CALNAME, else the name the file had. Later changes of the original
-// are not seen.
+// are not seen. Events that repeat more often than daily are left out.
 //
 // Access is a setting of the user's (`SetAccessGranted`). While it is
 // refused a refresh answers an empty list, so that the service stops showing

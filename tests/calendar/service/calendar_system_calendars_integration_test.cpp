@@ -32,7 +32,8 @@ constexpr int64_t kDay = 86400;
 constexpr int64_t kHour = 3600;
 
 // Mornings in Berlin at 09:30 (07:30Z in summer time) on five days, the
-// third deleted, the fifth moved to 11:00 (09:00Z).
+// third deleted, the fifth moved to 11:00 (09:00Z); and an event of every
+// second since 1970, which is left out rather than walked.
 const char* const kTeam =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nX-WR-CALNAME:Team\r\n"
     "BEGIN:VEVENT\r\nUID:standup@test\r\nSUMMARY:Standup\r\nLOCATION:Room 1\r\n"
@@ -41,7 +42,8 @@ const char* const kTeam =
     "BEGIN:VEVENT\r\nUID:standup@test\r\nSUMMARY:Standup moved\r\n"
     "RECURRENCE-ID;TZID=Europe/Berlin:20250404T093000\r\n"
     "DTSTART;TZID=Europe/Berlin:20250404T110000\r\nDTEND;TZID=Europe/Berlin:20250404T111500\r\nEND:VEVENT\r\n"
-    "END:VCALENDAR\r\n";
+    "BEGIN:VEVENT\r\nUID:tick@test\r\nSUMMARY:Tick\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"
+    "END:VEVENT\r\nEND:VCALENDAR\r\n";
 
 // 09:00 in Sydney on the last day of summer time (22:00Z the day before)
 // and the first day after it (23:00Z), with four people of different roles.
