@@ -87,6 +87,8 @@ public:
     static constexpr int32_t kPushType = 800;
     static constexpr int32_t kCancelledCode = 213;
     static constexpr int32_t kNoDatabaseCode = 300;
+    // A refresh the service answered with a folder error but no code.
+    static constexpr int32_t kRefreshFailedCode = 300;
 
     explicit CalendarModule(std::shared_ptr<SDKContext> context);
     // The module in slot 12 of the process pool, or null.
@@ -96,6 +98,7 @@ public:
     // ---- folders and live lists
     // A server sync of the calendar folder(s) (filter 7 for one folder, the
     // caller's for several, window 20); answers once, when the sync ends.
+    // A failure always carries a non-zero code (300 when the sync gave 0).
     void refreshCalendarsWithFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                                     std::function<void()> success, CalendarFailure failure) override;
     void refreshCalendarsWithFolders(const std::vector<std::shared_ptr<Folder>>& folders, int32_t filter,

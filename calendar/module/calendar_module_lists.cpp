@@ -69,7 +69,13 @@ void CalendarModule::refreshCalendarsWithFolders(const std::vector<std::shared_p
             if (ok) {
                 if (success) success();
             } else if (failure) {
-                failure(std::make_shared<Error>(code, message, true));
+                // A folder the service refuses in its answer fails with
+                // code 0; a failure must never read as success.
+                if (code == 0) {
+                    failure(std::make_shared<Error>(kRefreshFailedCode, message, false));
+                } else {
+                    failure(std::make_shared<Error>(code, message, true));
+                }
             }
         },
         calendar_lists_detail::kWindow, 0);

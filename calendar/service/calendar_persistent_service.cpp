@@ -40,8 +40,9 @@ void CalendarPersistentService::SetupTables(const std::shared_ptr<gem::Context>&
     // Each trigger on its own: one that fails leaves the other in place.
     const bool folderTrigger = d::execute(connection, kFolderTrigger);
     const bool calendarTrigger = d::execute(connection, kCalendarTrigger);
-    if (!tables || !folderTrigger || !calendarTrigger) {
-        LogError("CalendarPersistentService", "SetupTables", "", "a calendar table or trigger could not be set up");
+    const bool indexes = d::execute(connection, kEventIndex) && d::execute(connection, kItemIndex);
+    if (!tables || !folderTrigger || !calendarTrigger || !indexes) {
+        LogError("CalendarPersistentService", "SetupTables", "", "a calendar table, trigger or index could not be set up");
     }
 }
 

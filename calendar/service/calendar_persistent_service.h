@@ -1,10 +1,10 @@
 // The calendar tables of every user database: Calendar, CalendarEvent,
 // CalendarInstance, CalendarRecurrence, CalendarAttendee and LocalTime,
-// brought to their schema at set-up, with the two delete triggers that make
-// removing a calendar folder (types 200 to 299) remove its calendars, and
-// removing a calendar remove its events and occurrences. A reset empties
-// the occurrence, event and calendar tables; recurrence, attendee and
-// local-time rows stay.
+// brought to their schema at set-up, with two look-up indexes and the two
+// delete triggers that make removing a calendar folder (types 200 to 299)
+// remove its calendars, and removing a calendar remove its events and
+// occurrences. A reset empties the occurrence, event and calendar tables;
+// recurrence, attendee and local-time rows stay.
 //
 // Threads: set-up and reset run inside write jobs of the user database.
 #pragma once
@@ -24,6 +24,13 @@ public:
     static constexpr const char* kCalendarTrigger =
         "CREATE TRIGGER IF NOT EXISTS calendar_trigger AFTER DELETE ON Calendar BEGIN DELETE FROM CalendarEvent "
         "WHERE calendarRID = OLD.rid; DELETE FROM CalendarInstance WHERE calendarRID = OLD.rid; END;";
+
+    // An item's events, and an item by folder and item id, are looked up on
+    // every sync and expansion: without these each look-up reads the table.
+    static constexpr const char* kEventIndex =
+        "CREATE INDEX IF NOT EXISTS CalendarEvent_calendarRID ON CalendarEvent (calendarRID);";
+    static constexpr const char* kItemIndex =
+        "CREATE INDEX IF NOT EXISTS Calendar_folderRID_itemID ON Calendar (folderRID, itemID);";
 
     void RegisterTables(const std::shared_ptr<gem::Context>& context) override;
     void SetupTables(const std::shared_ptr<gem::Context>& context,

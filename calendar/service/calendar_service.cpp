@@ -159,6 +159,7 @@ void CalendarService::UpdateFilteredFolder(const std::set<std::string>& folderId
 void CalendarService::SyncAllCalendarFolders(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     namespace d = calendar_service_detail;
     LogInfo(d::kModule, "SyncAllCalendarFolders", "", "refresh calendars");
+    RefreshSystemCalendars();
     std::vector<std::shared_ptr<FolderItem>> targets;
     if (auto cache = FolderCache::GetInstance(user_)) {
         cache->enumerateFolders([&](const FolderCache::ItemPtr& item) {
@@ -392,10 +393,6 @@ void CalendarService::ResetRemindDataSource() {
     if (auto reminders = GetRemindDataSource()) reminders->Start();
 }
 
-void CalendarService::GetSystemInstanceInRange(int64_t, int64_t, const std::set<int64_t>&,
-                                               std::function<void(const SystemEventInstances&)> callback) {
-    if (callback) callback({});
-}
 
 std::shared_ptr<acd::Model> CalendarService::InstanceModel() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -408,7 +405,6 @@ std::shared_ptr<acd::Model> CalendarService::InstanceModel() {
     return model;
 }
 
-std::shared_ptr<Folder> CalendarService::FolderForSystemCalendar(const std::string&) { return nullptr; }
 
 std::string CalendarService::GetName() { return user_ ? user_->email() : std::string(); }
 

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -32,6 +33,7 @@
 
 #include "acd/filter_sort_sql_model.h"
 #include "calendar/view/calendar_data_view.h"
+#include "calendar/zorvel_gen/system_calendar.h"
 #include "driver/error/error.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "src/mail_common/sync/sync_dispatcher.h"
@@ -125,6 +127,17 @@ public:
     void setRemindDataListener(std::shared_ptr<CalendarReminderListener> listener);
     void ResetRemindDataSource();
 
+    // ---- system calendars. One source serves every account's service (null
+    // removes it). Each refresh of the calendar folders also asks the source
+    // for its calendars; each gets a local folder of type 204, found again by
+    // its identifier, never changed or removed here. The calendars and their
+    // folders are published (and the views told) when the set of
+    // identifiers differs from the one published before.
+    static void AddSystemCalendarSource(std::shared_ptr<zorvel_gen::SystemCalendarSource> source);
+    static std::shared_ptr<zorvel_gen::SystemCalendarSource> SystemCalendarSource();
+    void RefreshSystemCalendars();
+    void AddFoldersFromSystemSource(const std::vector<std::shared_ptr<zorvel_gen::SystemCalendar>>& calendars);
+
     // ---- CalendarDataViewSource
     void GetSystemInstanceInRange(int64_t start, int64_t end, const std::set<int64_t>& filteredFolderRids,
                                   std::function<void(const SystemEventInstances&)> callback) override;
@@ -162,6 +175,11 @@ private:
 
     // Background thread only.
     std::vector<std::weak_ptr<CalendarDataView>> listeners_;
+
+    // Replaced on the background thread, read anywhere.
+    std::mutex systemMutex_;
+    std::vector<std::shared_ptr<zorvel_gen::SystemCalendar>> systemCalendars_;
+    std::map<std::string, std::shared_ptr<Folder>> systemFolders_;
 };
 
 }  // namespace wan

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "calendar.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
+#include "calendar/system/system_calendar_event.h"
 #include "calendar_event.h"
 #include "calendar_instance.h"
 #include "driver/util/log_line.h"
@@ -111,6 +113,17 @@ bool IsAllDayItem(const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item)
     }
     auto event = item ? item->event() : nullptr;
     return event && event->isAllDay();
+}
+
+SystemCalendarInstance::SystemCalendarInstance(SystemEventInstance instance, std::shared_ptr<Folder> folder)
+    : instance_(std::move(instance)),
+      folder_(std::move(folder)),
+      event_(instance_.source ? std::make_shared<SystemCalendarEvent>(instance_.source, folder_) : nullptr) {}
+
+int32_t SystemCalendarInstance::recurrence_state() {
+    if (!instance_.source) return 0;
+    if (instance_.source->isDetached()) return 3;
+    return instance_.source->recurrences().empty() ? 0 : 2;
 }
 
 bool SystemCalendarInstance::is_expired() { return instance_.endTime < zorvel::date::now_time_interval(); }
@@ -321,6 +334,12 @@ void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
                     }
                     system.push_back(std::make_shared<SystemCalendarInstance>(instance, folder));
                 }
+                // A source answers in its own order; the merge needs start
+                // and end order.
+                std::stable_sort(system.begin(), system.end(), [](const auto& a, const auto& b) {
+                    return a->start_time() < b->start_time() ||
+                           (a->start_time() == b->start_time() && a->end_time() < b->end_time());
+                });
                 LogInfo(data_view_detail::kModule, "GetInstancesFromSystem", "", "get system instance %d in (%lld, %lld)",
                         static_cast<int>(system.size()), static_cast<long long>(self->start_.load()),
                         static_cast<long long>(self->end_.load()));

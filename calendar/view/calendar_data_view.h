@@ -40,7 +40,8 @@ class ReadConnection;
 
 namespace zorvel_gen {
 class PlatformThread;
-}
+class SystemEventInstance;
+}  // namespace zorvel_gen
 
 namespace wan {
 
@@ -49,13 +50,15 @@ class CalendarUpdateHandler;
 class Folder;
 class User;
 
-// One occurrence of the operating system's calendar.
+// One occurrence of the operating system's calendar, with the source's own
+// value when it gave one (its subject, place, people and rules).
 struct SystemEventInstance {
     std::string calendarId;
     std::string eventId;
     int64_t startTime = 0;
     int64_t endTime = 0;
     bool isAllDay = false;
+    std::shared_ptr<zorvel_gen::SystemEventInstance> source;
 };
 using SystemEventInstances = std::vector<SystemEventInstance>;
 
@@ -75,8 +78,7 @@ public:
 // A system occurrence with the folder that mirrors its calendar.
 class SystemCalendarInstance final : public zorvel_gen::CalendarInstanceItem {
 public:
-    SystemCalendarInstance(SystemEventInstance instance, std::shared_ptr<Folder> folder)
-        : instance_(std::move(instance)), folder_(std::move(folder)) {}
+    SystemCalendarInstance(SystemEventInstance instance, std::shared_ptr<Folder> folder);
     std::shared_ptr<zorvel_gen::User> user() override { return nullptr; }
     int64_t start_time() override { return instance_.startTime; }
     int64_t end_time() override { return instance_.endTime; }
@@ -85,8 +87,10 @@ public:
     std::string entry_id() override { return instance_.eventId; }
     std::string reminder_id() override { return {}; }
     void set_reminder_id(const std::string&) override {}
-    std::shared_ptr<zorvel_gen::CalendarEventItem> event() override { return nullptr; }
-    int32_t recurrence_state() override { return 0; }
+    // Read-only; null without the source's value.
+    std::shared_ptr<zorvel_gen::CalendarEventItem> event() override { return event_; }
+    // 3 a moved occurrence of a series, 2 one of a series, else 0.
+    int32_t recurrence_state() override;
     void RefreshAccessAuthority(const std::shared_ptr<zorvel_gen::CalendarAccessCallback>& callback) override;
     void Delete(bool, const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
 
@@ -96,6 +100,7 @@ public:
 private:
     const SystemEventInstance instance_;
     const std::shared_ptr<Folder> folder_;
+    const std::shared_ptr<zorvel_gen::CalendarEventItem> event_;
 };
 
 using InstanceItems = std::vector<std::shared_ptr<zorvel_gen::CalendarInstanceItem>>;

@@ -1,14 +1,15 @@
 // The calendar service over the local test service: the kit's tables and
 // triggers, the first-sync wait, folder syncs applied to the calendar
 // tables (creates, changes, removals, full resyncs that keep a change on
-// its way up), the sync range's item filter, and an account without a
-// calendar folder.
+// its way up), the sync range's item filter, an account without a
+// calendar folder, and a folder the service no longer knows.
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calendar/module/calendar_module.h"
 #include "calendar/service/calendar_persistent_service.h"
 #include "calendar/sync/calendar_pending_changes.h"
 #include "calendar_instance.h"
@@ -180,6 +181,39 @@ TEST(CalendarServiceSync, WithoutACalendarFolderTheWaitEndsAtOnceWithSuccess) {
     EXPECT_EQ(w.world.service.requestsTo("api", "v1/items/sync").size(), 0u);
     ASSERT_EQ(w.service->folders().size(), 1u);
     EXPECT_EQ(w.service->folders()[0]->folder_type(), 204);
+}
+
+// The service answers a folder it no longer knows with an error in that
+// folder's result and no code: the refresh must still fail, with a code.
+TEST(CalendarServiceSync, AFolderTheServiceNoLongerKnowsFailsWithACode) {
+    CalendarWorld w;
+    auto folder = w.addCalendarFolder("cal");
+    w.items([&](testservice::ItemStore& s) {
+        s.removeFolder(kEmail, "cal");
+        return 0;
+    });
+
+    auto module = wan::CalendarModule::GetInstance();
+    ASSERT_TRUE(module);
+    int answers = 0;
+    wan::ErrorPtr failure;
+    module->refreshCalendarsWithFolder(
+        w.reread(folder), w.user->account(), [&] { ++answers; },
+        [&](const wan::ErrorPtr& e) {
+            ++answers;
+            failure = e;
+        });
+    ASSERT_TRUE(runMainUntil([&] { return answers > 0; }, std::chrono::seconds(60)));
+    drainMain();
+    EXPECT_EQ(answers, 1);
+    ASSERT_TRUE(failure) << "reported as success";
+    EXPECT_EQ(failure->error_code(), wan::CalendarModule::kRefreshFailedCode);
+    EXPECT_NE(failure->error_code(), 0);
+
+    // The service's own sync hears the same code, never the 0 of success.
+    auto heard = w.sync({folder});
+    EXPECT_EQ(heard->calls, 1);
+    EXPECT_EQ(heard->code, wan::CalendarModule::kRefreshFailedCode);
 }
 
 }  // namespace
