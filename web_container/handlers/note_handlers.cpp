@@ -1,6 +1,7 @@
 #include "web_container/handlers/note_handlers.h"
 
 #include <cctype>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "src/note/note/note.h"
 #include "src/note/notebook/notebook_impl.h"
 #include "src/note/service/note_service.h"
+#include "web_container/handler/ajax_text_answer.h"
 #include "web_container/handler/common_ajax_util.h"
 
 namespace wan {
@@ -116,17 +118,23 @@ void GetNoteListHandler::InterpectAjax(const std::string&, const json11::Json& p
     const int64_t rid = NotebookIdOf(params["localId"]);
     onWorker(kNoteListThread, [weak, answer, rid] {
         auto notes = weak.lock();
-        auto notebook = notes ? notes->NotebookWithRid(rid) : nullptr;
+        auto notebook = std::dynamic_pointer_cast<NotebookImpl>(notes ? notes->NotebookWithRid(rid) : nullptr);
         if (!notebook) return noteAnswer(answer, CommonAjaxUtil::FailureResult(kNotFound));
         notebook->Sync(std::make_shared<NoteHandlerCallback>([notebook, answer](int64_t, const std::string&) {
-            notebook->QueryNotes(std::make_shared<NoteListCallback>(
-                [answer](const std::vector<std::shared_ptr<zorvel_gen::Note>>& list) {
-                    json11::Json::array data;
-                    for (const auto& note : list) data.push_back(NoteToJson(note));
-                    noteAnswer(answer, noteSuccess(std::move(data)));
-                }));
+            notebook->QueryNotesJson(
+                [answer](std::string notes) { AnswerWithText(answer, AnswerText(std::move(notes))); });
         }));
     });
+}
+
+std::string GetNoteListHandler::AnswerText(std::string notes) {
+    // Around the list in place: the list is most of the answer.
+    static constexpr std::string_view kHead = "{\"data\": ";
+    static constexpr std::string_view kTail = ", \"resultCode\": \"success\"}";
+    notes.reserve(kHead.size() + notes.size() + kTail.size());
+    notes.insert(0, kHead);
+    notes += kTail;
+    return notes;
 }
 
 void OperateNoteHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {

@@ -59,6 +59,10 @@ public:
     static constexpr const char* kNotFound = "notebook not found";
     using NoteHandlerBase::NoteHandlerBase;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+
+    // The answer's text around `notes`, the text of a JSON array: that of
+    // {"resultCode": "success", "data": notes}.
+    static std::string AnswerText(std::string notes);
 };
 
 class OperateNoteHandler final : public NoteHandlerBase {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +48,11 @@ public:
     // Newest modifyDate first, on "main"; a notebook without a row answers
     // an empty list at once on the calling thread.
     void QueryNotes(const std::shared_ptr<zorvel_gen::NotesCallback>& callback) override;
+    // The same notes as the text of a JSON array of their JSON objects
+    // (`NoteToJson`), on "main". The text is written from the rows as they
+    // are read, without a note per row; notes with resources are written
+    // on "main" from their notes.
+    void QueryNotesJson(std::function<void(std::string notes)> done);
 
     // -1 and "" without a row.
     int64_t GetFolderRID() const;
