@@ -1,7 +1,6 @@
 #include "web_container/handlers/note_handlers.h"
 
 #include <cctype>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -121,20 +120,17 @@ void GetNoteListHandler::InterpectAjax(const std::string&, const json11::Json& p
         auto notebook = std::dynamic_pointer_cast<NotebookImpl>(notes ? notes->NotebookWithRid(rid) : nullptr);
         if (!notebook) return noteAnswer(answer, CommonAjaxUtil::FailureResult(kNotFound));
         notebook->Sync(std::make_shared<NoteHandlerCallback>([notebook, answer](int64_t, const std::string&) {
-            notebook->QueryNotesJson(
-                [answer](std::string notes) { AnswerWithText(answer, AnswerText(std::move(notes))); });
+            QueryAnswerText(*notebook, [answer](std::string text) { AnswerWithText(answer, text); });
         }));
     });
 }
 
-std::string GetNoteListHandler::AnswerText(std::string notes) {
-    // Around the list in place: the list is most of the answer.
-    static constexpr std::string_view kHead = "{\"data\": ";
-    static constexpr std::string_view kTail = ", \"resultCode\": \"success\"}";
-    notes.reserve(kHead.size() + notes.size() + kTail.size());
-    notes.insert(0, kHead);
-    notes += kTail;
-    return notes;
+void GetNoteListHandler::QueryAnswerText(NotebookImpl& notebook, std::function<void(std::string text)> done) {
+    // The list is most of the answer: written in place between the two.
+    notebook.QueryNotesJson("{\"data\": ", [done = std::move(done)](std::string text) {
+        text += ", \"resultCode\": \"success\"}";
+        if (done) done(std::move(text));
+    });
 }
 
 void OperateNoteHandler::InterpectAjax(const std::string&, const json11::Json& params, AjaxAnswer answer) {

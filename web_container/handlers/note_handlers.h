@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@
 namespace wan {
 
 class NoteService;
+class NotebookImpl;
 
 class NoteHandlerBase : public IAjaxHandler {
 public:
@@ -60,9 +62,9 @@ public:
     using NoteHandlerBase::NoteHandlerBase;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
 
-    // The answer's text around `notes`, the text of a JSON array: that of
-    // {"resultCode": "success", "data": notes}.
-    static std::string AnswerText(std::string notes);
+    // The answer's text for the notebook's notes from local data, on
+    // "main": that of {"resultCode": "success", "data": [note, ...]}.
+    static void QueryAnswerText(NotebookImpl& notebook, std::function<void(std::string text)> done);
 };
 
 class OperateNoteHandler final : public NoteHandlerBase {

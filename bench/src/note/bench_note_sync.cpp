@@ -250,8 +250,8 @@ void BM_NoteList_FromLocalData(benchmark::State& state) {
     std::string text;
     for (auto _ : state) {
         bool done = false;
-        bench.notebook->QueryNotesJson([&](std::string notes) {
-            text = wan::GetNoteListHandler::AnswerText(std::move(notes));
+        wan::GetNoteListHandler::QueryAnswerText(*bench.notebook, [&](std::string answer) {
+            text = std::move(answer);
             done = true;
         });
         loop->runUntil([&] { return done; }, std::chrono::seconds(30));

@@ -80,11 +80,20 @@ std::string_view escapeAt(std::string_view value, size_t i, size_t& width, char 
     }
 }
 
-// The length of the JSON string of `value`, quotes included.
-size_t quotedLength(std::string_view value) {
+// A text to write as a JSON string, with where its first escape is (its
+// size when it has none), so that a plain text is looked at only once.
+struct Quoted {
+    explicit Quoted(std::string_view text) : value(text), firstEscape(nextEscape(text, 0)) {}
+    std::string_view value;
+    size_t firstEscape;
+};
+
+// The length of the JSON string, quotes included.
+size_t quotedLength(const Quoted& quoted) {
+    const std::string_view value = quoted.value;
     size_t length = value.size() + 2;
     char control[7];
-    for (size_t i = nextEscape(value, 0); i < value.size(); i = nextEscape(value, i)) {
+    for (size_t i = quoted.firstEscape; i < value.size(); i = nextEscape(value, i)) {
         size_t width = 1;
         length += escapeAt(value, i, width, control).size() - width;
         i += width;
@@ -94,11 +103,12 @@ size_t quotedLength(std::string_view value) {
 
 // Writes the JSON string of `value` at `p`: escaped as json11 writes
 // strings. Returns the end.
-char* writeQuoted(std::string_view value, char* p) {
+char* writeQuoted(const Quoted& quoted, char* p) {
+    const std::string_view value = quoted.value;
     *p++ = '"';
     char control[7];
     size_t run = 0;  // start of the bytes not yet copied
-    for (size_t i = nextEscape(value, 0); i < value.size(); i = nextEscape(value, i)) {
+    for (size_t i = quoted.firstEscape; i < value.size(); i = nextEscape(value, i)) {
         std::memcpy(p, value.data() + run, i - run);
         p += i - run;
         size_t width = 1;
@@ -165,38 +175,40 @@ void AppendNoteJson(const NoteJsonValues& values, std::string& out) {
     }
 
     // Sized once, then written in place.
-    const size_t bodyHtml = quotedLength(values.bodyHtml);
-    const size_t creatorEmail = quotedLength(values.creatorEmail);
-    const size_t creatorName = quotedLength(values.creatorName);
-    const size_t firstImageUrl = values.firstImageUrl ? kFirstImageUrl.size() + quotedLength(*values.firstImageUrl) : 0;
-    const size_t itemId = quotedLength(values.itemId);
-    const size_t linkId = quotedLength(values.linkId);
-    const size_t localId = quotedLength(values.localId);
-    const size_t modifierEmail = quotedLength(values.modifierEmail);
-    const size_t mofidierName = quotedLength(values.mofidierName);
-    const size_t subject = quotedLength(values.subject);
-    const size_t summary = quotedLength(values.summary);
+    const Quoted bodyHtml(values.bodyHtml);
+    const Quoted creatorEmail(values.creatorEmail);
+    const Quoted creatorName(values.creatorName);
+    const Quoted firstImageUrl(values.firstImageUrl ? std::string_view(*values.firstImageUrl) : std::string_view());
+    const Quoted itemId(values.itemId);
+    const Quoted linkId(values.linkId);
+    const Quoted localId(values.localId);
+    const Quoted modifierEmail(values.modifierEmail);
+    const Quoted mofidierName(values.mofidierName);
+    const Quoted subject(values.subject);
+    const Quoted summary(values.summary);
     const size_t start = out.size();
-    out.resize(start + kFixed + bodyHtml + creatorEmail + creatorName + firstImageUrl + itemId + linkId + localId +
-               modifierEmail + mofidierName + subject + summary + resources.size());
+    out.resize(start + kFixed + quotedLength(bodyHtml) + quotedLength(creatorEmail) + quotedLength(creatorName) +
+               (values.firstImageUrl ? kFirstImageUrl.size() + quotedLength(firstImageUrl) : 0) +
+               quotedLength(itemId) + quotedLength(linkId) + quotedLength(localId) + quotedLength(modifierEmail) +
+               quotedLength(mofidierName) + quotedLength(subject) + quotedLength(summary) + resources.size());
 
     char* p = out.data() + start;
-    p = writeQuoted(values.bodyHtml, writeText(kBodyHtml, p));
+    p = writeQuoted(bodyHtml, writeText(kBodyHtml, p));
     p = writeInteger(values.createDate, writeText(kCreateDate, p));
-    p = writeQuoted(values.creatorEmail, writeText(kCreatorEmail, p));
-    p = writeQuoted(values.creatorName, writeText(kCreatorName, p));
-    if (values.firstImageUrl) p = writeQuoted(*values.firstImageUrl, writeText(kFirstImageUrl, p));
+    p = writeQuoted(creatorEmail, writeText(kCreatorEmail, p));
+    p = writeQuoted(creatorName, writeText(kCreatorName, p));
+    if (values.firstImageUrl) p = writeQuoted(firstImageUrl, writeText(kFirstImageUrl, p));
     p = writeInteger(values.folderRID, writeText(kFolderRID, p));
-    p = writeQuoted(values.itemId, writeText(kItemId, p));
-    p = writeQuoted(values.linkId, writeText(kLinkId, p));
-    p = writeQuoted(values.localId, writeText(kLocalId, p));
-    p = writeQuoted(values.modifierEmail, writeText(kModifierEmail, p));
+    p = writeQuoted(itemId, writeText(kItemId, p));
+    p = writeQuoted(linkId, writeText(kLinkId, p));
+    p = writeQuoted(localId, writeText(kLocalId, p));
+    p = writeQuoted(modifierEmail, writeText(kModifierEmail, p));
     p = writeInteger(values.modifyDate, writeText(kModifyDate, p));
-    p = writeQuoted(values.mofidierName, writeText(kMofidierName, p));
+    p = writeQuoted(mofidierName, writeText(kMofidierName, p));
     p = writeText(resources, writeText(kResourceList, p));
     p = writeInteger(values.rid, writeText(kRid, p));
-    p = writeQuoted(values.subject, writeText(kSubject, p));
-    p = writeQuoted(values.summary, writeText(kSummary, p));
+    p = writeQuoted(subject, writeText(kSubject, p));
+    p = writeQuoted(summary, writeText(kSummary, p));
     *p++ = '}';
     out.resize(static_cast<size_t>(p - out.data()));
 }

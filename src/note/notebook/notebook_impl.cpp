@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -127,9 +128,9 @@ void NotebookImpl::QueryNotes(const std::shared_ptr<zorvel_gen::NotesCallback>& 
     }
 }
 
-void NotebookImpl::QueryNotesJson(std::function<void(std::string notes)> done) {
+void NotebookImpl::QueryNotesJson(std::string head, std::function<void(std::string text)> done) {
     if (!folder_) {
-        if (done) done("[]");
+        if (done) done(head + "[]");
         return;
     }
     auto database = SDKContext::sharedInstance()->GetContext(email_);
@@ -138,7 +139,8 @@ void NotebookImpl::QueryNotesJson(std::function<void(std::string notes)> done) {
     auto account = account_;
     const std::string email = email_;
     auto self = shared_from_this();
-    const bool started = database && database->executeRead([rid, done, user, account, email, self](
+    auto shared = std::make_shared<std::string>(std::move(head));
+    const bool started = database && database->executeRead([rid, done, user, account, email, self, shared](
                                                               const std::shared_ptr<gem::ReadConnection>& connection) {
         // A note with resources is written on "main", where its resource
         // collection is made: `deferred` says where each goes in the text.
@@ -146,9 +148,9 @@ void NotebookImpl::QueryNotesJson(std::function<void(std::string notes)> done) {
             size_t at;
             std::shared_ptr<Note> note;
         };
-        auto text = std::make_shared<std::string>();
-        // A page's worth of notes without growing it more than twice.
-        text->reserve(size_t{1} << 16);
+        auto text = shared;
+        // About as long as the notebook's last list, so that it seldom grows.
+        text->reserve(std::max(self->lastListBytes_.load(std::memory_order_relaxed) * 9 / 8, size_t{1} << 14));
         *text += '[';
         auto deferred = std::make_shared<std::vector<Deferred>>();
         auto query = NoteModel::queryWithCondition("folderRID = ? ORDER BY modifyDate DESC", connection);
@@ -198,6 +200,7 @@ void NotebookImpl::QueryNotesJson(std::function<void(std::string notes)> done) {
             query->reset();
         }
         *text += ']';
+        self->lastListBytes_.store(text->size(), std::memory_order_relaxed);
         postToMain([done, text, deferred] {
             if (!done) return;
             if (deferred->empty()) return done(std::move(*text));
@@ -214,8 +217,8 @@ void NotebookImpl::QueryNotesJson(std::function<void(std::string notes)> done) {
         });
     });
     if (!started) {
-        postToMain([done] {
-            if (done) done("[]");
+        postToMain([done, shared] {
+            if (done) done(*shared + "[]");
         });
     }
 }

@@ -180,7 +180,7 @@ TEST(NoteHandlers, TheNoteListTextIsWhatItsNotesValuesWriteForAwkwardTexts) {
 
     std::string text;
     bool done = false;
-    notebook->QueryNotesJson([&](std::string notes) {
+    notebook->QueryNotesJson("", [&](std::string notes) {
         text = std::move(notes);
         done = true;
     });
@@ -206,7 +206,7 @@ TEST(NoteHandlers, AnEmptyNotebookListsNoNotes) {
     ASSERT_TRUE(notebook);
     std::string text;
     bool done = false;
-    notebook->QueryNotesJson([&](std::string notes) {
+    notebook->QueryNotesJson("", [&](std::string notes) {
         text = std::move(notes);
         done = true;
     });
