@@ -8,6 +8,7 @@
 #include "src/note/note/note.h"
 #include "src/note/notebook/notebook_impl.h"
 #include "src/note/service/note_service.h"
+#include "web_container/handler/ajax_text_answer.h"
 #include "web_container/handler/common_ajax_util.h"
 
 namespace wan {
@@ -116,16 +117,19 @@ void GetNoteListHandler::InterpectAjax(const std::string&, const json11::Json& p
     const int64_t rid = NotebookIdOf(params["localId"]);
     onWorker(kNoteListThread, [weak, answer, rid] {
         auto notes = weak.lock();
-        auto notebook = notes ? notes->NotebookWithRid(rid) : nullptr;
+        auto notebook = std::dynamic_pointer_cast<NotebookImpl>(notes ? notes->NotebookWithRid(rid) : nullptr);
         if (!notebook) return noteAnswer(answer, CommonAjaxUtil::FailureResult(kNotFound));
         notebook->Sync(std::make_shared<NoteHandlerCallback>([notebook, answer](int64_t, const std::string&) {
-            notebook->QueryNotes(std::make_shared<NoteListCallback>(
-                [answer](const std::vector<std::shared_ptr<zorvel_gen::Note>>& list) {
-                    json11::Json::array data;
-                    for (const auto& note : list) data.push_back(NoteToJson(note));
-                    noteAnswer(answer, noteSuccess(std::move(data)));
-                }));
+            QueryAnswerText(*notebook, [answer](std::string text) { AnswerWithText(answer, text); });
         }));
+    });
+}
+
+void GetNoteListHandler::QueryAnswerText(NotebookImpl& notebook, std::function<void(std::string text)> done) {
+    // The list is most of the answer: written in place between the two.
+    notebook.QueryNotesJson("{\"data\": ", [done = std::move(done)](std::string text) {
+        text += ", \"resultCode\": \"success\"}";
+        if (done) done(std::move(text));
     });
 }
 

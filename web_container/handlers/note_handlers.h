@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@
 namespace wan {
 
 class NoteService;
+class NotebookImpl;
 
 class NoteHandlerBase : public IAjaxHandler {
 public:
@@ -59,6 +61,10 @@ public:
     static constexpr const char* kNotFound = "notebook not found";
     using NoteHandlerBase::NoteHandlerBase;
     void InterpectAjax(const std::string& method, const json11::Json& params, AjaxAnswer answer) override;
+
+    // The answer's text for the notebook's notes from local data, on
+    // "main": that of {"resultCode": "success", "data": [note, ...]}.
+    static void QueryAnswerText(NotebookImpl& notebook, std::function<void(std::string text)> done);
 };
 
 class OperateNoteHandler final : public NoteHandlerBase {

@@ -16,6 +16,7 @@
 #include "driver/zorvel_gen/network_reachability.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "src/skeleton/user/user.h"
+#include "web_container/handler/ajax_text_answer.h"
 #include "web_container/handler/common_ajax_util.h"
 #include "web_container/handler/unavailable_handlers.h"
 #include "web_container/util/address_registry.h"
@@ -134,10 +135,11 @@ void WebContainerModule::ajaxRequest(const std::shared_ptr<Account>& account, in
 AjaxAnswer WebContainerModule::answerFunction(const RequestEntityPtr& entity,
                                               const std::shared_ptr<zorvel_gen::AjaxCallback>& callback) {
     std::weak_ptr<WebContainerModule> weak = weak_from_this();
-    return [weak, entity, callback](const json11::Json& answer) {
-        if (callback) callback->call(answer.dump());
+    // Takes text as well, for handlers that write their answer's text.
+    return AjaxTextAnswer{[weak, entity, callback](const std::string& text) {
+        if (callback) callback->call(text);
         if (weak.lock()) logCost(*entity);
-    };
+    }};
 }
 
 void WebContainerModule::sendToOpenApi(const std::shared_ptr<Account>& account, const RequestEntityPtr& entity,

@@ -6,9 +6,9 @@
 //   insert), against the same 500 rows inserted with one prepared
 //   statement in one transaction;
 // - the note list of that 500-note notebook from local data as the notes
-//   pages get it (the notebook's query, a note per row, each note's JSON
-//   object, the answer's text), against the same query stepped directly
-//   with every column read.
+//   pages get it (the notebook's query, a note per row, the answer's text
+//   as the note list handler writes it), against the same query stepped
+//   directly with every column read.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -37,6 +37,7 @@
 #include "account.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
+#include "web_container/handlers/note_handlers.h"
 
 namespace {
 
@@ -219,45 +220,63 @@ std::shared_ptr<gem::Context> filledDatabase() {
 
 class CountingNotes final : public zorvel_gen::NotesCallback {
 public:
-    explicit CountingNotes(bool writeJson = true) : writeJson_(writeJson) {}
     void call(const std::vector<std::shared_ptr<zorvel_gen::Note>>& notes) override {
         count = notes.size();
         done = true;
-        if (!writeJson_) return;
-        json11::Json::array data;
-        for (const auto& note : notes) data.push_back(wan::NoteToJson(note));
-        text = json11::Json(json11::Json::object{{"resultCode", "success"}, {"data", std::move(data)}}).dump();
     }
-    std::string text;
     size_t count = 0;
     bool done = false;
-
-private:
-    const bool writeJson_;
 };
 
-// `state.range(0)`: 1 writes the answer's JSON text, 0 stops at the notes.
+struct NoteListBench {
+    std::shared_ptr<gem::Context> context = filledDatabase();
+    std::shared_ptr<wan::NotebookImpl> notebook;
+
+    NoteListBench() {
+        wan::SDKContext::sharedInstance()->SetDataContext(kAccount, context);
+        auto account = std::make_shared<wan::MutableAccount>();
+        account->setEmail(kAccount);
+        auto user =
+            std::make_shared<wan::User>(account, wan::SDKContext::sharedInstance(), std::weak_ptr<wan::SDKRoot>());
+        notebook = std::make_shared<wan::NotebookImpl>(user, folderRow(context), kSpaceId);
+    }
+};
+
+// The answer the note list handler gives after its sync: the notebook's
+// notes as JSON text from local data, in the answer's text.
 void BM_NoteList_FromLocalData(benchmark::State& state) {
-    auto context = filledDatabase();
-    wan::SDKContext::sharedInstance()->SetDataContext(kAccount, context);
-    auto account = std::make_shared<wan::MutableAccount>();
-    account->setEmail(kAccount);
-    auto user = std::make_shared<wan::User>(account, wan::SDKContext::sharedInstance(), std::weak_ptr<wan::SDKRoot>());
-    auto notebook = std::make_shared<wan::NotebookImpl>(user, folderRow(context), kSpaceId);
+    NoteListBench bench;
     auto loop = zorvel::platform::MainLoop::instance();
-    size_t bytes = 0;
+    std::string text;
+    for (auto _ : state) {
+        bool done = false;
+        wan::GetNoteListHandler::QueryAnswerText(*bench.notebook, [&](std::string answer) {
+            text = std::move(answer);
+            done = true;
+        });
+        loop->runUntil([&] { return done; }, std::chrono::seconds(30));
+        benchmark::DoNotOptimize(text);
+    }
+    std::string error;
+    state.counters["notes"] = static_cast<double>(json11::Json::parse(text, error)["data"].array_items().size());
+    state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_NoteList_FromLocalData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// For reference: the same notes as note objects (the notes service's list).
+void BM_NoteList_NoteObjects(benchmark::State& state) {
+    NoteListBench bench;
+    auto loop = zorvel::platform::MainLoop::instance();
     size_t notes = 0;
     for (auto _ : state) {
-        auto answer = std::make_shared<CountingNotes>(state.range(0) == 1);
-        notebook->QueryNotes(answer);
+        auto answer = std::make_shared<CountingNotes>();
+        bench.notebook->QueryNotes(answer);
         loop->runUntil([&] { return answer->done; }, std::chrono::seconds(30));
-        bytes = answer->text.size();
         notes = answer->count;
     }
     state.counters["notes"] = static_cast<double>(notes);
-    state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_NoteList_FromLocalData)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NoteList_NoteObjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_NoteList_DirectQuery(benchmark::State& state) {
     auto context = filledDatabase();
@@ -297,10 +316,10 @@ int main(int argc, char** argv) {
     reporter.printRealTimeRatio("BM_NoteSyncAnswer_ToReport/min_time:2.000/manual_time",
                                 "BM_NoteRawInsert_OneTransaction/min_time:2.000",
                                 "500-note sync answer / raw insert of its rows", "at most 2");
-    reporter.printRealTimeRatio("BM_NoteList_FromLocalData/1/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
+    reporter.printRealTimeRatio("BM_NoteList_FromLocalData/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
                                 "note list answer from local data / the same query run directly", "at most 1.5");
-    reporter.printRealTimeRatio("BM_NoteList_FromLocalData/0/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
-                                "its notes without the answer's JSON / the same query run directly", "at most 1.5");
+    reporter.printRealTimeRatio("BM_NoteList_NoteObjects/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
+                                "its notes as note objects / the same query run directly");
     quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/attachment/attachments.h"
+#include "src/note/note/note_json.h"
 #include "src/note/notebook/notebook_impl.h"
 #include "src/note/service/note_service.h"
 #include "src/note/task/note_save_task.h"
@@ -162,17 +163,46 @@ std::shared_ptr<zorvel_gen::Attachments> Note::resources() {
     return resources_;
 }
 
+bool Note::firstImageUrl(std::string& url) {
+    // A note without resources needs no collection to say so.
+    auto collection = resources_ || !row_->resourceList().empty() ? resources() : nullptr;
+    if (!collection || collection->count() == 0) return false;
+    auto first = collection->item(0);
+    if (!first) return false;
+    url = first->downloadUrl();
+    return true;
+}
+
 json11::Json Note::ToJsonObject() {
     // Built once as members: taking a finished value apart again to add two
     // members cost about a third of a note list answer.
     json11::Json::object object = row_->toJsonObject();
     object.emplace("rid", json11::Json(static_cast<int64_t>(row_->rid())));
-    // A note without resources needs no collection to say so.
-    auto collection = resources_ || !row_->resourceList().empty() ? resources() : nullptr;
-    if (collection && collection->count() > 0) {
-        if (auto first = collection->item(0)) object["first_image_url"] = first->downloadUrl();
-    }
+    if (std::string url; firstImageUrl(url)) object["first_image_url"] = std::move(url);
     return object;
+}
+
+void Note::WriteJson(std::string& out) {
+    const NoteModel& row = *row_;
+    std::string url;
+    NoteJsonValues values;
+    values.bodyHtml = row.bodyHtml();
+    values.createDate = row.createDate();
+    values.creatorEmail = row.creatorEmail();
+    values.creatorName = row.creatorName();
+    if (firstImageUrl(url)) values.firstImageUrl = &url;
+    values.folderRID = static_cast<int64_t>(row.folderRID());
+    values.itemId = row.itemId();
+    values.linkId = row.linkId();
+    values.localId = row.localId();
+    values.modifierEmail = row.modifierEmail();
+    values.modifyDate = row.modifyDate();
+    values.mofidierName = row.mofidierName();
+    values.resourceList = &row.resourceList();
+    values.rid = static_cast<int64_t>(row.rid());
+    values.subject = row.subject();
+    values.summary = row.summary();
+    AppendNoteJson(values, out);
 }
 
 std::string Note::Convert2Json() { return ToJsonObject().dump(); }
@@ -181,6 +211,7 @@ json11::Json NoteToJson(const std::shared_ptr<zorvel_gen::Note>& note) {
     auto own = std::dynamic_pointer_cast<Note>(note);
     return own ? own->ToJsonObject() : json11::Json();
 }
+
 
 void Note::Save(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     if (resources_) row_->setResourceList(resources_->GetAttachmentEntities());

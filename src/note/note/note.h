@@ -91,10 +91,14 @@ public:
     uint64_t rid() const { return row_->rid(); }
     // The row's JSON object plus "rid" and, with resources, "first_image_url".
     json11::Json ToJsonObject();
+    // Appends the text of `ToJsonObject().dump()` (see note_json.h).
+    void WriteJson(std::string& out);
     const std::shared_ptr<MutableNoteModel>& row() const { return row_; }
 
 private:
     std::shared_ptr<NotebookImpl> notebookOfRow() const;
+    // The download address of the first resource; false without one.
+    bool firstImageUrl(std::string& url);
 
     std::shared_ptr<MutableNoteModel> row_;
     const std::weak_ptr<User> user_;

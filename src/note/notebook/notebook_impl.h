@@ -13,7 +13,9 @@
 // takes a lock. Task callbacks arrive on "main".
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,6 +49,11 @@ public:
     // Newest modifyDate first, on "main"; a notebook without a row answers
     // an empty list at once on the calling thread.
     void QueryNotes(const std::shared_ptr<zorvel_gen::NotesCallback>& callback) override;
+    // The same notes as the text of a JSON array of their JSON objects
+    // (`NoteToJson`), appended to `text` and given to `done` on "main".
+    // The text is written from the rows as they are read, without a note
+    // per row; notes with resources are written on "main" from their notes.
+    void QueryNotesJson(std::string text, std::function<void(std::string text)> done);
 
     // -1 and "" without a row.
     int64_t GetFolderRID() const;
@@ -69,6 +76,8 @@ private:
     const std::shared_ptr<Account> account_;
     const std::string email_;
     const std::string spaceId_;
+    // The length of the last note list text, which the next one reserves.
+    std::atomic<size_t> lastListBytes_{0};
 };
 
 // The notebook's JSON object (`ToJsonObject`), for the web container.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "attachment.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/note/note_world.h"
+#include "web_container/handler/ajax_text_answer.h"
 #include "web_container/handlers/note_handlers.h"
 
 namespace {
@@ -92,6 +94,127 @@ TEST(NoteHandlers, TheNoteListFindsTheNotebookByNumberOrTextNewestFirst) {
         auto answer = f.ask<wan::GetNoteListHandler>(json11::Json::object{{"localId", id}});
         EXPECT_EQ(answer.dump(), R"({"message": "notebook not found", "resultCode": "failure"})") << id.dump();
     }
+}
+
+// Rows whose texts a JSON writer gets wrong most easily, stored next to the
+// synced notes (one of which has resources) so that the notes written
+// from their rows and those written from their note objects interleave.
+struct AwkwardNote {
+    std::string subject;
+    std::string body;
+    std::string creator;
+    int64_t createDate;
+    int64_t modifyDate;
+    bool withResource;
+};
+
+// The whole literal, its NUL bytes included.
+template <size_t N>
+std::string withNul(const char (&text)[N]) {
+    return std::string(text, N - 1);
+}
+
+const AwkwardNote kAwkwardNotes[] = {
+    {"quote \" and backslash \\ and slash /", "<p class=\"x\">C:\\dir\\</p>", "O'Brien", 1, 3000, false},
+    {withNul("controls \b\f\n\r\t \x01\x1f and nul \0 end"), "\x7f del stays", "", 0, 2500, true},
+    {"non-ASCII: \xc3\xa9 \xe4\xb8\xad \xf0\x9f\x93\x9d", "\xe2\x80\xa8 line \xe2\x80\xa9 para \xe2\x80\xa6 ellipsis",
+     "Zo\xc3\xab", 4294967296LL * 3, 1500, false},
+    // A cut separator at the end, a byte that is no UTF-8 at all, and
+    // escapes on both sides of each 8-byte stretch.
+    {"ends in \xe2\x80", "\xff\xfe bad bytes", "\"", -5, 1200, true},
+    {"", "", "", 0, 500, false},
+    {"12345678\"12345678\\1234567\n", "\n1234567\t12345678\x02", "a\\", 7, -1999, false},
+};
+
+void storeAwkwardNotes(notetest::NoteWorld& w, int64_t folderRID) {
+    w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        int i = 0;
+        for (const auto& note : kAwkwardNotes) {
+            auto row = std::make_shared<wan::MutableNoteModel>(w.database);
+            row->setItemId(note.subject.empty() ? "" : "item-" + std::to_string(i));
+            row->setLinkId("link-\"" + std::to_string(i));
+            row->setLocalId("local-" + std::to_string(i++));
+            row->setSubject(note.subject);
+            row->setBodyHtml(note.body);
+            row->setSummary(note.body.substr(0, 5));
+            row->setCreatorName(note.creator);
+            row->setCreatorEmail(note.creator + "@example.com");
+            row->setModifierEmail(note.creator);
+            row->setMofidierName(note.subject);
+            row->setCreateDate(note.createDate);
+            row->setModifyDate(note.modifyDate);
+            row->setFolderRID(static_cast<uint64_t>(folderRID));
+            if (note.withResource) {
+                auto resource = std::make_shared<wan::MutableAttachment>();
+                resource->setFileNameInServer("p\"ic.png");
+                resource->setContentID("cid-" + std::to_string(i));
+                resource->setAttachmentID("att-" + std::to_string(i));
+                row->setResourceList({resource, nullptr});
+            }
+            ASSERT_TRUE(row->insertObject(c));
+        }
+    });
+}
+
+TEST(NoteHandlers, TheNoteListTextIsWhatItsNotesValuesWriteForAwkwardTexts) {
+    HandlerFixture f;
+    f.w.refresh();
+    auto notebook = f.w.notebook("Work");
+    f.w.answer([&](const auto& cb) { notebook->Sync(cb); });
+    storeAwkwardNotes(f.w, notebook->GetFolderRID());
+
+    const auto listed = f.w.query(notebook);
+    ASSERT_EQ(listed.size(), std::size(kAwkwardNotes) + 2);
+    json11::Json::array values;
+    size_t withResources = 0;
+    for (const auto& note : listed) {
+        auto own = std::dynamic_pointer_cast<wan::Note>(note);
+        ASSERT_TRUE(own);
+        values.push_back(wan::NoteToJson(note));
+        std::string written;
+        own->WriteJson(written);
+        EXPECT_EQ(written, values.back().dump()) << note->subject();
+        if (values.back()["first_image_url"].is_string()) ++withResources;
+    }
+    EXPECT_EQ(withResources, 3u) << "the synced note and two stored ones have resources";
+
+    std::string text;
+    bool done = false;
+    notebook->QueryNotesJson("", [&](std::string notes) {
+        text = std::move(notes);
+        done = true;
+    });
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return done; }));
+    EXPECT_EQ(text, json11::Json(values).dump());
+
+    // A page's answer function takes the text as it was written.
+    std::vector<std::string> pages;
+    auto handler = std::make_shared<wan::GetNoteListHandler>(f.w.account);
+    handler->InterpectAjax("", json11::Json::object{{"localId", static_cast<long long>(notebook->GetFolderRID())}},
+                           wan::AjaxTextAnswer{[&](const std::string& answer) { pages.push_back(answer); }});
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return !pages.empty(); }));
+    quenrak::test::flushWrites(f.w.database);
+    quenrak::test::drainMain();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], json11::Json(json11::Json::object{{"resultCode", "success"}, {"data", values}}).dump());
+}
+
+TEST(NoteHandlers, AnEmptyNotebookListsNoNotes) {
+    HandlerFixture f;
+    f.w.refresh();
+    auto notebook = f.w.notebook("#default");
+    ASSERT_TRUE(notebook);
+    std::string text;
+    bool done = false;
+    notebook->QueryNotesJson("", [&](std::string notes) {
+        text = std::move(notes);
+        done = true;
+    });
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return done; }));
+    EXPECT_EQ(text, "[]");
+    auto answer = f.ask<wan::GetNoteListHandler>(
+        json11::Json::object{{"localId", static_cast<long long>(notebook->GetFolderRID())}});
+    EXPECT_EQ(answer.dump(), R"({"data": [], "resultCode": "success"})");
 }
 
 TEST(NoteHandlers, OperateNoteDeletesThroughTheNotesServiceAndOperateNotebookAnswersOnce) {
