@@ -21,6 +21,7 @@
 #include "bridge/start.h"
 #include "gem/sql_query.h"
 #include "src/skeleton/sdk/open_sdk_imp.h"
+#include "tests/bridge/bridge_test_support.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/note/note_world.h"
 
