@@ -28,6 +28,7 @@
 #include "ZorvelSDK-Depends/zorvel_gen/platform_timezone_provider.h"
 #include "account_config.h"
 #include "bench/support/mail_common_database.h"
+#include "bench/support/recorded_rows.h"
 #include "bench/support/recording_reporter.h"
 #include "calendar/service/calendar_persistent_service.h"
 #include "calendar/sync/calendar_sync_entity.h"
@@ -213,12 +214,7 @@ void applyThroughEntities(const std::shared_ptr<gem::Context>& context) {
     }
 }
 
-struct Value {
-    int type = SQLITE_NULL;
-    int64_t integer = 0;
-    double real = 0;
-    std::string bytes;
-};
+using Value = quenrak::bench::StoredValue;
 using Row = std::vector<Value>;
 
 struct Table {
@@ -247,22 +243,6 @@ std::string insertOf(sqlite3_stmt* s, const std::string& table) {
     return "INSERT INTO " + table + " (" + columns + ") VALUES (" + marks + ")";
 }
 
-Row rowOf(sqlite3_stmt* s) {
-    Row row;
-    for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        Value v;
-        v.type = sqlite3_column_type(s, i);
-        if (v.type == SQLITE_INTEGER) v.integer = sqlite3_column_int64(s, i);
-        if (v.type == SQLITE_FLOAT) v.real = sqlite3_column_double(s, i);
-        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(s, i));
-            v.bytes.assign(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
-        }
-        row.push_back(std::move(v));
-    }
-    return row;
-}
-
 std::map<std::string, int64_t> largestRids(const std::shared_ptr<gem::Context>& context) {
     std::map<std::string, int64_t> out;
     for (const char* table : kTables) {
@@ -288,7 +268,7 @@ const Recorded& recorded() {
                 sqlite3_prepare_v2(c->handle(), sql.c_str(), -1, &s, nullptr);
                 sqlite3_bind_int64(s, 1, out.before[table.name]);
                 table.insert = insertOf(s, table.name);
-                while (sqlite3_step(s) == SQLITE_ROW) table.rows.push_back(rowOf(s));
+                while (sqlite3_step(s) == SQLITE_ROW) table.rows.push_back(quenrak::bench::storedRowOf(s));
                 sqlite3_finalize(s);
                 out.tables.push_back(std::move(table));
             }
@@ -309,38 +289,7 @@ const Recorded& recorded() {
     return r;
 }
 
-struct Statement {
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-            std::abort();
-        }
-    }
-    ~Statement() { sqlite3_finalize(s); }
-    void bind(const Row& row) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int at = static_cast<int>(i) + 1;
-            const Value& v = row[i];
-            if (v.type == SQLITE_INTEGER) {
-                sqlite3_bind_int64(s, at, v.integer);
-            } else if (v.type == SQLITE_FLOAT) {
-                sqlite3_bind_double(s, at, v.real);
-            } else if (v.type == SQLITE_TEXT) {
-                sqlite3_bind_text(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            } else if (v.type == SQLITE_BLOB) {
-                sqlite3_bind_blob(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            } else {
-                sqlite3_bind_null(s, at);
-            }
-        }
-    }
-    void step() {
-        sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    sqlite3_stmt* s = nullptr;
-};
+using Statement = quenrak::bench::RawStatement;
 
 // The recorded rows written with prepared statements in one transaction,
 // after one look-up per item of the folder's row for its item id.

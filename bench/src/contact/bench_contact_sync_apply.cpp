@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/support/mail_common_database.h"
+#include "bench/support/recorded_rows.h"
 #include "bench/support/recording_reporter.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -141,11 +142,7 @@ void applyThroughEntities(const std::shared_ptr<gem::Context>& context) {
     }
 }
 
-struct Value {
-    int type = SQLITE_NULL;
-    int64_t integer = 0;
-    std::string bytes;
-};
+using Value = quenrak::bench::StoredValue;
 using Row = std::vector<Value>;
 
 // The rows the entities wrote, recorded once from an empty database.
@@ -167,21 +164,6 @@ std::string insertOf(sqlite3_stmt* s, const char* table) {
     return std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (" + marks + ")";
 }
 
-Row rowOf(sqlite3_stmt* s) {
-    Row row;
-    for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        Value v;
-        v.type = sqlite3_column_type(s, i);
-        if (v.type == SQLITE_INTEGER) v.integer = sqlite3_column_int64(s, i);
-        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(s, i));
-            v.bytes.assign(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
-        }
-        row.push_back(std::move(v));
-    }
-    return row;
-}
-
 const Recorded& recorded() {
     static const Recorded r = [] {
         Recorded out;
@@ -191,7 +173,7 @@ const Recorded& recorded() {
             sqlite3_stmt* s = nullptr;
             sqlite3_prepare_v2(c->handle(), "SELECT * FROM Contact ORDER BY rid", -1, &s, nullptr);
             out.contactInsert = insertOf(s, "Contact");
-            while (sqlite3_step(s) == SQLITE_ROW) out.contacts.push_back(rowOf(s));
+            while (sqlite3_step(s) == SQLITE_ROW) out.contacts.push_back(quenrak::bench::storedRowOf(s));
             sqlite3_finalize(s);
             sqlite3_prepare_v2(c->handle(), "SELECT * FROM BadKeyValue WHERE belongToRID = ? ORDER BY rid", -1, &s,
                                nullptr);
@@ -199,7 +181,7 @@ const Recorded& recorded() {
             for (const auto& contact : out.contacts) {
                 sqlite3_bind_int64(s, 1, contact[0].integer);
                 std::vector<Row> fields;
-                while (sqlite3_step(s) == SQLITE_ROW) fields.push_back(rowOf(s));
+                while (sqlite3_step(s) == SQLITE_ROW) fields.push_back(quenrak::bench::storedRowOf(s));
                 sqlite3_reset(s);
                 out.fields.push_back(std::move(fields));
             }
@@ -214,36 +196,7 @@ const Recorded& recorded() {
     return r;
 }
 
-struct Statement {
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-            std::abort();
-        }
-    }
-    ~Statement() { sqlite3_finalize(s); }
-    void bind(const Row& row) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int at = static_cast<int>(i) + 1;
-            const Value& v = row[i];
-            if (v.type == SQLITE_INTEGER) {
-                sqlite3_bind_int64(s, at, v.integer);
-            } else if (v.type == SQLITE_TEXT) {
-                sqlite3_bind_text(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            } else if (v.type == SQLITE_BLOB) {
-                sqlite3_bind_blob(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-            } else {
-                sqlite3_bind_null(s, at);
-            }
-        }
-    }
-    void step() {
-        sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-    }
-    sqlite3_stmt* s = nullptr;
-};
+using Statement = quenrak::bench::RawStatement;
 
 // The recorded rows written with prepared statements in one transaction:
 // per contact the look-up by item id, the contact and its fields.

@@ -23,6 +23,7 @@
 
 #include "bench/src/mail/stored_mails.h"
 #include "bench/support/mail_common_database.h"
+#include "bench/support/recorded_rows.h"
 #include "bench/support/recording_reporter.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -173,13 +174,7 @@ void applyThroughEntities(const std::shared_ptr<gem::Context>& context) {
     }
 }
 
-// One stored value of any kind.
-struct Value {
-    int type = SQLITE_NULL;
-    int64_t integer = 0;
-    double real = 0;
-    std::string bytes;
-};
+using Value = quenrak::bench::StoredValue;
 struct Table {
     std::string insert;
     std::vector<std::vector<Value>> rows;
@@ -226,19 +221,7 @@ const Recorded& recorded() {
                 }
                 table.insert = std::string("INSERT INTO ") + key[0] + " (" + columns + ") VALUES (" + marks + ")";
                 while (sqlite3_step(s) == SQLITE_ROW) {
-                    std::vector<Value> row;
-                    for (int i = 0; i < sqlite3_column_count(s); ++i) {
-                        Value v;
-                        v.type = sqlite3_column_type(s, i);
-                        if (v.type == SQLITE_INTEGER) v.integer = sqlite3_column_int64(s, i);
-                        if (v.type == SQLITE_FLOAT) v.real = sqlite3_column_double(s, i);
-                        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-                            const auto* data = static_cast<const char*>(sqlite3_column_blob(s, i));
-                            v.bytes.assign(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
-                        }
-                        row.push_back(std::move(v));
-                    }
-                    table.rows.push_back(std::move(row));
+                    table.rows.push_back(quenrak::bench::storedRowOf(s));
                 }
                 sqlite3_finalize(s);
                 if (table.keyColumn < 0) {
@@ -265,44 +248,7 @@ const Recorded& recorded() {
     return r;
 }
 
-struct Statement {
-    explicit Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) {
-            std::fprintf(stderr, "%s: %s\n", sql.c_str(), sqlite3_errmsg(db));
-            std::abort();
-        }
-    }
-    ~Statement() { sqlite3_finalize(s); }
-    void bind(const std::vector<Value>& row) {
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int at = static_cast<int>(i) + 1;
-            const Value& v = row[i];
-            switch (v.type) {
-                case SQLITE_INTEGER:
-                    sqlite3_bind_int64(s, at, v.integer);
-                    break;
-                case SQLITE_FLOAT:
-                    sqlite3_bind_double(s, at, v.real);
-                    break;
-                case SQLITE_TEXT:
-                    sqlite3_bind_text(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-                    break;
-                case SQLITE_BLOB:
-                    sqlite3_bind_blob(s, at, v.bytes.data(), static_cast<int>(v.bytes.size()), SQLITE_STATIC);
-                    break;
-                default:
-                    sqlite3_bind_null(s, at);
-            }
-        }
-    }
-    bool step() {
-        const int rc = sqlite3_step(s);
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        return rc == SQLITE_ROW;
-    }
-    sqlite3_stmt* s = nullptr;
-};
+using Statement = quenrak::bench::RawStatement;
 
 // The recorded rows written with prepared statements in one transaction:
 // per mail the look-up by server id, the mail, its body, each address
