@@ -311,14 +311,22 @@ TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInAndFetchesRecentBod
     global->setCrawlPolicy(WANMailCrawlPolicy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10});
     signInAndStartTheCrawler();
     ASSERT_TRUE(crawler);
-    ASSERT_TRUE(passesEnd());
+    // The crawler is idle between its passes too, so idleness alone can end
+    // the wait before the paging: it has ended once the crawler is idle,
+    // the inbox has nothing more and every mail is in.
+    const auto inboxHasMore = [&] {
+        return mailworld::MailWorld::ValueOf(database(),
+                                             "SELECT hasMore FROM Folder WHERE folderID = '" + std::string(kInbox) + "'");
+    };
+    const auto pagedIn = [&] {
+        return crawler->state() == wan::MailCrawler::kIdle && inboxHasMore() == "0" && inboxMails() >= kMails;
+    };
+    ASSERT_TRUE(runQtUntil(pagedIn, 120s))
+        << inboxMails() << " mails after " << olderPages() << " older pages";
 
     // Older pages until the service had none left: every mail is here.
     EXPECT_EQ(inboxMails(), kMails);
     EXPECT_GE(olderPages(), 3u);
-    EXPECT_EQ(mailworld::MailWorld::ValueOf(database(), "SELECT hasMore FROM Folder WHERE folderID = '" +
-                                                            std::string(kInbox) + "'"),
-              "0");
 
     ASSERT_TRUE(fetchesEnd());
     const auto asked = bodiesAsked();
