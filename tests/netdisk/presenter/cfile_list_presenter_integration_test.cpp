@@ -108,11 +108,11 @@ TEST_F(FolderView, ShowsStoredRowsThenPagesOfFiftyWithUploadsOnTopAndNoRoots) {
         EXPECT_NE(file->fileId(), "/#user/");
         EXPECT_NE(file->fileId(), "/#user/fromshare/");
     }
-    // The root view asked for the partition's figures (answered on their
-    // own, maybe after the pages).
-    EXPECT_TRUE(runMainUntil([&] { return screen->partitionInfos >= 1; }));
-    EXPECT_EQ(screen->partitionInfos, 1);
-    EXPECT_NE(view->partitionInfo(), nullptr);
+    // The root view asked for the partition's figures when it opened. They
+    // answer on their own: before the screen was added (it then reads
+    // them from the view) or after it (it hears them once).
+    EXPECT_TRUE(runMainUntil([&] { return view->partitionInfo() != nullptr; }));
+    EXPECT_LE(screen->partitionInfos, 1);
     EXPECT_EQ(view->fileAtIndex(0, 1), nullptr);
     EXPECT_EQ(view->fileAtIndex(static_cast<int32_t>(listed.size()), 0), nullptr);
     // The last page had entries (true); a page past the end has none.
