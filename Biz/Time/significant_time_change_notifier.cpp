@@ -47,10 +47,10 @@ SignificantTimeChangeNotifier::~SignificantTimeChangeNotifier() {
 void SignificantTimeChangeNotifier::updateNewDayTimer() {
     nextFire_ = startOfDay_(clock_()) + kDaySeconds + 1;
     if (fd_ < 0) return;
-    itimerspec spec{};
-    spec.it_value.tv_sec = static_cast<time_t>(nextFire_);
-    spec.it_interval.tv_sec = kDaySeconds;
-    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    itimerspec due{};
+    due.it_value.tv_sec = static_cast<time_t>(nextFire_);
+    due.it_interval.tv_sec = kDaySeconds;
+    ::timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &due, nullptr);
 }
 
 void SignificantTimeChangeNotifier::onTimerReadable() {

@@ -36,15 +36,6 @@ AvatarDownloadParam avatarParam(int i) {
     return p;
 }
 
-// Avatar addresses as the attachments kit makes them, without a token.
-class BenchAvatarURLs final : public wan::AvatarURLProvider {
-public:
-    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t avatarSpec, int32_t) override {
-        return "https://content.test/v1/avatar4other?account=" + account + "&email=" + email +
-               "&spec=" + std::to_string(avatarSpec) + "&accesstoken=";
-    }
-};
-
 // A signed-in user over the local test service holding a 40 x 40 picture
 // for each address; made once, kept for the program's life.
 struct AvatarWorld {
@@ -54,7 +45,7 @@ struct AvatarWorld {
     std::shared_ptr<WANAvatarDownloader> downloader;
 
     AvatarWorld() {
-        wan::AvatarDownload::SetDefaultAvatarURLProvider(std::make_shared<BenchAvatarURLs>());
+        wan::AvatarDownload::SetDefaultAvatarURLProvider(std::make_shared<roottest::TokenlessAvatarURLs>());
         root = WANPlatform::GetPlatform()->GetRootByEmail(QString(roottest::kEmail));
         core = std::make_shared<WANBridgeAvatarCore>([this] { return root; });
         downloader = std::make_shared<WANAvatarDownloader>(core);

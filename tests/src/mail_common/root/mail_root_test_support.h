@@ -23,6 +23,7 @@
 #include "folder.h"
 #include "src/mail_common/folder/folder_listener.h"
 #include "src/mail_common/profile/account_profile_service.h"
+#include "src/mail_common/root/avatar_download.h"
 #include "src/mail_common/root/common_biz_factory.h"
 #include "src/mail_common/root/mail_root.h"
 #include "src/mail_common/root/platform.h"
@@ -239,6 +240,17 @@ public:
 
     std::shared_ptr<wan::User> user;
     std::shared_ptr<RecordingListener> listener = std::make_shared<RecordingListener>();
+};
+
+// Avatar addresses shaped like the attachments kit's, without a token and
+// on a host nobody serves: only the image cache keys by them, the pictures
+// come through the mail root.
+class TokenlessAvatarURLs final : public wan::AvatarURLProvider {
+public:
+    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t avatarSpec, int32_t) override {
+        return "https://content.test/v1/avatar4other?account=" + account + "&email=" + email +
+               "&size=" + std::to_string(avatarSpec) + "&accesstoken=";
+    }
 };
 
 }  // namespace roottest

@@ -123,17 +123,8 @@ TEST_F(AvatarServiceTest, NotFoundIsQuietUntilThreeHundredSeconds) {
     EXPECT_EQ(requestsFor("nobody@quenrak.test"), 1);  // the core's own record answered
 }
 
-// Avatar addresses as the attachments kit makes them, without a token.
-class TestAvatarURLs final : public wan::AvatarURLProvider {
-public:
-    std::string GetAvatarURL(const std::string& account, const std::string& email, int32_t avatarSpec, int32_t) override {
-        return "https://content.test/v1/avatar4other?account=" + account + "&email=" + email +
-               "&spec=" + std::to_string(avatarSpec) + "&accesstoken=";
-    }
-};
-
 TEST_F(AvatarServiceTest, AddressesAskedTwiceReachTheServiceOnce) {
-    wan::AvatarDownload::SetDefaultAvatarURLProvider(std::make_shared<TestAvatarURLs>());
+    wan::AvatarDownload::SetDefaultAvatarURLProvider(std::make_shared<roottest::TokenlessAvatarURLs>());
     QTemporaryDir folder;
     WANImageCache cache(QStringLiteral("service"), folder.path());
     auto manager = std::make_shared<WANImageManager>(cache);
