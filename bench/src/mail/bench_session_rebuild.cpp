@@ -34,6 +34,7 @@
 #include "account_profile.h"
 #include "attendee.h"
 #include "bench/support/mail_common_database.h"
+#include "bench/support/recorded_rows.h"
 #include "bench/support/recording_reporter.h"
 #include "bench/support/stored_mails.h"
 #include "folder.h"
@@ -222,13 +223,8 @@ void forgetRebuild(const std::shared_ptr<gem::Context>& context) {
 
 // ---- what the rebuild wrote, recorded once
 
-struct Value {
-    int type = SQLITE_NULL;
-    int64_t integer = 0;
-    double real = 0;
-    std::string bytes;
-};
-using Row = std::vector<Value>;
+using Value = quenrak::bench::StoredValue;
+using Row = quenrak::bench::StoredRow;
 
 struct RecordedSession {
     std::string sessionID;
@@ -244,22 +240,6 @@ struct Recorded {
     // Each statement text the rebuild ran and how often.
     std::map<std::string, int> statements;
 };
-
-Row readRow(sqlite3_stmt* s) {
-    Row row;
-    for (int i = 0; i < sqlite3_column_count(s); ++i) {
-        Value v;
-        v.type = sqlite3_column_type(s, i);
-        if (v.type == SQLITE_INTEGER) v.integer = sqlite3_column_int64(s, i);
-        if (v.type == SQLITE_FLOAT) v.real = sqlite3_column_double(s, i);
-        if (v.type == SQLITE_TEXT || v.type == SQLITE_BLOB) {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(s, i));
-            v.bytes.assign(data ? data : "", static_cast<size_t>(sqlite3_column_bytes(s, i)));
-        }
-        row.push_back(std::move(v));
-    }
-    return row;
-}
 
 // A statement prepared once and run many times, as a raw caller keeps it.
 struct Statement {
@@ -373,7 +353,7 @@ const Recorded& recorded() {
             out.insertSession = "INSERT INTO Session (" + columns + ") VALUES (" + marks + ")";
             while (sqlite3_step(sessions.s) == SQLITE_ROW) {
                 RecordedSession session;
-                session.row = readRow(sessions.s);
+                session.row = quenrak::bench::storedRowOf(sessions.s);
                 session.rid = session.row[0].integer;
                 session.sessionID = session.row[static_cast<size_t>(sessionIdColumn)].bytes;
                 out.sessions.push_back(std::move(session));
