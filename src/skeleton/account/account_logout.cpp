@@ -3,6 +3,7 @@
 // background work of a master account, tells the login observers and removes
 // the account's rows; clearData then wipes its user database folder, the
 // stored server configurations and the file caches.
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -112,15 +113,22 @@ void AccountModuleImpl::HandleLogoutAccount(const std::string& email, bool isMas
                 // The address is bound, never part of the statement.
                 Account::deleteWithCondition("email = ?", connection, [&email](gem::SQLQuery& q) { q.bind(email); });
             },
-            [weak, done](const gem::TransactionResult& result) {
+            [weak, email, done](const gem::TransactionResult& result) {
                 if (!result.committed()) {
                     LogError(kModule, "HandleLogoutAccount", "", "the account rows were not removed (code %d)",
                              result.code);
                 }
-                postToMain([weak, done] {
+                postToMain([weak, email, done] {
                     if (auto self = weak.lock()) {
                         std::lock_guard<std::mutex> lock(self->mutex_);
                         self->locatedAddresses_.clear();
+                        // A write that ended before the rows went (a state
+                        // change, say) may have loaded the account again;
+                        // writes run in order, so none after this one can.
+                        auto& loaded = self->loadedAccounts_;
+                        loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
+                                                    [&email](const AccountPtr& a) { return a && a->email() == email; }),
+                                     loaded.end());
                     }
                     if (done) done();
                 });
