@@ -58,7 +58,16 @@ endmacro()
 # keeps -O1, and both sanitizers check unoptimised code at least as closely.
 # Optimising the cases, with every GoogleTest and GoogleMock template they
 # instantiate, took more than half the build's time.
+#
+# The test programs' own files also leave out UndefinedBehaviorSanitizer's
+# checks in the AddressSanitizer build: the code under test keeps them, and
+# in the cases' template-heavy code they cost a quarter of each file's
+# compile time. AddressSanitizer stays on, so a case that misuses memory
+# still fails.
 set(QUENRAK_TEST_OPTIMISATION "")
 if(NOT QUENRAK_SANITIZE STREQUAL "")
   set(QUENRAK_TEST_OPTIMISATION -O0)
+endif()
+if(QUENRAK_SANITIZE STREQUAL "address")
+  list(APPEND QUENRAK_TEST_OPTIMISATION -fno-sanitize=undefined)
 endif()
