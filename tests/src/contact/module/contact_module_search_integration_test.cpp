@@ -263,8 +263,11 @@ TEST_F(ContactSearchTest, TheServiceAnsweringFirstIsMergedInBitOrderAndKeepsItsA
     ASSERT_TRUE(runMainUntil([&] { return !reports.empty(); }, std::chrono::seconds(30)));
     drainMain();
     ASSERT_EQ(reports.size(), 1u) << "no local domain has run yet";
-    for (size_t job = 0; job < 3; ++job) holding->held->release(job);
-    ASSERT_TRUE(runMainUntil([&] { return !finals.empty(); }, std::chrono::seconds(30)));
+    // Then the local domains, each once the one before has been merged.
+    for (size_t job = 0; job < 3; ++job) {
+        holding->held->release(job);
+        ASSERT_TRUE(runMainUntil([&] { return reports.size() == job + 2; }, std::chrono::seconds(30)));
+    }
     drainMain();
 
     std::vector<int32_t> domains;
