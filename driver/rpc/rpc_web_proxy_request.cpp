@@ -92,6 +92,10 @@ bool RPCWebProxyRequest::isTransparentRequest() { return true; }
 int64_t RPCWebProxyRequest::timeout() { return kTimeoutSeconds; }
 
 void RPCWebProxyRequest::OnSuccess(const std::string& body) {
+    if (RawFunction raw = onRawReply) {
+        raw(body);
+        return;
+    }
     // The jobs hold copies of the reply and the functions, so that the
     // answer arrives even when this request has been released meanwhile.
     SuccessFunction success = onSuccess;

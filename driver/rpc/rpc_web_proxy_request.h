@@ -4,7 +4,8 @@
 // client sends it as a transparent request; its reply is parsed on a new
 // serial platform thread "RPCWebRequestBG" and answered on "main" through
 // the success function (the reply text) or the failure function (code and
-// message).
+// message). A caller whose service wraps its replies in other text reads
+// them itself through the raw-reply function instead.
 //
 // Sent through IRPCClient::sendWebmail, which adds "accessToken", "lang" and
 // the signature. Threads: built and sent on one core thread; `cancel` may
@@ -31,6 +32,7 @@ public:
     using SuccessFunction = std::function<void(const std::string& body)>;
     using FailureFunction = std::function<void(int32_t code, const std::string& message)>;
     using ProgressFunction = std::function<void(int64_t done, int64_t total)>;
+    using RawFunction = std::function<void(const std::string& body)>;
 
     static constexpr int64_t kTimeoutSeconds = 30;
 
@@ -78,6 +80,11 @@ public:
 
     SuccessFunction onSuccess;
     FailureFunction onFailure;
+    // When set, a reply the transfer delivered goes to it as it came, at once
+    // on the thread that delivered it: nothing is parsed or judged, and the
+    // success and failure functions hear nothing of it. A failed transfer
+    // still reaches the failure function.
+    RawFunction onRawReply;
     ProgressFunction onUploadProgress;
     ProgressFunction onDownloadProgress;
 

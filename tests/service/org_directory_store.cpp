@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "tests/service/reply.h"
+
 namespace quenrak::testservice {
 
 using nlohmann::json;
@@ -143,6 +145,28 @@ json OrgDirectoryStore::adminsAndApprovers(const std::string& account, const std
         }
     }
     return answer;
+}
+
+void OrgDirectoryStore::setMailGroupReplyText(const std::string& account, MailGroupReplyText text) {
+    directories_[account].replyText = std::move(text);
+}
+
+std::string OrgDirectoryStore::mailGroupReplyBody(const std::string& account, const json& answer) const {
+    const Directory* d = of(account);
+    const MailGroupReplyText form = d ? d->replyText : MailGroupReplyText{};
+    std::string body = dumpJson(answer);
+    if (form.entities) {
+        std::string written;
+        for (char c : body) {
+            if (c == '"') {
+                written += "&quot;";
+            } else {
+                written.push_back(c);
+            }
+        }
+        body = std::move(written);
+    }
+    return form.before + body;
 }
 
 }  // namespace quenrak::testservice

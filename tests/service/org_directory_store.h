@@ -1,7 +1,8 @@
 // The company directory the contact kit browses, per account: departments
 // (id, parent id, name; "" is the top), the members filed under each
 // department, the business cards by address, and the mailing lists with
-// their members, administrators and approvers.
+// their members, administrators and approvers, and how the mailing-list
+// answers are written.
 //
 // "v1/department/children" answers one page of a department's children,
 // its sub-departments first and then its members ("offset", "length" over
@@ -30,6 +31,14 @@ struct MailGroup {
     std::vector<nlohmann::json> approvers;
 };
 
+// How the mailing-list calls write their answers, as the web mail may:
+// `before` ahead of the object, and with `entities` every double quote as
+// "&quot;".
+struct MailGroupReplyText {
+    std::string before;
+    bool entities = false;
+};
+
 class OrgDirectoryStore final {
 public:
     void addDepartment(const std::string& account, const std::string& id, const std::string& parentId,
@@ -52,6 +61,9 @@ public:
     nlohmann::json mailGroupMembers(const std::string& account, const std::string& email, int offset,
                                     int length) const;
     nlohmann::json adminsAndApprovers(const std::string& account, const std::string& email) const;
+    // The account's way of writing those answers (plain JSON until set).
+    void setMailGroupReplyText(const std::string& account, MailGroupReplyText text);
+    std::string mailGroupReplyBody(const std::string& account, const nlohmann::json& answer) const;
 
 private:
     struct Department {
@@ -64,6 +76,7 @@ private:
         std::map<std::string, std::vector<nlohmann::json>> members;
         std::map<std::string, nlohmann::json> cards;
         std::vector<MailGroup> groups;
+        MailGroupReplyText replyText;
     };
     const Directory* of(const std::string& account) const;
 

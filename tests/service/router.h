@@ -117,9 +117,10 @@ void addContactRoutes(Router& router);
 // routes, it takes over their item search and serves its other kinds.
 void addContactDirectoryRoutes(Router& router);
 // The open API's mailing-list calls ("mailGroup/..."), over the account's
-// directory; none for another method.
-std::optional<nlohmann::json> openApiMailGroupAnswer(ServiceState& state, const std::string& account,
-                                                     const std::string& method, const nlohmann::json& params);
+// directory and written as the account's directory says; none for another
+// method.
+std::optional<Reply> openApiMailGroupAnswer(ServiceState& state, const std::string& account,
+                                            const std::string& method, const nlohmann::json& params);
 void addNoteRoutes(Router& router);
 void addFolderRoutes(Router& router);
 void addAvatarRoutes(Router& router);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "driver/rpc/api_base_response.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/task/am_task_center.h"
 #include "member.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr const char* kMailGroupModule = "Contact";
 constexpr const char* kMailGroupQueue = "normal_queue_id";
+constexpr int32_t kReplySuccess = 200;
 
 std::shared_ptr<Member> mailGroupPerson(const json11::Json& person) {
     auto member = std::make_shared<MutableMember>();
@@ -58,7 +60,10 @@ void MailGroupTask::process() {
     }
     auto request = std::make_shared<RPCWebProxyRequest>(kMailGroupModule, path(), params().dump());
     std::weak_ptr<MailGroupTask> weak = weak_from_this();
-    request->onSuccess = [weak](const std::string& body) {
+    // The web mail may put text before a reply's object or write its quotes
+    // as "&quot;", which the request's own parse refuses: the reply comes
+    // here as it came and is cleaned before it is judged and read.
+    request->onRawReply = [weak](const std::string& body) {
         auto self = weak.lock();
         if (!self) return;
         if (!self->thread_) {
@@ -76,10 +81,28 @@ void MailGroupTask::process() {
 }
 
 void MailGroupTask::HandleResponse(const std::string& body) {
-    read(RPCWebResponse(body, true).json);
+    const RPCWebResponse cleaned(body, false);
+    std::string parseError;
+    const json11::Json reply = json11::Json::parse(cleaned.text, parseError);
+    // Judged as the request judges a plain reply: unreadable text fails with
+    // -2, a "resultCode" other than success with that code and "resultMsg".
+    int32_t code = -2;
+    std::string message = "json parse error";
+    if (parseError.empty()) {
+        code = parseResultCode(reply["resultCode"]);
+        message = code == kReplySuccess || !reply["resultMsg"].is_string() ? std::string()
+                                                                           : reply["resultMsg"].string_value();
+    }
+    if (code == kReplySuccess) read(reply);
     std::weak_ptr<MailGroupTask> weak = weak_from_this();
-    postToMain([weak] {
-        if (auto self = weak.lock()) self->complete(nullptr);
+    postToMain([weak, code, message] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (code == kReplySuccess) {
+            self->complete(nullptr);
+        } else {
+            self->complete(std::make_shared<Error>(code, message, true));
+        }
     });
 }
 

@@ -1,8 +1,11 @@
 // The company's mailing lists from the web-mail open API (module
 // "Contact"): a page of all lists or of the user's own, and for one list its
-// administrators, approvers and members, 50 at a time. Replies are read from
-// their first "{" on, "&quot;" read as a double quote, on the given parse
-// thread; the tasks then succeed on "main". Nothing is stored.
+// administrators, approvers and members, 50 at a time. A reply is taken as
+// the transfer delivered it and read on the given parse thread from its
+// first "{" on, "&quot;" read as a double quote; the task then answers on
+// "main": a success, a failure (-2, "json parse error") when the cleaned
+// text is no JSON, or the failure its "resultCode" and "resultMsg" give.
+// Nothing is stored.
 //
 // A list's people change only on "main". While a load is in flight a
 // further call of the same load sends nothing and hears that load's
@@ -41,8 +44,9 @@ struct MailingListEntity {
     void Unserialize(const json11::Json& object);
 };
 
-// One open-API call whose reply is parsed on `thread`. Subclasses give the
-// path and parameters and read the reply.
+// One open-API call whose reply is parsed on `thread` (on the thread that
+// delivered it when there is none). Subclasses give the path and parameters
+// and read a successful reply.
 class MailGroupTask : public BizBaseTask, public std::enable_shared_from_this<MailGroupTask> {
 public:
     MailGroupTask(const std::string& accountKey, std::shared_ptr<zorvel_gen::PlatformThread> thread);

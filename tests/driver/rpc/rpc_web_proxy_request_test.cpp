@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
@@ -100,6 +101,45 @@ TEST(RPCWebProxyRequest, RepliesAreParsedOnTheirOwnThreadAndAnsweredOnMain) {
         }
         EXPECT_TRUE(outcome->onMain);
     }
+}
+
+TEST(RPCWebProxyRequest, ARawReplyFunctionHearsTheBodyAsItCame) {
+    const char* const replies[] = {
+        R"({"resultCode": "success", "data": 1})",
+        R"({"resultCode": "1001", "resultMsg": "busy"})",
+        R"(var r = {&quot;resultCode&quot;: 200})",
+        "<html>not json</html>",
+        "",
+    };
+    for (const char* reply : replies) {
+        SCOPED_TRACE(reply);
+        auto outcome = std::make_shared<WebOutcome>();
+        wan::RPCWebProxyRequest request("Contact", "/quenrak/openapi/mailGroup/x.txt", "{}");
+        reportTo(request, outcome);
+        std::vector<std::string> heard;
+        const auto caller = std::this_thread::get_id();
+        bool onCaller = true;
+        request.onRawReply = [&](const std::string& body) {
+            onCaller = onCaller && std::this_thread::get_id() == caller;
+            heard.push_back(body);
+        };
+        request.OnSuccess(reply);
+        // Heard before the delivery returns, and nothing follows on "main".
+        EXPECT_EQ(heard, std::vector<std::string>{reply});
+        EXPECT_TRUE(onCaller);
+        quenrak::test::drainMainLoop();
+        EXPECT_EQ(outcome->successes + outcome->failures, 0);
+    }
+
+    auto outcome = std::make_shared<WebOutcome>();
+    wan::RPCWebProxyRequest request("Contact", "p", "{}");
+    reportTo(request, outcome);
+    int raw = 0;
+    request.onRawReply = [&](const std::string&) { ++raw; };
+    request.OnFailure(-5, "request time out");
+    EXPECT_EQ(raw, 0);
+    EXPECT_EQ(outcome->failures, 1);
+    EXPECT_EQ(outcome->code, -5);
 }
 
 // Records the names of the threads the factory makes.

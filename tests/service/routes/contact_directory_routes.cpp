@@ -116,24 +116,28 @@ json mailGroupObject(const json& params, const char* key) {
 
 }  // namespace
 
-std::optional<json> openApiMailGroupAnswer(ServiceState& state, const std::string& account, const std::string& method,
-                                           const json& params) {
+std::optional<Reply> openApiMailGroupAnswer(ServiceState& state, const std::string& account, const std::string& method,
+                                            const json& params) {
     const int offset = mailGroupInt(params, "offset");
     const int length = mailGroupInt(params, "length");
-    return state.with([&](StateData& d) -> std::optional<json> {
-        if (method == "getMailGroupList") return d.directory.mailGroups(account, false, offset, length);
-        if (method == "getMyMailGroupList") return d.directory.mailGroups(account, true, offset, length);
+    return state.with([&](StateData& d) -> std::optional<Reply> {
+        std::optional<json> answer;
+        if (method == "getMailGroupList") answer = d.directory.mailGroups(account, false, offset, length);
+        if (method == "getMyMailGroupList") answer = d.directory.mailGroups(account, true, offset, length);
         if (method == "getMailGroupMembers") {
             const json query = mailGroupObject(params, "query");
-            return d.directory.mailGroupMembers(account, query.is_object() ? query.value("email", "") : "", offset,
-                                                length);
+            answer = d.directory.mailGroupMembers(account, query.is_object() ? query.value("email", "") : "", offset,
+                                                  length);
         }
         if (method == "getAllMailGroupAdminsAndApprovers") {
             const std::string address =
                 params.contains("address") && params["address"].is_string() ? params["address"].get<std::string>() : "";
-            return d.directory.adminsAndApprovers(account, address);
+            answer = d.directory.adminsAndApprovers(account, address);
         }
-        return std::nullopt;
+        if (!answer) return std::nullopt;
+        Reply reply = openApiReply(*answer);
+        reply.body = d.directory.mailGroupReplyBody(account, *answer);
+        return reply;
     });
 }
 

@@ -86,7 +86,7 @@ void addOpenApiRoutes(Router& router) {
                     state.with([&](StateData& d) { return d.webDirectory.recipientAnswer(account, params); }));
             }
             if (module == "mailGroup") {
-                if (auto answer = openApiMailGroupAnswer(state, account, method, params)) return openApiReply(*answer);
+                if (auto answer = openApiMailGroupAnswer(state, account, method, params)) return *answer;
             }
             if (auto answer = openApiStateAnswer(request, state, module, method, params)) return *answer;
             return openApiReply({{"resultCode", "success"},

@@ -1,7 +1,8 @@
 // The company's mailing lists from the web-mail open API of the local test
 // service: pages of lists, members 50 at a time, administrators and
-// approvers.
+// approvers, also when the web mail wraps its replies in other text.
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ protected:
                            {"memberNumber", 107},        {"applicant", {{"displayName", "Ann"}, {"displayEmail", "ann@x"}}}};
             group.mine = true;
             for (int n = 0; n < 107; ++n) group.members.push_back(person("m" + std::to_string(n) + "@x"));
+            group.members[0]["displayName"] = R"(Mo "Q" Lee)";
             group.admins = {person("admin@x")};
             group.approvers = {person("ap1@x"), person("ap2@x")};
             d.directory.addMailGroup(kEmail, group);
@@ -129,6 +131,67 @@ TEST_F(MailingListTest, AdminsAndApproversAreReplacedByEachLoad) {
     ASSERT_EQ(team->approvers().size(), 2u);
     EXPECT_EQ(team->approvers()[1]->email(), "ap2@x");
     EXPECT_EQ(sent("getAllMailGroupAdminsAndApprovers")[0]["address"], "team@corp");
+}
+
+TEST_F(MailingListTest, RepliesAreCleanedBeforeTheyAreJudgedAndRead) {
+    constexpr const char* kMembers = "quenrak/openapi/mailGroup/getMailGroupMembers.txt";
+    struct Case {
+        const char* name;
+        testservice::MailGroupReplyText form;
+        // Served instead of the route's answer.
+        std::optional<std::string> body;
+        // What the service's reply says (0: success).
+        int64_t code;
+        const char* message;
+        size_t members;
+    };
+    const Case cases[] = {
+        {"plain JSON", {}, std::nullopt, 0, "", 50},
+        {"text before the object", {"while(1);", false}, std::nullopt, 0, "", 50},
+        {"quotes as entities", {"", true}, std::nullopt, 0, "", 50},
+        {"both", {"<pre>", true}, std::nullopt, 0, "", 50},
+        {"a refusal after other text", {}, R"(/**/{&quot;resultCode&quot;: &quot;1001&quot;, "resultMsg": "busy"})",
+         1001, "busy", 0},
+        {"garbage", {}, "<html>Service unavailable</html>", -2, "json parse error", 0},
+        {"an object that is cut off", {}, R"(<p>{"resultCode": "success", "dataList": [)", -2, "json parse error", 0},
+        {"empty", {}, "", -2, "json parse error", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.service().state().with([&](testservice::StateData& d) {
+            d.directory.setMailGroupReplyText(kEmail, c.form);
+            return 0;
+        });
+        // The page of lists comes the same way.
+        const auto all = lists(0);
+        ASSERT_EQ(all.size(), 2u);
+        auto team = std::dynamic_pointer_cast<wan::MailingList>(all[0]);
+        ASSERT_TRUE(team);
+        EXPECT_EQ(team->email(), "Team@Corp.example");
+        EXPECT_EQ(team->applicant()->name(), "Ann");
+
+        if (c.body) {
+            world.service().script("webmail", kMembers,
+                                   testservice::faults::answer(testservice::Reply::text(200, *c.body)));
+        }
+        auto heard = std::make_shared<Heard>();
+        team->LoadMembers(heard);
+        ASSERT_TRUE(runMainUntil([&] { return heard->calls == 1; }, std::chrono::seconds(30)));
+        drainMain();
+        EXPECT_EQ(heard->calls, 1);
+        // A refusal reaches the caller as the task's errors carry one.
+        auto expected = c.code == 0 ? nullptr : std::make_shared<wan::Error>(c.code, c.message, true);
+        EXPECT_EQ(heard->code, expected ? expected->error_code() : 0);
+        EXPECT_EQ(heard->message, expected ? expected->error_msg() : "");
+        const auto members = team->members();
+        ASSERT_EQ(members.size(), c.members);
+        EXPECT_EQ(team->loadedMembers(), static_cast<int32_t>(c.members));
+        if (c.members > 0) {
+            EXPECT_EQ(members[0]->email(), "m0@x");
+            EXPECT_EQ(members[0]->name(), R"(Mo "Q" Lee)");
+            EXPECT_EQ(members[49]->email(), "m49@x");
+        }
+    }
 }
 
 }  // namespace

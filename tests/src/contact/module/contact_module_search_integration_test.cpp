@@ -2,13 +2,17 @@
 // list followed by the service's hits merged by address, the service's
 // search alone for overlapping searches, and the search over the address
 // book, the local contacts, the mail attendees and the service at once.
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "attendee.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "src/contact/item/simple_address_book_entry.h"
 #include "src/contact/module/contact_module.h"
@@ -47,6 +51,67 @@ private:
     std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>> entries_;
 };
 
+// A search thread that holds what is posted to it until the test lets a
+// job go, in any order, onto a serial thread of its own: it lets a test
+// choose which domain answers first.
+class HeldThread final : public zorvel_gen::PlatformThread {
+public:
+    explicit HeldThread(std::shared_ptr<zorvel_gen::PlatformThread> real) : real_(std::move(real)) {}
+    void DispatchSync(const std::function<void()>& task) override { real_->DispatchSync(task); }
+    int32_t DispatchAsync(const std::function<void()>& task) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_.push_back(task);
+        return static_cast<int32_t>(held_.size());
+    }
+    void CancelTask(int32_t) override {}
+    zorvel_gen::ThreadType type() override { return real_->type(); }
+    std::string name() override { return real_->name(); }
+    bool IsCurrentThread() override { return real_->IsCurrentThread(); }
+    void set_value(const std::string& value, const std::string& key) override { real_->set_value(value, key); }
+    void append_value(const std::string& value, const std::string& key) override {
+        real_->append_value(value, key);
+    }
+    std::string value_for_key(const std::string& key) override { return real_->value_for_key(key); }
+
+    size_t heldCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return held_.size();
+    }
+    void release(size_t index) {
+        std::function<void()> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job = held_.at(index);
+        }
+        real_->DispatchAsync(job);
+    }
+
+private:
+    const std::shared_ptr<zorvel_gen::PlatformThread> real_;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> held_;
+};
+
+// Makes "contact_search_thread" a held thread; every other thread as usual.
+class HoldingSearchFactory final : public zorvel_gen::PlatformThreadFactory {
+public:
+    explicit HoldingSearchFactory(std::shared_ptr<zorvel_gen::PlatformThreadFactory> real) : real_(std::move(real)) {}
+    std::shared_ptr<zorvel_gen::PlatformThread> CreateThread(const std::string& name,
+                                                             zorvel_gen::ThreadType type) override {
+        auto thread = real_->CreateThread(name, type);
+        if (name != "contact_search_thread") return thread;
+        held = std::make_shared<HeldThread>(thread);
+        return held;
+    }
+    bool IsMainThread() override { return real_->IsMainThread(); }
+    std::shared_ptr<zorvel_gen::PlatformThread> current_thread() override { return real_->current_thread(); }
+
+    std::shared_ptr<HeldThread> held;
+
+private:
+    const std::shared_ptr<zorvel_gen::PlatformThreadFactory> real_;
+};
+
 class ContactSearchTest : public ::testing::Test {
 protected:
     ContactWorld world{false};
@@ -68,6 +133,28 @@ protected:
         world.store([&](quenrak::testservice::ContactStore& s, quenrak::testservice::ItemStore& items) {
             return s.put(items, kEmail, "9", {{"name", name}, {"email", email}, {"folderId", "9"}});
         });
+    }
+    // One "li" in each domain: the book, the local contacts, the attendees,
+    // and on the service a contact and a directory member; the book's
+    // address is also a second contact on the service.
+    void seedEveryDomain() {
+        wan::PlatformImpHolder::sharedInstance()->address_book.store(std::make_shared<BookOf>(
+            std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>{
+                std::make_shared<wan::SimpleAddressBookEntry>("book@x", "li book")}));
+        addLocal("li local", "local@x");
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto attendee = std::make_shared<wan::MutableAttendee>(world.database);
+            attendee->setName("li guest");
+            attendee->setEmail("guest@x");
+            ASSERT_TRUE(attendee->insertObject(c));
+        });
+        addOnService("li remote", "remote@x");
+        world.service().state().with([](quenrak::testservice::StateData& d) {
+            d.directory.addMember(kEmail, "", "member@x", "li member");
+            return 0;
+        });
+        // The same address from the book and the service is merged once.
+        addOnService("li book again", "book@x");
     }
 };
 
@@ -126,23 +213,7 @@ TEST_F(ContactSearchTest, OverlappingSearchesOfOneKeywordGetTheirOwnAnswers) {
 }
 
 TEST_F(ContactSearchTest, EveryDomainReportsOnceAndTheMergeFollowsTheBitOrder) {
-    wan::PlatformImpHolder::sharedInstance()->address_book.store(std::make_shared<BookOf>(
-        std::vector<std::shared_ptr<zorvel_gen::AddressBookEntry>>{
-            std::make_shared<wan::SimpleAddressBookEntry>("book@x", "li book")}));
-    addLocal("li local", "local@x");
-    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        auto attendee = std::make_shared<wan::MutableAttendee>(world.database);
-        attendee->setName("li guest");
-        attendee->setEmail("guest@x");
-        ASSERT_TRUE(attendee->insertObject(c));
-    });
-    addOnService("li remote", "remote@x");
-    world.service().state().with([](quenrak::testservice::StateData& d) {
-        d.directory.addMember(kEmail, "", "member@x", "li member");
-        return 0;
-    });
-    // The same address from the book and the service is merged once.
-    addOnService("li book again", "book@x");
+    seedEveryDomain();
 
     std::vector<int32_t> domains;
     std::vector<std::vector<std::string>> finals;
@@ -160,6 +231,64 @@ TEST_F(ContactSearchTest, EveryDomainReportsOnceAndTheMergeFollowsTheBitOrder) {
     ASSERT_EQ(finals.size(), 1u);
     EXPECT_EQ(finals[0],
               (std::vector<std::string>{"li book", "li local", "li guest", "li remote", "li member"}));
+}
+
+TEST_F(ContactSearchTest, TheServiceAnsweringFirstIsMergedInBitOrderAndKeepsItsAddresses) {
+    seedEveryDomain();
+    // A module of this test's own, whose domain tasks wait for the test.
+    auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();
+    auto real = holder->thread_factory.load();
+    auto holding = std::make_shared<HoldingSearchFactory>(real);
+    holder->thread_factory = holding;
+    auto held = std::make_shared<wan::ContactModule>(wan::SDKContext::sharedInstance());
+    holder->thread_factory = real;
+    ASSERT_TRUE(holding->held);
+
+    struct Report {
+        int32_t domain;
+        std::vector<std::string> found;
+        std::vector<std::string> merged;
+    };
+    std::vector<Report> reports;
+    std::vector<std::vector<std::string>> finals;
+    held->searchContactsWithReq(
+        "li", 0xFFFF, 0, true, false, world.account,
+        [&](const std::string&, int32_t domain, const Contacts& found, const Contacts& merged) {
+            reports.push_back({domain, namesOf(found), namesOf(merged)});
+        },
+        [&](const std::string&, const Contacts& all) { finals.push_back(namesOf(all)); });
+    // One task per domain, posted in bit order: the last one asks the service.
+    ASSERT_EQ(holding->held->heldCount(), 4u);
+    holding->held->release(3);
+    ASSERT_TRUE(runMainUntil([&] { return !reports.empty(); }, std::chrono::seconds(30)));
+    drainMain();
+    ASSERT_EQ(reports.size(), 1u) << "no local domain has run yet";
+    // Then the local domains, each once the one before has been merged.
+    for (size_t job = 0; job < 3; ++job) {
+        holding->held->release(job);
+        ASSERT_TRUE(runMainUntil([&] { return reports.size() == job + 2; }, std::chrono::seconds(30)));
+    }
+    drainMain();
+
+    std::vector<int32_t> domains;
+    for (const auto& report : reports) domains.push_back(report.domain);
+    EXPECT_EQ(domains, (std::vector<int32_t>{8, 1, 2, 4}));
+    const std::vector<std::string> remote = reports[0].found;
+    EXPECT_EQ(reports[0].merged, remote);
+    std::vector<std::string> sortedRemote = remote;
+    std::sort(sortedRemote.begin(), sortedRemote.end());
+    EXPECT_EQ(sortedRemote, (std::vector<std::string>{"li book again", "li member", "li remote"}));
+    // The book's address came first from the service: the book adds nothing.
+    EXPECT_TRUE(reports[1].found.empty());
+    EXPECT_EQ(reports[2].found, std::vector<std::string>{"li local"});
+    // Every merged list puts the lower domains first.
+    std::vector<std::string> expected{"li local"};
+    expected.insert(expected.end(), remote.begin(), remote.end());
+    EXPECT_EQ(reports[2].merged, expected);
+    expected.insert(expected.begin() + 1, "li guest");
+    EXPECT_EQ(reports[3].merged, expected);
+    ASSERT_EQ(finals.size(), 1u);
+    EXPECT_EQ(finals[0], expected);
 }
 
 TEST_F(ContactSearchTest, ABookReachingTheLimitEndsTheSearchAfterItsDomain) {
