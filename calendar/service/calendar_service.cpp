@@ -17,6 +17,7 @@
 #include "calendar/service/calendar_service_factory.h"
 #include "calendar/task/calendar_item_tasks.h"
 #include "calendar/view/calendar_data_view.h"
+#include "calendar/web/calendar_save_handler.h"
 #include "calendar_event.h"
 #include "calendar_instance.h"
 #include "driver/preferences/preferences.h"
@@ -76,6 +77,7 @@ void CalendarService::Install() {
     ServiceManager::RegistServiceFactory(new CalendarServiceFactory());
     CalendarItemTask::Install();
     InstallCalendarSearchPart();
+    calendarweb::InstallCalendarWebHandlers();
 }
 
 std::shared_ptr<CalendarService> CalendarService::GetInstance(const std::shared_ptr<User>& user) {
