@@ -13,6 +13,7 @@
 #include "calendar/module/calendar_module.h"
 #include "calendar/reminder/calendar_reminders.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "calendar/service/calendar_compose_seam.h"
 #include "calendar/service/calendar_search_seam.h"
 #include "calendar/service/calendar_service_factory.h"
 #include "calendar/task/calendar_item_tasks.h"
@@ -77,6 +78,7 @@ void CalendarService::Install() {
     ServiceManager::RegistServiceFactory(new CalendarServiceFactory());
     CalendarItemTask::Install();
     InstallCalendarSearchPart();
+    InstallCalendarComposePart();
     calendarweb::InstallCalendarWebHandlers();
 }
 

@@ -22,7 +22,7 @@
 namespace wan {
 namespace calendarweb {
 
-namespace {
+namespace save_handler_detail {
 
 constexpr const char* kWorkerName = "ajax.hanlder.CallCommonMethodHandler";
 // The recurrence code of a frequency the calendar codec does not know.
@@ -94,7 +94,9 @@ std::shared_ptr<CalendarEvent> seriesEvent(const EventRows& events) {
     return nullptr;
 }
 
-}  // namespace
+}  // namespace save_handler_detail
+
+using namespace save_handler_detail;
 
 struct SaveMimeItemHandler::Request {
     json11::Json item;

@@ -18,7 +18,7 @@
 #include "web_container/handler/ajax_handler_factory.h"
 #include "web_container/zorvel_gen/web_compose.h"
 
-namespace {
+namespace calendar_save_handler_test {
 
 using namespace calservicetest;
 namespace ts = quenrak::testservice;
@@ -235,4 +235,4 @@ TEST_F(CalendarSaveHandler, AHandlerGoneBeforeTheSaveAnswersNothing) {
     EXPECT_EQ(delegate->done, 0);
 }
 
-}  // namespace
+}  // namespace calendar_save_handler_test
