@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/closure.h"
 #include "bridge/foundation/guard.h"
@@ -10,6 +11,7 @@
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/reminder/calendar_reminders.h"
 #include "calendar/service/calendar_service.h"
+#include "calendar/system/ics_calendar_source.h"
 #include "calendar/view/calendar_data_view.h"
 #include "calendar/zorvel_gen/calendar_data_view.h"
 #include "calendar/zorvel_gen/calendar_event_draft.h"
@@ -68,6 +70,14 @@ std::shared_ptr<WANCalendarService> WANCalendarService::GetInstance(const WANUse
     if (!core) return nullptr;
     return calendarServiceProxies().get(
         core, [](const std::shared_ptr<wan::CalendarService>& c) { return std::make_shared<WANCalendarService>(c); });
+}
+
+void WANCalendarService::AddSystemCalendarSource(const std::shared_ptr<WANSystemCalendarSource>& source) {
+    bridge::guardedVoid("CalendarService.AddSystemCalendarSource", [&] {
+        std::shared_ptr<zorvel_gen::SystemCalendarSource> core;
+        if (source) core = source->toCore();
+        wan::CalendarService::AddSystemCalendarSource(std::move(core));
+    });
 }
 
 WANCalendarService::WANCalendarService(std::shared_ptr<wan::CalendarService> core) : core_(std::move(core)) {}

@@ -44,6 +44,8 @@ public:
     virtual void OnReminder(const WANCalendarReminder& reminder) = 0;
 };
 
+class WANSystemCalendarSource;
+
 class WANCalendarService {
 public:
     using StatusBlock = bridge::StatusBlock;
@@ -58,6 +60,9 @@ public:
     static void Install();
     // The user's calendar service; null for a null user or one without.
     static std::shared_ptr<WANCalendarService> GetInstance(const WANUser& user);
+    // Replaces the system calendar source of every account's service; null
+    // removes it. The services read it at their next sync of all folders.
+    static void AddSystemCalendarSource(const std::shared_ptr<WANSystemCalendarSource>& source);
     explicit WANCalendarService(std::shared_ptr<wan::CalendarService> core);
     const std::shared_ptr<wan::CalendarService>& toCore() const { return core_; }
 

@@ -13,10 +13,12 @@
 #include "calendar/module/calendar_module.h"
 #include "calendar/reminder/calendar_reminders.h"
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
+#include "calendar/service/calendar_compose_seam.h"
 #include "calendar/service/calendar_search_seam.h"
 #include "calendar/service/calendar_service_factory.h"
 #include "calendar/task/calendar_item_tasks.h"
 #include "calendar/view/calendar_data_view.h"
+#include "calendar/web/calendar_save_handler.h"
 #include "calendar_event.h"
 #include "calendar_instance.h"
 #include "driver/preferences/preferences.h"
@@ -76,6 +78,8 @@ void CalendarService::Install() {
     ServiceManager::RegistServiceFactory(new CalendarServiceFactory());
     CalendarItemTask::Install();
     InstallCalendarSearchPart();
+    InstallCalendarComposePart();
+    calendarweb::InstallCalendarWebHandlers();
 }
 
 std::shared_ptr<CalendarService> CalendarService::GetInstance(const std::shared_ptr<User>& user) {

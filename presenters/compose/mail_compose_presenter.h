@@ -196,6 +196,13 @@ private:
     bool hasIncompatibleAttachments();
     bool prepareForSend();
     void updateComposingMail();
+    // The invitation of the calendar mode, built from the editing state.
+    void updateComposingCalendar();
+    // Hands the invitation to the calendar kit; the composition is
+    // discarded and the window closed only once the kit reports it sent.
+    // A failure leaves the composition, its backup and a fresh invitation
+    // for another try, clears the busy flags and calls `failed`.
+    void sendInvitation(Failure failed);
     // Sets the composing mail's attachment columns from `rows` and `big`
     // and stores the rows with it.
     void storeAttachments(const std::vector<std::shared_ptr<Attachment>>& rows,

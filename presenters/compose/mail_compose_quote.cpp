@@ -13,9 +13,11 @@
 #include "calendar_event.h"
 #include "calendar_recurrence.h"
 #include "driver/util/log_line.h"
+#include "folder.h"
 #include "gem/context.h"
 #include "mail.h"
 #include "mail_body.h"
+#include "presenters/compose/compose_calendar_parts.h"
 #include "presenters/compose/mail_compose_presenter.h"
 #include "presenters/compose/mail_propose_sender_impl.h"
 #include "src/calendar_min/item/recurrence_rule.h"
@@ -37,6 +39,8 @@ namespace {
 
 constexpr const char* kNoSubject = "No Subject";
 constexpr int32_t kGeneratedFromCalendar = 1;
+// The account's own calendar folders come first among the candidates.
+constexpr int32_t kCalendarFolderType = 200;
 
 bool QuotesSource(KVMailReferType type) {
     return type == KVMailReferTypeReply || type == KVMailReferTypeReplyAll || type == KVMailReferTypeForward;
@@ -388,7 +392,18 @@ std::shared_ptr<RecurrenceRule> MailComposePresenter::GetEditableRecurrenceRule(
 }
 
 std::vector<std::shared_ptr<Folder>> MailComposePresenter::CandidateCalendarFolders() {
-    // No calendar service in this build: no calendar folder to offer.
+    if (candidateCalendarFolders_.empty()) {
+        // Without the calendar kit there is no calendar folder to offer.
+        const auto folders = ComposeCalendarParts::Get().folders;
+        for (const auto& folder : folders ? folders(account_) : std::vector<std::shared_ptr<Folder>>{}) {
+            if (!folder) continue;
+            if (folder->type() == kCalendarFolderType) {
+                candidateCalendarFolders_.insert(candidateCalendarFolders_.begin(), folder);
+            } else {
+                candidateCalendarFolders_.push_back(folder);
+            }
+        }
+    }
     return candidateCalendarFolders_;
 }
 

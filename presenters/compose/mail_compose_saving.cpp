@@ -3,6 +3,7 @@
 // draft (and continuing in a new row once the draft is stored) and
 // discarding.
 #include <optional>
+#include <set>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -18,7 +19,12 @@
 #include "gem/context.h"
 #include "mail.h"
 #include "mail_body.h"
+#include "calendar.h"
+#include "calendar_attendee.h"
+#include "calendar_event.h"
+#include "calendar_recurrence.h"
 #include "presenters/compose/compose_backup.h"
+#include "presenters/compose/compose_calendar_parts.h"
 #include "presenters/compose/mail_compose_presenter.h"
 #include "src/mail/draft/localized_text.h"
 #include "src/mail/module/mail_module.h"
@@ -112,7 +118,11 @@ bool MailComposePresenter::checkSenderAndAttachments() {
 
 bool MailComposePresenter::prepareForSend() {
     if (!checkMailValidity(false, true, false) || !checkSenderAndAttachments()) return false;
-    updateComposingMail();
+    if (asCalendar_) {
+        updateComposingCalendar();
+    } else {
+        updateComposingMail();
+    }
     return true;
 }
 
@@ -224,8 +234,17 @@ void MailComposePresenter::Send(float) {
     if (isSaving_ || isSending_) return;
     isSending_ = true;
     if (asCalendar_) {
-        isSending_ = false;
-        reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
+        if (!ComposeCalendarParts::Get().send) {
+            isSending_ = false;
+            reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
+            return;
+        }
+        if (!prepareForSend() || !composingMail_) {
+            isSaving_ = isSending_ = false;
+            return;
+        }
+        writeSafeBoxBackup();
+        sendInvitation(nullptr);
         return;
     }
     if (!prepareForSend() || !composingMail_ || !mailModule_) {
@@ -244,6 +263,116 @@ void MailComposePresenter::Send(float) {
     if (ui_) ui_->onComposeComplete();
 }
 
+// ---- the calendar mode's invitation
+
+void MailComposePresenter::updateComposingCalendar() {
+    if (!calendarEvent_) {
+        calendarEvent_ = std::make_shared<MutableCalendarEvent>();
+        calendarEvent_->setIsAllDayEvent(false);
+        calendarEvent_->setAlarm(std::nullopt);
+        calendarEvent_->setEventClass(0);
+    }
+    if (!calendar_) {
+        calendar_ = std::make_shared<MutableCalendar>();
+        calendar_->setType(1);
+        calendar_->setSequence(0);
+    }
+    auto& event = *calendarEvent_;
+    event.setIsAllDayEvent(isAllDay_);
+    const std::string referItem = composingMail_ ? composingMail_->referItemID() : std::string();
+    if (bodyContent_->isFullBody() || referItem.empty()) {
+        event.setBody(bodyContent_->body());
+    } else {
+        event.setBody(bodyContent_->body() + "<blockquote>" +
+                      "<div class=\"full-body-initial-text\" style=\"display:block;\">" +
+                      bodyContent_->quotedBodyHeader() + "</div>" + "<div class=\"forward\">" +
+                      bodyContent_->quotedBody() + "</div>" + "</blockquote>");
+    }
+    event.setOrganizerEmail(selectedSender_ ? selectedSender_->email() : (account_ ? account_->email() : ""));
+    event.setOrganizerName(account_ ? account_->nickname() : "");
+    if (alarm_ > 0) event.setAlarm(alarm_);
+    event.setStartTime(startTime_);
+    event.setEndTime(endTime_);
+    event.setLocation(location_);
+    event.setSubject(composingMail_ ? composingMail_->subject() : "");
+
+    std::vector<std::shared_ptr<CalendarAttendee>> attendees;
+    auto add = [&attendees](const Tokens& tokens, int32_t type, int32_t role) {
+        for (const auto& token : tokens) {
+            if (!token) continue;
+            auto row = std::make_shared<MutableCalendarAttendee>();
+            row->setEmail(token->email());
+            row->setName(token->name());
+            row->setType(type);
+            row->setRole(role);
+            row->setStatus(0);
+            attendees.push_back(row);
+        }
+    };
+    add(toTokens_, 0, 1);
+    add(ccTokens_, 1, 2);
+    add(bccTokens_, 1, 2);
+    event.setAttendeeList(std::move(attendees));
+
+    const int32_t type = recurrenceRule_ ? static_cast<int32_t>(recurrenceRule_->freqType()) : 0;
+    if (type == 0) {
+        event.setRecurrenceRule(nullptr);
+        return;
+    }
+    auto row = std::make_shared<MutableCalendarRecurrence>();
+    row->setFreq(type > 6 ? 5 : type - 4);
+    row->setInterval(recurrenceRule_->interval());
+    row->setDurationInSecond(recurrenceRule_->duration());
+    row->setCount(recurrenceRule_->repeatCount());
+    row->setUntil(recurrenceRule_->repeatEndDate());
+    auto asSet = [](const std::vector<int32_t>& values) { return std::set<int32_t>(values.begin(), values.end()); };
+    bool anyList = false;
+    if (type >= 5) {
+        std::set<int32_t> days;
+        for (int32_t day : recurrenceRule_->daysOfWeek()) days.insert(day - 1);
+        row->setByDayListOfWeek(days);
+        anyList = anyList || !days.empty();
+    }
+    if (type == 6) {
+        row->setByDayListOfMonth(asSet(recurrenceRule_->daysOfTheMonth()));
+        anyList = anyList || !row->byDayListOfMonth().empty();
+    }
+    if (type == 7) {
+        row->setByDayListOfYear(asSet(recurrenceRule_->daysOfTheYear()));
+        row->setByMonthListOfYear(asSet(recurrenceRule_->monthsOfTheYear()));
+        row->setByWeekListOfYear(asSet(recurrenceRule_->weeksOfTheYear()));
+        anyList = anyList || !row->byDayListOfYear().empty() || !row->byMonthListOfYear().empty() ||
+                  !row->byWeekListOfYear().empty();
+    }
+    if (anyList) row->setBySetPosList(asSet(recurrenceRule_->setPositions()));
+    event.setRecurrenceRule(row);
+}
+
+void MailComposePresenter::sendInvitation(Failure failed) {
+    const auto send = ComposeCalendarParts::Get().send;
+    const auto rows = attachmentsUi_ ? attachmentsUi_->GenerateDataModel() : std::vector<std::shared_ptr<Attachment>>{};
+    std::weak_ptr<MailComposePresenter> weak = weak_from_this();
+    send(
+        calendar_, calendarEvent_, rows, calendarFolder_, account_,
+        [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->Discard();
+            if (self->ui_) self->ui_->onComposeComplete();
+        },
+        [weak, failed = std::move(failed)](const ErrorPtr& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            // The rows went to the module; another try builds new ones.
+            self->calendar_ = nullptr;
+            self->calendarEvent_ = nullptr;
+            self->isSaving_ = self->isSending_ = false;
+            self->reportFailure(error ? static_cast<int32_t>(error->error_code()) : kCalendarUnavailableCode,
+                                error ? error->error_msg() : std::string(kCalendarUnavailable));
+            if (failed) failed(error);
+        });
+}
+
 // ---- saving
 
 void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done serverDone, Failure failure,
@@ -253,8 +382,23 @@ void MailComposePresenter::Save(bool closeAfterSave, Done localDone, Done server
     };
     if (isSending_ || isSaving_) return refuse(kBusyCode, kBusy);
     if (asCalendar_) {
-        reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
-        return refuse(kCalendarUnavailableCode, kCalendarUnavailable);
+        // An invitation has no draft: saving it stores and sends it, as
+        // sending does, and the window closes once that succeeded.
+        if (!ComposeCalendarParts::Get().send) {
+            reportFailure(kCalendarUnavailableCode, kCalendarUnavailable);
+            return refuse(kCalendarUnavailableCode, kCalendarUnavailable);
+        }
+        closeAfterSave_ = closeAfterSave;
+        isSaving_ = true;
+        writeSafeBoxBackup();
+        lastCheckFailure_ = kBusyCode;
+        if (!checkMailValidity(true, true, false) || !checkSenderAndAttachments() || !composingMail_) {
+            isSaving_ = isSending_ = false;
+            return refuse(lastCheckFailure_, "the invitation did not pass its checks");
+        }
+        updateComposingCalendar();
+        sendInvitation(std::move(failure));
+        return;
     }
     closeAfterSave_ = closeAfterSave;
     isSaving_ = true;
