@@ -17,9 +17,11 @@
 #include "assistant/displayname/display_name_module.h"
 #include "assistant/displayname/display_name_sources.h"
 #include "driver/util/clock.h"
+#include "src/contact/module/contact_module.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "assistant/displayname/web_display_names.h"
+#include "tests/assistant/displayname/personal_contacts.h"
 #include "web_container/handlers/get_display_name_handler.h"
 #include "tests/src/skeleton/account/account_world.h"
 
@@ -224,6 +226,50 @@ TEST_F(DisplayNameTest, ContactNameWinsAndIsSearchedAgainOnlyAfterAnHour) {
     lookUp("stranger@quenrak.example", "p", 2);
     lookUp("stranger@quenrak.example", "p", 2);
     EXPECT_EQ(searchesFor("stranger@quenrak.example"), 2);
+}
+
+// Without a stand-in the resolver asks the contact module's own search of
+// the stored personal contacts: the address compared in lower case, the
+// display name before the name, and the service only for an address no
+// contact has. Before the contact kit loads its module the contacts are
+// skipped, not waited for.
+TEST_F(DisplayNameTest, StoredPersonalContactsAreFoundThroughTheContactModule) {
+    ASSERT_TRUE(module);
+    ASSERT_TRUE(database);
+    wan::DisplayNameContactSeam::SetSearch(nullptr);
+    serverKnows("early@quenrak.example", "Early From Server");
+    EXPECT_EQ(lookUp("early@quenrak.example", "p", 6)->names.back(), "Early From Server");
+
+    wan::ContactModule::Load(world.root().get());
+    ASSERT_TRUE(wan::ContactModule::GetInstance());
+    quenrak::test::PersonalContacts contacts(database);
+    contacts.add("Mixed.Case@Quenrak.Example", "Mixed In Contacts", "mixed name");
+    contacts.add("plain@quenrak.example", "", "Plain Name");
+    contacts.add("nameless@quenrak.example", "", "");
+    const struct {
+        std::string address;
+        std::string expected;
+        size_t serverLookups;  // added by this lookup
+    } cases[] = {
+        {"mixed.case@quenrak.example", "Mixed In Contacts", 0},
+        {"Mixed.Case@Quenrak.Example", "Mixed In Contacts", 0},
+        {"plain@quenrak.example", "Plain Name", 0},
+        {"nameless@quenrak.example", "Nameless From Server", 1},
+        {"stranger@quenrak.example", "Stranger From Server", 1},
+    };
+    serverKnows("plain@quenrak.example", "Plain From Server");
+    serverKnows("nameless@quenrak.example", "Nameless From Server");
+    serverKnows("stranger@quenrak.example", "Stranger From Server");
+    for (const auto& c : cases) {
+        const size_t before = lookups();
+        auto answers = lookUp(c.address, "p", 6);
+        EXPECT_EQ(answers->names.back(), c.expected) << c.address;
+        EXPECT_TRUE(answers->laterOnMain) << c.address;
+        EXPECT_EQ(lookups() - before, c.serverLookups) << c.address;
+        if (c.serverLookups == 0) {
+            EXPECT_EQ(module->displayNameFromMemoryCache(c.address, "p", 6, account), c.expected) << c.address;
+        }
+    }
 }
 
 TEST_F(DisplayNameTest, FailedServerLookupIsNotRepeatedWithinADay) {
