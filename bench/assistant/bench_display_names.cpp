@@ -3,8 +3,8 @@
 // contacts, next to the same 200 searches made directly through the contact
 // module; and 10,000 memory-cache answers on the GUI thread while the
 // resolver's thread fills the caches, next to the same answers with no
-// filler (p99 and the slowest call). Each figure is printed beside its
-// baseline.
+// filler (p99 and the slowest call), in rounds of both. Each figure is
+// printed beside its baseline.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,10 +128,25 @@ struct World {
             if (answer != names[i % kBatch]) ++wrong;
         }
         module->cancelAllMatchOperation();
+        settle();
         wan::DisplayNameContactSeam::SetSearch(nullptr);
-        quenrak::test::drainMain();
         std::sort(micros.begin(), micros.end());
         return micros;
+    }
+
+    // Waits until the resolver's thread has run every step queued so far
+    // (the cancelled filler's too), so that the next idle figure is idle: a
+    // lookup asking no source passes that serial thread once, after them.
+    void settle() {
+        bool passed = false;
+        int answers = 0;
+        module->matchDisplayName(
+            addresses[0], "", 0, account,
+            std::make_shared<wan::_cbwrapper<zorvel_gen::MatchDisplayNameCallback, void, const std::string&,
+                                             const std::string&>>(
+                [&](const std::string&, const std::string&) { passed = ++answers == 2; }));
+        runMainUntil([&] { return passed; });
+        quenrak::test::drainMain();
     }
 
     AccountWorld accounts;
@@ -164,21 +179,38 @@ void BM_200DirectContactSearches(benchmark::State& state) {
 BENCHMARK(BM_BatchOf200Contacts)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 BENCHMARK(BM_200DirectContactSearches)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
+// Rounds of the two, one after the other, so that the machine's load of
+// the moment weighs on both figures of a round alike.
+constexpr int kRounds = 5;
+
 void printLatencies() {
     // The batch leaves the stored names in the contacts cache.
     if (!world().resolveBatch()) std::printf("the batch did not resolve; latencies not measured\n");
-    int wrongQuiet = 0;
-    int wrongBusy = 0;
-    const auto quiet = world().memoryAnswers(false, wrongQuiet);
-    const auto busy = world().memoryAnswers(true, wrongBusy);
     auto p99 = [](const std::vector<double>& v) { return v[v.size() * 99 / 100]; };
-    std::printf("memory-cache answer p99: %.2f us while filling / %.2f us idle = %.2f (goal at most 2)\n", p99(busy),
-                p99(quiet), p99(busy) / std::max(p99(quiet), 0.01));
-    std::printf("memory-cache answer median: %.2f us while filling, %.2f us idle\n", busy[busy.size() / 2],
-                quiet[quiet.size() / 2]);
+    std::vector<double> ratios;
+    double slowestBusy = 0;
+    double slowestQuiet = 0;
+    int wrong = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int wrongQuiet = 0;
+        int wrongBusy = 0;
+        const auto quiet = world().memoryAnswers(false, wrongQuiet);
+        const auto busy = world().memoryAnswers(true, wrongBusy);
+        wrong += wrongQuiet + wrongBusy;
+        ratios.push_back(p99(busy) / std::max(p99(quiet), 0.01));
+        slowestBusy = std::max(slowestBusy, busy.back());
+        slowestQuiet = std::max(slowestQuiet, quiet.back());
+        std::printf("round %d: memory-cache answer p99 %.2f us while filling / %.2f us idle = %.2f; median %.2f / "
+                    "%.2f us\n",
+                    round + 1, p99(busy), p99(quiet), ratios.back(), busy[busy.size() / 2], quiet[quiet.size() / 2]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("memory-cache answer p99 while filling / idle, median of %d rounds: %.2f (range %.2f to %.2f; goal at "
+                "most 2)\n",
+                kRounds, ratios[ratios.size() / 2], ratios.front(), ratios.back());
     std::printf("memory-cache answer slowest: %.2f us while filling, %.2f us idle (goal: none over 1000 us)\n",
-                busy.back(), quiet.back());
-    std::printf("answers other than the stored names: %d while filling, %d idle\n", wrongBusy, wrongQuiet);
+                slowestBusy, slowestQuiet);
+    std::printf("answers other than the stored names: %d\n", wrong);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // on "contactChanged", batches in input order, and cancels.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -372,6 +373,54 @@ TEST_F(DisplayNameTest, BatchesAnswerOnceAtOnceAndOnceAtTheEndInInputOrder) {
             const auto& [address, placeholder] = *input[i].begin();
             EXPECT_EQ(answers->calls[0][i].at(address), placeholder);
             EXPECT_EQ(answers->calls[1][i].at(address), "Member " + std::to_string(i));
+        }
+    }
+}
+
+// Expiring and clearing reach every address the resolver holds, however
+// many: after each step, exactly the addresses it dropped from the contacts
+// cache are searched again by a batch of all of them, and the memory-cache
+// answer of a dropped address is the placeholder until then.
+TEST_F(DisplayNameTest, ExpiringAndClearingDropExactlyTheirAddressesFromTheContactsCache) {
+    ASSERT_TRUE(module);
+    constexpr size_t kCount = 300;
+    std::vector<std::string> all;
+    zorvel_gen::DisplayNameMaps input;
+    for (size_t i = 0; i < kCount; ++i) {
+        all.push_back("held" + std::to_string(i) + "@quenrak.example");
+        contactKnows(all.back(), "Held " + std::to_string(i));
+        input.push_back({{all.back(), "p"}});
+    }
+    const std::vector<std::string> firstHalf(all.begin(), all.begin() + kCount / 2);
+    auto resolveAll = [&] {
+        auto answers = std::make_shared<BatchAnswers>();
+        module->matchDisplayNames(input, 2, account, batchRecorder(answers));
+        EXPECT_TRUE(runMainUntil([&] { return answers->count() >= 2; }));
+        drainMain();
+    };
+    resolveAll();
+    const struct {
+        const char* step;
+        std::function<void()> drop;
+        size_t dropped;  // the first this many addresses
+    } cases[] = {
+        {"setExpired(6)", [&] { module->setExpired(6, account); }, 0},
+        {"setExpired(4)", [&] { module->setExpired(4, account); }, 0},
+        {"clearCache(kind 6)", [&] { module->clearCache(firstHalf, 6, account); }, 0},
+        {"clearCache(first half, kind 2)", [&] { module->clearCache(firstHalf, 2, account); }, kCount / 2},
+        {"setExpired(2)", [&] { module->setExpired(2, account); }, kCount},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> before;
+        for (const auto& address : all) before.push_back(searchesFor(address));
+        c.drop();
+        for (size_t i = 0; i < kCount; ++i) {
+            const std::string expected = i < c.dropped ? "p" : "Held " + std::to_string(i);
+            ASSERT_EQ(module->displayNameFromMemoryCache(all[i], "p", 2, account), expected) << c.step << " " << i;
+        }
+        resolveAll();
+        for (size_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(searchesFor(all[i]) - before[i], i < c.dropped ? 1 : 0) << c.step << " " << all[i];
         }
     }
 }
