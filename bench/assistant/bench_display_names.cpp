@@ -93,28 +93,44 @@ struct World {
         return runMainUntil([&] { return answered == kBatch; }) && found == kBatch;
     }
 
-    // The latency of each memory-cache answer, in microseconds, sorted; the
-    // names of the batch are in the contacts cache by then. `wrong` counts
-    // answers other than the stored names.
-    std::vector<double> memoryAnswers(bool withFiller, int& wrong) {
+    // The round's new addresses, with their (empty) entries in the
+    // contacts cache already, as the immediate answers of their batch would
+    // make them: the idle figure is then taken on caches of the same size
+    // as the filling one that follows.
+    zorvel_gen::DisplayNameMaps newRound() {
         static int round = 0;
-        if (withFiller) {
+        zorvel_gen::DisplayNameMaps fill;
+        for (int i = 0; i < kFill; ++i) {
+            const std::string address = "fill" + std::to_string(round) + "-" + std::to_string(i) + "@quenrak.example";
+            benchmark::DoNotOptimize(module->displayNameFromMemoryCache(address, "", kContactsOnly, account));
+            fill.push_back({{address, ""}});
+        }
+        ++round;
+        return fill;
+    }
+
+    // The latency of each memory-cache answer, in microseconds, sorted; the
+    // names of the batch are in the contacts cache by then. With `fill` the
+    // resolver resolves those addresses meanwhile. `wrong` counts answers
+    // other than the stored names.
+    std::vector<double> memoryAnswers(const zorvel_gen::DisplayNameMaps* fill, int& wrong) {
+        if (fill) {
             // A search answering on the resolver's own thread at once, so
             // that thread does nothing but fill the caches, the most it can
-            // ask of their lock; enough new addresses to keep it at that for
-            // the whole run, asked before the clock starts, as the screens
-            // ask, on this (the GUI) thread.
+            // ask of their locks; enough addresses to keep it at that for the
+            // whole run, asked before the clock starts, as the screens ask,
+            // on this (the GUI) thread.
             wan::DisplayNameContactSeam::SetSearch([](const std::string&, const std::shared_ptr<wan::Account>&,
                                                       wan::DisplayNameContactSeam::Found found,
                                                       wan::DisplayNameContactSeam::Failed) {
                 found({{"Filled Name", ""}});
             });
-            zorvel_gen::DisplayNameMaps input;
-            for (int i = 0; i < kFill; ++i) {
-                input.push_back({{"fill" + std::to_string(round) + "-" + std::to_string(i) + "@quenrak.example", ""}});
-            }
-            ++round;
-            module->matchDisplayNames(input, kContactsOnly, account, nullptr);
+            module->matchDisplayNames(*fill, kContactsOnly, account, nullptr);
+        }
+        // One untimed pass over the addresses first, so that neither figure
+        // holds the first touch of each.
+        for (const auto& address : addresses) {
+            benchmark::DoNotOptimize(module->displayNameFromMemoryCache(address, "", 255, account));
         }
         std::vector<double> micros;
         micros.reserve(kCalls);
@@ -180,7 +196,8 @@ BENCHMARK(BM_BatchOf200Contacts)->Unit(benchmark::kMillisecond)->Iterations(50)-
 BENCHMARK(BM_200DirectContactSearches)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
 // Rounds of the two, one after the other, so that the machine's load of
-// the moment weighs on both figures of a round alike.
+// the moment weighs on both figures of a round alike; each round adds its
+// new addresses to the caches before either figure.
 constexpr int kRounds = 5;
 
 void printLatencies() {
@@ -191,24 +208,33 @@ void printLatencies() {
     double slowestBusy = 0;
     double slowestQuiet = 0;
     int wrong = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    // Round 0 warms up and is printed, not counted: the process's first
+    // filling (its first thousands of steps on the resolver's thread) is
+    // slower on the GUI thread than any later one.
+    for (int round = 0; round <= kRounds; ++round) {
         int wrongQuiet = 0;
         int wrongBusy = 0;
-        const auto quiet = world().memoryAnswers(false, wrongQuiet);
-        const auto busy = world().memoryAnswers(true, wrongBusy);
+        const auto fill = world().newRound();
+        const auto quiet = world().memoryAnswers(nullptr, wrongQuiet);
+        const auto busy = world().memoryAnswers(&fill, wrongBusy);
         wrong += wrongQuiet + wrongBusy;
-        ratios.push_back(p99(busy) / std::max(p99(quiet), 0.01));
+        const double ratio = p99(busy) / std::max(p99(quiet), 0.01);
+        std::printf("%s %d: memory-cache answer p99 %.2f us while filling / %.2f us idle = %.2f; median %.2f / "
+                    "%.2f us; slowest %.2f / %.2f us\n",
+                    round == 0 ? "warm-up round" : "round", round, p99(busy), p99(quiet), ratio,
+                    busy[busy.size() / 2], quiet[quiet.size() / 2], busy.back(), quiet.back());
+        if (round == 0) continue;
+        ratios.push_back(ratio);
         slowestBusy = std::max(slowestBusy, busy.back());
         slowestQuiet = std::max(slowestQuiet, quiet.back());
-        std::printf("round %d: memory-cache answer p99 %.2f us while filling / %.2f us idle = %.2f; median %.2f / "
-                    "%.2f us\n",
-                    round + 1, p99(busy), p99(quiet), ratios.back(), busy[busy.size() / 2], quiet[quiet.size() / 2]);
     }
     std::sort(ratios.begin(), ratios.end());
     std::printf("memory-cache answer p99 while filling / idle, median of %d rounds: %.2f (range %.2f to %.2f; goal at "
                 "most 2)\n",
                 kRounds, ratios[ratios.size() / 2], ratios.front(), ratios.back());
-    std::printf("memory-cache answer slowest: %.2f us while filling, %.2f us idle (goal: none over 1000 us)\n",
+    std::printf("memory-cache answer slowest of %d rounds: %.2f us while filling, %.2f us idle (goal: none over 1000 "
+                "us)\n",
+                kRounds,
                 slowestBusy, slowestQuiet);
     std::printf("answers other than the stored names: %d\n", wrong);
 }
