@@ -171,6 +171,10 @@ std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayNames(
     auto handle = std::make_shared<Cancelable>();
     cancelItems_->Add(handle);
     const size_t count = pairs.size();
+    // Every address's first step goes to the resolver's thread in one job,
+    // in input order, rather than one hand-over (and wake-up) per address.
+    std::vector<OperationPtr> operations;
+    operations.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string address = pairs[i].first;
         const std::string placeholder = pairs[i].second;
@@ -184,7 +188,18 @@ std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayNames(
             });
             continue;
         }
-        start(address, placeholder, mask, account, handle, std::move(deliver));
+        operations.push_back(
+            std::make_shared<const Operation>(Operation{address, placeholder, handle, account, std::move(deliver)}));
+    }
+    if (!operations.empty()) {
+        std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+        post([weak, operations = std::move(operations), mask] {
+            auto self = weak.lock();
+            if (!self) return;
+            for (const auto& operation : operations) {
+                if (!operation->handle->isCancel()) self->chainStep(operation, mask);
+            }
+        });
     }
     return handle;
 }

@@ -108,12 +108,14 @@ private:
     };
     using Cache = std::unordered_map<std::string, Entry>;
     // The addresses of one shard in every cache, by cache name, and their
-    // entries' fields, under `lock`. A shard of its own cache line, so that
-    // threads working on other shards do not move it between cores.
+    // entries' fields, under `lock`. Each shard starts a cache line, so that
+    // a thread working on one does not move its neighbours' between cores.
     struct alignas(64) Shard {
         ShortLock lock;
         std::unordered_map<std::string, Cache> caches;
     };
+    // Enough that the addresses on screen and the ones the resolver's thread
+    // is filling seldom share a shard (32 KiB of shards per account).
     static constexpr size_t kShards = 256;
 
     std::string language();
