@@ -26,6 +26,11 @@ constexpr int32_t kDisplayNameLanguageSlot = 9;
 constexpr int32_t kAddressBook = static_cast<int32_t>(DisplayNameSource::AddressBook);
 constexpr int32_t kContacts = static_cast<int32_t>(DisplayNameSource::Contacts);
 constexpr int32_t kService = static_cast<int32_t>(DisplayNameSource::Service);
+const std::string kAddressBookCache = "addressbook";
+const std::string kContactsCache = "contacts";
+// The address-book and contacts caches are shared by every language, so
+// their steps do not read it.
+const std::string kNoLanguage;
 
 std::weak_ptr<SDKEntrance> currentEntrance() {
     auto root = SDKRoot::Process();
@@ -57,16 +62,20 @@ std::string DisplayNameHandler::language() {
 
 std::string DisplayNameHandler::cacheName(int32_t kind, const std::string& language) {
     switch (kind) {
-        case kAddressBook: return "addressbook";
-        case kContacts: return "contacts";
+        case kAddressBook: return kAddressBookCache;
+        case kContacts: return kContactsCache;
         case kService: return "service_" + language;
         default: return {};
     }
 }
 
-DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(const std::string& address, int32_t kind,
-                                                                 const std::string& language) {
-    auto& entry = caches_[cacheName(kind, language)][address];
+DisplayNameHandler::Shard& DisplayNameHandler::shardOf(const std::string& address) {
+    return shards_[std::hash<std::string>{}(address) % kShards];
+}
+
+DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(Shard& shard, const std::string& address,
+                                                                 const std::string& cache) {
+    auto& entry = shard.caches[cache][address];
     if (!entry) entry = std::make_shared<DisplayNameObj>();
     return entry;
 }
@@ -74,22 +83,24 @@ DisplayNameHandler::Entry DisplayNameHandler::findOrInsertLocked(const std::stri
 DisplayNameHandler::Entry DisplayNameHandler::displayNameObj(const std::string& address, int32_t kind,
                                                              const std::string& language) {
     if (address.empty()) return std::make_shared<DisplayNameObj>();
-    std::lock_guard<ShortLock> lock(cacheLock_);
-    return findOrInsertLocked(address, kind, language);
+    const std::string cache = cacheName(kind, language);
+    Shard& shard = shardOf(address);
+    std::lock_guard<ShortLock> lock(shard.lock);
+    return findOrInsertLocked(shard, address, cache);
 }
 
-std::string DisplayNameHandler::nameOf(const Entry& entry) {
-    std::lock_guard<ShortLock> lock(cacheLock_);
+std::string DisplayNameHandler::nameOf(const std::string& address, const Entry& entry) {
+    std::lock_guard<ShortLock> lock(shardOf(address).lock);
     return entry->name;
 }
 
-int64_t DisplayNameHandler::updateTimeOf(const Entry& entry) {
-    std::lock_guard<ShortLock> lock(cacheLock_);
+int64_t DisplayNameHandler::updateTimeOf(const std::string& address, const Entry& entry) {
+    std::lock_guard<ShortLock> lock(shardOf(address).lock);
     return entry->updateTime;
 }
 
-void DisplayNameHandler::fill(const Entry& entry, const std::string& name, int64_t time) {
-    std::lock_guard<ShortLock> lock(cacheLock_);
+void DisplayNameHandler::fill(const std::string& address, const Entry& entry, const std::string& name, int64_t time) {
+    std::lock_guard<ShortLock> lock(shardOf(address).lock);
     entry->name = name;
     entry->updateTime = time;
 }
@@ -106,13 +117,15 @@ std::atomic<int64_t>& DisplayNameHandler::duration(int32_t kind) {
 std::string DisplayNameHandler::displayNameFromMemoryCache(const std::string& address, const std::string& placeholder,
                                                            int32_t mask) {
     if (address.empty()) return placeholder;
-    const std::string lang = language();
+    // The cache names are made before the lock is taken.
+    const std::string service = (mask & kService) ? cacheName(kService, language()) : std::string();
     std::string name;
     {
-        std::lock_guard<ShortLock> lock(cacheLock_);
-        for (int32_t kind : {kAddressBook, kContacts, kService}) {
-            if ((mask & kind) && name.empty()) name = findOrInsertLocked(address, kind, lang)->name;
-        }
+        Shard& shard = shardOf(address);
+        std::lock_guard<ShortLock> lock(shard.lock);
+        if (mask & kAddressBook) name = findOrInsertLocked(shard, address, kAddressBookCache)->name;
+        if ((mask & kContacts) && name.empty()) name = findOrInsertLocked(shard, address, kContactsCache)->name;
+        if ((mask & kService) && name.empty()) name = findOrInsertLocked(shard, address, service)->name;
     }
     return name.empty() ? fallbackName(address, placeholder) : name;
 }
@@ -158,6 +171,10 @@ std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayNames(
     auto handle = std::make_shared<Cancelable>();
     cancelItems_->Add(handle);
     const size_t count = pairs.size();
+    // Every address's first step goes to the resolver's thread in one job,
+    // in input order, rather than one hand-over (and wake-up) per address.
+    std::vector<OperationPtr> operations;
+    operations.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string address = pairs[i].first;
         const std::string placeholder = pairs[i].second;
@@ -171,7 +188,18 @@ std::shared_ptr<zorvel_gen::ICancel> DisplayNameHandler::matchDisplayNames(
             });
             continue;
         }
-        start(address, placeholder, mask, account, handle, std::move(deliver));
+        operations.push_back(
+            std::make_shared<const Operation>(Operation{address, placeholder, handle, account, std::move(deliver)}));
+    }
+    if (!operations.empty()) {
+        std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
+        post([weak, operations = std::move(operations), mask] {
+            auto self = weak.lock();
+            if (!self) return;
+            for (const auto& operation : operations) {
+                if (!operation->handle->isCancel()) self->chainStep(operation, mask);
+            }
+        });
     }
     return handle;
 }
@@ -211,7 +239,7 @@ DisplayNameHandler::Completion DisplayNameHandler::completionFor(const Operation
     return [weak, operation](const Entry& entry, int32_t remaining) {
         auto self = weak.lock();
         if (!self || operation->handle->isCancel()) return;
-        const std::string name = self->nameOf(entry);
+        const std::string name = self->nameOf(operation->address, entry);
         if (!name.empty()) {
             // The first source with a name ends the lookup.
             postToMain([operation, name] {
@@ -229,7 +257,7 @@ void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t 
     const int64_t refresh = addressBookDuration_.load();
     const int32_t remaining = mask & ~kAddressBook;
     if (addressBookLoaded_.load() && (refresh < 0 || now - addressBookLoadTime_.load() < refresh)) {
-        completion(displayNameObj(address, kAddressBook, language()), remaining);
+        completion(displayNameObj(address, kAddressBook, kNoLanguage), remaining);
         return;
     }
     addressBookLoadTime_.store(now);
@@ -237,7 +265,7 @@ void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t 
     auto book = PlatformImpHolder::sharedInstance()->address_book.load();
     if (!book) {
         // No system address book on this desktop: an empty book, at once.
-        completion(displayNameObj(address, kAddressBook, language()), remaining);
+        completion(displayNameObj(address, kAddressBook, kNoLanguage), remaining);
         return;
     }
     std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
@@ -256,12 +284,13 @@ void DisplayNameHandler::matchInAddressBook(const std::string& address, int32_t 
                         const std::string email = entry->email();
                         const std::string name = entry->name();
                         if (email.empty() || name.empty()) continue;
-                        std::lock_guard<ShortLock> lock(handler->cacheLock_);
-                        auto obj = handler->findOrInsertLocked(email, kAddressBook, "");
+                        Shard& shard = handler->shardOf(email);
+                        std::lock_guard<ShortLock> lock(shard.lock);
+                        auto obj = findOrInsertLocked(shard, email, kAddressBookCache);
                         obj->name = name;
                         obj->updateTime = now;
                     }
-                    completion(handler->displayNameObj(address, kAddressBook, handler->language()), remaining);
+                    completion(handler->displayNameObj(address, kAddressBook, kNoLanguage), remaining);
                 });
             }));
 }
@@ -271,8 +300,8 @@ void DisplayNameHandler::matchInContacts(const std::string& address, int32_t mas
     const int64_t now = NowSeconds();
     const int64_t refresh = contactsDuration_.load();
     const int32_t remaining = mask & ~kContacts;
-    auto entry = displayNameObj(address, kContacts, language());
-    const int64_t updated = updateTimeOf(entry);
+    auto entry = displayNameObj(address, kContacts, kNoLanguage);
+    const int64_t updated = updateTimeOf(address, entry);
     if (updated > 0 && now - updated < refresh) {
         completion(entry, remaining);
         return;
@@ -280,13 +309,13 @@ void DisplayNameHandler::matchInContacts(const std::string& address, int32_t mas
     std::weak_ptr<DisplayNameHandler> weak = weak_from_this();
     DisplayNameContactSeam::SearchLocalContact(
         address, account,
-        [weak, entry, remaining, completion, now](const std::vector<ContactDisplayName>& contacts) {
+        [weak, address, entry, remaining, completion, now](const std::vector<ContactDisplayName>& contacts) {
             auto self = weak.lock();
             if (!self) return;
             if (!contacts.empty()) {
                 const auto& first = contacts.front();
                 const std::string name = first.displayName.empty() ? first.name : first.displayName;
-                std::lock_guard<ShortLock> lock(self->cacheLock_);
+                std::lock_guard<ShortLock> lock(self->shardOf(address).lock);
                 entry->name = name;
                 // A miss is not stamped, so that the next lookup searches again.
                 if (!name.empty()) entry->updateTime = now;
@@ -305,7 +334,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
     const int32_t remaining = mask & ~kService;
     const std::string lang = language();
     auto entry = displayNameObj(address, kService, lang);
-    const int64_t updated = updateTimeOf(entry);
+    const int64_t updated = updateTimeOf(address, entry);
     const bool due = updated <= 0 || now - updated >= refresh;
     if (updated <= 0) {
         // The stored row is read once per address, language and handler.
@@ -318,9 +347,9 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
             });
         }
         if (found) {
-            fill(entry, row.name, row.updateTime);
+            fill(address, entry, row.name, row.updateTime);
         } else {
-            std::lock_guard<ShortLock> lock(cacheLock_);
+            std::lock_guard<ShortLock> lock(shardOf(address).lock);
             entry->updateTime = now;
         }
     }
@@ -338,7 +367,7 @@ void DisplayNameHandler::matchInService(const std::string& address, int32_t mask
         auto obj = self->displayNameObj(address, kService, lang);
         auto lookup = weakTask.lock();
         {
-            std::lock_guard<ShortLock> lock(self->cacheLock_);
+            std::lock_guard<ShortLock> lock(self->shardOf(address).lock);
             if (lookup) {
                 if (auto it = lookup->results.find(address); it != lookup->results.end()) obj->name = it->second;
             }
@@ -371,9 +400,11 @@ void DisplayNameHandler::setExpired(int32_t kind) {
         return;
     }
     if (kind != kContacts && kind != kService) return;
-    const std::string name = cacheName(kind, language());
-    std::lock_guard<ShortLock> lock(cacheLock_);
-    caches_.erase(name);
+    const std::string name = cacheName(kind, kind == kService ? language() : kNoLanguage);
+    for (Shard& shard : shards_) {
+        std::lock_guard<ShortLock> lock(shard.lock);
+        shard.caches.erase(name);
+    }
 }
 
 void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, int32_t kind) {
@@ -382,11 +413,12 @@ void DisplayNameHandler::clearCache(const std::vector<std::string>& addresses, i
         return;
     }
     if (kind != kContacts && kind != kService) return;
-    const std::string name = cacheName(kind, language());
-    std::lock_guard<ShortLock> lock(cacheLock_);
-    auto it = caches_.find(name);
-    if (it == caches_.end()) return;
-    for (const auto& address : addresses) it->second.erase(address);
+    const std::string name = cacheName(kind, kind == kService ? language() : kNoLanguage);
+    for (const auto& address : addresses) {
+        Shard& shard = shardOf(address);
+        std::lock_guard<ShortLock> lock(shard.lock);
+        if (auto it = shard.caches.find(name); it != shard.caches.end()) it->second.erase(address);
+    }
 }
 
 }  // namespace wan

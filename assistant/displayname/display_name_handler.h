@@ -10,12 +10,16 @@
 // Threads: the public operations are called on any thread (the user
 // interface's as a rule). Every source step runs on the handler's own
 // serial thread "displayName_thread"; answers after the first run on
-// "main". One lock guards the caches and their entries and is never held
-// while another component is called, so the memory-cache answer costs one
-// short lock and no I/O. Durations, load state and cancel flags are atomic.
+// "main". The caches are split by address into shards, each with its own
+// lock over its part of every cache and over those entries' fields; a lock
+// is never held while another component is called, so the memory-cache
+// answer costs one short lock and no I/O, and the resolver's thread filling
+// the caches for other addresses seldom holds the lock it waits for.
+// Durations, load state and cancel flags are atomic.
 // Must be owned by a shared pointer (queued steps hold it weakly).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -44,8 +48,8 @@ enum class DisplayNameSource : int32_t {
     Service = 4,
 };
 
-// One cached name; its fields are read and written under the handler's
-// cache lock only.
+// One cached name; its fields are read and written under the lock of its
+// address's shard only.
 struct DisplayNameObj {
     std::string name;
     int64_t updateTime = -1;
@@ -86,15 +90,46 @@ private:
     };
     using OperationPtr = std::shared_ptr<const Operation>;
 
+    // Held for a few map operations at a time: a waiter spins briefly
+    // before it sleeps, so that the GUI thread's memory-cache answer does
+    // not wait for a wake-up while the resolver's thread fills the caches.
+    class ShortLock {
+    public:
+        void lock() {
+            for (int i = 0; i < 256; ++i) {
+                if (mutex_.try_lock()) return;
+            }
+            mutex_.lock();
+        }
+        void unlock() { mutex_.unlock(); }
+
+    private:
+        std::mutex mutex_;
+    };
+    using Cache = std::unordered_map<std::string, Entry>;
+    // The addresses of one shard in every cache, by cache name, and their
+    // entries' fields, under `lock`. Each shard starts a cache line, so that
+    // a thread working on one does not move its neighbours' between cores.
+    struct alignas(64) Shard {
+        ShortLock lock;
+        std::unordered_map<std::string, Cache> caches;
+    };
+    // Enough that the addresses on screen and the ones the resolver's thread
+    // is filling seldom share a shard (32 KiB of shards per account).
+    static constexpr size_t kShards = 256;
+
     std::string language();
     static std::string cacheName(int32_t kind, const std::string& language);
+    Shard& shardOf(const std::string& address);
     // The entry of the address in the kind's cache, made when absent; an
     // empty address gets an entry of its own that is not stored.
     Entry displayNameObj(const std::string& address, int32_t kind, const std::string& language);
-    Entry findOrInsertLocked(const std::string& address, int32_t kind, const std::string& language);
-    std::string nameOf(const Entry& entry);
-    int64_t updateTimeOf(const Entry& entry);
-    void fill(const Entry& entry, const std::string& name, int64_t time);
+    // With the address's shard locked.
+    static Entry findOrInsertLocked(Shard& shard, const std::string& address, const std::string& cache);
+    // An entry's fields, read and written under its address's shard lock.
+    std::string nameOf(const std::string& address, const Entry& entry);
+    int64_t updateTimeOf(const std::string& address, const Entry& entry);
+    void fill(const std::string& address, const Entry& entry, const std::string& name, int64_t time);
     std::atomic<int64_t>& duration(int32_t kind);
 
     void post(std::function<void()> step);
@@ -120,24 +155,7 @@ private:
     std::atomic<bool> addressBookLoaded_{false};
     std::atomic<int64_t> addressBookLoadTime_{0};
 
-    // Held for a few map operations at a time: a waiter spins briefly
-    // before it sleeps, so that the GUI thread's memory-cache answer does
-    // not wait for a wake-up while the resolver's thread fills the caches.
-    class ShortLock {
-    public:
-        void lock() {
-            for (int i = 0; i < 256; ++i) {
-                if (mutex_.try_lock()) return;
-            }
-            mutex_.lock();
-        }
-        void unlock() { mutex_.unlock(); }
-
-    private:
-        std::mutex mutex_;
-    };
-    ShortLock cacheLock_;
-    std::unordered_map<std::string, std::unordered_map<std::string, Entry>> caches_;
+    std::array<Shard, kShards> shards_;
 };
 
 }  // namespace wan

@@ -62,6 +62,9 @@ DisplayNameModule::~DisplayNameModule() {
 }
 
 void DisplayNameModule::observeContactChanges() {
+    // Every call asks this first: the memory-cache answer must not take the
+    // notification centre's process-wide lock each time.
+    if (observing_.load(std::memory_order_acquire)) return;
     std::weak_ptr<DisplayNameModule> weak = weak_from_this();
     auto center = NotificationCenter::defaultCenter();
     if (!center) return;
@@ -78,16 +81,22 @@ void DisplayNameModule::observeContactChanges() {
         for (const auto& handler : self->handlers()) handler->clearCache(addresses, kContactsKind);
         for (const auto& handler : self->webNames_->resolvers()) handler->clearCache(addresses, kContactsKind);
     });
+    observing_.store(true, std::memory_order_release);
 }
 
 std::shared_ptr<DisplayNameHandler> DisplayNameModule::handlerWithAccount(const std::shared_ptr<Account>& account) {
+    auto* handler = residentHandler(account);
+    return handler ? handler->shared_from_this() : nullptr;
+}
+
+DisplayNameHandler* DisplayNameModule::residentHandler(const std::shared_ptr<Account>& account) {
     if (!account) return nullptr;
     observeContactChanges();
-    const std::string key = account->userID();
+    const std::string& key = account->userID();
     std::lock_guard<std::mutex> lock(mutex_);
     auto& handler = resolvers_[key];
     if (!handler) handler = std::make_shared<DisplayNameHandler>(account, sdkContext_);
-    return handler;
+    return handler.get();
 }
 
 std::vector<std::shared_ptr<DisplayNameHandler>> DisplayNameModule::handlers() {
@@ -99,7 +108,10 @@ std::vector<std::shared_ptr<DisplayNameHandler>> DisplayNameModule::handlers() {
 
 std::string DisplayNameModule::displayNameFromMemoryCache(const std::string& address, const std::string& placeholder,
                                                           int32_t mask, const std::shared_ptr<Account>& account) {
-    auto handler = handlerWithAccount(account);
+    // No reference is taken: the resolver's thread takes and drops its own
+    // on every step, and the count they share would move between the two
+    // cores on every answer.
+    auto* handler = residentHandler(account);
     if (!handler) return placeholder.empty() ? address : placeholder;
     return handler->displayNameFromMemoryCache(address, placeholder, mask);
 }

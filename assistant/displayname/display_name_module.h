@@ -12,6 +12,7 @@
 // at once, no handle) and changes nothing.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +41,10 @@ public:
 
     // The account's resolver, made on first use; null for a null account.
     std::shared_ptr<DisplayNameHandler> handlerWithAccount(const std::shared_ptr<Account>& account);
+    // The same, without a reference: the module keeps every resolver it
+    // made for as long as it lives, so the pointer holds while the module
+    // does.
+    DisplayNameHandler* residentHandler(const std::shared_ptr<Account>& account);
     // The resolvers made so far (for the contact-change flush and tests).
     std::vector<std::shared_ptr<DisplayNameHandler>> handlers();
     // The web container's own resolvers, which the module keeps alive and
@@ -71,6 +76,7 @@ private:
     std::mutex mutex_;
     std::unordered_map<std::string, std::shared_ptr<DisplayNameHandler>> resolvers_;
     NotificationCenter::RegistrationPtr contactObserver_;
+    std::atomic<bool> observing_{false};
     const std::shared_ptr<WebDisplayNames> webNames_;
 };
 

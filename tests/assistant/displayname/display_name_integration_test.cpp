@@ -6,6 +6,7 @@
 // on "contactChanged", batches in input order, and cancels.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -17,9 +18,11 @@
 #include "assistant/displayname/display_name_module.h"
 #include "assistant/displayname/display_name_sources.h"
 #include "driver/util/clock.h"
+#include "src/contact/module/contact_module.h"
 #include "src/skeleton/sdk/cb_wrapper.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "assistant/displayname/web_display_names.h"
+#include "tests/assistant/displayname/personal_contacts.h"
 #include "web_container/handlers/get_display_name_handler.h"
 #include "tests/src/skeleton/account/account_world.h"
 
@@ -226,6 +229,50 @@ TEST_F(DisplayNameTest, ContactNameWinsAndIsSearchedAgainOnlyAfterAnHour) {
     EXPECT_EQ(searchesFor("stranger@quenrak.example"), 2);
 }
 
+// Without a stand-in the resolver asks the contact module's own search of
+// the stored personal contacts: the address compared in lower case, the
+// display name before the name, and the service only for an address no
+// contact has. Before the contact kit loads its module the contacts are
+// skipped, not waited for.
+TEST_F(DisplayNameTest, StoredPersonalContactsAreFoundThroughTheContactModule) {
+    ASSERT_TRUE(module);
+    ASSERT_TRUE(database);
+    wan::DisplayNameContactSeam::SetSearch(nullptr);
+    serverKnows("early@quenrak.example", "Early From Server");
+    EXPECT_EQ(lookUp("early@quenrak.example", "p", 6)->names.back(), "Early From Server");
+
+    wan::ContactModule::Load(world.root().get());
+    ASSERT_TRUE(wan::ContactModule::GetInstance());
+    quenrak::test::PersonalContacts contacts(database);
+    contacts.add("Mixed.Case@Quenrak.Example", "Mixed In Contacts", "mixed name");
+    contacts.add("plain@quenrak.example", "", "Plain Name");
+    contacts.add("nameless@quenrak.example", "", "");
+    const struct {
+        std::string address;
+        std::string expected;
+        size_t serverLookups;  // added by this lookup
+    } cases[] = {
+        {"mixed.case@quenrak.example", "Mixed In Contacts", 0},
+        {"Mixed.Case@Quenrak.Example", "Mixed In Contacts", 0},
+        {"plain@quenrak.example", "Plain Name", 0},
+        {"nameless@quenrak.example", "Nameless From Server", 1},
+        {"stranger@quenrak.example", "Stranger From Server", 1},
+    };
+    serverKnows("plain@quenrak.example", "Plain From Server");
+    serverKnows("nameless@quenrak.example", "Nameless From Server");
+    serverKnows("stranger@quenrak.example", "Stranger From Server");
+    for (const auto& c : cases) {
+        const size_t before = lookups();
+        auto answers = lookUp(c.address, "p", 6);
+        EXPECT_EQ(answers->names.back(), c.expected) << c.address;
+        EXPECT_TRUE(answers->laterOnMain) << c.address;
+        EXPECT_EQ(lookups() - before, c.serverLookups) << c.address;
+        if (c.serverLookups == 0) {
+            EXPECT_EQ(module->displayNameFromMemoryCache(c.address, "p", 6, account), c.expected) << c.address;
+        }
+    }
+}
+
 TEST_F(DisplayNameTest, FailedServerLookupIsNotRepeatedWithinADay) {
     ASSERT_TRUE(module);
     serverKnows(kColleague, "Colleague From Server");
@@ -326,6 +373,54 @@ TEST_F(DisplayNameTest, BatchesAnswerOnceAtOnceAndOnceAtTheEndInInputOrder) {
             const auto& [address, placeholder] = *input[i].begin();
             EXPECT_EQ(answers->calls[0][i].at(address), placeholder);
             EXPECT_EQ(answers->calls[1][i].at(address), "Member " + std::to_string(i));
+        }
+    }
+}
+
+// Expiring and clearing reach every address the resolver holds, however
+// many: after each step, exactly the addresses it dropped from the contacts
+// cache are searched again by a batch of all of them, and the memory-cache
+// answer of a dropped address is the placeholder until then.
+TEST_F(DisplayNameTest, ExpiringAndClearingDropExactlyTheirAddressesFromTheContactsCache) {
+    ASSERT_TRUE(module);
+    constexpr size_t kCount = 300;
+    std::vector<std::string> all;
+    zorvel_gen::DisplayNameMaps input;
+    for (size_t i = 0; i < kCount; ++i) {
+        all.push_back("held" + std::to_string(i) + "@quenrak.example");
+        contactKnows(all.back(), "Held " + std::to_string(i));
+        input.push_back({{all.back(), "p"}});
+    }
+    const std::vector<std::string> firstHalf(all.begin(), all.begin() + kCount / 2);
+    auto resolveAll = [&] {
+        auto answers = std::make_shared<BatchAnswers>();
+        module->matchDisplayNames(input, 2, account, batchRecorder(answers));
+        EXPECT_TRUE(runMainUntil([&] { return answers->count() >= 2; }));
+        drainMain();
+    };
+    resolveAll();
+    const struct {
+        const char* step;
+        std::function<void()> drop;
+        size_t dropped;  // the first this many addresses
+    } cases[] = {
+        {"setExpired(6)", [&] { module->setExpired(6, account); }, 0},
+        {"setExpired(4)", [&] { module->setExpired(4, account); }, 0},
+        {"clearCache(kind 6)", [&] { module->clearCache(firstHalf, 6, account); }, 0},
+        {"clearCache(first half, kind 2)", [&] { module->clearCache(firstHalf, 2, account); }, kCount / 2},
+        {"setExpired(2)", [&] { module->setExpired(2, account); }, kCount},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> before;
+        for (const auto& address : all) before.push_back(searchesFor(address));
+        c.drop();
+        for (size_t i = 0; i < kCount; ++i) {
+            const std::string expected = i < c.dropped ? "p" : "Held " + std::to_string(i);
+            ASSERT_EQ(module->displayNameFromMemoryCache(all[i], "p", 2, account), expected) << c.step << " " << i;
+        }
+        resolveAll();
+        for (size_t i = 0; i < kCount; ++i) {
+            ASSERT_EQ(searchesFor(all[i]) - before[i], i < c.dropped ? 1 : 0) << c.step << " " << all[i];
         }
     }
 }
