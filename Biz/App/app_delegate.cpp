@@ -6,8 +6,8 @@ AppDelegate::AppDelegate(Steps& steps, QObject* parent) : QObject(parent), steps
 
 AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
     steps_.logLocale();
-    // A program installed by a package runs from where the package put it:
-    // there is no copy on a mounted image to move anywhere.
+    // Installed by a package, the program runs from where the package put
+    // it: nothing asks to move it elsewhere.
     if (steps_.handOverToFirstInstance()) return Launch::HandedOver;
     if (!steps_.openApplication()) return Launch::Failed;
     // A recovery makes no layer and starts no core: the new process does.
