@@ -72,7 +72,7 @@ AppShell::AppShell(Options options, QObject* parent) : QObject(parent), options_
 
 AppShell::~AppShell() { shutdown(); }
 
-bool AppShell::start() {
+bool AppShell::createUILayer() {
     std::string error;
     auto settings = wan::StartupSettings::Load(options_.settingsFile.toStdString(), error);
     if (!settings) {
@@ -88,7 +88,7 @@ bool AppShell::start() {
     logger_ = std::make_shared<WANLoggerImp>(WANLoggerImp::defaultFolder(resources.bundleId.toStdString()));
     WANSDKEntrance::injectLogger(logger_);
     installQtMessageHandler();
-    zorvel::Logger::info("Application Launch with locale = " + WANSDKEntrance::getCurrentLanguage().toStdString());
+    zorvel::Logger::info("Application Launch with locale = " + options_.locale.toStdString());
 
     if (!options_.store) options_.store = UISettingCenter::openStore(resources.bundleId);
     settings_ = std::make_unique<UISettingCenter>(options_.store, QStringLiteral(QUENRAK_BUILD_NUMBER));
@@ -137,11 +137,10 @@ bool AppShell::start() {
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
         if (name == QLatin1String("kApplicationReopenedNotification")) dayNotifier_->appReopened();
     });
+    return true;
+}
 
-    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
-                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
-        .runPatch();
-
+void AppShell::createBizLayer(std::function<void()> ready) {
     core_ = std::make_unique<RealCore>(*startup_, logger_);
     const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
     const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
@@ -167,19 +166,23 @@ bool AppShell::start() {
         if (splash_) splash_->close();
     };
     biz_ = std::make_unique<BizLayer>(*core_, identity, splash);
+    connect(biz_.get(), &BizLayer::ready, this, std::move(ready));
+}
+
+void AppShell::createContexts() {
     sdkContext_ = std::make_shared<SDKContext>();
     kvm::setSDKContext(sdkContext_);
-    connect(biz_.get(), &BizLayer::ready, this, [this] {
-        sdkContext_->setSDKReady(true);
-        update_->setSDKReady(true);
-        entrance_ = core_->entrance();
-        accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
-        if (!accounts_) {
-            fail(QStringLiteral("start"), QStringLiteral("the SDK has no account module"));
-            return;
-        }
-        signIn();
-    });
+    appContextData_ = std::make_unique<AppContextData>();
+}
+
+void AppShell::runPatch() {
+    const WANSDKEntrance::Resources resources = WANSDKEntrance::resources();
+    LogicPatchManager(options_.store, QStringLiteral(QUENRAK_SHORT_VERSION),
+                      {cacheFolder(resources.bundleId), dataFolder(resources.bundleId)})
+        .runPatch();
+}
+
+void AppShell::startBizLayer() {
     // The login window's password step signs in through the login router,
     // whose factory the SDK runs when it loads, over the settings' domain
     // rules; a bare user name is offered the settings' login domains.
@@ -193,7 +196,27 @@ bool AppShell::start() {
     WANLoginRouter::InstallIMAPSMTPSupport();
     loaded_ = true;
     biz_->start([this] { return settings_->calendarHelperEnable(); });
-    return true;
+}
+
+void AppShell::startUILayer() {
+    entrance_ = core_->entrance();
+    accounts_ = entrance_ ? entrance_->accountModule() : nullptr;
+    if (!accounts_) {
+        fail(QStringLiteral("start"), QStringLiteral("the SDK has no account module"));
+        return;
+    }
+    signIn();
+}
+
+void AppShell::setSDKContextReady() {
+    if (sdkContext_) sdkContext_->setSDKReady(true);
+    if (update_) update_->setSDKReady(true);
+}
+
+bool AppShell::isUpdating() const { return update_ && update_->isUpdating(); }
+
+void AppShell::checkUpdate() {
+    if (update_) update_->checkUpdate(account_.email(), !account_.isNull());
 }
 
 void AppShell::signIn() {

@@ -1,7 +1,8 @@
 // The program's start-up until the main window: the start-up settings, the
 // kits, the SDK, the stored accounts' data, the sign-in (the address given,
 // or the stored signed-in account), then the main window over the account's
-// folders and inbox, which it syncs. With a tour folder it then saves a
+// folders and inbox, which it syncs. The application delegate runs its
+// steps in the launch's order. With a tour folder it then saves a
 // picture of each step there (NN-name.png) and finishes; `finished` carries
 // the exit code.
 #pragma once
@@ -53,6 +54,9 @@ public:
         QString address;
         QString password;
         QString tourFolder;
+        // The user's preferred language, read at launch and logged once the
+        // log is open.
+        QString locale;
         // The settings file of the interface (made when null).
         std::shared_ptr<QSettings> store;
     };
@@ -60,9 +64,23 @@ public:
     ~AppShell() override;
     AppShell(const AppShell&) = delete;
 
-    // Begins the start-up; false (with a message on standard error) when it
-    // cannot begin.
-    bool start();
+    // The launch's steps, in the order the application delegate runs them.
+    // Reads the start-up settings, opens the log and loads the interface's
+    // settings; false (with a message on standard error) when the start-up
+    // settings cannot be read.
+    bool createUILayer();
+    // The business layer over the core; `ready` once the core is.
+    void createBizLayer(std::function<void()> ready);
+    void createContexts();
+    void runPatch();
+    // Starts the core; answers at once.
+    void startBizLayer();
+    // After readiness: the sign-in, then the window it leads to.
+    void startUILayer();
+    void setSDKContextReady();
+    bool isUpdating() const;
+    // For the signed-in account; none, nothing asked.
+    void checkUpdate();
     // Closes the window and gives the core back its resources.
     void shutdown();
     MainWindow* mainWindow() const { return window_; }
@@ -106,7 +124,7 @@ private:
     WANAccount account_;
     QPointer<MainWindow> window_;
     std::shared_ptr<SDKContext> sdkContext_;
-    AppContextData appContextData_;
+    std::unique_ptr<AppContextData> appContextData_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;

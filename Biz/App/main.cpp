@@ -7,13 +7,16 @@
 #include <QTimer>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 
+#include "Biz/App/app_delegate.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/Launch/command_line.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
 #include "platform/linux/main_loop.h"
 
 namespace {
@@ -22,7 +25,7 @@ constexpr char kBundleId[] = "quenrak";
 
 // The recovery offer after repeated crashes: true when the user chose to
 // empty the local data and sign in again.
-bool askRecovery() {
+bool askRecoveryDialog() {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Quenrak"),
                     QStringLiteral("Quenrak has quit unexpectedly several times."));
     box.setInformativeText(
@@ -39,6 +42,144 @@ QStringList argumentsOf(int argc, char** argv) {
     return arguments;
 }
 
+double secondsNow() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+
+// What each step of the launch does in this program.
+class ProgramLaunch final : public biz::AppDelegate::Steps {
+public:
+    ProgramLaunch(int& argc, char** argv, biz::CommandLine options)
+        : argc_(argc), argv_(argv), options_(std::move(options)), bundleId_(QString::fromLatin1(kBundleId)) {}
+
+    // The exit code of a launch that did not start the program.
+    int exitCode() const { return exitCode_; }
+
+    void logLocale() override {
+        // Only a process that stays opens the log, after the hand-over.
+        shellOptions_.locale = WANSDKEntrance::getCurrentLanguage();
+    }
+
+    bool handOverToFirstInstance() override {
+        // A running first process takes this one's documents; nothing else
+        // starts here (no window, no core, no database), so no display is
+        // needed either.
+        QCoreApplication probe(argc_, argv_);
+        biz::SingleInstance first(bundleId_);
+        return first.handOver(options_.documents);
+    }
+
+    bool openApplication() override {
+        exitCode_ = 2;
+        if (options_.settingsFile.isEmpty()) {
+            std::fprintf(stderr, "quenrak: --settings is needed\n%s\n", qPrintable(biz::CommandLine::usage()));
+            return false;
+        }
+        shellOptions_.settingsFile = options_.settingsFile;
+        shellOptions_.address = options_.signInAddress;
+        shellOptions_.tourFolder = options_.tourFolder;
+        if (options_.passwordStdin) {
+            std::string line;
+            if (!std::getline(std::cin, line) || line.empty()) {
+                std::fprintf(stderr, "quenrak: no password on standard input\n");
+                return false;
+            }
+            shellOptions_.password = QString::fromStdString(line);
+            std::fill(line.begin(), line.end(), '\0');
+        } else if (!options_.passwordFile.isEmpty()) {
+            QString error;
+            if (!biz::readPasswordFile(options_.passwordFile, shellOptions_.password, error)) {
+                std::fprintf(stderr, "quenrak: %s\n", qPrintable(error));
+                return false;
+            }
+        }
+        exitCode_ = 1;
+
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+        QApplication::setApplicationName(bundleId_);
+        // Closing the last window leaves the program running.
+        QApplication::setQuitOnLastWindowClosed(false);
+        // Stable text whatever the desktop's fonts.
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(13);
+        QApplication::setFont(font);
+
+        // A run that did not end cleanly is a crash report now.
+        shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
+        crashes_ = std::make_unique<biz::CrashReporter>(biz::CrashReporter::defaultFolder(kBundleId), shellOptions_.store);
+        crashes_->markLaunch();
+        return true;
+    }
+
+    bool shouldTriggerRecoveryMode() override { return crashes_->shouldTriggerRecoveryMode(secondsNow()); }
+
+    // A tour never waits on the dialog: it launches as usual.
+    bool askRecovery() override { return shellOptions_.tourFolder.isEmpty() && askRecoveryDialog(); }
+
+    bool recover() override {
+        crashes_->recordRecovery(secondsNow());
+        const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId_), biz::cacheFolder(bundleId_),
+                                                  {QStringLiteral("--settings"), options_.settingsFile});
+        crashes_->markCleanQuit();
+        exitCode_ = started ? 0 : 1;
+        return started;
+    }
+
+    bool createUILayer() override {
+        shell_ = std::make_unique<biz::AppShell>(shellOptions_);
+        QObject::connect(shell_.get(), &biz::AppShell::finished, app_.get(), [this](int result) {
+            runCode_ = result;
+            QTimer::singleShot(0, app_.get(), &QCoreApplication::quit);
+        });
+        return shell_->createUILayer();
+    }
+    void createBizLayer(std::function<void()> ready) override { shell_->createBizLayer(std::move(ready)); }
+    void createContexts() override { shell_->createContexts(); }
+
+    void initAppSettings() override {
+        // The desktop's own switches (tool tips, spelling, full-screen
+        // menus) are not the program's to set. What is left is taking the
+        // mail links and files that later processes hand over.
+        instance_ = std::make_unique<biz::SingleInstance>(bundleId_);
+        if (!instance_->listen()) {
+            std::fprintf(stderr, "quenrak: another process holds %s\n", qPrintable(instance_->socketPath()));
+        }
+        QObject::connect(instance_.get(), &biz::SingleInstance::received, shell_.get(),
+                         &biz::AppShell::handleDocuments);
+    }
+
+    void runPatch() override { shell_->runPatch(); }
+    void startBizLayer() override { shell_->startBizLayer(); }
+    void startUILayer() override { shell_->startUILayer(); }
+    void setSDKContextReady() override { shell_->setSDKContextReady(); }
+    bool isUpdating() const override { return shell_->isUpdating(); }
+    void checkUpdate() override { shell_->checkUpdate(); }
+
+    // The run until the main loop ends, then the window closed and the
+    // core's resources given back.
+    int run() {
+        shell_->handleDocuments(options_.documents);
+        QApplication::exec();
+        shell_->shutdown();
+        shell_.reset();
+        instance_.reset();
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
+        crashes_->markCleanQuit();
+        return runCode_;
+    }
+
+private:
+    int& argc_;
+    char** argv_;
+    biz::CommandLine options_;
+    const QString bundleId_;
+    biz::AppShell::Options shellOptions_;
+    int exitCode_ = 0;
+    int runCode_ = 0;
+    std::unique_ptr<QApplication> app_;
+    std::unique_ptr<biz::CrashReporter> crashes_;
+    std::unique_ptr<biz::SingleInstance> instance_;
+    std::unique_ptr<biz::AppShell> shell_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,75 +191,21 @@ int main(int argc, char** argv) {
     }
     // A relaunch starts once the process it replaces is gone.
     if (options.afterPid > 0) biz::waitForProcessEnd(options.afterPid);
-    {
-        // A running first process takes this one's documents; nothing else
-        // starts here (no window, no core, no database).
-        QCoreApplication probe(argc, argv);
-        biz::SingleInstance first(QString::fromLatin1(kBundleId));
-        if (first.handOver(options.documents)) return 0;
-    }
-    if (options.settingsFile.isEmpty()) {
-        std::fprintf(stderr, "quenrak: --settings is needed\n%s\n", qPrintable(biz::CommandLine::usage()));
-        return 2;
-    }
-    biz::AppShell::Options shell;
-    shell.settingsFile = options.settingsFile;
-    shell.address = options.signInAddress;
-    shell.tourFolder = options.tourFolder;
-    if (options.passwordStdin) {
-        std::string line;
-        if (!std::getline(std::cin, line) || line.empty()) {
-            std::fprintf(stderr, "quenrak: no password on standard input\n");
-            return 2;
-        }
-        shell.password = QString::fromStdString(line);
-        std::fill(line.begin(), line.end(), '\0');
-    } else if (!options.passwordFile.isEmpty()) {
-        if (!biz::readPasswordFile(options.passwordFile, shell.password, error)) {
-            std::fprintf(stderr, "quenrak: %s\n", qPrintable(error));
-            return 2;
-        }
-    }
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kBundleId));
-    QApplication::setQuitOnLastWindowClosed(false);
-    // Stable text whatever the desktop's fonts.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
-
-    // A run that did not end cleanly is a crash report now; repeated ones
-    // offer the recovery before anything else starts.
-    const QString bundleId = QString::fromLatin1(kBundleId);
-    shell.store = biz::UISettingCenter::openStore(bundleId);
-    biz::CrashReporter crashes(biz::CrashReporter::defaultFolder(kBundleId), shell.store);
-    crashes.markLaunch();
-    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
-    if (crashes.shouldTriggerRecoveryMode(now) && shell.tourFolder.isEmpty() && askRecovery()) {
-        crashes.recordRecovery(now);
-        const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId), biz::cacheFolder(bundleId),
-                                                  {QStringLiteral("--settings"), options.settingsFile});
-        crashes.markCleanQuit();
-        return started ? 0 : 1;
-    }
-
+    ProgramLaunch launch(argc, argv, std::move(options));
     int code = 0;
     {
-        biz::SingleInstance instance(QString::fromLatin1(kBundleId));
-        if (!instance.listen()) std::fprintf(stderr, "quenrak: another process holds %s\n", qPrintable(instance.socketPath()));
-        biz::AppShell appShell(shell);
-        QObject::connect(&instance, &biz::SingleInstance::received, &appShell, &biz::AppShell::handleDocuments);
-        QObject::connect(&appShell, &biz::AppShell::finished, &app, [&](int result) {
-            code = result;
-            QTimer::singleShot(0, &app, &QCoreApplication::quit);
-        });
-        if (!appShell.start()) return 1;
-        appShell.handleDocuments(options.documents);
-        QApplication::exec();
-        appShell.shutdown();
+        biz::AppDelegate delegate(launch);
+        switch (delegate.applicationDidFinishLaunching()) {
+            case biz::AppDelegate::Launch::HandedOver:
+                return 0;
+            case biz::AppDelegate::Launch::Recovering:
+            case biz::AppDelegate::Launch::Failed:
+                return launch.exitCode();
+            case biz::AppDelegate::Launch::Started:
+                break;
+        }
+        code = launch.run();
     }
-    zorvel::platform::MainLoop::instance()->runUntilIdle();
-    crashes.markCleanQuit();
     return code;
 }
