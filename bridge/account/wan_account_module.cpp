@@ -413,14 +413,24 @@ void WANAccountModule::clearFolderSyncKey(const WANAccount& account) {
 
 QList<WANAccount> WANAccountModule::getAllAccounts() {
     return bridge::guarded("getAllAccounts", [&] {
-        auto rows = core_->getAllAccounts();
-        // While the core answers the same account objects, the same list
-        // is answered, with the texts its wrappers already converted.
-        auto answer = [&rows](LastAccounts& last) {
+        // The count is read before the core's list: a change that comes
+        // in between moves it again, so the next call asks once more.
+        // While it stands still the last list is answered without asking
+        // the core (a module that does not count, 0, is asked every time).
+        // The wrappers read their rows' values live, so a row changed in
+        // place shows through the same list.
+        const uint64_t generation = core_->accountsGeneration();
+        auto answer = [&](LastAccounts& last) {
+            if (generation != 0 && generation == last.generation) return last.accounts;
+            auto rows = core_->getAllAccounts();
+            // While the core answers the same account objects, the same
+            // list is answered, with the texts its wrappers already
+            // converted.
             if (rows != last.rows) {
                 last.accounts = WANAccount::fromCore(rows);
                 last.rows = std::move(rows);
             }
+            last.generation = generation;
             return last.accounts;
         };
         if (std::this_thread::get_id() == ownerThread_) return answer(ownerLast_);

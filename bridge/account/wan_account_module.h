@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -133,8 +134,10 @@ public:
 
 private:
     const std::shared_ptr<wan::AccountModule> core_;
-    // The last account list answered, and the core's rows it was made of.
+    // The last account list answered, the core's rows it was made of, and
+    // the core's change count read before they were asked for (0: none).
     struct LastAccounts {
+        uint64_t generation = 0;
         std::vector<std::shared_ptr<wan::Account>> rows;
         QList<WANAccount> accounts;
     };

@@ -70,6 +70,7 @@ void AccountModuleImpl::logoutOnLocal(const std::string& email, std::function<vo
             if (*it && (*it)->email() == email) {
                 removed = *it;
                 loadedAccounts_.erase(it);
+                accountsChanged();
                 break;
             }
         }
@@ -126,9 +127,13 @@ void AccountModuleImpl::HandleLogoutAccount(const std::string& email, bool isMas
                         // change, say) may have loaded the account again;
                         // writes run in order, so none after this one can.
                         auto& loaded = self->loadedAccounts_;
-                        loaded.erase(std::remove_if(loaded.begin(), loaded.end(),
-                                                    [&email](const AccountPtr& a) { return a && a->email() == email; }),
-                                     loaded.end());
+                        const auto gone = std::remove_if(loaded.begin(), loaded.end(), [&email](const AccountPtr& a) {
+                            return a && a->email() == email;
+                        });
+                        if (gone != loaded.end()) {
+                            loaded.erase(gone, loaded.end());
+                            self->accountsChanged();
+                        }
                     }
                     if (done) done();
                 });

@@ -15,6 +15,7 @@
 // not provide answer with code 400.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -129,6 +130,12 @@ public:
     virtual void UserDatabaseCleared(const std::string& email);
     virtual void clearFolderSyncKey(const AccountPtr& account);
     virtual std::vector<AccountPtr> getAllAccounts() = 0;
+    // A count that moves each time what getAllAccounts answers changes (the
+    // list, a row of it replaced, or the accounts becoming loaded), once the
+    // change can be seen. An answer kept together with the count read
+    // before asking for it stays current while the count reads the same.
+    // 0 for a module that does not count: its callers ask every time.
+    uint64_t accountsGeneration() const { return accountsGeneration_.load(std::memory_order_acquire); }
     virtual void checkAccountType(const std::string& email,
                                   const std::shared_ptr<zorvel_gen::CheckAccountTypeCallback>& callback,
                                   ErrorFunction failure);
@@ -168,6 +175,16 @@ public:
 
     // The error of an operation this module does not provide.
     static ErrorPtr NotAvailable(const std::string& operation);
+
+protected:
+    // A module that counts starts at 1 and calls `accountsChanged` after
+    // every change of what getAllAccounts answers, never before it: a
+    // reader that saw the new count must find the change.
+    void countAccountChanges() { accountsGeneration_.store(1, std::memory_order_release); }
+    void accountsChanged() { accountsGeneration_.fetch_add(1, std::memory_order_acq_rel); }
+
+private:
+    std::atomic<uint64_t> accountsGeneration_{0};
 };
 
 }  // namespace wan

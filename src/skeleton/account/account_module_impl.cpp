@@ -46,7 +46,9 @@ std::shared_ptr<Account> accountWithEmail(const std::shared_ptr<gem::Connection>
 using namespace account_internal;
 
 AccountModuleImpl::AccountModuleImpl(std::shared_ptr<SDKContext> sdkContext, SDKRoot* sdkRoot)
-    : sdkRoot_(sdkRoot), sdkContext_(sdkContext ? std::move(sdkContext) : SDKContext::sharedInstance()) {}
+    : sdkRoot_(sdkRoot), sdkContext_(sdkContext ? std::move(sdkContext) : SDKContext::sharedInstance()) {
+    countAccountChanges();
+}
 
 AccountModuleImpl::~AccountModuleImpl() = default;
 
@@ -134,6 +136,7 @@ std::string AccountModuleImpl::UserDatabasePath(const std::string& email) {
 void AccountModuleImpl::setLoadedAccounts(AccountList accounts) {
     std::lock_guard<std::mutex> lock(mutex_);
     loadedAccounts_ = std::move(accounts);
+    accountsChanged();
 }
 
 AccountModule::AccountPtr AccountModuleImpl::firstMasterAccount() {

@@ -4,10 +4,11 @@
 // signed-in user's database; loading, switching and logout.
 //
 // State it owns: the loaded accounts (the master account and those bound to
-// it, what getAllAccounts answers), the observers told of logins and ready
-// user databases, the authentication proxy, the database-key callback, the
-// user databases opened by this process, and the flags `loginInProgress`,
-// `accountsLoaded`, `autoBinding` and which addresses have been located.
+// it, what getAllAccounts answers, and the count of its changes), the
+// observers told of logins and ready user databases, the authentication
+// proxy, the database-key callback, the user databases opened by this
+// process, and the flags `loginInProgress`, `accountsLoaded`, `autoBinding`
+// and which addresses have been located.
 //
 // At most one login runs at a time: a login started while another runs
 // fails at once with 1171 ("Is logining now."). Every login answers exactly

@@ -181,6 +181,9 @@ void AccountModuleImpl::saveLoggedIn(const std::shared_ptr<MutableAccount>& acco
                     list.push_back(row);
                 }
                 self->accountsLoaded_ = true;
+                // After both: until then getAllAccounts may still answer
+                // nothing.
+                self->accountsChanged();
                 // A login over a user database that cannot be used is no
                 // login: the caller hears why.
                 self->SetupUserData(row, true, [done, failed, row](const ErrorPtr& error) {

@@ -116,6 +116,8 @@ void AccountModuleImpl::SetupLoginAccountData(const std::shared_ptr<zorvel_gen::
         if (callback) callback->call(0, "", "");
         return;
     }
+    // getAllAccounts answers the loaded list from now on.
+    accountsChanged();
     auto finish = [callback] {
         post(kAllAccountsInit, json11::Json::object{});
         if (callback) callback->call(0, "", "");
@@ -311,6 +313,7 @@ void AccountModuleImpl::OnAccountDBIntegrateCheckFail(const AccountPtr& account,
                     if (*it && (*it)->email() == email) {
                         list.erase(it);
                         list.push_back(row);
+                        self->accountsChanged();
                         break;
                     }
                 }
