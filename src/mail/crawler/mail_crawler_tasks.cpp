@@ -116,9 +116,8 @@ void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, co
         for (const auto& id : itemIds) {
             auto mail = MailUtil::mailWithItemId(c, id);
             // Paged-in older mail is announced like new mail; its body is
-            // not fetched ahead unless it is recent enough.
-            // A notified mail dated after now is new mail from a sender
-            // whose clock runs ahead.
+            // fetched ahead only when it is recent enough. A mail dated
+            // after now is new mail from a sender whose clock runs ahead.
             if (mail && mail->sendDate() < OldestItemDate(now)) continue;
             if (cap != 0 && static_cast<uint64_t>(cap) > static_cast<uint64_t>(pending)) {
                 if (mail) {
@@ -167,7 +166,7 @@ void MailCrawler::addCrawlerTasksForMailsWithoutBody(const std::shared_ptr<gem::
     // that has none.
     std::string condition = "mailBodyRID = 0 AND sendDate <= ? AND sendDate >= ? AND ";
     if (config->crawlBody()) {
-        condition += "rid NOT IN (SELECT bizID FROM " + jobs + " WHERE bizModule = 'Mail' AND bizType = 0)";
+        condition += "rid NOT IN (SELECT bizID FROM " + jobs + " WHERE bizType = 0)";
     } else {
         condition += "EXISTS (SELECT 1 FROM " + Attachment::tableName() +
                      " a WHERE a.parentRID = " + Mail::tableName() + ".rid AND a.parentType = 0 AND a.isInline = 1 "
