@@ -191,6 +191,30 @@ TEST_F(CrawlQueue, NotifiedMailsGetJobsByReadStateAndFolderUpToTheCap) {
     quenrak::test::drainMain();
 }
 
+// Paged-in old mail is announced like new mail: only mails of the age
+// window get jobs, a mail dated ahead among them, and an old one takes no
+// room under the cap.
+TEST_F(CrawlQueue, NotifiedMailsBeyondTheAgeLimitGetNoJob) {
+    const int64_t now = wan::NowSeconds();
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlItemAgeLimit(60 * 86400);
+    config->setCrawlItemCountLimit(2);
+    config->setCrawlResource(false);
+    config->setCrawlMailLimit(-1);
+    AddMail(world.database, "1", "old", now - 61 * 86400, false);
+    const auto ahead = AddMail(world.database, "1", "ahead", now + 600, true);
+    AddMail(world.database, "1", "older", now - 400 * 86400, true);
+    const auto recent = AddMail(world.database, "1", "recent", now - 59 * 86400, true);
+    auto crawler = wan::MailCrawler::Create();
+    crawler->contentFetcher()->pause();
+    crawler->addCrawlerMailTask(world.account, {"old", "ahead", "older", "recent"});
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(ahead) + " 2 0",
+                                                              "Mail " + std::to_string(recent) + " 2 0"}));
+    crawler->interrupt();
+    quenrak::test::drainMain();
+}
+
 TEST_F(CrawlQueue, BodyJobsForMailsWithoutABodyLeaveOutMailsBeyondTheAgeLimitAndNeverRepeat) {
     const int64_t now = wan::NowSeconds();
     zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlItemAgeLimit(180 * 86400);
