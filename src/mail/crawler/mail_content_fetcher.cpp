@@ -53,6 +53,11 @@ void MailContentFetcher::registerExecutor(const std::string& name, const std::sh
     executors_[name] = executor;
 }
 
+void MailContentFetcher::setRefill(std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> refill) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refill_ = std::move(refill);
+}
+
 std::shared_ptr<IAbstractExecuter> MailContentFetcher::executor(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = executors_.find(name);
@@ -150,7 +155,12 @@ void MailContentFetcher::recover(const std::shared_ptr<Account>& account,
 bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
                                 const std::shared_ptr<gem::Context>& database) {
     Picked picked;
-    database->executeReadWriteAndWait([&picked](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> refill;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        refill = refill_;
+    }
+    database->executeReadWriteAndWait([&picked, &refill](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         auto q = CrawlerItemTask::queryWithCondition("status = 0 ORDER BY priority DESC, issueDate DESC LIMIT 1", c);
         if (!q || !q->next()) return;
         auto job = CrawlerItemTask::objectFromQuery(q, 0, false);
@@ -168,6 +178,7 @@ bool MailContentFetcher::runJob(const std::shared_ptr<Account>& account,
         }
         SetStatus(c, job, kTaken);
         picked.job = job;
+        if (refill) refill(c);
     });
     if (!picked.job) return false;
     const auto& job = picked.job;

@@ -1,8 +1,9 @@
 // Empties the persistent queue of fetch jobs (table CrawlerItemTask of each
 // signed-in account): every cycle takes the most urgent pending job of each
 // logged-in account (priority, then newest mail first), hands it to the
-// executor of its module and records the outcome (3 done, 2 failed). Cycles
-// follow each other 1 s apart while there is work, 10 s apart otherwise.
+// executor of its module and records the outcome (3 done, 2 failed); taking
+// a job also lets the owner's refill top the queue up. Cycles follow each
+// other 1 s apart while there is work, 10 s apart otherwise.
 //
 // The queue is kept sound across crashes: the first cycle that sees an
 // account returns its taken rows (left by a crash) to pending and deletes
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,7 @@
 
 namespace gem {
 class Context;
+class ReadWriteConnection;
 }
 
 namespace wan {
@@ -49,6 +52,11 @@ public:
     ~MailContentFetcher();
 
     void registerExecutor(const std::string& name, const std::shared_ptr<IAbstractExecuter>& executor);
+    // Called on the account's read-write connection, in the transaction
+    // that takes a job, once the job is taken, so that the queue can be
+    // topped up as it drains (the crawler queues the mails that still lack
+    // a body). Set before `start`.
+    void setRefill(std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> refill);
     void start();
     void pause();
     void resume();
@@ -74,8 +82,9 @@ private:
     std::atomic<int32_t> timerId_{-1};
     std::atomic<int32_t> failures_{0};
     std::shared_ptr<zorvel_gen::PlatformThread> thread_;
-    std::mutex mutex_;  // guards the executors and the recovered databases
+    std::mutex mutex_;  // guards the executors, the refill and the recovered databases
     std::map<std::string, std::shared_ptr<IAbstractExecuter>> executors_;
+    std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)> refill_;
     // By account: the database its queue was last recovered in.
     std::map<std::string, std::weak_ptr<gem::Context>> recovered_;
 };

@@ -45,6 +45,13 @@ int64_t FolderMailCount(const std::shared_ptr<gem::Context>& database, uint64_t 
 std::shared_ptr<MailCrawler> MailCrawler::Create() {
     auto crawler = std::shared_ptr<MailCrawler>(new MailCrawler());
     crawler->registerNotifications();
+    std::weak_ptr<MailCrawler> weak = crawler;
+    crawler->fetcher_->setRefill([weak](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto d = self->delegate(); d && !d->canCrawlNewMails()) return;
+        addCrawlerTasksForMailsWithoutBody(c);
+    });
     return crawler;
 }
 
@@ -159,6 +166,15 @@ void MailCrawler::pass() {
         auto fresh = CrawlAccounts();
         std::lock_guard<std::mutex> lock(dataMutex_);
         accounts_ = std::move(fresh);
+    }
+    // Mails refused at the cap, or stored while no job could be queued,
+    // get their jobs here once there is room; in the last pass, which ends
+    // in idle, too.
+    auto config = Config();
+    if (!stopped_.load() && (config->crawlBody() || config->crawlResource())) {
+        for (const auto& account : accounts()) {
+            if (CrawlAccountLoggedIn(account)) generateCrawlBodyTasks(account);
+        }
     }
     if (canContinue()) {
         bool any = false;

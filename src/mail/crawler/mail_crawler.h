@@ -8,6 +8,13 @@
 // queues fetch jobs for the bodies and inline resources of new mails
 // (table CrawlerItemTask), which its content fetcher runs.
 //
+// The pending jobs of an account are capped at `crawlItemCountLimit`, and
+// only mails of the age window (`crawlItemAgeLimit`) get jobs. A mail
+// refused at the cap is not lost: every pass, every `OnResume` and every
+// job the fetcher takes while it leaves room under the cap queue the mails
+// of the window that still lack a body and a job, unread first, newest
+// first, up to the cap.
+//
 // Bounded: a load job unanswered within `CrawlWaitTimeout()` fails; a folder
 // whose load brought no older mail leaves the passes until the account's
 // next new-mail notification ("PushMailReceiverd"); five failed jobs stop
@@ -79,12 +86,15 @@ public:
     void syncExecuteLoadMailTask(const std::string& taskId, int64_t number, const LoadMailJobDec& job);
     void takeARest();
 
-    // Jobs for the notified mails of the account, up to the pending cap;
-    // then resumes the fetcher and starts a pass.
+    // Jobs for the notified mails of the account within the age window, up
+    // to the pending cap; then resumes the fetcher and starts a pass.
     void addCrawlerMailTask(const std::shared_ptr<Account>& account, const std::vector<std::string>& itemIds);
-    // Jobs for the newest mails of the account that have no body nor a
-    // body job yet.
+    // `addCrawlerTasksForMailsWithoutBody` on the account's write queue.
     void generateCrawlBodyTasks(const std::shared_ptr<Account>& account);
+    // Jobs for the mails of the age window that have no body nor a job yet,
+    // unread first, newest first, as many as the pending cap leaves room
+    // for.
+    static void addCrawlerTasksForMailsWithoutBody(const std::shared_ptr<gem::ReadWriteConnection>& connection);
     // The body job of the mail and one job per inline attachment.
     static void addCrawlerTasksForMail(const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                        const std::shared_ptr<Mail>& mail);

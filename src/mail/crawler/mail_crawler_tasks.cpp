@@ -1,6 +1,8 @@
 // The crawler's fetch jobs: for notified mails (up to the pending cap) and
-// for the newest mails that still lack a body. All writes run on the
-// account database's write queue, one batch after another.
+// for the mails that still lack a body (up to the same cap). All writes run
+// on the account database's write queue, one batch after another.
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -29,6 +31,27 @@ void LogLine(bool info, const char* point, const std::string& message) {
     } else {
         zorvel::Logger::debug(line);
     }
+}
+
+// The earliest send date of a mail whose body is fetched ahead (a negative
+// limit, read unsigned, is beyond any age).
+int64_t OldestItemDate(int64_t now) {
+    const int64_t limit = MailCrawlerTasksConfig()->crawlItemAgeLimit();
+    return limit < 0 ? std::numeric_limits<int64_t>::min() : now - limit;
+}
+
+// Jobs with status 0.
+int64_t PendingJobs(const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    auto q = gem::SQLQuery::prepare(c, "SELECT COUNT(*) FROM " + CrawlerItemTask::tableName() + " WHERE status = 0",
+                                    false);
+    return q && q->next() ? q->int64ValueAtIndex(0) : 0;
+}
+
+// How many more mails may get jobs before the pending cap is reached: -1
+// for no bound (a negative cap, read unsigned, is beyond any count).
+int64_t RoomUnderCap(int64_t cap, int64_t pending) {
+    if (cap < 0) return -1;
+    return cap > pending ? cap - pending : 0;
 }
 
 int32_t FolderPriority(const std::shared_ptr<gem::ReadWriteConnection>& c, const std::shared_ptr<Mail>& mail) {
@@ -87,16 +110,15 @@ void MailCrawler::addCrawlerMailTask(const std::shared_ptr<Account>& account, co
                                                 gem::TransactionCompletion& completion) {
         auto self = weak.lock();
         if (!self) return;
-        int64_t pending = 0;
-        if (auto q = gem::SQLQuery::prepare(
-                c, "SELECT COUNT(*) FROM " + CrawlerItemTask::tableName() + " WHERE status = 0", false);
-            q && q->next()) {
-            pending = q->int64ValueAtIndex(0);
-        }
+        int64_t pending = PendingJobs(c);
         const int64_t now = NowSeconds();
         const int64_t cap = MailCrawlerTasksConfig()->crawlItemCountLimit();
         for (const auto& id : itemIds) {
             auto mail = MailUtil::mailWithItemId(c, id);
+            // Paged-in older mail is announced like new mail; its body is
+            // fetched ahead only when it is recent enough. A mail dated
+            // after now is new mail from a sender whose clock runs ahead.
+            if (mail && mail->sendDate() < OldestItemDate(now)) continue;
             if (cap != 0 && static_cast<uint64_t>(cap) > static_cast<uint64_t>(pending)) {
                 if (mail) {
                     addCrawlerTasksForMail(c, mail);
@@ -125,28 +147,46 @@ void MailCrawler::generateCrawlBodyTasks(const std::shared_ptr<Account>& account
     std::weak_ptr<MailCrawler> weak = weak_from_this();
     database->executeReadWrite([weak](const std::shared_ptr<gem::ReadWriteConnection>& c) {
         if (!weak.lock()) return;
-        const int64_t now = NowSeconds();
-        const int64_t limit = MailCrawlerTasksConfig()->crawlItemCountLimit();
-        const int64_t ageLimit = MailCrawlerTasksConfig()->crawlItemAgeLimit();
-        auto q = Mail::queryWithCondition("mailBodyRID = 0 ORDER BY isRead,sendDate DESC limit ? ", c);
-        if (!q) return;
-        q->bind(limit);
-        auto mails = Mail::objectsFromQuery(q);
-        q.reset();
-        for (const auto& mail : mails) {
-            auto jobs = CrawlerItemTask::queryWithCondition("bizType = ? and bizID = ?", c);
-            if (!jobs) continue;
-            jobs->bind(static_cast<int32_t>(0));
-            jobs->bind(static_cast<int64_t>(mail->rid()));
-            if (jobs->next()) continue;
-            jobs.reset();
-            LogLine(true, "OnResume",
-                    FormatText("find no body mail(id:%s, date:%lld)", mail->itemID().c_str(),
-                               static_cast<long long>(mail->sendDate())));
-            if (static_cast<uint64_t>(now - mail->sendDate()) > static_cast<uint64_t>(ageLimit)) break;
-            addCrawlerTasksForMail(c, mail);
-        }
+        addCrawlerTasksForMailsWithoutBody(c);
     });
+}
+
+void MailCrawler::addCrawlerTasksForMailsWithoutBody(const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    auto config = MailCrawlerTasksConfig();
+    if (!config->crawlBody() && !config->crawlResource()) return;
+    const int64_t room = RoomUnderCap(config->crawlItemCountLimit(), PendingJobs(c));
+    if (room == 0) return;
+    const int64_t now = NowSeconds();
+    const std::string jobs = CrawlerItemTask::tableName();
+    // Only mails in the age window that still want a job are read, so that
+    // mails whose job ended (a failed one leaves no body) or waits never
+    // fill the batch, and an old unread mail does not hide the recent read
+    // mails behind it. A mail dated after now waits until its date has
+    // come. With bodies off a mail wants a job for an inline attachment
+    // that has none.
+    std::string condition = "mailBodyRID = 0 AND sendDate <= ? AND sendDate >= ? AND ";
+    if (config->crawlBody()) {
+        condition += "rid NOT IN (SELECT bizID FROM " + jobs + " WHERE bizType = 0)";
+    } else {
+        condition += "EXISTS (SELECT 1 FROM " + Attachment::tableName() +
+                     " a WHERE a.parentRID = " + Mail::tableName() + ".rid AND a.parentType = 0 AND a.isInline = 1 "
+                     "AND a.rid NOT IN (SELECT bizID FROM " + jobs + " WHERE bizModule = 'File'))";
+    }
+    // Unread first, newest first within each group.
+    condition += " ORDER BY isRead,sendDate DESC limit ? ";
+    auto q = Mail::queryWithCondition(condition, c);
+    if (!q) return;
+    q->bind(now);
+    q->bind(OldestItemDate(now));
+    q->bind(room);
+    auto mails = Mail::objectsFromQuery(q);
+    q.reset();
+    for (const auto& mail : mails) {
+        LogLine(true, "OnResume",
+                FormatText("find no body mail(id:%s, date:%lld)", mail->itemID().c_str(),
+                           static_cast<long long>(mail->sendDate())));
+        addCrawlerTasksForMail(c, mail);
+    }
 }
 
 }  // namespace wan

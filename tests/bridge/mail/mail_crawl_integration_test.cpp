@@ -5,9 +5,9 @@
 // once `mailFolders` lists the inbox, with the crawler resting 0 s between
 // passes. With the global service's default policy no older page is asked
 // for and no mail older than seven days gets a body; with the application's
-// policy older pages come until none is left, the newest unread mails'
-// bodies are asked first, none older than 60 days, and the inline images
-// of the mails fetched follow them.
+// policy older pages come until none is left, the bodies of all the mails
+// of the last 60 days and none older are asked, unread first, and the
+// inline images of the mails fetched follow them.
 #include <gtest/gtest.h>
 
 #include <QThread>
@@ -331,8 +331,27 @@ TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInAndFetchesRecentBod
     ASSERT_TRUE(fetchesEnd());
     const auto asked = bodiesAsked();
     ASSERT_GE(asked.size(), 4u);
-    // The unread mails of the first page come before anything else, newest
-    // first; no body older than the policy's 60 days is asked for.
+    // Every recent mail's body is asked for, once; none older than the
+    // policy's 60 days.
+    std::set<std::string> recent;
+    for (const auto& [id, mail] : filed) {
+        if (ageOf(id) <= kRecentSpan) recent.insert(id);
+    }
+    ASSERT_EQ(recent.size(), static_cast<size_t>(kRecent));
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()), recent);
+    EXPECT_EQ(asked.size(), recent.size());
+    for (const auto& id : asked) EXPECT_LE(ageOf(id), kRecentSpan) << id;
+    // Unread first: no read mail's body comes before that of an unread mail
+    // newer than it. (Read mails of a page can come before the unread mails
+    // of older pages, which are not in yet.) The unread mails of the first
+    // page come before anything else, newest first.
+    for (size_t u = 0; u < asked.size(); ++u) {
+        if (!filed.at(asked[u]).unread) continue;
+        for (size_t r = 0; r < u; ++r) {
+            if (filed.at(asked[r]).unread) continue;
+            EXPECT_LT(ageOf(asked[r]), ageOf(asked[u])) << asked[r] << " (read) came before " << asked[u] << " (unread)";
+        }
+    }
     std::vector<std::string> newestUnread;
     for (const auto& [id, mail] : filed) {
         if (mail.unread && ageOf(id) < 5 * kDay) newestUnread.push_back(id);
@@ -341,7 +360,6 @@ TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInAndFetchesRecentBod
               [&](const std::string& a, const std::string& b) { return ageOf(a) < ageOf(b); });
     ASSERT_EQ(newestUnread.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.begin() + 4), newestUnread);
-    for (const auto& id : asked) EXPECT_LE(ageOf(id), kRecentSpan) << id;
 
     // Each mail asked for has its body stored, and the inline images those
     // mails list were downloaded, no others.

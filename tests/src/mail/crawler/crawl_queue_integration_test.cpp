@@ -4,6 +4,7 @@
 // crash), with executors that the tests script.
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,7 +58,8 @@ public:
 struct Settings {
     Settings() {
         auto c = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
-        saved = {c->crawlBody(), c->crawlResource(), c->crawlItemCountLimit(), c->crawlItemAgeLimit()};
+        saved = {c->crawlBody(), c->crawlResource(), c->crawlItemCountLimit(), c->crawlItemAgeLimit(),
+                 c->crawlMailLimit()};
         c->setCrawlBody(true);
         c->setCrawlResource(true);
         c->setCrawlItemCountLimit(50);
@@ -69,11 +71,13 @@ struct Settings {
         c->setCrawlResource(saved.resource);
         c->setCrawlItemCountLimit(saved.count);
         c->setCrawlItemAgeLimit(saved.age);
+        c->setCrawlMailLimit(saved.mailLimit);
         wan::SetCrawlWaitTimeout(wan::kDefaultCrawlWait);
     }
     struct {
         bool body, resource;
         int64_t count, age;
+        int32_t mailLimit;
     } saved;
 };
 
@@ -187,20 +191,172 @@ TEST_F(CrawlQueue, NotifiedMailsGetJobsByReadStateAndFolderUpToTheCap) {
     quenrak::test::drainMain();
 }
 
-TEST_F(CrawlQueue, BodyJobsForMailsWithoutABodyStopAtTheAgeLimitAndNeverRepeat) {
+// Paged-in old mail is announced like new mail: only mails of the age
+// window get jobs, a mail dated ahead among them, and an old one takes no
+// room under the cap.
+TEST_F(CrawlQueue, NotifiedMailsBeyondTheAgeLimitGetNoJob) {
+    const int64_t now = wan::NowSeconds();
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlItemAgeLimit(60 * 86400);
+    config->setCrawlItemCountLimit(2);
+    config->setCrawlResource(false);
+    config->setCrawlMailLimit(-1);
+    AddMail(world.database, "1", "old", now - 61 * 86400, false);
+    const auto ahead = AddMail(world.database, "1", "ahead", now + 600, true);
+    AddMail(world.database, "1", "older", now - 400 * 86400, true);
+    const auto recent = AddMail(world.database, "1", "recent", now - 59 * 86400, true);
+    auto crawler = wan::MailCrawler::Create();
+    crawler->contentFetcher()->pause();
+    crawler->addCrawlerMailTask(world.account, {"old", "ahead", "older", "recent"});
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(ahead) + " 2 0",
+                                                              "Mail " + std::to_string(recent) + " 2 0"}));
+    crawler->interrupt();
+    quenrak::test::drainMain();
+}
+
+TEST_F(CrawlQueue, BodyJobsForMailsWithoutABodyLeaveOutMailsBeyondTheAgeLimitAndNeverRepeat) {
     const int64_t now = wan::NowSeconds();
     zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlItemAgeLimit(180 * 86400);
     const auto fresh = AddMail(world.database, "1", "fresh", now - 86400, false);
     AddMail(world.database, "1", "old", now - 200 * 86400, false);
-    AddMail(world.database, "1", "readRecent", now - 7 * 86400, true);
+    const auto readRecent = AddMail(world.database, "1", "readRecent", now - 7 * 86400, true);
     AddMail(world.database, "1", "stored", now - 3600, false, 0, true);
     auto crawler = wan::MailCrawler::Create();
     zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCrawlResource(false);
     crawler->generateCrawlBodyTasks(world.account);
     crawler->generateCrawlBodyTasks(world.account);
     quenrak::test::flushWrites(world.database);
-    // Unread first: the old unread mail ends the scan before the read one.
-    EXPECT_EQ(Jobs(world.database), std::vector<std::string>{"Mail " + std::to_string(fresh) + " 4 0"});
+    // Unread first; the old unread mail gets none and hides nothing behind
+    // it.
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(fresh) + " 4 0",
+                                                              "Mail " + std::to_string(readRecent) + " 2 0"}));
+}
+
+// Which mails the scan for mails without a body queues, and in which order:
+// those of the age window that want a job, as many as the cap leaves room
+// for, unread first, newest first.
+TEST_F(CrawlQueue, TheScanForMailsWithoutABodyQueuesWhatWantsAJobUpToTheCap) {
+    struct MailOf {
+        std::string id;
+        int64_t age;  // seconds before now; negative: dated ahead
+        bool read;
+        int inlineCount = 0;
+        int jobStatus = -1;  // its body job's status, -1 for none
+    };
+    struct Case {
+        const char* name;
+        bool body;
+        int64_t cap;
+        std::vector<MailOf> mails;
+        std::vector<std::string> queued;  // the mails of the new jobs, in order
+    };
+    constexpr int64_t kDay = 86400;
+    const std::vector<Case> cases = {
+        {"a mail dated ahead waits for its date",
+         true, 50, {{"ahead", -3600, false}, {"read", kDay, true}}, {"read"}},
+        {"a mail whose job ended or waits gets none",
+         true, 50, {{"failed", kDay, false, 0, 2}, {"waiting", 2 * kDay, false, 0, 0}, {"read", 3 * kDay, true}},
+         {"read"}},
+        {"the room under the cap, unread first",
+         true, 3, {{"waiting", kDay, false, 0, 0}, {"read", kDay, true}, {"unread", 5 * kDay, false},
+                   {"older", 2 * kDay, true}},
+         {"unread", "read"}},
+        {"no room", true, 1, {{"waiting", kDay, false, 0, 0}, {"read", kDay, true}}, {}},
+        {"a cap of 0", true, 0, {{"read", kDay, true}}, {}},
+        {"with bodies off, each inline attachment once",
+         false, 50, {{"two", kDay, false, 2}, {"none", kDay, true}, {"one", 2 * kDay, true, 1}}, {"two", "two", "one"}},
+    };
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlItemAgeLimit(180 * kDay);
+    auto crawler = wan::MailCrawler::Create();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MailWorld::Exec(world.database, "DELETE FROM CrawlerItemTask");
+        MailWorld::Exec(world.database, "DELETE FROM Attachment");
+        MailWorld::Exec(world.database, "DELETE FROM Mail");
+        config->setCrawlBody(c.body);
+        config->setCrawlItemCountLimit(c.cap);
+        const int64_t now = wan::NowSeconds();
+        for (const auto& m : c.mails) {
+            const auto rid = AddMail(world.database, "1", m.id, now - m.age, m.read, m.inlineCount);
+            if (m.jobStatus >= 0) AddJob(world.database, "Mail", rid, 4, now - m.age, m.jobStatus);
+        }
+        const std::string before = world.value("SELECT COALESCE(MAX(rid), 0) FROM CrawlerItemTask");
+        // Twice: the second finds nothing more to queue.
+        crawler->generateCrawlBodyTasks(world.account);
+        crawler->generateCrawlBodyTasks(world.account);
+        quenrak::test::flushWrites(world.database);
+        std::vector<std::string> queued;
+        for (const auto& r : MailWorld::RowsOf(
+                 world.database, "SELECT CASE WHEN bizModule = 'Mail' THEN (SELECT itemID FROM Mail WHERE rid = bizID) "
+                                 "ELSE parentBizItemID END FROM CrawlerItemTask WHERE rid > " + before + " ORDER BY rid")) {
+            queued.push_back(r[0]);
+        }
+        EXPECT_EQ(queued, c.queued);
+    }
+}
+
+// More mails than the cap: the notice queues the cap's worth, and every job
+// the fetcher takes makes room for the next mail without a body, unread
+// first, so every mail of the age window gets its body once and the queue
+// never holds more than the cap.
+TEST_F(CrawlQueue, MoreMailsThanTheCapAllGetTheirBodiesUnreadFirst) {
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlMailLimit(-1);  // no paging: only the jobs
+    config->setCrawlItemCountLimit(5);
+    config->setCrawlItemAgeLimit(180 * 86400);
+    const int64_t now = wan::NowSeconds();
+    // Twelve mails an hour apart, newest first, every third one unread.
+    std::vector<std::string> ids;
+    std::map<int64_t, std::string> byRid;
+    for (int i = 0; i < 12; ++i) {
+        ids.push_back("m" + std::to_string(i));
+        byRid[AddMail(world.database, "1", ids.back(), now - 3600 * (i + 1), i % 3 != 0)] = ids.back();
+    }
+    byRid[AddMail(world.database, "1", "old", now - 200 * 86400, false)] = "old";
+    byRid[AddMail(world.database, "1", "stored", now - 60, false, 0, true)] = "stored";
+    ids.push_back("old");
+    ids.push_back("stored");
+
+    auto crawler = wan::MailCrawler::Create();
+    crawler->contentFetcher()->registerExecutor("Mail", mails);
+    crawler->contentFetcher()->registerExecutor("File", files);
+    crawler->addCrawlerMailTask(world.account, ids);
+    quenrak::test::flushWrites(world.database);
+    ASSERT_EQ(world.value("SELECT COUNT(*) FROM CrawlerItemTask"), "5");
+    for (int cycle = 0; cycle < 30 && crawler->contentFetcher()->runOnce(); ++cycle) {
+        EXPECT_LE(std::stoll(world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE status = 0")), 5);
+    }
+    std::vector<std::string> asked;
+    for (const auto& seen : mails->all()) asked.push_back(byRid.at(std::stoll(seen.substr(seen.find(':') + 1))));
+    EXPECT_EQ(asked, (std::vector<std::string>{"m0", "m3", "m6", "m9", "m1", "m2", "m4", "m5", "m7", "m8", "m10",
+                                               "m11"}));
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE status <> 3"), "0");
+    crawler->interrupt();
+    quenrak::test::drainMain();
+}
+
+// A pass queues the mails that got no job when they were stored, and so
+// does the last one, which ends in idle.
+TEST_F(CrawlQueue, APassQueuesTheMailsWithoutABodyThatHaveNoJob) {
+    auto config = zorvel::Singleton<wan::SDKConfigData>::sharedInstance();
+    config->setCrawlMailLimit(-1);  // the pass pages nothing and ends in idle
+    config->setCrawlResource(false);
+    const int64_t now = wan::NowSeconds();
+    const auto read = AddMail(world.database, "1", "read", now - 60, true);
+    const auto unread = AddMail(world.database, "1", "unread", now - 120, false);
+    auto crawler = wan::MailCrawler::Create();
+    // The jobs stay as queued.
+    crawler->contentFetcher()->pause();
+    crawler->startCrawl();
+    ASSERT_TRUE(quenrak::test::runMainUntil([&] { return crawler->state() == wan::MailCrawler::kIdle; }));
+    quenrak::test::flushWrites(world.database);
+    EXPECT_EQ(Jobs(world.database), (std::vector<std::string>{"Mail " + std::to_string(unread) + " 4 0",
+                                                              "Mail " + std::to_string(read) + " 2 0"}));
+    crawler->interrupt();
+    quenrak::test::drainMain();
 }
 
 TEST_F(CrawlQueue, EachCycleTakesOneJobPerAccountByPriorityThenNewest) {
