@@ -24,6 +24,10 @@ namespace wan {
 namespace {
 
 constexpr const char* kItemCondition = "partition = ? and itemId = ?";
+// A page's items (their ids as one JSON array) in one look-up; the earliest
+// row of an id first, as the single look-up finds it.
+constexpr const char* kItemsCondition =
+    "partition = ? and itemId IN (SELECT value FROM json_each(?)) ORDER BY rid";
 constexpr const char* kPartitionCondition = "partition = ?";
 
 std::shared_ptr<zorvel_gen::PlatformFileManager> listingFiles() {
@@ -213,6 +217,7 @@ void LoadFilesTask::SaveItems(const std::shared_ptr<MutableOpenFile>& folder,
     results.clear();
     std::vector<std::shared_ptr<MutableOpenFile>> updates;
     std::vector<std::shared_ptr<MutableOpenFile>> inserts;
+    StoredRowsOfItems(answer.itemInfos, c);
     for (const auto& item : answer.itemInfos) {
         bool isNew = false;
         auto row = FileFromItem(item, folder, c, isNew);
@@ -244,10 +249,13 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
                                                              const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                              bool& isNew) {
     std::shared_ptr<MutableOpenFile> row;
-    auto query = OpenFile::queryWithCondition(kItemCondition, c, true);
-    if (query) {
+    const std::string itemId = item["itemId"].string_value();
+    if (storedValid_) {
+        auto found = stored_.find(itemId);
+        if (found != stored_.end()) row = found->second->mutableCopy();
+    } else if (auto query = OpenFile::queryWithCondition(kItemCondition, c, true)) {
         query->bind(partition_);
-        query->bind(item["itemId"].string_value());
+        query->bind(itemId);
         if (query->next()) row = OpenFile::objectFromQuery(query, 0, true)->mutableCopy();
     }
     isNew = !row;
@@ -305,11 +313,32 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
         } else {
             LogInfo("CFile", "LoadFilesTask", "", "rename folder %s --> %s, recursive repath", oldName.c_str(),
                     name.c_str());
+            // The rows found before are those of before the move: later
+            // items of the page are looked up one by one again.
+            storedValid_ = false;
             ReparentChildRows(c, JoinNetDiskPath(row->dir(), name), static_cast<int64_t>(row->rid()), fileCache_,
                               preserveDir_, row->itemId());
         }
     }
     return row;
+}
+
+void LoadFilesTask::StoredRowsOfItems(const std::vector<json11::Json>& items,
+                                      const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    stored_.clear();
+    storedValid_ = false;
+    std::vector<json11::Json> ids;
+    ids.reserve(items.size());
+    for (const auto& item : items) ids.emplace_back(item["itemId"].string_value());
+    auto query = OpenFile::queryWithCondition(kItemsCondition, c, true);
+    if (!query) return;
+    query->bind(partition_);
+    query->bind(json11::Json(ids).dump());
+    while (query->next()) {
+        auto row = OpenFile::objectFromQuery(query, 0, true);
+        if (row) stored_.emplace(row->itemId(), row);
+    }
+    storedValid_ = true;
 }
 
 void LoadFilesTask::RenameLocalFile(const std::shared_ptr<MutableOpenFile>& row, const std::string& oldName,
