@@ -98,11 +98,13 @@ void DownloadFileTask::process() {
     }
     LogInfo("CFile", "DownloadFile", identifier(), "Do Download file total size:%lld",
             static_cast<long long>(row_->size()));
-    DoBlockDownload();
+    // The folder of the copy is made once, before the first block.
+    const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
+    if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
+    DoBlockDownload(partSize());
 }
 
-void DownloadFileTask::DoBlockDownload() {
-    const int64_t have = partSize();
+void DownloadFileTask::DoBlockDownload(int64_t have) {
     const int64_t size = row_->size();
     if (have >= 0 && (size == 0 || have == size)) return HandleDownloadSuccess();
     if (have > size && size > 0) {
@@ -111,9 +113,6 @@ void DownloadFileTask::DoBlockDownload() {
     const int64_t offset = std::max<int64_t>(have, 0);
     const int64_t length = size > 0 ? std::min<int64_t>(size - offset, kCFileChunkSize) : 0;
     if (row_->itemId().empty()) return stopWith(std::make_shared<CFileError>(kNoItem));
-    auto files = downloadFiles();
-    const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
-    if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
     if (row_->status() == 1 || !persist_) {
         if (row_->status() != 1) row_->setStatus(1);
         return SendBlock(offset, length);
@@ -163,11 +162,13 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
         if (++unproductive_ >= kUnproductiveLimit) {
             return HandleDownloadFailure(kNoProgress, "blocks added nothing to the file", true);
         }
-    } else {
-        unproductive_ = 0;
-        startWriteback(partPath(), offset, have - offset);
+        return DoBlockDownload(have);
     }
-    DoBlockDownload();
+    unproductive_ = 0;
+    // The next block is asked for first: the write-back only starts work
+    // elsewhere.
+    DoBlockDownload(have);
+    startWriteback(partPath(), offset, have - offset);
 }
 
 void DownloadFileTask::HandleDownloadSuccess() {
