@@ -1,5 +1,6 @@
 #include "netdisk/task/load_files_task.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -24,10 +25,17 @@ namespace wan {
 namespace {
 
 constexpr const char* kItemCondition = "partition = ? and itemId = ?";
-// A page's items (their ids as one JSON array) in one look-up; the earliest
-// row of an id first, as the single look-up finds it.
-constexpr const char* kItemsCondition =
-    "partition = ? and itemId IN (SELECT value FROM json_each(?)) ORDER BY rid";
+// A page's items are looked up this many at once, through the item id's
+// index, named: the planner's statistics may be from a moment the table was
+// nearly empty (right after a folder's rows were deleted), and would then
+// have it read the whole table for a list of ids.
+constexpr size_t kItemsPerLookup = 64;
+
+std::string itemsLookup(size_t count) {
+    std::string sql = "SELECT * FROM OpenFile INDEXED BY OpenFile_itemId_idx WHERE partition = ? and itemId IN (?";
+    for (size_t i = 1; i < count; ++i) sql += ",?";
+    return sql + ")";
+}
 constexpr const char* kPartitionCondition = "partition = ?";
 
 std::shared_ptr<zorvel_gen::PlatformFileManager> listingFiles() {
@@ -327,16 +335,21 @@ void LoadFilesTask::StoredRowsOfItems(const std::vector<json11::Json>& items,
                                       const std::shared_ptr<gem::ReadWriteConnection>& c) {
     stored_.clear();
     storedValid_ = false;
-    std::vector<json11::Json> ids;
-    ids.reserve(items.size());
-    for (const auto& item : items) ids.emplace_back(item["itemId"].string_value());
-    auto query = OpenFile::queryWithCondition(kItemsCondition, c, true);
-    if (!query) return;
-    query->bind(partition_);
-    query->bind(json11::Json(ids).dump());
-    while (query->next()) {
-        auto row = OpenFile::objectFromQuery(query, 0, true);
-        if (row) stored_.emplace(row->itemId(), row);
+    for (size_t first = 0; first < items.size(); first += kItemsPerLookup) {
+        const size_t count = std::min(kItemsPerLookup, items.size() - first);
+        // Without the index (a table not set up yet) each item is looked
+        // up on its own.
+        auto query = gem::SQLQuery::prepare(c, itemsLookup(count), true);
+        if (!query) return;
+        query->bind(partition_);
+        for (size_t i = first; i < first + count; ++i) query->bind(items[i]["itemId"].string_value());
+        while (query->next()) {
+            auto row = OpenFile::objectFromQuery(query, 0, true);
+            if (!row) continue;
+            // The earliest row of an id, as the look-up of one item finds it.
+            auto [at, added] = stored_.emplace(row->itemId(), row);
+            if (!added && row->rid() < at->second->rid()) at->second = row;
+        }
     }
     storedValid_ = true;
 }
