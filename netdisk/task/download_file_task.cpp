@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -36,7 +37,8 @@ bool flushDownloadPart(const std::string& path) {
 // Starts the write-back of a block that arrived, on a thread of its own:
 // by the flush before the partial takes the file's place most of it is on
 // the disk already, and neither "main" nor the network waits for the disk
-// meanwhile (starting it may wait while the disk is busy).
+// meanwhile (starting it may wait while the disk is busy). Started per
+// block: the sooner the disk has the bytes, the shorter the final flush.
 void startWriteback(const std::string& path, int64_t from, int64_t length) {
     static const auto* thread = [] {
         auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
@@ -121,12 +123,16 @@ void DownloadFileTask::DoBlockDownload(int64_t have) {
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
     auto database = GetContext();
     auto row = row_;
+    // "Downloading" needs not outlive a power cut (the partial is the
+    // progress record and a lost status only shows the file as waiting), so
+    // the first block does not wait for the disk; the final state does.
     RunDriveWrite(
         database,
         [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
         [weak, offset, length](bool) {
             if (auto self = weak.lock()) self->SendBlock(offset, length);
-        });
+        },
+        gem::WriteDurability::kProcess);
 }
 
 void DownloadFileTask::SendBlock(int64_t offset, int64_t length) {
