@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,6 +31,8 @@
 
 #include "ZorvelSDK-Depends/json11/json11.h"
 #include "bench/support/recording_reporter.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "netdisk/requests/cfile_requests.h"
 #include "netdisk/task/download_file_task.h"
 #include "netdisk/task/load_files_task.h"
 #include "netdisk/task/upload_file_task.h"
@@ -376,6 +379,44 @@ void BM_PlainCurlRangedGets(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
+// The same 400 ranged GETs through the drive's request and the account's
+// client alone (each block asked for once the last one answered, into one
+// file), without the task: how much of the task's time is the client's.
+void BM_ClientRangedGets(benchmark::State& state) {
+    auto& b = bench();
+    const std::string target = b.doc + "/client.bin";
+    auto client = wan::RPCClientFactory::sharedInstance()->get_client(netdisktest::kEmail);
+    for (auto _ : state) {
+        bool done = false, ok = true;
+        std::function<void(int64_t)> next = [&](int64_t offset) {
+            if (offset >= kSize) {
+                done = true;
+                return;
+            }
+            const int64_t length = std::min(kChunk, kSize - offset);
+            auto request =
+                std::make_shared<wan::ApiDownloadFileRequest>(target, b.remote, "", offset, length, "", "1");
+            request->onSuccess = [&, offset, length](const std::shared_ptr<wan::ApiBaseResponse>&) {
+                next(offset + length);
+            };
+            request->onFailure = [&](const std::shared_ptr<wan::ApiBaseResponse>&) {
+                ok = false;
+                done = true;
+            };
+            client->send(request, nullptr);
+        };
+        next(0);
+        netdisktest::runMainUntil([&] { return done; }, 600s);
+        state.PauseTiming();
+        if (!ok || std::filesystem::file_size(target) != static_cast<uintmax_t>(kSize)) {
+            state.SkipWithError("the client's download failed");
+        }
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
 // 5,000 items in 100 pages through the listing task.
 void BM_ListingTask(benchmark::State& state) {
     auto& b = bench();
@@ -511,6 +552,7 @@ BENCHMARK(BM_UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PlainCurlChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DownloadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainCurlRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ClientRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ListingTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ServicePagesDirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -531,6 +573,14 @@ int main(int argc, char** argv) {
     };
     speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
     speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
+    // Where the download's time goes: the client alone against plain
+    // libcurl, and the task against the client alone.
+    if (const auto ratio = reporter.realTimeRatio("BM_PlainCurlRangedGets", "BM_ClientRangedGets")) {
+        std::printf("the same ranged GETs through the account's client alone, speed / plain libcurl's: %.2f\n", *ratio);
+    }
+    if (const auto ratio = reporter.realTimeRatio("BM_ClientRangedGets", "BM_DownloadTask")) {
+        std::printf("download task speed / the client's alone: %.2f\n", *ratio);
+    }
     reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
                                 "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
     reporter.printRealTimeRatio("BM_ListingTask", "BM_ServicePagesDirectRows",
