@@ -6,7 +6,10 @@
 //   partial file, renamed at the end) next to plain libcurl sending the same
 //   ranged GETs and appending to a file;
 // - 5,000 items listed in 100 pages of 50 through the listing task next to
-//   the same rows written directly, one transaction per page.
+//   the same rows written directly, one transaction per page, and next to
+//   the same 100 list requests sent again with plain libcurl to the same
+//   service, each answer's rows written directly in a transaction of its
+//   own (the service's list handling then counts on both sides).
 // Each transfer run records the growth of the resident memory over its
 // start (sampled every millisecond); the service runs in the same process:
 // the buffer it keeps an upload in is made before the start, and its record
@@ -20,12 +23,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
 #include "bench/support/recording_reporter.h"
+#include "driver/rpc/rpc_client_factory.h"
+#include "netdisk/requests/cfile_requests.h"
 #include "netdisk/task/download_file_task.h"
 #include "netdisk/task/load_files_task.h"
 #include "netdisk/task/upload_file_task.h"
@@ -134,7 +141,32 @@ struct Bench {
         });
     }
 
+    // The list requests of the last listing, as sent (target, headers, body).
+    struct ListRequest {
+        std::string address;
+        std::vector<std::string> headers;
+        std::string body;
+    };
+    void captureListing() {
+        listRequests.clear();
+        const std::string base = w.world.service.baseUrl("api");
+        const std::string host = base.substr(0, base.find('/', base.find("//") + 2));
+        for (const auto& request : w.world.service.requestsTo("api", "v1/netdisk/listChildrenByChangeKey")) {
+            ListRequest kept{host + request.target, {}, request.body.value_or("")};
+            for (const auto& [name, value] : request.headers) {
+                std::string lower = name;
+                std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+                if (lower == "host" || lower == "content-length" || lower == "connection" || lower == "expect") {
+                    continue;
+                }
+                kept.headers.push_back(name + ": " + value);
+            }
+            listRequests.push_back(std::move(kept));
+        }
+    }
+
     DriveWorld w;
+    std::vector<ListRequest> listRequests;
     std::string doc, source, remote;
     std::string chunkAddress, downloadAddress;
     std::vector<std::string> chunkHeaders, downloadHeaders;
@@ -347,6 +379,44 @@ void BM_PlainCurlRangedGets(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
+// The same 400 ranged GETs through the drive's request and the account's
+// client alone (each block asked for once the last one answered, into one
+// file), without the task: how much of the task's time is the client's.
+void BM_ClientRangedGets(benchmark::State& state) {
+    auto& b = bench();
+    const std::string target = b.doc + "/client.bin";
+    auto client = wan::RPCClientFactory::sharedInstance()->get_client(netdisktest::kEmail);
+    for (auto _ : state) {
+        bool done = false, ok = true;
+        std::function<void(int64_t)> next = [&](int64_t offset) {
+            if (offset >= kSize) {
+                done = true;
+                return;
+            }
+            const int64_t length = std::min(kChunk, kSize - offset);
+            auto request =
+                std::make_shared<wan::ApiDownloadFileRequest>(target, b.remote, "", offset, length, "", "1");
+            request->onSuccess = [&, offset, length](const std::shared_ptr<wan::ApiBaseResponse>&) {
+                next(offset + length);
+            };
+            request->onFailure = [&](const std::shared_ptr<wan::ApiBaseResponse>&) {
+                ok = false;
+                done = true;
+            };
+            client->send(request, nullptr);
+        };
+        next(0);
+        netdisktest::runMainUntil([&] { return done; }, 600s);
+        state.PauseTiming();
+        if (!ok || std::filesystem::file_size(target) != static_cast<uintmax_t>(kSize)) {
+            state.SkipWithError("the client's download failed");
+        }
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
 // 5,000 items in 100 pages through the listing task.
 void BM_ListingTask(benchmark::State& state) {
     auto& b = bench();
@@ -383,6 +453,9 @@ void BM_ListingTask(benchmark::State& state) {
             ok = runTask(b, task, "openfile_biz") && task->results.size() == 50;
         }
         if (!ok) state.SkipWithError("the listing failed");
+        state.PauseTiming();
+        b.captureListing();
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -414,12 +487,75 @@ void BM_DirectRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+size_t appendToString(char* data, size_t size, size_t items, void* text) {
+    static_cast<std::string*>(text)->append(data, size * items);
+    return size * items;
+}
+
+// The listing's 100 list requests sent again with plain libcurl to the same
+// service, each answer's 50 rows written directly in a transaction.
+void BM_ServicePagesDirectRows(benchmark::State& state) {
+    auto& b = bench();
+    if (b.listRequests.size() != static_cast<size_t>(kItems / 50)) {
+        state.SkipWithError("no listing to repeat");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.w.database->executeReadWriteAndWait([](const auto& c) {
+            gem::SQLQuery::prepare(c, "DELETE FROM OpenFile WHERE dir = '/#user/replayed/'", false)->execute();
+        });
+        state.ResumeTiming();
+        CURL* curl = curl_easy_init();
+        bool ok = true;
+        for (const auto& request : b.listRequests) {
+            if (!ok) break;
+            std::string answer;
+            curl_slist* headers = nullptr;
+            for (const auto& header : request.headers) headers = curl_slist_append(headers, header.c_str());
+            headers = curl_slist_append(headers, "Expect:");
+            curl_easy_setopt(curl, CURLOPT_URL, request.address.c_str());
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendToString);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+            curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+            long status = 0;
+            ok = curl_easy_perform(curl) == CURLE_OK &&
+                 curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+            curl_slist_free_all(headers);
+            std::string error;
+            const auto items = json11::Json::parse(answer, error)["data"]["itemInfos"].array_items();
+            ok = ok && items.size() == 50;
+            b.w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                for (const auto& item : items) {
+                    auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
+                    row->setPartition("replayed");
+                    row->setItemId(item["itemId"].string_value());
+                    row->setName(item["name"].string_value());
+                    row->setType(item["type"].string_value());
+                    row->setDir("/#user/replayed/");
+                    row->setSize(item["size"].longLong_value());
+                    row->setStatus(1);
+                    row->insertObject(c);
+                }
+            });
+        }
+        curl_easy_cleanup(curl);
+        if (!ok) state.SkipWithError("the repeated list requests failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
 BENCHMARK(BM_UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainCurlChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DownloadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainCurlRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_ClientRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ListingTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ServicePagesDirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -437,8 +573,23 @@ int main(int argc, char** argv) {
     };
     speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
     speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
+    // Where the download's time goes: the client alone against plain
+    // libcurl, and the task against the client alone.
+    if (const auto ratio = reporter.realTimeRatio("BM_PlainCurlRangedGets", "BM_ClientRangedGets")) {
+        std::printf("the same ranged GETs through the account's client alone, speed / plain libcurl's: %.2f\n", *ratio);
+    }
+    if (const auto ratio = reporter.realTimeRatio("BM_ClientRangedGets", "BM_DownloadTask")) {
+        std::printf("download task speed / the client's alone: %.2f\n", *ratio);
+    }
     reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
                                 "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
+    reporter.printRealTimeRatio("BM_ListingTask", "BM_ServicePagesDirectRows",
+                                "5,000-item listing in 100 pages, task / the same list requests to the same service "
+                                "with plain libcurl and their rows written directly",
+                                "at most 1.5");
+    // What the service's list handling and the loopback take of the listing.
+    reporter.printRealTimeRatio("BM_ServicePagesDirectRows", "BM_DirectRows",
+                                "the same list requests and rows / the rows alone");
     const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
     // The service's record of the requests keeps every chunk it was sent,
     // the whole file, on both sides of the upload alike.

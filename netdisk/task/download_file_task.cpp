@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -36,7 +37,8 @@ bool flushDownloadPart(const std::string& path) {
 // Starts the write-back of a block that arrived, on a thread of its own:
 // by the flush before the partial takes the file's place most of it is on
 // the disk already, and neither "main" nor the network waits for the disk
-// meanwhile (starting it may wait while the disk is busy).
+// meanwhile (starting it may wait while the disk is busy). Started per
+// block: the sooner the disk has the bytes, the shorter the final flush.
 void startWriteback(const std::string& path, int64_t from, int64_t length) {
     static const auto* thread = [] {
         auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
@@ -98,11 +100,13 @@ void DownloadFileTask::process() {
     }
     LogInfo("CFile", "DownloadFile", identifier(), "Do Download file total size:%lld",
             static_cast<long long>(row_->size()));
-    DoBlockDownload();
+    // The folder of the copy is made once, before the first block.
+    const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
+    if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
+    DoBlockDownload(partSize());
 }
 
-void DownloadFileTask::DoBlockDownload() {
-    const int64_t have = partSize();
+void DownloadFileTask::DoBlockDownload(int64_t have) {
     const int64_t size = row_->size();
     if (have >= 0 && (size == 0 || have == size)) return HandleDownloadSuccess();
     if (have > size && size > 0) {
@@ -111,9 +115,6 @@ void DownloadFileTask::DoBlockDownload() {
     const int64_t offset = std::max<int64_t>(have, 0);
     const int64_t length = size > 0 ? std::min<int64_t>(size - offset, kCFileChunkSize) : 0;
     if (row_->itemId().empty()) return stopWith(std::make_shared<CFileError>(kNoItem));
-    auto files = downloadFiles();
-    const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
-    if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
     if (row_->status() == 1 || !persist_) {
         if (row_->status() != 1) row_->setStatus(1);
         return SendBlock(offset, length);
@@ -122,12 +123,16 @@ void DownloadFileTask::DoBlockDownload() {
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
     auto database = GetContext();
     auto row = row_;
+    // "Downloading" needs not outlive a power cut (the partial is the
+    // progress record and a lost status only shows the file as waiting), so
+    // the first block does not wait for the disk; the final state does.
     RunDriveWrite(
         database,
         [database, row](const std::shared_ptr<gem::ReadWriteConnection>& c) { SaveDriveRow(database, c, row); },
         [weak, offset, length](bool) {
             if (auto self = weak.lock()) self->SendBlock(offset, length);
-        });
+        },
+        gem::WriteDurability::kProcess);
 }
 
 void DownloadFileTask::SendBlock(int64_t offset, int64_t length) {
@@ -163,11 +168,13 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
         if (++unproductive_ >= kUnproductiveLimit) {
             return HandleDownloadFailure(kNoProgress, "blocks added nothing to the file", true);
         }
-    } else {
-        unproductive_ = 0;
-        startWriteback(partPath(), offset, have - offset);
+        return DoBlockDownload(have);
     }
-    DoBlockDownload();
+    unproductive_ = 0;
+    // The next block is asked for first: the write-back only starts work
+    // elsewhere.
+    DoBlockDownload(have);
+    startWriteback(partPath(), offset, have - offset);
 }
 
 void DownloadFileTask::HandleDownloadSuccess() {

@@ -51,7 +51,8 @@ public:
     TransferHandlers handlers;
 
 private:
-    void DoBlockDownload();
+    // `have`: the partial's size, -1 without one.
+    void DoBlockDownload(int64_t have);
     void SendBlock(int64_t offset, int64_t length);
     void OnBlockDone(int64_t offset, int64_t length);
     void HandleDownloadSuccess();

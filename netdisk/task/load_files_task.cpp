@@ -1,5 +1,6 @@
 #include "netdisk/task/load_files_task.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -24,6 +25,17 @@ namespace wan {
 namespace {
 
 constexpr const char* kItemCondition = "partition = ? and itemId = ?";
+// A page's items are looked up this many at once, through the item id's
+// index, named: the planner's statistics may be from a moment the table was
+// nearly empty (right after a folder's rows were deleted), and would then
+// have it read the whole table for a list of ids.
+constexpr size_t kItemsPerLookup = 64;
+
+std::string itemsLookup(size_t count) {
+    std::string sql = "SELECT * FROM OpenFile INDEXED BY OpenFile_itemId_idx WHERE partition = ? and itemId IN (?";
+    for (size_t i = 1; i < count; ++i) sql += ",?";
+    return sql + ")";
+}
 constexpr const char* kPartitionCondition = "partition = ?";
 
 std::shared_ptr<zorvel_gen::PlatformFileManager> listingFiles() {
@@ -213,6 +225,7 @@ void LoadFilesTask::SaveItems(const std::shared_ptr<MutableOpenFile>& folder,
     results.clear();
     std::vector<std::shared_ptr<MutableOpenFile>> updates;
     std::vector<std::shared_ptr<MutableOpenFile>> inserts;
+    StoredRowsOfItems(answer.itemInfos, c);
     for (const auto& item : answer.itemInfos) {
         bool isNew = false;
         auto row = FileFromItem(item, folder, c, isNew);
@@ -244,10 +257,13 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
                                                              const std::shared_ptr<gem::ReadWriteConnection>& c,
                                                              bool& isNew) {
     std::shared_ptr<MutableOpenFile> row;
-    auto query = OpenFile::queryWithCondition(kItemCondition, c, true);
-    if (query) {
+    const std::string itemId = item["itemId"].string_value();
+    if (storedValid_) {
+        auto found = stored_.find(itemId);
+        if (found != stored_.end()) row = found->second->mutableCopy();
+    } else if (auto query = OpenFile::queryWithCondition(kItemCondition, c, true)) {
         query->bind(partition_);
-        query->bind(item["itemId"].string_value());
+        query->bind(itemId);
         if (query->next()) row = OpenFile::objectFromQuery(query, 0, true)->mutableCopy();
     }
     isNew = !row;
@@ -305,11 +321,37 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
         } else {
             LogInfo("CFile", "LoadFilesTask", "", "rename folder %s --> %s, recursive repath", oldName.c_str(),
                     name.c_str());
+            // The rows found before are those of before the move: later
+            // items of the page are looked up one by one again.
+            storedValid_ = false;
             ReparentChildRows(c, JoinNetDiskPath(row->dir(), name), static_cast<int64_t>(row->rid()), fileCache_,
                               preserveDir_, row->itemId());
         }
     }
     return row;
+}
+
+void LoadFilesTask::StoredRowsOfItems(const std::vector<json11::Json>& items,
+                                      const std::shared_ptr<gem::ReadWriteConnection>& c) {
+    stored_.clear();
+    storedValid_ = false;
+    for (size_t first = 0; first < items.size(); first += kItemsPerLookup) {
+        const size_t count = std::min(kItemsPerLookup, items.size() - first);
+        // Without the index (a table not set up yet) each item is looked
+        // up on its own.
+        auto query = gem::SQLQuery::prepare(c, itemsLookup(count), true);
+        if (!query) return;
+        query->bind(partition_);
+        for (size_t i = first; i < first + count; ++i) query->bind(items[i]["itemId"].string_value());
+        while (query->next()) {
+            auto row = OpenFile::objectFromQuery(query, 0, true);
+            if (!row) continue;
+            // The earliest row of an id, as the look-up of one item finds it.
+            auto [at, added] = stored_.emplace(row->itemId(), row);
+            if (!added && row->rid() < at->second->rid()) at->second = row;
+        }
+    }
+    storedValid_ = true;
 }
 
 void LoadFilesTask::RenameLocalFile(const std::shared_ptr<MutableOpenFile>& row, const std::string& oldName,

@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "driver/zorvel_gen/local_cache.h"
@@ -33,6 +34,7 @@
 namespace wan {
 
 class MutableOpenFile;
+class OpenFile;
 
 class LoadFilesTask final : public BizBaseTask, public std::enable_shared_from_this<LoadFilesTask> {
 public:
@@ -67,6 +69,8 @@ private:
     // On the write queue.
     void SaveItems(const std::shared_ptr<MutableOpenFile>& folder, const std::shared_ptr<gem::ReadWriteConnection>& c,
                    const ApiListFilesResponse& answer);
+    // Finds the stored rows of a page's items at once (on the write queue).
+    void StoredRowsOfItems(const std::vector<json11::Json>& items, const std::shared_ptr<gem::ReadWriteConnection>& c);
     std::shared_ptr<MutableOpenFile> FileFromItem(const json11::Json& item,
                                                   const std::shared_ptr<MutableOpenFile>& folder,
                                                   const std::shared_ptr<gem::ReadWriteConnection>& c, bool& isNew);
@@ -87,6 +91,9 @@ private:
     const bool preserveDir_;
     const int32_t mtType_;
     std::set<std::string> creators_;
+    // The page's stored rows by item id, while they are as found.
+    std::unordered_map<std::string, std::shared_ptr<OpenFile>> stored_;
+    bool storedValid_ = false;
 };
 
 }  // namespace wan
