@@ -342,41 +342,7 @@ void CalendarEventDraft::ApplyToEvent() {
         }
     }
 
-    if (!rule_ || rule_->freqType() == zorvel_gen::FreqTypeNone) {
-        event_->setRecurrenceRule(nullptr);
-        return;
-    }
-    const int32_t type = rule_->freqType();
-    auto row = std::make_shared<MutableCalendarRecurrence>();
-    row->setFreq(type > 6 ? 5 : type - 4);
-    row->setInterval(rule_->interval());
-    row->setDurationInSecond(rule_->duration());
-    row->setCount(rule_->repeatCount());
-    row->setUntil(rule_->repeatEndDate());
-    auto shifted = [](const std::vector<int32_t>& days) {
-        std::set<int32_t> out;
-        for (int32_t day : days) out.insert(day - 1);
-        return out;
-    };
-    auto asSet = [](const std::vector<int32_t>& values) { return std::set<int32_t>(values.begin(), values.end()); };
-    bool anyList = false;
-    if (type >= zorvel_gen::FreqTypeWeekly) {
-        row->setByDayListOfWeek(shifted(rule_->daysOfWeek()));
-        anyList = anyList || !row->byDayListOfWeek().empty();
-    }
-    if (type == zorvel_gen::FreqTypeMonthly) {
-        row->setByDayListOfMonth(asSet(rule_->daysOfTheMonth()));
-        anyList = anyList || !row->byDayListOfMonth().empty();
-    }
-    if (type >= zorvel_gen::FreqTypeYearly) {
-        row->setByDayListOfYear(asSet(rule_->daysOfTheYear()));
-        row->setByMonthListOfYear(asSet(rule_->monthsOfTheYear()));
-        row->setByWeekListOfYear(asSet(rule_->weeksOfTheYear()));
-        anyList = anyList || !row->byDayListOfYear().empty() || !row->byMonthListOfYear().empty() ||
-                  !row->byWeekListOfYear().empty();
-    }
-    if (anyList) row->setBySetPosList(asSet(rule_->setPositions()));
-    event_->setRecurrenceRule(row);
+    event_->setRecurrenceRule(rule_ ? RecurrenceRule::RowOf(*rule_) : nullptr);
 }
 
 void CalendarEventDraft::Send(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {

@@ -3,7 +3,6 @@
 // draft (and continuing in a new row once the draft is stored) and
 // discarding.
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -22,10 +21,10 @@
 #include "calendar.h"
 #include "calendar_attendee.h"
 #include "calendar_event.h"
-#include "calendar_recurrence.h"
 #include "presenters/compose/compose_backup.h"
 #include "presenters/compose/compose_calendar_parts.h"
 #include "presenters/compose/mail_compose_presenter.h"
+#include "src/calendar_min/item/recurrence_rule.h"
 #include "src/mail/draft/localized_text.h"
 #include "src/mail/module/mail_module.h"
 #include "src/mail_common/folder/folder_queries.h"
@@ -314,38 +313,7 @@ void MailComposePresenter::updateComposingCalendar() {
     add(bccTokens_, 1, 2);
     event.setAttendeeList(std::move(attendees));
 
-    const int32_t type = recurrenceRule_ ? static_cast<int32_t>(recurrenceRule_->freqType()) : 0;
-    if (type == 0) {
-        event.setRecurrenceRule(nullptr);
-        return;
-    }
-    auto row = std::make_shared<MutableCalendarRecurrence>();
-    row->setFreq(type > 6 ? 5 : type - 4);
-    row->setInterval(recurrenceRule_->interval());
-    row->setDurationInSecond(recurrenceRule_->duration());
-    row->setCount(recurrenceRule_->repeatCount());
-    row->setUntil(recurrenceRule_->repeatEndDate());
-    auto asSet = [](const std::vector<int32_t>& values) { return std::set<int32_t>(values.begin(), values.end()); };
-    bool anyList = false;
-    if (type >= 5) {
-        std::set<int32_t> days;
-        for (int32_t day : recurrenceRule_->daysOfWeek()) days.insert(day - 1);
-        row->setByDayListOfWeek(days);
-        anyList = anyList || !days.empty();
-    }
-    if (type == 6) {
-        row->setByDayListOfMonth(asSet(recurrenceRule_->daysOfTheMonth()));
-        anyList = anyList || !row->byDayListOfMonth().empty();
-    }
-    if (type == 7) {
-        row->setByDayListOfYear(asSet(recurrenceRule_->daysOfTheYear()));
-        row->setByMonthListOfYear(asSet(recurrenceRule_->monthsOfTheYear()));
-        row->setByWeekListOfYear(asSet(recurrenceRule_->weeksOfTheYear()));
-        anyList = anyList || !row->byDayListOfYear().empty() || !row->byMonthListOfYear().empty() ||
-                  !row->byWeekListOfYear().empty();
-    }
-    if (anyList) row->setBySetPosList(asSet(recurrenceRule_->setPositions()));
-    event.setRecurrenceRule(row);
+    event.setRecurrenceRule(recurrenceRule_ ? RecurrenceRule::RowOf(*recurrenceRule_) : nullptr);
 }
 
 void MailComposePresenter::sendInvitation(Failure failed) {

@@ -35,6 +35,35 @@ int32_t RecurrenceRule::FreqFromType(int32_t type) { return type == zorvel_gen::
 
 int32_t RecurrenceRule::TypeFromFreq(int32_t freq) { return freq == 5 ? zorvel_gen::FreqTypeYearly : freq + 4; }
 
+std::shared_ptr<MutableCalendarRecurrence> RecurrenceRule::RowOf(zorvel_gen::RecurrenceRule& rule) {
+    const int32_t type = rule.freqType();
+    if (type == zorvel_gen::FreqTypeNone) return nullptr;
+    auto row = std::make_shared<MutableCalendarRecurrence>();
+    row->setFreq(type > zorvel_gen::FreqTypeMonthly ? 5 : type - 4);
+    row->setInterval(rule.interval());
+    row->setDurationInSecond(rule.duration());
+    row->setCount(rule.repeatCount());
+    row->setUntil(rule.repeatEndDate());
+    bool anyList = false;
+    if (type >= zorvel_gen::FreqTypeWeekly) {
+        row->setByDayListOfWeek(setOf(rule.daysOfWeek(), -1));
+        anyList = anyList || !row->byDayListOfWeek().empty();
+    }
+    if (type == zorvel_gen::FreqTypeMonthly) {
+        row->setByDayListOfMonth(setOf(rule.daysOfTheMonth()));
+        anyList = anyList || !row->byDayListOfMonth().empty();
+    }
+    if (type >= zorvel_gen::FreqTypeYearly) {
+        row->setByDayListOfYear(setOf(rule.daysOfTheYear()));
+        row->setByMonthListOfYear(setOf(rule.monthsOfTheYear()));
+        row->setByWeekListOfYear(setOf(rule.weeksOfTheYear()));
+        anyList = anyList || !row->byDayListOfYear().empty() || !row->byMonthListOfYear().empty() ||
+                  !row->byWeekListOfYear().empty();
+    }
+    if (anyList) row->setBySetPosList(setOf(rule.setPositions()));
+    return row;
+}
+
 zorvel_gen::FreqType RecurrenceRule::freqType() { return static_cast<zorvel_gen::FreqType>(TypeFromFreq(row_->freq())); }
 
 void RecurrenceRule::setFreqType(zorvel_gen::FreqType type) {
