@@ -20,7 +20,9 @@
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/App/system_version_check.h"
+#include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
+#include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
@@ -129,7 +131,23 @@ bool AppShell::createUILayer() {
     hooks.refreshFolders = [this] {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
+    // New mail as desktop notifications, for the signed-in account.
+    notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+    NewMailNotices::Hooks notices;
+    notices.account = [this] { return account_; };
+    notices.openReader = [this](const QString& key, const WANMail&) {
+        // Until the detached reader exists the main window stands in.
+        zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    };
+    notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
+    notices_->installInto(hooks);
+    hooks.notificationMode = [this] { return settings_->desktopNotificationMode(); };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
+    NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
         if (window_) window_->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
     });
@@ -490,6 +508,8 @@ void AppShell::shutdown() {
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();
+    notices_.reset();
+    notifier_.reset();
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();
