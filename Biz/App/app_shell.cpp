@@ -29,6 +29,7 @@
 #include "Biz/System/system_util.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Windows/quick_search_window.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/retrieval/wan_login_router.h"
@@ -340,6 +341,8 @@ void AppShell::createMainWindow() {
     window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    window_->setQuickSearchSource(
+        [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
@@ -398,7 +401,7 @@ void AppShell::tourStep(const QString& name, int number) {
         },
         [this, name, number] {
             savePicture(window_, name, number);
-            tourPreferences();
+            tourQuickSearch();
         });
 }
 
@@ -449,6 +452,24 @@ void AppShell::startHotkeys() {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
     });
     hotkeys_->registerHotKeys();
+}
+
+void AppShell::tourQuickSearch() {
+    window_->toggleQuickSearch();
+    if (QuickSearchWindow* search = window_->quickSearch()) {
+        // A word of one of the demo mailbox's subjects.
+        search->searchField()->setText(QStringLiteral("planning"));
+    }
+    waitFor(
+        QStringLiteral("quick-search"),
+        [this] { return window_ && window_->quickSearch() && window_->quickSearch()->controller().expanded(); },
+        [this] {
+            QuickSearchWindow* search = window_->quickSearch();
+            search->controller().moveDown();
+            savePicture(search, QStringLiteral("quick-search"), 4);
+            window_->toggleQuickSearch();
+            tourPreferences();
+        });
 }
 
 void AppShell::tourPreferences() {

@@ -109,6 +109,7 @@ private:
     void savePicture(QWidget* widget, const QString& name, int number);
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
+    void tourQuickSearch();
     void tourPreferences();
     // The global keys, on X11 only.
     void startHotkeys();

@@ -48,6 +48,7 @@ public:
     explicit QuickSearchController(Search search, QObject* parent = nullptr);
     ~QuickSearchController() override;
 
+    void setSearch(Search search) { search_ = std::move(search); }
     void setKeyword(const QString& keyword);
     // Up and Down; a selection is always a result row (or none, -1).
     void moveUp();

@@ -60,6 +60,7 @@ public:
     // GUI thread while `receiver` lives.
     static QuickSearchController::Search coreSearch(const WANAccount& account, QObject* receiver);
 
+    void setSearch(QuickSearchController::Search search) { controller_.setSearch(std::move(search)); }
     QuickSearchController& controller() { return controller_; }
     QLineEdit* searchField() const { return field_; }
     QListView* resultList() const { return list_; }

@@ -11,6 +11,12 @@
 #include <QListView>
 #include <QTest>
 
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "Biz/App/main_window.h"
+#include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -152,6 +158,54 @@ TEST_F(QuickSearchWindowTest, Screenshot) {
     press(Qt::Key_Down);
     const QString path = quenrak::test::saveScreenshot(window.grab().toImage(), QStringLiteral("quick-search.png"));
     EXPECT_FALSE(path.isEmpty());
+}
+
+// The main window's find key (Ctrl+F) opens one quick-search window over
+// the window's search and closes it again; one closed by Escape is replaced
+// by a new one.
+TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
+    quenrak::test::uiApp();
+    QTemporaryDir dir;
+    auto store = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter settings(store, QStringLiteral("60"));
+    settings.loadAllSetting();
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    QStringList searched;
+    QList<QObject*> receivers;
+    window.setQuickSearchSource([&](QObject* receiver) {
+        receivers << receiver;
+        return biz::QuickSearchController::Search(
+            [&](const QString& keyword, std::function<void(const QuickSearchAnswer&)> answer) {
+                searched << keyword;
+                answer({results(1, "Mail"), {}, {}});
+                return std::function<void()>();
+            });
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QPointer<QuickSearchWindow> first = window.quickSearch();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(receivers, QList<QObject*>{first.data()});
+    first->searchField()->setText(QStringLiteral("ann"));
+    EXPECT_EQ(searched, QStringList{"ann"});
+    EXPECT_TRUE(first->controller().expanded());
+
+    window.toggleQuickSearch();
+    EXPECT_FALSE(first) << "a visible window is closed and dropped";
+    EXPECT_EQ(window.quickSearch(), nullptr);
+
+    window.toggleQuickSearch();
+    QPointer<QuickSearchWindow> second = window.quickSearch();
+    ASSERT_TRUE(second);
+    QTest::keyClick(second->searchField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second) << "Escape on an empty field closes it";
+    window.toggleQuickSearch();
+    ASSERT_TRUE(window.quickSearch());
+    EXPECT_TRUE(window.quickSearch()->isVisible());
+    EXPECT_EQ(receivers.size(), 3);
 }
 
 }  // namespace
