@@ -261,6 +261,11 @@ void MainWindow::toggleQuickSearch() {
     if (quickSearchSource_) search->setSearch(quickSearchSource_(search));
     // Losing the focus to another window closes it.
     connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
+    // An event is shown on the calendar page (the mail reader is still to
+    // come).
+    connect(search, &QuickSearchWindow::resultOpened, this, [this](const QuickSearchRow& row) {
+        if (row.type == QuickSearchRow::Event) pages_->selectCalendarPage();
+    });
     const QRect frame = geometry();
     search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
     quickSearch_ = search;

@@ -177,7 +177,7 @@ TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
         return biz::QuickSearchController::Search(
             [&](const QString& keyword, std::function<void(const QuickSearchAnswer&)> answer) {
                 searched << keyword;
-                answer({results(1, "Mail"), {}, {}});
+                answer({results(1, "Mail"), results(1, "Event"), {}});
                 return std::function<void()>();
             });
     });
@@ -191,6 +191,17 @@ TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
     first->searchField()->setText(QStringLiteral("ann"));
     EXPECT_EQ(searched, QStringList{"ann"});
     EXPECT_TRUE(first->controller().expanded());
+    // A double-click on the event shows the calendar page; on the mail,
+    // nothing yet.
+    QListView* list = first->resultList();
+    const auto doubleClick = [&](int row) {
+        first->controller().select(row);
+        emit list->doubleClicked(list->model()->index(row, 0));
+    };
+    doubleClick(1);
+    EXPECT_EQ(window.pages().current(), 0);
+    doubleClick(3);
+    EXPECT_EQ(window.pages().current(), 1);
 
     window.toggleQuickSearch();
     EXPECT_FALSE(first) << "a visible window is closed and dropped";
