@@ -4,7 +4,7 @@
 // layer's filter to one notification each (a mail already read to none);
 // the server's "mark-read" marks that mail read on the service, the same
 // signal forged by another bus client marks nothing, and "default" asks for
-// the mail's reader.
+// the mail's reader; a mail gone since its notification takes no action.
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
@@ -197,6 +197,18 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     server.send(actionSignal(first, QStringLiteral("default")));
     ASSERT_TRUE(runQtUntil([&] { return !readers.isEmpty(); }));
     EXPECT_EQ(readers, QStringList{QStringLiteral("1000:%1:1/news 0").arg(QString::fromStdString(ids[0]))});
+    EXPECT_FALSE(readOnService(ids[0]));
+
+    // Once the mail is gone here, its notification's actions do nothing; the
+    // third mail's "default" after them shows they were handled.
+    w.world.exec("DELETE FROM Mail WHERE itemID = '" + ids[0] + "'");
+    server.send(actionSignal(first, QStringLiteral("mark-read")));
+    server.send(actionSignal(first, QStringLiteral("default")));
+    server.send(actionSignal(third, QStringLiteral("default")));
+    ASSERT_TRUE(runQtUntil([&] { return readers.size() >= 2; }));
+    drainQt();
+    EXPECT_EQ(readers.size(), 2);
+    EXPECT_EQ(readers.last(), QStringLiteral("1000:%1:1/news 2").arg(QString::fromStdString(ids[2])));
     EXPECT_FALSE(readOnService(ids[0]));
 }
 
