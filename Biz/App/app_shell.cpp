@@ -20,13 +20,16 @@
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/App/system_version_check.h"
+#include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
+#include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Windows/quick_search_window.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/retrieval/wan_login_router.h"
@@ -129,7 +132,23 @@ bool AppShell::createUILayer() {
     hooks.refreshFolders = [this] {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
+    // New mail as desktop notifications, for the signed-in account.
+    notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+    NewMailNotices::Hooks notices;
+    notices.account = [this] { return account_; };
+    notices.openReader = [this](const QString& key, const WANMail&) {
+        // Until the detached reader exists the main window stands in.
+        zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
+        if (!window_) return;
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    };
+    notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
+    notices_->installInto(hooks);
+    hooks.notificationMode = [this] { return settings_->desktopNotificationMode(); };
     ui_ = std::make_unique<UILayer>(std::move(hooks));
+    NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
         if (window_) window_->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
     });
@@ -322,6 +341,8 @@ void AppShell::createMainWindow() {
     window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    window_->setQuickSearchSource(
+        [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
@@ -380,7 +401,7 @@ void AppShell::tourStep(const QString& name, int number) {
         },
         [this, name, number] {
             savePicture(window_, name, number);
-            tourPreferences();
+            tourQuickSearch();
         });
 }
 
@@ -431,6 +452,24 @@ void AppShell::startHotkeys() {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
     });
     hotkeys_->registerHotKeys();
+}
+
+void AppShell::tourQuickSearch() {
+    window_->toggleQuickSearch();
+    if (QuickSearchWindow* search = window_->quickSearch()) {
+        // A word of one of the demo mailbox's subjects.
+        search->searchField()->setText(QStringLiteral("planning"));
+    }
+    waitFor(
+        QStringLiteral("quick-search"),
+        [this] { return window_ && window_->quickSearch() && window_->quickSearch()->controller().expanded(); },
+        [this] {
+            QuickSearchWindow* search = window_->quickSearch();
+            search->controller().moveDown();
+            savePicture(search, QStringLiteral("quick-search"), 4);
+            window_->toggleQuickSearch();
+            tourPreferences();
+        });
 }
 
 void AppShell::tourPreferences() {
@@ -490,6 +529,8 @@ void AppShell::shutdown() {
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();
+    notices_.reset();
+    notifier_.reset();
     dayNotifier_.reset();
     if (sdkContext_) kvm::setSDKContext(nullptr);
     sdkContext_.reset();

@@ -34,6 +34,8 @@ namespace biz {
 class PreferencesWindow;
 class GlobalHotkeys;
 class XcbHotkeyGrabber;
+class DesktopNotifier;
+class NewMailNotices;
 }
 namespace biz {
 class UISettingCenter;
@@ -107,6 +109,7 @@ private:
     void savePicture(QWidget* widget, const QString& name, int number);
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
+    void tourQuickSearch();
     void tourPreferences();
     // The global keys, on X11 only.
     void startHotkeys();
@@ -125,6 +128,8 @@ private:
     QPointer<MainWindow> window_;
     std::shared_ptr<SDKContext> sdkContext_;
     std::unique_ptr<AppContextData> appContextData_;
+    std::unique_ptr<DesktopNotifier> notifier_;
+    std::unique_ptr<NewMailNotices> notices_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;

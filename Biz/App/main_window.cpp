@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "Biz/App/send_feedback.h"
+#include "Biz/Windows/quick_search_window.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -228,6 +229,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
         action->setShortcut(QKeySequence(pages_->keySequence(navigation[page]), QKeySequence::PortableText));
         connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
     }
+    QAction* find = window->addAction(QStringLiteral("Find..."));
+    find->setShortcut(QKeySequence(pages_->keySequence("values.HotKey.Nav.Search"), QKeySequence::PortableText));
+    connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
     developer_ = menuBar()->addMenu(QStringLiteral("&Developer"));
     QAction* layoutSwitch = developer_->addAction(QStringLiteral("Show Layout Conflicts"));
     layoutSwitch->setCheckable(true);
@@ -243,6 +247,32 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
 QAbstractButton* MainWindow::dockerButton(int page) const { return page >= 0 && page < docker_.size() ? docker_[page] : nullptr; }
 
 QWidget* MainWindow::currentPage() const { return content_->currentWidget(); }
+
+QuickSearchWindow* MainWindow::quickSearch() const { return quickSearch_.data(); }
+
+void MainWindow::toggleQuickSearch() {
+    if (quickSearch_ && quickSearch_->isVisible()) {
+        delete quickSearch_.data();
+        return;
+    }
+    delete quickSearch_.data();
+    auto* search = new QuickSearchWindow(nullptr, this);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    if (quickSearchSource_) search->setSearch(quickSearchSource_(search));
+    // Losing the focus to another window closes it.
+    connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
+    // An event is shown on the calendar page (the mail reader is still to
+    // come).
+    connect(search, &QuickSearchWindow::resultOpened, this, [this](const QuickSearchRow& row) {
+        if (row.type == QuickSearchRow::Event) pages_->selectCalendarPage();
+    });
+    const QRect frame = geometry();
+    search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
+    quickSearch_ = search;
+    search->show();
+    search->raise();
+    search->activateWindow();
+}
 
 void MainWindow::showPage(int page) {
     content_->setCurrentIndex(page);

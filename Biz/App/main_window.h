@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Biz/MainWindow/skeleton_pages.h"
+#include "Biz/Windows/quick_search_controller.h"
 
 class QAbstractItemModel;
 class QAbstractButton;
@@ -25,6 +26,7 @@ class QStackedWidget;
 
 namespace biz {
 
+class QuickSearchWindow;
 class SendFeedback;
 class UISettingCenter;
 
@@ -46,6 +48,15 @@ public:
     void setInboxModel(QAbstractItemModel* model);
     QListView* folderList() const { return folders_; }
     QListView* inboxList() const { return inbox_; }
+    // The search a new quick-search window runs, answering while `receiver`
+    // (that window) lives.
+    void setQuickSearchSource(std::function<QuickSearchController::Search(QObject* receiver)> source) {
+        quickSearchSource_ = std::move(source);
+    }
+    // The find action: closes a visible quick-search window, else opens a
+    // new one.
+    void toggleQuickSearch();
+    QuickSearchWindow* quickSearch() const;
 
 signals:
     // The menu's Preferences action.
@@ -63,6 +74,8 @@ private:
     SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;
     QListView* inbox_ = nullptr;
+    std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
+    QPointer<QuickSearchWindow> quickSearch_;
 };
 
 }  // namespace biz

@@ -1,0 +1,81 @@
+// The quick search over the core's combined search module.
+#include <QDateTime>
+#include <QPointer>
+
+#include "Biz/Windows/quick_search_window.h"
+#include "bridge/foundation/deliver.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_calendar_event.h"
+#include "bridge/records/wan_contact.h"
+#include "bridge/records/wan_mail.h"
+#include "presenters/zorvel_gen/search_module.h"
+
+namespace biz {
+
+namespace {
+
+QuickSearchRow mailRow(const WANMail& mail) {
+    const WANAttendee sender = mail.sender().value<WANAttendee>();
+    QString from = sender.name();
+    if (!sender.email().isEmpty()) from += (from.isEmpty() ? QString() : QStringLiteral(" ")) + u'<' + sender.email() + u'>';
+    QString preview = mail.subject();
+    if (!from.isEmpty()) preview += QStringLiteral("\n") + QuickSearchWindow::tr("From: %1").arg(from);
+    if (!mail.brief().isEmpty()) preview += QStringLiteral("\n\n") + mail.brief();
+    return QuickSearchRow{false, QuickSearchRow::Mail, mail.subject(), preview, QVariant::fromValue(mail)};
+}
+
+QuickSearchRow eventRow(const WANCalendarEvent& event) {
+    QString preview = event.subject();
+    if (event.startTime() > 0) {
+        preview += QStringLiteral("\n") +
+                   QDateTime::fromSecsSinceEpoch(event.startTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    if (!event.location().isEmpty()) preview += QStringLiteral("\n") + event.location();
+    return QuickSearchRow{false, QuickSearchRow::Event, event.subject(), preview, QVariant::fromValue(event)};
+}
+
+QuickSearchRow contactRow(const WANContact& contact) {
+    QString preview = contact.displayName();
+    if (!contact.email().isEmpty()) preview += QStringLiteral("\n") + contact.email();
+    return QuickSearchRow{false, QuickSearchRow::Contact, contact.displayName(), preview, QVariant::fromValue(contact)};
+}
+
+class Answer final : public zorvel_gen::SearchSuccessCallback {
+public:
+    Answer(QObject* receiver, std::function<void(const QuickSearchAnswer&)> answer)
+        : receiver_(receiver), answer_(std::move(answer)) {}
+    void call(const std::string&, const zorvel_gen::SearchMails& mails, const zorvel_gen::SearchEvents& events,
+              const zorvel_gen::SearchContacts& contacts) override {
+        // The records are wrapped on the GUI thread, where they are read.
+        bridge::deliver(receiver_, [answer = answer_, mails, events, contacts] {
+            QuickSearchAnswer rows;
+            for (const auto& mail : mails) rows.mails.push_back(mailRow(WANMail(mail)));
+            for (const auto& event : events) rows.events.push_back(eventRow(WANCalendarEvent(event)));
+            for (const auto& contact : contacts) rows.contacts.push_back(contactRow(WANContact(contact)));
+            answer(rows);
+        });
+    }
+
+private:
+    const bridge::Receiver receiver_;
+    const std::function<void(const QuickSearchAnswer&)> answer_;
+};
+
+}  // namespace
+
+QuickSearchController::Search QuickSearchWindow::coreSearch(const WANAccount& account, QObject* receiver) {
+    return [account, receiver = QPointer<QObject>(receiver)](const QString& keyword,
+                                                              std::function<void(const QuickSearchAnswer&)> answer)
+               -> std::function<void()> {
+        auto module = zorvel_gen::SearchModule::GetInstance();
+        if (!module || account.isNull() || !receiver) return {};
+        auto handle = module->search(keyword.toStdString(), account.toCore(),
+                                     std::make_shared<Answer>(receiver.data(), std::move(answer)),
+                                     [](const std::shared_ptr<zorvel_gen::Error>&) {});
+        return [handle] {
+            if (handle) handle->cancel();
+        };
+    };
+}
+
+}  // namespace biz

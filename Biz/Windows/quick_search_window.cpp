@@ -1,0 +1,233 @@
+#include "Biz/Windows/quick_search_window.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+
+namespace biz {
+
+namespace {
+
+const QColor kSelection(238, 238, 238);
+const QColor kHeaderText(140, 140, 140);
+const QColor kText(51, 51, 51);
+const QColor kMarks[] = {QColor(0x2f, 0x80, 0xed), QColor(0xe7, 0x49, 0x36), QColor(0x01, 0xb2, 0xb4)};
+
+}  // namespace
+
+QuickSearchModel::QuickSearchModel(const QuickSearchController& controller, QObject* parent)
+    : QAbstractListModel(parent), controller_(controller) {}
+
+int QuickSearchModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(controller_.rows().size());
+}
+
+QVariant QuickSearchModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= controller_.rows().size()) return {};
+    const QuickSearchRow& row = controller_.rows()[index.row()];
+    switch (role) {
+        case Qt::DisplayRole: return row.title;
+        case Qt::ToolTipRole: return row.isGroup ? QVariant() : QVariant(row.title);
+        case IsGroupRole: return row.isGroup;
+        case TypeRole: return row.type;
+        default: return {};
+    }
+}
+
+Qt::ItemFlags QuickSearchModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    // Headers can be neither selected nor made current.
+    if (controller_.rows()[index.row()].isGroup) return Qt::ItemIsEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void QuickSearchModel::reset() {
+    beginResetModel();
+    endResetModel();
+}
+
+QSize QuickSearchDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const int height = index.data(QuickSearchModel::IsGroupRole).toBool() ? kGroupHeight : kResultHeight;
+    return {option.rect.width(), height};
+}
+
+void QuickSearchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (index.data(QuickSearchModel::IsGroupRole).toBool()) {
+        QFont font = option.font;
+        font.setPixelSize(11);
+        font.setBold(true);
+        painter->setFont(font);
+        painter->setPen(kHeaderText);
+        painter->drawText(r.adjusted(12, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
+                          text.toUpper());
+    } else {
+        if (option.state & QStyle::State_Selected) painter->fillRect(r, kSelection);
+        const int type = index.data(QuickSearchModel::TypeRole).toInt();
+        const QRect mark(r.left() + 12, r.center().y() - 10, 20, 20);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kMarks[qBound(0, type, 2)]);
+        painter->drawEllipse(mark);
+        QFont markFont = option.font;
+        markFont.setPixelSize(10);
+        markFont.setBold(true);
+        painter->setFont(markFont);
+        painter->setPen(Qt::white);
+        const char* letters[] = {"M", "C", "@"};
+        painter->drawText(mark, Qt::AlignCenter, QString::fromLatin1(letters[qBound(0, type, 2)]));
+        QFont font = option.font;
+        font.setPixelSize(13);
+        painter->setFont(font);
+        painter->setPen(kText);
+        const QRect textRect = r.adjusted(mark.right() + 10 - r.left(), 0, -10, 0);
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+    }
+    painter->restore();
+}
+
+QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), controller_(std::move(search)), model_(controller_) {
+    setObjectName(QStringLiteral("QuickSearchWindow"));
+    setWindowTitle(tr("Quick Search"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Base, Qt::white);
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);  // room for the hairline
+    layout->setSpacing(0);
+
+    field_ = new QLineEdit(this);
+    field_->setFrame(false);
+    field_->setPlaceholderText(tr("Search mail, events and contacts"));
+    QFont fieldFont = field_->font();
+    fieldFont.setPixelSize(22);
+    field_->setFont(fieldFont);
+    field_->setFixedHeight(kCollapsedHeight - 2);
+    field_->setTextMargins(16, 0, 16, 0);
+    QPalette fieldPalette = field_->palette();
+    fieldPalette.setColor(QPalette::Text, QColor(51, 51, 51));
+    field_->setPalette(fieldPalette);
+    field_->installEventFilter(this);
+    layout->addWidget(field_);
+
+    body_ = new QWidget(this);
+    auto* bodyLayout = new QVBoxLayout(body_);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
+    bodyLayout->setSpacing(0);
+    auto* line = new QFrame(body_);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: #e5e5e5; border: none;"));
+    bodyLayout->addWidget(line);
+    auto* panes = new QHBoxLayout;
+    panes->setContentsMargins(0, 0, 0, 0);
+    panes->setSpacing(0);
+    list_ = new QListView(body_);
+    list_->setModel(&model_);
+    list_->setItemDelegate(new QuickSearchDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setFixedWidth(280);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    panes->addWidget(list_);
+    auto* divider = new QFrame(body_);
+    divider->setFixedWidth(1);
+    divider->setStyleSheet(QStringLiteral("background: #e5e5e5; border: none;"));
+    panes->addWidget(divider);
+    preview_ = new QLabel(body_);
+    preview_->setWordWrap(true);
+    preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    preview_->setTextFormat(Qt::PlainText);
+    preview_->setMargin(18);
+    preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panes->addWidget(preview_, 1);
+    bodyLayout->addLayout(panes, 1);
+    layout->addWidget(body_, 1);
+
+    connect(field_, &QLineEdit::textChanged, &controller_, &QuickSearchController::setKeyword);
+    connect(&controller_, &QuickSearchController::rowsChanged, this, [this] {
+        model_.reset();
+        preview_->clear();
+    });
+    connect(&controller_, &QuickSearchController::expandedChanged, this, &QuickSearchWindow::setExpanded);
+    connect(&controller_, &QuickSearchController::selectionChanged, this, &QuickSearchWindow::showSelection);
+    connect(&controller_, &QuickSearchController::keywordCleared, this, [this] {
+        const QSignalBlocker quiet(field_);
+        field_->clear();
+    });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { controller_.select(index.row()); });
+    connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (!index.isValid() || index.row() != controller_.selected()) return;
+        const QuickSearchRow& row = controller_.rows()[index.row()];
+        if (row.type == QuickSearchRow::Mail || row.type == QuickSearchRow::Event) emit resultOpened(row);
+    });
+
+    // Always starts collapsed.
+    body_->hide();
+    setFixedSize(kWidth, kCollapsedHeight);
+    field_->setFocus();
+}
+
+void QuickSearchWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    // Frameless: a hairline keeps the window apart from what lies below.
+    QPainter painter(this);
+    painter.setPen(QColor(208, 208, 208));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void QuickSearchWindow::setExpanded(bool expanded) {
+    if (!expanded) preview_->clear();
+    body_->setVisible(expanded);
+    // The top edge stays where it is; the window grows downwards. The size
+    // is fixed, so that the layout never holds the collapsed form open.
+    setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
+}
+
+void QuickSearchWindow::showSelection(int row) {
+    const QModelIndex index = model_.index(row);
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    list_->scrollTo(index);
+    preview_->setText(controller_.rows()[row].preview);
+}
+
+bool QuickSearchWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+            // The arrows move the selection, never the caret.
+            case Qt::Key_Up: controller_.moveUp(); return true;
+            case Qt::Key_Down: controller_.moveDown(); return true;
+            case Qt::Key_Escape:
+                if (controller_.escape()) close();
+                return true;
+            default: break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuickSearchWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        NotificationBus::shared().post(QStringLiteral("kKVMSpotlightDidResignKeyNotification"));
+        emit resignedKey();
+    }
+}
+
+}  // namespace biz

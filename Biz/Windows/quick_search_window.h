@@ -1,0 +1,91 @@
+// The quick-search window: a frameless tool window with a search field that
+// grows, once results come, into a grouped result list on the left and a
+// preview of the selected result on the right. Up and Down in the field move
+// through the results (headers are skipped), Escape clears the keyword,
+// then closes. A double-click on a mail or an event asks for it to be
+// opened. Losing the focus to another window is announced, so that the main
+// window can close it.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+
+#include "Biz/Windows/quick_search_controller.h"
+#include "bridge/records/wan_account.h"
+
+class QLabel;
+class QLineEdit;
+class QListView;
+
+namespace biz {
+
+class QuickSearchModel : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    enum Roles { IsGroupRole = Qt::UserRole + 1, TypeRole };
+    explicit QuickSearchModel(const QuickSearchController& controller, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    void reset();
+
+private:
+    const QuickSearchController& controller_;
+};
+
+// Headers 24 pixels high in small grey capitals, results 32 with the
+// group's mark and the title; the selection a plain grey.
+class QuickSearchDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kGroupHeight = 24;
+    static constexpr int kResultHeight = 32;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class QuickSearchWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 720;
+    static constexpr int kCollapsedHeight = 58;
+    static constexpr int kExpandedHeight = 480;
+
+    explicit QuickSearchWindow(QuickSearchController::Search search, QWidget* parent = nullptr);
+
+    // The combined search of the core for the account, answering on the
+    // GUI thread while `receiver` lives.
+    static QuickSearchController::Search coreSearch(const WANAccount& account, QObject* receiver);
+
+    void setSearch(QuickSearchController::Search search) { controller_.setSearch(std::move(search)); }
+    QuickSearchController& controller() { return controller_; }
+    QLineEdit* searchField() const { return field_; }
+    QListView* resultList() const { return list_; }
+    QLabel* preview() const { return preview_; }
+
+signals:
+    // A double-click on a mail or an event row.
+    void resultOpened(const biz::QuickSearchRow& row);
+    void resignedKey();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void setExpanded(bool expanded);
+    void showSelection(int row);
+
+    QuickSearchController controller_;
+    QuickSearchModel model_;
+    QLineEdit* field_ = nullptr;
+    QWidget* body_ = nullptr;
+    QListView* list_ = nullptr;
+    QLabel* preview_ = nullptr;
+};
+
+}  // namespace biz

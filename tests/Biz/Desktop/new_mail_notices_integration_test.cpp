@@ -1,0 +1,217 @@
+// New mail reaches the desktop, over a private bus with a stub notification
+// server and the local test service: mails the global mail service
+// announces after a sync go through the core's forwarded notice and the UI
+// layer's filter to one notification each (a mail already read to none);
+// the server's "mark-read" marks that mail read on the service, the same
+// signal forged by another bus client marks nothing, and "default" asks for
+// the mail's reader; a mail gone since its notification takes no action.
+#include <gtest/gtest.h>
+
+#include <QDBusConnectionInterface>
+#include <QMutex>
+#include <QProcess>
+#include <QThread>
+#include <QVariantMap>
+#include <chrono>
+
+#include "Biz/Desktop/desktop_notifier.h"
+#include "Biz/Desktop/new_mail_notices.h"
+#include "Biz/Layer/ui_layer.h"
+#include "bridge/mail/mail_class_map.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/sdk/notification_relay.h"
+#include "bridge/start.h"
+#include "driver/platform/platform_imp_holder.h"
+#include "src/mail/global/mail_global_service.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/src/mail/module/module_world.h"
+
+class NoticeStubServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    struct Shown {
+        QString summary;
+        QString body;
+        QStringList actions;
+    };
+    QList<Shown> shown() {
+        QMutexLocker lock(&mutex_);
+        return shown_;
+    }
+
+public slots:
+    QStringList GetCapabilities() { return {QStringLiteral("actions")}; }
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
+                const QStringList& actions, const QVariantMap&, int) {
+        QMutexLocker lock(&mutex_);
+        shown_.push_back({summary, body, actions});
+        return uint(100 + shown_.size());
+    }
+
+private:
+    QMutex mutex_;
+    QList<Shown> shown_;
+};
+
+namespace biz_new_mail_notices {
+
+using quenrak::test::drainQt;
+using quenrak::test::qtApp;
+using quenrak::test::runQtUntil;
+
+constexpr const char* kService = "org.freedesktop.Notifications";
+constexpr const char* kPath = "/org/freedesktop/Notifications";
+
+// `to`: sent to that bus name only, past the match rules that would keep a
+// broadcast from another sender away.
+QDBusMessage actionSignal(uint id, const QString& action, const QString& to = QString()) {
+    QDBusMessage signal = to.isEmpty() ? QDBusMessage::createSignal(QString::fromLatin1(kPath), QString::fromLatin1(kService),
+                                                                    QStringLiteral("ActionInvoked"))
+                                       : QDBusMessage::createTargetedSignal(to, QString::fromLatin1(kPath),
+                                                                            QString::fromLatin1(kService),
+                                                                            QStringLiteral("ActionInvoked"));
+    signal << id << action;
+    return signal;
+}
+
+class NewMailNotices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qtApp();
+        daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(daemon.waitForReadyRead(5000));
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        ASSERT_FALSE(address.isEmpty());
+
+        // Three new mails in the inbox, dated after the global service's
+        // start; the second one was read elsewhere already.
+        const int64_t later = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count() +
+                              600000;
+        for (int i = 0; i < 3; ++i) {
+            auto mail = mailworld::serverMail("news " + std::to_string(i), "ann@example.com", later + i * 1000, i == 1);
+            ids.push_back(w.world.file("1", mail));
+        }
+        ASSERT_TRUE(w.world.sync("1").ok);
+
+        bridge::Start();
+        bridge::mail::loadMailClassMap();
+        // The core's notices (the mail root forwards "PushMailReceiverd")
+        // reach the Qt side, as the SDK entrance sets them up.
+        wan::PlatformImpHolder::sharedInstance()->notification_observer = bridge::NotificationRelay::observer();
+        global = std::make_shared<wan::MailGlobalServiceImpl>(w.world.world.root().get());
+        global->Init(false);
+    }
+    void TearDown() override {
+        global.reset();
+        serverThread.quit();
+        serverThread.wait();
+        delete stub;
+        wan::PlatformImpHolder::sharedInstance()->notification_observer = nullptr;
+        drainQt();
+        bridge::Stop();
+        for (const char* name : {"client", "server", "forger"}) QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+    QDBusConnection connect(const char* name) { return QDBusConnection::connectToBus(address, QString::fromLatin1(name)); }
+
+    // The sync pass that brought the mails, as the global service hears it.
+    void announce() {
+        auto group = std::make_shared<wan::IncrementDataGroup>(mailworld::kEmail, "mails", wan::IncrementDataGroup::kNormal);
+        for (const auto& id : ids) group->AppendCreated(w.world.mail(id));
+        global->OnIncrement(group);
+    }
+    bool readOnService(const std::string& id) { return w.serviceMail(id).value("read", false); }
+
+    QProcess daemon;
+    QString address;
+    moduleworld::ModuleWorld w;
+    std::vector<std::string> ids;
+    QThread serverThread;
+    NoticeStubServer* stub = nullptr;
+    std::shared_ptr<wan::MailGlobalServiceImpl> global;
+};
+
+TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMarksIt) {
+    QDBusConnection server = connect("server");
+    ASSERT_TRUE(server.isConnected());
+    stub = new NoticeStubServer;
+    stub->moveToThread(&serverThread);
+    serverThread.start();
+    ASSERT_TRUE(server.registerObject(QString::fromLatin1(kPath), stub, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QString::fromLatin1(kService)));
+
+    // The shell's wiring: the forwarded notice, the UI layer's filter, the
+    // notices over the mail module and the notifier.
+    QDBusConnection client = connect("client");
+    biz::DesktopNotifier notifier(client);
+    QStringList readers;
+    biz::NewMailNotices::Hooks hooks;
+    const WANAccount account(w.world.account);
+    hooks.account = [account] { return account; };
+    hooks.openReader = [&](const QString& key, const WANMail& mail) { readers << key + "/" + mail.subject(); };
+    biz::NewMailNotices notices(&notifier, hooks);
+    biz::UILayer::Hooks layerHooks;
+    layerHooks.notificationMode = [] { return qint64(0); };
+    notices.installInto(layerHooks);
+    biz::UILayer layer(layerHooks);
+    biz::NewMailNotices::relayPushedNotices(&layer, [&](const QByteArray& json) { layer.handlePushMailReceived(json); });
+
+    announce();
+    ASSERT_TRUE(runQtUntil([&] { return stub->shown().size() >= 2; }));
+    drainQt();
+    const auto shown = stub->shown();
+    ASSERT_EQ(shown.size(), 2) << "one notification for each unread mail";
+    const QString sender = WANMailModule::GetInstance()
+                               ->readMailWithItemID(account, QString::fromStdString(ids[0]))
+                               .sender()
+                               .value<WANAttendee>()
+                               .name();
+    EXPECT_FALSE(sender.isEmpty());
+    for (int i : {0, 1}) {
+        const std::string subject = "news " + std::to_string(i * 2);
+        EXPECT_EQ(shown[i].summary, sender);
+        EXPECT_EQ(shown[i].body, QString::fromStdString(subject + "\nsummary of " + subject));
+        EXPECT_EQ(shown[i].actions, (QStringList{"default", "Open", "mark-read", "Mark as Read"}));
+    }
+    const uint first = 101, third = 102;
+
+    // A forged "mark-read" for the first mail, broadcast and sent to us,
+    // then the server's for the third; the forger's round trip puts its
+    // signals on the bus first.
+    QDBusConnection forger = connect("forger");
+    forger.send(actionSignal(first, QStringLiteral("mark-read")));
+    forger.send(actionSignal(first, QStringLiteral("mark-read"), client.baseService()));
+    forger.interface()->isServiceRegistered(QString::fromLatin1(kService));
+    server.send(actionSignal(third, QStringLiteral("mark-read")));
+    ASSERT_TRUE(runQtUntil([&] { return readOnService(ids[2]); }, std::chrono::seconds(20)));
+    drainQt();
+    EXPECT_FALSE(readOnService(ids[0])) << "a forged signal marked a mail read";
+    EXPECT_FALSE(WANMailModule::GetInstance()->readMailWithItemID(account, QString::fromStdString(ids[0])).isRead());
+
+    server.send(actionSignal(first, QStringLiteral("default")));
+    ASSERT_TRUE(runQtUntil([&] { return !readers.isEmpty(); }));
+    EXPECT_EQ(readers, QStringList{QStringLiteral("1000:%1:1/news 0").arg(QString::fromStdString(ids[0]))});
+    EXPECT_FALSE(readOnService(ids[0]));
+
+    // Once the mail is gone here, its notification's actions do nothing; the
+    // third mail's "default" after them shows they were handled.
+    w.world.exec("DELETE FROM Mail WHERE itemID = '" + ids[0] + "'");
+    server.send(actionSignal(first, QStringLiteral("mark-read")));
+    server.send(actionSignal(first, QStringLiteral("default")));
+    server.send(actionSignal(third, QStringLiteral("default")));
+    ASSERT_TRUE(runQtUntil([&] { return readers.size() >= 2; }));
+    drainQt();
+    EXPECT_EQ(readers.size(), 2);
+    EXPECT_EQ(readers.last(), QStringLiteral("1000:%1:1/news 2").arg(QString::fromStdString(ids[2])));
+    EXPECT_FALSE(readOnService(ids[0]));
+}
+
+}  // namespace biz_new_mail_notices
+
+#include "new_mail_notices_integration_test.moc"

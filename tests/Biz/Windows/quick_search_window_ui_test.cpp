@@ -1,0 +1,222 @@
+// The quick-search window offscreen, over a search that answers when the
+// test says: results grouped mails, events, contacts under one header each;
+// Up and Down in the field move over result rows only and the list and the
+// preview follow; Escape clears the keyword, then closes; a new keyword
+// cancels the search before it, whose late answer is dropped; an empty
+// answer collapses the window.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "Biz/App/main_window.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Windows/quick_search_window.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using biz::QuickSearchAnswer;
+using biz::QuickSearchRow;
+using biz::QuickSearchWindow;
+
+QList<QuickSearchRow> results(int count, const QString& what) {
+    QList<QuickSearchRow> rows;
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("%1 %2").arg(what).arg(i + 1);
+        rows.push_back(QuickSearchRow{false, 0, title, title + QStringLiteral(" in full"), QVariant()});
+    }
+    return rows;
+}
+
+class QuickSearchWindowTest : public ::testing::Test {
+protected:
+    quenrak::test::UiAppFirst app;
+    // Every search asked for, its answer, and the cancels.
+    QStringList keywords;
+    QList<std::function<void(const QuickSearchAnswer&)>> answers;
+    int cancels = 0;
+    QuickSearchWindow window{[this](const QString& keyword, std::function<void(const QuickSearchAnswer&)> answer) {
+        keywords << keyword;
+        answers << std::move(answer);
+        return std::function<void()>([this] { ++cancels; });
+    }};
+
+    void type(const QString& keyword, const QuickSearchAnswer& answer) {
+        window.searchField()->setText(keyword);
+        ASSERT_FALSE(answers.isEmpty());
+        answers.takeLast()(answer);
+    }
+    void press(Qt::Key key) { QTest::keyClick(window.searchField(), key); }
+    int current() const { return window.resultList()->currentIndex().row(); }
+};
+
+TEST_F(QuickSearchWindowTest, ArrowsMoveOverResultRowsOnly) {
+    struct Case {
+        const char* name;
+        int mails, events, contacts;
+        // The keys and the row selected after each.
+        std::vector<std::pair<Qt::Key, int>> steps;
+    };
+    const Case cases[] = {
+        // Header, contact, contact: one Down reaches row 1, where Up stays.
+        {"contacts only", 0, 0, 2, {{Qt::Key_Up, -1}, {Qt::Key_Down, 1}, {Qt::Key_Up, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}}},
+        // Header, mail, mail, header, contact.
+        {"mails and contacts", 2, 0, 1, {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 4}, {Qt::Key_Down, 4},
+                                         {Qt::Key_Up, 2}, {Qt::Key_Up, 1}, {Qt::Key_Up, 1}}},
+        // Header, mail, header, event, header, contact.
+        {"one of each", 1, 1, 1, {{Qt::Key_Down, 1}, {Qt::Key_Down, 3}, {Qt::Key_Down, 5}, {Qt::Key_Up, 3}, {Qt::Key_Up, 1}}},
+    };
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.searchField()->clear();
+        type(QStringLiteral("ann"), {results(c.mails, "Mail"), results(c.events, "Event"), results(c.contacts, "Contact")});
+        const auto& rows = window.controller().rows();
+        int headers = 0;
+        for (const auto& row : rows) headers += row.isGroup;
+        EXPECT_EQ(headers, (c.mails > 0) + (c.events > 0) + (c.contacts > 0));
+        EXPECT_EQ(rows.size(), headers + c.mails + c.events + c.contacts);
+        EXPECT_TRUE(rows[0].isGroup);
+        for (const auto& [key, expected] : c.steps) {
+            press(key);
+            ASSERT_EQ(window.controller().selected(), expected) << (key == Qt::Key_Up ? "Up" : "Down");
+            EXPECT_EQ(current(), expected);
+            if (expected >= 0) EXPECT_EQ(window.preview()->text(), rows[expected].title + " in full");
+        }
+        // The arrows never reach the field: the keyword is as typed.
+        EXPECT_EQ(window.searchField()->text(), QStringLiteral("ann"));
+    }
+}
+
+TEST_F(QuickSearchWindowTest, GroupsComeInOrderUnderTheirTitles) {
+    type(QStringLiteral("ann"), {results(1, "Mail"), results(2, "Event"), results(1, "Contact")});
+    QStringList seen;
+    for (const auto& row : window.controller().rows()) seen << (row.isGroup ? "[" + row.title + "]" : row.title);
+    EXPECT_EQ(seen, (QStringList{"[Mail]", "Mail 1", "[Calendar]", "Event 1", "Event 2", "[Contacts]", "Contact 1"}));
+    // Headers cannot be selected by a click either.
+    QListView* list = window.resultList();
+    window.show();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(2, 0)).center());
+    EXPECT_EQ(window.controller().selected(), -1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(3, 0)).center());
+    EXPECT_EQ(window.controller().selected(), 3);
+    EXPECT_EQ(window.preview()->text(), QStringLiteral("Event 1 in full"));
+}
+
+TEST_F(QuickSearchWindowTest, EscapeClearsTheKeywordThenCloses) {
+    window.show();
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    type(QStringLiteral("ann"), {results(2, "Mail"), {}, {}});
+    EXPECT_EQ(window.height(), QuickSearchWindow::kExpandedHeight);
+    EXPECT_TRUE(window.resultList()->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(window.searchField()->text(), QString());
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    EXPECT_FALSE(window.resultList()->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(keywords, QStringList{"ann"}) << "clearing starts no search";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(QuickSearchWindowTest, OnlyTheLatestSearchAnswers) {
+    window.show();
+    type(QStringLiteral("a"), {results(1, "Mail"), {}, {}});
+    window.searchField()->setText(QStringLiteral("an"));
+    window.searchField()->setText(QString());
+    // "an" was cancelled when its keyword was deleted; no search for "".
+    EXPECT_EQ(keywords, (QStringList{"a", "an"}));
+    EXPECT_EQ(cancels, 1);
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    // Its answer, should it still come, changes nothing.
+    answers.takeLast()({results(3, "Late"), {}, {}});
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    EXPECT_EQ(window.controller().rows().size(), 2);
+
+    // An empty answer collapses the window and keeps the list.
+    type(QStringLiteral("ann"), {results(2, "Mail"), {}, {}});
+    EXPECT_EQ(window.height(), QuickSearchWindow::kExpandedHeight);
+    type(QStringLiteral("annx"), {});
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    EXPECT_EQ(window.controller().rows().size(), 3);
+}
+
+TEST_F(QuickSearchWindowTest, Screenshot) {
+    window.show();
+    QuickSearchAnswer answer{results(3, "Quarterly report"), results(1, "Planning meeting"), results(2, "Ann Lee")};
+    answer.mails[0].preview = QStringLiteral(
+        "Quarterly report 1\nFrom: Ann Lee <ann@corp.example>\n\nThe figures for the third quarter are attached; "
+        "please look at the sales pages before Friday.");
+    type(QStringLiteral("report"), answer);
+    press(Qt::Key_Down);
+    const QString path = quenrak::test::saveScreenshot(window.grab().toImage(), QStringLiteral("quick-search.png"));
+    EXPECT_FALSE(path.isEmpty());
+}
+
+// The main window's find key (Ctrl+F) opens one quick-search window over
+// the window's search and closes it again; one closed by Escape is replaced
+// by a new one.
+TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
+    quenrak::test::uiApp();
+    QTemporaryDir dir;
+    auto store = std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter settings(store, QStringLiteral("60"));
+    settings.loadAllSetting();
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    QStringList searched;
+    QList<QObject*> receivers;
+    window.setQuickSearchSource([&](QObject* receiver) {
+        receivers << receiver;
+        return biz::QuickSearchController::Search(
+            [&](const QString& keyword, std::function<void(const QuickSearchAnswer&)> answer) {
+                searched << keyword;
+                answer({results(1, "Mail"), results(1, "Event"), {}});
+                return std::function<void()>();
+            });
+    });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+    QPointer<QuickSearchWindow> first = window.quickSearch();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(receivers, QList<QObject*>{first.data()});
+    first->searchField()->setText(QStringLiteral("ann"));
+    EXPECT_EQ(searched, QStringList{"ann"});
+    EXPECT_TRUE(first->controller().expanded());
+    // A double-click on the event shows the calendar page; on the mail,
+    // nothing yet.
+    QListView* list = first->resultList();
+    const auto doubleClick = [&](int row) {
+        first->controller().select(row);
+        emit list->doubleClicked(list->model()->index(row, 0));
+    };
+    doubleClick(1);
+    EXPECT_EQ(window.pages().current(), 0);
+    doubleClick(3);
+    EXPECT_EQ(window.pages().current(), 1);
+
+    window.toggleQuickSearch();
+    EXPECT_FALSE(first) << "a visible window is closed and dropped";
+    EXPECT_EQ(window.quickSearch(), nullptr);
+
+    window.toggleQuickSearch();
+    QPointer<QuickSearchWindow> second = window.quickSearch();
+    ASSERT_TRUE(second);
+    QTest::keyClick(second->searchField(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second) << "Escape on an empty field closes it";
+    window.toggleQuickSearch();
+    ASSERT_TRUE(window.quickSearch());
+    EXPECT_TRUE(window.quickSearch()->isVisible());
+    EXPECT_EQ(receivers.size(), 3);
+}
+
+}  // namespace
