@@ -195,6 +195,39 @@ void BM_200DirectContactSearches(benchmark::State& state) {
 BENCHMARK(BM_BatchOf200Contacts)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 BENCHMARK(BM_200DirectContactSearches)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 
+// The batch and its baseline in alternating rounds, so that the machine's
+// load of the moment weighs on both alike: the two runs above, one after the
+// other, moved the ratio by a third between runs on a loaded machine. The
+// ratio is of the medians of the rounds.
+void printAlternatingBatchRatio() {
+    constexpr int kBatchRounds = 9;
+    constexpr int kPerRound = 10;
+    auto milliseconds = [](auto&& body) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPerRound; ++i) body();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() /
+               kPerRound;
+    };
+    std::vector<double> batch;
+    std::vector<double> direct;
+    bool answered = true;
+    for (int round = 0; round < kBatchRounds; ++round) {
+        batch.push_back(milliseconds([&] {
+            world().module->setExpired(kContactsOnly, world().account);
+            answered = world().resolveBatch() && answered;
+        }));
+        direct.push_back(milliseconds([&] { answered = world().searchDirectly() && answered; }));
+    }
+    std::sort(batch.begin(), batch.end());
+    std::sort(direct.begin(), direct.end());
+    const double batchMedian = batch[batch.size() / 2];
+    const double directMedian = direct[direct.size() / 2];
+    std::printf("batch of 200 contacts to its final answer / 200 direct contact-module searches, medians of %d "
+                "alternating rounds: %.2f ms / %.2f ms = %.3f (goal: at most 1.5)%s\n",
+                kBatchRounds, batchMedian, directMedian, batchMedian / directMedian,
+                answered ? "" : "; SOME ANSWERS WERE WRONG");
+}
+
 // Rounds of the two, one after the other, so that the machine's load of
 // the moment weighs on both figures of a round alike; each round adds its
 // new addresses to the caches before either figure.
@@ -246,10 +279,7 @@ int main(int argc, char** argv) {
     quenrak::bench::RecordingReporter reporter;
     world();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_BatchOf200Contacts/iterations:50/real_time",
-                                "BM_200DirectContactSearches/iterations:50/real_time",
-                                "batch of 200 contacts to its final answer / 200 direct contact-module searches",
-                                "at most 1.5");
+    printAlternatingBatchRatio();
     printLatencies();
     benchmark::Shutdown();
     std::error_code ignored;
