@@ -369,4 +369,67 @@ TEST_F(BridgeContactService, AMailingListLoadsItsMembersOffTheGuiThreadAndAnswer
     EXPECT_EQ(gone.calls, 0);
 }
 
+// A book of three entries, the third without an address, answering its
+// asynchronous query from a thread of its own.
+class ThreeEntryBook final : public WANAddressBook {
+public:
+    ~ThreeEntryBook() override {
+        for (auto& t : threads_) t.join();
+    }
+    static QList<WANABEntry> entries() {
+        WANABEntry noEmail;
+        noEmail.name = "Nobody";
+        return {WANABEntry{"book1@quenrak.test", "Book One", {}, {}, {}, {}, {"1"}},
+                WANABEntry{"book2@quenrak.test", "Book Two", {}, {}, {}, {}, {}}, noEmail};
+    }
+    QList<WANABEntry> searchContacts(const QString&, qint32, qint32, bool) override { return entries(); }
+    QList<WANABEntry> searchContactsWithSearchKey(const QString&, qint32, qint32, qint32, bool) override {
+        return entries();
+    }
+    QList<WANABEntry> allContacts(qint32, bool) override { return entries(); }
+    void asyncSearchContacts(const QString&, qint32, qint32, bool, EntriesBlock callback) override {
+        callback(entries());
+    }
+    void asyncSearchContactsWithSearchKey(const QString&, qint32, qint32, qint32, bool,
+                                          EntriesBlock callback) override {
+        callback(entries());
+    }
+    void asyncAllContacts(qint32, bool, EntriesBlock callback) override {
+        threads_.emplace_back([callback] { callback(entries()); });
+    }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+TEST_F(BridgeContactService, TheClassSideFindsTheServiceAndABookSetLaterReplacesTheFirst) {
+    EXPECT_EQ(WANContactService::GetInstance(WANUser()), nullptr);
+    EXPECT_EQ(WANContactService::GetInstance(WANUser(world.user)), service);
+    WANContactService::Install();  // a second time adds nothing and keeps the service
+    EXPECT_EQ(WANContactService::GetInstance(WANUser(world.user)), service);
+
+    auto book = std::make_shared<ThreeEntryBook>();
+    WANContactService::setAddressBook(book);
+    Heard heard;
+    QList<WANContactItem> found;
+    service->QueryContactsFromAddressBook(0, false, receiver.get(), [&](const QList<WANContactItem>& items) {
+        found = items;
+        heard.note();
+    });
+    ASSERT_TRUE(runQtUntil([&] { return heard.calls > 0; }));
+    drainQt();
+    EXPECT_EQ(heard.calls, 1);
+    EXPECT_FALSE(heard.offGui);
+    QStringList emails;
+    for (const auto& item : found) emails << (item.email().isNull() ? "<null>" : item.email());
+    EXPECT_EQ(emails, (QStringList{"book1@quenrak.test", "book2@quenrak.test", ""}));
+
+    // The adapter installed again answers empty once more.
+    WANContactService::setAddressBook(std::make_shared<WANAddressBookImp>());
+    Heard empty;
+    service->QueryContactsFromAddressBook(0, false, receiver.get(), empty.items());
+    ASSERT_TRUE(runQtUntil([&] { return empty.calls > 0; }));
+    EXPECT_TRUE(empty.emails.isEmpty());
+}
+
 }  // namespace bridge_contact_service
