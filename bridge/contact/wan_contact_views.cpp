@@ -212,11 +212,7 @@ qint32 WANContactExts::count() const {
     return readOf("count", core_, [](zorvel_gen::ContactExts& e) { return e.count(); });
 }
 WANContactExtInfo WANContactExts::item(qint32 index) const {
-    return WANContactExtInfo(readOf("item", core_, [&](zorvel_gen::ContactExts& e) {
-        // The list's own bound is the one kept; asking outside it is no
-        // entry, whatever the core would answer.
-        return index >= 0 && index < e.count() ? e.item(index) : nullptr;
-    }));
+    return WANContactExtInfo(readOf("item", core_, [&](zorvel_gen::ContactExts& e) { return e.item(index); }));
 }
 WANContactExtInfo WANContactExts::Add(qint32 type, const QString& key, const QString& value) {
     return WANContactExtInfo(readOf("Add", core_, [&](zorvel_gen::ContactExts& e) {
@@ -224,9 +220,7 @@ WANContactExtInfo WANContactExts::Add(qint32 type, const QString& key, const QSt
     }));
 }
 void WANContactExts::Remove(qint32 index) {
-    actOn("Remove", core_, [&](zorvel_gen::ContactExts& e) {
-        if (index >= 0 && index < e.count()) e.Remove(index);
-    });
+    actOn("Remove", core_, [&](zorvel_gen::ContactExts& e) { e.Remove(index); });
 }
 void WANContactExts::RemoveAll() {
     actOn("RemoveAll", core_, [](zorvel_gen::ContactExts& e) { e.RemoveAll(); });
