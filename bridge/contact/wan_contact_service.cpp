@@ -78,71 +78,86 @@ const QStringList& WANContactItem::operationNames() {
 }
 
 WANFolderItem WANContactItem::folder() const {
-    return WANFolderItem(core_ ? bridge::guarded("folder", [&] { return core_->folder(); }) : nullptr);
+    return WANFolderItem(shared_ ? bridge::guarded("folder", [&] { return shared_->core->folder(); }) : nullptr);
 }
 
 WANContactExts WANContactItem::extension() const {
-    return WANContactExts(core_ ? bridge::guarded("extension", [&] { return core_->extension(); }) : nullptr);
+    return WANContactExts(shared_ ? bridge::guarded("extension", [&] { return shared_->core->extension(); }) : nullptr);
 }
 
 void WANContactItem::LoadBusinessInfo(QObject* receiver, BusinessInfoBlock callback, bridge::StatusBlock failure) {
-    if (!core_) return;
+    if (!shared_) return;
     auto found = businessInfoClosure(receiver, std::move(callback));
     auto failed = bridge::statusClosure(receiver, std::move(failure));
     bridge::guardedAsync(
-        "LoadBusinessInfo", [&] { core_->LoadBusinessInfo(found, failed); },
+        "LoadBusinessInfo", [&] { shared_->core->LoadBusinessInfo(found, failed); },
         [&](const WANError& error) { bridge::failWith(failed, error); });
 }
 
 void WANContactItem::Save(QObject* receiver, bridge::StatusBlock callback) {
-    if (!core_) return;
+    if (!shared_) return;
     auto closure = bridge::statusClosure(receiver, std::move(callback));
     bridge::guardedAsync(
-        "Save", [&] { core_->Save(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
+        "Save", [&] { shared_->core->Save(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
 }
 
 void WANContactItem::Delete(QObject* receiver, bridge::StatusBlock callback) {
-    if (!core_) return;
+    if (!shared_) return;
     auto closure = bridge::statusClosure(receiver, std::move(callback));
     bridge::guardedAsync(
-        "Delete", [&] { core_->Delete(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
+        "Delete", [&] { shared_->core->Delete(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
 }
 
-#define QK_CONTACT_ITEM_TEXT(getter) \
-    QString WANContactItem::getter() const { return core_ ? bridge::toQString(core_->getter()) : QString(""); }
+WANContactItem::WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) {
+    if (!core) return;
+    auto shared = std::make_shared<Shared>();
+    shared->core = std::move(core);
+    shared_ = std::move(shared);
+}
+
+const std::shared_ptr<zorvel_gen::ContactItem>& WANContactItem::toCore() const {
+    static const std::shared_ptr<zorvel_gen::ContactItem> none;
+    return shared_ ? shared_->core : none;
+}
+
+#define QK_CONTACT_ITEM_TEXT(getter, slot)                                                               \
+    QString WANContactItem::getter() const {                                                              \
+        if (!shared_) return bridge::ColumnCache::emptyText();                                              \
+        return shared_->texts.text(slot, bridge::guarded(#getter, [&] { return shared_->core->getter(); }));              \
+    }
 #define QK_CONTACT_ITEM_SET(setter) \
     void WANContactItem::setter(const QString& value) { \
-        if (core_) core_->setter(bridge::toStd(value));   \
+        if (shared_) bridge::guardedVoid(#setter, [&] { shared_->core->setter(bridge::toStd(value)); }); \
     }
-QK_CONTACT_ITEM_TEXT(itemId)
-QK_CONTACT_ITEM_TEXT(entryId)
-QK_CONTACT_ITEM_TEXT(avatarId)
-QK_CONTACT_ITEM_TEXT(name)
+QK_CONTACT_ITEM_TEXT(itemId, 0)
+QK_CONTACT_ITEM_TEXT(entryId, 1)
+QK_CONTACT_ITEM_TEXT(avatarId, 2)
+QK_CONTACT_ITEM_TEXT(name, 3)
 QK_CONTACT_ITEM_SET(setName)
-QK_CONTACT_ITEM_TEXT(email)
+QK_CONTACT_ITEM_TEXT(email, 4)
 QK_CONTACT_ITEM_SET(setEmail)
-QK_CONTACT_ITEM_TEXT(firstName)
+QK_CONTACT_ITEM_TEXT(firstName, 5)
 QK_CONTACT_ITEM_SET(setFirstName)
-QK_CONTACT_ITEM_TEXT(middleName)
+QK_CONTACT_ITEM_TEXT(middleName, 6)
 QK_CONTACT_ITEM_SET(setMiddleName)
-QK_CONTACT_ITEM_TEXT(lastName)
+QK_CONTACT_ITEM_TEXT(lastName, 7)
 QK_CONTACT_ITEM_SET(setLastName)
-QK_CONTACT_ITEM_TEXT(mobile)
+QK_CONTACT_ITEM_TEXT(mobile, 8)
 QK_CONTACT_ITEM_SET(setMobile)
-QK_CONTACT_ITEM_TEXT(phoneExt)
-QK_CONTACT_ITEM_TEXT(groupName)
-QK_CONTACT_ITEM_TEXT(remark)
-QK_CONTACT_ITEM_TEXT(pinyin)
-QK_CONTACT_ITEM_TEXT(jianpin)
+QK_CONTACT_ITEM_TEXT(phoneExt, 9)
+QK_CONTACT_ITEM_TEXT(groupName, 10)
+QK_CONTACT_ITEM_TEXT(remark, 11)
+QK_CONTACT_ITEM_TEXT(pinyin, 12)
+QK_CONTACT_ITEM_TEXT(jianpin, 13)
 #undef QK_CONTACT_ITEM_TEXT
 #undef QK_CONTACT_ITEM_SET
 
-qint32 WANContactItem::type() const { return core_ ? core_->type() : 0; }
+qint32 WANContactItem::type() const { return shared_ ? bridge::guarded("type", [&] { return shared_->core->type(); }) : 0; }
 
 QSet<QString> WANContactItem::aliases() const {
     QSet<QString> out;
-    if (!core_) return out;
-    for (const auto& alias : core_->aliases()) out.insert(bridge::toQString(alias));
+    if (!shared_) return out;
+    for (const auto& alias : shared_->core->aliases()) out.insert(bridge::toQString(alias));
     return out;
 }
 

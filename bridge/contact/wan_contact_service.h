@@ -18,6 +18,7 @@
 
 #include "bridge/contact/wan_address_book.h"
 #include "bridge/contact/wan_contact_views.h"
+#include "bridge/foundation/column_cache.h"
 #include "bridge/mail_common/wan_folder_item.h"
 #include "bridge/foundation/sql_list_model.h"
 #include "bridge/user/wan_user.h"
@@ -33,15 +34,18 @@ class FolderItem;
 
 // One contact as the screens see it: stored, unsaved, or a directory or
 // address-book entry. A value over the core's item; null when default-made.
+// A list paints the same texts of the same row again and again: the texts
+// already converted are kept (shared by the copies) while the core's text
+// stays the same.
 class WANContactItem {
 public:
     using BusinessInfoBlock = std::function<void(const WANContactBusinessInfo& info)>;
 
     WANContactItem() = default;
-    explicit WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) : core_(std::move(core)) {}
-    bool isNull() const { return !core_; }
-    bool operator==(const WANContactItem& other) const { return core_ == other.core_; }
-    const std::shared_ptr<zorvel_gen::ContactItem>& toCore() const { return core_; }
+    explicit WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core);
+    bool isNull() const { return !shared_; }
+    bool operator==(const WANContactItem& other) const { return toCore() == other.toCore(); }
+    const std::shared_ptr<zorvel_gen::ContactItem>& toCore() const;
     static const QStringList& operationNames();
 
     WANFolderItem folder() const;
@@ -75,7 +79,13 @@ public:
     void Delete(QObject* receiver, bridge::StatusBlock callback);
 
 private:
-    std::shared_ptr<zorvel_gen::ContactItem> core_;
+    // The item and its converted texts in one block: a copy of the wrapper
+    // (as every read through a list's row makes) takes one reference.
+    struct Shared {
+        std::shared_ptr<zorvel_gen::ContactItem> core;
+        bridge::ColumnCacheOf<14> texts;
+    };
+    std::shared_ptr<const Shared> shared_;
 };
 Q_DECLARE_METATYPE(WANContactItem)
 
