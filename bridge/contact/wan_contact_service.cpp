@@ -121,7 +121,7 @@ const std::shared_ptr<zorvel_gen::ContactItem>& WANContactItem::toCore() const {
 }
 
 #define QK_CONTACT_ITEM_TEXT(getter, slot)                                                               \
-    QString WANContactItem::getter() const {                                                              \
+    const QString& WANContactItem::getter() const {                                                       \
         if (!shared_) return bridge::ColumnCache::emptyText();                                              \
         return shared_->texts.text(slot, bridge::guarded(#getter, [&] { return shared_->core->getter(); }));              \
     }

@@ -36,7 +36,8 @@ class FolderItem;
 // address-book entry. A value over the core's item; null when default-made.
 // A list paints the same texts of the same row again and again: the texts
 // already converted are kept (shared by the copies) while the core's text
-// stays the same.
+// stays the same, and answered by reference: a text stays valid while this
+// wrapper or a copy of it lives.
 class WANContactItem {
 public:
     using BusinessInfoBlock = std::function<void(const WANContactBusinessInfo& info)>;
@@ -49,27 +50,27 @@ public:
     static const QStringList& operationNames();
 
     WANFolderItem folder() const;
-    QString itemId() const;
-    QString entryId() const;
-    QString avatarId() const;
-    QString name() const;
+    const QString& itemId() const;
+    const QString& entryId() const;
+    const QString& avatarId() const;
+    const QString& name() const;
     void setName(const QString& name);
-    QString email() const;
+    const QString& email() const;
     void setEmail(const QString& email);
-    QString firstName() const;
+    const QString& firstName() const;
     void setFirstName(const QString& name);
-    QString middleName() const;
+    const QString& middleName() const;
     void setMiddleName(const QString& name);
-    QString lastName() const;
+    const QString& lastName() const;
     void setLastName(const QString& name);
-    QString mobile() const;
+    const QString& mobile() const;
     void setMobile(const QString& mobile);
-    QString phoneExt() const;
-    QString groupName() const;
-    QString remark() const;
+    const QString& phoneExt() const;
+    const QString& groupName() const;
+    const QString& remark() const;
     qint32 type() const;
-    QString pinyin() const;
-    QString jianpin() const;
+    const QString& pinyin() const;
+    const QString& jianpin() const;
     QSet<QString> aliases() const;
     WANContactExts extension() const;
     // The card with its department loaded (null: none), or the failure;

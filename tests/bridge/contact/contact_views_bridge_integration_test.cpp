@@ -533,4 +533,36 @@ TEST_F(BridgeContactItemViews, AContactItemEditsSavesAndDeletesItselfAndItsExten
         });
 }
 
+// The texts a wrapper has converted follow the core item: an edit made
+// through one copy, or on the core item itself, is what every copy reads.
+TEST_F(BridgeContactItemViews, CopiesOfAContactItemReadTheCoresCurrentTexts) {
+    WANContactItem item =
+        service->CreateContactInFolder(WANFolderItem(std::make_shared<wan::FolderItem>(world.user, personal, false)));
+    ASSERT_FALSE(item.isNull());
+    const WANContactItem copy = item;
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        QString name_, email;
+    };
+    const std::vector<Step> steps{
+        {"first edit", [&] { item.setName("Ann"); }, "Ann", ""},
+        {"same length", [&] { item.setName("Bob"); }, "Bob", ""},
+        {"longer than kept in place",
+         [&] { item.setName(QString(60, QChar(0x674E))); }, QString(60, QChar(0x674E)), ""},
+        {"on the core item", [&] { item.toCore()->setEmail("ann@quenrak.test"); }, QString(60, QChar(0x674E)),
+         "ann@quenrak.test"},
+        {"back to empty", [&] { copy.toCore()->setName(""); }, "", "ann@quenrak.test"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)copy.name();  // read before the edit, so a stale text would be kept
+        step.edit();
+        EXPECT_EQ(copy.name(), step.name_);
+        EXPECT_EQ(item.name(), step.name_);
+        EXPECT_EQ(copy.email(), step.email);
+        EXPECT_FALSE(copy.name().isNull());
+    }
+}
+
 }  // namespace bridge_contact_views
