@@ -80,6 +80,10 @@ private:
 
 }  // namespace
 
+std::shared_ptr<zorvel_gen::AddressBookEntry> addressBookEntry(const WANABEntry& entry) {
+    return std::make_shared<AddressBookEntryProxy>(entry);
+}
+
 void setAddressBook(std::shared_ptr<WANAddressBook> book) {
     wan::ContactService::setAddressBook(book ? std::make_shared<AddressBookProxy>(std::move(book)) : nullptr);
 }

@@ -16,6 +16,10 @@
 #include <functional>
 #include <memory>
 
+namespace zorvel_gen {
+class AddressBookEntry;
+}  // namespace zorvel_gen
+
 // One entry of an address book; a null text reads as "" in the core.
 struct WANABEntry {
     QString email;
@@ -63,5 +67,7 @@ namespace bridge::contact {
 
 // Installs `book` for the core (null: no book; the kit then answers empty).
 void setAddressBook(std::shared_ptr<WANAddressBook> book);
+// The core's face of one entry (a null text reads "").
+std::shared_ptr<zorvel_gen::AddressBookEntry> addressBookEntry(const WANABEntry& entry);
 
 }  // namespace bridge::contact

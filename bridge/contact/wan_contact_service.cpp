@@ -3,11 +3,16 @@
 #include <mutex>
 
 #include "bridge/foundation/border.h"
+#include "bridge/foundation/closure.h"
 #include "bridge/foundation/class_registry.h"
 #include "bridge/foundation/deliver.h"
 #include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
+#include "driver/zorvel_gen/i_cancel.h"
+#include "src/contact/search/contact_finder.h"
 #include "src/contact/service/contact_service.h"
+#include "src/contact/zorvel_gen/address_book.h"
+#include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
 
 namespace {
@@ -22,17 +27,15 @@ std::unique_ptr<WANContactItemSQLModel> contactItemModel(std::shared_ptr<wan::Co
     return std::make_unique<WANContactItemSQLModel>(std::move(core));
 }
 
+// The contact items of a query, to the receiver on the GUI thread: the
+// first answer only, or (`many`) every answer, one per folder asked.
 class ContactItemsAnswer final : public zorvel_gen::ContactItemsCallback {
 public:
-    ContactItemsAnswer(QObject* receiver, WANContactService::ContactItemsBlock block)
-        : receiver_(receiver), block_(std::move(block)) {}
+    ContactItemsAnswer(QObject* receiver, WANContactService::ContactItemsBlock block, bool many = false)
+        : receiver_(receiver), block_(std::move(block)), many_(many) {}
     void call(const std::vector<std::shared_ptr<zorvel_gen::ContactItem>>& items) override {
-        if (answered_.exchange(true)) return;
-        QList<WANContactItem> out;
-        for (const auto& item : items) {
-            if (item) out.push_back(WANContactItem(item));
-        }
-        bridge::deliver(receiver_, [block = block_, out] {
+        if (!many_ && answered_.exchange(true)) return;
+        bridge::deliver(receiver_, [block = block_, out = bridge::contact::contactItemsFromCore(items)] {
             if (block) block(out);
         });
     }
@@ -40,46 +43,121 @@ public:
 private:
     const bridge::Receiver receiver_;
     const WANContactService::ContactItemsBlock block_;
+    const bool many_;
     std::atomic<bool> answered_{false};
 };
 
+using BusinessInfoClosure = bridge::Closure<zorvel_gen::ContactBusinessInfoCallback, bridge::Shots::Once,
+                                            const std::shared_ptr<zorvel_gen::ContactBusinessInfo>&>;
+using MailingListsClosure = bridge::Closure<zorvel_gen::MailingListsCallback, bridge::Shots::Once,
+                                            const std::vector<std::shared_ptr<zorvel_gen::MailingList>>&>;
+
+std::shared_ptr<BusinessInfoClosure> businessInfoClosure(QObject* receiver, WANContactItem::BusinessInfoBlock block) {
+    return BusinessInfoClosure::make(receiver,
+                                     [block = std::move(block)](const std::shared_ptr<zorvel_gen::ContactBusinessInfo>& info) {
+                                         if (block) block(WANContactBusinessInfo(info));
+                                     });
+}
+
+// A query whose core throws answers an empty list, once.
+template <class Query>
+void queryItems(const char* operation, const std::shared_ptr<ContactItemsAnswer>& answer, Query&& query) {
+    bridge::guardedAsync(operation, std::forward<Query>(query), [&](const WANError&) { answer->call({}); });
+}
+
 }  // namespace
 
-#define QK_CONTACT_ITEM_TEXT(getter) \
-    QString WANContactItem::getter() const { return core_ ? bridge::toQString(core_->getter()) : QString(""); }
+const QStringList& WANContactItem::operationNames() {
+    static const QStringList names{"folder",      "itemId",     "entryId",     "avatarId",   "name",
+                                   "setName",     "email",      "setEmail",    "firstName",  "setFirstName",
+                                   "middleName",  "setMiddleName", "lastName", "setLastName", "mobile",
+                                   "setMobile",   "phoneExt",   "groupName",   "remark",     "type",
+                                   "pinyin",      "jianpin",    "aliases",     "extension",  "LoadBusinessInfo",
+                                   "Save",        "Delete"};
+    return names;
+}
+
+WANFolderItem WANContactItem::folder() const {
+    return WANFolderItem(shared_ ? bridge::guarded("folder", [&] { return shared_->core->folder(); }) : nullptr);
+}
+
+WANContactExts WANContactItem::extension() const {
+    return WANContactExts(shared_ ? bridge::guarded("extension", [&] { return shared_->core->extension(); }) : nullptr);
+}
+
+void WANContactItem::LoadBusinessInfo(QObject* receiver, BusinessInfoBlock callback, bridge::StatusBlock failure) {
+    if (!shared_) return;
+    auto found = businessInfoClosure(receiver, std::move(callback));
+    auto failed = bridge::statusClosure(receiver, std::move(failure));
+    bridge::guardedAsync(
+        "LoadBusinessInfo", [&] { shared_->core->LoadBusinessInfo(found, failed); },
+        [&](const WANError& error) { bridge::failWith(failed, error); });
+}
+
+void WANContactItem::Save(QObject* receiver, bridge::StatusBlock callback) {
+    if (!shared_) return;
+    auto closure = bridge::statusClosure(receiver, std::move(callback));
+    bridge::guardedAsync(
+        "Save", [&] { shared_->core->Save(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
+}
+
+void WANContactItem::Delete(QObject* receiver, bridge::StatusBlock callback) {
+    if (!shared_) return;
+    auto closure = bridge::statusClosure(receiver, std::move(callback));
+    bridge::guardedAsync(
+        "Delete", [&] { shared_->core->Delete(closure); }, [&](const WANError& error) { bridge::failWith(closure, error); });
+}
+
+WANContactItem::WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) {
+    if (!core) return;
+    auto shared = std::make_shared<Shared>();
+    shared->core = std::move(core);
+    shared_ = std::move(shared);
+}
+
+const std::shared_ptr<zorvel_gen::ContactItem>& WANContactItem::toCore() const {
+    static const std::shared_ptr<zorvel_gen::ContactItem> none;
+    return shared_ ? shared_->core : none;
+}
+
+#define QK_CONTACT_ITEM_TEXT(getter, slot)                                                               \
+    const QString& WANContactItem::getter() const {                                                       \
+        if (!shared_) return bridge::ColumnCache::emptyText();                                              \
+        return shared_->texts.text(slot, bridge::guarded(#getter, [&] { return shared_->core->getter(); }));              \
+    }
 #define QK_CONTACT_ITEM_SET(setter) \
     void WANContactItem::setter(const QString& value) { \
-        if (core_) core_->setter(bridge::toStd(value));   \
+        if (shared_) bridge::guardedVoid(#setter, [&] { shared_->core->setter(bridge::toStd(value)); }); \
     }
-QK_CONTACT_ITEM_TEXT(itemId)
-QK_CONTACT_ITEM_TEXT(entryId)
-QK_CONTACT_ITEM_TEXT(avatarId)
-QK_CONTACT_ITEM_TEXT(name)
+QK_CONTACT_ITEM_TEXT(itemId, 0)
+QK_CONTACT_ITEM_TEXT(entryId, 1)
+QK_CONTACT_ITEM_TEXT(avatarId, 2)
+QK_CONTACT_ITEM_TEXT(name, 3)
 QK_CONTACT_ITEM_SET(setName)
-QK_CONTACT_ITEM_TEXT(email)
+QK_CONTACT_ITEM_TEXT(email, 4)
 QK_CONTACT_ITEM_SET(setEmail)
-QK_CONTACT_ITEM_TEXT(firstName)
+QK_CONTACT_ITEM_TEXT(firstName, 5)
 QK_CONTACT_ITEM_SET(setFirstName)
-QK_CONTACT_ITEM_TEXT(middleName)
+QK_CONTACT_ITEM_TEXT(middleName, 6)
 QK_CONTACT_ITEM_SET(setMiddleName)
-QK_CONTACT_ITEM_TEXT(lastName)
+QK_CONTACT_ITEM_TEXT(lastName, 7)
 QK_CONTACT_ITEM_SET(setLastName)
-QK_CONTACT_ITEM_TEXT(mobile)
+QK_CONTACT_ITEM_TEXT(mobile, 8)
 QK_CONTACT_ITEM_SET(setMobile)
-QK_CONTACT_ITEM_TEXT(phoneExt)
-QK_CONTACT_ITEM_TEXT(groupName)
-QK_CONTACT_ITEM_TEXT(remark)
-QK_CONTACT_ITEM_TEXT(pinyin)
-QK_CONTACT_ITEM_TEXT(jianpin)
+QK_CONTACT_ITEM_TEXT(phoneExt, 9)
+QK_CONTACT_ITEM_TEXT(groupName, 10)
+QK_CONTACT_ITEM_TEXT(remark, 11)
+QK_CONTACT_ITEM_TEXT(pinyin, 12)
+QK_CONTACT_ITEM_TEXT(jianpin, 13)
 #undef QK_CONTACT_ITEM_TEXT
 #undef QK_CONTACT_ITEM_SET
 
-qint32 WANContactItem::type() const { return core_ ? core_->type() : 0; }
+qint32 WANContactItem::type() const { return shared_ ? bridge::guarded("type", [&] { return shared_->core->type(); }) : 0; }
 
 QSet<QString> WANContactItem::aliases() const {
     QSet<QString> out;
-    if (!core_) return out;
-    for (const auto& alias : core_->aliases()) out.insert(bridge::toQString(alias));
+    if (!shared_) return out;
+    for (const auto& alias : shared_->core->aliases()) out.insert(bridge::toQString(alias));
     return out;
 }
 
@@ -116,11 +194,51 @@ void WANContactService::setAddressBook(std::shared_ptr<WANAddressBook> book) {
     bridge::contact::setAddressBook(std::move(book));
 }
 
+const QStringList& WANContactService::operationNames() {
+    static const QStringList names{"CreateContact",
+                                   "CreateContactInFolder",
+                                   "CreateFinder",
+                                   "GetContactFolderModel",
+                                   "GetContactSQLModel",
+                                   "GetContactSQLModelWithTypes",
+                                   "GetRecentContactSQLModel",
+                                   "GetFollowedContactSQLModel",
+                                   "SyncAllContactFolders",
+                                   "QueryContactsInFolder",
+                                   "QueryContactsInFolders",
+                                   "QueryContactsFromAddressBook",
+                                   "QueryContactWithEmail",
+                                   "QueryContactWithItemId",
+                                   "QueryContactWithItemIdOrEmail",
+                                   "QueryContactWithABEntry",
+                                   "QuerySelfBusinessInfo",
+                                   "QueryAllMailingList",
+                                   "QueryMyMailingList"};
+    return names;
+}
+
 WANContactService::WANContactService(std::shared_ptr<wan::ContactService> core) : core_(std::move(core)) {}
 WANContactService::~WANContactService() = default;
 
 WANContactItem WANContactService::CreateContact() {
     return WANContactItem(bridge::guarded("CreateContact", [&] { return core_->CreateContact(); }));
+}
+
+WANContactItem WANContactService::CreateContactInFolder(const WANFolderItem& folder) {
+    return WANContactItem(
+        bridge::guarded("CreateContactInFolder", [&] { return core_->CreateContactInFolder(folder.toCore()); }));
+}
+
+WANContactFinder WANContactService::CreateFinder() {
+    return WANContactFinder(bridge::guarded(
+        "CreateFinder", [&]() -> std::shared_ptr<zorvel_gen::ContactFinder> { return core_->CreateFinder(); }));
+}
+
+std::unique_ptr<WANContactService::FolderItemModel> WANContactService::GetContactFolderModel() {
+    WANFolderItem::registerListClass();
+    auto core = bridge::guarded("GetContactFolderModel", [&] { return core_->GetContactFolderModel(); });
+    if (!core) return nullptr;
+    return std::make_unique<FolderItemModel>(std::move(core));
 }
 
 std::unique_ptr<WANContactItemSQLModel> WANContactService::GetContactSQLModel(const QString& filter,
@@ -149,11 +267,104 @@ std::unique_ptr<WANContactItemSQLModel> WANContactService::GetFollowedContactSQL
         bridge::guarded("GetFollowedContactSQLModel", [&] { return core_->GetFollowedContactSQLModel(); }));
 }
 
+void WANContactService::SyncAllContactFolders(QObject* receiver, bridge::StatusBlock callback) {
+    auto closure = bridge::statusClosure(receiver, std::move(callback));
+    bridge::guardedAsync(
+        "SyncAllContactFolders", [&] { core_->SyncAllContactFolders(closure); },
+        [&](const WANError& error) { bridge::failWith(closure, error); });
+}
+
+void WANContactService::QueryContactsInFolder(const WANFolderItem& folder, bool flat, QObject* receiver,
+                                              ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactsInFolder", answer, [&] { core_->QueryContactsInFolder(folder.toCore(), flat, answer); });
+}
+
+void WANContactService::QueryContactsInFolders(const QList<WANFolderItem>& folders, bool flat, QObject* receiver,
+                                               ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block), true);
+    std::vector<std::shared_ptr<zorvel_gen::FolderItem>> core;
+    core.reserve(static_cast<size_t>(folders.size()));
+    for (const WANFolderItem& folder : folders) core.push_back(folder.toCore());
+    queryItems("QueryContactsInFolders", answer, [&] { core_->QueryContactsInFolders(core, flat, answer); });
+}
+
 void WANContactService::QueryContactsFromAddressBook(qint32 prerequisite, bool shouldFlatForEmail, QObject* receiver,
                                                      ContactItemsBlock block) {
     auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactsFromAddressBook", answer,
+               [&] { core_->QueryContactsFromAddressBook(prerequisite, shouldFlatForEmail, answer); });
+}
+
+void WANContactService::QueryContactWithEmail(const QString& email, QObject* receiver, ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactWithEmail", answer, [&] { core_->QueryContactWithEmail(bridge::toStd(email), answer); });
+}
+
+void WANContactService::QueryContactWithItemId(const QString& itemId, QObject* receiver, ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactWithItemId", answer, [&] { core_->QueryContactWithItemId(bridge::toStd(itemId), answer); });
+}
+
+void WANContactService::QueryContactWithItemIdOrEmail(const QString& itemId, const QString& email, QObject* receiver,
+                                                      ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactWithItemIdOrEmail", answer, [&] {
+        core_->QueryContactWithItemIdOrEmail(bridge::toStd(itemId), bridge::toStd(email), answer);
+    });
+}
+
+void WANContactService::QueryContactWithABEntry(const WANABEntry& entry, QObject* receiver, ContactItemsBlock block) {
+    auto answer = std::make_shared<ContactItemsAnswer>(receiver, std::move(block));
+    queryItems("QueryContactWithABEntry", answer,
+               [&] { core_->QueryContactWithABEntry(bridge::contact::addressBookEntry(entry), answer); });
+}
+
+void WANContactService::QuerySelfBusinessInfo(QObject* receiver, BusinessInfoBlock block) {
+    auto closure = businessInfoClosure(receiver, std::move(block));
     bridge::guardedAsync(
-        "QueryContactsFromAddressBook",
-        [&] { core_->QueryContactsFromAddressBook(prerequisite, shouldFlatForEmail, answer); },
-        [&](const WANError&) { answer->call({}); });
+        "QuerySelfBusinessInfo", [&] { core_->QuerySelfBusinessInfo(closure); },
+        [&](const WANError&) { closure->call(nullptr); });
+}
+
+namespace {
+
+template <class Query>
+std::shared_ptr<WANICancel> mailingLists(const char* operation, QObject* receiver,
+                                         WANContactService::MailingListsBlock complete, bridge::StatusBlock failure,
+                                         Query&& query) {
+    auto lists = MailingListsClosure::make(
+        receiver, [complete = std::move(complete)](const std::vector<std::shared_ptr<zorvel_gen::MailingList>>& found) {
+            if (complete) complete(bridge::contact::mailingListsFromCore(found));
+        });
+    auto failed = bridge::statusClosure(receiver, std::move(failure));
+    std::shared_ptr<zorvel_gen::ICancel> handle;
+    bridge::guardedAsync(
+        operation, [&] { handle = query(lists, failed); },
+        [&](const WANError& error) {
+            // One answer in all: a list already delivered is not followed by
+            // the throw's failure.
+            if (!lists->answered()) bridge::failWith(failed, error);
+        });
+    return WANICancel::fromCore(handle);
+}
+
+}  // namespace
+
+std::shared_ptr<WANICancel> WANContactService::QueryAllMailingList(qint32 offset, qint32 pageSize, QObject* receiver,
+                                                                   MailingListsBlock complete,
+                                                                   bridge::StatusBlock failure) {
+    return mailingLists("QueryAllMailingList", receiver, std::move(complete), std::move(failure),
+                        [&](const auto& lists, const auto& failed) {
+                            return core_->QueryAllMailingList(offset, pageSize, lists, failed);
+                        });
+}
+
+std::shared_ptr<WANICancel> WANContactService::QueryMyMailingList(qint32 offset, qint32 pageSize, QObject* receiver,
+                                                                  MailingListsBlock complete,
+                                                                  bridge::StatusBlock failure) {
+    return mailingLists("QueryMyMailingList", receiver, std::move(complete), std::move(failure),
+                        [&](const auto& lists, const auto& failed) {
+                            return core_->QueryMyMailingList(offset, pageSize, lists, failed);
+                        });
 }
