@@ -114,7 +114,9 @@ json ServiceItem(const json& oracle, const std::string& system) {
     master["recurRuleList"] = json::array({recurrence});
     if (!event["exdates"].empty()) {
         master["exceptionDateList"] = json::array();
-        for (const auto& d : event["exdates"]) master["exceptionDateList"].push_back({{"dateTime", d.get<int64_t>() * 1000}});
+        for (const auto& d : event["exdates"]) {
+            master["exceptionDateList"].push_back({{"dateTime", d.get<int64_t>() * 1000}});
+        }
     }
     json events = json::array({master});
     for (const auto& e : event["exceptions"]) {
@@ -185,7 +187,8 @@ Items StoredItems(CalendarWorld& w, uint64_t folderRid) {
             auto eq = wan::CalendarEvent::queryWithCondition("calendarRID = ?", c);
             eq->bind(calendar->rid());
             for (const auto& event : wan::CalendarEvent::objectsFromQuery(eq)) {
-                out[calendar->itemID()].push_back(Comparable(json::parse(json11::Json(wan::CalendarEventToJson(event)).dump())));
+                const std::string sent = json11::Json(wan::CalendarEventToJson(event)).dump();
+                out[calendar->itemID()].push_back(Comparable(json::parse(sent)));
             }
         }
     });
@@ -314,7 +317,8 @@ TEST_P(CalendarDemoYear, TheFirstSyncStoresTheServicesYearAndAPushAppliesJustIts
                 json::array({{{"id", "att-agenda"}, {"name", "agenda.pdf"}, {"size", 20480}}});
         }
     }
-    ASSERT_TRUE(std::any_of(seeded.begin(), seeded.end(), [&](const json& i) { return i["itemId"] == withAttachment; }));
+    ASSERT_TRUE(
+        std::any_of(seeded.begin(), seeded.end(), [&](const json& i) { return i["itemId"] == withAttachment; }));
     for (const auto& item : seeded) w.putItem(kFolderId, item);
 
     // The program's first sync, as the views start it.
@@ -365,8 +369,9 @@ TEST_P(CalendarDemoYear, TheFirstSyncStoresTheServicesYearAndAPushAppliesJustIts
     w.push = wan::Platform::GetInstance()->push();
     ASSERT_TRUE(w.push);
     w.push->StartPushService(kEmail);
-    ASSERT_TRUE(runMainUntil([&] { return quenrak::testservice::push::openStreams(w.world.service.state(), kEmail) == 1; },
-                             std::chrono::seconds(10)));
+    ASSERT_TRUE(runMainUntil(
+        [&] { return quenrak::testservice::push::openStreams(w.world.service.state(), kEmail) == 1; },
+        std::chrono::seconds(10)));
     drainMain();
     w.world.service.clearRequests();
     json changed;
