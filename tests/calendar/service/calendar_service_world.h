@@ -4,6 +4,7 @@
 // folders here and on the service, and readers of the stored calendars.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,7 +54,13 @@ inline json CalendarItem(const std::string& itemId, const std::string& subject, 
 
 class CalendarWorld : public synctest::SyncWorld {
 public:
-    CalendarWorld() : SyncWorld([](quenrak::test::SdkWorld&) { wan::CalendarService::Install(); }) {
+    // `beforeStart` runs on the world before the SDK starts, after the
+    // calendar kit is installed.
+    explicit CalendarWorld(const std::function<void(quenrak::test::SdkWorld&)>& beforeStart = nullptr)
+        : SyncWorld([beforeStart](quenrak::test::SdkWorld& sdk) {
+              wan::CalendarService::Install();
+              if (beforeStart) beforeStart(sdk);
+          }) {
         user = world.root()->userCache()->GetUser(kEmail, false);
         service = wan::CalendarService::GetInstance(user);
         EXPECT_TRUE(service);
