@@ -34,9 +34,8 @@ using Tester = QAbstractItemModelTester;
 using Ids = std::vector<std::string>;
 
 // The inbox as synced before the lists are made: this many mails, three to
-// a conversation. Filing and syncing take most of the test's time (about
-// 2 ms a mail under the address sanitizer), the lists under their checkers
-// the rest.
+// a conversation. The test's time grows with it, about 3.5 s a thousand
+// mails under the address sanitizer, most of it the first sync.
 constexpr int kFolderSize = 10000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
