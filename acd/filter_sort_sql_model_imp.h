@@ -99,6 +99,8 @@ public:
     // bound. The callback, when given, gets the number added; a request
     // without a callback made while a change is in flight is dropped.
     void loadMore(LoadCallback callback, int64_t count);
+    // The window `setup` was given (-1: all rows at once).
+    int64_t windowSize() const { return windowSize_; }
     // Sends a reset from the accessor up the chain. Delivery thread.
     void reset();
 

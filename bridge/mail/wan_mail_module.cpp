@@ -162,7 +162,11 @@ private:
 template <class Model, class Core>
 std::unique_ptr<Model> mailListOf(const char* operation, bool valid, Core&& make) {
     if (!valid) return nullptr;
-    return Model::fromCore(bridge::guarded(operation, std::forward<Core>(make)));
+    auto core = bridge::guarded(operation, std::forward<Core>(make));
+    // The model pages as the core list was started: without its window a
+    // list longer than one window could never show its later rows.
+    const qint64 window = core ? core->engine()->windowSize() : -1;
+    return Model::fromCore(std::move(core), window);
 }
 
 }  // namespace

@@ -50,6 +50,7 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
     if (!item.is_object()) item = json::object();
     item["id"] = id;
     item["action"] = action;
+    log.live[id] = action != kDelete;
     log.changes.push_back(std::move(item));
     return log.changes.size() - 1;
 }
@@ -57,14 +58,9 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
 size_t ItemStore::put(const std::string& account, const std::string& folderId, const std::string& id, json item) {
     Log& log = folders_[account][folderId];
     // The item is current when its last change is not a delete (as the
-    // replay of `current` has it), found without replaying the whole log:
-    // tests file thousands of mails.
-    bool exists = false;
-    for (auto change = log.changes.rbegin(); change != log.changes.rend(); ++change) {
-        if ((*change)["id"] != id) continue;
-        exists = (*change)["action"] != kDelete;
-        break;
-    }
+    // replay of `current` has it).
+    const auto last = log.live.find(id);
+    const bool exists = last != log.live.end() && last->second;
     return append(log, id, exists ? kModify : kCreate, std::move(item));
 }
 
@@ -79,6 +75,11 @@ size_t ItemStore::change(const std::string& account, const std::string& folderId
 
 size_t ItemStore::appendRaw(const std::string& account, const std::string& folderId, json change) {
     Log& log = folders_[account][folderId];
+    const auto id = change.is_object() ? change.find("id") : change.end();
+    if (change.is_object() && id != change.end() && id->is_string()) {
+        const auto action = change.find("action");
+        log.live[id->get<std::string>()] = action == change.end() || *action != kDelete;
+    }
     log.changes.push_back(std::move(change));
     return log.changes.size() - 1;
 }

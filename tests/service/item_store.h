@@ -26,6 +26,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -134,6 +135,10 @@ private:
         // `oldestCurrentId` as last worked out, for the epoch and length of
         // the log it was worked out at (pages of one sync ask it again).
         mutable std::optional<std::pair<std::pair<uint64_t, size_t>, std::string>> oldest;
+        // For each id named by a change, whether its last change leaves it
+        // current (not a delete): tests file tens of thousands of mails, and
+        // each put would otherwise scan the log.
+        std::unordered_map<std::string, bool> live;
     };
     using Logs = std::map<std::string, std::map<std::string, Log>>;
 

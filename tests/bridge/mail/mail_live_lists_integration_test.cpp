@@ -1,16 +1,23 @@
-// The mail bridge's live lists under Qt's model checker (fatal) while the
-// folder changes: the conversation and mail-item lists of the mail service
-// and the session list of the mail module over a synced inbox follow new
-// mails from the service, read changes and deletions; after each change the
-// mail-item rows are the folder's mails as the database holds them.
+// The mail bridge's live lists under Qt's model checker (fatal) over a large
+// synced inbox while the service changes it: the mail-item and conversation
+// lists of the mail service and the session list of the mail module follow
+// new mails, read changes and deletions pushed by the service and brought
+// down by the folder's sync; after each batch every list's rows are what a
+// direct query of the database answers. A fetch adds one window.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail/wan_mail_service.h"
+#include "bridge/mail/wan_mail_views.h"
+#include "bridge/records/wan_session.h"
 #include "bridge/start.h"
 #include "mail.h"
 #include "src/mail_common/folder/folder_item.h"
@@ -24,18 +31,46 @@ namespace bridge_mail_live_lists {
 using quenrak::test::qtApp;
 using quenrak::test::runQtUntil;
 using Tester = QAbstractItemModelTester;
+using Ids = std::vector<std::string>;
+
+// The inbox as synced before the lists are made: this many mails, three to
+// a conversation. The test's time grows with it, about 3.5 s a thousand
+// mails under the address sanitizer, most of it the first sync.
+constexpr int kFolderSize = 10000;
+constexpr int kPerConversation = 3;
+// The window of the mail-item and conversation lists.
+constexpr int kWindow = 1000;
+// What the service then changes, batch by batch.
+constexpr int kNewMails = 200;
+constexpr int kReadChanges = 100;
+constexpr int kDeletions = 50;
+// Loading a list of this size under the checkers takes a while.
+constexpr std::chrono::seconds kSettleTime{120};
 
 class BridgeMailLiveLists : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        w.seed("1", 60, 3);
+        // Filed on the service and brought down by the folder's first sync,
+        // which stores the mails, their conversations and the sync point.
+        serviceIds = w.world.state([&](quenrak::testservice::StateData& d) {
+            Ids ids;
+            for (int i = 0; i < kFolderSize; ++i) {
+                auto mail = mailworld::serverMail("m" + std::to_string(i), "a@example.com",
+                                                  1700000000000 + int64_t(i) * 60000, i % 2 == 0);
+                mail["sessionId"] = "m-s" + std::to_string(i / kPerConversation);
+                ids.push_back(d.mailbox.file(d.items, mailworld::kEmail, "1", mail, ""));
+            }
+            return ids;
+        });
+        ASSERT_TRUE(syncInbox(500));
         bridge::Start();
         bridge::mail::loadMailClassMap();
         service = WANMailService::GetInstance(WANUser(w.world.world.root()->userCache()->GetUser(mailworld::kEmail, false)));
         module = WANMailModule::GetInstance();
         account = WANAccount(w.world.account);
         inbox = WANFolder(w.world.folder("1"));
+        inboxRid = std::to_string(w.world.folder("1")->rid());
     }
     void TearDown() override {
         quenrak::test::drainQt();
@@ -53,89 +88,184 @@ protected:
         return {};
     }
 
-    // The item ids the mail-item list shows, and those the database holds
-    // for the inbox.
-    std::set<QString> shown(const QAbstractItemModel& model) {
-        std::set<QString> ids;
+    template <class Row, class Key>
+    static Ids rowsOf(const QAbstractItemModel& model, Key key) {
+        Ids out;
+        out.reserve(model.rowCount());
         for (int row = 0; row < model.rowCount(); ++row) {
-            ids.insert(model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>().itemId());
+            out.push_back(key(model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<Row>()).toStdString());
         }
-        return ids;
+        return out;
     }
-    std::set<QString> stored() {
-        std::set<QString> ids;
-        for (const WANMail& mail : module->allMailsInFolder(inbox, account)) ids.insert(mail.itemID());
-        return ids;
+    Ids shownMails(const QAbstractItemModel& model) {
+        return rowsOf<WANMailItem>(model, [](const WANMailItem& m) { return m.itemId(); });
     }
-    // Loads every window, then waits for the rows to match the database.
-    bool settled(QAbstractItemModel& mails) {
-        const bool ok = runQtUntil([&] {
-            if (mails.canFetchMore({})) mails.fetchMore({});
-            return !mails.canFetchMore({}) && shown(mails) == stored();
-        });
-        if (!ok) {
-            ADD_FAILURE() << "rows " << mails.rowCount() << " shown " << shown(mails).size() << " stored "
-                          << stored().size() << " more " << mails.canFetchMore({});
+    Ids shownUnread(const QAbstractItemModel& model) {
+        Ids out;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const auto mail = model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>();
+            if (mail.unread()) out.push_back(mail.itemId().toStdString());
         }
-        return ok;
+        return out;
+    }
+    std::set<std::string> shownConversations(const QAbstractItemModel& model) {
+        const Ids ids = rowsOf<WANConversation>(model, [](const WANConversation& c) { return c.conversationId(); });
+        return {ids.begin(), ids.end()};
+    }
+    std::set<std::string> shownSessions(const QAbstractItemModel& model) {
+        const Ids ids = rowsOf<WANSession>(model, [](const WANSession& s) { return s.sessionID(); });
+        return {ids.begin(), ids.end()};
+    }
+
+    // What the database holds for the inbox, newest first.
+    Ids column(const std::string& sql) {
+        Ids out;
+        for (const auto& row : w.world.rows(sql)) out.push_back(row.at(0));
+        return out;
+    }
+    Ids storedMails() {
+        return column("SELECT itemID FROM Mail WHERE folderRID = " + inboxRid + " ORDER BY sendDate DESC");
+    }
+    Ids storedUnread() {
+        return column("SELECT itemID FROM Mail WHERE folderRID = " + inboxRid + " AND isRead = 0 ORDER BY sendDate DESC");
+    }
+    std::set<std::string> storedSessions() {
+        const Ids ids = column("SELECT DISTINCT sessionID FROM Mail WHERE folderRID = " + inboxRid);
+        return {ids.begin(), ids.end()};
+    }
+
+    // Loads every window of the lists, then waits for their rows to be the
+    // database's.
+    bool settled(QAbstractItemModel& mails, QAbstractItemModel& conversations, QAbstractItemModel& sessions) {
+        const Ids wantMails = storedMails();
+        const Ids wantUnread = storedUnread();
+        const std::set<std::string> wantSessions = storedSessions();
+        const auto loaded = [&](QAbstractItemModel& model) {
+            if (model.canFetchMore({})) model.fetchMore({});
+            return !model.canFetchMore({});
+        };
+        const bool ok = runQtUntil(
+            [&] {
+                const bool all = loaded(mails) & loaded(conversations) & loaded(sessions);
+                return all && mails.rowCount() == int(wantMails.size()) &&
+                       conversations.rowCount() == int(wantSessions.size()) &&
+                       sessions.rowCount() == int(wantSessions.size()) && shownMails(mails) == wantMails &&
+                       shownUnread(mails) == wantUnread;
+            },
+            kSettleTime);
+        EXPECT_TRUE(ok) << "mails " << mails.rowCount() << " of " << wantMails.size() << ", conversations "
+                        << conversations.rowCount() << " and sessions " << sessions.rowCount() << " of "
+                        << wantSessions.size();
+        if (!ok) return false;
+        EXPECT_EQ(shownConversations(conversations), wantSessions);
+        EXPECT_EQ(shownSessions(sessions), wantSessions);
+        return !::testing::Test::HasFailure();
+    }
+
+    // Syncs the inbox to its final report, answers whether it went well.
+    bool syncInbox(int window) {
+        auto parent = std::make_shared<wan::MailFolderSyncEntity>();
+        parent->InitWithFolder(w.world.folder("1"));
+        // Shared with the callback, which may outlive a wait that gave up.
+        auto report = std::make_shared<std::pair<std::atomic<bool>, std::atomic<bool>>>(false, false);
+        auto syncer = wan::GetSyncService<wan::SyncServiceV1>(mailworld::kEmail, w.world.database);
+        syncer->SyncItemsInParents(
+            {parent}, 0, wan::MailSyncEntity::kItemType,
+            [report](bool ok, int32_t, const std::string&, const wan::SyncEntityList&, bool willContinue) {
+                if (willContinue) return;
+                report->second = ok;
+                report->first = true;
+            },
+            window, 0);
+        EXPECT_TRUE(quenrak::test::runMainUntil([&] { return report->first.load(); }, kSettleTime));
+        return report->first && report->second;
+    }
+
+    // Lets the folder's sync bring the service's changes down.
+    void sync() {
+        // The sync waits on "main", which the test drives while the bridge
+        // is stopped.
+        bridge::Stop();
+        ASSERT_TRUE(syncInbox(500));
+        bridge::Start();
     }
 
     moduleworld::ModuleWorld w;
+    Ids serviceIds;
+    std::string inboxRid;
     std::shared_ptr<WANMailService> service;
     std::shared_ptr<WANMailModule> module;
     WANAccount account;
     WANFolder inbox;
 };
 
-TEST_F(BridgeMailLiveLists, ListsFollowNewMailsReadChangesAndDeletionsUnderTheModelChecker) {
+TEST_F(BridgeMailLiveLists, ListsOfALargeFolderFollowTheServicesNewMailsReadChangesAndDeletions) {
+    ASSERT_EQ(storedMails().size(), size_t(kFolderSize));
     const WANFolderItem folder = inboxItem();
     ASSERT_FALSE(folder.isNull());
-    auto mails = service->GetMailSQLModelWithFolder(folder, 25);
-    auto conversations = service->GetMailConversationSQLModel(folder, 25);
+    auto mails = service->GetMailSQLModelWithFolder(folder, kWindow);
+    auto conversations = service->GetMailConversationSQLModel(folder, kWindow);
     auto sessions = module->sessionSQLModel(account, inbox);
     ASSERT_TRUE(mails && conversations && sessions);
-    // The checkers fetch every window as they look the models over.
+
+    // A list shows its first window, and a fetch adds one more.
+    ASSERT_TRUE(runQtUntil([&] { return mails->rowCount() == kWindow; }));
+    quenrak::test::drainQt();
+    EXPECT_EQ(mails->rowCount(), kWindow);
+    ASSERT_TRUE(mails->canFetchMore({}));
+    mails->fetchMore({});
+    ASSERT_TRUE(runQtUntil([&] { return mails->rowCount() == 2 * kWindow; }));
+    quenrak::test::drainQt();
+    EXPECT_EQ(mails->rowCount(), 2 * kWindow);
+    const Ids newest = storedMails();
+    EXPECT_EQ(shownMails(*mails), Ids(newest.begin(), newest.begin() + 2 * kWindow));
+
+    // The checkers fetch every window as they look the lists over.
     Tester mailCheck(mails.get(), Tester::FailureReportingMode::Fatal);
     Tester conversationCheck(conversations.get(), Tester::FailureReportingMode::Fatal);
     Tester sessionCheck(sessions.get(), Tester::FailureReportingMode::Fatal);
-    ASSERT_TRUE(settled(*mails));
-    EXPECT_EQ(mails->rowCount(), 60);
-    EXPECT_TRUE(runQtUntil([&] { return conversations->rowCount() == 20 && sessions->rowCount() == 20; }));
+    ASSERT_TRUE(settled(*mails, *conversations, *sessions));
+    const int conversationCount = (kFolderSize + kPerConversation - 1) / kPerConversation;
+    EXPECT_EQ(sessions->rowCount(), conversationCount);
 
-    // New mails arrive from the service.
-    bridge::Stop();
-    for (int i = 0; i < 9; ++i) {
-        auto mail = mailworld::serverMail("n" + std::to_string(i), "b@example.com", 1800000000000 + i * 60000);
-        mail["sessionId"] = "n-s" + std::to_string(i / 3);
-        w.world.file("1", mail);
-    }
-    ASSERT_TRUE(w.world.sync("1").ok);
-    bridge::Start();
-    ASSERT_TRUE(settled(*mails));
-    EXPECT_EQ(mails->rowCount(), 69);
-    EXPECT_TRUE(runQtUntil([&] { return conversations->rowCount() == 23 && sessions->rowCount() == 23; }));
-
-    // Read changes.
-    QList<WANMail> some = module->allMailsInFolder(inbox, account).mid(0, 10);
-    bool changed = false;
-    module->changeReadStatus(some, true, account, mails.get(), [&] { changed = true; }, [&](const WANError&) { changed = true; });
-    ASSERT_TRUE(runQtUntil([&] { return changed; }));
-    ASSERT_TRUE(runQtUntil([&] {
-        int read = 0;
-        for (int row = 0; row < mails->rowCount(); ++row) {
-            read += mails->data(mails->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>().unread() ? 0 : 1;
+    // New mails, a conversation to every two.
+    w.world.state([&](quenrak::testservice::StateData& d) {
+        for (int i = 0; i < kNewMails; ++i) {
+            auto mail = mailworld::serverMail("n" + std::to_string(i), "b@example.com", 1800000000000 + int64_t(i) * 60000);
+            mail["sessionId"] = "n-s" + std::to_string(i / 2);
+            d.mailbox.file(d.items, mailworld::kEmail, "1", mail, "");
         }
-        return read >= 10;
-    }));
-    ASSERT_TRUE(settled(*mails));
+        return 0;
+    });
+    sync();
+    ASSERT_TRUE(settled(*mails, *conversations, *sessions));
+    EXPECT_EQ(mails->rowCount(), kFolderSize + kNewMails);
+    EXPECT_EQ(sessions->rowCount(), conversationCount + kNewMails / 2);
 
-    // Deletions move mails to the trash.
-    QList<WANMail> doomed = module->allMailsInFolder(inbox, account).mid(0, 5);
-    bool deleted = false;
-    module->deleteMails(doomed, account, mails.get(), [&] { deleted = true; }, [&](const WANError&) { deleted = true; });
-    ASSERT_TRUE(runQtUntil([&] { return deleted; }));
-    ASSERT_TRUE(settled(*mails));
-    EXPECT_EQ(mails->rowCount(), 64);
+    // Unread mails read elsewhere: every odd one of the first ones filed.
+    const size_t unreadBefore = storedUnread().size();
+    w.world.state([&](quenrak::testservice::StateData& d) {
+        for (int i = 0; i < kReadChanges; ++i) {
+            EXPECT_TRUE(d.mailbox.change(d.items, mailworld::kEmail, serviceIds[2 * i + 1],
+                                         quenrak::testservice::MailboxStore::kChangeRead, {{"read", true}}));
+        }
+        return 0;
+    });
+    sync();
+    ASSERT_TRUE(settled(*mails, *conversations, *sessions));
+    EXPECT_EQ(storedUnread().size(), unreadBefore - kReadChanges);
+
+    // Deletions, taken from the newest of the synced mails so that whole
+    // conversations go too.
+    w.world.state([&](quenrak::testservice::StateData& d) {
+        for (int i = 0; i < kDeletions; ++i) {
+            EXPECT_TRUE(d.mailbox.remove(d.items, mailworld::kEmail, serviceIds[kFolderSize - 1 - i]));
+        }
+        return 0;
+    });
+    sync();
+    ASSERT_TRUE(settled(*mails, *conversations, *sessions));
+    EXPECT_EQ(mails->rowCount(), kFolderSize + kNewMails - kDeletions);
 }
 
 }  // namespace bridge_mail_live_lists

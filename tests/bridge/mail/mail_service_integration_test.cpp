@@ -600,7 +600,13 @@ TEST_F(BridgeMailService, FinderTreeAndEntryOperationsCrossAndQuickSearchesRunTh
              ASSERT_FALSE(folderEntry.isNull());
          }},
         {"groups", [&] { EXPECT_FALSE(tree.groups().isEmpty()); }},
-        {"groupValue", [&] { (void)tree.groupValue(0); }},
+        {"groupValue",
+         [&] {
+             // Favourites, then folders, always lead; a negative section reads 0.
+             EXPECT_EQ(tree.groupValue(0), 0);
+             EXPECT_EQ(tree.groupValue(1), 1);
+             EXPECT_EQ(tree.groupValue(-1), 0);
+         }},
         {"entryAtIndex", [&] { EXPECT_FALSE(tree.entryAtIndex(0, 0).isNull()); }},
         {"setRecursiveExpand", [&] { tree.setRecursiveExpand(true); }},
         {"setDelegate", [&] { tree.setDelegate(&delegate); tree.setDelegate(nullptr); }},
@@ -620,7 +626,18 @@ TEST_F(BridgeMailService, FinderTreeAndEntryOperationsCrossAndQuickSearchesRunTh
         {"isGroup", [&] { EXPECT_FALSE(folderEntry.isGroup()); }},
         {"folder", [&] { EXPECT_FALSE(folderEntry.folder().isNull()); }},
         {"tag", [&] { EXPECT_TRUE(folderEntry.tag().isNull()); }},
-        {"groupValue", [&] { EXPECT_EQ(folderEntry.groupValue(), -1); }},
+        {"groupValue",
+         [&] {
+             EXPECT_EQ(folderEntry.groupValue(), -1);
+             // A group's entry reads its group; groups past the last one
+             // read as it.
+             const std::pair<int32_t, qint32> groups[] = {{0, 0}, {1, 1}, {3, 3}, {4, 4}, {5, 4}, {7, 4}};
+             for (const auto& [group, read] : groups) {
+                 const WANMailDirectoryEntry entry(wan::MailDirectoryEntryImpl::ForGroup(group));
+                 EXPECT_TRUE(entry.isGroup()) << group;
+                 EXPECT_EQ(entry.groupValue(), read) << group;
+             }
+         }},
         {"canExpand", [&] { (void)folderEntry.canExpand(); }},
         {"isExpand", [&] { (void)folderEntry.isExpand(); }},
         {"ToggleExpand", [&] { WANMailDirectoryEntry().ToggleExpand(); }},
