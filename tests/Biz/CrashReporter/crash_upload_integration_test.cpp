@@ -11,10 +11,13 @@
 #include <QByteArray>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "Biz/CrashReporter/Upload/crash_report_service.h"
+#include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
 #include "Biz/CrashReporter/Upload/event_sender.h"
 #include "tests/service/fault_script.h"
@@ -323,6 +326,22 @@ TEST_F(CrashBatch, MissingPathsAndFoldersCountAsDone) {
     const auto read = events();
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].trace[4], "-");
+}
+
+TEST_F(CrashBatch, TheQueueSendsOffTheCallersThreadOneBatchAfterAnother) {
+    write("Quenrak_1.crash", "first");
+    std::promise<std::pair<int, std::thread::id>> first;
+    std::promise<int> second;
+    {
+        CrashUploadQueue queue(std::make_shared<CrashReportService>(sender(), configuration()));
+        queue.submitNewCrashes(folder(), [&](int done) { first.set_value({done, std::this_thread::get_id()}); });
+        queue.submitNewCrashes(folder(), [&](int done) { second.set_value(done); });
+    }  // queued work is finished before the queue goes
+    const auto [done, thread] = first.get_future().get();
+    EXPECT_EQ(done, 1);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(second.get_future().get(), 0);  // the report went once
+    EXPECT_EQ(events().size(), 1u);
 }
 
 }  // namespace biz_crash_upload_test
