@@ -30,18 +30,17 @@ int64_t nowMillis() {
 
 }  // namespace
 
-std::optional<CollectionSettings> CollectionSettings::read(QSettings& settings) {
+std::optional<CollectionSettings> CollectionSettings::fromJson(const QJsonObject& collection) {
     CollectionSettings out;
     const std::pair<const char*, std::string*> texts[] = {
-        {"collection.host", &out.host}, {"collection.ak", &out.ak}, {"collection.s", &out.s},
-        {"collection.d", &out.d},       {"collection.sv", &out.sv}, {"collection.t", &out.t},
+        {"host", &out.host}, {"ak", &out.ak}, {"s", &out.s}, {"d", &out.d}, {"sv", &out.sv}, {"t", &out.t},
     };
     for (const auto& [key, target] : texts) {
-        *target = settings.value(QString::fromLatin1(key)).toString().toStdString();
+        *target = collection.value(QString::fromLatin1(key)).toString().toStdString();
         if (target->empty()) return std::nullopt;
     }
-    const QByteArray dictionary =
-        QByteArray::fromBase64(settings.value(QStringLiteral("collection.dictionary")).toString().toLatin1());
+    const QByteArray dictionary = QByteArray::fromBase64(
+        collection.value(QStringLiteral("dictionary")).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (static_cast<std::size_t>(dictionary.size()) != kDictionarySize) return std::nullopt;
     out.dictionary.assign(dictionary.begin(), dictionary.end());
     return out;

@@ -9,7 +9,7 @@
 // signature and device token of the query are never logged.
 #pragma once
 
-#include <QSettings>
+#include <QJsonObject>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,10 +31,10 @@ struct CollectionSettings {
     std::string t;
     std::vector<uint8_t> dictionary;
 
-    // From "collection.host", ".ak", ".s", ".d", ".sv", ".t" and
-    // ".dictionary" (Base64 of the 1,024 bytes); nothing when one is
-    // missing.
-    static std::optional<CollectionSettings> read(QSettings& settings);
+    // From the settings' "collection" object: "host", "ak", "s", "d",
+    // "sv", "t" and "dictionary" (Base64 of the 1,024 bytes); nothing when
+    // one is missing.
+    static std::optional<CollectionSettings> fromJson(const QJsonObject& collection);
 };
 
 // Posts `body` with `contentType` to `url` and answers the reply body, or

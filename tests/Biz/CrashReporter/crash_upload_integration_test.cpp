@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -156,21 +157,33 @@ TEST_F(CollectionService, RefusedAddressesAndSettings) {
     EXPECT_FALSE(postOverHttp("http://example.com/rest/ur", "text/plain", "x"));
     EXPECT_FALSE(postOverHttp("ftp://127.0.0.1/rest/ur", "text/plain", "x"));
 
-    QSettings store(QString::fromStdString(quenrak::test::TempDir().file("s.ini")), QSettings::IniFormat);
-    EXPECT_FALSE(CollectionSettings::read(store));
+    QJsonObject collection;
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));
     const std::pair<const char*, QString> values[] = {
-        {"collection.host", "https://collect.example"}, {"collection.ak", "87654321"}, {"collection.s", "ab"},
-        {"collection.d", "cd"}, {"collection.sv", "1"}, {"collection.t", "1234567890"},
+        {"host", "https://collect.example"}, {"ak", "87654321"}, {"s", "ab"},
+        {"d", "cd"}, {"sv", "1"}, {"t", "1234567890"},
     };
-    for (const auto& [key, value] : values) store.setValue(key, value);
-    EXPECT_FALSE(CollectionSettings::read(store));  // no dictionary yet
-    store.setValue("collection.dictionary", QString::fromLatin1(QByteArray(1023, 'x').toBase64()));
-    EXPECT_FALSE(CollectionSettings::read(store));
-    store.setValue("collection.dictionary", QString::fromLatin1(QByteArray(1024, 'x').toBase64()));
-    const auto read = CollectionSettings::read(store);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(read->dictionary.size(), 1024u);
-    EXPECT_EQ(read->ak, "87654321");
+    for (const auto& [key, value] : values) collection.insert(QString::fromLatin1(key), value);
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));  // no dictionary yet
+    const struct {
+        QString dictionary;
+        bool read;
+    } dictionaries[] = {
+        {QString::fromLatin1(QByteArray(1023, 'x').toBase64()), false},
+        {QStringLiteral("not*base64"), false},
+        {QString::fromLatin1(QByteArray(1024, 'x').toBase64()), true},
+    };
+    for (const auto& d : dictionaries) {
+        collection.insert(QStringLiteral("dictionary"), d.dictionary);
+        const auto read = CollectionSettings::fromJson(collection);
+        EXPECT_EQ(read.has_value(), d.read) << d.dictionary.left(20).toStdString();
+        if (read) {
+            EXPECT_EQ(read->dictionary, std::vector<uint8_t>(1024, 'x'));
+            EXPECT_EQ(read->ak, "87654321");
+        }
+    }
+    collection.remove(QStringLiteral("t"));
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));
 }
 
 TEST(EventForm, PartsShareOneClosingDelimiter) {
