@@ -208,37 +208,6 @@ TEST(EventForm, PartsShareOneClosingDelimiter) {
     }
 }
 
-TEST(CrashTrim, LongReportsLoseTheSystemLibrariesLines) {
-    const std::string images =
-        "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n0x3000 - 0x4000 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
-        "0x5000 - 0x6000 /System/Library/Frameworks/AppKit\n0x7000 - 0x8000 com.apple.thing\n";
-    const std::string trimmedImages = "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n";
-    auto withHead = [&](size_t total) {
-        return std::string(total - images.size(), 'h') + images;
-    };
-    const struct {
-        const char* what;
-        std::string report;
-        bool trimmed;
-    } cases[] = {
-        {"at the threshold", withHead(112640), false},
-        {"one over", withHead(112641), true},
-        {"long without the marker", std::string(200000, 'x') + "\n/usr/lib/libz.so\n", false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool over = c.report.size() > CrashReportService::kTrimThreshold;
-        const std::string sent = over ? CrashReportService::trimLogString(c.report) : c.report;
-        EXPECT_EQ(sent != c.report, c.trimmed);
-        if (c.trimmed) {
-            const std::string head = c.report.substr(0, c.report.find("Binary Images:"));
-            // The head, a line feed, the kept lines joined by line feeds.
-            const std::string expected = head + "\n" + trimmedImages;
-            EXPECT_TRUE(sent == expected) << sent.substr(head.size());
-        }
-    }
-}
-
 class CrashBatch : public CollectionService {
 protected:
     void SetUp() override {
@@ -273,6 +242,47 @@ TEST_F(CrashBatch, EachReportIsSentOnceAsItsEvent) {
     EXPECT_EQ(std::vector<std::string>(trace.begin() + 5, trace.end()), (std::vector<std::string>{"-", "-", "-"}));
     EXPECT_TRUE(std::filesystem::exists(folder() + "/Quenrak_2026-01-01-000000.crash.sent"));
     EXPECT_TRUE(std::filesystem::exists(folder() + "/Other_2026.crash"));
+}
+
+TEST_F(CrashBatch, LongReportsLoseTheSystemLibrariesLines) {
+    const std::string images =
+        "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n0x3000 - 0x4000 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+        "0x5000 - 0x6000 /System/Library/Frameworks/AppKit\n0x7000 - 0x8000 com.apple.thing\n";
+    const std::string keptImages = "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n";
+    // `characters` in all, counted in UTF-16 units; "é" is two UTF-8 bytes.
+    auto report = [&](size_t characters, const std::string& unit) {
+        std::string head;
+        const size_t headCharacters = characters - images.size();
+        for (size_t i = 0; i < headCharacters; ++i) head += unit;
+        return head + images;
+    };
+    const struct {
+        const char* what;
+        std::string report;
+        bool trimmed;
+    } cases[] = {
+        {"at the threshold", report(112640, "h"), false},
+        {"one over", report(112641, "h"), true},
+        {"at the threshold in two-byte characters", report(112640, "\xc3\xa9"), false},
+        {"long without the marker", std::string(200000, 'x') + "\n/usr/lib/libz.so\n", false},
+    };
+    CrashReportService crashes(sender(), configuration());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = events().size();
+        ASSERT_EQ(crashes.uploadCrashReport(write("Quenrak_trim.crash", c.report)), UploadVerdict::Done);
+        const auto read = events();
+        ASSERT_EQ(read.size(), before + 1);
+        const std::string sent = decodeArg(read.back().trace[4]);
+        if (!c.trimmed) {
+            EXPECT_TRUE(sent == c.report) << sent.size() << " of " << c.report.size();
+            continue;
+        }
+        // The head, a line feed, the kept lines joined by line feeds: the
+        // program's own image stays, the system libraries go.
+        const std::string head = c.report.substr(0, c.report.find("Binary Images:"));
+        EXPECT_TRUE(sent == head + "\n" + keptImages) << sent.substr(head.size());
+    }
 }
 
 TEST_F(CrashBatch, ARefusedReportStopsTheBatchAndIsSentNextTime) {
