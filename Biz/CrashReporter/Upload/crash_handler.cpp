@@ -35,6 +35,8 @@ struct Prepared {
 };
 
 const Prepared* gPrepared = nullptr;
+// What handled each fatal signal before this handler, by signal number.
+struct sigaction gPrevious[NSIG];
 
 // One line per mapped file: the first start and last end of its mappings.
 std::string binaryImages() {
@@ -165,9 +167,14 @@ int openReport(const Prepared& prepared) {
     return -1;
 }
 
-void onFatalSignal(int signal, siginfo_t*, void*) {
+void onFatalSignal(int signal, siginfo_t* info, void*) {
     const int savedErrno = errno;
-    if (const Prepared* prepared = gPrepared) {
+    // One report a process: the handler that had the signal before may end
+    // the process with another one (a sanitizer aborts after its report).
+    static volatile sig_atomic_t reported = 0;
+    const Prepared* prepared = reported ? nullptr : gPrepared;
+    reported = 1;
+    if (prepared) {
         const int fd = openReport(*prepared);
         if (fd >= 0) {
             writeAll(fd, prepared->head.data(), prepared->head.size());
@@ -191,14 +198,14 @@ void onFatalSignal(int signal, siginfo_t*, void*) {
             ::unlink(prepared->marker.c_str());
         }
     }
-    // Die of the same signal: a raised one is delivered when the handler
-    // returns, a fault recurs at the faulting instruction.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    ::sigaction(signal, &fallback, nullptr);
+    // Hand the signal to whoever handled it before (the default action, or
+    // a sanitizer's report in a test build): a fault the kernel raised
+    // recurs at the faulting instruction when this handler returns, with its
+    // own details; any other signal is raised again.
+    ::sigaction(signal, &gPrevious[signal], nullptr);
     errno = savedErrno;
-    ::raise(signal);
+    const bool recurs = info && info->si_code > 0 && signal != SIGABRT;
+    if (!recurs) ::raise(signal);
 }
 
 }  // namespace
@@ -240,7 +247,7 @@ bool installCrashHandler(const std::string& folder, const std::string& version) 
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;
     sigemptyset(&action.sa_mask);
-    for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+    for (int signal : kSignals) ::sigaction(signal, &action, &gPrevious[signal]);
     return true;
 }
 
