@@ -1,9 +1,14 @@
+#include "Biz/CrashReporter/Upload/crash_upload_queue.h"
+#include "Biz/CrashReporter/Upload/device_info.h"
+#include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
 #include <QMenu>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -330,6 +335,40 @@ void AppShell::showMain(const WANAccount& account) {
     biz_->loginSucceed();
     ui_->start();
     update_->checkUpdate(account.email(), true);
+    startCrashUploads();
+}
+
+void AppShell::startCrashUploads() {
+    const std::string folder =
+        CrashReporter::defaultFolder(WANSDKEntrance::resources().bundleId.toStdString());
+    if (crashUploads_) {
+        crashUploads_->submitNewCrashes(folder);
+        return;
+    }
+    const auto collection =
+        upload::CollectionSettings::fromJson(readSettingsMember(options_.settingsFile, QStringLiteral("collection")));
+    if (!collection) return;
+    // The display and the account are read now, once; the queue's thread
+    // touches no widget.
+    upload::DisplayFacts display;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        display.resolution = std::to_string(area.width()) + "*" + std::to_string(area.height());
+    }
+    display.language = QLocale::system().uiLanguages().value(0).toStdString();
+    upload::SenderConfiguration configuration;
+    configuration.appkey = startup_ ? startup_->appKey : std::string();
+    configuration.channel = "Default";
+    configuration.appVersion = std::string(QUENRAK_SHORT_VERSION);
+    if (accounts_) {
+        const auto all = accounts_->getAllAccounts();
+        if (!all.empty()) configuration.usernick = all.front().email().toStdString();
+    }
+    auto sender = std::make_shared<upload::EventSender>(
+        *collection, [display] { return upload::deviceSnapshot(upload::DeviceSources{}, display); });
+    crashUploads_ = std::make_unique<upload::CrashUploadQueue>(
+        std::make_shared<upload::CrashReportService>(std::move(sender), configuration));
+    crashUploads_->submitNewCrashes(folder);
 }
 
 void AppShell::createMainWindow() {
@@ -526,6 +565,7 @@ void AppShell::shutdown() {
     delete preferences_.data();
     delete splash_.data();
     hotkeys_.reset();
+    crashUploads_.reset();
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();

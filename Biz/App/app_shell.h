@@ -31,6 +31,9 @@ struct StartupSettings;
 class QLabel;
 class KVMLoginWindowController;
 namespace biz {
+namespace upload {
+class CrashUploadQueue;
+}
 class PreferencesWindow;
 class GlobalHotkeys;
 class XcbHotkeyGrabber;
@@ -114,6 +117,9 @@ private:
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
+    // Sends the crash reports not yet sent, when the settings name the
+    // collection service; otherwise they stay for a later run.
+    void startCrashUploads();
     void createMainWindow();
     void syncMailbox();
     void tourStep(const QString& name, int number);
@@ -141,6 +147,7 @@ private:
     QPointer<PreferencesWindow> preferences_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
+    std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

@@ -13,6 +13,7 @@
 #include "Biz/App/app_delegate.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
+#include "Biz/CrashReporter/Upload/crash_handler.h"
 #include "Biz/Launch/command_line.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
@@ -106,6 +107,8 @@ public:
         shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
         crashes_ = std::make_unique<biz::CrashReporter>(biz::CrashReporter::defaultFolder(kBundleId), shellOptions_.store);
         crashes_->markLaunch();
+        // A fatal signal from here on leaves a report with its frames.
+        biz::installCrashHandler(biz::CrashReporter::defaultFolder(kBundleId), QUENRAK_SHORT_VERSION);
         return true;
     }
 

@@ -139,6 +139,7 @@ void addEmlRoutes(Router& router);
 void addAntiSpamRoutes(Router& router);
 void addMarkReadRoutes(Router& router);
 void addReportRoutes(Router& router);
+void addCollectionRoutes(Router& router);
 void addDriveRoutes(Router& router);
 // The attachment ids of temporary-space items for big attachments.
 void addBigAttachRoutes(Router& router);

@@ -18,6 +18,7 @@
 #include "tests/service/avatar_store.h"
 #include "tests/service/calendar_changes.h"
 #include "tests/service/calendar_store.h"
+#include "tests/service/collection_store.h"
 #include "tests/service/contact_store.h"
 #include "tests/service/drive_store.h"
 #include "tests/service/eml_store.h"
@@ -59,6 +60,8 @@ struct StateData {
     CalendarStore calendars;
     // What the chat robot's webhook was sent.
     RobotStore robot;
+    // The collection service's expectations and the events it read.
+    CollectionStore collection;
     // The client's sends, changes and deletes of calendar items.
     CalendarChanges calendarChanges;
     // Per account the tags made through "v1/tag/add", as {"id", "name", "color"}.

@@ -123,7 +123,7 @@ const std::map<std::string, std::string>& servicePrefixes() {
     static const std::map<std::string, std::string> prefixes = {
         {"auth", "auth"},   {"api", "api"},         {"content", "content"}, {"preview", "preview"},
         {"file", "file"},   {"push", "push"},       {"Locate", "locate"},   {"webmail", "webmail"},
-        {"help", "help"},   {"sso", "sso"},         {"robot", "robot"},
+        {"help", "help"},   {"sso", "sso"},         {"robot", "robot"},   {"collection", "collection"},
     };
     return prefixes;
 }
@@ -151,6 +151,7 @@ public:
         addAntiSpamRoutes(router_);
         addMarkReadRoutes(router_);
         addReportRoutes(router_);
+        addCollectionRoutes(router_);
         addDriveRoutes(router_);
         addBigAttachRoutes(router_);
         addRetrievalRoutes(router_);

@@ -11,8 +11,16 @@ extern char** environ;
 namespace quenrak::test {
 
 pid_t spawnSelf(const std::string& test, const std::vector<std::string>& extraEnv) {
+    // A variable the caller gives replaces the inherited one of that name:
+    // the first of two would be the one the child reads.
+    auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
     std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.push_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& extra : extraEnv) replaced = replaced || nameOf(extra) == nameOf(entry);
+        if (!replaced) vars.push_back(entry);
+    }
     vars.insert(vars.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& v : vars) envp.push_back(v.data());

@@ -1,0 +1,144 @@
+#include "Biz/CrashReporter/Upload/crash_report_service.h"
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+
+namespace biz::upload {
+
+namespace {
+
+constexpr char kPage[] = "QuenrakCrashReport";
+constexpr char kMarker[] = "Binary Images:";
+
+std::optional<std::string> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool validUtf8(const std::string& bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    (void)QString(decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
+    return !decoder.hasError();
+}
+
+int utf16Length(const std::string& text) {
+    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+}
+
+// Cuts `text` to about `share` of its length, at a character boundary.
+std::string cutEnd(const std::string& text, double share) {
+    std::size_t keep = static_cast<std::size_t>(static_cast<double>(text.size()) * share);
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    return text.substr(0, keep);
+}
+
+}  // namespace
+
+CrashReportService::CrashReportService(std::shared_ptr<EventSender> sender, const SenderConfiguration& configuration)
+    : sender_(std::move(sender)) {
+    sender_->configure(configuration);
+}
+
+std::string CrashReportService::trimLogString(const std::string& text) {
+    const auto marker = text.find(kMarker);
+    if (marker == std::string::npos) return text;
+    const std::string head = text.substr(0, marker);
+    std::vector<std::string> kept;
+    for (std::size_t start = marker;;) {
+        const auto end = text.find('\n', start);
+        const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        start = end + 1;
+        const bool system = line.find("com.apple") != std::string::npos ||
+                            line.find("/System/Library/") != std::string::npos ||
+                            line.find("/usr/lib/") != std::string::npos;
+        if (!system) kept.push_back(line);
+        if (end == std::string::npos) break;
+    }
+    std::string out = head + "\n";
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out += "\n";
+        out += kept[i];
+    }
+    return out;
+}
+
+std::string CrashReportService::packLog(const std::string& text) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
+    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream.avail_in = static_cast<uInt>(text.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) return {};
+    return QByteArray::fromStdString(out).toBase64().toStdString();
+}
+
+UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) || std::filesystem::is_directory(path, error)) return UploadVerdict::Done;
+    const auto bytes = readFile(path);
+    if (!bytes) return UploadVerdict::Done;
+
+    SendResult result = SendResult::Refused;
+    if (!validUtf8(*bytes)) {
+        result = sender_->send(kPage, kEventId, std::string("-"), std::nullopt, std::nullopt);
+    } else {
+        std::string text = utf16Length(*bytes) > kTrimThreshold ? trimLogString(*bytes) : *bytes;
+        result = sender_->send(kPage, kEventId, packLog(text), std::nullopt, std::nullopt);
+        if (result == SendResult::Unpackable) {
+            // Still too long: the binary images go, then the end of the
+            // text, until it packs.
+            const auto marker = text.find(kMarker);
+            if (marker != std::string::npos) text.resize(marker);
+            while (result == SendResult::Unpackable && !text.empty()) {
+                result = sender_->send(kPage, kEventId, packLog(text), std::nullopt, std::nullopt);
+                if (result == SendResult::Unpackable) text = cutEnd(text, 0.75);
+            }
+        }
+    }
+    zorvel::Logger::info(std::string("upload crash report to vosk ") + (result == SendResult::Accepted ? "1" : "0"));
+    if (result == SendResult::Unpackable) {
+        zorvel::Logger::warning("crash report " + std::filesystem::path(path).filename().string() +
+                                " cannot be packed; marked as sent");
+        return UploadVerdict::Done;
+    }
+    return result == SendResult::Accepted ? UploadVerdict::Done : UploadVerdict::Retry;
+}
+
+int CrashReportService::submitNewCrashes(const std::string& folder) {
+    std::vector<std::string> reports;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("Quenrak_", 0) == 0 && name.size() > 6 && name.compare(name.size() - 6, 6, ".crash") == 0) {
+            reports.push_back(it->path().string());
+        }
+    }
+    std::sort(reports.begin(), reports.end());
+    int done = 0;
+    for (const auto& report : reports) {
+        if (uploadCrashReport(report) == UploadVerdict::Retry) break;
+        std::filesystem::rename(report, report + ".sent", error);
+        ++done;
+    }
+    return done;
+}
+
+}  // namespace biz::upload

@@ -1,0 +1,48 @@
+// Sends crash reports to the collection service, one event 61006
+// "QuenrakCrashReport" per report, its arg1 the Base64 of the gzip of the
+// report text. Long reports (over 112,640 UTF-16 units) lose the system
+// libraries' lines of their binary images. A report too long to pack even
+// so loses its binary images, then the end of its text until it packs;
+// one that never packs is marked done with a log line, so it cannot hold
+// back the reports after it.
+//
+// Calls block for the whole request: run them off the main thread, one
+// after another.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Biz/CrashReporter/Upload/event_sender.h"
+
+namespace biz::upload {
+
+enum class UploadVerdict {
+    Done,   // accepted, nothing to send, or never sendable: mark it sent
+    Retry,  // refused or unanswered: keep it and stop the batch
+};
+
+class CrashReportService {
+public:
+    // Configures `sender` with the configuration (taken now, not later).
+    CrashReportService(std::shared_ptr<EventSender> sender, const SenderConfiguration& configuration);
+
+    UploadVerdict uploadCrashReport(const std::string& path);
+
+    // Sends the reports "Quenrak_*.crash" of `folder`, oldest name first,
+    // renaming each done one to "<name>.sent"; stops at the first that
+    // must be retried. Answers how many were marked done.
+    int submitNewCrashes(const std::string& folder);
+
+    static std::string trimLogString(const std::string& text);
+    // The Base64 (no line breaks) of the gzip of `text`.
+    static std::string packLog(const std::string& text);
+
+    static constexpr int kTrimThreshold = 112640;
+    static constexpr int kEventId = 61006;
+
+private:
+    std::shared_ptr<EventSender> sender_;
+};
+
+}  // namespace biz::upload

@@ -1,0 +1,164 @@
+// The whole program against the local service: a crash report left by an
+// earlier run is sent to the collection service after the sign-in, once,
+// as event 61006 whose arg1 decodes to the report; without collection
+// settings nothing is sent and the report stays new.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "quenrak_test_paths.h"
+#include "tests/Biz/biz_test_app.h"
+#include "tests/service/client_settings.h"
+#include "tests/service/demo_mailbox.h"
+#include "tests/service/password_key.h"
+#include "tests/service/test_service.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_crash_login_test {
+
+namespace ts = quenrak::testservice;
+
+constexpr const char* kAddress = "crash@quenrak.test";
+constexpr const char* kPassword = "crash-password-81e2";
+constexpr const char* kReportName = "Quenrak_2026-01-02-030405.crash";
+constexpr const char* kReport =
+    "Version: 0.1.0\nSignal: 11 (SIGSEGV)\n\nThread backtrace:\n/opt/quenrak(+0x10)[0x5555]\n\n"
+    "Binary Images:\n0x1000 - 0x2000 /opt/quenrak\n";
+
+std::string decodeArg(const std::string& arg) {
+    const QByteArray packed = QByteArray::fromBase64(QByteArray::fromStdString(arg));
+    std::string out(1 << 20, '\0');
+    z_stream s{};
+    inflateInit2(&s, 15 + 16);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    s.avail_in = static_cast<uInt>(packed.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    return rc == Z_STREAM_END ? out : "<bad gzip>";
+}
+
+TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
+    quenrak::test::bizApp();
+    for (const bool configured : {true, false}) {
+        SCOPED_TRACE(configured ? "collection settings" : "none");
+        quenrak::test::TempDir dir;
+        ts::TestService service;
+        std::string error;
+        auto key = ts::PasswordKey::generate(&error);
+        ASSERT_TRUE(key) << error;
+        service.auth().setPasswordKey(std::move(key));
+        ts::AccountSeed seed;
+        seed.email = kAddress;
+        seed.password = kPassword;
+        seed.nickname = "crash";
+        service.auth().seedAccount(std::move(seed));
+        const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::system_clock::now().time_since_epoch())
+                                  .count();
+        service.state().with([&](ts::StateData& d) { ts::seedDemoMailbox(d, kAddress, nowMs); });
+        std::string dictionary(1024, '\0');
+        for (size_t i = 0; i < dictionary.size(); ++i) dictionary[i] = static_cast<char>(i * 7);
+        service.state().with([&](ts::StateData& d) { d.collection.dictionary = dictionary; });
+        ASSERT_TRUE(service.start().ok);
+        const auto expected = service.state().with([](ts::StateData& d) { return d.collection; });
+
+        auto shipped = ts::readJsonFile(QUENRAK_SOURCE_DIR + "/config/quenrak-settings.json", &error);
+        ASSERT_TRUE(shipped) << error;
+        nlohmann::json settings = ts::clientSettings(
+            *shipped, {service.baseUrls(), service.clientId(), service.clientSecret(), service.certificateBase64()});
+        settings["loginRouting"]["internalDomains"] = nlohmann::json::array({"quenrak.test"});
+        settings["application"]["key"] = "24681357";
+        if (configured) {
+            settings["collection"] = {
+                {"host", service.baseUrl("collection")},
+                {"ak", expected.ak},
+                {"s", expected.s},
+                {"d", expected.d},
+                {"sv", expected.sv},
+                {"t", expected.t},
+                {"dictionary", QByteArray::fromStdString(dictionary).toBase64().toStdString()},
+            };
+        }
+        const std::string settingsFile = dir.file("settings.json");
+        ASSERT_TRUE(ts::writePrivateFile(settingsFile, settings.dump(2), &error)) << error;
+
+        const std::string crashes = dir.file("XDG_STATE_HOME") + "/quenrak/crashes";
+        std::filesystem::create_directories(crashes);
+        std::ofstream(crashes + "/" + kReportName) << kReport;
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            env.insert(name, QString::fromStdString(dir.file(name)));
+        }
+        const std::string runtime = dir.file("run");
+        ::mkdir(runtime.c_str(), 0700);
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        env.insert("HOME", QString::fromStdString(dir.file("home")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(QUENRAK_PROGRAM), QStringList{"--settings", QString::fromStdString(settingsFile),
+                                                                   "--sign-in", kAddress, "--password-stdin"});
+        ASSERT_TRUE(program.waitForStarted(10000));
+        program.write(QByteArray(kPassword) + "\n");
+        program.closeWriteChannel();
+
+        const auto sentTrace = [&] {
+            return service.state().with([](ts::StateData& d) { return d.collection.events; });
+        };
+        // Signed in: the folders or mails were asked for. With collection settings
+        // the report follows.
+        const bool signedIn = quenrak::test::runBizUntil(
+            [&] {
+                for (const auto& request : service.requests()) {
+                    if (request.path.find("folder") != std::string::npos ||
+                        request.path.find("mail/") != std::string::npos) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            120000);
+        bool sent = false;
+        if (configured) sent = quenrak::test::runBizUntil([&] { return !sentTrace().empty(); }, 60000);
+        else quenrak::test::runBizUntil([] { return false; }, 3000);
+        program.terminate();
+        if (!program.waitForFinished(20000)) program.kill();
+        program.waitForFinished(5000);
+        const std::string printed = (program.readAllStandardOutput() + program.readAllStandardError()).toStdString();
+        ASSERT_TRUE(signedIn) << printed;
+
+        const auto events = sentTrace();
+        if (!configured) {
+            EXPECT_TRUE(events.empty());
+            EXPECT_TRUE(std::filesystem::exists(crashes + "/" + kReportName));
+            continue;
+        }
+        ASSERT_TRUE(sent) << printed;
+        size_t ours = 0;
+        for (const auto& event : events) {
+            EXPECT_EQ(event.trace[2], "QuenrakCrashReport");
+            EXPECT_EQ(event.trace[3], "61006");
+            EXPECT_EQ(event.header[12], "24681357");
+            EXPECT_EQ(event.header[15], kAddress);
+            ours += decodeArg(event.trace[4]) == kReport;
+        }
+        EXPECT_EQ(ours, 1u);
+        EXPECT_TRUE(std::filesystem::exists(crashes + "/" + kReportName + ".sent"));
+        EXPECT_FALSE(std::filesystem::exists(crashes + "/" + kReportName));
+    }
+}
+
+}  // namespace biz_crash_login_test

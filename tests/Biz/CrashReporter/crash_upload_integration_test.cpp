@@ -1,0 +1,370 @@
+// Crash reports and events to the local collection service: the sender's
+// verdict on each kind of answer, its refusal when unconfigured, the form
+// with one closing delimiter, the trimming of long reports, and the batch
+// of reports: each sent once as event 61006 whose arg1 decodes to the
+// report, a refused one held for the next run, an unpackable one marked
+// done without holding back the next.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "Biz/CrashReporter/Upload/crash_report_service.h"
+#include "Biz/CrashReporter/Upload/crash_upload_queue.h"
+#include "Biz/CrashReporter/Upload/device_info.h"
+#include "Biz/CrashReporter/Upload/event_sender.h"
+#include "tests/service/fault_script.h"
+#include "tests/service/test_service.h"
+#include "tests/support/capture_logger.h"
+#include "tests/support/temp_dir.h"
+
+namespace biz_crash_upload_test {
+
+using namespace biz::upload;
+namespace ts = quenrak::testservice;
+
+std::string gunzip(const std::string& packed) {
+    std::string out(1 << 22, '\0');
+    z_stream s{};
+    inflateInit2(&s, 15 + 16);
+    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    s.avail_in = static_cast<uInt>(packed.size());
+    s.next_out = reinterpret_cast<Bytef*>(out.data());
+    s.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&s, Z_FINISH);
+    out.resize(s.total_out);
+    inflateEnd(&s);
+    return rc == Z_STREAM_END ? out : "<bad gzip>";
+}
+
+std::string decodeArg(const std::string& arg) {
+    return gunzip(QByteArray::fromBase64(QByteArray::fromStdString(arg)).toStdString());
+}
+
+std::string readAll(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+SenderConfiguration configuration() {
+    return SenderConfiguration{.appkey = "12345678", .channel = "Default", .usernick = "anna@example.com",
+                               .appVersion = std::string("1.2.3")};
+}
+
+class CollectionService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(service.start().ok);
+        std::string dictionary(kDictionarySize, '\0');
+        for (size_t i = 0; i < dictionary.size(); ++i) dictionary[i] = "||-||iOS||QuenrakCrashReport||61006"[i % 35];
+        service.state().with([&](ts::StateData& d) { d.collection.dictionary = dictionary; });
+        const auto expected = service.state().with([](ts::StateData& d) { return d.collection; });
+        settings = CollectionSettings{.host = service.baseUrl("collection"),
+                                      .ak = expected.ak,
+                                      .s = expected.s,
+                                      .d = expected.d,
+                                      .sv = expected.sv,
+                                      .t = expected.t,
+                                      .dictionary = std::vector<uint8_t>(dictionary.begin(), dictionary.end())};
+    }
+    std::shared_ptr<EventSender> sender(std::function<DeviceSnapshot()> device = nullptr) {
+        if (!device) device = [] { return deviceSnapshot(DeviceSources{.macAddress = "00:1A:2B:3C:4D:5E"}, {}); };
+        return std::make_shared<EventSender>(settings, std::move(device));
+    }
+    std::vector<ts::CollectionEvent> events() {
+        return service.state().with([](ts::StateData& d) { return d.collection.events; });
+    }
+    void script(ts::FaultScript fault) { service.script("collection", "rest/ur", std::move(fault)); }
+
+    ts::TestService service;
+    CollectionSettings settings;
+};
+
+TEST_F(CollectionService, TheSenderJudgesTheAnswerByItsBody) {
+    const struct {
+        const char* what;
+        std::optional<ts::FaultScript> fault;
+        bool accepted;
+    } cases[] = {
+        {"the service's own answer", std::nullopt, true},
+        {"JSON with a space", ts::faults::answer(ts::Reply::text(200, R"({"success": "success"})")), true},
+        {"status 500 with success", ts::faults::answer(ts::Reply::text(500, R"({"success":"success"})")), true},
+        {"a bare JSON string", ts::faults::answer(ts::Reply::text(200, R"("success")")), false},
+        {"success is another value", ts::faults::answer(ts::Reply::text(200, R"({"success":"fail"})")), false},
+        {"an array", ts::faults::answer(ts::Reply::text(200, R"([{"success": "success"}])")), false},
+        {"a dropped connection", ts::faults::drop(), false},
+    };
+    auto client = sender();
+    ASSERT_TRUE(client->configure(configuration()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        service.clearAllScripts();
+        if (c.fault) script(*c.fault);
+        quenrak::test::ScopedCaptureLogger log;
+        EXPECT_EQ(client->sendLogSync("Page", 19999, "a", std::nullopt, std::nullopt), c.accepted);
+        quenrak::test::CaptureLogger::flush();
+        // The signature and device token never reach the log.
+        for (const auto& line : log->lines()) {
+            EXPECT_EQ(line.message.find(settings.s), std::string::npos) << line.message;
+            EXPECT_EQ(line.message.find(settings.d), std::string::npos) << line.message;
+            EXPECT_EQ(line.message.find(encodeUrl(settings.d)), std::string::npos) << line.message;
+        }
+    }
+    // Only the unscripted send was read by the service: the route checked
+    // the query, the CRC and the dictionary.
+    const auto read = events();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].trace[2], "Page");
+    EXPECT_EQ(read[0].trace[3], "19999");
+    EXPECT_EQ(read[0].header[12], "12345678");
+    EXPECT_EQ(read[0].header[15], "anna@example.com");
+}
+
+TEST_F(CollectionService, AStalledServiceIsARefusalAfterTheTimeout) {
+    auto client = sender();
+    ASSERT_TRUE(client->configure(configuration()));
+    script(ts::faults::stall());
+    EXPECT_FALSE(client->sendLogSync("Page", 1, std::nullopt, std::nullopt, std::nullopt));
+    service.releaseStalled();
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(CollectionService, WithoutAnApplicationKeyNothingIsSent) {
+    auto client = sender();
+    EXPECT_FALSE(client->sendLogSync("Page", 1, std::nullopt, std::nullopt, std::nullopt));
+    EXPECT_FALSE(client->configure(SenderConfiguration{.appkey = ""}));
+    EXPECT_FALSE(client->configuration());
+    EXPECT_EQ(service.requestsTo("collection", "rest/ur").size(), 0u);
+
+    ASSERT_TRUE(client->configure(configuration()));
+    EXPECT_FALSE(client->configure(SenderConfiguration{.appkey = "", .channel = "Other"}));
+    EXPECT_EQ(client->configuration()->channel, "Default");  // the earlier one stays
+    EXPECT_TRUE(client->sendLogSync("Page", 1, std::nullopt, std::nullopt, std::nullopt));
+}
+
+TEST_F(CollectionService, RefusedAddressesAndSettings) {
+    // Plain HTTP off loopback never goes out.
+    EXPECT_FALSE(postOverHttp("http://example.com/rest/ur", "text/plain", "x"));
+    EXPECT_FALSE(postOverHttp("ftp://127.0.0.1/rest/ur", "text/plain", "x"));
+
+    QJsonObject collection;
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));
+    const std::pair<const char*, QString> values[] = {
+        {"host", "https://collect.example"}, {"ak", "87654321"}, {"s", "ab"},
+        {"d", "cd"}, {"sv", "1"}, {"t", "1234567890"},
+    };
+    for (const auto& [key, value] : values) collection.insert(QString::fromLatin1(key), value);
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));  // no dictionary yet
+    const struct {
+        QString dictionary;
+        bool read;
+    } dictionaries[] = {
+        {QString::fromLatin1(QByteArray(1023, 'x').toBase64()), false},
+        {QStringLiteral("not*base64"), false},
+        {QString::fromLatin1(QByteArray(1024, 'x').toBase64()), true},
+    };
+    for (const auto& d : dictionaries) {
+        collection.insert(QStringLiteral("dictionary"), d.dictionary);
+        const auto read = CollectionSettings::fromJson(collection);
+        EXPECT_EQ(read.has_value(), d.read) << d.dictionary.left(20).toStdString();
+        if (read) {
+            EXPECT_EQ(read->dictionary, std::vector<uint8_t>(1024, 'x'));
+            EXPECT_EQ(read->ak, "87654321");
+        }
+    }
+    collection.remove(QStringLiteral("t"));
+    EXPECT_FALSE(CollectionSettings::fromJson(collection));
+}
+
+TEST(EventForm, PartsShareOneClosingDelimiter) {
+    const std::string open = std::string("\r\n--") + kBoundary + "\r\n";
+    const std::string close = std::string("\r\n--") + kBoundary + "--\r\n";
+    const struct {
+        std::vector<std::pair<std::string, std::vector<uint8_t>>> parts;
+        size_t opens;
+    } cases[] = {{{}, 0}, {{{"resources", {1, 2, 3}}}, 1}, {{{"a", {1}}, {"b", {2}}}, 2}};
+    for (const auto& c : cases) {
+        const std::string body = multipartBody(c.parts);
+        size_t opens = 0;
+        for (size_t at = 0; (at = body.find(open, at)) != std::string::npos; ++at) ++opens;
+        EXPECT_EQ(opens, c.opens);
+        if (c.parts.empty()) {
+            EXPECT_TRUE(body.empty());
+            continue;
+        }
+        EXPECT_EQ(body.find(close), body.size() - close.size()) << "one close, at the end";
+        EXPECT_NE(body.find("name=\"" + c.parts[0].first + "\"; filename=\"" + c.parts[0].first + "\"\r\n"),
+                  std::string::npos);
+    }
+}
+
+class CrashBatch : public CollectionService {
+protected:
+    void SetUp() override {
+        CollectionService::SetUp();
+        std::filesystem::create_directories(folder());
+    }
+    std::string folder() const { return dir.file("crashes"); }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = folder() + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    quenrak::test::TempDir dir;
+};
+
+TEST_F(CrashBatch, EachReportIsSentOnceAsItsEvent) {
+    const std::string report =
+        "Version: 1.2.3\nSignal: 11 (SIGSEGV)\n\nThread backtrace:\n/opt/quenrak(+0x10)[0x5555]\n\n"
+        "Binary Images:\n0x1000 - 0x2000 /opt/quenrak\n";
+    write("Quenrak_2026-01-01-000000.crash", report);
+    write("Other_2026.crash", "not ours");
+    CrashReportService crashes(sender(), configuration());
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 1);
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 0);  // once
+
+    const auto read = events();
+    ASSERT_EQ(read.size(), 1u);
+    const auto& trace = read[0].trace;
+    EXPECT_EQ(trace[2], "QuenrakCrashReport");
+    EXPECT_EQ(trace[3], "61006");
+    EXPECT_EQ(decodeArg(trace[4]), report);
+    EXPECT_EQ(std::vector<std::string>(trace.begin() + 5, trace.end()), (std::vector<std::string>{"-", "-", "-"}));
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/Quenrak_2026-01-01-000000.crash.sent"));
+    EXPECT_TRUE(std::filesystem::exists(folder() + "/Other_2026.crash"));
+}
+
+TEST_F(CrashBatch, LongReportsLoseTheSystemLibrariesLines) {
+    const std::string images =
+        "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n0x3000 - 0x4000 /usr/lib/x86_64-linux-gnu/libc.so.6\n"
+        "0x5000 - 0x6000 /System/Library/Frameworks/AppKit\n0x7000 - 0x8000 com.apple.thing\n";
+    const std::string keptImages = "Binary Images:\n0x1000 - 0x2000 /opt/quenrak/bin/quenrak\n";
+    // `characters` in all, counted in UTF-16 units; "é" is two UTF-8 bytes.
+    auto report = [&](size_t characters, const std::string& unit) {
+        std::string head;
+        const size_t headCharacters = characters - images.size();
+        for (size_t i = 0; i < headCharacters; ++i) head += unit;
+        return head + images;
+    };
+    const struct {
+        const char* what;
+        std::string report;
+        bool trimmed;
+    } cases[] = {
+        {"at the threshold", report(112640, "h"), false},
+        {"one over", report(112641, "h"), true},
+        {"at the threshold in two-byte characters", report(112640, "\xc3\xa9"), false},
+        {"long without the marker", std::string(200000, 'x') + "\n/usr/lib/libz.so\n", false},
+    };
+    CrashReportService crashes(sender(), configuration());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = events().size();
+        ASSERT_EQ(crashes.uploadCrashReport(write("Quenrak_trim.crash", c.report)), UploadVerdict::Done);
+        const auto read = events();
+        ASSERT_EQ(read.size(), before + 1);
+        const std::string sent = decodeArg(read.back().trace[4]);
+        if (!c.trimmed) {
+            EXPECT_TRUE(sent == c.report) << sent.size() << " of " << c.report.size();
+            continue;
+        }
+        // The head, a line feed, the kept lines joined by line feeds: the
+        // program's own image stays, the system libraries go.
+        const std::string head = c.report.substr(0, c.report.find("Binary Images:"));
+        EXPECT_TRUE(sent == head + "\n" + keptImages) << sent.substr(head.size());
+    }
+}
+
+TEST_F(CrashBatch, ARefusedReportStopsTheBatchAndIsSentNextTime) {
+    write("Quenrak_1.crash", "first");
+    write("Quenrak_2.crash", "second");
+    CrashReportService crashes(sender(), configuration());
+    script(ts::faults::answer(ts::Reply::text(200, R"({"success":"fail"})")));
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 0);
+    EXPECT_EQ(service.requestsTo("collection", "rest/ur").size(), 1u);  // the second was not tried
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
+    const auto read = events();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(decodeArg(read[0].trace[4]), "first");
+    EXPECT_EQ(decodeArg(read[1].trace[4]), "second");
+}
+
+TEST_F(CrashBatch, AReportTooLongToPackIsCutAndDoesNotBlockTheNext) {
+    // Random text hardly compresses: its packed trace is far over the limit
+    // until the binary images and much of the head are gone.
+    std::mt19937 random(3);
+    std::string head = "Version: 1.2.3\nSignal: 6 (SIGABRT)\n";
+    while (head.size() < 90000) head += static_cast<char>('!' + random() % 90);
+    std::string images = "\nBinary Images:\n";
+    while (images.size() < 20000) images += "0x1000 - 0x2000 /opt/quenrak/lib" + std::to_string(random()) + ".so\n";
+    write("Quenrak_1.crash", head + images);
+    write("Quenrak_2.crash", "small");
+    CrashReportService crashes(sender(), configuration());
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
+    const auto read = events();
+    ASSERT_EQ(read.size(), 2u);
+    const std::string first = decodeArg(read[0].trace[4]);
+    EXPECT_GT(first.size(), 1000u);
+    EXPECT_LT(first.size(), head.size());
+    EXPECT_EQ(head.compare(0, first.size(), first), 0) << "the beginning of the report is kept";
+    EXPECT_EQ(decodeArg(read[1].trace[4]), "small");
+}
+
+TEST_F(CrashBatch, AReportThatNeverPacksIsMarkedDoneWithALogLine) {
+    // A header over its limit: no package can be built for any report.
+    auto oversized = sender([] {
+        DeviceSnapshot d;
+        d.brand = std::string(40000, 'b');
+        return d;
+    });
+    write("Quenrak_1.crash", "one");
+    write("Quenrak_2.crash", "two");
+    quenrak::test::ScopedCaptureLogger log;
+    CrashReportService crashes(oversized, configuration());
+    EXPECT_EQ(crashes.submitNewCrashes(folder()), 2);
+    quenrak::test::CaptureLogger::flush();
+    EXPECT_TRUE(log->contains("Quenrak_1.crash cannot be packed"));
+    EXPECT_TRUE(log->contains("Quenrak_2.crash cannot be packed"));
+    EXPECT_EQ(service.requestsTo("collection", "rest/ur").size(), 0u);
+}
+
+TEST_F(CrashBatch, MissingPathsAndFoldersCountAsDone) {
+    CrashReportService crashes(sender(), configuration());
+    std::filesystem::create_directories(folder() + "/Quenrak_dir.crash");
+    EXPECT_EQ(crashes.uploadCrashReport(folder() + "/none.crash"), UploadVerdict::Done);
+    EXPECT_EQ(crashes.uploadCrashReport(folder() + "/Quenrak_dir.crash"), UploadVerdict::Done);
+    // Bytes that are not UTF-8 travel with an arg1 of "-".
+    const std::string bad = write("Quenrak_bad.crash", std::string("\xff\xfe\x80", 3));
+    EXPECT_EQ(crashes.uploadCrashReport(bad), UploadVerdict::Done);
+    const auto read = events();
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].trace[4], "-");
+}
+
+TEST_F(CrashBatch, TheQueueSendsOffTheCallersThreadOneBatchAfterAnother) {
+    write("Quenrak_1.crash", "first");
+    std::promise<std::pair<int, std::thread::id>> first;
+    std::promise<int> second;
+    {
+        CrashUploadQueue queue(std::make_shared<CrashReportService>(sender(), configuration()));
+        queue.submitNewCrashes(folder(), [&](int done) { first.set_value({done, std::this_thread::get_id()}); });
+        queue.submitNewCrashes(folder(), [&](int done) { second.set_value(done); });
+    }  // queued work is finished before the queue goes
+    const auto [done, thread] = first.get_future().get();
+    EXPECT_EQ(done, 1);
+    EXPECT_NE(thread, std::this_thread::get_id());
+    EXPECT_EQ(second.get_future().get(), 0);  // the report went once
+    EXPECT_EQ(events().size(), 1u);
+}
+
+}  // namespace biz_crash_upload_test
