@@ -147,34 +147,7 @@ void BM_ProxyReadMailWithItemID(benchmark::State& state) {
 }
 BENCHMARK(BM_ProxyReadMailWithItemID)->Repetitions(kRepetitions)->MinTime(0.1);
 
-// Keeps every repetition's real time, so that medians can be compared.
-class MedianReporter final : public quenrak::bench::RecordingReporter {
-public:
-    MedianReporter() : RecordingReporter(Key::FunctionName) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        RecordingReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const {
-        auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty()) return 0;
-        auto values = found->second;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-    void printMedianRatio(const std::string& measured, const std::string& baseline, const char* what,
-                          const char* goal) const {
-        const double a = median(measured);
-        const double b = median(baseline);
-        if (a <= 0 || b <= 0) return;
-        std::printf("\n%s (median real time): %.0f ns / %.0f ns = %.3f (goal: %s)\n", what, a, b, a / b, goal);
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-};
+using quenrak::bench::MedianReporter;
 
 }  // namespace
 

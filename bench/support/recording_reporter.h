@@ -4,6 +4,7 @@
 // measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -69,6 +70,36 @@ private:
     std::map<std::string, double> realTimes_;
     std::map<std::string, double> cpuTimes_;
     std::map<std::string, double> rates_;
+};
+
+// Keeps every repetition's real time by function name, so that the medians
+// of interleaved repetitions can be compared.
+class MedianReporter final : public RecordingReporter {
+public:
+    MedianReporter() : RecordingReporter(Key::FunctionName) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+        RecordingReporter::ReportRuns(runs);
+    }
+    double median(const std::string& name) const {
+        auto found = times_.find(name);
+        if (found == times_.end() || found->second.empty()) return 0;
+        auto values = found->second;
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    }
+    void printMedianRatio(const std::string& measured, const std::string& baseline, const char* what,
+                          const char* goal) const {
+        const double a = median(measured);
+        const double b = median(baseline);
+        if (a <= 0 || b <= 0) return;
+        std::printf("\n%s (median real time): %.0f ns / %.0f ns = %.3f (goal: %s)\n", what, a, b, a / b, goal);
+    }
+
+private:
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace quenrak::bench

@@ -207,27 +207,7 @@ void BM_MailItems1k_RawRead(benchmark::State& state) {
 }
 BENCHMARK(BM_MailItems1k_RawRead)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.5)->UseManualTime();
 
-// Keeps every repetition's real time, so that medians can be printed.
-class MedianReporter final : public quenrak::bench::RecordingReporter {
-public:
-    MedianReporter() : RecordingReporter(Key::FunctionName) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
-        RecordingReporter::ReportRuns(runs);
-    }
-    double median(const std::string& name) const {
-        auto found = times_.find(name);
-        if (found == times_.end() || found->second.empty()) return 0;
-        auto values = found->second;
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> times_;
-};
+using quenrak::bench::MedianReporter;
 
 }  // namespace
 
