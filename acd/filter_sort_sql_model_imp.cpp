@@ -378,7 +378,10 @@ void FilterSortSQLModelImp::postApplyStep() {
     applying_ = false;
     if (!pendingLoads_.empty()) {
         loadMoreStep(nullptr, pendingLoadCount_);
-        return;
+        // A load that found the window complete (or could not read) posts
+        // no apply of its own, so nothing would come back here for the
+        // changes that waited: they are handled now.
+        if (applying_) return;
     }
     if (paused_ || !pendingChanges_) return;
     std::shared_ptr<RidSet> changes = std::move(pendingChanges_);

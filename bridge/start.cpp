@@ -19,9 +19,13 @@ void Start() {
 }
 
 void Stop() {
-    auto current = zorvel::platform::mainDispatcher();
-    if (!std::dynamic_pointer_cast<QtMainDispatcher>(current)) return;
+    auto current = std::dynamic_pointer_cast<QtMainDispatcher>(zorvel::platform::mainDispatcher());
+    if (!current) return;
     zorvel::platform::setMainDispatcher(zorvel::platform::MainLoop::instance());
+    // What was posted to Qt and has not run yet would go with the
+    // dispatcher (a live list waiting for its delivery would wait for
+    // good): it runs now, and what it posts goes to the headless loop.
+    current->runPosted();
 }
 
 }  // namespace bridge

@@ -31,6 +31,11 @@ void QtMainDispatcher::post(std::function<void()> task) {
 
 bool QtMainDispatcher::isCurrentThread() const { return QThread::currentThread() == thread_; }
 
+void QtMainDispatcher::runPosted() {
+    if (!host_ || !isCurrentThread()) return;
+    QCoreApplication::sendPostedEvents(host_.data(), QEvent::MetaCall);
+}
+
 uint64_t QtMainDispatcher::startTimer(zorvel::platform::Clock::duration interval, bool repeat,
                                       std::function<void()> fire) {
     ZORVEL_DCHECK(isCurrentThread(), "timers are started on the main thread");

@@ -30,6 +30,9 @@ public:
     // GUI thread only, as for every main dispatcher.
     uint64_t startTimer(zorvel::platform::Clock::duration interval, bool repeat, std::function<void()> fire) override;
     void stopTimer(uint64_t handle) override;
+    // GUI thread only: runs at once the work posted and not yet run, which
+    // the dispatcher's end would otherwise drop unrun.
+    void runPosted();
 
 private:
     QThread* const thread_;

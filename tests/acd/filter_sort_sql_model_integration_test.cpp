@@ -198,6 +198,29 @@ TEST(FilterSortSQLModelTest, LoadMoreWhileADeltaIsInFlight) {
     (void)loop;
 }
 
+// A window that ends exactly at the last row learns it is complete only
+// from a load that reads nothing. A second load asked for meanwhile waits
+// for that apply and then has nothing to read; a change that waited for the
+// same apply must still be handled, though no later commit comes.
+TEST(FilterSortSQLModelTest, ChangeWaitingBehindALoadThatReadsNothingIsStillApplied) {
+    LiveList list(10);
+    list.setup(10);
+    ASSERT_EQ(shownRids(*list.model), list.all());
+    std::vector<uint64_t> answers;
+    list.model->engine()->loadMore([&](uint64_t n) { answers.push_back(n); }, 10);
+    list.model->engine()->loadMore([&](uint64_t n) { answers.push_back(n); }, 10);
+    list.model->engine()->readConnection()->queue()->DispatchSync([] {});
+    // The deletion reaches the list while the first load's apply is posted
+    // to main and not yet delivered.
+    ASSERT_TRUE(list.commit([](auto& c) { ASSERT_TRUE(c->query("DELETE FROM Item WHERE rid = 7")->execute()); }));
+    list.db.context->database()->changeQueue()->DispatchSync([] {});
+    list.model->engine()->readConnection()->queue()->DispatchSync([] {});
+    list.quiesce();
+    EXPECT_EQ(answers, (std::vector<uint64_t>{0, 0}));
+    EXPECT_EQ(list.follow(), 1u);
+    EXPECT_EQ(shownRids(*list.model), list.all());
+}
+
 TEST(FilterSortSQLModelTest, CommitsDuringOneSlowDeliveryAreMerged) {
     LiveList list(300);
     list.setup(50);

@@ -44,6 +44,20 @@ TEST_F(BridgeMainDispatcher, StartRunsWhatTheHeadlessLoopHeldThenPostsToQt) {
     std::thread([&] { EXPECT_FALSE(coreMain()->IsCurrentThread()); }).join();
 }
 
+TEST_F(BridgeMainDispatcher, StopRunsWhatQtHeldAndLaterPostsWaitOnTheHeadlessLoop) {
+    bridge::Start();
+    std::vector<int> order;
+    coreMain()->DispatchAsync([&] {
+        order.push_back(1);
+        coreMain()->DispatchAsync([&] { order.push_back(2); });
+    });
+    bridge::Stop();
+    EXPECT_EQ(order, std::vector<int>{1});
+    EXPECT_FALSE(std::dynamic_pointer_cast<bridge::QtMainDispatcher>(zorvel::platform::mainDispatcher()));
+    zorvel::platform::MainLoop::instance()->runUntilIdle();
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
 TEST_F(BridgeMainDispatcher, PostsFromManyThreadsRunOnTheGuiThreadInEachThreadsOrder) {
     bridge::Start();
     constexpr int kThreads = 4;
