@@ -138,10 +138,12 @@ bool MailCrawler::exhausted(const std::string& email, uint64_t folderRid) {
     return found != exhausted_.end() && found->second.count(folderRid) != 0;
 }
 
-void MailCrawler::startCrawl() {
+void MailCrawler::startCrawl() { beginPass(kIdle); }
+
+void MailCrawler::beginPass(int32_t from) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (state_ != kIdle) return;
+        if (state_ != from) return;
         auto d = delegate();
         if (d && !d->canStartCrawl()) {
             // Only OnResume ends this rest.
@@ -331,15 +333,13 @@ void MailCrawler::takeARest() {
             auto strong = weak.lock();
             if (!strong) return;
             RunOnCrawlThread(strong->thread_, [strong] {
-                {
-                    // An OnResume may have ended the rest already.
-                    std::lock_guard<std::mutex> lock(strong->mutex_);
-                    if (strong->state_ != kResting) return;
-                    strong->state_ = kIdle;
-                }
                 zorvel::Logger::info(
                     zorvel::GenerateLogPrefix(kCrawlerLogModule, "takeARest", "crawler maybe resume~~~~", ""));
-                strong->startCrawl();
+                // Straight from resting to the next pass: passing through
+                // idle would show watchers a crawl that has ended. An
+                // OnResume may have ended the rest already, and then this
+                // does nothing.
+                strong->beginPass(kResting);
             });
         });
     }));

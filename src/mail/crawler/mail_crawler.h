@@ -105,6 +105,8 @@ private:
     MailCrawler();
     void registerNotifications();
     void onNotification(const std::shared_ptr<Notification>& notification);
+    // Starts a pass if the state is `from`; otherwise does nothing.
+    void beginPass(int32_t from);
     void pass();
     bool canContinue();
     void loadCycle();
