@@ -38,6 +38,11 @@ void seedMailbox(StateData& data, const std::string& account, const MailboxSeed&
     data.folders.put(account, folder("5", 4, "Trash", 4));
     data.folders.put(account, folder("6", 6, "Spam", 5));
     data.folders.put(account, {{"folderId", "20"}, {"type", 12}, {"name", "Work"}, {"level", 0}, {"order", 6}});
+    // A listed folder syncs, empty or not, as the service's own do: an
+    // unknown folder is refused, and a client paging its folders would
+    // meet that refusal on every empty one.
+    if (seed.inbox) data.items.addFolder(account, MailboxSeed::kInboxId);
+    for (const char* id : {"3", "4", "5", "6", "20"}) data.items.addFolder(account, id);
     if (seed.profileFolder) {
         data.folders.put(account, folder(MailboxSeed::kProfileFolderId, MailboxSeed::kProfileServerType, "Profile", 7));
         data.items.addFolder(account, MailboxSeed::kProfileFolderId);

@@ -311,9 +311,8 @@ TEST_F(BridgeMailCrawl, TheApplicationsPolicyPagesEveryMailInAndFetchesRecentBod
     global->setCrawlPolicy(WANMailCrawlPolicy{false, true, true, 10000, 63072000, 5184000, 5184000, 200, 200, 10});
     signInAndStartTheCrawler();
     ASSERT_TRUE(crawler);
-    // The crawler is idle between its passes too, so idleness alone can end
-    // the wait before the paging: it has ended once the crawler is idle,
-    // the inbox has nothing more and every mail is in.
+    // The paging has ended once the crawler is idle (every folder gave all
+    // it had), the inbox has nothing more and every mail is in.
     const auto inboxHasMore = [&] {
         return mailworld::MailWorld::ValueOf(database(),
                                              "SELECT hasMore FROM Folder WHERE folderID = '" + std::string(kInbox) + "'");
