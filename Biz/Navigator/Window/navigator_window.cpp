@@ -475,7 +475,8 @@ void NavigatorWindow::setCheckedPage(int page) {
 
 QList<double> NavigatorWindow::paneWidths() const {
     QList<double> widths;
-    for (int i = 1; i < split_->count(); ++i) widths << split_->widget(i)->width();
+    const QList<int> sizes = split_->sizes();
+    for (int i = 1; i < sizes.size(); ++i) widths << sizes[i];
     return widths;
 }
 
