@@ -398,15 +398,25 @@ QWidget* NavigatorWindow::pane(Pane which) {
     if (QWidget* made = panes_.value(int(which))) return made;
     QWidget* widget = nullptr;
     switch (which) {
-    case Pane::MailFolders: widget = makeMailFolderList(holder_); break;
+    case Pane::MailFolders: {
+        QListView* list = makeMailFolderList(holder_);
+        list->setFrameShape(QFrame::NoFrame);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, KVMUIConfiguration::shared().folderViewBackgroundColor());
+        list->setPalette(palette);
+        widget = list;
+        break;
+    }
     case Pane::MailSessions: {
-        auto* list = makeMailList(holder_);
+        QListView* list = makeMailList(holder_);
+        list->setFrameShape(QFrame::NoFrame);
         widget = list;
         break;
     }
     case Pane::MailReader: {
         auto* reader = new QTextBrowser(holder_);
         reader->setFrameShape(QFrame::NoFrame);
+        reader->document()->setDocumentMargin(16);
         reader->setOpenLinks(false);
         reader->setPlaceholderText(QStringLiteral("No mail selected"));
         widget = reader;
