@@ -250,6 +250,9 @@ TEST_F(NavigatorPagesTest, OneMailShowsNoCounterAndFailuresSayWhatFailed) {
     pages->sendProgress(1, 3, 0, 1);
     EXPECT_EQ(view.label, "Sending");
     EXPECT_EQ(view.percent, 33);
+    // A mail of no bytes yet is at the start, not a division by zero.
+    pages->sendProgress(0, 0, 0, 1);
+    EXPECT_EQ(view.percent, 0);
 
     pages->sendProgress(1, 2, 0, 3);
     pages->sendFinished(false, false, 0, 3);  // more follow: label and toast now

@@ -1,8 +1,8 @@
 // The navigator window offscreen on a clock the test moves: the column and
 // the mail page's panes at their default widths, pages that keep their
 // panes, the navigation keys on the buttons, a divider move written a
-// second later, the hover window beside the new-item button, and the send
-// display through one mail.
+// second later, the hover window beside the new-item button, the send
+// display through one mail, and the developer menus' form switch.
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Biz/App/main_window.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Navigator/Window/new_hover_window.h"
 #include "Biz/Settings/ui_setting_center.h"
@@ -185,6 +186,18 @@ TEST_F(NavigatorWindowTest, TheDebugKeyShowsAndHidesTheDeveloperMenu) {
     EXPECT_TRUE(w.navigatorFormAction()->isChecked());
     w.toggleDebug();
     EXPECT_FALSE(inMenuBar());
+}
+
+TEST_F(NavigatorWindowTest, EachFormsDeveloperMenuAsksForTheOtherForm) {
+    NavigatorWindow& w = open();
+    QList<bool> asked;
+    QObject::connect(&w, &NavigatorWindow::formSwitchRequested, [&](bool navigator) { asked << navigator; });
+    biz::MainWindow skeleton(QStringLiteral("demo@quenrak.test"), settings, store);
+    QObject::connect(&skeleton, &biz::MainWindow::formSwitchRequested, [&](bool navigator) { asked << navigator; });
+    EXPECT_FALSE(skeleton.navigatorFormAction()->isChecked());
+    skeleton.navigatorFormAction()->trigger();
+    w.navigatorFormAction()->trigger();
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
 }
 
 }  // namespace
