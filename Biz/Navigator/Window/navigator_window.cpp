@@ -7,14 +7,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QScreen>
 #include <QSplitter>
 #include <QTextBrowser>
 #include <QThread>
@@ -27,6 +25,7 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/wan_base_window_controller.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
@@ -199,9 +198,18 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     int width = kColumnWidth;
     for (Pane pane : pages_->panesOf(NavigatorPages::Mail)) width += int(pages_->storedWidth(pane)) + 1;
     resize(qMax(960, width), 640);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - this->width()) / 2, area.y() + (area.height() - height()) / 2);
+    // The frame left last time, else centred on the primary screen.
+    kvm::windowctl::restoreWindowState(this, this);
+}
+
+void NavigatorWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+        pageTracker().pageAppear(this);
+    } else {
+        pageTracker().pageDisappear(this);
+        kvm::windowctl::saveWindowState(this, this);
     }
 }
 

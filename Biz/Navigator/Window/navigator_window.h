@@ -105,6 +105,11 @@ signals:
     void preferencesRequested();
     void formSwitchRequested(bool navigator);
 
+protected:
+    // Becoming and ceasing to be the active window is told to the page
+    // tracker; ceasing also keeps the frame for the next launch.
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildColumn(QWidget* column);
     void buildMenus();
