@@ -24,6 +24,7 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/App/system_version_check.h"
 #include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
@@ -118,12 +119,13 @@ bool AppShell::createUILayer() {
     hooks.hasAccount = [this] { return !account_.isNull(); };
     hooks.showMainWindow = [this] { createMainWindow(); };
     hooks.raiseMainWindow = [this] {
-        if (!window_) return;
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
+        QMainWindow* window = shownWindow();
+        if (!window) return;
+        window->show();
+        window->raise();
+        window->activateWindow();
     };
-    hooks.mainWindowVisible = [this] { return window_ && window_->isVisible(); };
+    hooks.mainWindowVisible = [this] { return shownWindow() && shownWindow()->isVisible(); };
     hooks.composeVisible = [] { return false; };
     hooks.compose = [this](const MailLink& link) {
         composed_.push_back(link);
@@ -144,10 +146,11 @@ bool AppShell::createUILayer() {
     notices.openReader = [this](const QString& key, const WANMail&) {
         // Until the detached reader exists the main window stands in.
         zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
-        if (!window_) return;
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
+        QMainWindow* window = shownWindow();
+        if (!window) return;
+        window->show();
+        window->raise();
+        window->activateWindow();
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
@@ -155,7 +158,8 @@ bool AppShell::createUILayer() {
     ui_ = std::make_unique<UILayer>(std::move(hooks));
     NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
-        if (window_) window_->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
+        if (QMainWindow* window = shownWindow())
+            window->statusBar()->showMessage(QStringLiteral("Version %1 is available").arg(version));
     });
     dayNotifier_ = std::make_unique<SignificantTimeChangeNotifier>();
     connect(&NotificationBus::shared(), &NotificationBus::posted, dayNotifier_.get(), [this](const QString& name) {
@@ -371,15 +375,27 @@ void AppShell::startCrashUploads() {
     crashUploads_->submitNewCrashes(folder);
 }
 
+NavigatorWindow* AppShell::navigatorWindow() const { return navigator_.data(); }
+
+QMainWindow* AppShell::shownWindow() const {
+    if (navigator_) return navigator_.data();
+    return window_.data();
+}
+
 void AppShell::createMainWindow() {
-    if (window_) {
-        window_->show();
+    if (QMainWindow* shown = shownWindow()) {
+        shown->show();
+        return;
+    }
+    if (NavigatorPages::wantsNavigator(*settings_)) {
+        createNavigatorWindow();
         return;
     }
     const WANAccount& account = account_;
     window_ = new MainWindow(account.email(), *settings_, options_.store);
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     window_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
@@ -393,6 +409,81 @@ void AppShell::createMainWindow() {
     window_->show();
     syncMailbox();
     if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 3);
+}
+
+void AppShell::createNavigatorWindow() {
+    NavigatorWindow::Hooks hooks;
+    // Until the compose, event and contact editors exist, their seams log
+    // the request (the compose one as a mail link would).
+    hooks.composeMail = [this] {
+        composed_.push_back(MailLink{});
+        zorvel::Logger::info("shell: the navigator asks for a compose window");
+    };
+    hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
+    hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
+    hooks.feedback = [] { zorvel::Logger::info("shell: the navigator asks for the feedback window"); };
+    navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
+    navigator_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
+    connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
+    navigator_->setQuickSearchSource(
+        [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
+    if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(navigator_->sendListener());
+    connect(navigator_, &QObject::destroyed, this, [this] {
+        if (options_.tourFolder.isEmpty()) emit finished(0);
+    });
+    if (auto folders = WANFolderModule::GetInstance()) {
+        if (auto model = folders->mailFolderModel(account_)) navigator_->setFolderModel(model.release());
+        // A window made after the sync gets the inbox now.
+        auto mail = WANMailModule::GetInstance();
+        const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
+        if (mailSynced_ && mail && !inbox.isNull()) {
+            if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());
+        }
+    }
+    startHotkeys();
+    navigator_->show();
+    if (!mailSynced_) syncMailbox();
+    if (!options_.tourFolder.isEmpty()) tourNavigator();
+}
+
+void AppShell::switchForm(bool navigator) {
+    settings_->setSetting(QString::fromLatin1(navigator ? NavigatorPages::kNavigatorForm : "skeleton"),
+                          QString::fromLatin1(NavigatorPages::kFormKey));
+    options_.store->sync();
+    if (!relaunch({QStringLiteral("--settings"), QFileInfo(options_.settingsFile).absoluteFilePath()})) {
+        say(QStringLiteral("the program did not start again; the window form changes at the next start"));
+        return;
+    }
+    emit finished(0);
+}
+
+void AppShell::tourNavigator() {
+    // What the relaunch after the form switch shows, in this process: the
+    // skeleton gives way to the navigator over the same mailbox.
+    if (window_) {
+        const QVariant form = settings_->settingWithKey(QString::fromLatin1(NavigatorPages::kFormKey));
+        settings_->setSetting(QString::fromLatin1(NavigatorPages::kNavigatorForm),
+                              QString::fromLatin1(NavigatorPages::kFormKey));
+        delete window_.data();
+        createMainWindow();
+        settings_->setSetting(form, QString::fromLatin1(NavigatorPages::kFormKey));
+        return;
+    }
+    waitFor(
+        QStringLiteral("navigator"),
+        [this] {
+            return navigator_ && mailSynced_ && navigator_->folderList()->model() &&
+                   navigator_->folderList()->model()->rowCount() > 0 && navigator_->inboxList()->model() &&
+                   navigator_->inboxList()->model()->rowCount() > 0;
+        },
+        [this] {
+            // The first mail open in the reading pane.
+            QListView* inbox = navigator_->inboxList();
+            inbox->setCurrentIndex(inbox->model()->index(0, 0));
+            savePicture(navigator_, QStringLiteral("navigator"), 9);
+            emit finished(0);
+        });
 }
 
 void AppShell::syncMailbox() {
@@ -415,6 +506,9 @@ void AppShell::syncMailbox() {
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
             if (window_ && !inbox.isNull()) {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
+            }
+            if (navigator_ && !inbox.isNull()) {
+                if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());
             }
             mail->refreshMailForFolders(
                 remote, account_, this,
@@ -482,13 +576,15 @@ void AppShell::startHotkeys() {
         if (hotkeys_) hotkeys_->pressed(id);
     });
     connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
-        if (!window_) return;
-        window_->show();
-        window_->raise();
-        window_->activateWindow();
+        QMainWindow* window = shownWindow();
+        if (!window) return;
+        window->show();
+        window->raise();
+        window->activateWindow();
     });
     connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);
+        if (navigator_) navigator_->toggleDebug();
     });
     hotkeys_->registerHotKeys();
 }
@@ -524,7 +620,8 @@ void AppShell::tourPreferences() {
         preferences_->selectPane(step.pane);
         savePicture(preferences_, QString::fromLatin1(step.name), step.number);
     }
-    emit finished(0);
+    preferences_->close();
+    tourNavigator();
 }
 
 void AppShell::waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then) {
@@ -561,6 +658,7 @@ void AppShell::fail(const QString& step, const QString& reason) {
 
 void AppShell::shutdown() {
     delete window_.data();
+    delete navigator_.data();
     delete login_.data();
     delete preferences_.data();
     delete splash_.data();

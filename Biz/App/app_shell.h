@@ -35,6 +35,7 @@ namespace upload {
 class CrashUploadQueue;
 }
 class PreferencesWindow;
+class NavigatorWindow;
 class GlobalHotkeys;
 class XcbHotkeyGrabber;
 class DesktopNotifier;
@@ -88,7 +89,12 @@ public:
     void checkUpdate();
     // Closes the window and gives the core back its resources.
     void shutdown();
+    // The skeleton form of the main window, or the navigator form (the
+    // settings centre's "mainWindowForm" chooses at its creation); the one
+    // shown is `shownWindow`.
     MainWindow* mainWindow() const { return window_; }
+    NavigatorWindow* navigatorWindow() const;
+    QMainWindow* shownWindow() const;
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
@@ -121,6 +127,12 @@ private:
     // collection service; otherwise they stay for a later run.
     void startCrashUploads();
     void createMainWindow();
+    void createNavigatorWindow();
+    // The developer menu's form switch: stored, then the program starts
+    // again with it.
+    void switchForm(bool navigator);
+    // The tour's last step: the navigator form over the same mailbox.
+    void tourNavigator();
     void syncMailbox();
     void tourStep(const QString& name, int number);
     void fail(const QString& step, const QString& reason);
@@ -132,6 +144,7 @@ private:
     std::shared_ptr<WANAccountModule> accounts_;
     WANAccount account_;
     QPointer<MainWindow> window_;
+    QPointer<NavigatorWindow> navigator_;
     std::shared_ptr<SDKContext> sdkContext_;
     std::unique_ptr<AppContextData> appContextData_;
     std::unique_ptr<DesktopNotifier> notifier_;

@@ -103,6 +103,7 @@ public:
 QListView* makeList(QWidget* parent, QStyledItemDelegate* delegate) {
     auto* list = new QListView(parent);
     list->setUniformItemSizes(true);
+    delegate->setParent(list);
     list->setItemDelegate(delegate);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -136,6 +137,28 @@ QWidget* notePage(const QString& text, QWidget* parent) {
 }
 
 }  // namespace
+
+QListView* makeMailFolderList(QWidget* parent) { return makeList(parent, new FolderDelegate); }
+
+QListView* makeMailList(QWidget* parent) { return makeList(parent, new MailDelegate); }
+
+void setMailFolderModel(QListView* list, QAbstractItemModel* model) {
+    model->setParent(list);
+    list->setModel(model);
+    // Until the sidebar names the local folders (unread, flagged, outbox,
+    // ...), the list shows the folders the service keeps.
+    const auto hideLocal = [list, model] {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const auto folder = model->index(row, 0).data(bridge::ACDItemModel::ObjectRole).value<WANFolder>();
+            list->setRowHidden(row, !folder.isNull() && folder.isLocalFolder());
+        }
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, hideLocal);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, hideLocal);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, list, hideLocal);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, list, hideLocal);
+    hideLocal();
+}
 
 MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                        QWidget* parent)
@@ -188,9 +211,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     headerLayout->addWidget(headerButton("refresh", 20, QStringLiteral("Refresh"), header));
 
     auto* splitter = new QSplitter(this);
-    folders_ = makeList(splitter, new FolderDelegate(this));
+    folders_ = makeMailFolderList(splitter);
     folders_->setObjectName(QStringLiteral("folders"));
-    inbox_ = makeList(splitter, new MailDelegate(this));
+    inbox_ = makeMailList(splitter);
     inbox_->setObjectName(QStringLiteral("inbox"));
     splitter->addWidget(folders_);
     splitter->addWidget(inbox_);
@@ -240,6 +263,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     connect(layoutSwitch, &QAction::toggled, this, [this](bool on) {
         if (store_) store_->setValue(QStringLiteral("NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints"), on);
     });
+    navigatorForm_ = developer_->addAction(QStringLiteral("Navigator Window"));
+    navigatorForm_->setCheckable(true);
+    connect(navigatorForm_, &QAction::triggered, this, &MainWindow::formSwitchRequested);
     developer_->menuAction()->setVisible(false);
     resize(960, 600);
 }
@@ -279,23 +305,7 @@ void MainWindow::showPage(int page) {
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
 }
 
-void MainWindow::setFolderModel(QAbstractItemModel* model) {
-    model->setParent(this);
-    folders_->setModel(model);
-    // Until the sidebar names the local folders (unread, flagged, outbox,
-    // ...), this window lists the folders the service keeps.
-    const auto hideLocal = [this, model] {
-        for (int row = 0; row < model->rowCount(); ++row) {
-            const auto folder = model->index(row, 0).data(bridge::ACDItemModel::ObjectRole).value<WANFolder>();
-            folders_->setRowHidden(row, !folder.isNull() && folder.isLocalFolder());
-        }
-    };
-    connect(model, &QAbstractItemModel::rowsInserted, this, hideLocal);
-    connect(model, &QAbstractItemModel::modelReset, this, hideLocal);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, hideLocal);
-    connect(model, &QAbstractItemModel::dataChanged, this, hideLocal);
-    hideLocal();
-}
+void MainWindow::setFolderModel(QAbstractItemModel* model) { setMailFolderModel(folders_, model); }
 
 void MainWindow::setInboxModel(QAbstractItemModel* model) {
     model->setParent(this);

@@ -19,6 +19,7 @@
 
 class QAbstractItemModel;
 class QAbstractButton;
+class QAction;
 class QListView;
 class QMenu;
 class QProgressBar;
@@ -30,6 +31,16 @@ class QuickSearchWindow;
 class SendFeedback;
 class UISettingCenter;
 
+// The interim mail panes, shared with the navigator window until the mail
+// list screens exist: the folder list (name and unread count) and the mail
+// list (sender, date, subject; unread in bold), each a list view with a
+// painting delegate.
+QListView* makeMailFolderList(QWidget* parent);
+QListView* makeMailList(QWidget* parent);
+// Gives `list` the folder model (the list's from then on) and keeps the
+// local folders hidden as the model changes.
+void setMailFolderModel(QListView* list, QAbstractItemModel* model);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -40,6 +51,8 @@ public:
     QAbstractButton* dockerButton(int page) const;
     QWidget* currentPage() const;
     QMenu* developerMenu() const { return developer_; }
+    // The developer menu's switch to the navigator form of the window.
+    QAction* navigatorFormAction() const { return navigatorForm_; }
     QProgressBar* sendProgress() const { return progress_; }
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
@@ -61,6 +74,9 @@ public:
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
+    // The developer menu's form switch: the navigator window from the next
+    // start on (or the skeleton again).
+    void formSwitchRequested(bool navigator);
 
 private:
     void showPage(int page);
@@ -70,6 +86,7 @@ private:
     QStackedWidget* content_ = nullptr;
     QList<QAbstractButton*> docker_;
     QMenu* developer_ = nullptr;
+    QAction* navigatorForm_ = nullptr;
     QProgressBar* progress_ = nullptr;
     SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;

@@ -1,8 +1,9 @@
 // Start to the first painted main window, warm: a process that opens a user
-// database whose inbox holds 100,000 mails, shows the main window over the
-// inbox model and paints it, beside a process that shows and paints a bare
-// QMainWindow (the floor of any Qt Widgets program), in the same run; and
-// the proportional set size (PSS) of each once painted. Both run offscreen.
+// database whose inbox holds 100,000 mails, shows the main window (the
+// skeleton form, and the navigator form) over the inbox model and paints
+// it, beside a process that shows and paints a bare QMainWindow (the floor
+// of any Qt Widgets program), in the same run; and the proportional set
+// size (PSS) of each once painted. Both run offscreen.
 // The database is made once, before the runs, with one set-based
 // statement; a first untimed start of each program warms the caches.
 // Goals: under 0.5 s to the painted window, under 300 MiB of PSS.
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "Biz/App/main_window.h"
+#include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "acd/filter_sort_sql_model.h"
 #include "bench/support/mail_common_database.h"
@@ -109,7 +111,7 @@ int runBare(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int runFull(int argc, char** argv, const std::string& path, int64_t inbox) {
+int runFull(int argc, char** argv, const std::string& path, int64_t inbox, bool navigator) {
     QApplication app(argc, argv);
     bridge::Start();
     WANACDLoader::loadClassMap();
@@ -126,32 +128,50 @@ int runFull(int argc, char** argv, const std::string& path, int64_t inbox) {
     // The window's settings in the run's folder, as a fresh install has them.
     auto store = std::make_shared<QSettings>(QString::fromStdString(path + ".ini"), QSettings::IniFormat);
     biz::UISettingCenter settings(store, QStringLiteral("60"));
-    biz::MainWindow window(QString::fromLatin1(kAccount), settings, store);
+    std::unique_ptr<QMainWindow> shown;
+    QListView* inboxList = nullptr;
+    std::function<void(QAbstractItemModel*)> setFolders, setInbox;
+    if (navigator) {
+        auto window = std::make_unique<biz::NavigatorWindow>(QString::fromLatin1(kAccount), settings, store,
+                                                             biz::NavigatorWindow::Hooks{});
+        inboxList = window->inboxList();
+        setFolders = [w = window.get()](QAbstractItemModel* model) { w->setFolderModel(model); };
+        setInbox = [w = window.get()](QAbstractItemModel* model) { w->setInboxModel(model); };
+        shown = std::move(window);
+    } else {
+        auto window = std::make_unique<biz::MainWindow>(QString::fromLatin1(kAccount), settings, store);
+        inboxList = window->inboxList();
+        setFolders = [w = window.get()](QAbstractItemModel* model) { w->setFolderModel(model); };
+        setInbox = [w = window.get()](QAbstractItemModel* model) { w->setInboxModel(model); };
+        shown = std::move(window);
+    }
+    QMainWindow& window = *shown;
     auto folders = std::make_shared<acd::FilterSortSQLModel<wan::Folder, wan::Folder>>();
     folders->setup(context, "", "", "", -1, nullptr, nullptr, true, nullptr, acd::ACDVariant(), false);
     auto* folderModel = new bridge::ACDItemModel;
     folderModel->setSourceModel(folders);
-    window.setFolderModel(folderModel);
+    setFolders(folderModel);
     auto* inboxModel = new WANMailSQLModel;
     inboxModel->setup(context, QStringLiteral("folderRID = %1").arg(inbox), QStringLiteral("sendDate:0"), QString(), 200);
-    window.setInboxModel(inboxModel);
+    setInbox(inboxModel);
     window.show();
     // The first paint that shows mails.
     PaintWatch* watch = nullptr;
     QObject::connect(inboxModel, &QAbstractItemModel::rowsInserted, &window, [&] {
         if (!watch) {
-            watch = new PaintWatch(window.inboxList()->viewport());
-            window.inboxList()->viewport()->update();
+            watch = new PaintWatch(inboxList->viewport());
+            inboxList->viewport()->update();
         }
     });
     QObject::connect(inboxModel, &QAbstractItemModel::modelReset, &window, [&] {
         if (!watch && inboxModel->rowCount() > 0) {
-            watch = new PaintWatch(window.inboxList()->viewport());
-            window.inboxList()->viewport()->update();
+            watch = new PaintWatch(inboxList->viewport());
+            inboxList->viewport()->update();
         }
     });
     const int code = QApplication::exec();
     delete watch;
+    shown.reset();
     bridge::Stop();
     return code;
 }
@@ -175,6 +195,7 @@ double startChild(const QStringList& arguments, long& pss) {
 
 long barePss = -1;
 long fullPss = -1;
+long navigatorPss = -1;
 
 void BM_BareMainWindow(benchmark::State& state) {
     long pss = 0;
@@ -194,14 +215,27 @@ void BM_MainWindowInbox100k(benchmark::State& state) {
     if (pss < 0) state.SkipWithError("the window did not paint");
 }
 
+void BM_NavigatorWindowInbox100k(benchmark::State& state) {
+    const QStringList args{"--navigator", QString::fromStdString(databasePath), QString::number(inboxRid)};
+    long pss = 0;
+    startChild(args, pss);
+    for (auto _ : state) state.SetIterationTime(startChild(args, pss));
+    navigatorPss = pss;
+    state.counters["PSS_MiB"] = pss / 1024.0;
+    if (pss < 0) state.SkipWithError("the window did not paint");
+}
+
 BENCHMARK(BM_BareMainWindow)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MainWindowInbox100k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavigatorWindowInbox100k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--bare") return runBare(argc, argv);
-    if (argc >= 4 && std::string(argv[1]) == "--full") return runFull(argc, argv, argv[2], std::stoll(argv[3]));
+    if (argc >= 4 && std::string(argv[1]) == "--full") return runFull(argc, argv, argv[2], std::stoll(argv[3]), false);
+    if (argc >= 4 && std::string(argv[1]) == "--navigator")
+        return runFull(argc, argv, argv[2], std::stoll(argv[3]), true);
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     program = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
@@ -211,13 +245,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto bare = reporter.realTime("BM_BareMainWindow");
     const auto full = reporter.realTime("BM_MainWindowInbox100k");
+    const auto navigator = reporter.realTime("BM_NavigatorWindowInbox100k");
     if (bare && full) {
         std::printf("start to painted main window, 100,000 inbox mails: %.1f ms, bare QMainWindow %.1f ms, ratio %.2f "
                     "(goal: under 500 ms)\n",
                     *full, *bare, *full / *bare);
     }
+    if (bare && navigator) {
+        std::printf("start to painted navigator window, 100,000 inbox mails: %.1f ms, bare QMainWindow %.1f ms, "
+                    "ratio %.2f (goal: under 500 ms)\n",
+                    *navigator, *bare, *navigator / *bare);
+    }
     std::printf("PSS painted: main window %.1f MiB, bare QMainWindow %.1f MiB, ratio %.2f (goal: under 300 MiB)\n",
                 fullPss / 1024.0, barePss / 1024.0, barePss > 0 ? double(fullPss) / barePss : 0.0);
+    std::printf("PSS painted: navigator window %.1f MiB, bare QMainWindow %.1f MiB, ratio %.2f (goal: under 300 MiB)\n",
+                navigatorPss / 1024.0, barePss / 1024.0, barePss > 0 ? double(navigatorPss) / barePss : 0.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 // inbox.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -98,7 +99,8 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         program.closeWriteChannel();
     };
 
-    // The tour: the login window, the main window, the preferences.
+    // The tour: the login window, the main window, the preferences, the
+    // navigator window.
     const QString shots = QString::fromStdString(dir.file("shots"));
     {
         QProcess tour;
@@ -110,6 +112,15 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         ASSERT_EQ(tour.exitStatus(), QProcess::NormalExit) << printed.toStdString();
         ASSERT_EQ(tour.exitCode(), 0) << printed.toStdString();
         EXPECT_TRUE(QFile::exists(shots + "/03-main-window.png")) << printed.toStdString();
+        // Its last step: the navigator form over the same mailbox.
+        EXPECT_TRUE(QFile::exists(shots + "/09-navigator.png")) << printed.toStdString();
+        // The pictures stay in the build folder, to be looked at.
+        const QString kept = QString::fromStdString(quenrak::test::buildFolderPath("screens"));
+        QDir().mkpath(kept);
+        for (const QString& name : QDir(shots).entryList({"*.png"}, QDir::Files)) {
+            QFile::remove(kept + "/" + name);
+            QFile::copy(shots + "/" + name, kept + "/" + name);
+        }
     }
 
     // Then the window left open: the crawler rests between its passes,

@@ -1,0 +1,662 @@
+#include "Biz/Navigator/Window/navigator_window.h"
+
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDate>
+#include <QDateTime>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Biz/App/main_window.h"
+#include "Biz/Navigator/Window/new_hover_window.h"
+#include "Biz/Settings/notification_bus.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "Biz/Windows/quick_search_window.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/wan_base_window_controller.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_mail.h"
+
+namespace biz {
+
+namespace {
+
+constexpr int kButtonSize = 44;
+constexpr int kIconSize = 24;
+const QColor kIconNormal(151, 151, 151);
+const QColor kIconOn(255, 255, 255);
+constexpr const char* kLayoutSwitchKey = "NSConstraintBasedLayoutVisualizeMutuallyExclusiveConstraints";
+constexpr const char* kWebInspectorKey = "WebKitDeveloperExtras";
+
+// The send reports reach the window on the GUI thread, however they come.
+class SendListener final : public WANMailSendStatusListener {
+public:
+    SendListener(NavigatorPages& pages, QObject* parent) : WANMailSendStatusListener(parent), pages_(pages) {}
+    void onMailSendProgressUpdate(const QString&, qint64 current, qint64 total, qint32 index, qint32 waitings) override {
+        onGui([=, this] { pages_.sendProgress(current, total, index, waitings); });
+    }
+    void onMailSendComplete(const QString&, bool draft, qint32 index, qint32 waitings) override {
+        onGui([=, this] { pages_.sendFinished(true, draft, index, waitings); });
+    }
+    void onMailSendFailure(const QString&, bool draft, qint32 index, qint32 waitings) override {
+        onGui([=, this] { pages_.sendFinished(false, draft, index, waitings); });
+    }
+
+private:
+    void onGui(std::function<void()> work) {
+        if (QThread::currentThread() == thread()) {
+            work();
+        } else {
+            QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        }
+    }
+    NavigatorPages& pages_;
+};
+
+QIcon twoStateIcon(const QImage& normal, const QImage& on) {
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(normal), QIcon::Normal, QIcon::Off);
+    icon.addPixmap(QPixmap::fromImage(on), QIcon::Normal, QIcon::On);
+    return icon;
+}
+
+QIcon glyphIcon(const char* name) {
+    return twoStateIcon(kvm::icon::imageWithIconName(QString::fromLatin1(name), kIconSize, kIconNormal),
+                        kvm::icon::imageWithIconName(QString::fromLatin1(name), kIconSize, kIconOn));
+}
+
+// Drawn marks for the actions the icon font has no glyph of.
+QImage drawnMark(char kind, const QColor& color) {
+    QImage image(kIconSize * 2, kIconSize * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, 2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const double s = kIconSize;
+    switch (kind) {
+    case '+':
+        painter.drawLine(QPointF(s * 0.5, s * 0.2), QPointF(s * 0.5, s * 0.8));
+        painter.drawLine(QPointF(s * 0.2, s * 0.5), QPointF(s * 0.8, s * 0.5));
+        break;
+    case 's':
+        painter.drawEllipse(QPointF(s * 0.43, s * 0.43), s * 0.24, s * 0.24);
+        painter.drawLine(QPointF(s * 0.61, s * 0.61), QPointF(s * 0.82, s * 0.82));
+        break;
+    default: {
+        painter.drawEllipse(QPointF(s * 0.5, s * 0.5), s * 0.36, s * 0.36);
+        QFont font = painter.font();
+        font.setPixelSize(int(s * 0.5));
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(QRectF(0, 0, s, s), Qt::AlignCenter, QStringLiteral("?"));
+    }
+    }
+    return image;
+}
+
+QWidget* note(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #888888; font-size: 15px; background: white;"));
+    return label;
+}
+
+}  // namespace
+
+NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
+                                 Hooks hooks, QWidget* parent)
+    : QMainWindow(parent), store_(std::move(store)), settings_(settings), hooks_(std::move(hooks)) {
+    setWindowTitle(QStringLiteral("Quenrak - ") + account);
+    setMinimumSize(960, 500);
+
+    NavigatorPages::Hooks pageHooks;
+    pageHooks.createNewMail = [this] {
+        if (hooks_.composeMail) hooks_.composeMail();
+    };
+    pageHooks.createNewCalendar = [this] {
+        if (hooks_.newEvent) hooks_.newEvent();
+    };
+    pageHooks.createNewContact = [this] {
+        if (hooks_.newContact) hooks_.newContact();
+    };
+    pageHooks.calendarHelperEnable = [this] { return settings_.calendarHelperEnable(); };
+    pages_ = new NavigatorPages(*this, store_, std::move(pageHooks), this);
+
+    NewHover::Hooks hoverHooks;
+    hoverHooks.show = [this] {
+        if (!hoverWindow_) hoverWindow_ = new NewHoverWindow(*hover_, this);
+        const QRect button(newButton_->mapToGlobal(QPoint(0, 0)), newButton_->size());
+        hoverWindow_->move(NewHover::origin(button, hoverWindow_->size()));
+        hoverWindow_->show();
+    };
+    hoverHooks.close = [this] {
+        if (hoverWindow_) hoverWindow_->hide();
+    };
+    hoverHooks.pointerOnButton = [this] { return newButton_->isEntered(); };
+    // The hover's actions are the new-item commands of their kind, whatever
+    // page is shown.
+    hoverHooks.create = [this](NewHover::Action action) {
+        const std::function<void()>& hook =
+            action == NewHover::NewMail ? hooks_.composeMail : action == NewHover::NewEvent ? hooks_.newEvent
+                                                                                              : hooks_.newContact;
+        if (hook) hook();
+    };
+    hover_ = new NewHover(std::move(hoverHooks), this);
+
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    split_->setStyleSheet(QStringLiteral("QSplitter::handle { background: #E4E4E4; }"));
+    column_ = new QWidget;
+    column_->setObjectName(QStringLiteral("navigatorColumn"));
+    column_->setAttribute(Qt::WA_StyledBackground);
+    column_->setStyleSheet(QStringLiteral("#navigatorColumn { background: %1; }")
+                               .arg(KVMUIConfiguration::shared().navigatorViewBackgroundColor().name()));
+    column_->setFixedWidth(kColumnWidth);
+    buildColumn(column_);
+    split_->addWidget(column_);
+    split_->setCollapsible(0, false);
+    holder_ = new QWidget(this);
+    holder_->hide();
+    setCentralWidget(split_);
+    connect(split_, &QSplitter::splitterMoved, pages_, [this] { pages_->panesResized(); });
+
+    sendListener_ = new SendListener(*pages_, this);
+    connect(&NotificationBus::shared(), &NotificationBus::posted, this, [this](const QString& name) {
+        if (name == QLatin1String("kSignificantTimeChangeOccurs")) refreshCalendarButton();
+        if (name == QLatin1String("kMailNotificationPushSessionSelected") ||
+            name == QLatin1String("kMailNotificationPushMailSelected"))
+            pages_->pushSessionSelected();
+    });
+
+    buildMenus();
+    pages_->registerNavigationKeys();
+    bindKeys();
+    pages_->restore();
+
+    int width = kColumnWidth;
+    for (Pane pane : pages_->panesOf(NavigatorPages::Mail)) width += int(pages_->storedWidth(pane)) + 1;
+    resize(qMax(960, width), 640);
+    // The frame left last time, else centred on the primary screen.
+    kvm::windowctl::restoreWindowState(this, this);
+}
+
+void NavigatorWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange) return;
+    if (isActiveWindow()) {
+        pageTracker().pageAppear(this);
+    } else {
+        pageTracker().pageDisappear(this);
+        kvm::windowctl::saveWindowState(this, this);
+    }
+}
+
+NavigatorWindow::~NavigatorWindow() {
+    delete quickSearch_.data();
+    // The panes not shown live under the holder; those shown, under the
+    // splitter: both go with the window.
+}
+
+void NavigatorWindow::buildColumn(QWidget* column) {
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(10, 36, 10, 16);
+    layout->setSpacing(14);
+    const auto styleButton = [](QAbstractButton* button) {
+        button->setFixedSize(kButtonSize, kButtonSize);
+        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setStyleSheet(QStringLiteral(
+            "QAbstractButton { border: none; border-radius: 6px; background: transparent; }"
+            "QAbstractButton:checked { background: #3580DF; }"
+            "QAbstractButton:hover:!checked { background: rgba(255,255,255,0.08); }"));
+    };
+
+    newButton_ = new KVMTrackingMouseButton(column);
+    newButton_->setObjectName(QStringLiteral("NewNavButton"));
+    newButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('+', kIconOn))));
+    newButton_->setToolTip(NavigatorPages::text("mail.compose"));
+    newButton_->delegate = this;
+    styleButton(newButton_);
+    connect(newButton_, &QAbstractButton::clicked, pages_, &NavigatorPages::createNew);
+    layout->addWidget(newButton_, 0, Qt::AlignHCenter);
+
+    searchButton_ = new QToolButton(column);
+    searchButton_->setObjectName(QStringLiteral("SearchNavButton"));
+    searchButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('s', kIconNormal))));
+    searchButton_->setToolTip(QStringLiteral("Search"));
+    styleButton(searchButton_);
+    connect(searchButton_, &QAbstractButton::clicked, this, &NavigatorWindow::toggleQuickSearch);
+    layout->addWidget(searchButton_, 0, Qt::AlignHCenter);
+    layout->addSpacing(10);
+
+    const struct {
+        const char* name;
+        const char* tip;
+    } pages[] = {{"MailNavButton", "Mail"},
+                 {"CalendarNavButton", "Calendar"},
+                 {"ContactNavButton", "Contacts"},
+                 {"webContactNavButton", "Web Contacts"}};
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (int page = 0; page < 4; ++page) {
+        auto* button = new QToolButton(column);
+        button->setObjectName(QString::fromLatin1(pages[page].name));
+        button->setCheckable(true);
+        button->setToolTip(QString::fromLatin1(pages[page].tip));
+        styleButton(button);
+        group->addButton(button, page);
+        pageButtons_.push_back(button);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+    }
+    pageButtons_[0]->setIcon(glyphIcon("desktop_nav_mail"));
+    pageButtons_[2]->setIcon(glyphIcon("desktop_nav_contact"));
+    pageButtons_[3]->setIcon(glyphIcon("desktop_nav_contact"));
+    pageButtons_[3]->hide();
+    refreshCalendarButton();
+    connect(group, &QButtonGroup::idClicked, pages_, [this](int page) { pages_->showPage(quint64(page)); });
+
+    layout->addStretch(1);
+    sendIcon_ = new QLabel(column);
+    sendIcon_->setPixmap(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("sent"), 18, kIconOn)));
+    sendIcon_->setAlignment(Qt::AlignCenter);
+    sendIcon_->setGraphicsEffect(new QGraphicsOpacityEffect(sendIcon_));
+    sendIcon_->hide();
+    layout->addWidget(sendIcon_, 0, Qt::AlignHCenter);
+    progress_ = new QProgressBar(column);
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    progress_->setFixedSize(kButtonSize, 4);
+    progress_->hide();
+    layout->addWidget(progress_, 0, Qt::AlignHCenter);
+    sendLabel_ = new QLabel(column);
+    sendLabel_->setAlignment(Qt::AlignCenter);
+    sendLabel_->setWordWrap(true);
+    sendLabel_->setStyleSheet(QStringLiteral("color: #BBBBBB; font-size: 10px;"));
+    sendLabel_->hide();
+    layout->addWidget(sendLabel_);
+
+    helpButton_ = new QToolButton(column);
+    helpButton_->setObjectName(QStringLiteral("HelpNavButton"));
+    helpButton_->setIcon(QIcon(QPixmap::fromImage(drawnMark('?', kIconNormal))));
+    helpButton_->setToolTip(NavigatorPages::text("nav.help"));
+    styleButton(helpButton_);
+    connect(helpButton_, &QAbstractButton::clicked, this, [this] {
+        // A new menu each time, below the button.
+        auto* menu = new QMenu(this);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(NavigatorPages::text("nav.help.hotkeys"));
+        QAction* feedback = menu->addAction(NavigatorPages::text("nav.help.feedback"));
+        connect(feedback, &QAction::triggered, this, [this] {
+            if (hooks_.feedback) hooks_.feedback();
+        });
+        menu->popup(helpButton_->mapToGlobal(QPoint(0, helpButton_->height())));
+    });
+    layout->addWidget(helpButton_, 0, Qt::AlignHCenter);
+}
+
+void NavigatorWindow::buildMenus() {
+    QMenu* application = menuBar()->addMenu(QStringLiteral("&Quenrak"));
+    QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
+    preferences->setShortcut(QKeySequence::Preferences);
+    connect(preferences, &QAction::triggered, this, &NavigatorWindow::preferencesRequested);
+    QAction* feedback = application->addAction(NavigatorPages::text("nav.help.feedback"));
+    connect(feedback, &QAction::triggered, this, [this] {
+        if (hooks_.feedback) hooks_.feedback();
+    });
+    QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
+    QAction* close = window->addAction(QStringLiteral("Close"));
+    close->setShortcut(QKeySequence::Close);
+    // Out of full screen first; otherwise out of sight.
+    connect(close, &QAction::triggered, this, [this] {
+        if (isFullScreen()) {
+            showNormal();
+        } else {
+            hide();
+        }
+    });
+
+    developer_ = new QMenu(QStringLiteral("&Developer"), this);
+    const struct {
+        const char* title;
+        const char* key;
+    } switches[] = {{"Show Layout Conflicts", kLayoutSwitchKey}, {"Web Inspector", kWebInspectorKey}};
+    for (const auto& entry : switches) {
+        QAction* action = developer_->addAction(QString::fromLatin1(entry.title));
+        action->setCheckable(true);
+        const QString key = QString::fromLatin1(entry.key);
+        action->setChecked(store_ && store_->value(key).toBool());
+        connect(action, &QAction::triggered, this, [this, key](bool on) {
+            if (store_) store_->setValue(key, on);
+        });
+    }
+    navigatorForm_ = developer_->addAction(QStringLiteral("Navigator Window"));
+    navigatorForm_->setCheckable(true);
+    navigatorForm_->setChecked(true);
+    connect(navigatorForm_, &QAction::triggered, this, &NavigatorWindow::formSwitchRequested);
+}
+
+void NavigatorWindow::toggleDebug() {
+    if (debugOn_) {
+        menuBar()->removeAction(developer_->menuAction());
+    } else {
+        menuBar()->addMenu(developer_);
+    }
+    debugOn_ = !debugOn_;
+}
+
+void NavigatorWindow::bindKeys() {
+    if (!store_) return;
+    QAbstractButton* buttons[] = {newButton_, searchButton_, pageButtons_[0], pageButtons_[1], pageButtons_[2]};
+    const QList<NavigatorPages::NavigationKey>& keys = NavigatorPages::navigationKeys();
+    for (int i = 0; i < keys.size(); ++i) {
+        const QString sequence = store_->value(QString::fromLatin1(keys[i].keyPath)).toString();
+        buttons[i]->setShortcut(QKeySequence(sequence, QKeySequence::PortableText));
+    }
+}
+
+QImage NavigatorWindow::calendarIcon(int day, bool highlighted) {
+    const QColor base = highlighted ? kIconOn : kIconNormal;
+    QImage image = kvm::icon::imageWithIconName(QStringLiteral("calendar"), kIconSize, base);
+    if (image.isNull()) return image;
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QFont font(QStringLiteral("Avenir-Black"));
+    font.setPixelSize(9);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(highlighted ? QColor(0x4A, 0x4A, 0x4A) : QColor(0x97, 0x97, 0x97));
+    const QSizeF size = image.deviceIndependentSize();
+    const QFontMetricsF metrics(font);
+    const QString text = QString::number(day);
+    const double w = std::ceil(metrics.horizontalAdvance(text));
+    const double h = std::ceil(metrics.height());
+    // A little below the middle, under the calendar's rings.
+    painter.drawText(QRectF((size.width() - w) * 0.5, (size.height() - h) * 0.5 + 2, w, h), Qt::AlignCenter, text);
+    return image;
+}
+
+void NavigatorWindow::refreshCalendarButton() {
+    if (pageButtons_.size() < 2) return;
+    const int day = QDate::currentDate().day();
+    pageButtons_[1]->setIcon(twoStateIcon(calendarIcon(day, false), calendarIcon(day, true)));
+}
+
+QWidget* NavigatorWindow::pane(Pane which) {
+    if (QWidget* made = panes_.value(int(which))) return made;
+    QWidget* widget = nullptr;
+    switch (which) {
+    case Pane::MailFolders: {
+        QListView* list = makeMailFolderList(holder_);
+        list->setFrameShape(QFrame::NoFrame);
+        QPalette palette = list->palette();
+        palette.setColor(QPalette::Base, KVMUIConfiguration::shared().folderViewBackgroundColor());
+        list->setPalette(palette);
+        widget = list;
+        break;
+    }
+    case Pane::MailSessions: {
+        QListView* list = makeMailList(holder_);
+        list->setFrameShape(QFrame::NoFrame);
+        widget = list;
+        break;
+    }
+    case Pane::MailReader: {
+        auto* reader = new QTextBrowser(holder_);
+        reader->setFrameShape(QFrame::NoFrame);
+        reader->document()->setDocumentMargin(16);
+        reader->setOpenLinks(false);
+        reader->setPlaceholderText(QStringLiteral("No mail selected"));
+        widget = reader;
+        break;
+    }
+    case Pane::MailInvitations: widget = note(QStringLiteral("The invitation's replies open here.")); break;
+    case Pane::CalendarFolders: widget = note(QStringLiteral("Calendars")); break;
+    case Pane::CalendarDetail: widget = note(QStringLiteral("The calendar opens here.")); break;
+    case Pane::ContactFolders: widget = note(QStringLiteral("Address books")); break;
+    case Pane::ContactList: widget = note(QStringLiteral("The contacts open here.")); break;
+    case Pane::ContactDetail: widget = note(QStringLiteral("No contact selected")); break;
+    case Pane::WebContacts: widget = note(QStringLiteral("The organisation's directory opens here.")); break;
+    }
+    widget->setParent(holder_);
+    widget->setObjectName(QStringLiteral("pane%1").arg(int(which)));
+    const NavigatorPages::PaneWidth width = NavigatorPages::paneWidth(which);
+    widget->setMinimumWidth(int(width.preset));
+    widget->resize(int(pages_->storedWidth(which)), widget->height());
+    panes_.insert(int(which), widget);
+    return widget;
+}
+
+void NavigatorWindow::showPanes(const QList<Pane>& panes) {
+    while (split_->count() > 1) {
+        QWidget* old = split_->widget(split_->count() - 1);
+        old->hide();
+        old->setParent(holder_);
+    }
+    QList<int> sizes{kColumnWidth};
+    for (Pane which : panes) {
+        QWidget* widget = pane(which);
+        split_->addWidget(widget);
+        widget->show();
+        sizes << int(pages_->storedWidth(which));
+    }
+    // The last pane takes what the window gains; the folder list (the
+    // first pane after the column, on pages that have one) alone may fold.
+    for (int i = 0; i < split_->count(); ++i) {
+        split_->setStretchFactor(i, i == split_->count() - 1 ? 1 : 0);
+        split_->setCollapsible(i, i == 1 && panes.size() > 1);
+    }
+    split_->setSizes(sizes);
+}
+
+void NavigatorWindow::replaceLastPane(Pane which) {
+    if (split_->count() < 2) return;
+    QWidget* widget = pane(which);
+    QWidget* old = split_->widget(split_->count() - 1);
+    if (old == widget) return;
+    QList<int> sizes = split_->sizes();
+    old->hide();
+    old->setParent(holder_);
+    split_->addWidget(widget);
+    widget->show();
+    split_->setStretchFactor(split_->count() - 1, 1);
+    split_->setSizes(sizes);
+}
+
+void NavigatorWindow::setCheckedPage(int page) {
+    // On the next turn, as the buttons' own click handling ends first.
+    kvm::uiClock().schedule(0, this, [this, page] {
+        for (int i = 0; i < pageButtons_.size(); ++i) pageButtons_[i]->setChecked(i == page);
+        column_->layout()->activate();
+    });
+}
+
+QList<double> NavigatorWindow::paneWidths() const {
+    QList<double> widths;
+    const QList<int> sizes = split_->sizes();
+    for (int i = 1; i < sizes.size(); ++i) widths << sizes[i];
+    return widths;
+}
+
+void NavigatorWindow::showSendProgress(int percent, const QString& label) {
+    kvm::stopFade(progress_);
+    kvm::stopFade(sendLabel_);
+    progress_->setGraphicsEffect(nullptr);
+    sendLabel_->setGraphicsEffect(nullptr);
+    progress_->show();
+    sendLabel_->show();
+    progress_->setValue(percent);
+    sendLabel_->setText(label);
+}
+
+void NavigatorWindow::setSendLabel(const QString& text, bool animated) {
+    sendLabel_->setText(text);
+    if (!animated) return;
+    auto* effect = new QGraphicsOpacityEffect(sendLabel_);
+    sendLabel_->setGraphicsEffect(effect);
+    kvm::fadeValue(sendLabel_, 0.0, 1.0, 300, kvm::easeOutCurve(), [effect](double value) { effect->setOpacity(value); },
+                   [label = QPointer<QLabel>(sendLabel_)] {
+                       if (label) label->setGraphicsEffect(nullptr);
+                   });
+}
+
+void NavigatorWindow::setSendIconLooping(bool looping) {
+    iconLooping_ = looping;
+    if (looping && !iconRunning_) {
+        iconRunning_ = true;
+        iconCycle();
+    }
+}
+
+void NavigatorWindow::iconCycle() {
+    // One cycle: the icon rises and fades out in 0.4 s, comes back 0.1 s
+    // later and starts again 0.1 s after that; a stop ends it after the
+    // cycle under way.
+    sendIcon_->show();
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(sendIcon_->graphicsEffect());
+    kvm::fadeValue(
+        sendIcon_, 1.0, 0.0, 400, kvm::easeInCurve(),
+        [this, effect](double value) {
+            effect->setOpacity(value);
+            sendIcon_->setContentsMargins(0, 0, 0, int((1.0 - value) * 8));
+        },
+        [this, effect] {
+            if (!iconLooping_) {
+                effect->setOpacity(1.0);
+                sendIcon_->setContentsMargins(0, 0, 0, 0);
+                sendIcon_->hide();
+                iconRunning_ = false;
+                return;
+            }
+            kvm::uiClock().schedule(100, sendIcon_, [this, effect] {
+                effect->setOpacity(1.0);
+                sendIcon_->setContentsMargins(0, 0, 0, 0);
+                kvm::uiClock().schedule(100, sendIcon_, [this] { iconCycle(); });
+            });
+        });
+}
+
+void NavigatorWindow::fadeOutSendProgress() {
+    auto* barFade = new QGraphicsOpacityEffect(progress_);
+    auto* labelFade = new QGraphicsOpacityEffect(sendLabel_);
+    progress_->setGraphicsEffect(barFade);
+    sendLabel_->setGraphicsEffect(labelFade);
+    kvm::fadeValue(
+        progress_, 1.0, 0.0, 1000, kvm::easeOutCurve(),
+        [barFade, labelFade](double value) {
+            barFade->setOpacity(value);
+            labelFade->setOpacity(value);
+        },
+        [this] {
+            progress_->hide();
+            sendLabel_->hide();
+            progress_->setGraphicsEffect(nullptr);
+            sendLabel_->setGraphicsEffect(nullptr);
+        });
+}
+
+void NavigatorWindow::showToast(bool success, const QString& text) {
+    if (success) {
+        KVMMainNotifyView::showSucessNotifyWithMsg(text, split_, QPointF(94, 24));
+    } else {
+        KVMMainNotifyView::showFailNotifyWithMsg(text, split_, QPointF(94, 24));
+    }
+}
+
+void NavigatorWindow::mouseDidEntered(KVMTrackingMouseButton*) { hover_->buttonEntered(); }
+
+void NavigatorWindow::mouseDidExited(KVMTrackingMouseButton*) {
+    if (hoverWindow_) hover_->buttonExited();
+}
+
+QAbstractButton* NavigatorWindow::pageButton(int page) const {
+    return page >= 0 && page < pageButtons_.size() ? pageButtons_[page] : nullptr;
+}
+
+QAbstractButton* NavigatorWindow::searchButton() const { return searchButton_; }
+
+QListView* NavigatorWindow::folderList() { return static_cast<QListView*>(pane(Pane::MailFolders)); }
+
+QListView* NavigatorWindow::inboxList() { return static_cast<QListView*>(pane(Pane::MailSessions)); }
+
+QTextBrowser* NavigatorWindow::readingPane() { return static_cast<QTextBrowser*>(pane(Pane::MailReader)); }
+
+void NavigatorWindow::setFolderModel(QAbstractItemModel* model) { setMailFolderModel(folderList(), model); }
+
+void NavigatorWindow::setInboxModel(QAbstractItemModel* model) {
+    QListView* list = inboxList();
+    model->setParent(list);
+    list->setModel(model);
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { mailChosen(index); });
+    connect(model, &QAbstractItemModel::modelReset, this, [this, model] {
+        if (model->rowCount() == 0) pages_->sessionListEmpty();
+    });
+}
+
+void NavigatorWindow::mailChosen(const QModelIndex& index) {
+    const auto mail = index.data(bridge::ACDItemModel::ObjectRole).value<WANMail>();
+    if (mail.isNull()) {
+        pages_->sessionSelected(nullptr);
+        readingPane()->clear();
+        return;
+    }
+    NavigatorPages::Session session;
+    session.bizType = mail.bizType();
+    session.sessionId = mail.sessionID();
+    pages_->sessionSelected(&session);
+    const auto from = mail.from().value<WANAttendee>();
+    QString sender = from.isNull() ? QString() : from.name();
+    if (!from.isNull() && !from.email().isEmpty())
+        sender = sender.isEmpty() ? from.email() : sender + QStringLiteral(" <") + from.email() + QLatin1Char('>');
+    const QString subject = mail.subject().isEmpty() ? QStringLiteral("(no subject)") : mail.subject();
+    const QString date = QDateTime::fromSecsSinceEpoch(mail.sendDate()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    readingPane()->setHtml(QStringLiteral("<h2>%1</h2><p style='color:#777'>%2<br>%3</p><hr><p>%4</p>")
+                               .arg(subject.toHtmlEscaped(), sender.toHtmlEscaped(), date,
+                                    mail.brief().toHtmlEscaped()));
+}
+
+QuickSearchWindow* NavigatorWindow::quickSearch() const { return quickSearch_.data(); }
+
+void NavigatorWindow::toggleQuickSearch() {
+    if (quickSearch_ && quickSearch_->isVisible()) {
+        delete quickSearch_.data();
+        return;
+    }
+    delete quickSearch_.data();
+    auto* search = new QuickSearchWindow(nullptr, this);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    if (quickSearchSource_) search->setSearch(quickSearchSource_(search));
+    connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
+    connect(search, &QuickSearchWindow::resultOpened, this, [this](const QuickSearchRow& row) {
+        if (row.type == QuickSearchRow::Event) pages_->showPage(NavigatorPages::Calendar);
+    });
+    const QRect frame = geometry();
+    search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
+    quickSearch_ = search;
+    search->show();
+    search->raise();
+    search->activateWindow();
+}
+
+}  // namespace biz

@@ -1,0 +1,148 @@
+// The navigator form of the main window: a column of tool buttons on the
+// left (new item, search, mail, calendar, contacts, help, and the send
+// progress under them) and, beside it in one splitter, the panes of the
+// current page, each as wide as last left. The column is the splitter's
+// first pane and stays; only a page's folder list may be collapsed. The
+// mail page shows the interim folder and mail lists and a text reading
+// pane until the mail screens exist; the other pages hold notes. The
+// decisions are `NavigatorPages`' and `NewHover`'s. GUI thread.
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QSettings>
+#include <functional>
+#include <memory>
+
+#include "Biz/Navigator/navigator_pages.h"
+#include "Biz/Navigator/new_hover.h"
+#include "Biz/Windows/quick_search_controller.h"
+#include "UI/Components/Common/kvm_buttons.h"
+
+class QAbstractItemModel;
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QSplitter;
+class QTextBrowser;
+class QToolButton;
+class WANMailSendStatusListener;
+
+namespace biz {
+
+class NewHoverWindow;
+class QuickSearchWindow;
+class UISettingCenter;
+
+class NavigatorWindow : public QMainWindow, public NavigatorView, public KVMTrackingMouseButtonDelegate {
+    Q_OBJECT
+
+public:
+    // The editors the new-item commands open and the feedback window (seams
+    // of the shell).
+    struct Hooks {
+        std::function<void()> composeMail;
+        std::function<void()> newEvent;
+        std::function<void()> newContact;
+        std::function<void()> feedback;
+    };
+    static constexpr int kColumnWidth = 64;
+
+    NavigatorWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store, Hooks hooks,
+                    QWidget* parent = nullptr);
+    ~NavigatorWindow() override;
+
+    NavigatorPages& pages() { return *pages_; }
+    NewHover& hover() { return *hover_; }
+    NewHoverWindow* hoverWindow() const { return hoverWindow_; }
+    QSplitter* splitter() const { return split_; }
+    // The pane widget shown for a pane (made on first use, then kept).
+    QWidget* pane(Pane pane);
+    QAbstractButton* pageButton(int page) const;
+    KVMTrackingMouseButton* newItemButton() const { return newButton_; }
+    QAbstractButton* searchButton() const;
+    QMenu* developerMenu() const { return developer_; }
+    QAction* navigatorFormAction() const { return navigatorForm_; }
+    QProgressBar* sendProgress() const { return progress_; }
+    QLabel* sendLabel() const { return sendLabel_; }
+    // Told of the mail module's sends (the shell registers it).
+    WANMailSendStatusListener* sendListener() const { return sendListener_; }
+    void setFolderModel(QAbstractItemModel* model);
+    void setInboxModel(QAbstractItemModel* model);
+    QListView* folderList();
+    QListView* inboxList();
+    QTextBrowser* readingPane();
+    void setQuickSearchSource(std::function<QuickSearchController::Search(QObject* receiver)> source) {
+        quickSearchSource_ = std::move(source);
+    }
+    void toggleQuickSearch();
+    QuickSearchWindow* quickSearch() const;
+    // The debug key: the developer menu in the menu bar, or out again.
+    void toggleDebug();
+
+    // NavigatorView
+    void showPanes(const QList<Pane>& panes) override;
+    void replaceLastPane(Pane pane) override;
+    void setCheckedPage(int page) override;
+    QList<double> paneWidths() const override;
+    void showSendProgress(int percent, const QString& label) override;
+    void setSendLabel(const QString& text, bool animated) override;
+    void setSendIconLooping(bool looping) override;
+    void fadeOutSendProgress() override;
+    void showToast(bool success, const QString& text) override;
+
+    // KVMTrackingMouseButtonDelegate
+    void mouseDidEntered(KVMTrackingMouseButton* button) override;
+    void mouseDidExited(KVMTrackingMouseButton* button) override;
+
+    // The calendar button's icon with the day of the month on it.
+    static QImage calendarIcon(int day, bool highlighted);
+
+signals:
+    void preferencesRequested();
+    void formSwitchRequested(bool navigator);
+
+protected:
+    // Becoming and ceasing to be the active window is told to the page
+    // tracker; ceasing also keeps the frame for the next launch.
+    void changeEvent(QEvent* event) override;
+
+private:
+    void buildColumn(QWidget* column);
+    void buildMenus();
+    void bindKeys();
+    void refreshCalendarButton();
+    void mailChosen(const QModelIndex& index);
+    void iconCycle();
+
+    std::shared_ptr<QSettings> store_;
+    UISettingCenter& settings_;
+    Hooks hooks_;
+    NavigatorPages* pages_ = nullptr;
+    NewHover* hover_ = nullptr;
+    NewHoverWindow* hoverWindow_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QWidget* column_ = nullptr;
+    QWidget* holder_ = nullptr;  // hidden home of the panes not shown
+    QHash<int, QWidget*> panes_;
+    KVMTrackingMouseButton* newButton_ = nullptr;
+    QToolButton* searchButton_ = nullptr;
+    QList<QToolButton*> pageButtons_;
+    QToolButton* helpButton_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* sendLabel_ = nullptr;
+    QLabel* sendIcon_ = nullptr;
+    bool iconLooping_ = false;
+    bool iconRunning_ = false;
+    QMenu* developer_ = nullptr;
+    QAction* navigatorForm_ = nullptr;
+    bool debugOn_ = false;
+    WANMailSendStatusListener* sendListener_ = nullptr;
+    std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
+    QPointer<QuickSearchWindow> quickSearch_;
+};
+
+}  // namespace biz

@@ -1,0 +1,203 @@
+// The navigator window offscreen on a clock the test moves: the column and
+// the mail page's panes at their default widths, pages that keep their
+// panes, the navigation keys on the buttons, a divider move written a
+// second later, the hover window beside the new-item button, the send
+// display through one mail, and the developer menus' form switch.
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Biz/App/main_window.h"
+#include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/Navigator/Window/new_hover_window.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using biz::NavigatorPages;
+using biz::NavigatorWindow;
+using Pane = biz::NavigatorView::Pane;
+
+class NavigatorWindowTest : public ::testing::Test {
+protected:
+    NavigatorWindowTest() { kvm::setUiClock(clock); }
+    ~NavigatorWindowTest() override {
+        window.reset();
+        kvm::setUiClock(nullptr);
+    }
+
+    NavigatorWindow& open() {
+        settings.loadAllSetting();
+        NavigatorWindow::Hooks hooks;
+        hooks.composeMail = [this] { asked << "compose"; };
+        hooks.newEvent = [this] { asked << "event"; };
+        hooks.newContact = [this] { asked << "contact"; };
+        hooks.feedback = [this] { asked << "feedback"; };
+        window = std::make_unique<NavigatorWindow>("demo@quenrak.test", settings, store, std::move(hooks));
+        window->show();
+        clock->advance(0);
+        QCoreApplication::processEvents();
+        return *window;
+    }
+    QList<int> paneSizes() const {
+        QList<int> sizes = window->splitter()->sizes();
+        sizes.removeFirst();
+        return sizes;
+    }
+
+    quenrak::test::UiAppFirst app;
+    std::shared_ptr<kvm::ManualUiClock> clock = std::make_shared<kvm::ManualUiClock>();
+    QTemporaryDir dir;
+    std::shared_ptr<QSettings> store =
+        std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter settings{store, QStringLiteral("60")};
+    std::unique_ptr<NavigatorWindow> window;
+    QStringList asked;
+};
+
+TEST_F(NavigatorWindowTest, OpensOnTheMailPageWithTheColumnFirstAndTheDefaultWidths) {
+    NavigatorWindow& w = open();
+    ASSERT_EQ(w.splitter()->count(), 4);
+    EXPECT_EQ(w.splitter()->widget(0)->objectName(), "navigatorColumn");
+    EXPECT_EQ(w.splitter()->widget(1), w.pane(Pane::MailFolders));
+    EXPECT_EQ(w.splitter()->widget(3), w.pane(Pane::MailReader));
+    EXPECT_EQ(paneSizes(), (QList<int>{160, 300, 560}));
+    EXPECT_TRUE(w.pageButton(0)->isChecked());
+    EXPECT_FALSE(w.pageButton(3)->isVisible());
+    EXPECT_EQ(store->value(NavigatorPages::kCurrentPageKey).toString(), "0");
+    // Only the folder list may fold; the column never.
+    EXPECT_FALSE(w.splitter()->isCollapsible(0));
+    EXPECT_TRUE(w.splitter()->isCollapsible(1));
+    EXPECT_FALSE(w.splitter()->isCollapsible(3));
+    // The navigation keys, written for a first start, are on the buttons.
+    EXPECT_EQ(w.newItemButton()->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(w.searchButton()->shortcut(), QKeySequence("Ctrl+F"));
+    EXPECT_EQ(w.pageButton(0)->shortcut(), QKeySequence("Ctrl+1"));
+    EXPECT_EQ(w.pageButton(1)->shortcut(), QKeySequence("Ctrl+2"));
+    EXPECT_EQ(w.pageButton(2)->shortcut(), QKeySequence("Ctrl+3"));
+}
+
+TEST_F(NavigatorWindowTest, PagesSwapTheirPanesAndComeBackWithTheSameOnes) {
+    NavigatorWindow& w = open();
+    QWidget* mailList = w.pane(Pane::MailSessions);
+    w.pageButton(1)->click();
+    clock->advance(0);
+    ASSERT_EQ(w.splitter()->count(), 3);
+    EXPECT_EQ(w.splitter()->widget(2), w.pane(Pane::CalendarDetail));
+    EXPECT_TRUE(w.pageButton(1)->isChecked());
+    EXPECT_FALSE(w.pageButton(0)->isChecked());
+    EXPECT_FALSE(mailList->isVisible());
+    EXPECT_EQ(store->value(NavigatorPages::kCurrentPageKey).toString(), "1");
+    w.pageButton(2)->click();
+    EXPECT_EQ(w.splitter()->count(), 4);
+    w.pageButton(0)->click();
+    EXPECT_EQ(w.splitter()->widget(2), mailList);
+    EXPECT_TRUE(mailList->isVisible());
+    // The new-item button opens what the page makes.
+    w.newItemButton()->click();
+    w.pageButton(2)->click();
+    w.newItemButton()->click();
+    EXPECT_EQ(asked, (QStringList{"compose", "contact"}));
+}
+
+TEST_F(NavigatorWindowTest, ADividerMoveIsWrittenASecondLaterAndReopensThere) {
+    NavigatorWindow& w = open();
+    w.resize(1300, 640);  // room past the panes' minimums
+    QCoreApplication::processEvents();
+    QList<int> sizes = w.splitter()->sizes();
+    sizes[1] = 200;
+    sizes[2] = 340;
+    w.splitter()->setSizes(sizes);
+    w.pages().panesResized();
+    clock->advance(999);
+    EXPECT_FALSE(store->contains("kKVMMainWindowMailFolderViewWidth"));
+    clock->advance(1);
+    EXPECT_EQ(store->value("kKVMMainWindowMailFolderViewWidth").toDouble(), 200);
+    EXPECT_EQ(store->value("kKVMMainWindowMailSessionViewWidth").toDouble(), 340);
+
+    window.reset();
+    NavigatorWindow& again = open();
+    EXPECT_EQ(again.splitter()->sizes().mid(1, 2), (QList<int>{200, 340}));
+    EXPECT_GE(again.width(), 64 + 200 + 340 + 560);
+}
+
+TEST_F(NavigatorWindowTest, TheHoverWindowOpensBesideTheNewButtonWithoutTakingTheFocus) {
+    NavigatorWindow& w = open();
+    EXPECT_EQ(w.hoverWindow(), nullptr);
+    w.mouseDidEntered(w.newItemButton());
+    biz::NewHoverWindow* hover = w.hoverWindow();
+    ASSERT_NE(hover, nullptr);
+    EXPECT_TRUE(hover->isVisible());
+    EXPECT_TRUE(hover->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(hover->windowFlags() & Qt::WindowDoesNotAcceptFocus);
+    const QRect button(w.newItemButton()->mapToGlobal(QPoint(0, 0)), w.newItemButton()->size());
+    EXPECT_EQ(hover->pos(), biz::NewHover::origin(button, hover->size()));
+
+    // The highlight follows the pointer; an edge leaves it where it was.
+    const QRect event = hover->button(biz::NewHover::NewEvent)->geometry();
+    hover->pointerMoved(event.center().y());
+    EXPECT_EQ(hover->highlight()->y(), event.top());
+    hover->pointerMoved(hover->button(biz::NewHover::NewContact)->geometry().top());
+    EXPECT_EQ(hover->highlight()->y(), event.top());
+
+    // Its mail action: the compose seam, the page unchanged, the window
+    // closed.
+    hover->button(biz::NewHover::NewMail)->click();
+    EXPECT_EQ(asked, QStringList{"compose"});
+    EXPECT_FALSE(hover->isVisible());
+    EXPECT_EQ(w.pages().current(), quint64(NavigatorPages::Mail));
+    w.mouseDidEntered(w.newItemButton());
+    EXPECT_EQ(w.hoverWindow(), hover);  // the same window again
+    EXPECT_TRUE(hover->isVisible());
+}
+
+TEST_F(NavigatorWindowTest, TheSendDisplayCountsAndFadesOutAfterTheBatch) {
+    NavigatorWindow& w = open();
+    EXPECT_FALSE(w.sendProgress()->isVisible());
+    w.sendListener()->onMailSendProgressUpdate("m1", 30, 100, 2, 5);
+    EXPECT_TRUE(w.sendProgress()->isVisible());
+    EXPECT_EQ(w.sendProgress()->value(), 30);
+    EXPECT_EQ(w.sendLabel()->text(), "(3/5)Sending");
+    w.sendListener()->onMailSendComplete("m5", false, 4, 5);
+    EXPECT_EQ(w.sendLabel()->text(), "Mail sent");
+    clock->advance(3000);
+    EXPECT_TRUE(w.sendProgress()->isVisible());  // fading
+    clock->advance(1100);
+    EXPECT_FALSE(w.sendProgress()->isVisible());
+    EXPECT_FALSE(w.sendLabel()->isVisible());
+}
+
+TEST_F(NavigatorWindowTest, TheDebugKeyShowsAndHidesTheDeveloperMenu) {
+    NavigatorWindow& w = open();
+    const auto inMenuBar = [&] { return w.menuBar()->actions().contains(w.developerMenu()->menuAction()); };
+    EXPECT_FALSE(inMenuBar());
+    w.toggleDebug();
+    EXPECT_TRUE(inMenuBar());
+    EXPECT_TRUE(w.navigatorFormAction()->isChecked());
+    w.toggleDebug();
+    EXPECT_FALSE(inMenuBar());
+}
+
+TEST_F(NavigatorWindowTest, EachFormsDeveloperMenuAsksForTheOtherForm) {
+    NavigatorWindow& w = open();
+    QList<bool> asked;
+    QObject::connect(&w, &NavigatorWindow::formSwitchRequested, [&](bool navigator) { asked << navigator; });
+    biz::MainWindow skeleton(QStringLiteral("demo@quenrak.test"), settings, store);
+    QObject::connect(&skeleton, &biz::MainWindow::formSwitchRequested, [&](bool navigator) { asked << navigator; });
+    EXPECT_FALSE(skeleton.navigatorFormAction()->isChecked());
+    skeleton.navigatorFormAction()->trigger();
+    w.navigatorFormAction()->trigger();
+    EXPECT_EQ(asked, (QList<bool>{true, false}));
+}
+
+}  // namespace
