@@ -35,6 +35,8 @@ namespace upload {
 class CrashUploadQueue;
 }
 class PreferencesWindow;
+class FeedbackWindow;
+class LogFileUploader;
 class GlobalHotkeys;
 class XcbHotkeyGrabber;
 class DesktopNotifier;
@@ -89,6 +91,7 @@ public:
     // Closes the window and gives the core back its resources.
     void shutdown();
     MainWindow* mainWindow() const { return window_; }
+    FeedbackWindow* feedbackWindow() const;
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
@@ -114,6 +117,9 @@ private:
     void showPreferences();
     void tourQuickSearch();
     void tourPreferences();
+    // The feedback window, one at a time; its text goes to the log uploader.
+    void showFeedback();
+    void tourFeedback();
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
@@ -145,6 +151,8 @@ private:
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
     QPointer<PreferencesWindow> preferences_;
+    QPointer<FeedbackWindow> feedback_;
+    std::unique_ptr<LogFileUploader> logUploader_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;

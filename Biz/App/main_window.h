@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Biz/MainWindow/skeleton_pages.h"
+#include "Biz/Router/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
 
 class QAbstractItemModel;
@@ -40,6 +41,10 @@ public:
     QAbstractButton* dockerButton(int page) const;
     QWidget* currentPage() const;
     QMenu* developerMenu() const { return developer_; }
+    QAbstractButton* feedbackButton() const { return feedbackButton_; }
+    // The create routes of the screens, held for the window's life.
+    void setPageRouter(std::unique_ptr<PageRouter> router) { pageRouter_ = std::move(router); }
+    PageRouter* pageRouter() const { return pageRouter_.get(); }
     QProgressBar* sendProgress() const { return progress_; }
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
@@ -61,6 +66,8 @@ public:
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
+    // The feedback button or the Help menu's Feedback action.
+    void feedbackRequested();
 
 private:
     void showPage(int page);
@@ -70,6 +77,8 @@ private:
     QStackedWidget* content_ = nullptr;
     QList<QAbstractButton*> docker_;
     QMenu* developer_ = nullptr;
+    QAbstractButton* feedbackButton_ = nullptr;
+    std::unique_ptr<PageRouter> pageRouter_;
     QProgressBar* progress_ = nullptr;
     SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;
