@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -29,14 +30,13 @@ std::optional<std::string> readFile(const std::string& path) {
     return text.str();
 }
 
-bool validUtf8(const std::string& bytes) {
+// The report's length in UTF-16 units, or none when it is not UTF-8: one
+// decoding answers both.
+std::optional<int> utf16Length(const std::string& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)QString(decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-    return !decoder.hasError();
-}
-
-int utf16Length(const std::string& text) {
-    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError()) return std::nullopt;
+    return static_cast<int>(text.size());
 }
 
 // Standard Base64 with padding and no line breaks, written in one pass.
@@ -121,10 +121,11 @@ UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
     if (!bytes) return UploadVerdict::Done;
 
     SendResult result = SendResult::Refused;
-    if (!validUtf8(*bytes)) {
+    const std::optional<int> length = utf16Length(*bytes);
+    if (!length) {
         result = sender_->send(kPage, kEventId, std::string("-"), std::nullopt, std::nullopt);
     } else {
-        std::string text = utf16Length(*bytes) > kTrimThreshold ? trimLogString(*bytes) : *bytes;
+        std::string text = *length > kTrimThreshold ? trimLogString(*bytes) : *bytes;
         result = sender_->send(kPage, kEventId, packLog(text), std::nullopt, std::nullopt);
         if (result == SendResult::Unpackable) {
             // Still too long: the binary images go, then the end of the
