@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QListView>
@@ -30,6 +31,8 @@
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
+#include "Biz/Feedback/feedback_window.h"
+#include "Biz/Logger/log_file_uploader.h"
 #include "Biz/Logger/wan_logger_imp.h"
 #include "Biz/Patch/logic_patch_manager.h"
 #include "Biz/System/system_util.h"
@@ -51,6 +54,8 @@
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 #include "src/mail/service/sdk_config_data.h"
 #include "src/skeleton/sdk/startup_settings.h"
+#include "UI/Components/Common/kvm_buttons.h"
+#include "UI/Components/Common/kvm_small_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Common/wan_avatar_downloader.h"
 #include "UI/Components/Common/wan_image_manager.h"
@@ -97,6 +102,7 @@ bool AppShell::createUILayer() {
     logger_ = std::make_shared<WANLoggerImp>(WANLoggerImp::defaultFolder(resources.bundleId.toStdString()));
     WANSDKEntrance::injectLogger(logger_);
     installQtMessageHandler();
+    logUploader_ = std::make_unique<LogFileUploader>(LogFileUploader::programHooks(logger_));
     zorvel::Logger::info("Application Launch with locale = " + options_.locale.toStdString());
 
     if (!options_.store) options_.store = UISettingCenter::openStore(resources.bundleId);
@@ -131,6 +137,13 @@ bool AppShell::createUILayer() {
         composed_.push_back(link);
         zorvel::Logger::info("shell: a mail link asks for a compose window");
     };
+    // Until the event and contact editors exist the create routes only
+    // say what they were asked.
+    hooks.newCalendarEvent = []() -> QObject* {
+        zorvel::Logger::info("shell: a create action asks for an event editor");
+        return nullptr;
+    };
+    hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
     hooks.openFile = [this](const QString& path) {
         openedFiles_.push_back(path);
         zorvel::Logger::info("shell: a mail file asks to be opened");
@@ -396,6 +409,8 @@ void AppShell::createMainWindow() {
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
+    connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
+    window_->setPageRouter(ui_->createPageRouter());
     window_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
@@ -421,7 +436,7 @@ void AppShell::createNavigatorWindow() {
     };
     hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
-    hooks.feedback = [] { zorvel::Logger::info("shell: the navigator asks for the feedback window"); };
+    hooks.feedback = [this] { showFeedback(); };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
     navigator_->setAttribute(Qt::WA_DeleteOnClose);
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
@@ -621,7 +636,35 @@ void AppShell::tourPreferences() {
         savePicture(preferences_, QString::fromLatin1(step.name), step.number);
     }
     preferences_->close();
-    tourNavigator();
+    tourFeedback();
+}
+
+FeedbackWindow* AppShell::feedbackWindow() const { return feedback_.data(); }
+
+void AppShell::showFeedback() {
+    const QPointer<LogFileUploader> uploader = logUploader_.get();
+    FeedbackWindow::present(feedback_, [uploader](const QString& content) {
+        if (uploader) uploader->uploadLogFilesAndContent(content);
+    });
+}
+
+void AppShell::tourFeedback() {
+    showFeedback();
+    feedback_->contentView()->setPlainText(QStringLiteral("  The tour's feedback.\nThe inbox shows every mail.  "));
+    feedback_->textField()->setText(QStringLiteral(" 123 "));
+    savePicture(feedback_, QStringLiteral("feedback"), 8);
+    auto sent = std::make_shared<std::optional<bool>>();
+    connect(logUploader_.get(), &LogFileUploader::uploadFinished, this,
+            [sent](const QString&, bool ok) { *sent = ok; });
+    feedback_->commitButton()->click();
+    waitFor(QStringLiteral("feedback"), [sent] { return sent->has_value(); },
+            [this, sent] {
+                if (**sent) {
+                    tourNavigator();
+                } else {
+                    fail(QStringLiteral("feedback"), QStringLiteral("the feedback mail was not sent"));
+                }
+            });
 }
 
 void AppShell::waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then) {
@@ -661,9 +704,11 @@ void AppShell::shutdown() {
     delete navigator_.data();
     delete login_.data();
     delete preferences_.data();
+    delete feedback_.data();
     delete splash_.data();
     hotkeys_.reset();
     crashUploads_.reset();
+    logUploader_.reset();
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();

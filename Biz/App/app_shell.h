@@ -36,6 +36,8 @@ class CrashUploadQueue;
 }
 class PreferencesWindow;
 class NavigatorWindow;
+class FeedbackWindow;
+class LogFileUploader;
 class GlobalHotkeys;
 class XcbHotkeyGrabber;
 class DesktopNotifier;
@@ -95,6 +97,7 @@ public:
     MainWindow* mainWindow() const { return window_; }
     NavigatorWindow* navigatorWindow() const;
     QMainWindow* shownWindow() const;
+    FeedbackWindow* feedbackWindow() const;
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
@@ -120,6 +123,9 @@ private:
     void showPreferences();
     void tourQuickSearch();
     void tourPreferences();
+    // The feedback window, one at a time; its text goes to the log uploader.
+    void showFeedback();
+    void tourFeedback();
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
@@ -158,6 +164,8 @@ private:
     QPointer<QLabel> splash_;
     QPointer<KVMLoginWindowController> login_;
     QPointer<PreferencesWindow> preferences_;
+    QPointer<FeedbackWindow> feedback_;
+    std::unique_ptr<LogFileUploader> logUploader_;
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;

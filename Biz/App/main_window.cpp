@@ -207,7 +207,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     progress_->setTextVisible(false);
     progress_->hide();
     headerLayout->addWidget(progress_);
-    headerLayout->addWidget(headerButton("feedback", 20, QStringLiteral("Feedback"), header));
+    feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
+    connect(feedbackButton_, &QAbstractButton::clicked, this, &MainWindow::feedbackRequested);
+    headerLayout->addWidget(feedbackButton_);
     headerLayout->addWidget(headerButton("refresh", 20, QStringLiteral("Refresh"), header));
 
     auto* splitter = new QSplitter(this);
@@ -255,6 +257,9 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* find = window->addAction(QStringLiteral("Find..."));
     find->setShortcut(QKeySequence(pages_->keySequence("values.HotKey.Nav.Search"), QKeySequence::PortableText));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
+    connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
     developer_ = menuBar()->addMenu(QStringLiteral("&Developer"));
     QAction* layoutSwitch = developer_->addAction(QStringLiteral("Show Layout Conflicts"));
     layoutSwitch->setCheckable(true);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "Biz/MainWindow/skeleton_pages.h"
+#include "Biz/Router/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
 
 class QAbstractItemModel;
@@ -53,6 +54,10 @@ public:
     QMenu* developerMenu() const { return developer_; }
     // The developer menu's switch to the navigator form of the window.
     QAction* navigatorFormAction() const { return navigatorForm_; }
+    QAbstractButton* feedbackButton() const { return feedbackButton_; }
+    // The create routes of the screens, held for the window's life.
+    void setPageRouter(std::unique_ptr<PageRouter> router) { pageRouter_ = std::move(router); }
+    PageRouter* pageRouter() const { return pageRouter_.get(); }
     QProgressBar* sendProgress() const { return progress_; }
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
@@ -77,6 +82,8 @@ signals:
     // The developer menu's form switch: the navigator window from the next
     // start on (or the skeleton again).
     void formSwitchRequested(bool navigator);
+    // The feedback button or the Help menu's Feedback action.
+    void feedbackRequested();
 
 private:
     void showPage(int page);
@@ -87,6 +94,8 @@ private:
     QList<QAbstractButton*> docker_;
     QMenu* developer_ = nullptr;
     QAction* navigatorForm_ = nullptr;
+    QAbstractButton* feedbackButton_ = nullptr;
+    std::unique_ptr<PageRouter> pageRouter_;
     QProgressBar* progress_ = nullptr;
     SendFeedback* send_ = nullptr;
     QListView* folders_ = nullptr;

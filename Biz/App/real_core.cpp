@@ -13,6 +13,7 @@
 #include "bridge/mail/wan_mail_service.h"
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
+#include "assistant/feedback/feedback.h"
 #include "assistant/system/system_module.h"
 #include "bridge/start.h"
 #include "src/mail/service/sdk_config_data.h"
@@ -81,6 +82,10 @@ void RealCore::configure(const QString& feedbackSubject, const QString& crashSub
     config->setFeedbackMailName(feedbackName_.toStdString());
     config->setCrashReportMailAddress(feedbackAddress_.toStdString());
     config->setCrashReportMailName(feedbackName_.toStdString());
+    // The feedback service addresses its mails from the same settings.
+    wan::Feedback::SetRecipients(
+        {feedbackAddress_.toStdString(), feedbackName_.toStdString(), feedbackSubject.toStdString()},
+        {feedbackAddress_.toStdString(), feedbackName_.toStdString(), crashSubject.toStdString()});
     config->setCalendarHelper(calendarHelper);
 }
 

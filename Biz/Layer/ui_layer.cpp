@@ -13,6 +13,16 @@ UILayer::UILayer(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::mo
     connect(&refresher_, &QTimer::timeout, this, &UILayer::refreshFoldersTick);
 }
 
+std::unique_ptr<PageRouter> UILayer::createPageRouter() const {
+    PageRouter::Editors editors;
+    editors.compose = [compose = hooks_.compose] {
+        if (compose) compose(MailLink{});
+    };
+    editors.newEvent = hooks_.newCalendarEvent;
+    editors.editContact = hooks_.editContact;
+    return std::make_unique<PageRouter>(std::move(editors));
+}
+
 void UILayer::start() {
     initialized_ = true;
     if (hooks_.hasAccount && hooks_.hasAccount()) {

@@ -9,9 +9,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "Biz/Launch/mail_link.h"
+#include "Biz/Router/page_router.h"
 
 namespace biz {
 
@@ -27,6 +29,10 @@ public:
         std::function<bool()> mainWindowVisible;
         std::function<bool()> composeVisible;
         std::function<void(const MailLink&)> compose;
+        // The event editor with no preset time, shown; its controller (or
+        // null). The contact editor for a new contact under a title.
+        std::function<QObject*()> newCalendarEvent;
+        std::function<void(const QString& title)> editContact;
         std::function<void(const QString& path)> openFile;
         // Refreshes the account's folders and tags.
         std::function<void()> refreshFolders;
@@ -67,6 +73,9 @@ public:
     // The refresher's one firing.
     void refreshFoldersTick();
     bool isLogin() const { return isLogin_; }
+    // The main window's page router, over the compose, event and contact
+    // seams; the caller (the window) owns it.
+    std::unique_ptr<PageRouter> createPageRouter() const;
     static constexpr int kRefreshSeconds = 300;
 
 private:

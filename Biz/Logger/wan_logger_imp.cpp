@@ -1,5 +1,6 @@
 #include "Biz/Logger/wan_logger_imp.h"
 
+#include "Biz/Logger/log_file_uploader.h"
 #include "Biz/System/system_util.h"
 
 #include "UI/Components/Common/file_compress_util.h"
@@ -44,14 +45,18 @@ std::string WANLoggerImp::getLogArchive() {
     flush();
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::string stem = "compressLog-" + std::to_string(seconds);
-    std::filesystem::path path = folder / (stem + ".zip");
-    for (int n = 1; std::filesystem::exists(path); ++n) path = folder / (stem + "-" + std::to_string(n) + ".zip");
+    const std::string path =
+        LogFileUploader::reserveArchivePath(QString::fromStdString(std::filesystem::temp_directory_path().string()),
+                                            seconds)
+            .toStdString();
+    if (path.empty()) return {};
     QStringList files;
     for (const std::string& file : sink_->files()) files << QString::fromStdString(file);
-    FileCompressUtil::zipCompressFiles(files, QString::fromStdString(path.string()));
-    return path.string();
+    if (!FileCompressUtil::zipCompressFiles(files, QString::fromStdString(path))) {
+        std::filesystem::remove(path);
+        return {};
+    }
+    return path;
 }
 
 void installQtMessageHandler() {

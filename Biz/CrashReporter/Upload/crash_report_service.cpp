@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
+#include "Biz/CrashReporter/Upload/deflater.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace biz::upload {
@@ -28,14 +30,35 @@ std::optional<std::string> readFile(const std::string& path) {
     return text.str();
 }
 
-bool validUtf8(const std::string& bytes) {
+// The report's length in UTF-16 units, or none when it is not UTF-8: one
+// decoding answers both.
+std::optional<int> utf16Length(const std::string& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
-    (void)QString(decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))));
-    return !decoder.hasError();
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (decoder.hasError()) return std::nullopt;
+    return static_cast<int>(text.size());
 }
 
-int utf16Length(const std::string& text) {
-    return static_cast<int>(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size());
+// Standard Base64 with padding and no line breaks, written in one pass.
+std::string base64(const uint8_t* data, std::size_t size) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out(4 * ((size + 2) / 3), '=');
+    char* o = out.data();
+    std::size_t i = 0;
+    for (; i + 3 <= size; i += 3, o += 4) {
+        const uint32_t v = (uint32_t(data[i]) << 16) | (uint32_t(data[i + 1]) << 8) | data[i + 2];
+        o[0] = kAlphabet[v >> 18];
+        o[1] = kAlphabet[(v >> 12) & 63];
+        o[2] = kAlphabet[(v >> 6) & 63];
+        o[3] = kAlphabet[v & 63];
+    }
+    if (i < size) {
+        const uint32_t v = (uint32_t(data[i]) << 16) | (i + 1 < size ? uint32_t(data[i + 1]) << 8 : 0);
+        o[0] = kAlphabet[v >> 18];
+        o[1] = kAlphabet[(v >> 12) & 63];
+        if (i + 1 < size) o[2] = kAlphabet[(v >> 6) & 63];
+    }
+    return out;
 }
 
 // Cuts `text` to about `share` of its length, at a character boundary.
@@ -76,18 +99,19 @@ std::string CrashReportService::trimLogString(const std::string& text) {
 }
 
 std::string CrashReportService::packLog(const std::string& text) {
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return {};
-    std::string out(deflateBound(&stream, static_cast<uLong>(text.size())) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    stream.avail_in = static_cast<uInt>(text.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END) return {};
-    return QByteArray::fromStdString(out).toBase64().toStdString();
+    z_stream* stream = threadDeflater(MAX_WBITS + 16);
+    if (!stream) return {};
+    // The compressed bytes only pass through on their way to Base64: the
+    // thread keeps the buffer for the next report.
+    thread_local std::vector<Bytef> compressed;
+    const std::size_t bound = deflateBound(stream, static_cast<uLong>(text.size())) + 32;
+    if (compressed.size() < bound) compressed.resize(bound);
+    stream->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    stream->avail_in = static_cast<uInt>(text.size());
+    stream->next_out = compressed.data();
+    stream->avail_out = static_cast<uInt>(compressed.size());
+    if (deflate(stream, Z_FINISH) != Z_STREAM_END) return {};
+    return base64(compressed.data(), stream->total_out);
 }
 
 UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
@@ -97,10 +121,11 @@ UploadVerdict CrashReportService::uploadCrashReport(const std::string& path) {
     if (!bytes) return UploadVerdict::Done;
 
     SendResult result = SendResult::Refused;
-    if (!validUtf8(*bytes)) {
+    const std::optional<int> length = utf16Length(*bytes);
+    if (!length) {
         result = sender_->send(kPage, kEventId, std::string("-"), std::nullopt, std::nullopt);
     } else {
-        std::string text = utf16Length(*bytes) > kTrimThreshold ? trimLogString(*bytes) : *bytes;
+        std::string text = *length > kTrimThreshold ? trimLogString(*bytes) : *bytes;
         result = sender_->send(kPage, kEventId, packLog(text), std::nullopt, std::nullopt);
         if (result == SendResult::Unpackable) {
             // Still too long: the binary images go, then the end of the

@@ -2,8 +2,11 @@
 
 #include <zlib.h>
 
+#include "Biz/CrashReporter/Upload/deflater.h"
+
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -22,29 +25,8 @@ void putU32(std::vector<uint8_t>& out, uint32_t value) {
     putU16(out, value & 0xFFFF);
 }
 
-std::string argument(const std::optional<std::string>& value) { return value && !value->empty() ? *value : "-"; }
-
-// One-shot zlib stream with the preset dictionary set before the data; no
-// output unless the whole stream fits.
-std::optional<std::vector<uint8_t>> deflateWithDictionary(const std::vector<uint8_t>& input,
-                                                          const std::vector<uint8_t>& dictionary) {
-    z_stream stream{};
-    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) return std::nullopt;
-    std::optional<std::vector<uint8_t>> result;
-    if (deflateSetDictionary(&stream, dictionary.data(), static_cast<uInt>(dictionary.size())) == Z_OK) {
-        std::vector<uint8_t> out(kMaxCompressed);
-        stream.next_in = const_cast<Bytef*>(input.data());
-        stream.avail_in = static_cast<uInt>(input.size());
-        stream.next_out = out.data();
-        stream.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&stream, Z_FINISH) == Z_STREAM_END && stream.total_out > 0) {
-            out.resize(stream.total_out);
-            result = std::move(out);
-        }
-    }
-    deflateEnd(&stream);
-    return result;
-}
+const std::string kNone = "-";
+const std::string kDefaultPage = "RQ";
 
 }  // namespace
 
@@ -55,7 +37,7 @@ std::string traceLine(const std::optional<std::string>& page, int32_t eventId, c
                       const Properties& properties, int64_t nowMillis) {
     // The service reads its times in the zone of that name; where the name
     // does not resolve, local time.
-    const QTimeZone zone(QByteArrayLiteral("GMT +8"));
+    thread_local const QTimeZone zone(QByteArrayLiteral("GMT +8"));
     const QDateTime when = zone.isValid() ? QDateTime::fromMSecsSinceEpoch(nowMillis, zone)
                                           : QDateTime::fromMSecsSinceEpoch(nowMillis);
     std::string date = when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
@@ -65,9 +47,23 @@ std::string traceLine(const std::optional<std::string>& page, int32_t eventId, c
         if (!pairs.empty()) pairs += ",";
         pairs += key + "=" + value;
     }
-    return fixField(date) + "||" + std::to_string(nowMillis) + "||" + page.value_or("RQ") + "||" +
-           std::to_string(eventId) + "||" + argument(arg1) + "||" + argument(arg2) + "||" + argument(arg3) + "||" +
-           fixField(pairs);
+    const std::string& pageName = page ? *page : kDefaultPage;
+    const std::string& first = arg1 && !arg1->empty() ? *arg1 : kNone;
+    const std::string& second = arg2 && !arg2->empty() ? *arg2 : kNone;
+    const std::string& third = arg3 && !arg3->empty() ? *arg3 : kNone;
+    const std::string millis = std::to_string(nowMillis);
+    const std::string event = std::to_string(eventId);
+    if (date.empty()) date = "-";
+    if (pairs.empty()) pairs = "-";
+    std::string line;
+    line.reserve(date.size() + millis.size() + pageName.size() + event.size() + first.size() + second.size() +
+                 third.size() + pairs.size() + 14);
+    for (const std::string* field : std::initializer_list<const std::string*>{&date, &millis, &pageName, &event, &first, &second, &third}) {
+        line += *field;
+        line += "||";
+    }
+    line += pairs;
+    return line;
 }
 
 int64_t sessionStartMillis() {
@@ -149,22 +145,38 @@ std::optional<std::vector<uint8_t>> packEvent(const std::string& header, const s
     putU16(payload, static_cast<uint32_t>(trace.size()));
     payload.insert(payload.end(), trace.begin(), trace.end());
 
-    const auto compressed = deflateWithDictionary(payload, dictionary);
-    if (!compressed) return std::nullopt;
+    // The package is written in place: the CRC (4 bytes) over the body,
+    // whose 22-byte head precedes the compressed payload.
+    constexpr std::size_t kBodyHead = 22;
+    constexpr std::size_t kAt = 4 + kBodyHead;
+    std::vector<uint8_t> package(kAt + kMaxCompressed);
+    z_stream* stream = threadDeflater(MAX_WBITS);
+    if (!stream || deflateSetDictionary(stream, dictionary.data(), static_cast<uInt>(dictionary.size())) != Z_OK) {
+        return std::nullopt;
+    }
+    stream->next_in = payload.data();
+    stream->avail_in = static_cast<uInt>(payload.size());
+    stream->next_out = package.data() + kAt;
+    stream->avail_out = static_cast<uInt>(kMaxCompressed);
+    // Only a stream that fits whole is a package.
+    if (deflate(stream, Z_FINISH) != Z_STREAM_END || stream->total_out == 0) return std::nullopt;
+    const std::size_t compressed = stream->total_out;
+    package.resize(kAt + compressed);
 
-    std::vector<uint8_t> body;
-    body.reserve(22 + compressed->size());
-    putU32(body, 0);
-    putU16(body, static_cast<uint32_t>(compressed->size()));
-    putU16(body, static_cast<uint32_t>(payload.size()));
-    putU16(body, 0);
-    body.insert(body.end(), 12, 0);
-    body.insert(body.end(), compressed->begin(), compressed->end());
-
-    std::vector<uint8_t> package;
-    package.reserve(4 + body.size());
-    putU32(package, crc16(body.data(), body.size()));
-    package.insert(package.end(), body.begin(), body.end());
+    std::vector<uint8_t> head;
+    head.reserve(kAt);
+    putU32(head, 0);  // the CRC's place
+    putU32(head, 0);
+    putU16(head, static_cast<uint32_t>(compressed));
+    putU16(head, static_cast<uint32_t>(payload.size()));
+    putU16(head, 0);
+    head.insert(head.end(), 12, 0);
+    std::copy(head.begin(), head.end(), package.begin());
+    const uint16_t crc = crc16(package.data() + 4, package.size() - 4);
+    package[0] = 0;
+    package[1] = 0;
+    package[2] = static_cast<uint8_t>(crc >> 8);
+    package[3] = static_cast<uint8_t>(crc);
     return package;
 }
 

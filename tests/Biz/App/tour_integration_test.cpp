@@ -3,13 +3,20 @@
 // offscreen. Afterwards no file of its logs (nor what it printed) holds the
 // password or a token the service issued, and the mail bodies it fetched
 // without the user reading anything began with the unread mails of the
-// inbox.
+// inbox. The feedback the tour sends reaches the demo mailbox once, with
+// the text and phone number trimmed and an archive of the newest 7 log
+// files, which is gone from the temporary folder afterwards.
 #include <gtest/gtest.h>
+
+#include <unzip.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <sys/stat.h>
 
 #include "quenrak_test_paths.h"
@@ -84,6 +91,14 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
     ::mkdir(runtime.c_str(), 0700);
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
     env.insert("HOME", QString::fromStdString(dir.file("home")));
+    const std::string temporary = dir.file("tmp");
+    ::mkdir(temporary.c_str(), 0700);
+    env.insert("TMPDIR", QString::fromStdString(temporary));
+    // Older log files than the program's own: nine, of which the feedback
+    // takes the newest six beside the current one.
+    const std::string logFolder = dir.file("XDG_STATE_HOME") + "/quenrak/logs";
+    std::filesystem::create_directories(logFolder);
+    for (int n = 1; n <= 9; ++n) std::ofstream(logFolder + "/quenrak." + std::to_string(n) + ".log") << "older log " << n << "\n";
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -112,6 +127,7 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         ASSERT_EQ(tour.exitStatus(), QProcess::NormalExit) << printed.toStdString();
         ASSERT_EQ(tour.exitCode(), 0) << printed.toStdString();
         EXPECT_TRUE(QFile::exists(shots + "/03-main-window.png")) << printed.toStdString();
+        EXPECT_TRUE(QFile::exists(shots + "/08-feedback.png")) << printed.toStdString();
         // Its last step: the navigator form over the same mailbox.
         EXPECT_TRUE(QFile::exists(shots + "/09-navigator.png")) << printed.toStdString();
         // The pictures stay in the build folder, to be looked at.
@@ -121,6 +137,58 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
             QFile::remove(kept + "/" + name);
             QFile::copy(shots + "/" + name, kept + "/" + name);
         }
+    }
+
+    // The feedback mail, sent to the demo address from the demo account.
+    {
+        std::vector<nlohmann::json> feedback;
+        std::string archive;
+        service.state().with([&](ts::StateData& d) {
+            for (const auto& mail : d.items.items(kAddress, ts::MailboxSeed::kInboxId)) {
+                if (mail.value("subject", std::string()).rfind("[Quenrak] Linux Feedback", 0) != 0) continue;
+                feedback.push_back(mail);
+                for (const auto& attachment : mail.value("attachList", nlohmann::json::array())) {
+                    if (const std::string* bytes = d.mailbox.content(kAddress, attachment.value("id", ""))) archive = *bytes;
+                }
+            }
+        });
+        ASSERT_EQ(feedback.size(), 1u) << printed.toStdString();
+        const std::string mail = feedback[0].dump();
+        // The body as the client sent it: the text trimmed, its line break
+        // and the one before the phone number as HTML breaks.
+        std::string body;
+        for (const auto& request : service.requests()) {
+            if (request.path.find("v1/items/update") == std::string::npos) continue;
+            const auto data = ts::auth_support::dataObject(request);
+            if (!data || !data->contains("mails")) continue;
+            for (const auto& sent : (*data)["mails"]) {
+                if (sent.value("subject", std::string()) == feedback[0].value("subject", std::string())) {
+                    body = sent.value("bodyHTML", std::string());
+                }
+            }
+        }
+        EXPECT_EQ(body.rfind("The tour's feedback.<br>The inbox shows every mail.<br> 手机:123 <br>", 0), 0u) << body;
+        ASSERT_EQ(feedback[0].value("attachList", nlohmann::json::array()).size(), 1u) << mail;
+        EXPECT_TRUE(std::regex_search(mail, std::regex("compressLog-[0-9]+(-[0-9]+)?\\.zip"))) << mail;
+        const std::string zip = dir.file("feedback.zip");
+        std::ofstream(zip, std::ios::binary) << archive;
+        std::vector<std::string> entries;
+        if (unzFile file = unzOpen64(zip.c_str())) {
+            for (int rc = unzGoToFirstFile(file); rc == UNZ_OK; rc = unzGoToNextFile(file)) {
+                char name[256];
+                unz_file_info64 info;
+                if (unzGetCurrentFileInfo64(file, &info, name, sizeof name, nullptr, 0, nullptr, 0) == UNZ_OK) {
+                    entries.push_back(name);
+                }
+            }
+            unzClose(file);
+        }
+        EXPECT_EQ(entries, (std::vector<std::string>{"quenrak.log", "quenrak.1.log", "quenrak.2.log", "quenrak.3.log",
+                                                     "quenrak.4.log", "quenrak.5.log", "quenrak.6.log"}));
+        EXPECT_TRUE(QDir(QString::fromStdString(temporary))
+                        .entryList({QStringLiteral("compressLog-*.zip")}, QDir::Files)
+                        .isEmpty())
+            << "the sent archive is deleted";
     }
 
     // Then the window left open: the crawler rests between its passes,
