@@ -124,13 +124,7 @@ bool AppShell::createUILayer() {
     UILayer::Hooks hooks;
     hooks.hasAccount = [this] { return !account_.isNull(); };
     hooks.showMainWindow = [this] { createMainWindow(); };
-    hooks.raiseMainWindow = [this] {
-        QMainWindow* window = shownWindow();
-        if (!window) return;
-        window->show();
-        window->raise();
-        window->activateWindow();
-    };
+    hooks.raiseMainWindow = [this] { raiseShownWindow(); };
     hooks.mainWindowVisible = [this] { return shownWindow() && shownWindow()->isVisible(); };
     hooks.composeVisible = [] { return false; };
     hooks.compose = [this](const MailLink& link) {
@@ -159,11 +153,7 @@ bool AppShell::createUILayer() {
     notices.openReader = [this](const QString& key, const WANMail&) {
         // Until the detached reader exists the main window stands in.
         zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
-        QMainWindow* window = shownWindow();
-        if (!window) return;
-        window->show();
-        window->raise();
-        window->activateWindow();
+        raiseShownWindow();
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
@@ -390,6 +380,14 @@ void AppShell::startCrashUploads() {
 
 NavigatorWindow* AppShell::navigatorWindow() const { return navigator_.data(); }
 
+void AppShell::raiseShownWindow() {
+    QMainWindow* window = shownWindow();
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 QMainWindow* AppShell::shownWindow() const {
     if (navigator_) return navigator_.data();
     return window_.data();
@@ -591,11 +589,7 @@ void AppShell::startHotkeys() {
         if (hotkeys_) hotkeys_->pressed(id);
     });
     connect(hotkeys_.get(), &GlobalHotkeys::activeToggled, this, [this] {
-        QMainWindow* window = shownWindow();
-        if (!window) return;
-        window->show();
-        window->raise();
-        window->activateWindow();
+        raiseShownWindow();
     });
     connect(hotkeys_.get(), &GlobalHotkeys::debugToggled, this, [this] {
         if (window_) window_->developerMenu()->menuAction()->setVisible(true);

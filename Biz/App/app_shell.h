@@ -97,6 +97,8 @@ public:
     MainWindow* mainWindow() const { return window_; }
     NavigatorWindow* navigatorWindow() const;
     QMainWindow* shownWindow() const;
+    // Shows, raises and focuses it, if there is one.
+    void raiseShownWindow();
     FeedbackWindow* feedbackWindow() const;
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
