@@ -23,6 +23,7 @@
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/start.h"
+#include "src/mail/eml/eml_convert_service.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/src/mail/module/module_world.h"
 
@@ -70,6 +71,8 @@ public:
     // see it.
     explicit SessionWorld(const std::function<void(SessionWorld&)>& seed = {}) {
         if (seed) seed(*this);
+        // The account's EML service, for exports.
+        w.module->RegisterEmlConvertServiceFactory(0, std::make_shared<wan::QuenrakEmlConvertServiceFactory>());
         bridge::Start();
         bridge::mail::loadMailClassMap();
         module = WANMailModule::GetInstance();
