@@ -23,6 +23,8 @@
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/start.h"
+#include "driver/zorvel_gen/network_reachability.h"
+#include "platform/linux/manual_network_reachability.h"
 #include "src/mail/eml/eml_convert_service.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/src/mail/module/module_world.h"
@@ -48,6 +50,15 @@ inline void drain() {
         QCoreApplication::processEvents();
     }
 }
+
+// A reachability service driven by hand, set before the SDK starts so that
+// the network queues follow it too (reachable until told otherwise).
+struct InjectedReachability {
+    InjectedReachability() { zorvel_gen::NetworkTools::injectNetworkMsg(service); }
+    ~InjectedReachability() { zorvel_gen::NetworkTools::injectNetworkMsg(nullptr); }
+    std::shared_ptr<zorvel::platform::ManualNetworkReachability> service =
+        zorvel::platform::ManualNetworkReachability::create();
+};
 
 class FixedAccount final : public kvm::KVMSDKContext {
 public:
@@ -144,6 +155,7 @@ public:
     }
 
     quenrak::test::UiAppFirst app;
+    InjectedReachability reachability;
     moduleworld::ModuleWorld w;
     std::shared_ptr<WANMailModule> module;
     WANAccount account;
