@@ -51,6 +51,10 @@ protected:
         w.conversation("thread", 4);
         w.conversation("flag", 2);
         w.conversation("binned", 1, "4");
+        w.conversation("readme", 2);
+        w.conversation("pinned", 1);
+        // A subject that names a path.
+        w.conversation("../../escape", 1);
     }};
 };
 
@@ -226,6 +230,44 @@ TEST_F(SessionListActions, MovesLeaveTheirOwnFolderAlone) {
     EXPECT_EQ(info.value(QStringLiteral("sessions")).toList().size(), 1);
 }
 
+TEST_F(SessionListActions, ReadStatePinsAndTheRemainingWindowsReachTheirPlaces) {
+    const auto& thread = s.ids["readme"];
+    // Read on a conversation, then unread on one of its mails.
+    perform(kvm::WANSessionActionTypeRead, {s.sessionOf(thread[0])}, s.folder("1"));
+    ASSERT_TRUE(runUntil([&] {
+        return s.w.serviceMail(thread[0]).value("read", false) && s.w.serviceMail(thread[1]).value("read", false);
+    }));
+    perform(kvm::WANSessionActionTypeUnread, {s.mail(thread[1])}, s.folder("1"));
+    ASSERT_TRUE(runUntil([&] { return !s.w.serviceMail(thread[1]).value("read", true); }));
+    EXPECT_TRUE(s.w.serviceMail(thread[0]).value("read", false));
+    EXPECT_TRUE(s.notices.empty());  // the list learns of it from its rows
+
+    // Unpinning a pinned conversation.
+    const auto& pinned = s.ids["pinned"];
+    s.w.world.exec("UPDATE Session SET sortIndex = 5 WHERE sessionID = '" + s.mail(pinned[0]).sessionID().toStdString() +
+                   "'");
+    const WANSession session = s.sessionOf(pinned[0]);
+    ASSERT_NE(session.sortIndex(), 0);
+    perform(kvm::WANSessionActionTypeUnsetTop, {session}, s.folder("1"));
+    EXPECT_EQ(s.sessionOf(pinned[0]).sortIndex(), 0);
+
+    // The recipients' status of the first mail; the debug alert names the
+    // conversation.
+    QStringList alerts;
+    auto environment = kvm::sessionActionEnvironment();
+    environment.showAlert = [&alerts](const QString& message) { alerts << message; };
+    kvm::setSessionActionEnvironment(environment);
+    perform(kvm::WANSessionActionTypeReceiverStatus, {s.mail(pinned[0]), s.mail(thread[0])}, s.folder("1"));
+    EXPECT_EQ(kvm::sessionActionEnvironment().receiverStatusShown, QStringList{QString::fromStdString(pinned[0])});
+    perform(kvm::WANSessionActionTypeDebug, {session}, s.folder("1"));
+    EXPECT_EQ(alerts, QStringList{session.sessionID()});
+    // Without targets neither does anything.
+    perform(kvm::WANSessionActionTypeReceiverStatus, QList<WANMail>(), s.folder("1"));
+    perform(kvm::WANSessionActionTypeDebug, QList<WANSession>(), s.folder("1"));
+    EXPECT_EQ(kvm::sessionActionEnvironment().receiverStatusShown.size(), 1);
+    EXPECT_EQ(alerts.size(), 1);
+}
+
 class ExportToast : public SessionListActions {
 protected:
     void SetUp() override {
@@ -260,6 +302,24 @@ TEST_F(ExportToast, TheLoadingToastStaysASecondAndTheFileArrives) {
     EXPECT_EQ(s.names(), (std::vector<QString>{QStringLiteral("kMailNotificationShowLoading"),
                                                QStringLiteral("kMailNotificationHideLoading")}));
     EXPECT_TRUE(QFile::exists(chosen + QStringLiteral("/Minutes0.eml")));
+}
+
+TEST_F(ExportToast, ASubjectThatNamesAPathStaysInTheChosenFolder) {
+    const auto& ids = s.ids["../../escape"];
+    QTemporaryDir root;
+    chosen = root.path() + QStringLiteral("/a/b");
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    perform(kvm::WANSessionActionTypeSave, {s.mail(ids[0])}, s.folder("1"));
+    ASSERT_TRUE(runUntil([&] { return clock->pending() == 1; }));
+    clock->advance(1000);
+    ASSERT_EQ(s.notices.back().name, QLatin1String(kvm::kMailNotificationHideLoading));
+    const QStringList inside = QDir(chosen).entryList(QDir::Files | QDir::Hidden);
+    ASSERT_EQ(inside.size(), 1) << inside.join(u',').toStdString();
+    EXPECT_TRUE(inside.first().endsWith(QLatin1String(".eml")));
+    EXPECT_FALSE(inside.first().startsWith(u'.'));
+    // Nothing landed above it.
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(QDir(root.path() + QStringLiteral("/a")).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(ExportToast, ALateAnswerHidesAtOnceAndAFailureSaysSo) {
