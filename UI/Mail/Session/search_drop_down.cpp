@@ -6,7 +6,12 @@
 namespace kvm {
 
 KVMSearchDisplayController::KVMSearchDisplayController(QLineEdit* searchField, QWidget* host, QObject* parent)
-    : QObject(parent), searchField_(searchField), host_(host), tableView_(new QListView) {
+    : QObject(parent),
+      searchField_(searchField),
+      host_(host),
+      fieldObject_(searchField),
+      hostObject_(host),
+      tableView_(new QListView) {
     tableView_->setFocusPolicy(Qt::NoFocus);
     tableView_->setFrameShape(QFrame::NoFrame);
     tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -23,18 +28,20 @@ KVMSearchDisplayController::KVMSearchDisplayController(QLineEdit* searchField, Q
 }
 
 KVMSearchDisplayController::~KVMSearchDisplayController() {
-    // The list lives in the host while shown; it is ours either way.
-    delete tableView_;
+    // Hidden first, so that nobody watching the list's events takes it for
+    // shown while it goes.
+    shown_ = false;
+    delete tableView_.data();
 }
 
 void KVMSearchDisplayController::setTableViewHeight(double height) {
     tableViewHeight_ = height;
-    if (shown_) tableView_->setGeometry(tableViewGeometry());
+    if (shown_ && tableView_) tableView_->setGeometry(tableViewGeometry());
 }
 
 void KVMSearchDisplayController::setContentInset(const QMargins& inset) {
     contentInset_ = inset;
-    if (shown_) tableView_->setGeometry(tableViewGeometry());
+    if (shown_ && tableView_) tableView_->setGeometry(tableViewGeometry());
 }
 
 QRect KVMSearchDisplayController::tableViewGeometry() const {
@@ -49,7 +56,7 @@ QRect KVMSearchDisplayController::tableViewGeometry() const {
 
 void KVMSearchDisplayController::showTableView() {
     shown_ = true;
-    if (!host_) return;
+    if (!host_ || !tableView_) return;
     tableView_->setParent(host_);
     tableView_->setGeometry(tableViewGeometry());
     tableView_->show();
@@ -58,6 +65,7 @@ void KVMSearchDisplayController::showTableView() {
 
 void KVMSearchDisplayController::hideTableView() {
     shown_ = false;
+    if (!tableView_) return;
     tableView_->hide();
     tableView_->setParent(nullptr);
 }
@@ -83,9 +91,9 @@ void KVMSearchDisplayController::controlTextDidChange(const QString& text) {
 }
 
 bool KVMSearchDisplayController::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && event->type() == QEvent::Resize && shown_) {
+    if (watched == hostObject_ && event->type() == QEvent::Resize && shown_ && tableView_) {
         tableView_->setGeometry(tableViewGeometry());
-    } else if (watched == searchField_) {
+    } else if (watched == fieldObject_) {
         if (event->type() == QEvent::FocusIn && !editing_) {
             editing_ = true;
             if (delegate_) delegate_->searchDisplayControllerWillBeginSearch(this);

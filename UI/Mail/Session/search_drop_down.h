@@ -75,7 +75,12 @@ protected:
 private:
     QPointer<QLineEdit> searchField_;
     QPointer<QWidget> host_;
-    QListView* tableView_;
+    // For telling their events apart, also while they are being destroyed
+    // (never dereferenced).
+    const QObject* const fieldObject_;
+    const QObject* const hostObject_;
+    // Ours; while shown a child of the host, which may delete it first.
+    QPointer<QListView> tableView_;
     KVMSearchDisplayControllerDelegate* delegate_ = nullptr;
     double tableViewHeight_ = 0;
     QMargins contentInset_;

@@ -320,6 +320,7 @@ void KVMMailSearchSuggestionController::reload(QList<KVMMailSearchRowObj> rows) 
 }
 
 int KVMMailSearchSuggestionController::selectedRow() const {
+    if (!display_ || !display_->tableView()) return -1;
     const QModelIndexList selected = display_->tableView()->selectionModel()
                                          ? display_->tableView()->selectionModel()->selectedRows()
                                          : QModelIndexList();
@@ -327,16 +328,16 @@ int KVMMailSearchSuggestionController::selectedRow() const {
 }
 
 void KVMMailSearchSuggestionController::selectRow(int row) {
-    QListView* list = display_->tableView();
+    QListView* list = display_ ? display_->tableView() : nullptr;
     const QModelIndex index = model_->index(row, 0);
-    if (!index.isValid()) return;
+    if (!list || !index.isValid()) return;
     list->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list->scrollTo(index);
 }
 
 void KVMMailSearchSuggestionController::tableViewSelectionAtRow(int row) {
     const KVMMailSearchRowObj* chosen = model_->row(row);
-    if (!chosen || chosen->isGroup) return;
+    if (!chosen || chosen->isGroup || !display_) return;
     QLineEdit* field = display_->searchField();
     QString keyword = chosen->keyword;
     qint64 scope = chosen->scope;
@@ -357,7 +358,7 @@ void KVMMailSearchSuggestionController::tableViewSelectionAtRow(int row) {
 }
 
 bool KVMMailSearchSuggestionController::eventFilter(QObject* watched, QEvent* event) {
-    if (!display_->isShown()) return QObject::eventFilter(watched, event);
+    if (!display_ || !display_->isShown() || !display_->tableView()) return QObject::eventFilter(watched, event);
     // Each event reaches the filter once per receiver on its way up; only
     // the first receiver's is handled.
     if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);

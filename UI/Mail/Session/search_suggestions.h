@@ -157,7 +157,7 @@ private:
     bool handleMousePress(QMouseEvent* event);
     bool handleKeyPress(QKeyEvent* event);
 
-    KVMSearchDisplayController* display_;
+    QPointer<KVMSearchDisplayController> display_;
     MailSearchSuggestionModel* model_;
     KVMMailSearchSuggestionDelegate* delegate_ = nullptr;
     QString searchTerm_;

@@ -1,7 +1,6 @@
 #include "UI/Mail/Session/session_list_actions.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QMutex>
 #include <algorithm>
 #include <map>

@@ -100,4 +100,19 @@ TEST(SearchDropDownWithoutHost, TheListGoesNowhere) {
     EXPECT_TRUE(display.tableViewGeometry().isNull());
 }
 
+// The list is a child of the host while shown: a host deleted first takes
+// it along, and the controller must not delete it again.
+TEST(SearchDropDownHostGone, TheControllerOutlivesItsHost) {
+    quenrak::test::uiApp();
+    auto* host = new QWidget;
+    auto* field = new QLineEdit(host);
+    auto display = std::make_unique<KVMSearchDisplayController>(field, host);
+    field->setText(QStringLiteral("P"));
+    ASSERT_EQ(display->tableView()->parentWidget(), host);
+    delete host;
+    EXPECT_EQ(display->tableView(), nullptr);
+    display->hideTableView();
+    display.reset();
+}
+
 }  // namespace search_drop_down
