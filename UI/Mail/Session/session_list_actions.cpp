@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <map>
 
-#include "Biz/Context/dissociate_window_manager.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -65,33 +64,6 @@ void WANSessionAction::perform() {
     WANSessionActionExecutor::performAction(std::make_shared<WANSessionAction>(*this));
 }
 
-// ---- the compose recorder
-
-RecordingComposeWindows::~RecordingComposeWindows() {
-    for (const QPointer<QObject>& made : made_) delete made.data();
-}
-
-QObject* RecordingComposeWindows::controllerFor(Kind kind, const WANMail& mail) {
-    auto* controller = new QObject;
-    controller->setObjectName(QStringLiteral("%1:%2").arg(static_cast<int>(kind)).arg(mail.itemID()));
-    controller->setProperty("composeKind", static_cast<int>(kind));
-    controller->setProperty("composeItemId", mail.itemID());
-    made_.push_back(controller);
-    calls_.push_back({QStringLiteral("open"), kind, mail.itemID()});
-    return controller;
-}
-
-RecordingComposeWindows::Call RecordingComposeWindows::callOf(const QString& what, QObject* controller) const {
-    return {what, static_cast<Kind>(controller ? controller->property("composeKind").toInt() : 0),
-            controller ? controller->property("composeItemId").toString() : QString()};
-}
-
-void RecordingComposeWindows::showWindow(QObject* controller) { calls_.push_back(callOf(QStringLiteral("show"), controller)); }
-
-void RecordingComposeWindows::bringToFront(QObject* controller) {
-    calls_.push_back(callOf(QStringLiteral("front"), controller));
-}
-
 // ---- the environment
 
 namespace {
@@ -109,6 +81,7 @@ SessionActionEnvironment withDefaults(SessionActionEnvironment e) {
         e.post = [](const QString& name, const QVariantMap& info) { biz::NotificationBus::shared().post(name, info); };
     }
     if (!e.compose) e.compose = std::make_shared<RecordingComposeWindows>();
+    if (!e.reading) e.reading = std::make_shared<RecordingReadingWindows>();
     if (!e.showReceiverStatus) {
         e.showReceiverStatus = [](const WANMail& mail) {
             sessionActionEnvironment().receiverStatusShown.push_back(mail.itemID());
@@ -211,41 +184,16 @@ WANMail WANSessionActionExecutor::firstValidMail() const {
     return action_->targetMails().isEmpty() ? WANMail() : action_->targetMails().first();
 }
 
-// ---- window keys
-
-QString composeWindowKey(quint64 type, const QString& itemId) { return QStringLiteral("%1:%2").arg(type).arg(itemId); }
-
-QString listActionWindowKey(qint32 folderType, const QString& itemId) {
-    return QStringLiteral("ListAction:%1:%2").arg(folderType).arg(itemId);
-}
-
-QString fixActionWindowKey(const QString& itemId) { return QStringLiteral("FixAction:%1:%2").arg(7).arg(itemId); }
-
-QString mailReadingWindowKey(const QString& itemId, bool showSession) {
-    return QStringLiteral("1000:%1:%2").arg(itemId).arg(showSession ? 1 : 0);
-}
-
-QString sessionReadingWindowKey(const QString& sessionId) { return QStringLiteral("1001:%1").arg(sessionId); }
-
 // ---- the executors
 
 namespace {
 
 using Kind = SessionComposeWindows::Kind;
 
-// Brings the window kept under `key` to the front, or opens a new one and
-// keeps it under the key, so that one mail has one window per command.
+// One mail has one compose window per command.
 void openComposeWindow(const QString& key, Kind kind, const WANMail& mail) {
-    auto& environment = sessionActionEnvironment();
-    auto& windows = biz::DissociateWindowManager::shared();
-    if (QObject* open = windows.windowControllerWithBizKey(key)) {
-        environment.compose->bringToFront(open);
-        return;
-    }
-    QObject* controller = environment.compose->controllerFor(kind, mail);
-    if (!controller) return;
-    environment.compose->showWindow(controller);
-    windows.addWindowController(controller, key);
+    SessionComposeWindows& windows = *sessionActionEnvironment().compose;
+    openDetachedWindow(windows, key, [&] { return windows.controllerFor(kind, mail); });
 }
 
 class ReadExecutor final : public WANSessionActionExecutor {

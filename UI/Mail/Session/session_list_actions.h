@@ -7,8 +7,8 @@
 // `registerSessionActionExecutors` (a type without an entry does nothing).
 // Executors reach the mail module of the bridge, the detached-window manager
 // of the shell (so that one window per key is open) and the shell's
-// notification bus; what is not built yet (compose windows, the recipients'
-// status window) and what needs a dialog (the export folder, the debug
+// notification bus; what is not built yet (compose and reading windows, the
+// recipients' status window) and what needs a dialog (the export folder, the debug
 // alert) is reached through `SessionActionEnvironment`, whose defaults record
 // or show and which tests replace.
 //
@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Mail/Session/session_windows.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
@@ -104,39 +105,6 @@ private:
     QVariant extraObj_;
 };
 
-// The compose windows the executors open. A controller is the object the
-// detached-window manager keeps (it owns it once registered).
-class SessionComposeWindows {
-public:
-    enum class Kind { Reply, ReplyAll, Forward, SendAgain, SameRecipients, EditDraft, ComposingMail };
-    virtual ~SessionComposeWindows() = default;
-    virtual QObject* controllerFor(Kind kind, const WANMail& mail) = 0;
-    virtual void showWindow(QObject* controller) = 0;
-    virtual void bringToFront(QObject* controller) = 0;
-};
-
-// Until the compose windows exist: records each call; its controllers are
-// plain objects named "<kind>:<item id>", deleted with the recorder.
-class RecordingComposeWindows final : public SessionComposeWindows {
-public:
-    struct Call {
-        QString what;  // "open", "show" or "front"
-        Kind kind;
-        QString itemId;
-    };
-    ~RecordingComposeWindows() override;
-    QObject* controllerFor(Kind kind, const WANMail& mail) override;
-    void showWindow(QObject* controller) override;
-    void bringToFront(QObject* controller) override;
-    const QList<Call>& calls() const { return calls_; }
-    void clear() { calls_.clear(); }
-
-private:
-    Call callOf(const QString& what, QObject* controller) const;
-    QList<Call> calls_;
-    QList<QPointer<QObject>> made_;
-};
-
 struct SessionActionEnvironment {
     // The bridge's mail module (default: the process's).
     std::function<std::shared_ptr<WANMailModule>()> mailModule;
@@ -147,6 +115,8 @@ struct SessionActionEnvironment {
     std::function<void(const QString& name, const QVariantMap& userInfo)> post;
     // Compose windows (default: a recorder).
     std::shared_ptr<SessionComposeWindows> compose;
+    // Reading windows of a mail or a conversation (default: a recorder).
+    std::shared_ptr<SessionReadingWindows> reading;
     // Shows the recipients' read status of a mail in a window of its own
     // (default: records the mail's id in `receiverStatusShown`).
     std::function<void(const WANMail& mail)> showReceiverStatus;
@@ -197,13 +167,6 @@ protected:
 
 // Fills the registry with the executors of the twenty action types.
 void registerSessionActionExecutors();
-
-// Keys of the detached-window manager.
-QString composeWindowKey(quint64 type, const QString& itemId);            // "3:<id>"
-QString listActionWindowKey(qint32 folderType, const QString& itemId);    // "ListAction:3:<id>"
-QString fixActionWindowKey(const QString& itemId);                        // "FixAction:7:<id>"
-QString mailReadingWindowKey(const QString& itemId, bool showSession);    // "1000:<id>:1"
-QString sessionReadingWindowKey(const QString& sessionId);                // "1001:<id>"
 
 // Notification names of the list actions.
 inline constexpr char kMailNotificationSessionMoved[] = "kMailNotificationSessionMoved";

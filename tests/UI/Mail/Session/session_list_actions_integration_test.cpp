@@ -268,6 +268,34 @@ TEST_F(SessionListActions, ReadStatePinsAndTheRemainingWindowsReachTheirPlaces) 
     EXPECT_EQ(alerts.size(), 1);
 }
 
+TEST_F(SessionListActions, OneReadingWindowPerConversationAndPerMailView) {
+    auto reading = std::make_shared<kvm::RecordingReadingWindows>();
+    auto environment = kvm::sessionActionEnvironment();
+    environment.reading = reading;
+    kvm::setSessionActionEnvironment(environment);
+    const WANMail mail = s.mail(s.ids["keys"][0]);
+    const WANSession session = s.sessionOf(s.ids["keys"][0]);
+    const QString id = mail.itemID();
+    const QString sid = session.sessionID();
+    kvm::openSessionReadingWindow(session);
+    kvm::openSessionReadingWindow(session);
+    kvm::openMailReadingWindow(mail, true);
+    kvm::openMailReadingWindow(mail, false);
+    kvm::openMailReadingWindow(mail, true);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:1001:" + sid, "show:1001:" + sid, "front:1001:" + sid,
+                                             "open:1000:" + id + ":1", "show:1000:" + id + ":1",
+                                             "open:1000:" + id + ":0", "show:1000:" + id + ":0",
+                                             "front:1000:" + id + ":1"}));
+    // Closing a window forgets its key: the next request opens a new one.
+    QObject* open = biz::DissociateWindowManager::shared().windowControllerWithBizKey("1001:" + sid);
+    ASSERT_NE(open, nullptr);
+    QEvent close(QEvent::Close);
+    QCoreApplication::sendEvent(open, &close);
+    sessionworld::drain();
+    kvm::openSessionReadingWindow(session);
+    EXPECT_EQ(reading->calls().last(), "show:1001:" + sid);
+}
+
 class ExportToast : public SessionListActions {
 protected:
     void SetUp() override {
