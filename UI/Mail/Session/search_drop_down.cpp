@@ -49,8 +49,8 @@ QRect KVMSearchDisplayController::tableViewGeometry() const {
     const int top = contentInset_.top();
     const int left = contentInset_.left();
     const int width = host_->width() - left - contentInset_.right();
-    const int height = tableViewHeight_ > 0 ? static_cast<int>(tableViewHeight_)
-                                            : host_->height() - top - contentInset_.bottom();
+    const int height =
+        tableViewHeight_ > 0 ? static_cast<int>(tableViewHeight_) : host_->height() - top - contentInset_.bottom();
     return QRect(left, top, std::max(0, width), std::max(0, height));
 }
 

@@ -29,10 +29,14 @@ const QColor kDetail = QColor::fromRgbF(0.6, 0.6, 0.6);
 
 QString scopeLabel(qint64 scope) {
     switch (scope) {
-        case kSearchScopeFrom: return localized(QStringLiteral("mail.session.search.from"));
-        case kSearchScopeTo: return localized(QStringLiteral("mail.session.search.to"));
-        case kSearchScopeContains: return localized(QStringLiteral("mail.session.search.contain"));
-        default: return QString();
+        case kSearchScopeFrom:
+            return localized(QStringLiteral("mail.session.search.from"));
+        case kSearchScopeTo:
+            return localized(QStringLiteral("mail.session.search.to"));
+        case kSearchScopeContains:
+            return localized(QStringLiteral("mail.session.search.contain"));
+        default:
+            return QString();
     }
 }
 
@@ -54,9 +58,9 @@ void drawCheckBox(QPainter* painter, const QRect& box, bool on, const QString& t
     if (on) {
         QPen tick(Qt::white, 2);
         painter->setPen(tick);
-        painter->drawPolyline(QPolygonF({QPointF(box.left() + 3.5, box.center().y() + 0.5),
-                                         QPointF(box.left() + 6.5, box.bottom() - 3.5),
-                                         QPointF(box.right() - 3, box.top() + 4)}));
+        painter->drawPolyline(
+            QPolygonF({QPointF(box.left() + 3.5, box.center().y() + 0.5), QPointF(box.left() + 6.5, box.bottom() - 3.5),
+                       QPointF(box.right() - 3, box.top() + 4)}));
     }
     painter->setPen(kText);
     painter->setFont(systemFont(14));
@@ -124,14 +128,22 @@ const KVMMailSearchRowObj* MailSearchSuggestionModel::row(int index) const {
 QSize MailSearchSuggestionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const auto* model = dynamic_cast<const MailSearchSuggestionModel*>(index.model());
     const KVMMailSearchRowObj* r = model ? model->row(index.row()) : nullptr;
-    const int height = !r ? 0 : r->isGroup ? kHeaderHeight : r->style == KVMMailSearchRowObj::SearchAll ? kSearchAllHeight
-                                                                                                        : kContactHeight;
+    int height = 0;
+    if (r && r->isGroup) {
+        height = kHeaderHeight;
+    } else if (r) {
+        height = r->style == KVMMailSearchRowObj::SearchAll ? kSearchAllHeight : kContactHeight;
+    }
     return QSize(option.rect.width(), height);
 }
 
-QRect MailSearchSuggestionDelegate::subjectBoxRect(const QRect& row) { return QRect(row.left() + 16, row.top() + 52, 16, 16); }
+QRect MailSearchSuggestionDelegate::subjectBoxRect(const QRect& row) {
+    return QRect(row.left() + 16, row.top() + 52, 16, 16);
+}
 
-QRect MailSearchSuggestionDelegate::bodyBoxRect(const QRect& row) { return QRect(row.left() + 156, row.top() + 52, 16, 16); }
+QRect MailSearchSuggestionDelegate::bodyBoxRect(const QRect& row) {
+    return QRect(row.left() + 156, row.top() + 52, 16, 16);
+}
 
 QRect MailSearchSuggestionDelegate::segmentRect(const QRect& row, int segment) {
     return QRect(row.left() + 16 + segment * kSegmentWidth, row.top() + 8, kSegmentWidth, 24);

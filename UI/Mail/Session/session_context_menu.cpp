@@ -24,8 +24,8 @@ public:
         }
         return menu;
     }
-    QWidget* tagChooser(const QStringList&, std::function<void(const QStringList&)>,
-                        std::function<void(const QSize&)>, QWidget*) override {
+    QWidget* tagChooser(const QStringList&, std::function<void(const QStringList&)>, std::function<void(const QSize&)>,
+                        QWidget*) override {
         return nullptr;
     }
 };
@@ -118,12 +118,14 @@ void WANSessionMenu::tagSettingViewOnCommit(const QStringList& tagValues) {
         if (viewModel_.isSession()) {
             const QList<WANSession> rows = viewModel_.sessions();
             if (!rows.isEmpty()) {
-                module->changeSessionTags(rows.first(), tagValues, *account, receiver, [] {}, [](const WANError&) {});
+                module->changeSessionTags(
+                    rows.first(), tagValues, *account, receiver, [] {}, [](const WANError&) {});
             }
         } else {
             const QList<WANMail> rows = viewModel_.mails();
             if (!rows.isEmpty()) {
-                module->changeMailTags({rows.first()}, tagValues, *account, receiver, [] {}, [](const WANError&) {});
+                module->changeMailTags(
+                    {rows.first()}, tagValues, *account, receiver, [] {}, [](const WANError&) {});
             }
         }
     }

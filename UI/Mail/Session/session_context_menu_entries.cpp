@@ -61,7 +61,8 @@ QList<SessionMenuEntry> sessionMenuEntries(const WANSessionMenuViewModel& model)
                 << entry("mail.session.menu.replyall", WANSessionActionTypeReplyAll)
                 << entry("mail.session.menu.forward", WANSessionActionTypeForward);
         if (type == kFolderTypeSent) entries << entry("mail.session.menu.sendAgain", WANSessionActionTypeSendAgain);
-        entries << entry("mail.session.menu.sendToSame", WANSessionActionTypeSendToSameRecipients) << SessionMenuEntry{};
+        entries << entry("mail.session.menu.sendToSame", WANSessionActionTypeSendToSameRecipients)
+                << SessionMenuEntry{};
         entries << (model.isRead() ? entry("mail.session.menu.markAsUnread", WANSessionActionTypeUnread)
                                    : entry("mail.session.menu.markAsRead", WANSessionActionTypeRead));
         entries << (model.hasRedFlag() ? entry("mail.session.menu.unflag", WANSessionActionTypeUnflag)

@@ -250,17 +250,19 @@ public:
         if (!module) return;
         const WANAccount account = currentAccount();
         if (!action_->targetMails().isEmpty()) {
-            module->moveMails(action_->targetMails(), target, account, receiver(),
-                              [] { post(kMailNotificationSessionMoved); }, ignored);
+            module->moveMails(
+                action_->targetMails(), target, account, receiver(), [] { post(kMailNotificationSessionMoved); },
+                ignored);
             return;
         }
         auto held = action_;
         module->moveSessions(
             held->targetSessions(), target, account, receiver(),
             [held] {
-                post(kMailNotificationSessionMoved, {{QStringLiteral("sourceFolder"), QVariant::fromValue(held->sourceFolder())},
-                                                     {QStringLiteral("targetFolder"), QVariant::fromValue(held->targetFolder())},
-                                                     {QStringLiteral("sessions"), variantList(held->targetSessions())}});
+                post(kMailNotificationSessionMoved,
+                     {{QStringLiteral("sourceFolder"), QVariant::fromValue(held->sourceFolder())},
+                      {QStringLiteral("targetFolder"), QVariant::fromValue(held->targetFolder())},
+                      {QStringLiteral("sessions"), variantList(held->targetSessions())}});
             },
             ignored);
     }
@@ -304,8 +306,9 @@ public:
         const WANMail mail = firstValidMail();
         if (mail.isNull()) return;
         const bool all = action_->extraObj().toBool();
-        openComposeWindow(composeWindowKey(all ? WANSessionActionTypeReplyAll : WANSessionActionTypeReply, mail.itemID()),
-                          all ? Kind::ReplyAll : Kind::Reply, mail);
+        openComposeWindow(
+            composeWindowKey(all ? WANSessionActionTypeReplyAll : WANSessionActionTypeReply, mail.itemID()),
+            all ? Kind::ReplyAll : Kind::Reply, mail);
     }
 };
 

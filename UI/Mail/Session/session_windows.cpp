@@ -57,7 +57,9 @@ RecordingComposeWindows::Call RecordingComposeWindows::callOf(const QString& wha
             controller ? controller->property("composeItemId").toString() : QString()};
 }
 
-void RecordingComposeWindows::showWindow(QObject* controller) { calls_.push_back(callOf(QStringLiteral("show"), controller)); }
+void RecordingComposeWindows::showWindow(QObject* controller) {
+    calls_.push_back(callOf(QStringLiteral("show"), controller));
+}
 
 void RecordingComposeWindows::bringToFront(QObject* controller) {
     calls_.push_back(callOf(QStringLiteral("front"), controller));

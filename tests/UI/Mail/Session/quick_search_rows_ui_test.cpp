@@ -24,8 +24,8 @@ QStandardItem* row(const QString& title, bool group) {
 TEST(QuickSearchRows, HeadersAre24HighAndResults32) {
     quenrak::test::uiApp();
     QStandardItemModel model;
-    for (auto* item : {row("Contacts", true), row("Olivia Brown", false), row("Mails", true), row("Weekly status", false),
-                       row("Design review notes", false)}) {
+    for (auto* item : {row("Contacts", true), row("Olivia Brown", false), row("Mails", true),
+                       row("Weekly status", false), row("Design review notes", false)}) {
         model.appendRow(item);
     }
     QListView list;

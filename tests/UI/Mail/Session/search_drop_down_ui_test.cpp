@@ -13,10 +13,18 @@ namespace search_drop_down {
 using kvm::KVMSearchDisplayController;
 
 struct Heard final : kvm::KVMSearchDisplayControllerDelegate {
-    void searchDisplayControllerWillShowTableView(KVMSearchDisplayController*, QListView*) override { log << "will-show"; }
-    void searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) override { log << "did-show"; }
-    void searchDisplayControllerWillHideTableView(KVMSearchDisplayController*, QListView*) override { log << "will-hide"; }
-    void searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) override { log << "did-hide"; }
+    void searchDisplayControllerWillShowTableView(KVMSearchDisplayController*, QListView*) override {
+        log << "will-show";
+    }
+    void searchDisplayControllerDidShowTableView(KVMSearchDisplayController*, QListView*) override {
+        log << "did-show";
+    }
+    void searchDisplayControllerWillHideTableView(KVMSearchDisplayController*, QListView*) override {
+        log << "will-hide";
+    }
+    void searchDisplayControllerDidHideTableView(KVMSearchDisplayController*, QListView*) override {
+        log << "did-hide";
+    }
     void searchDisplayControllerWillBeginSearch(KVMSearchDisplayController*) override { log << "will-begin"; }
     void searchDisplayControllerDidBeginSearch(KVMSearchDisplayController*) override { log << "did-begin"; }
     void searchDisplayControllerWillEndSearch(KVMSearchDisplayController*) override { log << "will-end"; }

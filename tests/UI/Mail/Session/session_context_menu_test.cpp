@@ -1,11 +1,12 @@
 // The session list's menu: its entries for each kind of selection and
 // folder, and what its entries, the move submenu and the tag chooser hand
 // to the list.
+#include "UI/Mail/Session/session_context_menu.h"
+
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
-#include "UI/Mail/Session/session_context_menu.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "folder.h"
 #include "mail.h"
@@ -74,8 +75,7 @@ TEST(SessionContextMenu, EntriesFollowTheFolderAndTheRows) {
         QString expected;
     };
     const Case cases[] = {
-        {"one unread conversation in the inbox", rows({unread}), 0,
-         full + "markAsRead flag tag> | move> delete"},
+        {"one unread conversation in the inbox", rows({unread}), 0, full + "markAsRead flag tag> | move> delete"},
         {"two, one unread: mark read, no tag entry", rows({read, unread}), 0, full + "markAsRead flag | move> delete"},
         {"two read: mark unread", rows({read, flagged}), 0, full + "markAsUnread flag | move> delete"},
         {"all flagged: unflag", rows({flagged, pinned}), 0, full + "markAsUnread unflag | move> delete"},
@@ -108,7 +108,8 @@ struct Heard final : kvm::WANSessionMenuDelegate {
 // The submenus as a test drives them: the last folder callback and tag
 // chooser are kept.
 struct DrivenSubmenus final : kvm::SessionMenuSubmenus {
-    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)> chosen, QWidget* parent) override {
+    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)> chosen,
+                       QWidget* parent) override {
         choose = std::move(chosen);
         return new QMenu(parent);
     }

@@ -63,8 +63,8 @@ TEST_F(SessionListActions, TheDerivedValueAndTheTableCoverEveryTypeButEight) {
         quint64 type;
         QVariant derived;
     };
-    const Case cases[] = {{1, true}, {2, false}, {3, false}, {4, true}, {6, true}, {7, false}, {5, QVariant()},
-                          {9, QVariant()}, {16, QVariant()}};
+    const Case cases[] = {{1, true},  {2, false},      {3, false},      {4, true},       {6, true},
+                          {7, false}, {5, QVariant()}, {9, QVariant()}, {16, QVariant()}};
     for (const auto& c : cases) {
         auto action = WANSessionAction::actionWithType(c.type, QList<WANMail>(), WANFolder());
         EXPECT_EQ(action->extraObj(), c.derived) << c.type;
@@ -98,8 +98,8 @@ TEST_F(SessionListActions, RepliesAnswerTheNewestMailOutsideOutboxDraftsAndTrash
     ASSERT_FALSE(thread.isNull());
     perform(kvm::WANSessionActionTypeReply, {thread}, s.folder("1"));
     EXPECT_EQ(opened(), QStringList{QStringLiteral("%1:%2").arg(int(Kind::Reply)).arg(QString::fromStdString(ids[1]))});
-    EXPECT_TRUE(biz::DissociateWindowManager::shared().windowControllerWithBizKey(
-        QStringLiteral("3:") + QString::fromStdString(ids[1])));
+    EXPECT_TRUE(biz::DissociateWindowManager::shared().windowControllerWithBizKey(QStringLiteral("3:") +
+                                                                                  QString::fromStdString(ids[1])));
 
     // Nothing left outside those folders: no window.
     s.compose->clear();
@@ -244,8 +244,8 @@ TEST_F(SessionListActions, ReadStatePinsAndTheRemainingWindowsReachTheirPlaces) 
 
     // Unpinning a pinned conversation.
     const auto& pinned = s.ids["pinned"];
-    s.w.world.exec("UPDATE Session SET sortIndex = 5 WHERE sessionID = '" + s.mail(pinned[0]).sessionID().toStdString() +
-                   "'");
+    s.w.world.exec("UPDATE Session SET sortIndex = 5 WHERE sessionID = '" +
+                   s.mail(pinned[0]).sessionID().toStdString() + "'");
     const WANSession session = s.sessionOf(pinned[0]);
     ASSERT_NE(session.sortIndex(), 0);
     perform(kvm::WANSessionActionTypeUnsetTop, {session}, s.folder("1"));
@@ -282,10 +282,10 @@ TEST_F(SessionListActions, OneReadingWindowPerConversationAndPerMailView) {
     kvm::openMailReadingWindow(mail, true);
     kvm::openMailReadingWindow(mail, false);
     kvm::openMailReadingWindow(mail, true);
-    EXPECT_EQ(reading->calls(), (QStringList{"open:1001:" + sid, "show:1001:" + sid, "front:1001:" + sid,
-                                             "open:1000:" + id + ":1", "show:1000:" + id + ":1",
-                                             "open:1000:" + id + ":0", "show:1000:" + id + ":0",
-                                             "front:1000:" + id + ":1"}));
+    EXPECT_EQ(reading->calls(),
+              (QStringList{"open:1001:" + sid, "show:1001:" + sid, "front:1001:" + sid, "open:1000:" + id + ":1",
+                           "show:1000:" + id + ":1", "open:1000:" + id + ":0", "show:1000:" + id + ":0",
+                           "front:1000:" + id + ":1"}));
     // Closing a window forgets its key: the next request opens a new one.
     QObject* open = biz::DissociateWindowManager::shared().windowControllerWithBizKey("1001:" + sid);
     ASSERT_NE(open, nullptr);

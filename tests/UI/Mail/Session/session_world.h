@@ -6,6 +6,8 @@
 // shell's bus carries recorded.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -13,8 +15,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-
-#include <gtest/gtest.h>
 
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
@@ -113,13 +113,13 @@ public:
     }
 
     qint64 ridOf(qint32 type) {
-        const std::string rid = w.world.value("SELECT rid FROM Folder WHERE type = " + std::to_string(type) +
-                                              " ORDER BY rid LIMIT 1");
+        const std::string rid =
+            w.world.value("SELECT rid FROM Folder WHERE type = " + std::to_string(type) + " ORDER BY rid LIMIT 1");
         return rid.empty() ? -1 : std::stoll(rid);
     }
     WANFolder folderOfType(qint32 type) {
-        const std::string id = w.world.value("SELECT folderID FROM Folder WHERE type = " + std::to_string(type) +
-                                             " ORDER BY rid LIMIT 1");
+        const std::string id =
+            w.world.value("SELECT folderID FROM Folder WHERE type = " + std::to_string(type) + " ORDER BY rid LIMIT 1");
         return id.empty() ? WANFolder() : folder(id);
     }
     WANFolder folder(const std::string& folderId) { return WANFolder(w.world.folder(folderId)); }
