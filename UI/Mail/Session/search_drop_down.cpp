@@ -55,19 +55,25 @@ QRect KVMSearchDisplayController::tableViewGeometry() const {
 }
 
 void KVMSearchDisplayController::showTableView() {
+    const bool was = shown_;
     shown_ = true;
-    if (!host_ || !tableView_) return;
-    tableView_->setParent(host_);
-    tableView_->setGeometry(tableViewGeometry());
-    tableView_->show();
-    tableView_->raise();
+    if (host_ && tableView_) {
+        tableView_->setParent(host_);
+        tableView_->setGeometry(tableViewGeometry());
+        tableView_->show();
+        tableView_->raise();
+    }
+    if (!was) emit tableViewShownChanged(true);
 }
 
 void KVMSearchDisplayController::hideTableView() {
+    const bool was = shown_;
     shown_ = false;
-    if (!tableView_) return;
-    tableView_->hide();
-    tableView_->setParent(nullptr);
+    if (tableView_) {
+        tableView_->hide();
+        tableView_->setParent(nullptr);
+    }
+    if (was) emit tableViewShownChanged(false);
 }
 
 void KVMSearchDisplayController::performSearchAction() {

@@ -69,6 +69,10 @@ public:
     // What a change of the field's text does.
     void controlTextDidChange(const QString& text);
 
+signals:
+    // The list became shown or hidden, whoever asked.
+    void tableViewShownChanged(bool shown);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -226,21 +226,31 @@ KVMMailSearchSuggestionController::KVMMailSearchSuggestionController(KVMSearchDi
     QListView* list = display_->tableView();
     list->setModel(model_);
     list->setItemDelegate(new MailSearchSuggestionDelegate(this, list));
+    connect(display_, &KVMSearchDisplayController::tableViewShownChanged, this, [this] { updateWatch(); });
     registerMonitors();
 }
 
 KVMMailSearchSuggestionController::~KVMMailSearchSuggestionController() { unregisterMonitors(); }
 
 void KVMMailSearchSuggestionController::registerMonitors() {
-    if (monitoring_) return;
     monitoring_ = true;
-    qApp->installEventFilter(this);
+    updateWatch();
 }
 
 void KVMMailSearchSuggestionController::unregisterMonitors() {
-    if (!monitoring_) return;
     monitoring_ = false;
-    qApp->removeEventFilter(this);
+    updateWatch();
+}
+
+void KVMMailSearchSuggestionController::updateWatch() {
+    const bool watch = monitoring_ && display_ && display_->isShown();
+    if (watch == watching_) return;
+    watching_ = watch;
+    if (watch) {
+        qApp->installEventFilter(this);
+    } else {
+        qApp->removeEventFilter(this);
+    }
 }
 
 bool KVMMailSearchSuggestionController::searchSubject() {

@@ -137,8 +137,11 @@ public:
     MailSearchSuggestionModel* model() const { return model_; }
     KVMSearchDisplayController* searchDisplayController() const { return display_; }
 
+    // The watch of the application's presses, on from the start: it is
+    // installed while the drop-down is shown.
     void registerMonitors();
     void unregisterMonitors();
+    bool isWatchingPresses() const { return watching_; }
 
     // The check boxes of the search-all row (user defaults).
     static bool searchSubject();
@@ -165,7 +168,9 @@ private:
     QMap<qint64, QList<WANSessionSuggestViewModel>> suggests_;
     QList<qint64> contactScopes_;
     std::optional<qint64> currentContactScope_;
+    void updateWatch();
     bool monitoring_ = false;
+    bool watching_ = false;
 };
 
 }  // namespace kvm

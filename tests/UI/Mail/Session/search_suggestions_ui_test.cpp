@@ -244,10 +244,13 @@ TEST_F(SearchSuggestions, TheCheckBoxesGiveTheWholeMailRowItsScope) {
 }
 
 TEST_F(SearchSuggestions, AClickOutsideHidesTheListAndDoesNothingElse) {
+    EXPECT_FALSE(suggestions.isWatchingPresses());
     type("ol");
     ASSERT_TRUE(display.isShown());
+    EXPECT_TRUE(suggestions.isWatchingPresses());
     QTest::mouseClick(outside, Qt::LeftButton);
     EXPECT_FALSE(display.isShown());
+    EXPECT_FALSE(suggestions.isWatchingPresses());
     EXPECT_EQ(outsideClicks, 0);
     EXPECT_TRUE(chosen.heard.isEmpty());
     // Hidden, the same click does what it always does.
