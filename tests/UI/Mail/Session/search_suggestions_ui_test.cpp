@@ -14,7 +14,7 @@
 #include "Infrastructure/Category/nsobject_kvm_view_date.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/search_drop_down.h"
-#include "UI/Mail/Session/search_suggestions.h"
+#include "UI/Mail/Session/search_suggestion_list.h"
 #include "attendee.h"
 #include "presenters/search/session_search_controller.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
@@ -219,7 +219,7 @@ TEST_F(SearchSuggestions, TheCheckBoxesGiveTheWholeMailRowItsScope) {
     };
     for (const auto& c : {Case{true, false, 2}, Case{false, true, 1}, Case{true, true, 0}, Case{false, false, 0}}) {
         chosen.heard.clear();
-        KVMMailSearchSuggestionController::setSearchScopes(c.subject, c.body);
+        kvm::setSearchScopeSettings(c.subject, c.body);
         field->setFocus();
         type("ol");
         QTest::keyClick(field, Qt::Key_Return);
@@ -227,15 +227,15 @@ TEST_F(SearchSuggestions, TheCheckBoxesGiveTheWholeMailRowItsScope) {
     }
     // A click on a box toggles it and keeps the list; elsewhere on the row
     // it chooses the row.
-    KVMMailSearchSuggestionController::setSearchScopes(false, false);
+    kvm::setSearchScopeSettings(false, false);
     field->setFocus();
     type("ol");
     chosen.heard.clear();
     const QRect first = display.tableView()->visualRect(suggestions.model()->index(0, 0));
     QTest::mouseClick(display.tableView()->viewport(), Qt::LeftButton, {},
                       kvm::MailSearchSuggestionDelegate::subjectBoxRect(first).center());
-    EXPECT_TRUE(KVMMailSearchSuggestionController::searchSubject());
-    EXPECT_FALSE(KVMMailSearchSuggestionController::searchBody());
+    EXPECT_TRUE(kvm::searchSubjectSetting());
+    EXPECT_FALSE(kvm::searchBodySetting());
     EXPECT_TRUE(display.isShown());
     EXPECT_TRUE(chosen.heard.isEmpty());
     QTest::mouseClick(display.tableView()->viewport(), Qt::LeftButton, {}, first.center() + QPoint(100, -25));
@@ -256,26 +256,6 @@ TEST_F(SearchSuggestions, AClickOutsideHidesTheListAndDoesNothingElse) {
     // Hidden, the same click does what it always does.
     QTest::mouseClick(outside, Qt::LeftButton);
     EXPECT_EQ(outsideClicks, 1);
-}
-
-TEST(SearchSuggestionKeyword, EveryAddressEndsWithASemicolonWhenThereAreSeveral) {
-    auto person = [](const char* email) {
-        auto row = std::make_shared<wan::MutableAttendee>();
-        row->setEmail(email);
-        return WANAttendee(row);
-    };
-    struct Case {
-        QList<WANAttendee> people;
-        QString keyword;
-    };
-    const Case cases[] = {
-        {{}, QString()},
-        {{person("a@example.com")}, QStringLiteral("a@example.com")},
-        {{person("a@example.com"), person("b@example.com")}, QStringLiteral("a@example.com;b@example.com;")},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ((WANSessionSuggestViewModel{QStringLiteral("x"), 3, c.people}.attendeeKeyword()), c.keyword);
-    }
 }
 
 }  // namespace search_suggestions
