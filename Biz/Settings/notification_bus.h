@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace biz {
 
@@ -12,10 +13,16 @@ class NotificationBus : public QObject {
 
 public:
     static NotificationBus& shared();
-    void post(const QString& name) { emit posted(name); }
+    void post(const QString& name) { post(name, {}); }
+    // Every post reaches both signals; `userInfo` is empty for a plain one.
+    void post(const QString& name, const QVariantMap& userInfo) {
+        emit posted(name);
+        emit postedWithInfo(name, userInfo);
+    }
 
 signals:
     void posted(const QString& name);
+    void postedWithInfo(const QString& name, const QVariantMap& userInfo);
 };
 
 }  // namespace biz

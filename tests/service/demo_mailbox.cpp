@@ -118,7 +118,14 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
         data.mailbox.file(data.items, account, folderId, std::move(mail));
         ++filed;
     }
+    seedDemoSuggestPeople(data, account);
     return filed;
+}
+
+void seedDemoSuggestPeople(StateData& data, const std::string& account) {
+    for (const Correspondent& who : kPeople) {
+        data.recalls.addSuggestPerson(account, {{"encDisplayName", who.name}, {"email", who.address}});
+    }
 }
 
 }  // namespace quenrak::testservice

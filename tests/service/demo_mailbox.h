@@ -4,7 +4,8 @@
 // sent, drafts, trash and user folders: threads of several mails, subjects
 // in Chinese, Japanese and with emoji, HTML and plain bodies, attachments,
 // and a few flagged and unread mails. Mails the account sends to itself
-// arrive in its inbox too.
+// arrive in its inbox too. Its correspondents are the people the search
+// suggestions offer.
 //
 // The content is fixed (a seeded generator), so two runs serve the same
 // mailbox; only the dates follow the clock (`nowMs`).
@@ -25,5 +26,8 @@ struct DemoMailbox {
 
 // Seeds `account`'s folders and mails; answers the number of mails filed.
 int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs);
+// The mailbox's eight correspondents, as the people the web mail's search
+// suggestions offer `account` (part of `seedDemoMailbox`).
+void seedDemoSuggestPeople(StateData& data, const std::string& account);
 
 }  // namespace quenrak::testservice

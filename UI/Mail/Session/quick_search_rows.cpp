@@ -1,0 +1,52 @@
+#include "UI/Mail/Session/quick_search_rows.h"
+
+#include <QIcon>
+#include <QPainter>
+
+#include "UI/Components/Common/kvm_ui_configuration.h"
+
+namespace kvm {
+
+namespace {
+
+// The row's own highlight; the title is drawn over it unchanged.
+const QColor kRowSelection(232, 232, 232);
+
+}  // namespace
+
+QSize KVMSpotlightRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool group = index.data(groupRole_).toBool();
+    return QSize(option.rect.width(), static_cast<int>(group ? groupCellViewHeight() : resultCellViewHeight()));
+}
+
+void KVMSpotlightRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const KVMUIConfiguration& style = KVMUIConfiguration::shared();
+    const QRect rect = option.rect;
+    const QString title = index.data(Qt::DisplayRole).toString();
+    painter->save();
+    if (index.data(groupRole_).toBool()) {
+        painter->fillRect(rect, style.t10Color());
+        painter->setFont(style.m12Font());
+        painter->setPen(style.t4Color());
+        painter->drawText(rect.adjusted(12, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    } else {
+        if (option.state & QStyle::State_Selected) painter->fillRect(rect, kRowSelection);
+        const QRect iconRect(rect.left() + 12, rect.center().y() - 9, 18, 18);
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        if (decoration.canConvert<QIcon>()) {
+            decoration.value<QIcon>().paint(painter, iconRect);
+        } else if (decoration.canConvert<QImage>()) {
+            painter->drawImage(iconRect, decoration.value<QImage>());
+        }
+        const QFont font = style.r13Font();
+        painter->setFont(font);
+        painter->setPen(style.t3Color());
+        const QRect textRect(iconRect.right() + 10, rect.top(), rect.right() - iconRect.right() - 20, rect.height());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          QFontMetrics(font).elidedText(title, Qt::ElideRight, textRect.width()));
+    }
+    painter->restore();
+}
+
+}  // namespace kvm

@@ -1,0 +1,31 @@
+// The two kinds of rows of the quick-search window's result list: a header
+// naming a group of results (contacts, mails, events) and a result with its
+// icon and title. One painting delegate draws both in the style schema's
+// fonts and colours; a row is a header when `groupRole` holds true, its
+// title is the display text and a result's icon the decoration. A selected
+// result keeps its title's colour. GUI thread.
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace kvm {
+
+class KVMSpotlightRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr const char* kGroupCellIdentifier = "KVMSpotlightGroupCellView";
+    static constexpr const char* kResultCellIdentifier = "KVMSpotlightResultCellView";
+    // The heights the window answers for its rows.
+    static constexpr double groupCellViewHeight() { return 24.0; }
+    static constexpr double resultCellViewHeight() { return 32.0; }
+
+    explicit KVMSpotlightRowDelegate(int groupRole, QObject* parent = nullptr)
+        : QStyledItemDelegate(parent), groupRole_(groupRole) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int groupRole_;
+};
+
+}  // namespace kvm
