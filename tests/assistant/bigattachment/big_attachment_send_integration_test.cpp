@@ -2,9 +2,8 @@
 // local test service: a 60 MiB file added as a big attachment uploads to
 // the drive's temporary space while the list hears its progress; the send
 // asks the service for the attachment id once and sends its link; the
-// recipient's copy carries the link, and a copy synced into the sender's own
-// inbox has a big-attachment row with the link and the drive's id; the link gives
-// the file's bytes. A reply without an id is asked again at most three
+// recipient's mail, synced on his device, has a big-attachment row with the
+// link and the drive's id; the link gives the file's bytes. A reply without an id is asked again at most three
 // times, then the send fails once.
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -20,7 +19,9 @@
 #include "big_attachment.h"
 #include "netdisk/entity/cfile.h"
 #include "presenters/attachment/attachments_presenter.h"
+#include "src/mail/folder/mail_folder_sync_entity.h"
 #include "src/mail/module/mail_module.h"
+#include "src/mail/service/mail_persistent_service.h"
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail_common/attachment/preview_service.h"
 #include "src/mail_common/file/attachments_kit.h"
@@ -116,9 +117,8 @@ protected:
         module->SetBigAttachmentPlugin(plugin);
         wan::BigAttachmentService::SetRetryDelay(0.001);
         world.world.service.state().with([](quenrak::testservice::StateData& d) {
-            // The sender's inbox, and a recipient with a mailbox here.
-            d.mailbox.setInboxFolder(mailworld::kEmail, "1");
-            d.items.addFolder(kBob, "1");
+            // A recipient with a mailbox here.
+            for (const auto& folder : mailworld::kFolders) d.items.addFolder(kBob, folder.folderId);
             d.mailbox.setInboxFolder(kBob, "1");
             return 0;
         });
@@ -167,10 +167,7 @@ protected:
         auto bob = std::make_shared<wan::MutableAttendee>();
         bob->setEmail(kBob);
         bob->setName("Bob");
-        auto self = std::make_shared<wan::MutableAttendee>();
-        self->setEmail(mailworld::kEmail);
         mail->setToRecipients({bob});
-        mail->setCcRecipients({self});
         module->createOrUpdateMailBody("<p>" + subject + "</p>", true, mail, world.account);
         return mail;
     }
@@ -185,6 +182,52 @@ protected:
     }
 
     size_t asked() { return world.world.service.requestsTo("api", kGenerate).size(); }
+
+    // Signs the recipient in on this device too, with his mail folders.
+    std::shared_ptr<gem::Context> signInBob() {
+        auto bob = world.world.module->SignIn(kBob);
+        world.world.service.addAccount(kBob, "token-bob");
+        wan::RPCClientFactory::sharedInstance()->get_client(kBob)->setToken("token-bob");
+        auto database = wan::SDKContext::sharedInstance()->GetContext(kBob);
+        EXPECT_TRUE(database);
+        if (!database) return nullptr;
+        database->setName(kBob);
+        database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            wan::MailPersistentService().PrepareLocalData(database, c, bob);
+            for (const auto& folder : mailworld::kFolders) {
+                auto row = std::make_shared<wan::MutableFolder>();
+                row->setFolderID(folder.folderId);
+                row->setType(folder.localType);
+                row->setAncestorType(folder.localType);
+                row->setName(folder.name);
+                row->setPath(std::string(folder.name) + "/");
+                row->addToContext(database);
+                row->insertObject(c);
+            }
+        });
+        return database;
+    }
+    // Syncs the recipient's inbox on this device.
+    bool syncBobsInbox(const std::shared_ptr<gem::Context>& database) {
+        auto parent = std::make_shared<wan::MailFolderSyncEntity>();
+        parent->InitWithFolder(mailworld::MailWorld::FolderOf(database, "1"));
+        std::atomic<bool> done{false};
+        bool ok = false;
+        auto service = wan::GetSyncService<wan::SyncServiceV1>(kBob, database);
+        service->SyncItemsInParents({parent}, 0, wan::MailSyncEntity::kItemType,
+                                    [&](bool success, int32_t, const std::string&, const wan::SyncEntityList&,
+                                        bool willContinue) {
+                                        if (willContinue) return;
+                                        ok = success;
+                                        done = true;
+                                    },
+                                    500, 0);
+        EXPECT_TRUE(runMainUntil([&] { return done.load(); }));
+        quenrak::test::flushWrites(database);
+        quenrak::test::drainMain();
+        wan::RemoveSyncService<wan::SyncServiceV1>(kBob);
+        return ok;
+    }
 
     std::vector<nlohmann::json> bobsMails() {
         return world.world.service.state().with(
@@ -223,13 +266,14 @@ TEST_F(BigAttachmentSend, ASixtyMebibyteFileReachesTheRecipientAsALinkToItsBytes
     EXPECT_NE(link.find("/quenrak/openLinks/downloadMimeMetaDiskBigAttach?id=ba-" + itemId), std::string::npos)
         << link;
 
-    // The sender's own copy, synced: a big-attachment row with the link.
-    ASSERT_TRUE(world.sync("1").ok);
-    const auto own = world.world.service.state().with(
-        [](quenrak::testservice::StateData& d) { return d.items.items(mailworld::kEmail, "1"); });
-    ASSERT_EQ(own.size(), 1u);
-    auto synced = world.mail(own[0].value("itemId", ""));
+    // The recipient's mail, synced on a device of his: a big-attachment row
+    // with the link and the drive's id.
+    auto bobs = signInBob();
+    ASSERT_TRUE(bobs);
+    ASSERT_TRUE(syncBobsInbox(bobs));
+    auto synced = mailworld::MailWorld::MailOf(bobs, received[0].value("itemId", ""));
     ASSERT_TRUE(synced);
+    EXPECT_EQ(synced->subject(), "Film");
     ASSERT_EQ(synced->bigAttachList().size(), 1u);
     EXPECT_EQ(synced->bigAttachList()[0]->downloadUrl(), link);
     EXPECT_EQ(synced->bigAttachList()[0]->bigAttachmentID(), itemId) << "the drive's id, as the service names it";
