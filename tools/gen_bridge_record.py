@@ -29,7 +29,8 @@ def qt_shape(column):
                     writable=True)
     if kind == "optional":
         return dict(qt="QVariant", form="optional", writable=True, element_cpp=column["element_cpp"])
-    if kind in ("list", "set"):
+    # A JSON list column is a list or set of texts like any other.
+    if kind in ("list", "set", "json_list", "json_set"):
         element = column["element"]
         if element == "string":
             return dict(qt="QStringList", form="texts", writable=True)

@@ -1,8 +1,19 @@
 #include "bridge/netdisk/wan_cfile.h"
 
-#include "bridge/foundation/deliver.h"
+#include <QString>
+
+#include "bridge/foundation/guard.h"
 #include "bridge/foundation/proxy_cache.h"
-#include "netdisk/service/cfile_service_imp.h"
+#include "bridge/netdisk/wan_cfile_answer.h"
+#include "netdisk/entity/cfile.h"
+#include "netdisk/presenter/local_file_list.h"
+#include "netdisk/task/partition_tasks.h"
+#include "netdisk/zorvel_gen/photo_preview.h"
+
+using bridge::guarded;
+using bridge::guardedVoid;
+using bridge::drive::answer;
+using bridge::drive::Once;
 
 namespace {
 
@@ -11,22 +22,306 @@ bridge::ProxyCache<WANCFile, zorvel_gen::CFile>& cfileProxies() {
     return *instance;
 }
 
-QList<std::shared_ptr<WANCFile>> cfilesOf(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) {
-    QList<std::shared_ptr<WANCFile>> out;
-    out.reserve(static_cast<qsizetype>(files.size()));
-    for (const auto& file : files) out.push_back(WANCFile::of(file));
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+QString addressOf(const void* self) { return QStringLiteral("0x%1").arg(reinterpret_cast<quintptr>(self), 0, 16); }
+
+std::vector<std::string> stringsOf(const QStringList& list) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<size_t>(list.size()));
+    for (const QString& item : list) out.push_back(item.toStdString());
     return out;
 }
 
+// The drive's own operations; null for a local file.
+wan::CFile* cloud(const std::shared_ptr<zorvel_gen::CFile>& core) { return dynamic_cast<wan::CFile*>(core.get()); }
+wan::CLocalFile* local(const std::shared_ptr<zorvel_gen::CFile>& core) {
+    return dynamic_cast<wan::CLocalFile*>(core.get());
+}
+
+// A drive completion answering `done` once on the GUI thread.
+wan::CFile::Completion statusOnce(QObject* receiver, WANCFile::StatusBlock done) {
+    bridge::Receiver guard(receiver);
+    Once once;
+    return [guard, done = std::move(done), once](int64_t code, const std::string& message, const std::string& domain) {
+        if (!once.first() || !done) return;
+        answer(guard, [done, code, message = text(message), domain = text(domain)] { done(code, message, domain); });
+    };
+}
+
 }  // namespace
+
+QString WANCFileConstDefine::description(const void* self) {
+    return QStringLiteral("<WANCFileConstDefine %1>").arg(addressOf(self));
+}
+
+QString WANCFileErrorCode::description(const void* self) {
+    return QStringLiteral("<WANCFileErrorCode %1>").arg(addressOf(self));
+}
+
+// ---- WANCPartition ----
+
+std::shared_ptr<WANCPartition> WANCPartition::of(const std::shared_ptr<wan::CPartition>& core) {
+    static auto* const proxies = new bridge::ProxyCache<WANCPartition, wan::CPartition>;
+    return proxies->get(core, [](const auto& partition) { return std::make_shared<WANCPartition>(partition); });
+}
+
+const QStringList& WANCPartition::operationNames() {
+    static const QStringList names{"partition", "capacity", "usage"};
+    return names;
+}
+
+QString WANCPartition::partition() const { return text(core_->partition()); }
+qint64 WANCPartition::capacity() const { return core_->capacity(); }
+qint64 WANCPartition::usage() const { return core_->usage(); }
+
+// ---- WANPhotoPreview ----
+
+std::shared_ptr<WANPhotoPreview> WANPhotoPreview::of(const std::shared_ptr<zorvel_gen::PhotoPreview>& core) {
+    static auto* const proxies = new bridge::ProxyCache<WANPhotoPreview, zorvel_gen::PhotoPreview>;
+    return proxies->get(core, [](const auto& preview) { return std::make_shared<WANPhotoPreview>(preview); });
+}
+
+const QStringList& WANPhotoPreview::operationNames() {
+    static const QStringList names{"thumbnailUrl", "downloadUrl", "Download", "sourceFile"};
+    return names;
+}
+
+QString WANPhotoPreview::thumbnailUrl(qint32 width, qint32 height) const {
+    return guarded("WANPhotoPreview.thumbnailUrl", [&] { return text(core_->thumbnailUrl(width, height)); });
+}
+
+QString WANPhotoPreview::downloadUrl() const {
+    return guarded("WANPhotoPreview.downloadUrl", [&] { return text(core_->downloadUrl()); });
+}
+
+void WANPhotoPreview::Download(QObject*, DataBlock) const {
+    guardedVoid("WANPhotoPreview.Download", [&] { core_->Download(nullptr); });
+}
+
+std::shared_ptr<WANCFile> WANPhotoPreview::sourceFile() const {
+    return guarded("WANPhotoPreview.sourceFile", [&] { return WANCFile::of(core_->sourceFile()); });
+}
+
+// ---- WANCFile ----
 
 std::shared_ptr<WANCFile> WANCFile::of(const std::shared_ptr<zorvel_gen::CFile>& core) {
     return cfileProxies().get(core, [](const auto& file) { return std::make_shared<WANCFile>(file); });
 }
 
+WANCFileList WANCFile::listOf(const std::vector<std::shared_ptr<zorvel_gen::CFile>>& files) {
+    WANCFileList out;
+    out.reserve(static_cast<qsizetype>(files.size()));
+    for (const auto& file : files) out.push_back(of(file));
+    return out;
+}
+
+std::vector<std::shared_ptr<zorvel_gen::CFile>> WANCFile::coresOf(const WANCFileList& files) {
+    std::vector<std::shared_ptr<zorvel_gen::CFile>> out;
+    out.reserve(static_cast<size_t>(files.size()));
+    for (const auto& file : files) out.push_back(file ? file->toCore() : nullptr);
+    return out;
+}
+
+const QStringList& WANCFile::operationNames() {
+    static const QStringList names{
+        "dataId",     "mtType",     "partition",   "fileId",     "fileInfo",       "path",         "name",
+        "extension",  "size",       "isDir",       "fileCount",  "createTime",     "modidyTime",   "accessType",
+        "syncStatus", "author",     "authorAlias", "syncProgress", "localPath",    "lastError",    "shareList",
+        "previewItem", "Sync",      "Pause",       "Rename",     "Write",          "Read",         "AssignLocalFile",
+        "AssignAsset", "AppendSharedTo", "CancelSharedTo", "isSupportDocPreview", "GetDocPreviewURL"};
+    return names;
+}
+
+qint64 WANCFile::dataId() const { return guarded("WANCFile.dataId", [&] { return qint64(core_->dataId()); }); }
+qint32 WANCFile::mtType() const { return guarded("WANCFile.mtType", [&] { return qint32(core_->mtType()); }); }
+QString WANCFile::partition() const { return guarded("WANCFile.partition", [&] { return text(core_->partition()); }); }
+QString WANCFile::fileId() const { return guarded("WANCFile.fileId", [&] { return text(core_->fileId()); }); }
+QString WANCFile::fileInfo() const {
+    return guarded("WANCFile.fileInfo", [&] { return cloud(core_) ? text(cloud(core_)->fileInfo()) : QString(); });
+}
+QString WANCFile::path() const { return guarded("WANCFile.path", [&] { return text(core_->path()); }); }
+QString WANCFile::name() const { return guarded("WANCFile.name", [&] { return text(core_->name()); }); }
+QString WANCFile::extension() const { return guarded("WANCFile.extension", [&] { return text(core_->extension()); }); }
+qint64 WANCFile::size() const { return guarded("WANCFile.size", [&] { return qint64(core_->size()); }); }
+
+bool WANCFile::isDir() const {
+    return guarded("WANCFile.isDir", [&] {
+        if (auto* file = cloud(core_)) return file->isDir();
+        if (auto* file = local(core_)) return file->isDir();
+        return false;
+    });
+}
+
+qint32 WANCFile::fileCount() const {
+    return guarded("WANCFile.fileCount", [&] { return cloud(core_) ? qint32(cloud(core_)->fileCount()) : 0; });
+}
+
+qint64 WANCFile::createTime() const {
+    return guarded("WANCFile.createTime", [&] {
+        if (auto* file = cloud(core_)) return qint64(file->createTime());
+        if (auto* file = local(core_)) return qint64(file->createTime());
+        return qint64(0);
+    });
+}
+
+qint64 WANCFile::modidyTime() const {
+    return guarded("WANCFile.modidyTime", [&] { return cloud(core_) ? qint64(cloud(core_)->modidyTime()) : 0; });
+}
+
+qint32 WANCFile::accessType() const {
+    return guarded("WANCFile.accessType", [&] {
+        if (auto* file = cloud(core_)) return qint32(file->accessType());
+        return local(core_) ? 2 : 0;
+    });
+}
+
+qint32 WANCFile::syncStatus() const { return guarded("WANCFile.syncStatus", [&] { return qint32(core_->syncStatus()); }); }
+QString WANCFile::author() const {
+    return guarded("WANCFile.author", [&] { return cloud(core_) ? text(cloud(core_)->author()) : QString(); });
+}
+QString WANCFile::authorAlias() const {
+    return guarded("WANCFile.authorAlias", [&] { return cloud(core_) ? text(cloud(core_)->authorAlias()) : QString(); });
+}
+qint32 WANCFile::syncProgress() const {
+    return guarded("WANCFile.syncProgress", [&] { return qint32(core_->syncProgress()); });
+}
+QString WANCFile::localPath() const { return guarded("WANCFile.localPath", [&] { return text(core_->localPath()); }); }
+WANError WANCFile::lastError() const {
+    return guarded("WANCFile.lastError", [&] { return WANError::fromCore(core_->lastError()); });
+}
 qint64 WANCFile::lastErrorCode() const {
-    auto error = core_->lastError();
-    return error ? error->error_code() : 0;
+    const WANError error = lastError();
+    return error.isValid() ? error.code() : 0;
+}
+
+QStringList WANCFile::shareList() const {
+    return guarded("WANCFile.shareList", [&] {
+        QStringList out;
+        if (auto* file = cloud(core_)) {
+            for (const auto& user : file->shareList()) out << text(user);
+        }
+        return out;
+    });
+}
+
+std::shared_ptr<WANPhotoPreview> WANCFile::previewItem() const {
+    return guarded("WANCFile.previewItem", [&] { return WANPhotoPreview::of(core_->previewItem()); });
+}
+
+namespace {
+
+// The core's transfer callback over an update block of the Qt side.
+class UpdateProxy final : public zorvel_gen::CFileUpdateCallback {
+public:
+    UpdateProxy(QObject* receiver, WANCFile::UpdateBlock block) : receiver_(receiver), block_(std::move(block)) {}
+    void call(const std::shared_ptr<zorvel_gen::CFile>& file, bool finished) override {
+        if (!block_) return;
+        answer(receiver_, [block = block_, file = WANCFile::of(file), finished] { block(file, finished); });
+    }
+
+private:
+    const bridge::Receiver receiver_;
+    const WANCFile::UpdateBlock block_;
+};
+
+}  // namespace
+
+std::shared_ptr<zorvel_gen::CFileUpdateCallback> bridge::drive::updateProxy(QObject* receiver,
+                                                                           WANCFile::UpdateBlock update) {
+    if (!update) return nullptr;
+    return std::make_shared<UpdateProxy>(receiver, std::move(update));
+}
+
+void WANCFile::Sync(QObject* receiver, UpdateBlock update) {
+    guardedVoid("WANCFile.Sync", [&] { core_->Sync(bridge::drive::updateProxy(receiver, std::move(update))); });
+}
+
+void WANCFile::Pause() { guardedVoid("WANCFile.Pause", [&] { core_->Pause(); }); }
+
+void WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) {
+    auto completion = statusOnce(receiver, std::move(done));
+    guardedVoid("WANCFile.Rename", [&] {
+        if (auto* file = cloud(core_)) file->Rename(name.toStdString(), completion);
+    });
+}
+
+qint32 WANCFile::Write(const QByteArray& bytes) {
+    return guarded("WANCFile.Write", [&] {
+        return cloud(core_) ? qint32(cloud(core_)->Write(bytes.toStdString())) : qint32(0);
+    });
+}
+
+qint32 WANCFile::Read(QObject* receiver, DataBlock done) {
+    bridge::Receiver guard(receiver);
+    return guarded("WANCFile.Read", [&] {
+        auto* file = cloud(core_);
+        if (!file) return qint32(0);
+        return qint32(file->Read([guard, done](const std::string& bytes, const std::string& mime) {
+            if (!done) return;
+            answer(guard, [done, bytes = QByteArray::fromStdString(bytes), mime = text(mime)] { done(bytes, mime); });
+        }));
+    });
+}
+
+qint32 WANCFile::AssignLocalFile(const QString& path) {
+    return guarded("WANCFile.AssignLocalFile", [&] {
+        return cloud(core_) ? qint32(cloud(core_)->AssignLocalFile(path.toStdString())) : qint32(0);
+    });
+}
+
+void WANCFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
+    guardedVoid("WANCFile.AssignAsset", [&] { core_->AssignAsset(asset); });
+}
+
+void WANCFile::AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
+    auto completion = statusOnce(receiver, std::move(done));
+    guardedVoid("WANCFile.AppendSharedTo", [&] {
+        if (auto* file = cloud(core_)) file->AppendSharedTo(stringsOf(users), completion);
+    });
+}
+
+void WANCFile::CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
+    auto completion = statusOnce(receiver, std::move(done));
+    guardedVoid("WANCFile.CancelSharedTo", [&] {
+        if (auto* file = cloud(core_)) file->CancelSharedTo(stringsOf(users), completion);
+    });
+}
+
+bool WANCFile::isSupportDocPreview() const {
+    return guarded("WANCFile.isSupportDocPreview", [&] { return cloud(core_) && cloud(core_)->isSupportDocPreview(); });
+}
+
+void WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock failed) {
+    bridge::Receiver guard(receiver);
+    Once once;
+    auto failure = statusOnce(receiver, std::move(failed));
+    guardedVoid("WANCFile.GetDocPreviewURL", [&] {
+        auto* file = cloud(core_);
+        if (!file) return;
+        file->GetDocPreviewURL(
+            [guard, done, once](const std::string& url) {
+                if (!once.first() || !done) return;
+                answer(guard, [done, url = text(url)] { done(url); });
+            },
+            [failure, once](int64_t code, const std::string& message, const std::string& domain) {
+                if (once.first()) failure(code, message, domain);
+            });
+    });
+}
+
+// ---- WANCFileListFilter ----
+
+WANCFileListFilter WANCFileListFilter::CFileListFilterWithPartition(const QString& partition, const QString& path,
+                                                                    qint32 mimeType, const QString& tag,
+                                                                    const QString& orderby, bool isOnlyDir,
+                                                                    bool excludeLocal) {
+    return {partition, path, mimeType, tag, orderby, isOnlyDir, excludeLocal};
+}
+
+WANCFileListFilter WANCFileListFilter::fromCore(const zorvel_gen::CFileListFilter& filter) {
+    return {text(filter.partition), text(filter.path), filter.mimeType, text(filter.tag), text(filter.orderby),
+            filter.isOnlyDir, filter.excludeLocal};
 }
 
 zorvel_gen::CFileListFilter WANCFileListFilter::toCore() const {
@@ -34,38 +329,9 @@ zorvel_gen::CFileListFilter WANCFileListFilter::toCore() const {
             isOnlyDir, excludeLocal};
 }
 
-std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateFileList(const WANUser& user, const WANCFileListFilter& filter) {
-    auto core = zorvel_gen::CFileListUI::CreateFileList(user.toCore(), filter.toCore());
-    return core ? std::make_shared<WANCFileListUI>(std::move(core)) : nullptr;
-}
-
-std::shared_ptr<WANCFileListUI> WANCFileListUI::CreateLocalFileList(const QString& folder) {
-    return std::make_shared<WANCFileListUI>(zorvel_gen::CFileListUI::CreateLocalFileList(folder.toStdString()));
-}
-
-QList<std::shared_ptr<WANCFile>> WANCFileListUI::fileList() const { return cfilesOf(core_->fileList()); }
-
-std::shared_ptr<WANCFile> WANCFileListUI::fileAtIndex(qint32 index, qint32 group) const {
-    return WANCFile::of(core_->fileAtIndex(index, group));
-}
-
-std::shared_ptr<WANCFileService> WANCFileService::GetInstance(const WANUser& user) {
-    auto core = zorvel_gen::CFileService::GetInstance(user.toCore());
-    return core ? std::make_shared<WANCFileService>(std::move(core)) : nullptr;
-}
-
-std::shared_ptr<WANCFile> WANCFileService::CreateFile(const QString& partition, const QString& path,
-                                                      const QString& name, qint32 type) {
-    return WANCFile::of(core_->CreateFile(partition.toStdString(), path.toStdString(), name.toStdString(), type));
-}
-
-void WANCFileService::GetPartitionPermission(const QString& partition, QObject* receiver, PermissionBlock done) {
-    auto drive = std::dynamic_pointer_cast<wan::CFileServiceImp>(core_);
-    if (!drive) return;
-    bridge::Receiver guard(receiver);
-    drive->GetPartitionPermission(partition.toStdString(), [guard, done](int64_t mask) {
-        bridge::deliver(guard, [done, mask] {
-            if (done) done(mask);
-        });
-    });
+QString WANCFileListFilter::description() const {
+    return QStringLiteral("<WANCFileListFilter %1 partition:%2 path:%3 mimeType:%4 tag:%5 orderby:%6 isOnlyDir:%7 "
+                          "excludeLocal:%8>")
+        .arg(addressOf(this), partition, path, QString::number(mimeType), tag, orderby,
+             QString::number(isOnlyDir ? 1 : 0), QString::number(excludeLocal ? 1 : 0));
 }

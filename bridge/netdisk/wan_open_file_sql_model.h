@@ -15,6 +15,9 @@ public:
     WANOpenFileSQLModel();
     explicit WANOpenFileSQLModel(std::shared_ptr<Core> core, qint64 windowSize = -1);
 
+    // The list operations: setup, update, pause, resume, loadMore.
+    static const QStringList& operationNames();
+
     // Registers the drive's row classes with the list converter; once.
     static void registerClasses();
 };

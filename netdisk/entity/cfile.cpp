@@ -291,7 +291,11 @@ void CFile::GetDocPreviewURL(std::function<void(const std::string&)> done, Compl
 
 int32_t CFile::mtType() { return current() ? current()->mimeType() : 0; }
 
-std::shared_ptr<zorvel_gen::PhotoPreview> CFile::previewItem() { return preview_; }
+std::shared_ptr<zorvel_gen::PhotoPreview> CFile::previewItem() {
+    // The preview names this entity as its source, without keeping it.
+    if (auto* preview = dynamic_cast<PhotoPreview*>(preview_.get())) preview->setSourceFile(weak_from_this());
+    return preview_;
+}
 
 void CFile::AppendSharedTo(const std::vector<std::string>& users, Completion completion) {
     share(users, false, std::move(completion));

@@ -27,7 +27,7 @@ public:
         return nullptr;
     }
     std::shared_ptr<zorvel_gen::CFile> sourceFile() override { return source_.lock(); }
-    void setSourceFile(const std::shared_ptr<zorvel_gen::CFile>& file) { source_ = file; }
+    void setSourceFile(std::weak_ptr<zorvel_gen::CFile> file) { source_ = std::move(file); }
     bool isLocal() const { return local_; }
 
 private:

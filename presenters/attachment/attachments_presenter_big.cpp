@@ -8,7 +8,9 @@
 #include "account.h"
 #include "assistant/migrate/zorvel_gen/api_migrate.h"
 #include "presenters/attachment/attachments_presenter.h"
-#include "presenters/attachment/cloud_drive.h"
+#include "netdisk/entity/cfile.h"
+#include "netdisk/service/cfile_service_imp.h"
+#include "open_file.h"
 #include "src/mail_common/attachment/preview_service.h"
 #include "src/mail_common/tables/attachment_entity.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -153,10 +155,15 @@ void AttachmentsPresenter::BuildBigAttachmentViewModel(const std::vector<std::sh
     if (records.empty() || !account_) return;
     auto database = SDKContext::sharedInstance()->GetContext(account_->email());
     if (!database) return;
-    // Looked up here, on "main"; the read below only opens file records.
-    auto drive = std::dynamic_pointer_cast<CloudDriveService>(cloudDrive());
+    // Looked up here, on "main"; the read below only reads the drive's
+    // records and makes their files. Without a drive no file is made.
+    auto drive = std::dynamic_pointer_cast<CFileServiceImp>(cloudDrive());
+    const bool withDrive = drive != nullptr;
+    const CFileOwner owner = withDrive ? CFileOwner::Of(userOf(account_)) : CFileOwner{};
+    const bool preserveDir = withDrive && drive->preserveDir();
     std::weak_ptr<AttachmentsPresenter> weak = weak_from_this();
-    database->executeRead([weak, records, drive](const std::shared_ptr<gem::ReadConnection>& connection) {
+    database->executeRead([weak, records, withDrive, owner,
+                           preserveDir](const std::shared_ptr<gem::ReadConnection>& connection) {
         struct WithFile {
             Row row;
             std::shared_ptr<zorvel_gen::CFile> file;
@@ -172,8 +179,9 @@ void AttachmentsPresenter::BuildBigAttachmentViewModel(const std::vector<std::sh
                     "", record->iconUrl(), record->name(), record->size(), nullptr, record->mutableCopy(), ""));
                 continue;
             }
-            auto file = drive ? drive->FileOfOpenFileRecord(connection, record->openFileRid()) : nullptr;
-            if (!file) continue;
+            auto stored = withDrive ? OpenFile::objectWithRID(record->openFileRid(), connection) : nullptr;
+            if (!stored) continue;
+            std::shared_ptr<zorvel_gen::CFile> file = std::make_shared<CFile>(stored, owner, preserveDir);
             withFile.push_back({std::make_shared<AttachmentViewModelImp>(file->localPath(), "", file->name(),
                                                                          file->size(), nullptr, record->mutableCopy(),
                                                                          ""),

@@ -2,6 +2,14 @@
 
 namespace quenrak::testservice {
 
+const DriveItem* DriveStore::findFile(const std::string& id) const {
+    for (const auto& [key, tree] : trees_) {
+        auto it = tree.items.find(id);
+        if (it != tree.items.end() && !it->second.folder) return &it->second;
+    }
+    return nullptr;
+}
+
 DriveStore::Tree& DriveStore::tree(const std::string& account, const std::string& partition) {
     auto [it, made] = trees_.try_emplace({account, partition});
     if (made) {

@@ -49,6 +49,8 @@ public:
     // Adds an item below `parentId` and moves the folder's key; the new id.
     std::string add(Tree& tree, const std::string& parentId, const std::string& name, bool folder,
                     std::string content = std::string(), const std::string& creator = std::string());
+    // A file of that id in any account's tree, or null.
+    const DriveItem* findFile(const std::string& id) const;
     // Removes the item and everything below it; false when unknown.
     bool remove(Tree& tree, const std::string& id);
     // The path of an item: folders end with "/".

@@ -155,7 +155,19 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
     if (old != box.mails.end() && old->second.folderId != folderId) remove(items, account, given);
     const bool toSelf = !draft && !box.inboxFolderId.empty() && sentToSelf(account, mail);
     json copy = toSelf ? mail : json();
+    // Recipients with a mailbox here get the mail, big attachments and all,
+    // unread in their inbox.
+    std::vector<std::pair<std::string, json>> delivered;
+    if (!draft) {
+        for (const auto& [other, otherBox] : boxes_) {
+            if (other == account || otherBox.inboxFolderId.empty() || !sentToSelf(other, mail)) continue;
+            json received = mail;
+            received["read"] = false;
+            delivered.emplace_back(other, std::move(received));
+        }
+    }
     const std::string id = file(items, account, folderId, std::move(mail), given);
+    for (auto& [other, received] : delivered) file(items, other, boxes_[other].inboxFolderId, std::move(received));
     if (toSelf) {
         // A mail the account sent itself also arrives, unread, in its inbox.
         copy["read"] = false;

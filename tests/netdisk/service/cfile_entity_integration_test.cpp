@@ -8,6 +8,7 @@
 
 #include "netdisk/entity/cfile.h"
 #include "netdisk/service/cfile_service_imp.h"
+#include "netdisk/zorvel_gen/photo_preview.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/netdisk/drive_world.h"
@@ -312,6 +313,29 @@ TEST(DriveEntityRows, ARenameWithoutADriveAnswersOnceThatItIsNotReady) {
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(code, -1);
     EXPECT_EQ(message, "cloud drive not ready");
+}
+
+}  // namespace
+}  // namespace netdisktest
+
+namespace netdisktest {
+namespace {
+
+TEST_F(DriveEntities, AnImagesPreviewNamesItsFileUntilTheFileIsGone) {
+    auto row = std::make_shared<wan::MutableOpenFile>();
+    row->setName("p.png");
+    row->setItemId("img-1");
+    row->setDir("/#user/");
+    auto file = drive->FileOf(row);
+    auto preview = file->previewItem();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->sourceFile(), file);
+    file.reset();
+    EXPECT_FALSE(preview->sourceFile()) << "the preview does not keep its file";
+    // A file made on the stack names no source and still gives its preview.
+    wan::CFile onStack(row, wan::CFileOwner::Of(user), false);
+    ASSERT_TRUE(onStack.previewItem());
+    EXPECT_FALSE(onStack.previewItem()->sourceFile());
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // stored mail's records.
 #include <filesystem>
 
+#include "netdisk/entity/cfile.h"
+#include "netdisk/queue/cfile_message_queue.h"
+#include "netdisk/service/cfile_service_imp.h"
+#include "open_file.h"
 #include "presenters/attachment/attachments_presenter.h"
 #include "tests/presenters/attachment/attachments_presenter_world.h"
 #include "tests/presenters/attachment/fake_cloud_drive.h"
@@ -185,24 +189,57 @@ TEST_F(BigAttachments, RowsRestartAndPauseTheirUploadAndNothingIsHeardOnceTheLis
     EXPECT_EQ(file->pauses, before + 1);
 }
 
+// Hears the transfers the files ask the drive for.
+class SyncRequests final : public wan::IMessageSubscriber<wan::CFileSyncData> {
+public:
+    void OnMessage(const std::shared_ptr<wan::Message<wan::CFileSyncData>>& message) override {
+        const auto& row = std::get<0>(message->data);
+        names.push_back(row ? row->name() : "<no row>");
+    }
+    std::vector<std::string> names;
+};
+
 TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsFileRowsFirst) {
+    // The user's drive, and the drive's records the mail's records name.
+    wan::InstallDriveQueueRegistries();
+    auto requests = std::make_shared<SyncRequests>();
+    wan::FindOrCreateDriveQueue<wan::CFileSyncData>(wan::kQueueOpenFileSync)->Subscribe(wan::kTopicFileSync, requests);
+    user->pool()->Set(std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), world.account,
+                                                             world.account->email()));
+    auto database = wan::SDKContext::sharedInstance()->GetContext(world.account->email());
+    ASSERT_TRUE(database);
+    // The drive's table, as the drive kit sets it up in a user database.
+    wan::OpenFile::registerClass(database);
+    database->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(wan::OpenFile::setupTable(database, c)); });
+    auto storedRow = [&](const std::string& name, int64_t size, int32_t status) {
+        auto row = std::make_shared<wan::MutableOpenFile>(database);
+        row->setName(name);
+        row->setType("file");
+        row->setDir("/#user/");
+        row->setSize(size);
+        row->setStatus(status);
+        row->setMimeType(1);
+        if (status == 0) row->setItemId("drive-" + name);
+        database->executeReadWriteAndWait([&](const auto& c) { EXPECT_TRUE(row->insertObject(c)); });
+        return row;
+    };
     auto onService = std::make_shared<wan::MutableBigAttachment>();
     onService->setName("old.iso");
     onService->setIconUrl("icon-of-old");
     onService->setBigAttachmentID("drive-old");
     onService->setSize(42);
-    auto recordOf = [](const std::shared_ptr<FakeCloudFile>& file, const std::string& downloadUrl) {
+    auto recordOf = [](const std::shared_ptr<wan::MutableOpenFile>& row, const std::string& downloadUrl) {
         auto record = std::make_shared<wan::MutableBigAttachment>();
-        record->setOpenFileRid(file->rid);
-        record->setName(file->name());
+        record->setOpenFileRid(static_cast<int64_t>(row->rid()));
+        record->setName(row->name());
         record->setDownloadUrl(downloadUrl);
         return record;
     };
-    auto pending = drive->stored("pending.bin", 10, 1);
-    auto done = drive->stored("done.txt", 20, 0);
-    auto linked = drive->stored("linked.txt", 30, 0);
+    auto pending = storedRow("pending.bin", 10, 3);
+    auto done = storedRow("done.txt", 20, 0);
+    auto linked = storedRow("linked.txt", 30, 0);
     auto missing = std::make_shared<wan::MutableBigAttachment>();
-    missing->setOpenFileRid(999);
+    missing->setOpenFileRid(999999);
 
     auto list = world.makeList(true);
     world.screen->take();
@@ -215,9 +252,17 @@ TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsF
     const auto rows = list->bigAttachments();
     EXPECT_EQ(namesOf(rows), (std::vector<std::string>{"pending.bin", "done.txt", "linked.txt", "old.iso"}));
     ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(pending->syncs, 1);
-    EXPECT_EQ(done->syncs + linked->syncs, 0);
-    EXPECT_EQ(rows[0]->localUrl(), "file:///drive/pending.bin");
+    // Only the pending file asked for its transfer again.
+    EXPECT_EQ(requests->names, std::vector<std::string>{"pending.bin"});
+    // The rows' files are the drive's files of the stored records.
+    for (size_t i = 0; i < 3; ++i) {
+        auto file = std::dynamic_pointer_cast<wan::CFile>(
+            std::static_pointer_cast<wan::AttachmentViewModelImp>(rows[i])->cloudFile());
+        ASSERT_TRUE(file) << i;
+        EXPECT_EQ(file->owner().email, world.account->email());
+        EXPECT_EQ(rows[i]->localUrl(), file->localPath());
+    }
+    EXPECT_EQ(std::static_pointer_cast<wan::AttachmentViewModelImp>(rows[0])->cloudFile()->dataId(), static_cast<int64_t>(pending->rid()));
     EXPECT_FALSE(rows[0]->isBigAttachmentCompleted());
     EXPECT_EQ(rows[1]->bigDataModel()->bigAttachmentID(), "drive-done.txt");
     EXPECT_FALSE(rows[2]->isBigAttachmentCompleted());
@@ -231,13 +276,28 @@ TEST_F(BigAttachments, ARebuildRestartsPendingFilesCompletesFinishedOnesAndPutsF
     rows[3]->restartBigAttachmentUpload();
     rows[3]->pauseBigAttachmentUpload();
     rows[0]->restartBigAttachmentUpload();
-    EXPECT_EQ(pending->syncs, 2);
+    EXPECT_EQ(requests->names, (std::vector<std::string>{"pending.bin", "pending.bin"}));
     EXPECT_TRUE(list->HasUnfinishedBigAttachment());
 
     // Nothing to rebuild: nothing heard.
     list->BuildBigAttachmentViewModel({});
     drainMain();
     EXPECT_TRUE(world.screen->take().empty());
+}
+
+TEST_F(BigAttachments, WithoutADriveAStoredMailsFileRecordsAreLeftOut) {
+    user->pool()->Set(std::make_shared<NotADrive>());
+    auto record = std::make_shared<wan::MutableBigAttachment>();
+    record->setOpenFileRid(5);
+    record->setName("file.bin");
+    auto plain = std::make_shared<wan::MutableBigAttachment>();
+    plain->setName("plain.bin");
+    plain->setBigAttachmentID("drive-plain");
+    auto list = world.makeList(true);
+    world.screen->take();
+    list->BuildBigAttachmentViewModel({record, plain});
+    ASSERT_TRUE(runMainUntil([&] { return !world.screen->heard.empty(); }, 20s));
+    EXPECT_EQ(namesOf(list->bigAttachments()), std::vector<std::string>{"plain.bin"});
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // A cloud drive for the big attachment tests: files whose transfer the test
-// drives by hand (status, progress, error, then `report`), a drive that
-// makes them and opens stored ones by open-file row id, and the converter
-// that gives the account a user whose pool holds the drive.
+// drives by hand (status, progress, error, then `report`) and a drive in
+// the user's drive slot that makes them.
 #pragma once
 
 #include <map>
@@ -10,7 +9,8 @@
 #include <vector>
 
 #include "driver/error/error.h"
-#include "presenters/attachment/cloud_drive.h"
+#include "presenters/zorvel_gen/cloud_file.h"
+#include "src/skeleton/pool/object_pool.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "src/skeleton/user/user.h"
@@ -68,27 +68,13 @@ public:
     int pauses = 0;
 };
 
-class FakeCloudDrive final : public wan::CloudDriveService {
+class FakeCloudDrive final : public zorvel_gen::CFileService, public wan::BaseObject {
 public:
+    int32_t GetObjectID() override { return wan::kUserSlotCFileServiceImp; }
     std::shared_ptr<zorvel_gen::CFile> CreateFile(const std::string& partition, const std::string& path,
                                                   const std::string& name, int32_t type) override {
         created.push_back(partition + "|" + path + "|" + name + "|" + std::to_string(type));
         auto file = std::make_shared<FakeCloudFile>(nextRid++, name, 0);
-        files[file->rid] = file;
-        return file;
-    }
-    std::shared_ptr<zorvel_gen::CFile> FileOfOpenFileRecord(const std::shared_ptr<gem::ReadConnection>& connection,
-                                                           int64_t rid) override {
-        if (!connection) return nullptr;
-        auto it = files.find(rid);
-        return it == files.end() ? nullptr : it->second;
-    }
-    // A file the drive already knows, as a stored mail's record names it.
-    std::shared_ptr<FakeCloudFile> stored(const std::string& name, int64_t size, int32_t status) {
-        auto file = std::make_shared<FakeCloudFile>(nextRid++, name, size);
-        file->status = status;
-        file->local = "file:///drive/" + name;
-        file->serviceId = "drive-" + name;
         files[file->rid] = file;
         return file;
     }

@@ -1,9 +1,12 @@
 // "NetDiskGenerateBigAttach": the attachment id of a temporary-space item,
-// "ba-" and the item id (scripted faults leave it out).
+// "ba-" and the item id (scripted faults leave it out); and the download
+// link of a big attachment on the web mail, which anyone holding the link
+// may open: it serves the bytes of the attachment's drive item.
 #include <string>
 
 #include "tests/service/auth_support.h"
 #include "tests/service/router.h"
+#include "tests/service/service_state.h"
 
 namespace quenrak::testservice {
 
@@ -19,6 +22,27 @@ void addBigAttachRoutes(Router& router) {
             if (item.empty()) return Reply::result(400, "itemId missing");
             return Reply::success({{"attachId", "ba-" + item}});
         }));
+    router.add(Route{
+        .name = "big_attach_link",
+        .service = "webmail",
+        .method = "GET",
+        .pattern = "quenrak/openLinks/downloadMimeMetaDiskBigAttach",
+        .policy = {.signature = SignaturePolicy::IfPresent, .checkTimestamp = false, .tokenRequired = false},
+        .handler = [](const RouteRequest& r, ServiceState& s) {
+            const std::string id = auth_support::param(r.request, "id");
+            if (id.rfind("ba-", 0) != 0) return Reply::text(404, "no such attachment");
+            const std::string item = id.substr(3);
+            return s.with([&](StateData& d) {
+                // A drive file of the item id, or the bytes uploaded for a
+                // temporary item ("temp-" and the upload's id).
+                if (const DriveItem* file = d.drive.findFile(item))
+                    return Reply::text(200, file->content, "application/octet-stream");
+                auto it = item.rfind("temp-", 0) == 0 ? d.drive.uploads.find(item.substr(5)) : d.drive.uploads.end();
+                if (it == d.drive.uploads.end() || static_cast<int64_t>(it->second.received.size()) != it->second.size)
+                    return Reply::text(404, "no such attachment");
+                return Reply::text(200, it->second.received, "application/octet-stream");
+            });
+        }});
 }
 
 }  // namespace quenrak::testservice
