@@ -7,19 +7,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPainter>
+#include <QIcon>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 #include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Mail/Session/quick_search_rows.h"
 
 namespace biz {
 
 namespace {
 
-const QColor kSelection(238, 238, 238);
-const QColor kHeaderText(140, 140, 140);
-const QColor kText(51, 51, 51);
-const QColor kMarks[] = {QColor(0x2f, 0x80, 0xed), QColor(0xe7, 0x49, 0x36), QColor(0x01, 0xb2, 0xb4)};
+// A result's icon by its type (mail, event, contact), in the type's colour.
+QIcon resultIcon(int type) {
+    static const QIcon icons[] = {
+        QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("mail"), 20, QColor(0x2f, 0x80, 0xed)))),
+        QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("calendar"), 20, QColor(0xe7, 0x49, 0x36)))),
+        QIcon(QPixmap::fromImage(
+            kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_contact"), 20, QColor(0x01, 0xb2, 0xb4)))),
+    };
+    return icons[qBound(0, type, 2)];
+}
 
 }  // namespace
 
@@ -36,6 +45,7 @@ QVariant QuickSearchModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole: return row.title;
         case Qt::ToolTipRole: return row.isGroup ? QVariant() : QVariant(row.title);
+        case Qt::DecorationRole: return row.isGroup ? QVariant() : QVariant(resultIcon(row.type));
         case IsGroupRole: return row.isGroup;
         case TypeRole: return row.type;
         default: return {};
@@ -52,49 +62,6 @@ Qt::ItemFlags QuickSearchModel::flags(const QModelIndex& index) const {
 void QuickSearchModel::reset() {
     beginResetModel();
     endResetModel();
-}
-
-QSize QuickSearchDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const int height = index.data(QuickSearchModel::IsGroupRole).toBool() ? kGroupHeight : kResultHeight;
-    return {option.rect.width(), height};
-}
-
-void QuickSearchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
-    const QString text = index.data(Qt::DisplayRole).toString();
-    if (index.data(QuickSearchModel::IsGroupRole).toBool()) {
-        QFont font = option.font;
-        font.setPixelSize(11);
-        font.setBold(true);
-        painter->setFont(font);
-        painter->setPen(kHeaderText);
-        painter->drawText(r.adjusted(12, 0, -8, 0), Qt::AlignLeft | Qt::AlignBottom | Qt::TextSingleLine,
-                          text.toUpper());
-    } else {
-        if (option.state & QStyle::State_Selected) painter->fillRect(r, kSelection);
-        const int type = index.data(QuickSearchModel::TypeRole).toInt();
-        const QRect mark(r.left() + 12, r.center().y() - 10, 20, 20);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(kMarks[qBound(0, type, 2)]);
-        painter->drawEllipse(mark);
-        QFont markFont = option.font;
-        markFont.setPixelSize(10);
-        markFont.setBold(true);
-        painter->setFont(markFont);
-        painter->setPen(Qt::white);
-        const char* letters[] = {"M", "C", "@"};
-        painter->drawText(mark, Qt::AlignCenter, QString::fromLatin1(letters[qBound(0, type, 2)]));
-        QFont font = option.font;
-        font.setPixelSize(13);
-        painter->setFont(font);
-        painter->setPen(kText);
-        const QRect textRect = r.adjusted(mark.right() + 10 - r.left(), 0, -10, 0);
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
-    }
-    painter->restore();
 }
 
 QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidget* parent)
@@ -139,7 +106,7 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     panes->setSpacing(0);
     list_ = new QListView(body_);
     list_->setModel(&model_);
-    list_->setItemDelegate(new QuickSearchDelegate(list_));
+    list_->setItemDelegate(new kvm::KVMSpotlightRowDelegate(QuickSearchModel::IsGroupRole, list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFixedWidth(280);
     list_->setFocusPolicy(Qt::NoFocus);

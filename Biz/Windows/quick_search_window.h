@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include "Biz/Windows/quick_search_controller.h"
@@ -33,17 +32,6 @@ public:
 
 private:
     const QuickSearchController& controller_;
-};
-
-// Headers 24 pixels high in small grey capitals, results 32 with the
-// group's mark and the title; the selection a plain grey.
-class QuickSearchDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int kGroupHeight = 24;
-    static constexpr int kResultHeight = 32;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
 
 class QuickSearchWindow : public QWidget {
