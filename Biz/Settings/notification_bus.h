@@ -1,9 +1,11 @@
-// One in-process bus for the shell's named notifications (settings changes
-// and the like), delivered on the GUI thread to whoever listens by name.
+// One in-process bus for the shell's named notifications (settings changes,
+// the mail screens' selections and the like), delivered on the GUI thread
+// to whoever listens by name; a notification may carry a map of values.
 #pragma once
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace biz {
 
@@ -12,10 +14,15 @@ class NotificationBus : public QObject {
 
 public:
     static NotificationBus& shared();
-    void post(const QString& name) { emit posted(name); }
+    void post(const QString& name) { post(name, {}); }
+    void post(const QString& name, const QVariantMap& info) {
+        emit posted(name);
+        emit postedWithInfo(name, info);
+    }
 
 signals:
     void posted(const QString& name);
+    void postedWithInfo(const QString& name, const QVariantMap& info);
 };
 
 }  // namespace biz

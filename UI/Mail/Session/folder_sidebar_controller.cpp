@@ -1,0 +1,209 @@
+#include "UI/Mail/Session/folder_sidebar_controller.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/sdk/notification_relay.h"
+#include "presenters/zorvel_gen/folder_list.h"
+
+namespace mailsession {
+
+namespace {
+constexpr qint64 kDefaultSelectionDelayMs = 500;
+constexpr qint64 kFullSyncReloadDelayMs = 1000;
+}  // namespace
+
+FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObject* parent)
+    : QObject(parent), core_(core), sectioned_(std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections)) {
+    rows_.setDecorate([this](FolderSidebarRows::Entry& entry) { decorate(entry); });
+    rows_.setSourceModel(sectioned_.get());
+    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] { noteInboxRow(); });
+}
+
+FolderSidebarController::~FolderSidebarController() {
+    // The rows read the sectioned model; let them forget it first.
+    rows_.setSourceModel(nullptr);
+}
+
+void FolderSidebarController::setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter) {
+    presenter_ = std::move(presenter);
+}
+
+void FolderSidebarController::setupDataForAccount() {
+    sectioned_->setSourceModel(presenter_ ? presenter_->proxyModel() : nullptr);
+    if (view_) view_->reloadRows();
+}
+
+void FolderSidebarController::pause() {
+    blank_ = std::make_shared<acd::FilterSortProxyModel>();
+    sectioned_->setSourceModel(blank_);
+    if (view_) view_->reloadRows();
+}
+
+void FolderSidebarController::viewDidLoad() {
+    lastSelectedRow_ = -1;
+    inboxRowIndex_ = -1;
+    if (view_) view_->reloadRows();
+    if (!observing_) {
+        observing_ = true;
+        // The relay delivers on the GUI thread whatever thread the core
+        // posted on.
+        connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
+                [this](const QString& name, const QVariantMap&) {
+                    if (name == notification_name::kForceFullSync) onForceFullSyncOccured();
+                });
+    }
+    QPointer<FolderSidebarController> self(this);
+    kvm::uiClock().schedule(kDefaultSelectionDelayMs, this, [self] {
+        if (self) self->setupDefaultSelecteRow();
+    });
+}
+
+void FolderSidebarController::decorate(FolderSidebarRows::Entry& entry) {
+    if (entry.header) {
+        entry.collapsed = isGroupCollapsed(entry.group);
+        return;
+    }
+    if (!entry.folder.isNull()) {
+        entry.collapsed = presenter_ && presenter_->isCollapsed(entry.folder.toCore());
+        if (entry.folder.type() == folder_type::kOutbox) entry.outboxCount = core_.mailCountInFolder(entry.folder);
+    }
+}
+
+void FolderSidebarController::noteInboxRow() {
+    for (int row = 0; row < rows_.count(); ++row) {
+        const auto* e = rows_.entry(row);
+        if (!e->header && e->group == sidebar_group::kFavorite && !e->folder.isNull() &&
+            e->folder.type() == folder_type::kInbox) {
+            inboxRowIndex_ = row;
+            return;
+        }
+    }
+}
+
+bool FolderSidebarController::shouldSelectRow(int row) const {
+    const auto* e = rows_.entry(row);
+    return e && !e->header;
+}
+
+int FolderSidebarController::heightOfRow(int row) const {
+    const auto* e = rows_.entry(row);
+    return sidebarRowHeight(e && e->header, row);
+}
+
+void FolderSidebarController::selectRowObject(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header) return;
+    if (!e->folder.isNull()) {
+        setSelectedFolder(e->folder);
+    } else if (!e->tag.isNull()) {
+        setSelectedTag(e->tag);
+    }
+}
+
+void FolderSidebarController::tableViewSelectionDidChange() {
+    if (!view_) return;
+    const int row = view_->selectedRow();
+    if (lastSelectedRow_ == -1) lastSelectedRow_ = row;
+    if (row < 0) return;
+    selectRowObject(row);
+}
+
+void FolderSidebarController::tableViewDidClickRow() {
+    if (!view_) return;
+    const int row = view_->selectedRow();
+    if (row == lastSelectedRow_) {
+        if (row >= 0) selectRowObject(row);
+        return;
+    }
+    lastSelectedRow_ = row;
+}
+
+void FolderSidebarController::setSelectedFolder(const WANFolder& folder) {
+    if (folder.isNull()) return;
+    currentFolder_ = folder;
+    core_.post(notification_name::kFolderSelected, {{QStringLiteral("folder"), QVariant::fromValue(folder)}});
+    if (core_.isCrawlerRunning() || folder.isLocalFolder()) return;
+    core_.refreshFolder(folder);
+}
+
+void FolderSidebarController::setSelectedTag(const WANTag& tag) {
+    if (tag.isNull()) return;
+    currentTag_ = tag;
+    core_.post(notification_name::kTagSelected, {{QStringLiteral("tag"), QVariant::fromValue(tag)}});
+}
+
+QString FolderSidebarController::groupCollapsedKey(qint64 group) {
+    return QStringLiteral("WANFolderListGroupTypeCollapsedKey_%1").arg(group);
+}
+
+bool FolderSidebarController::isGroupCollapsed(qint64 group) {
+    return core_.defaults().value(groupCollapsedKey(group), false).toBool();
+}
+
+void FolderSidebarController::updateGroup(qint64 group, bool collapsed) {
+    core_.defaults().setValue(groupCollapsedKey(group), collapsed);
+}
+
+void FolderSidebarController::expandOrCollapse(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e) return;
+    if (e->header) {
+        const qint64 group = e->group;
+        const bool old = isGroupCollapsed(group);
+        updateGroup(group, !old);
+        if (presenter_) presenter_->updateGroupCollapsedStatus(static_cast<int32_t>(group), !old);
+        // The header's own arrow follows at once, whatever the rows do.
+        rows_.refresh();
+        return;
+    }
+    if (!e->folder.isNull() && presenter_) {
+        const auto folder = e->folder.toCore();
+        presenter_->updateFolderCollapsedStatus(folder, !presenter_->isCollapsed(folder));
+    }
+    // Tags have no children: nothing to fold.
+}
+
+void FolderSidebarController::updateFavorite(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header) return;
+    if (!e->tag.isNull()) {
+        core_.setFavorite(e->tag.tagValue(), 1, !e->tag.isFavorited());
+    } else if (!e->folder.isNull()) {
+        core_.setFavorite(e->folder.folderID(), 0, !e->folder.isFavorited());
+    }
+}
+
+void FolderSidebarController::onCreateNew() { core_.openURL(QStringLiteral("quenrak://mail/create")); }
+
+void FolderSidebarController::setupDefaultSelecteRow() {
+    if (!view_) return;
+    if (view_->selectedRow() == inboxRowIndex_ || inboxRowIndex_ < 0 || inboxRowIndex_ >= rows_.count()) return;
+    view_->selectRow(static_cast<int>(inboxRowIndex_));
+}
+
+void FolderSidebarController::onForceFullSyncOccured() {
+    // The type map empties itself on the GUI thread when told from another.
+    FolderTypeRidMap::shared().resetAllMap();
+    QPointer<FolderSidebarController> self(this);
+    auto reload = [self] {
+        if (!self) return;
+        kvm::uiClock().schedule(kFullSyncReloadDelayMs, self, [self] {
+            if (!self || !self->view_) return;
+            self->rows_.refresh();
+            self->view_->reloadRows();
+            if (self->rows_.count() > 2) self->view_->selectRow(1);
+        });
+    };
+    if (QThread::currentThread() == thread()) {
+        reload();
+    } else {
+        QMetaObject::invokeMethod(this, reload, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace mailsession

@@ -1,0 +1,64 @@
+#include "UI/Mail/Session/folder_sidebar_core.h"
+
+#include <QtGlobal>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/nsobject_kvm_view_date.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace mailsession {
+
+std::optional<WANAccount> FolderSidebarCore::account() { return kvm::sdkContext().firstAccount(); }
+
+std::shared_ptr<WANMailModule> FolderSidebarCore::mailModule() { return WANMailModule::GetInstance(); }
+
+std::shared_ptr<WANFolderModule> FolderSidebarCore::folderModule() { return WANFolderModule::GetInstance(); }
+
+bool FolderSidebarCore::isCrawlerRunning() {
+    auto mail = mailModule();
+    return mail && mail->isCrawlerRunning();
+}
+
+void FolderSidebarCore::refreshFolder(const WANFolder& folder) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->refreshMailForFolders({folder}, *current, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::setFavorite(const QString& objectId, qint64 type, bool favorite) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    if (favorite) {
+        mail->setFavoriteObject(*current, objectId, type, nullptr, [] {}, [](const WANError&) {});
+    } else {
+        mail->removeFavoriteObject(*current, objectId, type, nullptr, [] {}, [](const WANError&) {});
+    }
+}
+
+qint64 FolderSidebarCore::mailCountInFolder(const WANFolder& folder) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return 0;
+    return mail->readMailCountsInFolder(folder, *current);
+}
+
+qint64 FolderSidebarCore::badgeCountMode() { return settings_ ? settings_->badgeCountMode() : 0; }
+
+qint64 FolderSidebarCore::desktopNotificationMode() { return settings_ ? settings_->desktopNotificationMode() : 0; }
+
+QSettings& FolderSidebarCore::defaults() { return kvm::defaults::standardUserDefaults(); }
+
+void FolderSidebarCore::post(const QString& name, const QVariantMap& info) { biz::NotificationBus::shared().post(name, info); }
+
+void FolderSidebarCore::openURL(const QString& url) {
+    // The program installs its router by overriding this; until then the
+    // request is only logged.
+    qInfo("<FolderSidebar> open %s", qUtf8Printable(url));
+}
+
+}  // namespace mailsession

@@ -1,0 +1,128 @@
+#include "UI/Mail/Session/folder_sidebar_view.h"
+
+#include <QEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Mail/Session/folder_sidebar_delegate.h"
+
+namespace mailsession {
+
+FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, KVMUIConfiguration::shared().folderViewBackgroundColor());
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 0);
+    layout->setSpacing(8);
+
+    compose_ = new KVMButton1(this);
+    KVMUIConfiguration::shared().formatButton(compose_, 0);
+    compose_->setText(kvm::localized(QStringLiteral("mail.compose")));
+    compose_->setFixedHeight(32);
+    connect(compose_, &QAbstractButton::clicked, this, [this] { controller_.onCreateNew(); });
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->setContentsMargins(12, 0, 12, 0);
+    buttonRow->addWidget(compose_);
+    layout->addLayout(buttonRow);
+
+    list_ = new QListView(this);
+    delegate_ = new FolderSidebarDelegate(list_);
+    delegate_->setSpinnerView(list_->viewport());
+    delegate_->setBadgeCountMode([this] { return controller_.core().badgeCountMode(); });
+    list_->setItemDelegate(delegate_);
+    list_->setModel(controller_.rows());
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setMouseTracking(true);
+    list_->setAttribute(Qt::WA_Hover);
+    list_->viewport()->setAutoFillBackground(false);
+    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    list_->viewport()->installEventFilter(this);
+    layout->addWidget(list_, 1);
+
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { controller_.tableViewSelectionDidChange(); });
+    connect(list_, &QAbstractItemView::clicked, this, [this] { controller_.tableViewDidClickRow(); });
+
+    controller_.setView(this);
+    controller_.viewDidLoad();
+}
+
+FolderSidebarWidget::~FolderSidebarWidget() { controller_.setView(nullptr); }
+
+int FolderSidebarWidget::selectedRow() const {
+    const QModelIndexList rows = list_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void FolderSidebarWidget::selectRow(int row) {
+    const QModelIndex index = controller_.rows()->index(row);
+    if (!index.isValid() || !controller_.shouldSelectRow(row)) return;
+    list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+void FolderSidebarWidget::reloadRows() {
+    list_->doItemsLayout();
+    list_->viewport()->update();
+}
+
+int FolderSidebarWidget::tableWidth() const { return list_->viewport()->width(); }
+
+bool FolderSidebarWidget::pressButton(const QPoint& point) {
+    const QModelIndex index = list_->indexAt(point);
+    if (!index.isValid()) return false;
+    const auto hit = delegate_->hitTest(list_->visualRect(index), index, point, true);
+    switch (hit) {
+        case FolderSidebarDelegate::Hit::Arrow:
+            controller_.expandOrCollapse(index.row());
+            return true;
+        case FolderSidebarDelegate::Hit::Star:
+            controller_.updateFavorite(index.row());
+            return true;
+        case FolderSidebarDelegate::Hit::Create:
+            return true;
+        case FolderSidebarDelegate::Hit::Refresh:
+            return true;
+        case FolderSidebarDelegate::Hit::None:
+            return false;
+    }
+    return false;
+}
+
+void FolderSidebarWidget::pressAt(const QPoint& point) {
+    if (pressButton(point)) return;
+    const QModelIndex index = list_->indexAt(point);
+    if (index.isValid() && controller_.shouldSelectRow(index.row()) && selectedRow() != index.row()) {
+        selectRow(index.row());
+    }
+    controller_.tableViewDidClickRow();
+}
+
+bool FolderSidebarWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && pressButton(mouse->position().toPoint())) {
+                // The button's row is not selected by the press.
+                eatRelease_ = true;
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease && eatRelease_) {
+            eatRelease_ = false;
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace mailsession
