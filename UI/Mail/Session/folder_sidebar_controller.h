@@ -9,7 +9,9 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "UI/Mail/Session/folder_sidebar_core.h"
@@ -37,7 +39,20 @@ public:
     virtual void reloadRows() = 0;
     // The width the rows are laid out in.
     virtual int tableWidth() const = 0;
+    // The name sheet: a message (text key), a field holding `startText`,
+    // OK and Cancel; `accepted` gets the field's text on OK only.
+    virtual void askName(const QString& messageKey, const QString& startText,
+                         std::function<void(const QString&)> accepted) = 0;
+    // The error alert, as a sheet of the sidebar's window.
+    virtual void showError(const QString& text) = 0;
 };
+
+// The sidebar's context menus.
+enum class SidebarMenu { None, Blank, Folder, SystemFolder, Trash, Tag };
+
+// The commands a menu offers, in order.
+enum class SidebarCommand { CreateSubFolder, CreateTag, RenameFolder, DeleteFolder, DeleteTag, MarkAllRead, ClearFolder };
+QList<SidebarCommand> commandsOf(SidebarMenu menu);
 
 class FolderSidebarController : public QObject {
     Q_OBJECT
@@ -84,6 +99,30 @@ public:
     bool isGroupCollapsed(qint64 group);
     void updateGroup(qint64 group, bool collapsed);
 
+    // Context menus: whether the rows get one, and which (which also makes
+    // the menu's row the target of its commands).
+    bool shouldShowMenuForRows(const QList<int>& rows) const;
+    SidebarMenu menuForRows(const QList<int>& rows);
+    SidebarMenu blankContextMenu();
+    // The menu of a row's object (null: headers only), made its target.
+    SidebarMenu menuForObject(const FolderSidebarRows::Entry* first);
+    // Which menu an object gets, without choosing it.
+    static bool shouldShowMenuFor(const FolderSidebarRows::Entry* first, bool includesRowZero);
+    static SidebarMenu menuKindFor(const FolderSidebarRows::Entry* first);
+
+    // The header's create button.
+    void createSubItem(int row);
+    void perform(SidebarCommand command);
+    void createSubFolder();
+    void createTag();
+    void renameFolder();
+    void deleteFolder();
+    void deleteTag();
+    void markAllRead();
+    void clearFolder();
+    const WANFolder& currentOperationFolder() const { return operationFolder_; }
+    const WANTag& currentOperationTag() const { return operationTag_; }
+
     void setupDefaultSelecteRow();
     // The core announced a full resynchronisation; any thread.
     void onForceFullSyncOccured();
@@ -104,6 +143,10 @@ private:
     FolderSidebarRows rows_;
     WANFolder currentFolder_;
     WANTag currentTag_;
+    // The row the last menu was opened on; a menu sets its own target and
+    // clears the other, so a command never acts on an earlier menu's row.
+    WANFolder operationFolder_;
+    WANTag operationTag_;
     qint64 lastSelectedRow_ = -1;
     qint64 inboxRowIndex_ = -1;
     bool observing_ = false;

@@ -47,6 +47,82 @@ qint64 FolderSidebarCore::mailCountInFolder(const WANFolder& folder) {
     return mail->readMailCountsInFolder(folder, *current);
 }
 
+void FolderSidebarCore::createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done) {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->createFolder(*current, name, 0, parent, receiver, std::move(done), [](const WANError&) {});
+}
+
+void FolderSidebarCore::refreshAllFolders() {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->refreshAllFolders(*current, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::createTag(const QString& name) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->createTag(name, *current, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::renameFolder(const WANFolder& folder, const QString& name) {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->renameFolder(*current, folder, name, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed) {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->deleteFolder(*current, folder, receiver, [] {}, std::move(failed));
+}
+
+void FolderSidebarCore::removeTag(const QString& tagValue) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->removeTag(tagValue, *current, nullptr, [] {}, [](const WANError&) {});
+}
+
+QList<WANFolder> FolderSidebarCore::mailFolders() {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return {};
+    return folders->mailFolders(*current);
+}
+
+void FolderSidebarCore::markAllReadInFolder(const WANFolder& folder) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->markAllMailInFolderAsRead(*current, folder, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::markAllReadWithTag(const QString& tagValue) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->markAllMailWithTagAsRead(*current, tagValue, nullptr, [] {}, [](const WANError&) {});
+}
+
+QList<WANMail> FolderSidebarCore::allMailsInFolder(const WANFolder& folder, const WANAccount& account) {
+    auto mail = mailModule();
+    if (!mail) return {};
+    return mail->allMailsInFolder(folder, account);
+}
+
+void FolderSidebarCore::deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->deleteMails(mails, *current, receiver, std::move(done), std::move(failed));
+}
+
 qint64 FolderSidebarCore::badgeCountMode() { return settings_ ? settings_->badgeCountMode() : 0; }
 
 qint64 FolderSidebarCore::desktopNotificationMode() { return settings_ ? settings_->desktopNotificationMode() : 0; }

@@ -6,14 +6,19 @@
 // GUI thread.
 #pragma once
 
+#include <QList>
+#include <QObject>
 #include <QSettings>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "bridge/records/wan_account.h"
+#include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_mail.h"
 
 class WANMailModule;
 class WANFolderModule;
@@ -41,6 +46,25 @@ public:
     // value); the answer is not awaited.
     virtual void setFavorite(const QString& objectId, qint64 type, bool favorite);
     virtual qint64 mailCountInFolder(const WANFolder& folder);
+
+    // The folder and tag commands. Answers reach `receiver` on the GUI
+    // thread while it lives; an answer not asked for is dropped.
+    using Done = std::function<void()>;
+    using Failed = std::function<void(const WANError& error)>;
+    // A mail folder (type 0) under `parent` (null: top level).
+    virtual void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done);
+    virtual void refreshAllFolders();
+    virtual void createTag(const QString& name);
+    virtual void renameFolder(const WANFolder& folder, const QString& name);
+    virtual void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed);
+    virtual void removeTag(const QString& tagValue);
+    virtual QList<WANFolder> mailFolders();
+    virtual void markAllReadInFolder(const WANFolder& folder);
+    virtual void markAllReadWithTag(const QString& tagValue);
+    // Reads the database; any thread (the account is looked up by the
+    // caller, on the GUI thread).
+    virtual QList<WANMail> allMailsInFolder(const WANFolder& folder, const WANAccount& account);
+    virtual void deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed);
 
     virtual qint64 badgeCountMode();
     virtual qint64 desktopNotificationMode();

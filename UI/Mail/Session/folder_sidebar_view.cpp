@@ -1,6 +1,13 @@
 #include "UI/Mail/Session/folder_sidebar_view.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QListView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -53,6 +60,10 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { controller_.tableViewSelectionDidChange(); });
     connect(list_, &QAbstractItemView::clicked, this, [this] { controller_.tableViewDidClickRow(); });
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        if (auto menu = menuAt(point)) menu->exec(list_->viewport()->mapToGlobal(point));
+    });
 
     controller_.setView(this);
     controller_.viewDidLoad();
@@ -78,6 +89,80 @@ void FolderSidebarWidget::reloadRows() {
 
 int FolderSidebarWidget::tableWidth() const { return list_->viewport()->width(); }
 
+void FolderSidebarWidget::askName(const QString& messageKey, const QString& startText,
+                                  std::function<void(const QString&)> accepted) {
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("folderNameSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    auto* layout = new QVBoxLayout(sheet);
+    auto* message = new QLabel(kvm::localized(messageKey), sheet);
+    message->setTextFormat(Qt::PlainText);
+    layout->addWidget(message);
+    auto* field = new QLineEdit(startText, sheet);
+    field->setFixedSize(300, 24);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(sheet);
+    buttons->addButton(kvm::localized(QStringLiteral("folder.common.ok")), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(kvm::localized(QStringLiteral("folder.common.cancel")), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, sheet, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+    // The name goes to the core as typed: empty or padded names included.
+    connect(sheet, &QDialog::accepted, this, [field, accepted = std::move(accepted)] { accepted(field->text()); });
+    field->setFocus();
+    sheet->open();
+}
+
+void FolderSidebarWidget::showError(const QString& text) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, this);
+    alert->setObjectName(QStringLiteral("folderErrorAlert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+}
+
+std::unique_ptr<QMenu> FolderSidebarWidget::buildMenu(SidebarMenu menu) {
+    const QList<SidebarCommand> commands = commandsOf(menu);
+    if (commands.isEmpty()) return nullptr;
+    auto built = std::make_unique<QMenu>(this);
+    for (SidebarCommand command : commands) {
+        const char* key = "";
+        switch (command) {
+            case SidebarCommand::CreateSubFolder:
+                key = menu == SidebarMenu::Blank ? "folder.common.create_folder" : "folder.menu.new_subfolder";
+                break;
+            case SidebarCommand::CreateTag: key = "folder.common.create_tag"; break;
+            case SidebarCommand::RenameFolder: key = "folder.common.rename_folder"; break;
+            case SidebarCommand::DeleteFolder: key = "folder.menu.delete_folder"; break;
+            case SidebarCommand::DeleteTag: key = "common.delete"; break;
+            case SidebarCommand::MarkAllRead: key = "folder.menu.mark_all_read"; break;
+            case SidebarCommand::ClearFolder: key = "folder.menu.clear_folder"; break;
+        }
+        QAction* action = built->addAction(kvm::localized(QString::fromLatin1(key)));
+        action->setData(static_cast<int>(command));
+        if (command == SidebarCommand::DeleteTag) action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+        connect(action, &QAction::triggered, this, [this, command] { controller_.perform(command); });
+    }
+    return built;
+}
+
+std::unique_ptr<QMenu> FolderSidebarWidget::menuAt(const QPoint& point) {
+    const QModelIndex index = list_->indexAt(point);
+    if (!index.isValid()) return buildMenu(controller_.blankContextMenu());
+    const int row = index.row();
+    QList<int> rows;
+    if (controller_.shouldSelectRow(row)) {
+        if (selectedRow() != row) selectRow(row);
+        rows.push_back(selectedRow());
+    } else {
+        rows.push_back(row);
+    }
+    if (!controller_.shouldShowMenuForRows(rows)) return nullptr;
+    return buildMenu(controller_.menuForRows(rows));
+}
+
 bool FolderSidebarWidget::pressButton(const QPoint& point) {
     const QModelIndex index = list_->indexAt(point);
     if (!index.isValid()) return false;
@@ -90,6 +175,7 @@ bool FolderSidebarWidget::pressButton(const QPoint& point) {
             controller_.updateFavorite(index.row());
             return true;
         case FolderSidebarDelegate::Hit::Create:
+            controller_.createSubItem(index.row());
             return true;
         case FolderSidebarDelegate::Hit::Refresh:
             return true;

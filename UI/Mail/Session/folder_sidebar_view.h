@@ -6,10 +6,12 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 
 class QListView;
+class QMenu;
 class KVMButton1;
 
 namespace mailsession {
@@ -27,6 +29,14 @@ public:
     void selectRow(int row) override;
     void reloadRows() override;
     int tableWidth() const override;
+    void askName(const QString& messageKey, const QString& startText,
+                 std::function<void(const QString&)> accepted) override;
+    void showError(const QString& text) override;
+
+    // The context menu for a point of the list's viewport, as a right click
+    // there would open it (null: none); the click's row is selected first.
+    std::unique_ptr<QMenu> menuAt(const QPoint& point);
+    std::unique_ptr<QMenu> buildMenu(SidebarMenu menu);
 
     QListView* list() const { return list_; }
     FolderSidebarDelegate* delegate() const { return delegate_; }

@@ -9,6 +9,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "UI/Mail/Session/folder_sidebar_delegate.h"
 #include "UI/Mail/Session/folder_sidebar_rows.h"
 #include "tests/UI/ui_test_app.h"
@@ -191,6 +192,45 @@ TEST_F(SidebarRowLooks, OneSpinnerPerSectionHowEverOftenStarted) {
         EXPECT_EQ(clock->pending(), 1u);
     }
     kvm::setUiClock(nullptr);
+}
+
+TEST(SidebarMenus, WhichRowsGetWhichMenu) {
+    using Menu = SidebarMenu;
+    auto folderEntry = [](qint32 type) {
+        FolderSidebarRows::Entry e;
+        e.folder = folder(type, 0);
+        return e;
+    };
+    auto tagEntry = [](const char* value) {
+        FolderSidebarRows::Entry e;
+        e.tag = tag(value, "T");
+        return e;
+    };
+    const struct {
+        const char* what;
+        FolderSidebarRows::Entry entry;
+        bool shows;
+        Menu menu;
+    } cases[] = {
+        {"inbox", folderEntry(0), true, Menu::SystemFolder},  {"drafts", folderEntry(3), false, Menu::SystemFolder},
+        {"sent", folderEntry(4), true, Menu::SystemFolder},   {"trash", folderEntry(5), true, Menu::Trash},
+        {"spam", folderEntry(6), true, Menu::Trash},          {"outbox", folderEntry(7), true, Menu::SystemFolder},
+        {"unread", folderEntry(11), true, Menu::SystemFolder}, {"user", folderEntry(12), true, Menu::Folder},
+        {"other type", folderEntry(8), true, Menu::Folder},   {"tag 1", tagEntry("1"), false, Menu::Tag},
+        {"tag 2", tagEntry("2"), false, Menu::Tag},           {"tag 6", tagEntry("6"), false, Menu::Tag},
+        {"tag 11", tagEntry("11"), false, Menu::Tag},         {"user tag", tagEntry("t1"), true, Menu::Tag},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(FolderSidebarController::shouldShowMenuFor(&c.entry, false), c.shows);
+        EXPECT_EQ(FolderSidebarController::menuKindFor(&c.entry), c.menu);
+    }
+    // Headers alone: the blank menu, except on the first row.
+    EXPECT_TRUE(FolderSidebarController::shouldShowMenuFor(nullptr, false));
+    EXPECT_FALSE(FolderSidebarController::shouldShowMenuFor(nullptr, true));
+    EXPECT_EQ(FolderSidebarController::menuKindFor(nullptr), Menu::Blank);
+    EXPECT_TRUE(commandsOf(Menu::None).isEmpty());
+    EXPECT_EQ(commandsOf(Menu::Tag), QList<SidebarCommand>({SidebarCommand::DeleteTag}));
 }
 
 }  // namespace

@@ -23,85 +23,12 @@
 
 namespace {
 
-using mailsession::FolderSidebarController;
 using mailsession::FolderSidebarDelegate;
-using mailsession::FolderSidebarRows;
-using mailsession::FolderSidebarWidget;
 using sidebarworld::runUntil;
+using sidebarworld::SidebarFixture;
 
-class FolderSidebarUi : public ::testing::Test {
-protected:
-    FolderSidebarUi() : defaults(dir.filePath("defaults.ini"), QSettings::IniFormat) {
-        core.store = &defaults;
-        clock = std::make_shared<kvm::ManualUiClock>();
-        kvm::setUiClock(clock);
-    }
-    ~FolderSidebarUi() override {
-        tester.reset();
-        widget.reset();
-        controller.reset();
-        kvm::setUiClock(nullptr);
-    }
 
-    // A sidebar over a new presenter, its rows shown once `ready` holds.
-    void open(const std::function<bool()>& ready = {}) {
-        tester.reset();
-        widget.reset();
-        controller = std::make_unique<FolderSidebarController>(core);
-        controller->setFolderListPresenter(world.presenter());
-        widget = std::make_unique<FolderSidebarWidget>(*controller);
-        widget->resize(240, 1000);
-        widget->show();
-        controller->setupDataForAccount();
-        tester = std::make_unique<QAbstractItemModelTester>(controller->rows(), QAbstractItemModelTester::FailureReportingMode::Warning);
-        EXPECT_TRUE(runUntil([&] { return ready ? ready() : hasRow("#2") && hasRow("t:Travel"); })) << joined();
-        sidebarworld::drain();
-    }
-
-    // "#<group>" for a header, "f:<name>" for a folder, "t:<name>" for a tag.
-    std::vector<std::string> shown() const {
-        std::vector<std::string> out;
-        auto* rows = controller->rows();
-        for (int r = 0; r < rows->count(); ++r) {
-            const auto* e = rows->entry(r);
-            if (e->header) {
-                out.push_back("#" + std::to_string(e->group));
-            } else if (!e->folder.isNull()) {
-                out.push_back("f:" + e->folder.name().toStdString());
-            } else {
-                out.push_back("t:" + e->tag.tagName().toStdString());
-            }
-        }
-        return out;
-    }
-    std::string joined() const {
-        std::string text;
-        for (const auto& row : shown()) text += row + " ";
-        return text;
-    }
-    bool hasRow(const std::string& row) const {
-        const auto rows = shown();
-        return std::find(rows.begin(), rows.end(), row) != rows.end();
-    }
-    int rowOf(const std::string& row) const {
-        const auto rows = shown();
-        auto it = std::find(rows.begin(), rows.end(), row);
-        return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
-    }
-    QPoint centreOf(int row) const { return widget->list()->visualRect(controller->rows()->index(row)).center(); }
-    void click(int row) { QTest::mouseClick(widget->list()->viewport(), Qt::LeftButton, {}, centreOf(row)); }
-
-    sidebarworld::SidebarWorld world;
-    QTemporaryDir dir;
-    QSettings defaults;
-    sidebarworld::RecordingCore core;
-    std::shared_ptr<kvm::ManualUiClock> clock;
-    std::unique_ptr<FolderSidebarController> controller;
-    std::unique_ptr<FolderSidebarWidget> widget;
-    std::unique_ptr<QAbstractItemModelTester> tester;
-};
-
-TEST_F(FolderSidebarUi, FourSectionsWithTheirHeightsAndUnselectableHeaders) {
+TEST_F(SidebarFixture, FourSectionsWithTheirHeightsAndUnselectableHeaders) {
     open();
     const auto rows = shown();
     std::vector<int> headers;
@@ -129,7 +56,7 @@ TEST_F(FolderSidebarUi, FourSectionsWithTheirHeightsAndUnselectableHeaders) {
     quenrak::test::saveScreenshot(widget->grab().toImage(), "sidebar-tags.png");
 }
 
-TEST_F(FolderSidebarUi, CollapsingTheTagsIsKeptForTheNextSidebar) {
+TEST_F(SidebarFixture, CollapsingTheTagsIsKeptForTheNextSidebar) {
     open();
     const QString key = "WANFolderListGroupTypeCollapsedKey_2";
     const int header = rowOf("#2");
@@ -149,7 +76,7 @@ TEST_F(FolderSidebarUi, CollapsingTheTagsIsKeptForTheNextSidebar) {
     EXPECT_TRUE(runUntil([&] { return hasRow("t:Travel"); })) << joined();
 }
 
-TEST_F(FolderSidebarUi, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
+TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
     open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("t:Travel"); });
     const int inbox = rowOf("f:Inbox");
@@ -193,7 +120,7 @@ TEST_F(FolderSidebarUi, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     EXPECT_EQ(controller->currentFolder().folderID(), "22");
 }
 
-TEST_F(FolderSidebarUi, WithoutAFavouriteInboxNothingIsChosen) {
+TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
     open();
     EXPECT_EQ(controller->inboxRowIndex(), -1);
     clock->advance(600);
@@ -201,7 +128,7 @@ TEST_F(FolderSidebarUi, WithoutAFavouriteInboxNothingIsChosen) {
     EXPECT_TRUE(core.calls.empty());
 }
 
-TEST_F(FolderSidebarUi, AFullResyncReloadsASecondLaterAndChoosesRowOne) {
+TEST_F(SidebarFixture, AFullResyncReloadsASecondLaterAndChoosesRowOne) {
     open();
     auto& map = mailsession::FolderTypeRidMap::shared();
     ASSERT_GE(map.ridWithFolderType(0), 0);
@@ -218,7 +145,7 @@ TEST_F(FolderSidebarUi, AFullResyncReloadsASecondLaterAndChoosesRowOne) {
     EXPECT_EQ(core.calls.front(), "post kMailNotificationTagSelected");
 }
 
-TEST_F(FolderSidebarUi, TheStarAsksForAFavourite) {
+TEST_F(SidebarFixture, TheStarAsksForAFavourite) {
     open();
     const int projects = rowOf("f:Projects");
     const QRect rect = widget->list()->visualRect(controller->rows()->index(projects));
@@ -242,7 +169,7 @@ TEST_F(FolderSidebarUi, TheStarAsksForAFavourite) {
     EXPECT_EQ(core.count("favorite"), 0u);
 }
 
-TEST_F(FolderSidebarUi, TheComposeButtonOpensANewMail) {
+TEST_F(SidebarFixture, TheComposeButtonOpensANewMail) {
     open();
     QTest::mouseClick(widget->composeButton(), Qt::LeftButton);
     EXPECT_EQ(core.calls, (std::vector<std::string>{"url quenrak://mail/create"}));

@@ -3,10 +3,15 @@
 // Travel) signed in through the real account module, its mail root set up,
 // the real mail module in its slot, "main" on the Qt event loop, and the
 // folder-list presenter the mail page would make. A recording core passes
-// every call on to the real one and notes it.
+// every call on to the real one and notes it; a fixture shows a sidebar.
 #pragma once
 
+#include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 #include <QElapsedTimer>
 #include <QThread>
 #include <chrono>
@@ -18,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_sidebar_controller.h"
+#include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/mail/mail_class_map.h"
@@ -93,6 +101,42 @@ public:
         FolderSidebarCore::post(name, info);
     }
     void openURL(const QString& url) override { calls.push_back("url " + url.toStdString()); }
+    void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done) override {
+        calls.push_back("create " + name.toStdString() + " under " + parent.folderID().toStdString());
+        FolderSidebarCore::createFolder(name, parent, receiver, std::move(done));
+    }
+    void refreshAllFolders() override {
+        calls.push_back("refresh all");
+        FolderSidebarCore::refreshAllFolders();
+    }
+    void createTag(const QString& name) override {
+        calls.push_back("tag " + name.toStdString());
+        FolderSidebarCore::createTag(name);
+    }
+    void renameFolder(const WANFolder& folder, const QString& name) override {
+        calls.push_back("rename " + folder.folderID().toStdString() + " " + name.toStdString());
+        FolderSidebarCore::renameFolder(folder, name);
+    }
+    void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed) override {
+        calls.push_back("delete " + folder.folderID().toStdString());
+        FolderSidebarCore::deleteFolder(folder, receiver, std::move(failed));
+    }
+    void removeTag(const QString& value) override {
+        calls.push_back("untag " + value.toStdString());
+        FolderSidebarCore::removeTag(value);
+    }
+    void markAllReadInFolder(const WANFolder& folder) override {
+        calls.push_back("read " + folder.folderID().toStdString());
+        FolderSidebarCore::markAllReadInFolder(folder);
+    }
+    void markAllReadWithTag(const QString& value) override {
+        calls.push_back("read tag " + value.toStdString());
+        FolderSidebarCore::markAllReadWithTag(value);
+    }
+    void deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed) override {
+        calls.push_back("delete mails " + std::to_string(mails.size()));
+        FolderSidebarCore::deleteMails(mails, receiver, std::move(done), std::move(failed));
+    }
 };
 
 class SidebarWorld {
@@ -149,6 +193,82 @@ public:
     std::shared_ptr<wan::MailModule> mailModule;
     std::shared_ptr<gem::Context> database;
     WANAccount account;
+};
+
+// A sidebar over the world, on a manual interface clock, its defaults in a
+// file of the test's own.
+class SidebarFixture : public ::testing::Test {
+protected:
+    SidebarFixture() : defaults(dir.filePath("defaults.ini"), QSettings::IniFormat) {
+        core.store = &defaults;
+        clock = std::make_shared<kvm::ManualUiClock>();
+        kvm::setUiClock(clock);
+    }
+    ~SidebarFixture() override {
+        // A folder's emptying reads on the pool with the core.
+        QThreadPool::globalInstance()->waitForDone();
+        tester.reset();
+        widget.reset();
+        controller.reset();
+        kvm::setUiClock(nullptr);
+    }
+
+    // A sidebar over a new presenter, its rows shown once `ready` holds.
+    void open(const std::function<bool()>& ready = {}) {
+        tester.reset();
+        widget.reset();
+        controller = std::make_unique<mailsession::FolderSidebarController>(core);
+        controller->setFolderListPresenter(world.presenter());
+        widget = std::make_unique<mailsession::FolderSidebarWidget>(*controller);
+        widget->resize(240, 1000);
+        widget->show();
+        controller->setupDataForAccount();
+        tester = std::make_unique<QAbstractItemModelTester>(controller->rows(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        EXPECT_TRUE(runUntil([&] { return ready ? ready() : hasRow("#2") && hasRow("t:Travel"); })) << joined();
+        drain();
+    }
+
+    // "#<group>" for a header, "f:<name>" for a folder, "t:<name>" for a tag.
+    std::vector<std::string> shown() const {
+        std::vector<std::string> out;
+        auto* rows = controller->rows();
+        for (int r = 0; r < rows->count(); ++r) {
+            const auto* e = rows->entry(r);
+            if (e->header) {
+                out.push_back("#" + std::to_string(e->group));
+            } else if (!e->folder.isNull()) {
+                out.push_back("f:" + e->folder.name().toStdString());
+            } else {
+                out.push_back("t:" + e->tag.tagName().toStdString());
+            }
+        }
+        return out;
+    }
+    std::string joined() const {
+        std::string text;
+        for (const auto& row : shown()) text += row + " ";
+        return text;
+    }
+    bool hasRow(const std::string& row) const {
+        const auto rows = shown();
+        return std::find(rows.begin(), rows.end(), row) != rows.end();
+    }
+    int rowOf(const std::string& row) const {
+        const auto rows = shown();
+        auto it = std::find(rows.begin(), rows.end(), row);
+        return it == rows.end() ? -1 : static_cast<int>(it - rows.begin());
+    }
+    QPoint centreOf(int row) const { return widget->list()->visualRect(controller->rows()->index(row)).center(); }
+    void click(int row) { QTest::mouseClick(widget->list()->viewport(), Qt::LeftButton, {}, centreOf(row)); }
+
+    SidebarWorld world;
+    QTemporaryDir dir;
+    QSettings defaults;
+    RecordingCore core;
+    std::shared_ptr<kvm::ManualUiClock> clock;
+    std::unique_ptr<mailsession::FolderSidebarController> controller;
+    std::unique_ptr<mailsession::FolderSidebarWidget> widget;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 }  // namespace sidebarworld
