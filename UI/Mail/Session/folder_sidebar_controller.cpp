@@ -1,6 +1,7 @@
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QThread>
 #include <QThreadPool>
 
@@ -8,6 +9,7 @@
 
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/sdk/notification_relay.h"
@@ -24,6 +26,11 @@ FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObjec
     : QObject(parent), core_(core), sectioned_(std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections)) {
     rows_.setDecorate([this](FolderSidebarRows::Entry& entry) { decorate(entry); });
     rows_.setSourceModel(sectioned_.get());
+    rows_.setDragDrop({
+        [this](const QList<int>& rows) { return mimeDataForRows(rows); },
+        [this](const QMimeData* data, int row, bool above) { return validateDrop(data, row, above); },
+        [this](const QMimeData* data, int row, bool above) { return acceptDrop(data, row, above); },
+    });
     connect(&rows_, &FolderSidebarRows::refreshed, this, [this] { noteInboxRow(); });
 }
 
@@ -366,6 +373,124 @@ void FolderSidebarController::clearFolder() {
                     [again](const WANError& error) {
                         if (again && again->view_) again->view_->showError(error.message());
                     });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QMimeData* FolderSidebarController::mimeDataForRows(const QList<int>& rows) {
+    if (rows.isEmpty()) return nullptr;
+    const auto* e = rows_.entry(rows.front());
+    if (!e || e->header || e->group != sidebar_group::kFolder || e->folder.isNull()) return nullptr;
+    return folderListMimeData(e->folder.folderID());
+}
+
+bool FolderSidebarController::isAtOrBelow(const WANAccount& account, WANFolder folder, const QString& folderId) {
+    // The parent chain ends at the top level; a broken or cyclic chain
+    // ends the walk after as many steps as there can be levels.
+    for (int steps = 0; !folder.isNull() && steps < 64; ++steps) {
+        if (folder.folderID() == folderId) return true;
+        if (folder.parentID().isEmpty() || folder.parentID() == QStringLiteral("0")) return false;
+        folder = core_.readFolder(account, folder.parentID());
+    }
+    return false;
+}
+
+bool FolderSidebarController::validateDrop(const QMimeData* data, int row, bool above) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header || e->folder.isNull()) return false;
+    const WANFolder& target = e->folder;
+    const auto account = core_.account();
+    if (!account) return false;
+    if (auto items = sessionDragItems(data)) {
+        if (above) return false;
+        const QString source = items->front().value(QStringLiteral("folder"));
+        if (source.isEmpty()) return canMoveTo(target);
+        const WANFolder from = core_.readFolder(*account, source);
+        return !from.isNull() && from.rid() != target.rid() && canMoveTo(target);
+    }
+    if (auto items = folderDragItems(data)) {
+        if (e->group != sidebar_group::kFolder) return false;
+        const WANFolder dragged = core_.readFolder(*account, items->front().value(QStringLiteral("folder")));
+        if (dragged.isNull() || isSystemFolder(target) || isSystemFolder(dragged)) return false;
+        if (dragged.folderID() == target.parentID()) return false;
+        // A folder cannot go into itself or below itself; placing it before
+        // one of its own descendants would do the same.
+        return !isAtOrBelow(*account, target, dragged.folderID());
+    }
+    return false;
+}
+
+bool FolderSidebarController::acceptDrop(const QMimeData* data, int row, bool above) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header || e->folder.isNull()) return false;
+    if (auto items = sessionDragItems(data)) {
+        acceptSessionDrop(*items, e->folder);
+    } else if (auto folders = folderDragItems(data)) {
+        acceptFolderDrop(folders->front().value(QStringLiteral("folder")), e->folder, above);
+    }
+    return true;
+}
+
+void FolderSidebarController::acceptSessionDrop(const QList<DragItem>& items, const WANFolder& target) {
+    const auto account = core_.account();
+    if (!account) return;
+    QPointer<FolderSidebarController> self(this);
+    FolderSidebarCore* core = &core_;
+    // The reads go to the database: off the GUI thread; the moves are
+    // asked from it once the rows are read.
+    QThreadPool::globalInstance()->start([self, core, items, target, account = *account] {
+        WANFolder source;
+        QList<WANSession> sessions;
+        QList<WANMail> mails;
+        for (const DragItem& item : items) {
+            if (item.contains(QStringLiteral("session"))) {
+                source = core->readFolder(account, item.value(QStringLiteral("folder")));
+                const WANSession session = core->readSession(account, item.value(QStringLiteral("session")));
+                if (!session.isNull()) sessions.push_back(session);
+            } else {
+                const WANMail mail = core->readMail(account, item.value(QStringLiteral("mail")));
+                if (!mail.isNull()) mails.push_back(mail);
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, source, sessions, mails, target] {
+                if (!self) return;
+                FolderSidebarCore& core = self->core_;
+                if (!sessions.isEmpty()) {
+                    QPointer<FolderSidebarController> again = self;
+                    core.moveSessions(sessions, target, self, [again, source, target] {
+                        if (!again) return;
+                        QVariantMap info{{QStringLiteral("targetFolder"), QVariant::fromValue(target)},
+                                         {QStringLiteral("sessions"), QVariantList()}};
+                        if (!source.isNull()) info.insert(QStringLiteral("sourceFolder"), QVariant::fromValue(source));
+                        again->core_.post(notification_name::kSessionMoved, info);
+                    });
+                }
+                if (!mails.isEmpty()) core.moveMails(mails, target);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FolderSidebarController::acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above) {
+    const auto account = core_.account();
+    if (!account || folderId.isEmpty()) return;
+    QPointer<FolderSidebarController> self(this);
+    FolderSidebarCore* core = &core_;
+    QThreadPool::globalInstance()->start([self, core, folderId, target, above, account = *account] {
+        const WANFolder dragged = core->readFolder(account, folderId);
+        if (dragged.isNull()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, dragged, target, above] {
+                if (!self) return;
+                if (above) {
+                    self->core_.changeFolderOrder(dragged, target.folderID(), target.parentID());
+                } else {
+                    self->core_.changeFolderOrder(dragged, QString(), target.folderID());
+                }
             },
             Qt::QueuedConnection);
     });

@@ -10,12 +10,15 @@
 #include <QObject>
 #include <QPointer>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <functional>
 #include <memory>
 
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "UI/Mail/Session/folder_sidebar_rows.h"
+
+class QMimeData;
 
 namespace acd {
 class FilterSortProxyModel;
@@ -123,6 +126,13 @@ public:
     const WANFolder& currentOperationFolder() const { return operationFolder_; }
     const WANTag& currentOperationTag() const { return operationTag_; }
 
+    // Drag and drop. A drop falls on a row or above it (between it and the
+    // row before). Conversations and mails move into the folder they are
+    // dropped on; a mail folder moves before another folder or into it.
+    QMimeData* mimeDataForRows(const QList<int>& rows);
+    bool validateDrop(const QMimeData* data, int row, bool above);
+    bool acceptDrop(const QMimeData* data, int row, bool above);
+
     void setupDefaultSelecteRow();
     // The core announced a full resynchronisation; any thread.
     void onForceFullSyncOccured();
@@ -132,6 +142,10 @@ public:
 
 private:
     void decorate(FolderSidebarRows::Entry& entry);
+    // Whether `folder` lies at or below the folder with `folderId`.
+    bool isAtOrBelow(const WANAccount& account, WANFolder folder, const QString& folderId);
+    void acceptSessionDrop(const QList<QMap<QString, QString>>& items, const WANFolder& target);
+    void acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above);
     void noteInboxRow();
     void selectRowObject(int row);
 

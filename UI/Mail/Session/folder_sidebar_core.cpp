@@ -123,6 +123,44 @@ void FolderSidebarCore::deleteMails(const QList<WANMail>& mails, QObject* receiv
     mail->deleteMails(mails, *current, receiver, std::move(done), std::move(failed));
 }
 
+WANFolder FolderSidebarCore::readFolder(const WANAccount& account, const QString& folderId) {
+    auto folders = folderModule();
+    return folders ? folders->readFolder(account, folderId) : WANFolder();
+}
+
+WANSession FolderSidebarCore::readSession(const WANAccount& account, const QString& sessionId) {
+    auto mail = mailModule();
+    return mail ? mail->readSession(account, sessionId) : WANSession();
+}
+
+WANMail FolderSidebarCore::readMail(const WANAccount& account, const QString& itemId) {
+    auto mail = mailModule();
+    return mail ? mail->readMailWithItemID(account, itemId) : WANMail();
+}
+
+void FolderSidebarCore::moveSessions(const QList<WANSession>& sessions, const WANFolder& folder, QObject* receiver,
+                                     Done done) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->moveSessions(sessions, folder, *current, receiver, std::move(done), [](const WANError&) {});
+}
+
+void FolderSidebarCore::moveMails(const QList<WANMail>& mails, const WANFolder& folder) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->moveMails(mails, folder, *current, nullptr, [] {}, [](const WANError&) {});
+}
+
+void FolderSidebarCore::changeFolderOrder(const WANFolder& folder, const QString& nextFolderId,
+                                          const QString& newParentId) {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->changeFolderOrder(*current, folder, nextFolderId, newParentId);
+}
+
 qint64 FolderSidebarCore::badgeCountMode() { return settings_ ? settings_->badgeCountMode() : 0; }
 
 qint64 FolderSidebarCore::desktopNotificationMode() { return settings_ ? settings_->desktopNotificationMode() : 0; }

@@ -19,6 +19,7 @@
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
 
 class WANMailModule;
 class WANFolderModule;
@@ -65,6 +66,15 @@ public:
     // caller, on the GUI thread).
     virtual QList<WANMail> allMailsInFolder(const WANFolder& folder, const WANAccount& account);
     virtual void deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed);
+
+    // Drag and drop. The reads take the account from the caller and may
+    // run on any thread.
+    virtual WANFolder readFolder(const WANAccount& account, const QString& folderId);
+    virtual WANSession readSession(const WANAccount& account, const QString& sessionId);
+    virtual WANMail readMail(const WANAccount& account, const QString& itemId);
+    virtual void moveSessions(const QList<WANSession>& sessions, const WANFolder& folder, QObject* receiver, Done done);
+    virtual void moveMails(const QList<WANMail>& mails, const WANFolder& folder);
+    virtual void changeFolderOrder(const WANFolder& folder, const QString& nextFolderId, const QString& newParentId);
 
     virtual qint64 badgeCountMode();
     virtual qint64 desktopNotificationMode();

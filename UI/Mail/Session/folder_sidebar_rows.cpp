@@ -4,6 +4,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "bridge/foundation/acd_item_model.h"
 
 namespace mailsession {
@@ -234,9 +235,55 @@ QVariant FolderSidebarRows::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags FolderSidebarRows::flags(const QModelIndex& index) const {
     const Entry* e = entry(index.row());
-    if (!e) return Qt::NoItemFlags;
-    if (e->header) return Qt::ItemIsEnabled;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled;
+    if (!e) return Qt::ItemIsDropEnabled;
+    if (e->header) return Qt::ItemIsEnabled | Qt::ItemIsDropEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
+    // Only the account's own folders can be dragged.
+    if (e->group == sidebar_group::kFolder && !e->folder.isNull()) flags |= Qt::ItemIsDragEnabled;
+    return flags;
+}
+
+QStringList FolderSidebarRows::mimeTypes() const {
+    return {QString::fromLatin1(kSessionListDragType), QString::fromLatin1(kFolderListDragType)};
+}
+
+QMimeData* FolderSidebarRows::mimeData(const QModelIndexList& indexes) const {
+    if (!dragDrop_.mimeData) return nullptr;
+    QList<int> rows;
+    for (const QModelIndex& index : indexes) rows.push_back(index.row());
+    return dragDrop_.mimeData(rows);
+}
+
+namespace {
+// A drop on a row, or between rows (the row below the gap); false for the
+// space below the last row.
+bool dropTarget(int row, const QModelIndex& parent, int count, int& target, bool& above) {
+    if (parent.isValid()) {
+        target = parent.row();
+        above = false;
+        return true;
+    }
+    if (row < 0 || row >= count) return false;
+    target = row;
+    above = true;
+    return true;
+}
+}  // namespace
+
+bool FolderSidebarRows::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                        const QModelIndex& parent) const {
+    int target = -1;
+    bool above = false;
+    if (action != Qt::MoveAction || !dragDrop_.canDrop || !dropTarget(row, parent, count(), target, above)) return false;
+    return dragDrop_.canDrop(data, target, above);
+}
+
+bool FolderSidebarRows::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int,
+                                     const QModelIndex& parent) {
+    int target = -1;
+    bool above = false;
+    if (action != Qt::MoveAction || !dragDrop_.drop || !dropTarget(row, parent, count(), target, above)) return false;
+    return dragDrop_.canDrop(data, target, above) && dragDrop_.drop(data, target, above);
 }
 
 }  // namespace mailsession

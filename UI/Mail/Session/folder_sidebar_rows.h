@@ -15,6 +15,7 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -111,6 +112,23 @@ public:
     // Works the rows out again from the source.
     void refresh();
 
+    // Drags and drops, decided by the sidebar: `row` is the target row and
+    // `above` whether the drop falls between it and the row before.
+    struct DragDrop {
+        std::function<QMimeData*(const QList<int>& rows)> mimeData;
+        std::function<bool(const QMimeData* data, int row, bool above)> canDrop;
+        std::function<bool(const QMimeData* data, int row, bool above)> drop;
+    };
+    void setDragDrop(DragDrop handlers) { dragDrop_ = std::move(handlers); }
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                         const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+
     const Entry* entry(int row) const;
     int count() const { return static_cast<int>(entries_.size()); }
 
@@ -128,6 +146,7 @@ private:
     QPointer<QAbstractItemModel> source_;
     std::vector<QMetaObject::Connection> connections_;
     Decorate decorate_;
+    DragDrop dragDrop_;
     std::vector<Entry> entries_;
 };
 

@@ -60,6 +60,11 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { controller_.tableViewSelectionDidChange(); });
     connect(list_, &QAbstractItemView::clicked, this, [this] { controller_.tableViewDidClickRow(); });
+    list_->setDragEnabled(true);
+    list_->setAcceptDrops(true);
+    list_->setDropIndicatorShown(true);
+    list_->setDragDropMode(QAbstractItemView::DragDrop);
+    list_->setDefaultDropAction(Qt::MoveAction);
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
         if (auto menu = menuAt(point)) menu->exec(list_->viewport()->mapToGlobal(point));

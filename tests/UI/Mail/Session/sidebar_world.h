@@ -133,6 +133,19 @@ public:
         calls.push_back("read tag " + value.toStdString());
         FolderSidebarCore::markAllReadWithTag(value);
     }
+    void changeFolderOrder(const WANFolder& folder, const QString& next, const QString& parent) override {
+        calls.push_back("order " + folder.folderID().toStdString() + " before " + next.toStdString() + " under " +
+                        parent.toStdString());
+        FolderSidebarCore::changeFolderOrder(folder, next, parent);
+    }
+    void moveSessions(const QList<WANSession>& sessions, const WANFolder& folder, QObject* receiver, Done done) override {
+        calls.push_back("move sessions " + std::to_string(sessions.size()) + " to " + folder.folderID().toStdString());
+        FolderSidebarCore::moveSessions(sessions, folder, receiver, std::move(done));
+    }
+    void moveMails(const QList<WANMail>& mails, const WANFolder& folder) override {
+        calls.push_back("move mails " + std::to_string(mails.size()) + " to " + folder.folderID().toStdString());
+        FolderSidebarCore::moveMails(mails, folder);
+    }
     void deleteMails(const QList<WANMail>& mails, QObject* receiver, Done done, Failed failed) override {
         calls.push_back("delete mails " + std::to_string(mails.size()));
         FolderSidebarCore::deleteMails(mails, receiver, std::move(done), std::move(failed));
@@ -181,6 +194,16 @@ public:
 
     std::shared_ptr<zorvel_gen::FolderListPresenter> presenter() {
         return zorvel_gen::FolderListPresenter::CreateInstance(core, nullptr);
+    }
+
+    // Fetches a folder's mails from the service; waits for the answer.
+    void syncFolder(const WANFolder& folder) {
+        bool answered = false;
+        QObject receiver;
+        WANMailModule::GetInstance()->refreshMailForFolders(
+            {folder}, account, &receiver, [&] { answered = true; }, [&](const WANError&) { answered = true; });
+        EXPECT_TRUE(runUntil([&] { return answered; })) << "the folder refresh did not answer";
+        drain();
     }
 
     // Runs SQL on the account's database (its change notices reach the lists).
