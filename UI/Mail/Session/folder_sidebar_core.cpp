@@ -1,5 +1,6 @@
 #include "UI/Mail/Session/folder_sidebar_core.h"
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include "Biz/Settings/notification_bus.h"
@@ -160,6 +161,15 @@ void FolderSidebarCore::changeFolderOrder(const WANFolder& folder, const QString
     if (!folders || !current) return;
     folders->changeFolderOrder(*current, folder, nextFolderId, newParentId);
 }
+
+void FolderSidebarCore::updateLastVisitDate(const WANFolder& folder, qint64 seconds) {
+    auto folders = folderModule();
+    const auto current = account();
+    if (!folders || !current) return;
+    folders->updateLastVisitDate(*current, folder, seconds);
+}
+
+qint64 FolderSidebarCore::nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
 qint64 FolderSidebarCore::badgeCountMode() { return settings_ ? settings_->badgeCountMode() : 0; }
 

@@ -76,6 +76,10 @@ public:
     virtual void moveMails(const QList<WANMail>& mails, const WANFolder& folder);
     virtual void changeFolderOrder(const WANFolder& folder, const QString& nextFolderId, const QString& newParentId);
 
+    // Records a visit of the folder (seconds since 1970).
+    virtual void updateLastVisitDate(const WANFolder& folder, qint64 seconds);
+    virtual qint64 nowSeconds();
+
     virtual qint64 badgeCountMode();
     virtual qint64 desktopNotificationMode();
     virtual QSettings& defaults();

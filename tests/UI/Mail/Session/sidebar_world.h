@@ -133,6 +133,11 @@ public:
         calls.push_back("read tag " + value.toStdString());
         FolderSidebarCore::markAllReadWithTag(value);
     }
+    void updateLastVisitDate(const WANFolder& folder, qint64 seconds) override {
+        calls.push_back("visit " + folder.folderID().toStdString() + " at " + std::to_string(seconds));
+        FolderSidebarCore::updateLastVisitDate(folder, seconds);
+    }
+    qint64 nowSeconds() override { return 1767225600; }
     void changeFolderOrder(const WANFolder& folder, const QString& next, const QString& parent) override {
         calls.push_back("order " + folder.folderID().toStdString() + " before " + next.toStdString() + " under " +
                         parent.toStdString());
