@@ -171,6 +171,13 @@ void FolderSidebarCore::updateLastVisitDate(const WANFolder& folder, qint64 seco
 
 qint64 FolderSidebarCore::nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
 
+void FolderSidebarCore::setFolderPush(const WANFolder& folder, bool enable, QObject* receiver, Done done) {
+    auto mail = mailModule();
+    const auto current = account();
+    if (!mail || !current) return;
+    mail->asyncSetFolderPushEnable(*current, folder, enable, receiver, std::move(done));
+}
+
 qint64 FolderSidebarCore::badgeCountMode() { return settings_ ? settings_->badgeCountMode() : 0; }
 
 qint64 FolderSidebarCore::desktopNotificationMode() { return settings_ ? settings_->desktopNotificationMode() : 0; }

@@ -80,6 +80,9 @@ public:
     virtual void updateLastVisitDate(const WANFolder& folder, qint64 seconds);
     virtual qint64 nowSeconds();
 
+    // Switches a folder's push flag; `done` once the core stored it.
+    virtual void setFolderPush(const WANFolder& folder, bool enable, QObject* receiver, Done done);
+
     virtual qint64 badgeCountMode();
     virtual qint64 desktopNotificationMode();
     virtual QSettings& defaults();
