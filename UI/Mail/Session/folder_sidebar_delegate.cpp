@@ -35,17 +35,39 @@ void styleOf(int style, QFont& font, QColor& color) {
 }  // namespace
 
 FolderSidebarDelegate::FolderSidebarDelegate(QObject* parent)
-    : QStyledItemDelegate(parent), badgeMetrics_(KVMUIConfiguration::systemFont(12)) {
+    : QStyledItemDelegate(parent),
+      badgeMetrics_(KVMUIConfiguration::systemFont(12)),
+      nameMetrics_(QFont()),
+      titleMetrics_(QFont()) {
     styleOf(0, titleFont_, titleColor_);
     styleOf(1, nameFont_, nameColor_);
     styleOf(3, badgeFont_, badgeColor_);
+    nameMetrics_ = QFontMetrics(nameFont_);
+    titleMetrics_ = QFontMetrics(titleFont_);
 }
 
 const QImage& FolderSidebarDelegate::glyph(const QString& name, int width, const QColor& color) const {
-    const QString key = name + QLatin1Char('/') + QString::number(width) + QLatin1Char('/') + QString::number(color.rgba(), 16);
+    const GlyphKey key{name, width, color.rgba()};
     auto found = glyphs_.find(key);
     if (found == glyphs_.end()) found = glyphs_.insert(key, kvm::icon::imageWithIconName(name, width, color));
     return *found;
+}
+
+QString FolderSidebarDelegate::elided(const QFont& font, const QFontMetrics& metrics, const QString& text, int width) const {
+    auto& cache = &font == &titleFont_ ? elidedTitles_ : elidedNames_;
+    const auto key = qMakePair(text, width);
+    auto found = cache.constFind(key);
+    if (found != cache.constEnd()) return *found;
+    // Folder names are few; a sidebar resized many times starts again.
+    if (cache.size() > 1024) cache.clear();
+    return *cache.insert(key, metrics.elidedText(text, Qt::ElideRight, width));
+}
+
+int FolderSidebarDelegate::badgeWidth(const QString& badge) const {
+    auto found = badgeWidths_.constFind(badge);
+    if (found != badgeWidths_.constEnd()) return *found;
+    if (badgeWidths_.size() > 1024) badgeWidths_.clear();
+    return *badgeWidths_.insert(badge, badgeMetrics_.horizontalAdvance(badge));
 }
 
 QRect FolderSidebarDelegate::headerArrowRect(const QRect& row) {
@@ -112,7 +134,7 @@ void FolderSidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionVie
     painter->setFont(titleFont_);
     painter->setPen(titleColor_);
     const QRect title(row.left() + 20, arrow.top(), row.width() - 20 - kRightMargin - 16, arrow.height());
-    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, option.fontMetrics.elidedText(look.title, Qt::ElideRight, title.width()));
+    painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter, elided(titleFont_, titleMetrics_, look.title, title.width()));
     if (look.canCreate) painter->drawImage(headerCreateRect(row), glyph(QStringLiteral("folder_action_create"), 8, kArrowGrey));
     if (showsRefresh_) {
         const QRect refresh = headerRefreshRect(row);
@@ -153,16 +175,15 @@ void FolderSidebarDelegate::paintRow(QPainter* painter, const QStyleOptionViewIt
     } else if (!look.badge.isEmpty()) {
         painter->setFont(badgeFont_);
         painter->setPen(look.badgeColor.isValid() ? look.badgeColor : badgeColor_);
-        const int width = badgeMetrics_.horizontalAdvance(look.badge);
+        const int width = badgeWidth(look.badge);
         painter->drawText(QRect(right - width, row.top(), width, row.height()), Qt::AlignRight | Qt::AlignVCenter, look.badge);
         right -= width + 6;
     }
     const int nameLeft = icon.right() + 1 + 6;
     painter->setFont(nameFont_);
     painter->setPen(nameColor_);
-    const QFontMetrics metrics(nameFont_);
     const QRect name(nameLeft, row.top(), std::max(0, right - nameLeft), row.height());
-    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(look.name, Qt::ElideRight, name.width()));
+    painter->drawText(name, Qt::AlignLeft | Qt::AlignVCenter, elided(nameFont_, nameMetrics_, look.name, name.width()));
 }
 
 FolderSidebarDelegate::Hit FolderSidebarDelegate::hitTest(const QRect& rect, const QModelIndex& index, const QPoint& point,

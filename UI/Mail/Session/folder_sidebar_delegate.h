@@ -66,7 +66,22 @@ private:
     QFont titleFont_, nameFont_, badgeFont_;
     QColor titleColor_, nameColor_, badgeColor_;
     QFontMetrics badgeMetrics_;
-    mutable QHash<QString, QImage> glyphs_;
+    // Texts fitted to a width, and badge widths: shaping a text is the
+    // dearest part of painting a row, so each is done once per text.
+    QString elided(const QFont& font, const QFontMetrics& metrics, const QString& text, int width) const;
+    int badgeWidth(const QString& badge) const;
+
+    struct GlyphKey {
+        QString name;
+        int width;
+        QRgb color;
+        bool operator==(const GlyphKey& other) const = default;
+    };
+    friend size_t qHash(const GlyphKey& key, size_t seed) { return qHashMulti(seed, key.name, key.width, key.color); }
+    mutable QHash<GlyphKey, QImage> glyphs_;
+    mutable QHash<QPair<QString, int>, QString> elidedNames_, elidedTitles_;
+    mutable QHash<QString, int> badgeWidths_;
+    QFontMetrics nameMetrics_, titleMetrics_;
     QHash<qint64, qreal> spinning_;  // group -> angle
     QPointer<QWidget> spinnerView_;
     bool stepScheduled_ = false;
