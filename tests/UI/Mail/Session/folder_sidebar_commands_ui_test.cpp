@@ -18,6 +18,7 @@
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
+#include "tests/service/fault_script.h"
 
 namespace {
 
@@ -99,6 +100,35 @@ TEST_F(SidebarCommands, ASubFolderOfProjectsIsCreatedRenamedAndDeleted) {
     EXPECT_TRUE(runUntil([&] { return !hasRow("f:Plans 2027"); })) << joined();
     EXPECT_TRUE(runUntil([&] { return !serverHasFolder("Plans 2027", "21"); }));
     EXPECT_FALSE(widget->findChild<QMessageBox*>("folderErrorAlert"));
+}
+
+TEST_F(SidebarCommands, ARenameTheServiceRefusesLeavesTheNameAndShowsNothing) {
+    open();
+    world.service().script("api", "v1/folder/rename", quenrak::testservice::faults::resultCode(409, "name taken"));
+    choose(menuOn("f:Work").get(), "folder.common.rename_folder");
+    answerSheet("Taken", true, "Work");
+    ASSERT_TRUE(runUntil([&] { return !world.service().requestsTo("api", "v1/folder/rename").empty(); }));
+    for (int i = 0; i < 20; ++i) drain();
+    EXPECT_TRUE(hasRow("f:Work")) << joined();
+    EXPECT_FALSE(hasRow("f:Taken"));
+    EXPECT_TRUE(serverHasFolder("Work", "0"));
+    EXPECT_FALSE(widget->findChild<QMessageBox*>("folderErrorAlert"));
+}
+
+TEST_F(SidebarCommands, WhileTheFolderListStallsTheSidebarKeepsItsRows) {
+    open();
+    world.service().script("api", "v1/folders/sync", quenrak::testservice::faults::stall());
+    choose(menuOn("f:Projects").get(), "folder.menu.new_subfolder");
+    answerSheet("Later");
+    ASSERT_TRUE(runUntil([&] { return core.count("refresh all") == 1; }));
+    ASSERT_TRUE(runUntil([&] { return !world.service().requestsTo("api", "v1/folders/sync").empty(); }));
+    // The sidebar answers meanwhile: rows, selection and menus.
+    click(rowOf("f:Projects"));
+    EXPECT_EQ(controller->currentFolder().folderID(), "21");
+    EXPECT_TRUE(menuOn("f:Work"));
+    world.service().clearScripts("api", "v1/folders/sync");
+    world.service().releaseStalled();
+    EXPECT_TRUE(runUntil([&] { return hasRow("f:Later"); })) << joined();
 }
 
 TEST_F(SidebarCommands, AFolderThatIsNotEmptyIsNotDeleted) {
