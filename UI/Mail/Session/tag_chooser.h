@@ -3,24 +3,18 @@
 // tag in place, and confirms; the panel then hands the ticked tag values
 // (those the target had first, in their order, then the newly ticked) to
 // its owner, which applies them. Creating a tag goes to the core at once.
-// The controller holds the decisions and the sizes; the widget draws.
-// GUI thread.
+// The controller holds the decisions and the sizes; the panel's widget
+// (tag_chooser_view.h) draws. GUI thread.
 #pragma once
 
-#include <QListView>
 #include <QObject>
 #include <QSize>
 #include <QStringList>
-#include <QStyledItemDelegate>
-#include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "bridge/records/wan_tag.h"
-
-class QLineEdit;
-class QPushButton;
 
 namespace bridge {
 class ACDItemModel;
@@ -81,43 +75,6 @@ private:
     QStringList selected_;
     bool editMode_ = false;
     bool commitShown_ = false;
-};
-
-class TagChooserDelegate : public QStyledItemDelegate {
-    Q_OBJECT
-
-public:
-    explicit TagChooserDelegate(const TagChooserController& controller, QObject* parent = nullptr)
-        : QStyledItemDelegate(parent), controller_(controller) {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-
-private:
-    const TagChooserController& controller_;
-};
-
-class KVMMailTagSettingViewController : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit KVMMailTagSettingViewController(TagChooserController& controller, QWidget* parent = nullptr);
-
-    QListView* tableView() const { return table_; }
-    QPushButton* createTagButton() const { return create_; }
-    QPushButton* removeAllTagButton() const { return removeAll_; }
-    QPushButton* commitButton() const { return commit_; }
-    QLineEdit* tagNameTextField() const { return name_; }
-
-private:
-    void sync();
-
-    TagChooserController& controller_;
-    QListView* table_ = nullptr;
-    QPushButton* create_ = nullptr;
-    QPushButton* removeAll_ = nullptr;
-    QPushButton* commit_ = nullptr;
-    QWidget* nameRow_ = nullptr;
-    QLineEdit* name_ = nullptr;
 };
 
 }  // namespace mailsession

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "UI/Mail/Session/tag_chooser.h"
+#include "UI/Mail/Session/tag_chooser_view.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 
