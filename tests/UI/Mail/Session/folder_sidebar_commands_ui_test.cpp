@@ -47,7 +47,7 @@ protected:
     // Types into the open name sheet and presses OK (or Cancel).
     void answerSheet(const QString& text, bool ok = true, const QString& expectedStart = {}) {
         QDialog* sheet = nullptr;
-        ASSERT_TRUE(runUntil([&] { return (sheet = widget->findChild<QDialog*>("folderNameSheet")) != nullptr; }));
+        ASSERT_TRUE(runUntil([&] { return (sheet = openSheet()) != nullptr; }));
         auto* field = sheet->findChild<QLineEdit*>();
         ASSERT_TRUE(field);
         EXPECT_EQ(field->size(), QSize(300, 24));
@@ -60,7 +60,14 @@ protected:
             }
         }
         drain();
-        EXPECT_FALSE(widget->findChild<QDialog*>("folderNameSheet"));
+        EXPECT_FALSE(openSheet());
+    }
+    // The name sheet on screen; a closed one may wait for its deletion.
+    QDialog* openSheet() const {
+        for (QDialog* sheet : widget->findChildren<QDialog*>("folderNameSheet")) {
+            if (sheet->isVisible()) return sheet;
+        }
+        return nullptr;
     }
     bool serverHasFolder(const std::string& name, const std::string& parentId) {
         return world.service().state().with([&](quenrak::testservice::StateData& d) {
