@@ -1,5 +1,6 @@
-// One in-process bus for the shell's named notifications (settings changes
-// and the like), delivered on the GUI thread to whoever listens by name.
+// One in-process bus for the shell's named notifications (settings changes,
+// the mail screens' selections and the like), delivered on the GUI thread
+// to whoever listens by name; a notification may carry a map of values.
 #pragma once
 
 #include <QObject>

@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/service/item_store.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/signature_store.h"
 
@@ -48,6 +49,18 @@ constexpr std::array<const char*, 16> kTopics = {{
     "Welcome aboard, Jonas! 🎉",
 }};
 
+// The account's own tags, as "v1/tag/add" would have made them.
+struct DemoTag {
+    const char* id;
+    const char* name;
+    const char* color;
+};
+constexpr std::array<DemoTag, 3> kTags = {{
+    {"t1", "Work", "#0090ff"},
+    {"t2", "Family", "#30a46c"},
+    {"t3", "Travel", "#f76b15"},
+}};
+
 json person(const Correspondent& c) { return {{"address", c.address}, {"alias", c.name}}; }
 
 // A user folder: the service names no "isSystem" for those.
@@ -76,6 +89,10 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
+    for (const DemoTag& tag : kTags) {
+        data.tags[account].push_back({{"id", tag.id}, {"name", tag.name}, {"color", tag.color}});
+        data.items.put(account, ItemStore::kTagLog, tag.id, {{"name", tag.name}, {"color", tag.color}, {"moxbin", false}});
+    }
 
     const json self = {{"address", account}, {"alias", "Demo"}};
     std::mt19937 random(20261217);
@@ -109,12 +126,20 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
                                                {"name", "report-" + std::to_string(i) + ".pdf"},
                                                {"size", 20480 + i}}});
         }
-        if (i % 13 == 0) mail["tags"] = json::array({"1"});
+        json tags = json::array();
+        if (i % 13 == 0) tags.push_back("1");
         std::string folderId = outgoing ? "4" : inbox;
         if (!outgoing && i % 10 == 5) folderId = DemoMailbox::kProjectsFolderId;
         if (!outgoing && i % 25 == 7) folderId = DemoMailbox::kArchiveFolderId;
         if (i % 50 == 1) folderId = "5";
         if (i % 60 == 2) folderId = "3";
+        // Some inbox mails carry the user's tags, a few two of them.
+        if (folderId == inbox) {
+            if (i % 6 == 1) tags.push_back(kTags[0].id);
+            if (i % 10 == 4) tags.push_back(kTags[1].id);
+            if (i % 15 == 8) tags.push_back(kTags[2].id);
+        }
+        if (!tags.empty()) mail["tags"] = std::move(tags);
         data.mailbox.file(data.items, account, folderId, std::move(mail));
         ++filed;
     }

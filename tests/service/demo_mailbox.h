@@ -3,7 +3,8 @@
 // nested in the other, and about 300 mails over the past year in the inbox,
 // sent, drafts, trash and user folders: threads of several mails, subjects
 // in Chinese, Japanese and with emoji, HTML and plain bodies, attachments,
-// and a few flagged and unread mails. Mails the account sends to itself
+// and a few flagged and unread mails; three user tags (Work "t1", Family
+// "t2", Travel "t3") on some inbox mails. Mails the account sends to itself
 // arrive in its inbox too. Its correspondents are the people the search
 // suggestions offer.
 //
@@ -22,6 +23,7 @@ struct DemoMailbox {
     static constexpr int kMailCount = 300;
     static constexpr const char* kProjectsFolderId = "21";
     static constexpr const char* kArchiveFolderId = "22";  // inside "Projects"
+    static constexpr int kTagCount = 3;
 };
 
 // Seeds `account`'s folders and mails; answers the number of mails filed.

@@ -16,6 +16,7 @@ const QStringList kInterfaceIconNames = {
     "ADD",         "ATTACHMENT",     "accept",          "calendar",         "checkbox_0",  "checkbox_1",  "close",
     "defalut_anantar", "delete",     "delete_h",        "desktop_nav_contact", "desktop_nav_mail", "draft",
     "edit",        "error",          "exclamatory_mark", "expand_small",    "feedback",    "flag",        "folder",
+    "folder_action_create", "folder_favoriate", "folder_un_favoriate",
     "font_bg_color", "icon_clock",   "icon_eye",        "line_arrow_down",  "line_arrow_right", "mail",
     "mark",        "move",           "refresh",         "refuse",           "sent",        "spam",
     "spell_check", "star",           "table",           "unread",           "view_2",      "view_3",

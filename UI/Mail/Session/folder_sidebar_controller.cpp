@@ -1,0 +1,525 @@
+#include "UI/Mail/Session/folder_sidebar_controller.h"
+
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QThread>
+#include <QThreadPool>
+
+#include "Infrastructure/Category/nsattributedstring_wanex.h"
+
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/sdk/notification_relay.h"
+#include "presenters/zorvel_gen/folder_list.h"
+
+namespace mailsession {
+
+namespace {
+constexpr qint64 kDefaultSelectionDelayMs = 500;
+constexpr qint64 kFullSyncReloadDelayMs = 1000;
+}  // namespace
+
+FolderSidebarController::FolderSidebarController(FolderSidebarCore& core, QObject* parent)
+    : QObject(parent), core_(core), sectioned_(std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections)) {
+    rows_.setDecorate([this](FolderSidebarRows::Entry& entry) { decorate(entry); });
+    rows_.setSourceModel(sectioned_.get());
+    rows_.setDragDrop({
+        [this](const QList<int>& rows) { return mimeDataForRows(rows); },
+        [this](const QMimeData* data, int row, bool above) { return validateDrop(data, row, above); },
+        [this](const QMimeData* data, int row, bool above) { return acceptDrop(data, row, above); },
+    });
+    connect(&rows_, &FolderSidebarRows::refreshed, this, [this] { noteInboxRow(); });
+}
+
+FolderSidebarController::~FolderSidebarController() {
+    // The rows read the sectioned model; let them forget it first.
+    rows_.setSourceModel(nullptr);
+}
+
+void FolderSidebarController::setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter) {
+    presenter_ = std::move(presenter);
+}
+
+void FolderSidebarController::setupDataForAccount() {
+    sectioned_->setSourceModel(presenter_ ? presenter_->proxyModel() : nullptr);
+    if (view_) view_->reloadRows();
+}
+
+void FolderSidebarController::pause() {
+    blank_ = std::make_shared<acd::FilterSortProxyModel>();
+    sectioned_->setSourceModel(blank_);
+    if (view_) view_->reloadRows();
+}
+
+void FolderSidebarController::viewDidLoad() {
+    lastSelectedRow_ = -1;
+    inboxRowIndex_ = -1;
+    if (view_) view_->reloadRows();
+    if (!observing_) {
+        observing_ = true;
+        // The relay delivers on the GUI thread whatever thread the core
+        // posted on.
+        connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
+                [this](const QString& name, const QVariantMap&) {
+                    if (name == notification_name::kForceFullSync) onForceFullSyncOccured();
+                });
+    }
+    QPointer<FolderSidebarController> self(this);
+    kvm::uiClock().schedule(kDefaultSelectionDelayMs, this, [self] {
+        if (self) self->setupDefaultSelecteRow();
+    });
+}
+
+void FolderSidebarController::decorate(FolderSidebarRows::Entry& entry) {
+    if (entry.header) {
+        entry.collapsed = isGroupCollapsed(entry.group);
+        return;
+    }
+    if (!entry.folder.isNull()) {
+        entry.collapsed = presenter_ && presenter_->isCollapsed(entry.folder.toCore());
+        if (entry.folder.type() == folder_type::kOutbox) entry.outboxCount = core_.mailCountInFolder(entry.folder);
+    }
+}
+
+void FolderSidebarController::noteInboxRow() {
+    for (int row = 0; row < rows_.count(); ++row) {
+        const auto* e = rows_.entry(row);
+        if (!e->header && e->group == sidebar_group::kFavorite && !e->folder.isNull() &&
+            e->folder.type() == folder_type::kInbox) {
+            inboxRowIndex_ = row;
+            return;
+        }
+    }
+}
+
+bool FolderSidebarController::shouldSelectRow(int row) const {
+    const auto* e = rows_.entry(row);
+    return e && !e->header;
+}
+
+int FolderSidebarController::heightOfRow(int row) const {
+    const auto* e = rows_.entry(row);
+    return sidebarRowHeight(e && e->header, row);
+}
+
+void FolderSidebarController::selectRowObject(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header) return;
+    if (!e->folder.isNull()) {
+        setSelectedFolder(e->folder);
+    } else if (!e->tag.isNull()) {
+        setSelectedTag(e->tag);
+    }
+}
+
+void FolderSidebarController::tableViewSelectionDidChange() {
+    if (!view_) return;
+    const int row = view_->selectedRow();
+    if (lastSelectedRow_ == -1) lastSelectedRow_ = row;
+    if (row < 0) return;
+    selectRowObject(row);
+}
+
+void FolderSidebarController::tableViewDidClickRow() {
+    if (!view_) return;
+    const int row = view_->selectedRow();
+    if (row == lastSelectedRow_) {
+        if (row >= 0) selectRowObject(row);
+        return;
+    }
+    lastSelectedRow_ = row;
+}
+
+void FolderSidebarController::setSelectedFolder(const WANFolder& folder) {
+    if (folder.isNull()) return;
+    currentFolder_ = folder;
+    core_.post(notification_name::kFolderSelected, {{QStringLiteral("folder"), QVariant::fromValue(folder)}});
+    if (core_.isCrawlerRunning() || folder.isLocalFolder()) return;
+    core_.refreshFolder(folder);
+}
+
+void FolderSidebarController::setSelectedTag(const WANTag& tag) {
+    if (tag.isNull()) return;
+    currentTag_ = tag;
+    core_.post(notification_name::kTagSelected, {{QStringLiteral("tag"), QVariant::fromValue(tag)}});
+}
+
+QString FolderSidebarController::groupCollapsedKey(qint64 group) {
+    return QStringLiteral("WANFolderListGroupTypeCollapsedKey_%1").arg(group);
+}
+
+bool FolderSidebarController::isGroupCollapsed(qint64 group) {
+    return core_.defaults().value(groupCollapsedKey(group), false).toBool();
+}
+
+void FolderSidebarController::updateGroup(qint64 group, bool collapsed) {
+    core_.defaults().setValue(groupCollapsedKey(group), collapsed);
+}
+
+void FolderSidebarController::expandOrCollapse(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e) return;
+    if (e->header) {
+        const qint64 group = e->group;
+        const bool old = isGroupCollapsed(group);
+        updateGroup(group, !old);
+        if (presenter_) presenter_->updateGroupCollapsedStatus(static_cast<int32_t>(group), !old);
+        // The header's own arrow follows at once, whatever the rows do.
+        rows_.refresh();
+        return;
+    }
+    if (!e->folder.isNull() && presenter_) {
+        const auto folder = e->folder.toCore();
+        presenter_->updateFolderCollapsedStatus(folder, !presenter_->isCollapsed(folder));
+    }
+    // Tags have no children: nothing to fold.
+}
+
+void FolderSidebarController::updateFavorite(int row) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header) return;
+    if (!e->tag.isNull()) {
+        core_.setFavorite(e->tag.tagValue(), 1, !e->tag.isFavorited());
+    } else if (!e->folder.isNull()) {
+        core_.setFavorite(e->folder.folderID(), 0, !e->folder.isFavorited());
+    }
+}
+
+void FolderSidebarController::onCreateNew() { core_.openURL(QStringLiteral("quenrak://mail/create")); }
+
+QList<SidebarCommand> commandsOf(SidebarMenu menu) {
+    using C = SidebarCommand;
+    switch (menu) {
+        case SidebarMenu::Folder:
+            return {C::CreateSubFolder, C::RenameFolder, C::DeleteFolder, C::MarkAllRead};
+        case SidebarMenu::SystemFolder:
+            return {C::MarkAllRead};
+        case SidebarMenu::Trash:
+            return {C::MarkAllRead, C::ClearFolder};
+        case SidebarMenu::Blank:
+            return {C::CreateSubFolder, C::CreateTag};
+        case SidebarMenu::Tag:
+            return {C::DeleteTag};
+        case SidebarMenu::None:
+            break;
+    }
+    return {};
+}
+
+bool FolderSidebarController::shouldShowMenuFor(const FolderSidebarRows::Entry* first, bool includesRowZero) {
+    if (!first) return !includesRowZero;
+    if (!first->folder.isNull()) return first->folder.type() != folder_type::kDrafts;
+    if (!first->tag.isNull()) {
+        const QString& value = first->tag.tagValue();
+        return value != tag_value::kRedFlag && value != tag_value::kTwo && !isImportantTagValue(value);
+    }
+    return false;
+}
+
+SidebarMenu FolderSidebarController::menuKindFor(const FolderSidebarRows::Entry* first) {
+    if (!first) return SidebarMenu::Blank;
+    if (!first->folder.isNull()) {
+        const qint64 type = first->folder.type();
+        if (type == folder_type::kTrash || type == folder_type::kSpam) return SidebarMenu::Trash;
+        return isSystemFolder(type) ? SidebarMenu::SystemFolder : SidebarMenu::Folder;
+    }
+    if (!first->tag.isNull()) return SidebarMenu::Tag;
+    return SidebarMenu::Blank;
+}
+
+namespace {
+// The first row among `rows` that is not a header.
+const FolderSidebarRows::Entry* firstObject(const FolderSidebarRows& model, const QList<int>& rows) {
+    for (int row : rows) {
+        const auto* e = model.entry(row);
+        if (e && !e->header) return e;
+    }
+    return nullptr;
+}
+}  // namespace
+
+bool FolderSidebarController::shouldShowMenuForRows(const QList<int>& rows) const {
+    return shouldShowMenuFor(firstObject(rows_, rows), rows.contains(0));
+}
+
+SidebarMenu FolderSidebarController::menuForRows(const QList<int>& rows) { return menuForObject(firstObject(rows_, rows)); }
+
+SidebarMenu FolderSidebarController::menuForObject(const FolderSidebarRows::Entry* first) {
+    operationFolder_ = first ? first->folder : WANFolder();
+    operationTag_ = first ? first->tag : WANTag();
+    return menuKindFor(first);
+}
+
+SidebarMenu FolderSidebarController::blankContextMenu() {
+    operationFolder_ = WANFolder();
+    operationTag_ = WANTag();
+    return SidebarMenu::Blank;
+}
+
+void FolderSidebarController::createSubItem(int row) {
+    operationFolder_ = WANFolder();
+    operationTag_ = WANTag();
+    const auto* e = rows_.entry(row);
+    if (!e || !e->header) return;
+    if (e->group == sidebar_group::kTag) {
+        createTag();
+    } else if (e->group == sidebar_group::kFolder) {
+        createSubFolder();
+    }
+}
+
+void FolderSidebarController::perform(SidebarCommand command) {
+    switch (command) {
+        case SidebarCommand::CreateSubFolder:
+            return createSubFolder();
+        case SidebarCommand::CreateTag:
+            return createTag();
+        case SidebarCommand::RenameFolder:
+            return renameFolder();
+        case SidebarCommand::DeleteFolder:
+            return deleteFolder();
+        case SidebarCommand::DeleteTag:
+            return deleteTag();
+        case SidebarCommand::MarkAllRead:
+            return markAllRead();
+        case SidebarCommand::ClearFolder:
+            return clearFolder();
+    }
+}
+
+void FolderSidebarController::createSubFolder() {
+    if (!view_) return;
+    // The parent is the folder the sheet was opened for, whatever menu
+    // opens next.
+    const WANFolder parent = operationFolder_;
+    QPointer<FolderSidebarController> self(this);
+    view_->askName(QStringLiteral("folder.common.create_folder"), QString(), [self, parent](const QString& name) {
+        if (!self) return;
+        QPointer<FolderSidebarController> again = self;
+        self->core_.createFolder(name, parent, self, [again] {
+            if (again) again->core_.refreshAllFolders();
+        });
+    });
+}
+
+void FolderSidebarController::createTag() {
+    if (!view_) return;
+    QPointer<FolderSidebarController> self(this);
+    view_->askName(QStringLiteral("folder.common.create_tag"), QString(), [self](const QString& name) {
+        if (self) self->core_.createTag(name);
+    });
+}
+
+void FolderSidebarController::renameFolder() {
+    if (!view_ || operationFolder_.isNull()) return;
+    const WANFolder folder = operationFolder_;
+    QPointer<FolderSidebarController> self(this);
+    view_->askName(QStringLiteral("folder.common.rename_folder"), folder.name(), [self, folder](const QString& name) {
+        if (self) self->core_.renameFolder(folder, name);
+    });
+}
+
+void FolderSidebarController::deleteFolder() {
+    if (operationFolder_.isNull()) return;
+    QPointer<FolderSidebarController> self(this);
+    core_.deleteFolder(operationFolder_, this, [self](const WANError& error) {
+        if (self && self->view_) self->view_->showError(kvm::error::localizedDescription(error));
+    });
+}
+
+void FolderSidebarController::deleteTag() {
+    if (operationTag_.isNull()) return;
+    core_.removeTag(operationTag_.tagValue());
+}
+
+void FolderSidebarController::markAllRead() {
+    if (!operationFolder_.isNull()) {
+        if (operationFolder_.type() == folder_type::kUnread) {
+            for (const WANFolder& folder : core_.mailFolders()) {
+                if (folder.unreadCount() > 0) core_.markAllReadInFolder(folder);
+            }
+        } else {
+            core_.markAllReadInFolder(operationFolder_);
+        }
+    } else if (!operationTag_.isNull()) {
+        core_.markAllReadWithTag(operationTag_.tagValue());
+    }
+}
+
+void FolderSidebarController::clearFolder() {
+    if (operationFolder_.isNull()) return;
+    const auto account = core_.account();
+    if (!account) return;
+    const WANFolder folder = operationFolder_;
+    QPointer<FolderSidebarController> self(this);
+    FolderSidebarCore* core = &core_;
+    // Reading a folder's mails may take a while: off the GUI thread. The
+    // core outlives the controller, which the read's answer checks.
+    QThreadPool::globalInstance()->start([self, core, folder, account = *account] {
+        const QList<WANMail> mails = core->allMailsInFolder(folder, account);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, mails] {
+                if (!self || mails.isEmpty()) return;
+                QPointer<FolderSidebarController> again = self;
+                self->core_.deleteMails(
+                    mails, self,
+                    [again] {
+                        if (again) again->core_.post(notification_name::kSessionListEmpty);
+                    },
+                    [again](const WANError& error) {
+                        if (again && again->view_) again->view_->showError(error.message());
+                    });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QMimeData* FolderSidebarController::mimeDataForRows(const QList<int>& rows) {
+    if (rows.isEmpty()) return nullptr;
+    const auto* e = rows_.entry(rows.front());
+    if (!e || e->header || e->group != sidebar_group::kFolder || e->folder.isNull()) return nullptr;
+    return folderListMimeData(e->folder.folderID());
+}
+
+bool FolderSidebarController::isAtOrBelow(const WANAccount& account, WANFolder folder, const QString& folderId) {
+    // The parent chain ends at the top level; a broken or cyclic chain
+    // ends the walk after as many steps as there can be levels.
+    for (int steps = 0; !folder.isNull() && steps < 64; ++steps) {
+        if (folder.folderID() == folderId) return true;
+        if (folder.parentID().isEmpty() || folder.parentID() == QStringLiteral("0")) return false;
+        folder = core_.readFolder(account, folder.parentID());
+    }
+    return false;
+}
+
+bool FolderSidebarController::validateDrop(const QMimeData* data, int row, bool above) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header || e->folder.isNull()) return false;
+    const WANFolder& target = e->folder;
+    const auto account = core_.account();
+    if (!account) return false;
+    if (auto items = sessionDragItems(data)) {
+        if (above) return false;
+        const QString source = items->front().value(QStringLiteral("folder"));
+        if (source.isEmpty()) return canMoveTo(target);
+        const WANFolder from = core_.readFolder(*account, source);
+        return !from.isNull() && from.rid() != target.rid() && canMoveTo(target);
+    }
+    if (auto items = folderDragItems(data)) {
+        if (e->group != sidebar_group::kFolder) return false;
+        const WANFolder dragged = core_.readFolder(*account, items->front().value(QStringLiteral("folder")));
+        if (dragged.isNull() || isSystemFolder(target) || isSystemFolder(dragged)) return false;
+        if (dragged.folderID() == target.parentID()) return false;
+        // A folder cannot go into itself or below itself; placing it before
+        // one of its own descendants would do the same.
+        return !isAtOrBelow(*account, target, dragged.folderID());
+    }
+    return false;
+}
+
+bool FolderSidebarController::acceptDrop(const QMimeData* data, int row, bool above) {
+    const auto* e = rows_.entry(row);
+    if (!e || e->header || e->folder.isNull()) return false;
+    if (auto items = sessionDragItems(data)) {
+        acceptSessionDrop(*items, e->folder);
+    } else if (auto folders = folderDragItems(data)) {
+        acceptFolderDrop(folders->front().value(QStringLiteral("folder")), e->folder, above);
+    }
+    return true;
+}
+
+void FolderSidebarController::acceptSessionDrop(const QList<DragItem>& items, const WANFolder& target) {
+    const auto account = core_.account();
+    if (!account) return;
+    QPointer<FolderSidebarController> self(this);
+    FolderSidebarCore* core = &core_;
+    // The reads go to the database: off the GUI thread; the moves are
+    // asked from it once the rows are read.
+    QThreadPool::globalInstance()->start([self, core, items, target, account = *account] {
+        WANFolder source;
+        QList<WANSession> sessions;
+        QList<WANMail> mails;
+        for (const DragItem& item : items) {
+            if (item.contains(QStringLiteral("session"))) {
+                source = core->readFolder(account, item.value(QStringLiteral("folder")));
+                const WANSession session = core->readSession(account, item.value(QStringLiteral("session")));
+                if (!session.isNull()) sessions.push_back(session);
+            } else {
+                const WANMail mail = core->readMail(account, item.value(QStringLiteral("mail")));
+                if (!mail.isNull()) mails.push_back(mail);
+            }
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, source, sessions, mails, target] {
+                if (!self) return;
+                FolderSidebarCore& core = self->core_;
+                if (!sessions.isEmpty()) {
+                    QPointer<FolderSidebarController> again = self;
+                    core.moveSessions(sessions, target, self, [again, source, target] {
+                        if (!again) return;
+                        QVariantMap info{{QStringLiteral("targetFolder"), QVariant::fromValue(target)},
+                                         {QStringLiteral("sessions"), QVariantList()}};
+                        if (!source.isNull()) info.insert(QStringLiteral("sourceFolder"), QVariant::fromValue(source));
+                        again->core_.post(notification_name::kSessionMoved, info);
+                    });
+                }
+                if (!mails.isEmpty()) core.moveMails(mails, target);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FolderSidebarController::acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above) {
+    const auto account = core_.account();
+    if (!account || folderId.isEmpty()) return;
+    QPointer<FolderSidebarController> self(this);
+    FolderSidebarCore* core = &core_;
+    QThreadPool::globalInstance()->start([self, core, folderId, target, above, account = *account] {
+        const WANFolder dragged = core->readFolder(account, folderId);
+        if (dragged.isNull()) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, dragged, target, above] {
+                if (!self) return;
+                if (above) {
+                    self->core_.changeFolderOrder(dragged, target.folderID(), target.parentID());
+                } else {
+                    self->core_.changeFolderOrder(dragged, QString(), target.folderID());
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FolderSidebarController::setupDefaultSelecteRow() {
+    if (!view_) return;
+    if (view_->selectedRow() == inboxRowIndex_ || inboxRowIndex_ < 0 || inboxRowIndex_ >= rows_.count()) return;
+    view_->selectRow(static_cast<int>(inboxRowIndex_));
+}
+
+void FolderSidebarController::onForceFullSyncOccured() {
+    // The type map empties itself on the GUI thread when told from another.
+    FolderTypeRidMap::shared().resetAllMap();
+    QPointer<FolderSidebarController> self(this);
+    auto reload = [self] {
+        if (!self) return;
+        kvm::uiClock().schedule(kFullSyncReloadDelayMs, self, [self] {
+            if (!self || !self->view_) return;
+            self->rows_.refresh();
+            self->view_->reloadRows();
+            if (self->rows_.count() > 2) self->view_->selectRow(1);
+        });
+    };
+    if (QThread::currentThread() == thread()) {
+        reload();
+    } else {
+        QMetaObject::invokeMethod(this, reload, Qt::QueuedConnection);
+    }
+}
+
+}  // namespace mailsession

@@ -1,0 +1,169 @@
+// The folder sidebar's decisions: which presenter list it shows, what a
+// selection or a click posts and fetches, the collapse of sections and
+// folders, favourites, the default selection and the reload after a full
+// resynchronisation. It talks to an abstract view (the widget implements
+// it) and reaches the program through `FolderSidebarCore`; delays run on
+// the interface clock. GUI thread; a core notification may arrive on any
+// thread and is moved to the GUI thread.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "UI/Mail/Session/folder_sidebar_core.h"
+#include "UI/Mail/Session/folder_sidebar_rows.h"
+
+class QMimeData;
+
+namespace acd {
+class FilterSortProxyModel;
+}
+namespace bridge {
+class ACDItemModel;
+}
+namespace zorvel_gen {
+class FolderListPresenter;
+}
+
+namespace mailsession {
+
+class FolderSidebarView {
+public:
+    virtual ~FolderSidebarView() = default;
+    // The selected row, or -1.
+    virtual int selectedRow() const = 0;
+    // Makes `row` the only selection (which reports the change back).
+    virtual void selectRow(int row) = 0;
+    virtual void reloadRows() = 0;
+    // The width the rows are laid out in.
+    virtual int tableWidth() const = 0;
+    // The name sheet: a message (text key), a field holding `startText`,
+    // OK and Cancel; `accepted` gets the field's text on OK only.
+    virtual void askName(const QString& messageKey, const QString& startText,
+                         std::function<void(const QString&)> accepted) = 0;
+    // The error alert, as a sheet of the sidebar's window.
+    virtual void showError(const QString& text) = 0;
+};
+
+// The sidebar's context menus.
+enum class SidebarMenu { None, Blank, Folder, SystemFolder, Trash, Tag };
+
+// The commands a menu offers, in order.
+enum class SidebarCommand { CreateSubFolder, CreateTag, RenameFolder, DeleteFolder, DeleteTag, MarkAllRead, ClearFolder };
+QList<SidebarCommand> commandsOf(SidebarMenu menu);
+
+class FolderSidebarController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FolderSidebarController(FolderSidebarCore& core, QObject* parent = nullptr);
+    ~FolderSidebarController() override;
+
+    void setView(FolderSidebarView* view) { view_ = view; }
+    void setFolderListPresenter(std::shared_ptr<zorvel_gen::FolderListPresenter> presenter);
+    const std::shared_ptr<zorvel_gen::FolderListPresenter>& folderListPresenter() const { return presenter_; }
+
+    // Shows the presenter's list; `pause` an empty one (the compact list
+    // is shown instead).
+    void setupDataForAccount();
+    void pause();
+
+    // The view is ready: observe full resynchronisations and select the
+    // inbox among the favourites half a second later.
+    void viewDidLoad();
+
+    FolderSidebarRows* rows() { return &rows_; }
+    FolderSidebarCore& core() { return core_; }
+
+    bool shouldSelectRow(int row) const;
+    int heightOfRow(int row) const;
+
+    void tableViewSelectionDidChange();
+    void tableViewDidClickRow();
+
+    void setSelectedFolder(const WANFolder& folder);
+    void setSelectedTag(const WANTag& tag);
+    const WANFolder& currentFolder() const { return currentFolder_; }
+    const WANTag& currentTag() const { return currentTag_; }
+
+    // The arrow of a header, folder or tag row was pressed.
+    void expandOrCollapse(int row);
+    // The star of a folder or tag row was pressed.
+    void updateFavorite(int row);
+    void onCreateNew();
+
+    // "WANFolderListGroupTypeCollapsedKey_<group>" of the user defaults.
+    static QString groupCollapsedKey(qint64 group);
+    bool isGroupCollapsed(qint64 group);
+    void updateGroup(qint64 group, bool collapsed);
+
+    // Context menus: whether the rows get one, and which (which also makes
+    // the menu's row the target of its commands).
+    bool shouldShowMenuForRows(const QList<int>& rows) const;
+    SidebarMenu menuForRows(const QList<int>& rows);
+    SidebarMenu blankContextMenu();
+    // The menu of a row's object (null: headers only), made its target.
+    SidebarMenu menuForObject(const FolderSidebarRows::Entry* first);
+    // Which menu an object gets, without choosing it.
+    static bool shouldShowMenuFor(const FolderSidebarRows::Entry* first, bool includesRowZero);
+    static SidebarMenu menuKindFor(const FolderSidebarRows::Entry* first);
+
+    // The header's create button.
+    void createSubItem(int row);
+    void perform(SidebarCommand command);
+    void createSubFolder();
+    void createTag();
+    void renameFolder();
+    void deleteFolder();
+    void deleteTag();
+    void markAllRead();
+    void clearFolder();
+    const WANFolder& currentOperationFolder() const { return operationFolder_; }
+    const WANTag& currentOperationTag() const { return operationTag_; }
+
+    // Drag and drop. A drop falls on a row or above it (between it and the
+    // row before). Conversations and mails move into the folder they are
+    // dropped on; a mail folder moves before another folder or into it.
+    QMimeData* mimeDataForRows(const QList<int>& rows);
+    bool validateDrop(const QMimeData* data, int row, bool above);
+    bool acceptDrop(const QMimeData* data, int row, bool above);
+
+    void setupDefaultSelecteRow();
+    // The core announced a full resynchronisation; any thread.
+    void onForceFullSyncOccured();
+
+    qint64 lastSelectedRow() const { return lastSelectedRow_; }
+    qint64 inboxRowIndex() const { return inboxRowIndex_; }
+
+private:
+    void decorate(FolderSidebarRows::Entry& entry);
+    // Whether `folder` lies at or below the folder with `folderId`.
+    bool isAtOrBelow(const WANAccount& account, WANFolder folder, const QString& folderId);
+    void acceptSessionDrop(const QList<QMap<QString, QString>>& items, const WANFolder& target);
+    void acceptFolderDrop(const QString& folderId, const WANFolder& target, bool above);
+    void noteInboxRow();
+    void selectRowObject(int row);
+
+    FolderSidebarCore& core_;
+    FolderSidebarView* view_ = nullptr;
+    std::shared_ptr<zorvel_gen::FolderListPresenter> presenter_;
+    std::unique_ptr<bridge::ACDItemModel> sectioned_;
+    std::shared_ptr<acd::FilterSortProxyModel> blank_;
+    FolderSidebarRows rows_;
+    WANFolder currentFolder_;
+    WANTag currentTag_;
+    // The row the last menu was opened on; a menu sets its own target and
+    // clears the other, so a command never acts on an earlier menu's row.
+    WANFolder operationFolder_;
+    WANTag operationTag_;
+    qint64 lastSelectedRow_ = -1;
+    qint64 inboxRowIndex_ = -1;
+    bool observing_ = false;
+};
+
+}  // namespace mailsession

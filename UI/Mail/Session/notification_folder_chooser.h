@@ -1,0 +1,62 @@
+// The notification folder chooser of the preferences: the account's server
+// mail folders (not trash, spam, outbox, sent or drafts) in their order,
+// 18-point rows with a tick beside each folder whose new mail raises a
+// desktop notification, indented 10 points a level. Clicking a folder
+// switches its push flag at once; the inbox always notifies and cannot be
+// switched. The tick follows the folder row as the core stores the flag.
+// GUI thread.
+#pragma once
+
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "UI/Mail/Session/folder_sidebar_core.h"
+
+namespace bridge {
+class ACDItemModel;
+}
+
+namespace mailsession {
+
+class NotificationFolderDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowHeight = 18;
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // The tick of a folder `level` deep in a row.
+    static QRect tickRect(const QRect& row, qint64 level);
+    // Whether a folder shows its tick.
+    static bool ticked(const WANFolder& folder);
+};
+
+class KVMMailFolderSubscribeSettingView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit KVMMailFolderSubscribeSettingView(FolderSidebarCore& core, QWidget* parent = nullptr);
+    ~KVMMailFolderSubscribeSettingView() override;
+
+    // Binds the table to the account's folders; once, after making.
+    void setupAdapter();
+    // Told after a folder's flag was switched.
+    void setSelectionDidChanged(std::function<void()> changed) { selectionDidChanged_ = std::move(changed); }
+
+    QListView* tableView() const { return table_; }
+    bridge::ACDItemModel* rows() const { return rows_.get(); }
+    // The table's action on a click.
+    void folderSelected();
+
+private:
+    FolderSidebarCore& core_;
+    QListView* table_ = nullptr;
+    std::unique_ptr<bridge::ACDItemModel> rows_;
+    std::function<void()> selectionDidChanged_;
+};
+
+}  // namespace mailsession

@@ -1,0 +1,178 @@
+// The folder sidebar offscreen over the demo account: its four sections
+// with their heights and unselectable headers, collapse kept in the user
+// defaults across sidebars, what a selection and a click post and fetch,
+// the star, the default selection and the reload after a full
+// resynchronisation; `sidebar-tags.png` shows the sidebar with its tags.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QListView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <thread>
+
+#include "UI/Components/Common/kvm_button1.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_sidebar_controller.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/folder_sidebar_delegate.h"
+#include "UI/Mail/Session/folder_sidebar_view.h"
+#include "bridge/sdk/notification_relay.h"
+#include "tests/UI/Mail/Session/sidebar_world.h"
+#include "driver/zorvel_gen/platform_notification_observer.h"
+
+namespace {
+
+using mailsession::FolderSidebarDelegate;
+using sidebarworld::runUntil;
+using sidebarworld::SidebarFixture;
+
+
+TEST_F(SidebarFixture, FourSectionsWithTheirHeightsAndUnselectableHeaders) {
+    open();
+    const auto rows = shown();
+    std::vector<int> headers;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r][0] == '#') headers.push_back(static_cast<int>(r));
+    }
+    ASSERT_EQ(headers.size(), 4u) << joined();
+    for (int group = 0; group < 4; ++group) EXPECT_EQ(rows[static_cast<size_t>(headers[static_cast<size_t>(group)])], "#" + std::to_string(group));
+    EXPECT_EQ(headers[0], 0);
+    for (const char* tag : {"t:Work", "t:Family", "t:Travel"}) {
+        EXPECT_GT(rowOf(tag), headers[2]) << tag;
+        EXPECT_LT(rowOf(tag), headers[3]) << tag;
+    }
+    EXPECT_GT(rowOf("f:Projects"), headers[1]);
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const int height = widget->list()->visualRect(controller->rows()->index(r)).height();
+        EXPECT_EQ(height, r == 0 ? 30 : rows[static_cast<size_t>(r)][0] == '#' ? 41 : 32) << rows[static_cast<size_t>(r)];
+    }
+    // A click on a header selects nothing and posts nothing.
+    click(headers[1]);
+    EXPECT_EQ(widget->selectedRow(), -1);
+    EXPECT_EQ(core.count("post"), 0u);
+    EXPECT_FALSE(controller->shouldSelectRow(headers[2]));
+    EXPECT_TRUE(controller->shouldSelectRow(rowOf("t:Work")));
+    quenrak::test::saveScreenshot(widget->grab().toImage(), "sidebar-tags.png");
+}
+
+TEST_F(SidebarFixture, CollapsingTheTagsIsKeptForTheNextSidebar) {
+    open();
+    const QString key = "WANFolderListGroupTypeCollapsedKey_2";
+    const int header = rowOf("#2");
+    const QRect rect = widget->list()->visualRect(controller->rows()->index(header));
+    QTest::mouseClick(widget->list()->viewport(), Qt::LeftButton, {}, FolderSidebarDelegate::headerArrowRect(rect).center());
+    EXPECT_TRUE(defaults.value(key).toBool());
+    EXPECT_TRUE(runUntil([&] { return !hasRow("t:Work"); })) << joined();
+    EXPECT_TRUE(hasRow("#2"));
+    EXPECT_TRUE(controller->rows()->entry(rowOf("#2"))->collapsed);
+    EXPECT_EQ(widget->selectedRow(), -1);
+
+    open([&] { return hasRow("#2") && hasRow("f:Projects"); });
+    EXPECT_FALSE(hasRow("t:Work")) << joined();
+    EXPECT_TRUE(controller->rows()->entry(rowOf("#2"))->collapsed);
+    controller->expandOrCollapse(rowOf("#2"));
+    EXPECT_FALSE(defaults.value(key).toBool());
+    EXPECT_TRUE(runUntil([&] { return hasRow("t:Travel"); })) << joined();
+}
+
+TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
+    world.exec("UPDATE Folder SET isFavorited = 1, orderAtFavorite = 1 WHERE type = 0");
+    open([&] { return rowOf("f:Inbox") >= 0 && rowOf("f:Inbox") < rowOf("#1") && hasRow("t:Travel"); });
+    const int inbox = rowOf("f:Inbox");
+    EXPECT_EQ(controller->inboxRowIndex(), inbox);
+    // The favourite inbox is chosen half a second after the view loaded.
+    clock->advance(499);
+    EXPECT_EQ(widget->selectedRow(), -1);
+    clock->advance(1);
+    EXPECT_EQ(widget->selectedRow(), inbox);
+    const std::string inboxId = controller->rows()->entry(inbox)->folder.folderID().toStdString();
+    ASSERT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh " + inboxId}));
+    EXPECT_EQ(core.infos.back().value("folder").value<WANFolder>().type(), 0);
+
+    core.calls.clear();
+    const int projects = rowOf("f:Projects");
+    click(projects);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh 21"}));
+    click(projects);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "refresh 21", "post kFolderSelected", "refresh 21"}));
+    EXPECT_EQ(controller->currentFolder().folderID(), "21");
+
+    // While the crawler runs, or for a local folder: posted, not fetched.
+    core.calls.clear();
+    core.crawlerRunning = true;
+    click(rowOf("f:Work"));
+    core.crawlerRunning = false;
+    world.exec("UPDATE Folder SET isLocalFolder = 1 WHERE folderID = '22'");
+    ASSERT_TRUE(runUntil([&] {
+        const auto* e = controller->rows()->entry(rowOf("f:Archive 2025"));
+        return e && e->folder.isLocalFolder();
+    }));
+    click(rowOf("f:Archive 2025"));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "post kFolderSelected"}));
+
+    // A tag is posted, not fetched, and the folder stays current.
+    core.calls.clear();
+    click(rowOf("t:Family"));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kMailNotificationTagSelected"}));
+    EXPECT_EQ(core.infos.back().value("tag").value<WANTag>().tagName(), "Family");
+    EXPECT_EQ(controller->currentTag().tagName(), "Family");
+    EXPECT_EQ(controller->currentFolder().folderID(), "22");
+}
+
+TEST_F(SidebarFixture, WithoutAFavouriteInboxNothingIsChosen) {
+    open();
+    EXPECT_EQ(controller->inboxRowIndex(), -1);
+    clock->advance(600);
+    EXPECT_EQ(widget->selectedRow(), -1);
+    EXPECT_TRUE(core.calls.empty());
+}
+
+TEST_F(SidebarFixture, AFullResyncReloadsASecondLaterAndChoosesRowOne) {
+    open();
+    auto& map = mailsession::FolderTypeRidMap::shared();
+    ASSERT_GE(map.ridWithFolderType(0), 0);
+    ASSERT_EQ(map.size(), 1);
+    // The core posts on a thread of its own.
+    std::thread([] { bridge::NotificationRelay::observer()->onNotification("ForceFullSyncOccured", "{}"); }).join();
+    EXPECT_EQ(map.size(), 1);
+    sidebarworld::drain();
+    EXPECT_EQ(map.size(), 0);
+    clock->advance(999);
+    EXPECT_EQ(widget->selectedRow(), -1);
+    clock->advance(1);
+    EXPECT_EQ(widget->selectedRow(), 1);
+    EXPECT_EQ(core.calls.front(), "post kMailNotificationTagSelected");
+}
+
+TEST_F(SidebarFixture, TheStarAsksForAFavourite) {
+    open();
+    const int projects = rowOf("f:Projects");
+    const QRect rect = widget->list()->visualRect(controller->rows()->index(projects));
+    widget->pressAt(FolderSidebarDelegate::rowStarRect(rect).center());
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"favorite 21 0 on"}));
+    EXPECT_EQ(widget->selectedRow(), -1);
+    // The important-mail tag has no star: the press selects it. A user
+    // tag's star names the tag by its value.
+    const int star = rowOf("t:IMPORTANT_FLAG");
+    widget->pressAt(FolderSidebarDelegate::rowStarRect(widget->list()->visualRect(controller->rows()->index(star))).center());
+    EXPECT_EQ(widget->selectedRow(), star);
+    core.calls.clear();
+    const int travel = rowOf("t:Travel");
+    widget->pressAt(FolderSidebarDelegate::rowStarRect(widget->list()->visualRect(controller->rows()->index(travel))).center());
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"favorite t3 1 on"}));
+    // The inbox has no star: the press selects it.
+    core.calls.clear();
+    const int inbox = rowOf("f:Inbox");
+    widget->pressAt(FolderSidebarDelegate::rowStarRect(widget->list()->visualRect(controller->rows()->index(inbox))).center());
+    EXPECT_EQ(widget->selectedRow(), inbox);
+    EXPECT_EQ(core.count("favorite"), 0u);
+}
+
+TEST_F(SidebarFixture, TheComposeButtonOpensANewMail) {
+    open();
+    QTest::mouseClick(widget->composeButton(), Qt::LeftButton);
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"url quenrak://mail/create"}));
+}
+
+}  // namespace

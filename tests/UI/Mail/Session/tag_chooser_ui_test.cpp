@@ -1,0 +1,114 @@
+// The tag chooser: the sizes it asks for by number of tags (and with its
+// commit area), over the demo account's tags the ticks kept in their first
+// order, remove-all, confirmation, and a tag created in place as typed.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "UI/Mail/Session/tag_chooser.h"
+#include "UI/Mail/Session/tag_chooser_view.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "tests/UI/Mail/Session/sidebar_world.h"
+
+namespace {
+
+using namespace mailsession;
+using sidebarworld::runUntil;
+
+TEST(TagChooserSizes, ByNumberOfTags) {
+    const struct {
+        int tags;
+        int table;
+        QSize first;
+    } cases[] = {{0, 61, {208, 120}}, {1, 61, {208, 120}}, {2, 61, {208, 120}}, {3, 89, {208, 148}},
+                 {5, 145, {208, 204}}, {7, 145, {208, 204}}, {40, 145, {208, 204}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tags);
+        EXPECT_EQ(TagChooserController::tableHeight(c.tags), c.table);
+        EXPECT_EQ(TagChooserController::firstSize(c.tags), c.first);
+        EXPECT_EQ(TagChooserController::commitSize(c.tags), c.first + QSize(0, 44));
+    }
+}
+
+class TagChooser : public sidebarworld::SidebarFixture {
+protected:
+    void load(const QStringList& origin) {
+        chooser = std::make_unique<TagChooserController>(core);
+        // The owner gives the panel the size it asks for.
+        chooser->neededSizeChanged = [this](QSize size) {
+            sizes.push_back(size);
+            if (panel) panel->resize(size);
+        };
+        chooser->onCommit = [this](const QStringList& values) { commits.push_back(values); };
+        chooser->setOriginTagValues(origin);
+        panel = std::make_unique<KVMMailTagSettingViewController>(*chooser);
+        chooser->load();
+        panel->show();
+        ASSERT_TRUE(runUntil([&] { return rowOf("Travel") >= 0; }));
+    }
+    int rowOf(const QString& name) const {
+        for (int r = 0; r < chooser->tagCount(); ++r) {
+            if (chooser->tagAt(r).tagName() == name) return r;
+        }
+        return -1;
+    }
+    std::unique_ptr<TagChooserController> chooser;
+    std::unique_ptr<KVMMailTagSettingViewController> panel;
+    std::vector<QSize> sizes;
+    std::vector<QStringList> commits;
+};
+
+TEST_F(TagChooser, KeepsTheTicksInTheirFirstOrderAndConfirmsThem) {
+    load({"t1", "t2"});
+    EXPECT_TRUE(chooser->isTicked(chooser->tagAt(rowOf("Work"))));
+    EXPECT_TRUE(chooser->isTicked(chooser->tagAt(rowOf("Family"))));
+    EXPECT_FALSE(chooser->isTicked(chooser->tagAt(rowOf("Travel"))));
+    clock->advance(300);
+    ASSERT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(sizes[0], TagChooserController::firstSize(chooser->tagCount()));
+    EXPECT_FALSE(panel->commitButton()->isVisible());
+
+    // Travel ticked and unticked: the origin values stay, in their order.
+    chooser->clickTag(rowOf("Travel"));
+    EXPECT_TRUE(panel->commitButton()->isVisible());
+    ASSERT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(sizes[1], sizes[0] + QSize(0, 44));
+    chooser->clickTag(rowOf("Travel"));
+    EXPECT_EQ(sizes.size(), 2u);
+    EXPECT_EQ(chooser->selectedTagValues(), QStringList({"t1", "t2"}));
+    // An origin value clicked twice moves to the end.
+    chooser->clickTag(rowOf("Work"));
+    chooser->clickTag(rowOf("Work"));
+    EXPECT_EQ(chooser->selectedTagValues(), QStringList({"t2", "t1"}));
+    QTest::mouseClick(panel->commitButton(), Qt::LeftButton);
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(commits[0], QStringList({"t2", "t1"}));
+
+    QTest::mouseClick(panel->removeAllTagButton(), Qt::LeftButton);
+    chooser->commit();
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_TRUE(commits[1].isEmpty());
+    quenrak::test::saveScreenshot(panel->grab().toImage(), "tag-chooser.png");
+}
+
+TEST_F(TagChooser, ATagIsCreatedInPlaceAsTyped) {
+    load({});
+    QTest::mouseClick(panel->createTagButton(), Qt::LeftButton);
+    EXPECT_TRUE(chooser->isEditMode());
+    EXPECT_TRUE(panel->tagNameTextField()->isVisible());
+    chooser->onCreateTag("");
+    EXPECT_EQ(core.count("tag "), 1u);
+    EXPECT_FALSE(chooser->isEditMode());
+    chooser->createTag();
+    chooser->onCreateTag("Receipts");
+    EXPECT_EQ(core.calls.back(), "tag Receipts");
+    EXPECT_TRUE(runUntil([&] { return rowOf("Receipts") >= 0; }));
+    EXPECT_FALSE(chooser->isTicked(chooser->tagAt(rowOf("Receipts"))));
+    chooser->createTag();
+    chooser->cancelCreateTag();
+    EXPECT_FALSE(chooser->isEditMode());
+    EXPECT_EQ(core.count("tag "), 2u);
+}
+
+}  // namespace
