@@ -11,6 +11,7 @@
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "bridge/foundation/acd_item_model.h"
 
 namespace mailsession {
 
