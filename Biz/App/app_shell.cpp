@@ -333,6 +333,8 @@ void AppShell::tourLogin() {
     });
 }
 
+bool AppShell::handleReopen() { return ui_ && ui_->handleReopen(); }
+
 void AppShell::handleDocuments(const QStringList& documents) {
     if (ui_) ui_->handleDocuments(documents);
 }

@@ -103,6 +103,13 @@ public:
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
+    // The program opened again: the UI layer's answer.
+    bool handleReopen();
+    // The launch's layers, null until made.
+    UILayer* uiLayer() const { return ui_.get(); }
+    BizLayer* bizLayer() const { return biz_.get(); }
+    SDKContext* sdkContext() const { return sdkContext_.get(); }
+    AppContextData* appContextData() const { return appContextData_.get(); }
     // What the compose and import seams were asked, until those screens
     // exist.
     const QList<MailLink>& composed() const { return composed_; }
