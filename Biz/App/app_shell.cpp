@@ -30,6 +30,9 @@
 #include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
+#include "Biz/Desktop/status_item.h"
+#include "Biz/App/tray_icon.h"
+#include "bridge/sdk/notification_relay.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Feedback/feedback_window.h"
 #include "Biz/Logger/log_file_uploader.h"
@@ -158,6 +161,7 @@ bool AppShell::createUILayer() {
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
     hooks.notificationMode = [this] { return settings_->desktopNotificationMode(); };
+    createStatusItem();
     ui_ = std::make_unique<UILayer>(std::move(hooks));
     NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
@@ -333,6 +337,46 @@ void AppShell::tourLogin() {
     });
 }
 
+void AppShell::createStatusItem() {
+    tray_ = std::make_unique<TrayIcon>([this] { raiseShownWindow(); });
+    StatusItem::Hooks hooks;
+    hooks.hasAccount = [this] { return !account_.isNull(); };
+    hooks.appIconMode = [this] { return settings_->appIconMode(); };
+    hooks.badgeShowMode = [this] { return settings_->badgeShowMode(); };
+    hooks.badgeCountMode = [this] { return settings_->badgeCountMode(); };
+    hooks.inboxUnread = [this]() -> qint64 {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders || account_.isNull()) return 0;
+        const QList<WANFolder> inboxes = folders->foldersWithType(account_, 0);
+        return inboxes.isEmpty() ? 0 : inboxes.first().unreadCount();
+    };
+    hooks.allFoldersUnread = [this]() -> qint64 {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders || account_.isNull()) return 0;
+        qint64 sum = 0;
+        for (const WANFolder& folder : folders->mailFolders(account_)) sum += folder.unreadCount();
+        return sum;
+    };
+    hooks.showStatusItem = [this](bool shown) { tray_->setShown(shown); };
+    hooks.setStatusBadge = [this](const QString& text) { tray_->setBadge(text); };
+    hooks.setLauncherCount = [this](qint64 count) { notifier_->updateLauncherCount(count); };
+    statusItem_ = std::make_unique<StatusItem>(std::move(hooks));
+    // The settings' changes, and the core's unread counts as they change.
+    connect(&NotificationBus::shared(), &NotificationBus::posted, tray_.get(), [this](const QString& name) {
+        if (name == QLatin1String("appIconModeChanged")) {
+            statusItem_->appIconModeChanged();
+        } else if (name == QLatin1String("badgeShowModeChanged")) {
+            statusItem_->badgeShowModeChanged();
+        } else if (name == QLatin1String("badgeCountModeChanged")) {
+            statusItem_->badgeCountModeChanged();
+        }
+    });
+    connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, tray_.get(),
+            [this](const QString& name, const QVariantMap&) {
+                if (name == QLatin1String("FolderUnreadCountChanged")) statusItem_->badgeCountModeChanged();
+            });
+}
+
 bool AppShell::handleReopen() { return ui_ && ui_->handleReopen(); }
 
 void AppShell::handleDocuments(const QStringList& documents) {
@@ -343,6 +387,7 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
 }
@@ -708,6 +753,8 @@ void AppShell::shutdown() {
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();
+    statusItem_.reset();
+    tray_.reset();
     notices_.reset();
     notifier_.reset();
     dayNotifier_.reset();

@@ -42,6 +42,8 @@ class GlobalHotkeys;
 class XcbHotkeyGrabber;
 class DesktopNotifier;
 class NewMailNotices;
+class StatusItem;
+class TrayIcon;
 }
 namespace biz {
 class UISettingCenter;
@@ -100,6 +102,8 @@ public:
     // Shows, raises and focuses it, if there is one.
     void raiseShownWindow();
     FeedbackWindow* feedbackWindow() const;
+    // The status item (null before the interface's layer is made).
+    TrayIcon* trayIcon() const { return tray_.get(); }
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
@@ -138,6 +142,9 @@ private:
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
+    // The tray icon and the badges, following the settings and the core's
+    // unread counts.
+    void createStatusItem();
     // Sends the crash reports not yet sent, when the settings name the
     // collection service; otherwise they stay for a later run.
     void startCrashUploads();
@@ -164,6 +171,8 @@ private:
     std::unique_ptr<AppContextData> appContextData_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<NewMailNotices> notices_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
