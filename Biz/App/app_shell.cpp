@@ -3,7 +3,10 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -79,6 +82,12 @@ QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(member).toObject();
+}
+
+// Whether the monitor's output holds `text` yet.
+bool monitorRecorded(const QString& path, const char* text) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
 }
 
 void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
@@ -160,6 +169,10 @@ bool AppShell::createUILayer() {
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
+    hooks.deliver = [this, deliver = std::move(hooks.deliver)](const QString& itemId) {
+        deliver(itemId);
+        ++noticesDelivered_;
+    };
     hooks.notificationMode = [this] { return settings_->desktopNotificationMode(); };
     createStatusItem();
     ui_ = std::make_unique<UILayer>(std::move(hooks));
@@ -689,7 +702,57 @@ void AppShell::showFeedback() {
     });
 }
 
+void AppShell::startNotifyMonitor(std::function<void()> then) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (!QDBusConnection::sessionBus().isConnected() || program.isEmpty()) {
+        say(QStringLiteral("no session bus or no dbus-monitor: the tour records no notification"));
+        then();
+        return;
+    }
+    notifyMonitorFile_ = options_.tourFolder + QStringLiteral("/notify-monitor.txt");
+    notifyMonitor_ = new QProcess(this);
+    notifyMonitor_->setStandardOutputFile(notifyMonitorFile_);
+    notifyMonitor_->setStandardErrorFile(QProcess::nullDevice());
+    notifyMonitor_->start(program, {QStringLiteral("--session"),
+                                    QStringLiteral("type='method_call',interface='org.freedesktop.Notifications',"
+                                                   "member='Notify'")});
+    // The monitor prints the loss of its own name once it monitors.
+    waitFor(QStringLiteral("notify-monitor"),
+            [this] { return monitorRecorded(notifyMonitorFile_, "member=NameLost"); }, std::move(then));
+}
+
+void AppShell::tourNotify() {
+    if (!notifyMonitor_) {
+        tourNavigator();
+        return;
+    }
+    auto* sync = new QTimer(this);
+    sync->setInterval(1000);
+    connect(sync, &QTimer::timeout, this, [this] {
+        auto folders = WANFolderModule::GetInstance();
+        auto mail = WANMailModule::GetInstance();
+        if (!folders || !mail) return;
+        const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
+        if (!inbox.isNull()) mail->refreshMailForFolders({inbox}, account_, this, [] {}, [](const WANError&) {});
+    });
+    sync->start();
+    waitFor(
+        QStringLiteral("notify-monitor"),
+        [this] { return noticesDelivered_ > 0 && monitorRecorded(notifyMonitorFile_, "member=Notify"); },
+        [this, sync] {
+            sync->deleteLater();
+            notifyMonitor_->terminate();
+            notifyMonitor_->waitForFinished(3000);
+            delete notifyMonitor_.data();
+            tourNavigator();
+        });
+}
+
 void AppShell::tourFeedback() {
+    startNotifyMonitor([this] { sendTourFeedback(); });
+}
+
+void AppShell::sendTourFeedback() {
     showFeedback();
     feedback_->contentView()->setPlainText(QStringLiteral("  The tour's feedback.\nThe inbox shows every mail.  "));
     feedback_->textField()->setText(QStringLiteral(" 123 "));
@@ -701,7 +764,7 @@ void AppShell::tourFeedback() {
     waitFor(QStringLiteral("feedback"), [sent] { return sent->has_value(); },
             [this, sent] {
                 if (**sent) {
-                    tourNavigator();
+                    tourNotify();
                 } else {
                     fail(QStringLiteral("feedback"), QStringLiteral("the feedback mail was not sent"));
                 }

@@ -29,6 +29,7 @@ namespace wan {
 struct StartupSettings;
 }
 class QLabel;
+class QProcess;
 class KVMLoginWindowController;
 namespace biz {
 namespace upload {
@@ -139,6 +140,15 @@ private:
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();
     void tourFeedback();
+    // With a session bus, records the bus's Notify calls into the tour's
+    // folder (notify-monitor.txt) from before the feedback mail, which comes
+    // back to this account as new mail; `then` once the recording runs (or
+    // at once, without a bus or a monitor).
+    void startNotifyMonitor(std::function<void()> then);
+    // Syncs the inbox until the new mail's notification went out and was
+    // recorded, then stops the recording.
+    void tourNotify();
+    void sendTourFeedback();
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
@@ -187,6 +197,9 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
+    QPointer<QProcess> notifyMonitor_;
+    QString notifyMonitorFile_;
+    qint64 noticesDelivered_ = 0;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;
