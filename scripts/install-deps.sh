@@ -22,6 +22,7 @@ PACKAGES="
   libgumbo-dev
   qt6-base-dev qt6-base-dev-tools libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev
+  dbus-daemon dbus-bin
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   libical-dev
   rapidjson-dev libsimdjson-dev

@@ -6,8 +6,8 @@
 # standard input). With a display the window stays open until the user
 # closes it. Without one the program runs under Xvfb, takes its tour (the
 # address and password typed into the login window, then the main window;
-# a picture of each step), and the script prints where the pictures are and
-# exits. Then it stops the service. Everything the run writes (settings,
+# a picture of each step, and the bus's record of a new mail's notification),
+# and the script prints where the pictures are and exits. Then it stops the service. Everything the run writes (settings,
 # databases, key chain, logs, the service's log) goes to a fresh folder that
 # is removed at the end; the pictures stay in build/release/screenshots/.
 set -eu
@@ -70,7 +70,12 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   shots="$bin/screenshots"
   rm -rf "$shots"
-  printf '%s\n' "$password" | xvfb-run -a -s "-screen 0 1280x800x24" \
+  # A session bus of the run's own when there is none, so that the tour
+  # records the new mail's notification (notify-monitor.txt).
+  bus=""
+  [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && bus="dbus-run-session --"
+  # shellcheck disable=SC2086
+  printf '%s\n' "$password" | $bus xvfb-run -a -s "-screen 0 1280x800x24" \
     "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin --tour "$shots"
   echo "screenshots: $(cd "$shots" && pwd)/"
   ls "$shots"

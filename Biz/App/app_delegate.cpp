@@ -2,7 +2,19 @@
 
 namespace biz {
 
-AppDelegate::AppDelegate(Steps& steps, QObject* parent) : QObject(parent), steps_(steps) {}
+namespace {
+AppDelegate* g_shared = nullptr;
+}
+
+AppDelegate::AppDelegate(Steps& steps, QObject* parent) : QObject(parent), steps_(steps) {
+    if (!g_shared) g_shared = this;
+}
+
+AppDelegate::~AppDelegate() {
+    if (g_shared == this) g_shared = nullptr;
+}
+
+AppDelegate* AppDelegate::shared() { return g_shared; }
 
 AppDelegate::Launch AppDelegate::applicationDidFinishLaunching() {
     steps_.logLocale();
@@ -44,6 +56,21 @@ void AppDelegate::onSDKReady() {
 void AppDelegate::checkUpdate() {
     if (!sdkReady_ || steps_.isUpdating()) return;
     steps_.checkUpdate();
+}
+
+bool AppDelegate::applicationShouldHandleReopen() {
+    checkUpdate();
+    return steps_.handleReopen();
+}
+
+void AppDelegate::handleHandOver(const QStringList& documents) {
+    // Starting the program again from the desktop hands over nothing: the
+    // same as the desktop's reopen.
+    if (documents.isEmpty()) {
+        applicationShouldHandleReopen();
+        return;
+    }
+    steps_.handleDocuments(documents);
 }
 
 }  // namespace biz

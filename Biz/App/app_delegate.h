@@ -2,12 +2,20 @@
 // to the core's start, and what follows once the core is ready. What each
 // step does belongs to `Steps` (in the program its windows, layers and
 // core; in a test, fakes), so that the order is the delegate's alone.
+// The screens reach the shell's layers through the one delegate of the
+// process, `AppDelegate::shared()`.
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <functional>
 
 namespace biz {
+
+class UILayer;
+class BizLayer;
+class SDKContext;
+class AppContextData;
 
 class AppDelegate : public QObject {
     Q_OBJECT
@@ -50,6 +58,16 @@ public:
         virtual bool isUpdating() const = 0;
         // Asks for the application version, for the active user if any.
         virtual void checkUpdate() = 0;
+        // The UI layer's handling of a reopen: true when handled.
+        virtual bool handleReopen() = 0;
+        // Mail links and .eml paths a later process handed over.
+        virtual void handleDocuments(const QStringList& documents) = 0;
+        // The layers the launch made, null until then (and in a launch that
+        // makes none).
+        virtual UILayer* uiLayer() const { return nullptr; }
+        virtual BizLayer* bizLayer() const { return nullptr; }
+        virtual SDKContext* sdkContext() const { return nullptr; }
+        virtual AppContextData* appContextData() const { return nullptr; }
     };
 
     enum class Launch {
@@ -59,7 +77,15 @@ public:
         Failed,
     };
 
+    // The first delegate made becomes the process's own until it goes.
     explicit AppDelegate(Steps& steps, QObject* parent = nullptr);
+    ~AppDelegate() override;
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The delegate of the process; null before it is made and after it goes.
+    // GUI thread only.
+    static AppDelegate* shared();
 
     // Runs the launch on this (the GUI) thread.
     Launch applicationDidFinishLaunching();
@@ -68,6 +94,16 @@ public:
     // Does nothing before the core is ready or while a check runs.
     void checkUpdate();
     bool isSDKReady() const { return sdkReady_; }
+    // The program opened again while it runs: the update check first, then
+    // what the UI layer answers.
+    bool applicationShouldHandleReopen();
+    // What a later process handed over; nothing at all is a reopen.
+    void handleHandOver(const QStringList& documents);
+
+    UILayer* uiLayer() const { return steps_.uiLayer(); }
+    BizLayer* bizLayer() const { return steps_.bizLayer(); }
+    SDKContext* sdkContext() const { return steps_.sdkContext(); }
+    AppContextData* appContextData() const { return steps_.appContextData(); }
 
 private:
     bool runRecoveryIfNeeded();

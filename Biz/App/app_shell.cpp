@@ -3,7 +3,10 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/App/app_shell.h"
 
+#include <QDBusConnection>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -30,6 +33,9 @@
 #include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
+#include "Biz/Desktop/status_item.h"
+#include "Biz/App/tray_icon.h"
+#include "bridge/sdk/notification_relay.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
 #include "Biz/Feedback/feedback_window.h"
 #include "Biz/Logger/log_file_uploader.h"
@@ -76,6 +82,12 @@ QJsonObject readSettingsMember(const QString& path, const QString& member) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return QJsonDocument::fromJson(file.readAll()).object().value(member).toObject();
+}
+
+// Whether the monitor's output holds `text` yet.
+bool monitorRecorded(const QString& path, const char* text) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
 }
 
 void say(const QString& text) { std::fprintf(stderr, "quenrak: %s\n", text.toLocal8Bit().constData()); }
@@ -157,7 +169,12 @@ bool AppShell::createUILayer() {
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
+    hooks.deliver = [this, deliver = std::move(hooks.deliver)](const QString& itemId) {
+        deliver(itemId);
+        ++noticesDelivered_;
+    };
     hooks.notificationMode = [this] { return settings_->desktopNotificationMode(); };
+    createStatusItem();
     ui_ = std::make_unique<UILayer>(std::move(hooks));
     NewMailNotices::relayPushedNotices(ui_.get(), [this](const QByteArray& json) { ui_->handlePushMailReceived(json); });
     update_ = std::make_unique<UpdateCheck>(systemModuleVersionCheck(this), [this](const QString& version) {
@@ -333,6 +350,48 @@ void AppShell::tourLogin() {
     });
 }
 
+void AppShell::createStatusItem() {
+    tray_ = std::make_unique<TrayIcon>([this] { raiseShownWindow(); });
+    StatusItem::Hooks hooks;
+    hooks.hasAccount = [this] { return !account_.isNull(); };
+    hooks.appIconMode = [this] { return settings_->appIconMode(); };
+    hooks.badgeShowMode = [this] { return settings_->badgeShowMode(); };
+    hooks.badgeCountMode = [this] { return settings_->badgeCountMode(); };
+    hooks.inboxUnread = [this]() -> qint64 {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders || account_.isNull()) return 0;
+        const QList<WANFolder> inboxes = folders->foldersWithType(account_, 0);
+        return inboxes.isEmpty() ? 0 : inboxes.first().unreadCount();
+    };
+    hooks.allFoldersUnread = [this]() -> qint64 {
+        auto folders = WANFolderModule::GetInstance();
+        if (!folders || account_.isNull()) return 0;
+        qint64 sum = 0;
+        for (const WANFolder& folder : folders->mailFolders(account_)) sum += folder.unreadCount();
+        return sum;
+    };
+    hooks.showStatusItem = [this](bool shown) { tray_->setShown(shown); };
+    hooks.setStatusBadge = [this](const QString& text) { tray_->setBadge(text); };
+    hooks.setLauncherCount = [this](qint64 count) { notifier_->updateLauncherCount(count); };
+    statusItem_ = std::make_unique<StatusItem>(std::move(hooks));
+    // The settings' changes, and the core's unread counts as they change.
+    connect(&NotificationBus::shared(), &NotificationBus::posted, tray_.get(), [this](const QString& name) {
+        if (name == QLatin1String("appIconModeChanged")) {
+            statusItem_->appIconModeChanged();
+        } else if (name == QLatin1String("badgeShowModeChanged")) {
+            statusItem_->badgeShowModeChanged();
+        } else if (name == QLatin1String("badgeCountModeChanged")) {
+            statusItem_->badgeCountModeChanged();
+        }
+    });
+    connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, tray_.get(),
+            [this](const QString& name, const QVariantMap&) {
+                if (name == QLatin1String("FolderUnreadCountChanged")) statusItem_->badgeCountModeChanged();
+            });
+}
+
+bool AppShell::handleReopen() { return ui_ && ui_->handleReopen(); }
+
 void AppShell::handleDocuments(const QStringList& documents) {
     if (ui_) ui_->handleDocuments(documents);
 }
@@ -341,6 +400,7 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
 }
@@ -642,7 +702,57 @@ void AppShell::showFeedback() {
     });
 }
 
+void AppShell::startNotifyMonitor(std::function<void()> then) {
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-monitor"));
+    if (!QDBusConnection::sessionBus().isConnected() || program.isEmpty()) {
+        say(QStringLiteral("no session bus or no dbus-monitor: the tour records no notification"));
+        then();
+        return;
+    }
+    notifyMonitorFile_ = options_.tourFolder + QStringLiteral("/notify-monitor.txt");
+    notifyMonitor_ = new QProcess(this);
+    notifyMonitor_->setStandardOutputFile(notifyMonitorFile_);
+    notifyMonitor_->setStandardErrorFile(QProcess::nullDevice());
+    notifyMonitor_->start(program, {QStringLiteral("--session"),
+                                    QStringLiteral("type='method_call',interface='org.freedesktop.Notifications',"
+                                                   "member='Notify'")});
+    // The monitor prints the loss of its own name once it monitors.
+    waitFor(QStringLiteral("notify-monitor"),
+            [this] { return monitorRecorded(notifyMonitorFile_, "member=NameLost"); }, std::move(then));
+}
+
+void AppShell::tourNotify() {
+    if (!notifyMonitor_) {
+        tourNavigator();
+        return;
+    }
+    auto* sync = new QTimer(this);
+    sync->setInterval(1000);
+    connect(sync, &QTimer::timeout, this, [this] {
+        auto folders = WANFolderModule::GetInstance();
+        auto mail = WANMailModule::GetInstance();
+        if (!folders || !mail) return;
+        const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
+        if (!inbox.isNull()) mail->refreshMailForFolders({inbox}, account_, this, [] {}, [](const WANError&) {});
+    });
+    sync->start();
+    waitFor(
+        QStringLiteral("notify-monitor"),
+        [this] { return noticesDelivered_ > 0 && monitorRecorded(notifyMonitorFile_, "member=Notify"); },
+        [this, sync] {
+            sync->deleteLater();
+            notifyMonitor_->terminate();
+            notifyMonitor_->waitForFinished(3000);
+            delete notifyMonitor_.data();
+            tourNavigator();
+        });
+}
+
 void AppShell::tourFeedback() {
+    startNotifyMonitor([this] { sendTourFeedback(); });
+}
+
+void AppShell::sendTourFeedback() {
     showFeedback();
     feedback_->contentView()->setPlainText(QStringLiteral("  The tour's feedback.\nThe inbox shows every mail.  "));
     feedback_->textField()->setText(QStringLiteral(" 123 "));
@@ -654,7 +764,7 @@ void AppShell::tourFeedback() {
     waitFor(QStringLiteral("feedback"), [sent] { return sent->has_value(); },
             [this, sent] {
                 if (**sent) {
-                    tourNavigator();
+                    tourNotify();
                 } else {
                     fail(QStringLiteral("feedback"), QStringLiteral("the feedback mail was not sent"));
                 }
@@ -706,6 +816,8 @@ void AppShell::shutdown() {
     if (keyGrabber_ && qGuiApp) qGuiApp->removeNativeEventFilter(keyGrabber_.get());
     keyGrabber_.reset();
     ui_.reset();
+    statusItem_.reset();
+    tray_.reset();
     notices_.reset();
     notifier_.reset();
     dayNotifier_.reset();

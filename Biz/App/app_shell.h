@@ -29,6 +29,7 @@ namespace wan {
 struct StartupSettings;
 }
 class QLabel;
+class QProcess;
 class KVMLoginWindowController;
 namespace biz {
 namespace upload {
@@ -42,6 +43,8 @@ class GlobalHotkeys;
 class XcbHotkeyGrabber;
 class DesktopNotifier;
 class NewMailNotices;
+class StatusItem;
+class TrayIcon;
 }
 namespace biz {
 class UISettingCenter;
@@ -100,9 +103,18 @@ public:
     // Shows, raises and focuses it, if there is one.
     void raiseShownWindow();
     FeedbackWindow* feedbackWindow() const;
+    // The status item (null before the interface's layer is made).
+    TrayIcon* trayIcon() const { return tray_.get(); }
     // Mail links and .eml paths given to this process or handed over by a
     // later one.
     void handleDocuments(const QStringList& documents);
+    // The program opened again: the UI layer's answer.
+    bool handleReopen();
+    // The launch's layers, null until made.
+    UILayer* uiLayer() const { return ui_.get(); }
+    BizLayer* bizLayer() const { return biz_.get(); }
+    SDKContext* sdkContext() const { return sdkContext_.get(); }
+    AppContextData* appContextData() const { return appContextData_.get(); }
     // What the compose and import seams were asked, until those screens
     // exist.
     const QList<MailLink>& composed() const { return composed_; }
@@ -128,9 +140,21 @@ private:
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();
     void tourFeedback();
+    // With a session bus, records the bus's Notify calls into the tour's
+    // folder (notify-monitor.txt) from before the feedback mail, which comes
+    // back to this account as new mail; `then` once the recording runs (or
+    // at once, without a bus or a monitor).
+    void startNotifyMonitor(std::function<void()> then);
+    // Syncs the inbox until the new mail's notification went out and was
+    // recorded, then stops the recording.
+    void tourNotify();
+    void sendTourFeedback();
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
+    // The tray icon and the badges, following the settings and the core's
+    // unread counts.
+    void createStatusItem();
     // Sends the crash reports not yet sent, when the settings name the
     // collection service; otherwise they stay for a later run.
     void startCrashUploads();
@@ -157,6 +181,8 @@ private:
     std::unique_ptr<AppContextData> appContextData_;
     std::unique_ptr<DesktopNotifier> notifier_;
     std::unique_ptr<NewMailNotices> notices_;
+    std::unique_ptr<TrayIcon> tray_;
+    std::unique_ptr<StatusItem> statusItem_;
     std::unique_ptr<UILayer> ui_;
     std::unique_ptr<UpdateCheck> update_;
     std::unique_ptr<SignificantTimeChangeNotifier> dayNotifier_;
@@ -171,6 +197,9 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
+    QPointer<QProcess> notifyMonitor_;
+    QString notifyMonitorFile_;
+    qint64 noticesDelivered_ = 0;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

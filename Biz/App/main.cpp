@@ -145,8 +145,12 @@ public:
         if (!instance_->listen()) {
             std::fprintf(stderr, "quenrak: another process holds %s\n", qPrintable(instance_->socketPath()));
         }
+        // Through the delegate, which runs the update check before a reopen.
         QObject::connect(instance_.get(), &biz::SingleInstance::received, shell_.get(),
-                         &biz::AppShell::handleDocuments);
+                         [](const QStringList& documents) {
+                             if (biz::AppDelegate* delegate = biz::AppDelegate::shared())
+                                 delegate->handleHandOver(documents);
+                         });
     }
 
     void runPatch() override { shell_->runPatch(); }
@@ -155,6 +159,12 @@ public:
     void setSDKContextReady() override { shell_->setSDKContextReady(); }
     bool isUpdating() const override { return shell_->isUpdating(); }
     void checkUpdate() override { shell_->checkUpdate(); }
+    bool handleReopen() override { return shell_->handleReopen(); }
+    void handleDocuments(const QStringList& documents) override { shell_->handleDocuments(documents); }
+    biz::UILayer* uiLayer() const override { return shell_ ? shell_->uiLayer() : nullptr; }
+    biz::BizLayer* bizLayer() const override { return shell_ ? shell_->bizLayer() : nullptr; }
+    biz::SDKContext* sdkContext() const override { return shell_ ? shell_->sdkContext() : nullptr; }
+    biz::AppContextData* appContextData() const override { return shell_ ? shell_->appContextData() : nullptr; }
 
     // The run until the main loop ends, then the window closed and the
     // core's resources given back.

@@ -2,7 +2,8 @@
 // on a fake core: the launch's order for a normal start, a recovery taken or
 // declined and a second instance; the steps after readiness, on the GUI
 // thread whichever thread the core answers on; the update check's guard;
-// and the splash of a core ready at 0.9 s (none) and at 1.5 s (1.0 to 1.8 s).
+// the splash of a core ready at 0.9 s (none) and at 1.5 s (1.0 to 1.8 s);
+// the shared delegate; and reopening, which checks for an update first.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -123,6 +124,12 @@ public:
         log << "checkUpdate";
         threads.push_back(QThread::currentThread());
     }
+    bool handleReopen() override {
+        log << "handleReopen";
+        return reopenHandled;
+    }
+    void handleDocuments(const QStringList& documents) override { log << "handleDocuments " + documents.join(' '); }
+    BizLayer* bizLayer() const override { return biz.get(); }
 
     bool firstInstanceRunning = false;
     bool recoveryDue = false;
@@ -130,6 +137,7 @@ public:
     bool relaunchStarts = true;
     bool uiLayerMade = true;
     bool updating = false;
+    bool reopenHandled = true;
     int readyAfterMs = 0;
 
     AppDelegate* delegate = nullptr;
@@ -282,6 +290,76 @@ TEST(AppDelegate, ASlowCoreShowsTheSplashFromOneSecondUntilAfterReadiness) {
         EXPECT_GE(steps.hiddenAt, k.readyAfterMs + BizLayer::kSplashHideDelayMs);
         EXPECT_GE(steps.hiddenAt - steps.readyAt, BizLayer::kSplashHideDelayMs - 5);
         EXPECT_LT(steps.hiddenAt - steps.readyAt, BizLayer::kSplashHideDelayMs + 500);
+    }
+}
+
+TEST(AppDelegate, TheSharedDelegateIsTheFirstMadeUntilItGoesAndReachesTheLayers) {
+    quenrak::test::bizApp();
+    EXPECT_EQ(AppDelegate::shared(), nullptr);
+    {
+        FakeSteps steps;
+        AppDelegate delegate(steps);
+        EXPECT_EQ(AppDelegate::shared(), &delegate);
+        // Before the launch made them the layers are null.
+        EXPECT_EQ(AppDelegate::shared()->bizLayer(), nullptr);
+        EXPECT_EQ(AppDelegate::shared()->uiLayer(), nullptr);
+        ASSERT_EQ(delegate.applicationDidFinishLaunching(), AppDelegate::Launch::Started);
+        EXPECT_EQ(AppDelegate::shared()->bizLayer(), steps.biz.get());
+        EXPECT_NE(steps.biz, nullptr);
+        {
+            // Another delegate takes nothing over, and its end leaves the
+            // first in place.
+            FakeSteps others;
+            AppDelegate second(others);
+            EXPECT_EQ(AppDelegate::shared(), &delegate);
+        }
+        EXPECT_EQ(AppDelegate::shared(), &delegate);
+        ASSERT_TRUE(runBizUntil([&] { return steps.log.contains("checkUpdate"); }));
+    }
+    EXPECT_EQ(AppDelegate::shared(), nullptr);
+    // The next delegate of the process is shared in turn.
+    FakeSteps steps;
+    AppDelegate next(steps);
+    EXPECT_EQ(AppDelegate::shared(), &next);
+}
+
+TEST(AppDelegate, AReopenChecksForAnUpdateBeforeTheUILayerHandlesIt) {
+    quenrak::test::bizApp();
+    struct Case {
+        const char* name;
+        bool ready, updating, reopenHandled;
+        bool handOver;  // else the desktop's reopen
+        QStringList documents;
+        QStringList log;
+        bool answer;
+    };
+    const Case cases[] = {
+        {"reopen", true, false, true, false, {}, {"checkUpdate", "handleReopen"}, true},
+        {"reopen the UI layer refuses", true, false, false, false, {}, {"checkUpdate", "handleReopen"}, false},
+        // The check's own guards still hold; the reopen goes on.
+        {"reopen before readiness", false, false, true, false, {}, {"handleReopen"}, true},
+        {"reopen while a check runs", true, true, true, false, {}, {"handleReopen"}, true},
+        {"empty hand-over", true, false, true, true, {}, {"checkUpdate", "handleReopen"}, true},
+        {"hand-over of documents", true, false, true, true, {"mailto:a@b.example", "/tmp/m.eml"},
+         {"handleDocuments mailto:a@b.example /tmp/m.eml"}, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeSteps steps;
+        steps.reopenHandled = k.reopenHandled;
+        AppDelegate delegate(steps);
+        if (k.ready) {
+            delegate.onSDKReady();
+            ASSERT_TRUE(runBizUntil([&] { return delegate.isSDKReady(); }));
+        }
+        steps.log.clear();
+        steps.updating = k.updating;
+        if (k.handOver) {
+            delegate.handleHandOver(k.documents);
+        } else {
+            EXPECT_EQ(delegate.applicationShouldHandleReopen(), k.answer);
+        }
+        EXPECT_EQ(steps.log, k.log);
     }
 }
 

@@ -5,7 +5,8 @@
 // without the user reading anything began with the unread mails of the
 // inbox. The feedback the tour sends reaches the demo mailbox once, with
 // the text and phone number trimmed and an archive of the newest 7 log
-// files, which is gone from the temporary folder afterwards.
+// files, which is gone from the temporary folder afterwards, and comes back
+// to the inbox as new mail whose notification the tour's bus monitor saw.
 #include <gtest/gtest.h>
 
 #include <unzip.h>
@@ -99,6 +100,14 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
     const std::string logFolder = dir.file("XDG_STATE_HOME") + "/quenrak/logs";
     std::filesystem::create_directories(logFolder);
     for (int n = 1; n <= 9; ++n) std::ofstream(logFolder + "/quenrak." + std::to_string(n) + ".log") << "older log " << n << "\n";
+    // A session bus of its own, with no notification server: the tour's
+    // monitor still sees the Notify of the mail that came in.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QString busAddress = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(busAddress.isEmpty());
+    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -130,6 +139,14 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         EXPECT_TRUE(QFile::exists(shots + "/08-feedback.png")) << printed.toStdString();
         // Its last step: the navigator form over the same mailbox.
         EXPECT_TRUE(QFile::exists(shots + "/09-navigator.png")) << printed.toStdString();
+        // The feedback mail came back to the demo inbox as new mail, and
+        // its notification went over the bus.
+        QFile monitor(shots + "/notify-monitor.txt");
+        ASSERT_TRUE(monitor.open(QIODevice::ReadOnly)) << printed.toStdString();
+        const QByteArray recorded = monitor.readAll();
+        EXPECT_TRUE(recorded.contains("interface=org.freedesktop.Notifications; member=Notify")) << recorded.toStdString();
+        EXPECT_TRUE(recorded.contains("[Quenrak] Linux Feedback")) << recorded.toStdString();
+        EXPECT_TRUE(recorded.contains("string \"mark-read\"")) << recorded.toStdString();
         // The pictures stay in the build folder, to be looked at.
         const QString kept = QString::fromStdString(quenrak::test::buildFolderPath("screens"));
         QDir().mkpath(kept);
@@ -258,6 +275,8 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         otherSeen = otherSeen || !unreadInbox;
     }
     EXPECT_TRUE(fetched.front().first) << "the first body fetched is of mail " << fetched.front().second;
+    bus.kill();
+    bus.waitForFinished();
 }
 
 }  // namespace biz_tour_test

@@ -1,0 +1,59 @@
+// The status item as a tray icon: the program's icon with the unread count
+// drawn on it, a click that brings the main window forward 0.2 s later, and
+// a menu whose one entry does the same, for trays that only open menus.
+// Where the desktop has no tray nothing is made and every call does
+// nothing; the menu exists all the same.
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace biz {
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kRaiseDelayMs = 200;
+
+    // `available` says whether the desktop has a tray (by default asked of
+    // the desktop).
+    explicit TrayIcon(std::function<void()> showWindow, std::function<bool()> available = {},
+                      QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Shows or removes the icon.
+    void setShown(bool shown);
+    // The count's text ("" for none), drawn on the icon and in its tool tip.
+    void setBadge(const QString& text);
+
+    bool shown() const;
+    QString badge() const { return badge_; }
+    QMenu* menu() const { return menu_.get(); }
+    // Null where there is no tray.
+    QSystemTrayIcon* trayIcon() const { return tray_.get(); }
+
+    // What the tray reports: a click (and a middle click) raises the main
+    // window; a double click does nothing more.
+    void activate(QSystemTrayIcon::ActivationReason reason);
+    // The icon with a count drawn on it.
+    static QIcon iconWith(const QString& badge);
+
+private:
+    void raiseLater();
+
+    std::function<void()> showWindow_;
+    std::function<bool()> available_;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<QSystemTrayIcon> tray_;
+    QString badge_;
+    bool wanted_ = false;
+};
+
+}  // namespace biz
