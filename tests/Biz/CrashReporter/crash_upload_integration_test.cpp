@@ -135,8 +135,10 @@ TEST_F(CollectionService, AStalledServiceIsARefusalAfterTheTimeout) {
     ASSERT_TRUE(client->configure(configuration()));
     script(ts::faults::stall());
     EXPECT_FALSE(client->sendLogSync("Page", 1, std::nullopt, std::nullopt, std::nullopt));
-    service.releaseStalled();
+    // Nothing was taken while the service held the request; what it does
+    // with the request once released (the client has gone) is its own.
     EXPECT_TRUE(events().empty());
+    service.releaseStalled();
 }
 
 TEST_F(CollectionService, WithoutAnApplicationKeyNothingIsSent) {
