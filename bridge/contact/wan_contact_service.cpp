@@ -111,6 +111,7 @@ void WANContactItem::Delete(QObject* receiver, bridge::StatusBlock callback) {
 WANContactItem::WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) {
     if (!core) return;
     auto shared = std::make_shared<Shared>();
+    shared->concrete = dynamic_cast<wan::ContactItem*>(core.get());
     shared->core = std::move(core);
     shared_ = std::move(shared);
 }
@@ -123,7 +124,10 @@ const std::shared_ptr<zorvel_gen::ContactItem>& WANContactItem::toCore() const {
 #define QK_CONTACT_ITEM_TEXT(getter, slot)                                                               \
     const QString& WANContactItem::getter() const {                                                       \
         if (!shared_) return bridge::ColumnCache::emptyText();                                              \
-        return shared_->texts.text(slot, bridge::guarded(#getter, [&] { return shared_->core->getter(); }));              \
+        const Shared& held = *shared_;                                                                      \
+        return held.texts.text(slot, bridge::guarded(#getter, [&] {                                         \
+                                   return held.concrete ? held.concrete->getter() : held.core->getter();    \
+                               }));                                                                         \
     }
 #define QK_CONTACT_ITEM_SET(setter) \
     void WANContactItem::setter(const QString& value) { \
