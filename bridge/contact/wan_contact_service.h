@@ -85,8 +85,8 @@ private:
     struct Shared {
         std::shared_ptr<zorvel_gen::ContactItem> core;
         // The core's own item class when it is one (the stored contacts of
-        // every list): being final, its getters are called directly and
-        // the short ones inlined, rather than through the interface.
+        // every list): its texts are read on its stored row by reference,
+        // and its other getters called directly (it is final).
         wan::ContactItem* concrete = nullptr;
         bridge::ColumnCacheOf<14> texts;
     };
