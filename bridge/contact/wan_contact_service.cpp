@@ -111,6 +111,7 @@ void WANContactItem::Delete(QObject* receiver, bridge::StatusBlock callback) {
 WANContactItem::WANContactItem(std::shared_ptr<zorvel_gen::ContactItem> core) {
     if (!core) return;
     auto shared = std::make_shared<Shared>();
+    shared->concrete = dynamic_cast<wan::ContactItem*>(core.get());
     shared->core = std::move(core);
     shared_ = std::move(shared);
 }
@@ -120,35 +121,75 @@ const std::shared_ptr<zorvel_gen::ContactItem>& WANContactItem::toCore() const {
     return shared_ ? shared_->core : none;
 }
 
+namespace {
+
+// The core item's getters copy each text out of its stored row; a list
+// cell only compares it with the text it converted last time. The core's
+// own item class is read on its stored row by reference, as its getters
+// read it ("" without one), and any other item through its getters.
+const std::string& contactItemNoText() {
+    static const std::string* const none = new std::string;
+    return *none;
+}
+
+template <const std::string& (wan::Contact::*column)() const>
+const std::string& contactItemColumn(const wan::ContactItem& item) {
+    const std::shared_ptr<wan::Contact>& row = item.storedRow();
+    return row ? ((*row).*column)() : contactItemNoText();
+}
+
+const std::string& contactItemShownName(const wan::ContactItem& item) {
+    const std::shared_ptr<wan::Contact>& row = item.storedRow();
+    return row ? wan::ContactItem::shownName(*row) : contactItemNoText();
+}
+
+}  // namespace
+
+// A text the core's item reads from its stored row.
+#define QK_CONTACT_ITEM_STORED_TEXT(getter, slot, read)                                                  \
+    const QString& WANContactItem::getter() const {                                                       \
+        if (!shared_) return bridge::ColumnCache::emptyText();                                              \
+        const Shared& held = *shared_;                                                                      \
+        if (held.concrete) return held.texts.text(slot, read(*held.concrete));                              \
+        return held.texts.text(slot, bridge::guarded(#getter, [&] { return held.core->getter(); }));       \
+    }
+#define QK_CONTACT_ITEM_COLUMN(getter, slot, column) \
+    QK_CONTACT_ITEM_STORED_TEXT(getter, slot, contactItemColumn<&wan::Contact::column>)
+// A text the core's item makes on each call.
 #define QK_CONTACT_ITEM_TEXT(getter, slot)                                                               \
     const QString& WANContactItem::getter() const {                                                       \
         if (!shared_) return bridge::ColumnCache::emptyText();                                              \
-        return shared_->texts.text(slot, bridge::guarded(#getter, [&] { return shared_->core->getter(); }));              \
+        const Shared& held = *shared_;                                                                      \
+        return held.texts.text(slot, bridge::guarded(#getter, [&] {                                         \
+                                   return held.concrete ? held.concrete->getter() : held.core->getter();    \
+                               }));                                                                         \
     }
 #define QK_CONTACT_ITEM_SET(setter) \
     void WANContactItem::setter(const QString& value) { \
         if (shared_) bridge::guardedVoid(#setter, [&] { shared_->core->setter(bridge::toStd(value)); }); \
     }
-QK_CONTACT_ITEM_TEXT(itemId, 0)
+QK_CONTACT_ITEM_COLUMN(itemId, 0, itemID)
 QK_CONTACT_ITEM_TEXT(entryId, 1)
-QK_CONTACT_ITEM_TEXT(avatarId, 2)
-QK_CONTACT_ITEM_TEXT(name, 3)
+QK_CONTACT_ITEM_COLUMN(avatarId, 2, avatarID)
+QK_CONTACT_ITEM_STORED_TEXT(name, 3, contactItemShownName)
 QK_CONTACT_ITEM_SET(setName)
-QK_CONTACT_ITEM_TEXT(email, 4)
+QK_CONTACT_ITEM_COLUMN(email, 4, email)
 QK_CONTACT_ITEM_SET(setEmail)
-QK_CONTACT_ITEM_TEXT(firstName, 5)
+QK_CONTACT_ITEM_COLUMN(firstName, 5, firstName)
 QK_CONTACT_ITEM_SET(setFirstName)
-QK_CONTACT_ITEM_TEXT(middleName, 6)
+QK_CONTACT_ITEM_COLUMN(middleName, 6, middleName)
 QK_CONTACT_ITEM_SET(setMiddleName)
-QK_CONTACT_ITEM_TEXT(lastName, 7)
+QK_CONTACT_ITEM_COLUMN(lastName, 7, lastName)
 QK_CONTACT_ITEM_SET(setLastName)
-QK_CONTACT_ITEM_TEXT(mobile, 8)
+QK_CONTACT_ITEM_COLUMN(mobile, 8, mobile)
 QK_CONTACT_ITEM_SET(setMobile)
-QK_CONTACT_ITEM_TEXT(phoneExt, 9)
-QK_CONTACT_ITEM_TEXT(groupName, 10)
-QK_CONTACT_ITEM_TEXT(remark, 11)
-QK_CONTACT_ITEM_TEXT(pinyin, 12)
-QK_CONTACT_ITEM_TEXT(jianpin, 13)
+QK_CONTACT_ITEM_COLUMN(phoneExt, 9, phoneExt)
+QK_CONTACT_ITEM_COLUMN(groupName, 10, groupName)
+QK_CONTACT_ITEM_COLUMN(remark, 11, remark)
+QK_CONTACT_ITEM_COLUMN(pinyin, 12, pinYinName)
+QK_CONTACT_ITEM_COLUMN(jianpin, 13, jianPinName)
+#undef QK_CONTACT_ITEM_STORED_TEXT
+#undef QK_CONTACT_ITEM_COLUMN
 #undef QK_CONTACT_ITEM_TEXT
 #undef QK_CONTACT_ITEM_SET
 

@@ -84,6 +84,10 @@ private:
     // (as every read through a list's row makes) takes one reference.
     struct Shared {
         std::shared_ptr<zorvel_gen::ContactItem> core;
+        // The core's own item class when it is one (the stored contacts of
+        // every list): its texts are read on its stored row by reference,
+        // and its other getters called directly (it is final).
+        wan::ContactItem* concrete = nullptr;
         bridge::ColumnCacheOf<14> texts;
     };
     std::shared_ptr<const Shared> shared_;

@@ -72,9 +72,7 @@ std::shared_ptr<zorvel_gen::FolderItem> ContactItem::folder() {
 }
 
 std::string ContactItem::name() {
-    if (!stored_) return "";
-    const std::string display = stored_->displayName();
-    return display.empty() ? stored_->name() : display;
+    return stored_ ? shownName(*stored_) : "";
 }
 
 void ContactItem::setName(const std::string& name) {

@@ -94,6 +94,15 @@ public:
     };
 
     uint64_t rid() const { return stored_ ? stored_->rid() : 0; }
+    // The row the getters read (null for a new contact until
+    // `SetupNewContact`, which replaces it), so that a caller that only
+    // compares or converts the texts reads them without a copy each.
+    const std::shared_ptr<Contact>& storedRow() const { return stored_; }
+    // What `name()` answers for a stored row.
+    static const std::string& shownName(const Contact& row) {
+        const std::string& display = row.displayName();
+        return display.empty() ? row.name() : display;
+    }
     void SetupNewContact();
     // The user's folder of type 100 named "ungrouped" (the last one when
     // there are several), or null.

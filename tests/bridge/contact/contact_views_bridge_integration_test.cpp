@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "bridge/contact/wan_contact_service.h"
 #include "bridge/contact/wan_contact_views.h"
@@ -563,6 +565,72 @@ TEST_F(BridgeContactItemViews, CopiesOfAContactItemReadTheCoresCurrentTexts) {
         EXPECT_EQ(copy.email(), step.email);
         EXPECT_FALSE(copy.name().isNull());
     }
+}
+
+// A list row's texts are what its core item answers, column by column:
+// with and without a display name (the name shown is the display name when
+// there is one), and for a new contact with no stored row yet.
+TEST_F(BridgeContactItemViews, ListRowsReadTheTextsTheirCoreItemsAnswer) {
+    bridge::contact::registerContactItemClass();
+    world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        for (const char* display : {"Ann L.", ""}) {
+            const std::string tag = *display ? "a" : "b";
+            auto row = std::make_shared<wan::MutableContact>(world.database);
+            row->setItemID("item-" + tag);
+            row->setAvatarID("avatar-" + tag);
+            row->setName("name-" + tag);
+            row->setDisplayName(display);
+            row->setEmail("person-" + tag + "-with-a-long-address@quenrak.test");
+            row->setFirstName("first-" + tag);
+            row->setMiddleName("middle-" + tag);
+            row->setLastName("last-" + tag);
+            row->setMobile("mobile-" + tag);
+            row->setPhoneExt("ext-" + tag);
+            row->setGroupName(std::string(60, 'g') + tag);  // longer than a text kept in place
+            row->setRemark("remark-" + tag);
+            row->setPinYinName("pinyin-" + tag);
+            row->setJianPinName("jianpin-" + tag);
+            row->setFolderRID(personal->rid());
+            row->insertObject(c);
+        }
+    });
+    auto model = service->GetContactSQLModel("", "pinYinName:1", "");
+    ASSERT_TRUE(model);
+    ASSERT_TRUE(runQtUntil([&] { return model->rowCount() == 2; }));
+    QList<WANContactItem> items;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        items << model->data(model->index(r, 0), bridge::ACDItemModel::ObjectRole).value<WANContactItem>();
+    }
+    items << service->CreateContact();
+    using Text = const QString& (WANContactItem::*)() const;
+    using CoreText = std::string (zorvel_gen::ContactItem::*)();
+    const std::vector<std::tuple<const char*, Text, CoreText>> texts{
+        {"itemId", &WANContactItem::itemId, &zorvel_gen::ContactItem::itemId},
+        {"entryId", &WANContactItem::entryId, &zorvel_gen::ContactItem::entryId},
+        {"avatarId", &WANContactItem::avatarId, &zorvel_gen::ContactItem::avatarId},
+        {"name", &WANContactItem::name, &zorvel_gen::ContactItem::name},
+        {"email", &WANContactItem::email, &zorvel_gen::ContactItem::email},
+        {"firstName", &WANContactItem::firstName, &zorvel_gen::ContactItem::firstName},
+        {"middleName", &WANContactItem::middleName, &zorvel_gen::ContactItem::middleName},
+        {"lastName", &WANContactItem::lastName, &zorvel_gen::ContactItem::lastName},
+        {"mobile", &WANContactItem::mobile, &zorvel_gen::ContactItem::mobile},
+        {"phoneExt", &WANContactItem::phoneExt, &zorvel_gen::ContactItem::phoneExt},
+        {"groupName", &WANContactItem::groupName, &zorvel_gen::ContactItem::groupName},
+        {"remark", &WANContactItem::remark, &zorvel_gen::ContactItem::remark},
+        {"pinyin", &WANContactItem::pinyin, &zorvel_gen::ContactItem::pinyin},
+        {"jianpin", &WANContactItem::jianpin, &zorvel_gen::ContactItem::jianpin},
+    };
+    for (const WANContactItem& item : items) {
+        ASSERT_FALSE(item.isNull());
+        for (const auto& [operation, text, coreText] : texts) {
+            SCOPED_TRACE(std::string(operation) + " of " + (item.toCore().get()->*coreText)());
+            EXPECT_EQ((item.*text)(), QString::fromStdString((item.toCore().get()->*coreText)()));
+            EXPECT_FALSE((item.*text)().isNull());
+        }
+    }
+    EXPECT_EQ(items[0].name(), "Ann L.");
+    EXPECT_EQ(items[1].name(), "name-b");
+    EXPECT_EQ(items[2].email(), "");
 }
 
 }  // namespace bridge_contact_views
