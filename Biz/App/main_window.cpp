@@ -282,27 +282,11 @@ QWidget* MainWindow::currentPage() const { return content_->currentWidget(); }
 QuickSearchWindow* MainWindow::quickSearch() const { return quickSearch_.data(); }
 
 void MainWindow::toggleQuickSearch() {
-    if (quickSearch_ && quickSearch_->isVisible()) {
-        delete quickSearch_.data();
-        return;
-    }
-    delete quickSearch_.data();
-    auto* search = new QuickSearchWindow(nullptr, this);
-    search->setAttribute(Qt::WA_DeleteOnClose);
-    if (quickSearchSource_) search->setSearch(quickSearchSource_(search));
-    // Losing the focus to another window closes it.
-    connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
     // An event is shown on the calendar page (the mail reader is still to
     // come).
-    connect(search, &QuickSearchWindow::resultOpened, this, [this](const QuickSearchRow& row) {
+    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
         if (row.type == QuickSearchRow::Event) pages_->selectCalendarPage();
     });
-    const QRect frame = geometry();
-    search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
-    quickSearch_ = search;
-    search->show();
-    search->raise();
-    search->activateWindow();
 }
 
 void MainWindow::showPage(int page) {

@@ -197,4 +197,25 @@ void QuickSearchWindow::changeEvent(QEvent* event) {
     }
 }
 
+void QuickSearchWindow::toggle(QPointer<QuickSearchWindow>& shown, QWidget* host,
+                               const std::function<QuickSearchController::Search(QObject*)>& source,
+                               std::function<void(const QuickSearchRow&)> opened) {
+    if (shown && shown->isVisible()) {
+        delete shown.data();
+        return;
+    }
+    delete shown.data();
+    auto* search = new QuickSearchWindow(nullptr, host);
+    search->setAttribute(Qt::WA_DeleteOnClose);
+    if (source) search->setSearch(source(search));
+    connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
+    connect(search, &QuickSearchWindow::resultOpened, host, std::move(opened));
+    const QRect frame = host->geometry();
+    search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
+    shown = search;
+    search->show();
+    search->raise();
+    search->activateWindow();
+}
+
 }  // namespace biz

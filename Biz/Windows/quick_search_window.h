@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QPointer>
 #include <QWidget>
 
 #include "Biz/Windows/quick_search_controller.h"
@@ -47,6 +48,13 @@ public:
     // The combined search of the core for the account, answering on the
     // GUI thread while `receiver` lives.
     static QuickSearchController::Search coreSearch(const WANAccount& account, QObject* receiver);
+    // The find key's toggle over `host`: closes the window `shown` holds if
+    // it is visible, else opens a fresh one a fifth down the host's frame,
+    // its search made by `source` (none: no search) and an opened result
+    // handed to `opened`. Losing the focus to another window closes it.
+    static void toggle(QPointer<QuickSearchWindow>& shown, QWidget* host,
+                       const std::function<QuickSearchController::Search(QObject*)>& source,
+                       std::function<void(const QuickSearchRow&)> opened);
 
     void setSearch(QuickSearchController::Search search) { controller_.setSearch(std::move(search)); }
     QuickSearchController& controller() { return controller_; }

@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/cache/file_disk_cache.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "driver/task/am_task_center.h"
+#include "driver/zorvel_gen/asset.h"
 #include "gem/sql_query.h"
 #include "netdisk/service/cfile_service_factory.h"
 #include "open_file.h"
@@ -27,6 +30,23 @@ inline constexpr const char* kEmail = "dana@example.com";
 inline constexpr const char* kToken = "token-dana@example.com";
 
 // The outcome of one task run: how often each continuation was called.
+// A local file as the asset of an upload.
+class FileAsset final : public zorvel_gen::Asset {
+public:
+    FileAsset(std::string path, int64_t size) : path_(std::move(path)), size_(size) {}
+    std::string localUrl() override { return "file://" + path_; }
+    std::string thumbnailPath() override { return ""; }
+    std::string resourceName() override { return "a.bin"; }
+    bool isEmbedded() override { return false; }
+    int64_t byteSize() override { return size_; }
+    float width() override { return 0; }
+    float height() override { return 0; }
+
+private:
+    std::string path_;
+    int64_t size_;
+};
+
 struct TaskOutcome {
     int successes = 0;
     int failures = 0;

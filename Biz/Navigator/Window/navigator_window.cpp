@@ -639,24 +639,9 @@ void NavigatorWindow::mailChosen(const QModelIndex& index) {
 QuickSearchWindow* NavigatorWindow::quickSearch() const { return quickSearch_.data(); }
 
 void NavigatorWindow::toggleQuickSearch() {
-    if (quickSearch_ && quickSearch_->isVisible()) {
-        delete quickSearch_.data();
-        return;
-    }
-    delete quickSearch_.data();
-    auto* search = new QuickSearchWindow(nullptr, this);
-    search->setAttribute(Qt::WA_DeleteOnClose);
-    if (quickSearchSource_) search->setSearch(quickSearchSource_(search));
-    connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
-    connect(search, &QuickSearchWindow::resultOpened, this, [this](const QuickSearchRow& row) {
+    QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
         if (row.type == QuickSearchRow::Event) pages_->showPage(NavigatorPages::Calendar);
     });
-    const QRect frame = geometry();
-    search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
-    quickSearch_ = search;
-    search->show();
-    search->raise();
-    search->activateWindow();
 }
 
 }  // namespace biz

@@ -30,22 +30,6 @@ using quenrak::test::runTable;
 
 bool onGui() { return QThread::currentThread() == qtApp().thread(); }
 
-class Asset final : public zorvel_gen::Asset {
-public:
-    Asset(std::string path, int64_t size) : path_(std::move(path)), size_(size) {}
-    std::string localUrl() override { return "file://" + path_; }
-    std::string thumbnailPath() override { return ""; }
-    std::string resourceName() override { return "a.bin"; }
-    bool isEmbedded() override { return false; }
-    int64_t byteSize() override { return size_; }
-    float width() override { return 0; }
-    float height() override { return 0; }
-
-private:
-    std::string path_;
-    int64_t size_;
-};
-
 // The answers of one files operation.
 struct Results {
     int count = 0;
@@ -174,12 +158,12 @@ protected:
         BridgeTest::TearDown();
     }
     WANUser user() { return WANUser(w.world.root()->userCache()->GetUser(netdisktest::kEmail, false)); }
-    std::shared_ptr<Asset> asset(const std::string& name, size_t size) {
+    std::shared_ptr<netdisktest::FileAsset> asset(const std::string& name, size_t size) {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
         const std::string path = doc + "/" + name;
         std::ofstream(path, std::ios::binary) << bytes;
-        return std::make_shared<Asset>(path, static_cast<int64_t>(size));
+        return std::make_shared<netdisktest::FileAsset>(path, static_cast<int64_t>(size));
     }
     // The root's entries, listed through the bridge.
     WANCFileList listRoot() {

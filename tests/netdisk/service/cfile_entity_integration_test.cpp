@@ -29,22 +29,6 @@ public:
     int finishes = 0;
 };
 
-class Asset final : public zorvel_gen::Asset {
-public:
-    Asset(std::string path, int64_t size) : path_(std::move(path)), size_(size) {}
-    std::string localUrl() override { return "file://" + path_; }
-    std::string thumbnailPath() override { return ""; }
-    std::string resourceName() override { return "a.bin"; }
-    bool isEmbedded() override { return false; }
-    int64_t byteSize() override { return size_; }
-    float width() override { return 0; }
-    float height() override { return 0; }
-
-private:
-    std::string path_;
-    int64_t size_;
-};
-
 class DriveEntities : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,12 +40,12 @@ protected:
         doc = wan::SDKContext::sharedInstance()->GetConfigValue(wan::kConfigDocPath);
         std::filesystem::create_directories(doc);
     }
-    std::shared_ptr<Asset> asset(size_t size) {
+    std::shared_ptr<netdisktest::FileAsset> asset(size_t size) {
         std::string bytes(size, '\0');
         for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
         const std::string path = doc + "/asset.bin";
         std::ofstream(path, std::ios::binary) << bytes;
-        return std::make_shared<Asset>(path, static_cast<int64_t>(size));
+        return std::make_shared<netdisktest::FileAsset>(path, static_cast<int64_t>(size));
     }
     wan::CFileServiceImp::Files query(const std::string& condition, const std::string& value) {
         wan::CFileServiceImp::Files found;
