@@ -4,109 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <map>
-#include <set>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "UI/Mail/Session/session_row_view_model.h"
-#include "attendee.h"
-#include "bridge/mail/mail_class_map.h"
-#include "mail.h"
-#include "session.h"
+#include "tests/UI/Mail/Session/row_records.h"
 
 namespace {
 
 using kvm::WANSessionViewModel;
-
-constexpr quint64 kInbox = 11, kDrafts = 13, kSent = 14, kTrash = 15, kOutbox = 17, kProjects = 20;
-constexpr double kNow = 1'800'000'000.0;
-
-std::shared_ptr<wan::Attendee> person(const QString& name, const QString& email) {
-    auto row = std::make_shared<wan::MutableAttendee>();
-    row->setName(name.toStdString());
-    row->setEmail(email.toStdString());
-    return row;
-}
-
-struct MailSpec {
-    QString subject = QStringLiteral("Plan");
-    quint64 folder = kInbox;
-    std::shared_ptr<wan::Attendee> sender = person(QStringLiteral("Ann"), QStringLiteral("ann@x.test"));
-    std::vector<std::shared_ptr<wan::Attendee>> to;
-    std::set<std::string> tags;  // kept in value order
-    QString mailfrom;
-    int32_t errorCode = 0;
-    QString errorMsg;
-    int64_t sendDate = 1'700'000'000;
-};
-
-WANMail mailOf(const MailSpec& spec) {
-    auto row = std::make_shared<wan::MutableMail>();
-    row->setItemID("m1");
-    row->setSubject(spec.subject.toStdString());
-    row->setFolderRID(spec.folder);
-    row->setSender(spec.sender);
-    row->setToRecipients(spec.to);
-    row->setTags(spec.tags);
-    row->setMailfrom(spec.mailfrom.toStdString());
-    row->setSendErrorCode(spec.errorCode);
-    row->setSendErrorMsg(spec.errorMsg.toStdString());
-    row->setSendDate(spec.sendDate);
-    return WANMail(row);
-}
-
-WANSession sessionOf(std::vector<std::shared_ptr<wan::Attendee>> senders, std::shared_ptr<wan::Attendee> sender,
-                     int64_t mailCount = 2, uint64_t latestSent = 0) {
-    auto row = std::make_shared<wan::MutableSession>();
-    row->setSenders(std::move(senders));
-    row->setSender(std::move(sender));
-    row->setSubject("Re: Plan");
-    row->setMailCount(mailCount);
-    row->setLastestSentMailRID(latestSent);
-    return WANSession(row);
-}
+using namespace rowrecords;
 
 class SessionRowViewModel : public ::testing::Test {
 protected:
-    void SetUp() override {
-        bridge::mail::loadMailClassMap();
-        kvm::setFolderRidLookup([](qint32 type) -> qint64 {
-            switch (type) {
-                case kvm::kFolderTypeInbox: return kInbox;
-                case kvm::kFolderTypeDrafts: return kDrafts;
-                case kvm::kFolderTypeSent: return kSent;
-                case kvm::kFolderTypeTrash: return kTrash;
-                case kvm::kFolderTypeOutbox: return kOutbox;
-                default: return -1;  // no spam folder
-            }
-        });
-        kvm::MailRulesEnvironment environment;
-        // Names come from the attendee alone, as the memory cache's
-        // placeholder does.
-        environment.displayName = [](const WANAttendee& attendee) { return kvm::placeholderDisplayName(attendee); };
-        environment.tagWithValue = [](const QString& value) -> std::optional<kvm::RowTag> {
-            static const std::map<QString, kvm::RowTag> tags = {
-                {"1", {"1", "Flag", 1, "#ff0000"}},
-                {"t1", {"t1", "Work", 0, "#3366ff"}},
-                {"t2", {"t2", "Home", 0, "#33aa33"}},
-            };
-            const auto found = tags.find(value);
-            if (found == tags.end()) return std::nullopt;
-            return found->second;
-        };
-        environment.folderDisplayName = [](quint64 rid) -> std::optional<QString> {
-            if (rid == kInbox) return QStringLiteral("Inbox");
-            return std::nullopt;
-        };
-        environment.latestSentMail = [](const WANSession&) { return mailOf({.folder = kSent}); };
-        environment.now = [] { return kNow; };
-        kvm::setMailRulesEnvironment(environment);
-    }
-    void TearDown() override {
-        kvm::setMailRulesEnvironment({});
-        kvm::setFolderRidLookup({});
-    }
+    void SetUp() override { rowrecords::installWorld(); }
+    void TearDown() override { rowrecords::removeWorld(); }
 };
 
 TEST_F(SessionRowViewModel, SenderNamesJoinNonEmptyDisplayNames) {
