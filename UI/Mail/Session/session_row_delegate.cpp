@@ -196,14 +196,19 @@ void SessionRowDelegate::repaint(const QPersistentModelIndex& index) const {
 }
 
 std::shared_ptr<WANSessionViewModel> SessionRowDelegate::modelFor(const QModelIndex& index) const {
+    return entryFor(index).model;
+}
+
+SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index) const {
     const QPersistentModelIndex key(index);
-    if (const auto found = entries_.find(key); found != entries_.end()) return found->model;
+    if (const auto found = entries_.find(key); found != entries_.end()) return *found;
 
     auto model = std::make_shared<WANSessionViewModel>(index.data(objectRole_), searching_);
     model->fill();
     const SessionRowAnswers& a = model->answers();
     if (a.sender.isNull()) qInfo("sender is nil");
-    entries_.insert(key, Entry{model});
+    const Entry made{model, dateText(a)};
+    entries_.insert(key, made);
 
     // Read progress: the row shows the cached value and keeps it current.
     if (!a.latestSentMail.isNull()) {
@@ -236,7 +241,7 @@ std::shared_ptr<WANSessionViewModel> SessionRowDelegate::modelFor(const QModelIn
             self->repaint(key);
         });
     }
-    return model;
+    return made;
 }
 
 SessionRowDelegate::Geometry SessionRowDelegate::geometry(const QRect& rect, const QModelIndex& index) const {
@@ -244,8 +249,9 @@ SessionRowDelegate::Geometry SessionRowDelegate::geometry(const QRect& rect, con
     const int w = rect.width();
     const auto at = [&](int x, int y, int width, int height) { return QRect(rect.left() + x, rect.top() + y, width, height); };
     const bool business = isBusiness(index.data(objectRole_));
-    const SessionRowAnswers& a = modelFor(index)->answers();
-    const int dateWidth = std::max(kDateWidth, look_->dateMetrics.horizontalAdvance(dateText(a)) + 2);
+    const Entry entry = entryFor(index);
+    const SessionRowAnswers& a = entry.model->answers();
+    const int dateWidth = std::max(kDateWidth, look_->dateMetrics.horizontalAdvance(entry.dateText) + 2);
     const int dateLeft = w - kDateRight - dateWidth;
     g.avatar = at(kAvatarLeft, kAvatarTop, kAvatarSize, kAvatarSize);
     g.date = at(dateLeft, kSenderTop, dateWidth, kSenderHeight);
@@ -457,8 +463,10 @@ QImage SessionRowDelegate::arrowImage(const QString& name, bool forward) const {
 void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const QRect rect = option.rect;
     const Look& look = *look_;
-    const std::shared_ptr<WANSessionViewModel> model = modelFor(index);
+    const Entry entry = entryFor(index);
+    const std::shared_ptr<WANSessionViewModel> model = entry.model;
     const SessionRowAnswers& a = model->answers();
+    const QString date = entry.dateText;
     const Geometry g = geometry(rect, index);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
@@ -503,7 +511,7 @@ void SessionRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem&
     const QString& term = searchTerm_;
     drawText(painter, g.sender, a.isRead ? look.senderRead : look.senderUnread,
              a.isRead ? look.senderReadMetrics : look.senderUnreadMetrics, look.senderColor, a.senderName, {});
-    drawText(painter, g.date, look.date, look.dateMetrics, look.dateColor, dateText(a),
+    drawText(painter, g.date, look.date, look.dateMetrics, look.dateColor, date,
              {}, Qt::AlignRight | Qt::AlignVCenter);
     const bool markSubject = !term.isEmpty() && (searchScope_ == 0 || searchScope_ == 2);
     const bool markSummary = !term.isEmpty() && searchScope_ == 0;

@@ -109,7 +109,10 @@ protected:
 private:
     struct Entry {
         std::shared_ptr<WANSessionViewModel> model;
+        QString dateText;  // formatted once: formatting reads the time zone
     };
+    // A copy: a name answer may drop the kept one.
+    Entry entryFor(const QModelIndex& index) const;
     struct Look;
 
     void dropRows(const QModelIndex& parent, int first, int last);
