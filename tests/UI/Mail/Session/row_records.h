@@ -38,11 +38,12 @@ struct MailSpec {
     int64_t sendDate = 1'700'000'000;
     QString brief;
     bool isRead = false;
+    std::string itemId = "m1";
 };
 
 inline WANMail mailOf(const MailSpec& spec) {
     auto row = std::make_shared<wan::MutableMail>();
-    row->setItemID("m1");
+    row->setItemID(spec.itemId);
     row->setSubject(spec.subject.toStdString());
     row->setFolderRID(spec.folder);
     row->setSender(spec.sender);

@@ -224,6 +224,22 @@ TEST_F(SessionRows, GroupRows) {
     EXPECT_EQ(inked(paint(add(QVariant::fromValue<qint64>(0))), rowRect(group)), 0);
 }
 
+TEST_F(SessionRows, HeaderCell) {
+    const QRect cell(0, 0, 120, 24);
+    QImage plain(cell.size(), QImage::Format_ARGB32);
+    QImage pressed(cell.size(), QImage::Format_ARGB32);
+    for (auto [image, highlighted] : {std::pair{&plain, false}, std::pair{&pressed, true}}) {
+        image->fill(Qt::red);
+        QPainter painter(image);
+        SessionRowDelegate::paintHeaderCell(&painter, cell, highlighted, QStringLiteral("Subject"));
+    }
+    EXPECT_EQ(plain.pixelColor(60, 23), QColor::fromRgbF(0.8, 0.8, 0.8));  // the bottom line
+    EXPECT_GE(plain.pixelColor(118, 0).red(), 253);                        // the gradient's top
+    EXPECT_LT(plain.pixelColor(118, 21).red(), 240);                       // towards white 0.9
+    EXPECT_LT(pressed.pixelColor(118, 0).red(), plain.pixelColor(118, 0).red());
+    EXPECT_GT(inked(plain, QRect(4, 4, 60, 16)), 10);  // the title
+}
+
 TEST_F(SessionRows, AnswersAreKeptUntilTheRowChangesOrANameArrives) {
     auto row = std::make_shared<wan::MutableMail>();
     row->setSubject("Before");
@@ -296,6 +312,26 @@ TEST_F(SessionRows, SentRowsShowAndFollowTheirReadProgress) {
     ASSERT_EQ(hovered.count(), 2);
     EXPECT_TRUE(hovered[0][1].toBool());
     EXPECT_FALSE(hovered[1][1].toBool());
+}
+
+TEST_F(SessionRows, OnlyRowsOnScreenWatchTheirSentMail) {
+    for (int i = 0; i < 20; ++i) add(QVariant::fromValue(mailOf({.folder = kSent, .itemId = "s" + std::to_string(i)})));
+    monitor.cacheProgress(1.0, "s1");  // read by everybody: not watched
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    view.resize(kWidth, 3 * SessionRowDelegate::kRowHeight);
+    delegate->attach(&view);
+    view.show();
+    QCoreApplication::processEvents();
+    view.grab();  // paints the rows on screen
+    EXPECT_EQ(monitor.monitoredMailIds(), (QStringList{"s0", "s2"}));
+    view.scrollToBottom();
+    view.grab();
+    const QStringList watched = monitor.monitoredMailIds();
+    EXPECT_FALSE(watched.contains("s0"));
+    EXPECT_TRUE(watched.contains("s19"));
+    EXPECT_LE(watched.size(), 4);
 }
 
 TEST_F(SessionRows, PictureOfAList) {
