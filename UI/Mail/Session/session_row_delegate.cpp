@@ -1,6 +1,7 @@
 #include "UI/Mail/Session/session_row_delegate.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDebug>
 #include <QHelpEvent>
 #include <QLinearGradient>
@@ -17,7 +18,9 @@
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/wan_avatar_draw_util.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
 
 namespace kvm {
@@ -41,6 +44,19 @@ QColor grey255(int value) { return QColor(value, value, value); }
 
 bool isBusiness(const QVariant& record) {
     return record.metaType() == QMetaType::fromType<WANSession>() && record.value<WANSession>().bizType() != 0;
+}
+
+// The image cut to a disc, as the letter avatars are.
+QImage circled(const QImage& image) {
+    QImage out(image.size(), QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath disc;
+    disc.addEllipse(QRectF(out.rect()));
+    painter.setClipPath(disc);
+    painter.drawImage(0, 0, image);
+    return out;
 }
 
 QString dateText(const SessionRowAnswers& a) { return date::descriptionForSessionDisplay(a.sendDate); }
@@ -106,6 +122,9 @@ SessionRowDelegate::SessionRowDelegate(int objectRole, QObject* parent)
     : QStyledItemDelegate(parent), objectRole_(objectRole), matcher_(defaultMatcher), look_(std::make_unique<Look>()) {}
 
 SessionRowDelegate::~SessionRowDelegate() {
+    for (const auto& load : std::as_const(photoLoads_)) {
+        if (load) load->cancel();
+    }
     if (monitor_ || !entries_.isEmpty()) {
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             const WANMail& sent = it->model->answers().latestSentMail;
@@ -415,6 +434,45 @@ void SessionRowDelegate::paintGroupRow(QPainter* painter, const QRect& rect, qin
 }
 
 QImage SessionRowDelegate::avatarFor(const WANAttendee& attendee) const {
+    const QString email = attendee.email();
+    if (const auto photo = photos_.constFind(email); photo != photos_.cend()) return *photo;
+    const AvatarServices& services = avatarServices();
+    std::shared_ptr<WANWebImageManager> manager;
+    if (!email.isEmpty() && !photoLoads_.contains(email) && services.managerWithName) {
+        manager = services.managerWithName(QStringLiteral("avatar"));
+        // Asked once per address, with or without a manager.
+        if (!manager) photoLoads_.insert(email, nullptr);
+    }
+    if (manager) {
+        if (!manager->hasImageDownloader()) manager->useSharedAvatarDownloader();
+        AvatarDownloadParam param;
+        param.account = sdkContext().firstAccount();
+        param.email = email;
+        param.pixelSize = avatar::avatarSizeForImageSize(kAvatarSize * 2.0);
+        param.quality = 1;
+        const QImage cached = manager->memCachedImageForParam(param);
+        if (!cached.isNull()) {
+            const QImage round = cached.scaled(kAvatarSize * 2, kAvatarSize * 2, Qt::IgnoreAspectRatio,
+                                               Qt::SmoothTransformation);
+            photos_.insert(email, circled(round));
+            return photos_.value(email);
+        }
+        QPointer<SessionRowDelegate> self(const_cast<SessionRowDelegate*>(this));
+        auto land = [self, email](const QImage& image) {
+            if (!self || image.isNull()) return;
+            self->photos_.insert(email, circled(image.scaled(kAvatarSize * 2, kAvatarSize * 2, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation)));
+            if (self->view_) self->view_->viewport()->update();
+        };
+        photoLoads_.insert(email, nullptr);  // asked: not again while it runs
+        auto operation = manager->downloadImageWithParam(
+            param, WANWebImageManager::kRetryFailed, [land](const QImage& image, const QString&, int, bool) {
+                // The picture lands on the GUI thread, whichever thread the
+                // loader answers on.
+                QMetaObject::invokeMethod(qApp, [land, image] { land(image); }, Qt::QueuedConnection);
+            });
+        if (photoLoads_.contains(email)) photoLoads_.insert(email, operation);
+    }
     const QString key = QStringLiteral("avatar:") + attendee.email() + u'\n' + attendee.name();
     if (const auto found = images_.constFind(key); found != images_.cend()) return *found;
     const QString nick = attendee.name().isEmpty() ? attendee.email() : attendee.name();

@@ -6,6 +6,9 @@
 // (`invalidateAll`) or a display-name answer, so painting never waits on the
 // database. Fonts, metrics, avatars and icon images are made once.
 //
+// Avatars are the letter placeholder until the avatar manager has the
+// person's photo, which is then kept and the row repainted.
+//
 // Hit tests find the avatar, the read dot and the read-status eye; a press
 // on the first two and hovering the third are reported as signals. Rows on
 // screen whose latest sent mail is not read by everybody register with the
@@ -25,6 +28,7 @@
 #include "bridge/assistant/wan_display_name.h"
 
 class QAbstractItemView;
+class WANImageLoadOperation;
 
 namespace kvm {
 
@@ -136,6 +140,10 @@ private:
     std::unique_ptr<Look> look_;
     mutable QHash<QPersistentModelIndex, Entry> entries_;
     mutable QHash<QString, QImage> images_;
+    // Photos by address once loaded, and the loads under way (one per
+    // address; a failed one is not asked again by this delegate).
+    mutable QHash<QString, QImage> photos_;
+    mutable QHash<QString, std::shared_ptr<WANImageLoadOperation>> photoLoads_;
 };
 
 }  // namespace kvm

@@ -11,6 +11,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
 #include "tests/UI/Mail/Session/row_records.h"
@@ -194,6 +195,44 @@ TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
 
     const QModelIndex ann = add(QVariant::fromValue(mailOf({})));
     EXPECT_GT(inked(paint(ann), g.avatar.adjusted(6, 6, -6, -6)), 100);
+}
+
+struct FakeAvatars final : WANWebImageManager {
+    bool hasImageDownloader() const override { return true; }
+    void useSharedAvatarDownloader() override {}
+    QImage memCachedImageForParam(const AvatarDownloadParam&) override { return {}; }
+    std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned,
+                                                                  Completion completed) override {
+        asked.push_back(param.email);
+        pending.push_back(std::move(completed));
+        return nullptr;
+    }
+    QStringList asked;
+    std::vector<Completion> pending;
+};
+
+TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
+    const AvatarServices before = avatarServices();
+    auto avatars = std::make_shared<FakeAvatars>();
+    AvatarServices services = before;
+    services.managerWithName = [avatars](const QString&) { return avatars; };
+    setAvatarServices(services);
+    const QModelIndex first = add(QVariant::fromValue(mailOf({})));
+    const QModelIndex second = add(QVariant::fromValue(mailOf({.subject = "Again"})));
+    const QRect avatar = delegate->geometry(rowRect(first), first).avatar;
+    const QColor green(0, 160, 0);
+    EXPECT_NE(paint(first).pixelColor(avatar.center()), green);
+    paint(second);
+    EXPECT_EQ(avatars->asked, QStringList{"ann@x.test"});  // one load per address
+    QImage photo(80, 80, QImage::Format_ARGB32);
+    photo.fill(green);
+    ASSERT_EQ(avatars->pending.size(), 1u);
+    avatars->pending[0](photo, {}, 0, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paint(first).pixelColor(avatar.center()), green);
+    EXPECT_EQ(paint(second).pixelColor(avatar.center()), green);
+    EXPECT_NE(paint(first).pixelColor(avatar.topLeft()), green);  // cut to a disc
+    setAvatarServices(before);
 }
 
 TEST_F(SessionRows, SearchHighlightFollowsTheScope) {
