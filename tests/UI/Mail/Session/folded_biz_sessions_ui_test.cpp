@@ -2,6 +2,7 @@
 // by send date, newest first, 64 px rows, mails joining in place.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include "UI/Mail/Session/folded_biz_sessions.h"
@@ -42,6 +43,7 @@ TEST_F(FoldedBizSessions, NewestFirstAndMailsJoinInPlace) {
         EXPECT_EQ(asked, biz);
         return live;
     });
+    QAbstractItemModelTester tester(list.rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     list.resize(320, 300);
     list.show();
     EXPECT_EQ(subjects(list.rows()), (QStringList{"Thursday", "Tuesday", "Monday"}));
