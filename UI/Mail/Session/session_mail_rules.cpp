@@ -1,7 +1,16 @@
 #include "UI/Mail/Session/session_mail_rules.h"
 
+#include <QDateTime>
+#include <algorithm>
+
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
+#include "bridge/assistant/wan_display_name.h"
+#include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_tag.h"
 
 namespace kvm {
 
@@ -19,6 +28,49 @@ FolderRidLookup& installedLookup() {
     static FolderRidLookup lookup;
     return lookup;
 }
+
+MailRulesEnvironment& installedEnvironment() {
+    static MailRulesEnvironment environment;
+    return environment;
+}
+
+// Any domain: contacts, the organisation and the service's names.
+constexpr qint32 kAllMatchDomains = 255;
+
+QString defaultDisplayName(const WANAttendee& attendee) {
+    const QString placeholder = placeholderDisplayName(attendee);
+    auto module = WANDisplayNameModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account || attendee.email().isEmpty()) return placeholder;
+    const QString cached = module->displayNameFromMemoryCache(attendee.email(), placeholder, kAllMatchDomains, *account);
+    return cached.isEmpty() ? placeholder : cached;
+}
+
+std::optional<RowTag> defaultTagWithValue(const QString& value) {
+    auto module = WANMailModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account) return std::nullopt;
+    const WANTag tag = module->getTagWithTagValue(value, *account);
+    if (tag.isNull()) return std::nullopt;
+    return RowTag{tag.tagValue(), tag.tagName(), tag.tagType(), tag.tagColor()};
+}
+
+std::optional<QString> defaultFolderDisplayName(quint64 folderRid) {
+    auto module = WANFolderModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account) return std::nullopt;
+    const WANFolder folder = module->folderWithFolderRid(*account, static_cast<qint64>(folderRid));
+    if (folder.isNull()) return std::nullopt;
+    return folder.name();
+}
+
+WANMail defaultLatestSentMail(const WANSession& session) {
+    const auto context = session.context();
+    if (!context) return {};
+    return WANMail::objectWithRID(session.lastestSentMailRID(), context);
+}
+
+double defaultNow() { return static_cast<double>(date::now().toMSecsSinceEpoch()) / 1000.0; }
 
 bool liesIn(const WANMail& mail, qint32 type) {
     if (mail.isNull()) return false;
@@ -41,10 +93,134 @@ bool mailIsDraft(const WANMail& mail) { return liesIn(mail, kFolderTypeDrafts); 
 
 bool mailIsOutbox(const WANMail& mail) { return liesIn(mail, kFolderTypeOutbox); }
 
+bool mailIsSent(const WANMail& mail) { return liesIn(mail, kFolderTypeSent); }
+
 bool mailHasRedFlag(const WANMail& mail) {
     if (mail.isNull()) return false;
     const QStringList tags = mail.tags();
     return !tags.isEmpty() && flagTypeFromTags(tags) == 1;
+}
+
+namespace {
+// The installed environment with the defaults in its empty members.
+MailRulesEnvironment& mergedEnvironment() {
+    static MailRulesEnvironment merged;
+    return merged;
+}
+void mergeEnvironment() {
+    const MailRulesEnvironment& given = installedEnvironment();
+    MailRulesEnvironment& merged = mergedEnvironment();
+    merged.displayName = given.displayName ? given.displayName : defaultDisplayName;
+    merged.tagWithValue = given.tagWithValue ? given.tagWithValue : defaultTagWithValue;
+    merged.folderDisplayName = given.folderDisplayName ? given.folderDisplayName : defaultFolderDisplayName;
+    merged.latestSentMail = given.latestSentMail ? given.latestSentMail : defaultLatestSentMail;
+    merged.now = given.now ? given.now : defaultNow;
+}
+}  // namespace
+
+const MailRulesEnvironment& mailRulesEnvironment() {
+    if (!mergedEnvironment().now) mergeEnvironment();
+    return mergedEnvironment();
+}
+
+void setMailRulesEnvironment(MailRulesEnvironment environment) {
+    installedEnvironment() = std::move(environment);
+    mergeEnvironment();
+}
+
+WANAttendee attendeeOf(const QVariant& value) {
+    return value.canConvert<WANAttendee>() ? value.value<WANAttendee>() : WANAttendee();
+}
+
+QList<WANAttendee> attendeesOf(const QVariantList& values) {
+    QList<WANAttendee> out;
+    for (const QVariant& value : values) {
+        const WANAttendee attendee = attendeeOf(value);
+        if (!attendee.isNull()) out.push_back(attendee);
+    }
+    return out;
+}
+
+QString placeholderDisplayName(const WANAttendee& attendee) {
+    if (attendee.isNull()) return {};
+    const QString name = attendee.name().trimmed();
+    if (!name.isEmpty()) return name;
+    const QString email = attendee.email();
+    const qsizetype at = email.indexOf(u'@');
+    return at < 0 ? email : email.left(at);
+}
+
+QString attendeeDisplayName(const WANAttendee& attendee) {
+    if (attendee.isNull()) return {};
+    return mailRulesEnvironment().displayName(attendee);
+}
+
+bool mailShouldShowNotification(const WANMail& mail) {
+    if (mail.isNull()) return false;
+    for (const qint32 type : {kFolderTypeTrash, kFolderTypeSpam, kFolderTypeDrafts, kFolderTypeSent}) {
+        if (liesIn(mail, type)) return false;
+    }
+    return mailRulesEnvironment().now() - static_cast<double>(mail.sendDate()) <= 600.0;
+}
+
+bool mailShouldShowSendError(const WANMail& mail) { return mailIsOutbox(mail) && mail.sendErrorCode() != 0; }
+
+QString mailSendErrorDesc(const WANMail& mail) {
+    if (mail.isNull()) return {};
+    if (!mail.sendErrorMsg().isEmpty()) return mail.sendErrorMsg();
+    const char* key = "mail.send.error.default";
+    switch (mail.sendErrorCode()) {
+        case 231: key = "mail.send.error.recipient_unavailable"; break;
+        case 232: key = "mail.send.error.attachment_illegal"; break;
+        case 233: key = "mail.send.error.sender_abnormal"; break;
+        case 234: key = "mail.send.error.sender_illegal"; break;
+        case 237: key = "mail.send.error.param_mismatch"; break;
+        case 244: key = "mail.send.error.attachment_toolarge"; break;
+        case 248: key = "mail.send.error.mail_toolarge"; break;
+        default: break;
+    }
+    return localized(QString::fromLatin1(key));
+}
+
+bool mailShouldShowSecurityTip(const WANMail& mail) {
+    if (mail.isNull() || mailIsOutbox(mail) || mailIsDraft(mail)) return false;
+    const QString& mailfrom = mail.mailfrom();
+    if (!mailfrom.isEmpty() && mailfrom.toUpper() == QLatin1String("NULL")) return false;
+    if (!mailfrom.isEmpty() && mailfrom == attendeeOf(mail.sender()).email()) return false;
+    return true;
+}
+
+namespace {
+QString withMailFrom(const WANMail& mail, const char* key) {
+    const QString mailfrom = mail.isNull() ? QString() : mail.mailfrom();
+    return localized(QString::fromLatin1(key)).arg(mailfrom.isEmpty() ? QStringLiteral("NULL") : mailfrom);
+}
+}  // namespace
+
+QString mailSecurityTip(const WANMail& mail) { return withMailFrom(mail, "mail.detail.send_from_format"); }
+
+QString mailSecurityComment(const WANMail& mail) { return withMailFrom(mail, "mail.detail.send_from_comment_format"); }
+
+QString mailSenderName(const WANMail& mail) {
+    if (mail.isNull()) return {};
+    const WANAttendee sender = attendeeOf(mail.sender());
+    return sender.isNull() ? QString() : attendeeDisplayName(sender);
+}
+
+QString subjectWithoutPrefixes(const QString& subject) {
+    static const QStringList prefixes = {QStringLiteral("回复："), QStringLiteral("Fwd:"), QStringLiteral("Re:"),
+                                         QStringLiteral("答复："), QStringLiteral("Fw:")};
+    QString text = subject;
+    for (;;) {
+        const auto found = std::find_if(prefixes.begin(), prefixes.end(),
+                                        [&](const QString& prefix) { return text.startsWith(prefix); });
+        if (found == prefixes.end()) return text;
+        text = text.mid(found->size()).trimmed();
+    }
+}
+
+QString sessionDisplaySubject(const WANSession& session) {
+    return session.isNull() ? QString() : subjectWithoutPrefixes(session.subject());
 }
 
 }  // namespace kvm

@@ -1,14 +1,19 @@
-// The mail display rules the list actions and the list's menu need: whether
-// a mail lies in the drafts or the outbox folder, and whether it carries the
-// red flag. A mail lies in a system folder when its `folderRID` equals the
+// The display rules of the mail and conversation records that every mail
+// screen shares: the folder tests (drafts, outbox, sent), the red flag, the
+// desktop-notification test, the send-error and security texts, the sender
+// name, and a conversation subject without reply and forward prefixes.
+// A mail lies in a system folder when its `folderRID` equals the
 // row id of the account's folder of that type; the lookup of that row id is
 // a seam, so that the process's folder-type map can take its place once it
 // exists, and tests can answer it from their own folders. Main thread.
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
+#include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
 
@@ -36,7 +41,64 @@ quint64 flagTypeFromTags(const QStringList& tags);
 
 bool mailIsDraft(const WANMail& mail);
 bool mailIsOutbox(const WANMail& mail);
+bool mailIsSent(const WANMail& mail);
 // The mail's tags are not empty and name the red flag.
 bool mailHasRedFlag(const WANMail& mail);
+
+// A tag of the current account as the rows show it.
+struct RowTag {
+    QString value;
+    QString name;
+    qint32 type = 0;  // 0: a user tag
+    QString color;    // hexadecimal colour text
+};
+
+// What the rules read beyond the record itself. An empty member takes the
+// default: the display-name module's memory cache, the mail module's tags,
+// the folder module's folders, the record's own context and the interface's
+// clock. Tests install their own answers.
+struct MailRulesEnvironment {
+    // The attendee's display name.
+    std::function<QString(const WANAttendee&)> displayName;
+    // The tag of the current account with this value; empty when unknown.
+    std::function<std::optional<RowTag>(const QString& value)> tagWithValue;
+    // The display name of the current account's folder with this row id;
+    // empty when there is no such folder.
+    std::function<std::optional<QString>(quint64 folderRid)> folderDisplayName;
+    // The conversation's latest sent mail (its `lastestSentMailRID` is not 0).
+    std::function<WANMail(const WANSession&)> latestSentMail;
+    // Now, in seconds since 1970.
+    std::function<double()> now;
+};
+const MailRulesEnvironment& mailRulesEnvironment();
+void setMailRulesEnvironment(MailRulesEnvironment environment);
+
+// The attendee (a `WANAttendee` inside the record's variant), null when the
+// variant holds none.
+WANAttendee attendeeOf(const QVariant& value);
+QList<WANAttendee> attendeesOf(const QVariantList& values);
+
+// The trimmed name, else the part of the address before "@", resolved
+// through the display-name module's memory cache.
+QString placeholderDisplayName(const WANAttendee& attendee);
+QString attendeeDisplayName(const WANAttendee& attendee);
+
+// Not in the trash, spam, drafts or sent folder, and sent at most 600
+// seconds ago (a send date in the future counts).
+bool mailShouldShowNotification(const WANMail& mail);
+// In the outbox with a send error code.
+bool mailShouldShowSendError(const WANMail& mail);
+// The server's message, else the text for the error code.
+QString mailSendErrorDesc(const WANMail& mail);
+bool mailShouldShowSecurityTip(const WANMail& mail);
+QString mailSecurityTip(const WANMail& mail);
+QString mailSecurityComment(const WANMail& mail);
+// Empty without a sender, else the sender's display name.
+QString mailSenderName(const WANMail& mail);
+
+// The subject without leading "回复：", "Fwd:", "Re:", "答复：", "Fw:"
+// (repeatedly, trimming after each); a subject without one is kept as is.
+QString subjectWithoutPrefixes(const QString& subject);
+QString sessionDisplaySubject(const WANSession& session);
 
 }  // namespace kvm

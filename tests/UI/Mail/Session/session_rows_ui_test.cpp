@@ -1,0 +1,432 @@
+// The mail list's rows as the painting delegate draws them, offscreen: the
+// parts' places, what is drawn where, the tooltips, hit tests and hover,
+// how long a row keeps its answers, and a picture of a list.
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Components/Common/wan_web_image_manager.h"
+#include "UI/Mail/Session/session_row_delegate.h"
+#include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
+#include "tests/UI/Mail/Session/row_records.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using kvm::SessionRowDelegate;
+using namespace rowrecords;
+
+constexpr int kRole = Qt::UserRole + 1;
+constexpr int kWidth = 360;
+
+QtMessageHandler previousHandler = nullptr;
+QStringList* loggedLines = nullptr;
+void recordLine(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (loggedLines) loggedLines->push_back(text);
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+class SessionRows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installWorld();
+        delegate = std::make_unique<SessionRowDelegate>(kRole);
+        delegate->setProgressMonitor(&monitor);
+        delegate->setDisplayNameMatcher([this](const WANDisplayNameMaps& addresses, QObject*, std::function<void()> done) {
+            asked.push_back(addresses);
+            answers.push_back(std::move(done));
+        });
+    }
+    void TearDown() override {
+        delegate.reset();
+        removeWorld();
+    }
+
+    QModelIndex add(const QVariant& record) {
+        auto* item = new QStandardItem;
+        item->setData(record, kRole);
+        model.appendRow(item);
+        return item->index();
+    }
+    QRect rowRect(const QModelIndex& index) const {
+        QStyleOptionViewItem option;
+        return QRect(0, 0, kWidth, delegate->sizeHint(option, index).height());
+    }
+    QImage paint(const QModelIndex& index, QStyle::State state = QStyle::State_Enabled) const {
+        const QRect rect = rowRect(index);
+        QImage image(rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.rect = rect;
+        option.state = state;
+        delegate->paint(&painter, option, index);
+        return image;
+    }
+    // Pixels in `area` that are neither white nor near-white.
+    static int inked(const QImage& image, const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() + c.green() + c.blue() < 3 * 235) ++count;
+            }
+        }
+        return count;
+    }
+    static bool holds(const QImage& image, const QRect& area, const QColor& color) {
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                if (image.pixelColor(x, y) == color) return true;
+            }
+        }
+        return false;
+    }
+
+    quenrak::test::UiAppFirst app;
+    QStandardItemModel model;
+    kvm::SentMailReadProgressMonitor monitor{[](const WANMail&, QObject*, std::function<void(double)>,
+                                               std::function<void()>) {}};
+    std::unique_ptr<SessionRowDelegate> delegate;
+    std::vector<WANDisplayNameMaps> asked;
+    std::vector<std::function<void()>> answers;
+};
+
+TEST_F(SessionRows, IconsStepLeftFromTheDateAndTheSenderMakesRoom) {
+    const QModelIndex row = add(QVariant::fromValue(conversationOf({.attach = true, .flag = true, .reply = true})));
+    const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(row), row);
+    ASSERT_EQ(g.icons.size(), 3u);
+    using Icon = SessionRowDelegate::Icon;
+    const Icon order[] = {Icon::Attachment, Icon::Flag, Icon::Replied};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(g.icons[i].first, order[i]);
+        EXPECT_EQ(g.icons[i].second.left(), g.date.left() - 24 * int(i + 1));
+        EXPECT_EQ(g.icons[i].second.size(), QSize(16, 16));
+        EXPECT_EQ(g.icons[i].second.center().y(), g.sender.center().y());
+    }
+    EXPECT_EQ(g.senderTrailing, kWidth - g.date.left() + 80);
+    EXPECT_EQ(g.sender.right() + 1, kWidth - g.senderTrailing);
+    EXPECT_EQ(g.subjectTrailing, 50);
+
+    // A sent conversation puts the read-status eye first.
+    const QModelIndex sent = add(QVariant::fromValue(conversationOf({.attach = true, .latestSent = 9})));
+    const SessionRowDelegate::Geometry s = delegate->geometry(rowRect(sent), sent);
+    ASSERT_EQ(s.icons.size(), 2u);
+    EXPECT_EQ(s.icons[0].first, Icon::ReadStatus);
+    EXPECT_EQ(s.icons[1].first, Icon::Attachment);
+}
+
+TEST_F(SessionRows, BadgeTagsAndHeights) {
+    struct Case {
+        const char* what;
+        QVariant record;
+        bool badge;
+        int filledSquares;  // of the three
+        int height;
+    };
+    const Case cases[] = {
+        {"two-mail conversation", QVariant::fromValue(conversationOf({.mailCount = 2})), true, -1, 86},
+        {"single mail", QVariant::fromValue(mailOf({})), false, -1, 86},
+        {"four tags", QVariant::fromValue(conversationOf({.tags = {"t1", "t2", "t3", "t4"}})), false, 3, 86},
+        {"one tag", QVariant::fromValue(conversationOf({.tags = {"t2"}})), false, 1, 86},
+        {"business conversation", QVariant::fromValue(conversationOf({.mailCount = 3, .bizType = 2})), true, -1, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QModelIndex row = add(c.record);
+        EXPECT_EQ(rowRect(row).height(), c.height);
+        const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(row), row);
+        const QImage image = paint(row);
+        EXPECT_EQ(!g.badge.isNull(), c.badge);
+        if (c.badge) {
+            EXPECT_EQ(g.badge.right() + 1, kWidth - 15);
+            EXPECT_TRUE(holds(image, g.badge, QColor(238, 238, 238)));
+            EXPECT_GT(inked(image, g.badge), 4);  // the number
+        }
+        if (c.filledSquares >= 0) {
+            int filled = 0;
+            for (const QRect& square : g.tagSquares) {
+                const QColor centre = image.pixelColor(square.center());
+                filled += centre != QColor(Qt::white);
+            }
+            EXPECT_EQ(filled, c.filledSquares);
+            EXPECT_EQ(image.pixelColor(g.tagSquares[0].center()),
+                      c.filledSquares == 3 ? QColor("#3366ff") : QColor("#33aa33"));
+        }
+    }
+}
+
+TEST_F(SessionRows, OutboxErrorTakesTheDotsPlace) {
+    const QString error = kvm::localized("mail.send.error.attachment_toolarge");
+    const QModelIndex failing = add(QVariant::fromValue(mailOf({.folder = kOutbox, .errorCode = 244})));
+    const QRect rect = rowRect(failing);
+    const SessionRowDelegate::Geometry g = delegate->geometry(rect, failing);
+    EXPECT_EQ(delegate->toolTipAt(rect, failing, g.failIndicator.center()), error);
+    EXPECT_EQ(delegate->hitTest(rect, failing, g.dot.center()), SessionRowDelegate::Hit::None);
+    const QImage image = paint(failing);
+    EXPECT_TRUE(holds(image, g.failIndicator, QColor(240, 73, 68)) || inked(image, g.failIndicator) > 10);
+    EXPECT_FALSE(holds(image, g.dot, KVMUIConfiguration::shared().unreadTintColor()));
+
+    // An unread inbox mail shows the dot, and a press on it is reported.
+    const QModelIndex unread = add(QVariant::fromValue(mailOf({})));
+    EXPECT_TRUE(holds(paint(unread), g.dot, KVMUIConfiguration::shared().unreadTintColor()));
+    EXPECT_EQ(delegate->hitTest(rect, unread, g.dot.center()), SessionRowDelegate::Hit::ReadDot);
+    EXPECT_EQ(delegate->hitTest(rect, unread, g.avatar.center()), SessionRowDelegate::Hit::Avatar);
+    EXPECT_TRUE(delegate->toolTipAt(rect, unread, g.failIndicator.center()).isEmpty());
+}
+
+TEST_F(SessionRows, ARowWithoutSenderShowsAWhiteAvatarAndSaysSo) {
+    QStringList lines;
+    loggedLines = &lines;
+    previousHandler = qInstallMessageHandler(recordLine);
+    const QModelIndex nobody = add(QVariant::fromValue(mailOf({.sender = nullptr})));
+    const QImage image = paint(nobody, QStyle::State_Enabled | QStyle::State_Selected);  // on the white card
+    qInstallMessageHandler(previousHandler);
+    loggedLines = nullptr;
+    const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(nobody), nobody);
+    EXPECT_EQ(inked(image, g.avatar.adjusted(6, 6, -6, -6)), 0);
+    EXPECT_TRUE(lines.contains("sender is nil"));
+
+    const QModelIndex ann = add(QVariant::fromValue(mailOf({})));
+    EXPECT_GT(inked(paint(ann), g.avatar.adjusted(6, 6, -6, -6)), 100);
+}
+
+struct FakeAvatars final : WANWebImageManager {
+    bool hasImageDownloader() const override { return true; }
+    void useSharedAvatarDownloader() override {}
+    QImage memCachedImageForParam(const AvatarDownloadParam&) override { return {}; }
+    std::shared_ptr<WANImageLoadOperation> downloadImageWithParam(const AvatarDownloadParam& param, unsigned,
+                                                                  Completion completed) override {
+        asked.push_back(param.email);
+        pending.push_back(std::move(completed));
+        return nullptr;
+    }
+    QStringList asked;
+    std::vector<Completion> pending;
+};
+
+TEST_F(SessionRows, APhotoReplacesTheLetterAvatarWhenItArrives) {
+    const AvatarServices before = avatarServices();
+    auto avatars = std::make_shared<FakeAvatars>();
+    AvatarServices services = before;
+    services.managerWithName = [avatars](const QString&) { return avatars; };
+    setAvatarServices(services);
+    const QModelIndex first = add(QVariant::fromValue(mailOf({})));
+    const QModelIndex second = add(QVariant::fromValue(mailOf({.subject = "Again"})));
+    const QRect avatar = delegate->geometry(rowRect(first), first).avatar;
+    const QColor green(0, 160, 0);
+    EXPECT_NE(paint(first).pixelColor(avatar.center()), green);
+    paint(second);
+    EXPECT_EQ(avatars->asked, QStringList{"ann@x.test"});  // one load per address
+    QImage photo(80, 80, QImage::Format_ARGB32);
+    photo.fill(green);
+    ASSERT_EQ(avatars->pending.size(), 1u);
+    avatars->pending[0](photo, {}, 0, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paint(first).pixelColor(avatar.center()), green);
+    EXPECT_EQ(paint(second).pixelColor(avatar.center()), green);
+    EXPECT_NE(paint(first).pixelColor(avatar.topLeft()), green);  // cut to a disc
+    setAvatarServices(before);
+}
+
+TEST_F(SessionRows, SearchHighlightFollowsTheScope) {
+    const QColor highlight(255, 222, 120);
+    struct Case {
+        quint64 scope;
+        bool subject, summary;
+    };
+    for (const Case c : {Case{2, true, false}, Case{0, true, true}, Case{1, false, false}, Case{4, false, false}}) {
+        SCOPED_TRACE(c.scope);
+        delegate->setSearching(true, QStringLiteral("plan"), c.scope);
+        model.clear();
+        const QModelIndex row = add(QVariant::fromValue(mailOf({.subject = "Plan B", .brief = "the plan for May"})));
+        const SessionRowDelegate::Geometry g = delegate->geometry(rowRect(row), row);
+        const QImage image = paint(row);
+        EXPECT_EQ(holds(image, g.subject, highlight), c.subject);
+        EXPECT_EQ(holds(image, g.summary, highlight), c.summary);
+    }
+}
+
+TEST_F(SessionRows, GroupRows) {
+    EXPECT_TRUE(SessionRowDelegate::groupTitle(0).isEmpty());
+    const qint64 today = static_cast<qint64>(kvm::date::now().toSecsSinceEpoch());
+    EXPECT_EQ(SessionRowDelegate::groupTitle(-today), kvm::localized("MailListSectionHeaderToday"));
+    const QModelIndex group = add(QVariant::fromValue<qint64>(-today));
+    EXPECT_EQ(rowRect(group).height(), SessionRowDelegate::kGroupRowHeight);
+    EXPECT_GT(inked(paint(group), rowRect(group)), 20);
+    EXPECT_EQ(inked(paint(add(QVariant::fromValue<qint64>(0))), rowRect(group)), 0);
+}
+
+TEST_F(SessionRows, HeaderCell) {
+    const QRect cell(0, 0, 120, 24);
+    QImage plain(cell.size(), QImage::Format_ARGB32);
+    QImage pressed(cell.size(), QImage::Format_ARGB32);
+    for (auto [image, highlighted] : {std::pair{&plain, false}, std::pair{&pressed, true}}) {
+        image->fill(Qt::red);
+        QPainter painter(image);
+        SessionRowDelegate::paintHeaderCell(&painter, cell, highlighted, QStringLiteral("Subject"));
+    }
+    EXPECT_EQ(plain.pixelColor(60, 23), QColor::fromRgbF(0.8, 0.8, 0.8));  // the bottom line
+    EXPECT_GE(plain.pixelColor(118, 0).red(), 253);                        // the gradient's top
+    EXPECT_LT(plain.pixelColor(118, 21).red(), 240);                       // towards white 0.9
+    EXPECT_LT(pressed.pixelColor(118, 0).red(), plain.pixelColor(118, 0).red());
+    EXPECT_GT(inked(plain, QRect(4, 4, 60, 16)), 10);  // the title
+}
+
+TEST_F(SessionRows, AnswersAreKeptUntilTheRowChangesOrANameArrives) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setSubject("Before");
+    row->setSender(person("Ann", "ann@x.test"));
+    const QModelIndex index = add(QVariant::fromValue(WANMail(row)));
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    delegate->attach(&view);
+
+    paint(index);
+    paint(index);
+    EXPECT_EQ(asked.size(), 1u);  // one name request per fill
+    ASSERT_EQ(asked[0].size(), 1);
+    EXPECT_EQ(asked[0][0].firstKey(), "ann@x.test");
+    row->setSubject("After");
+    EXPECT_EQ(delegate->modelFor(index)->answers().subject, "Before");
+
+    // The record's dataChanged drops the answers (the same row object, so
+    // the model announces the change itself).
+    emit model.dataChanged(index, index);
+    EXPECT_FALSE(delegate->hasAnswers(index));
+    EXPECT_EQ(delegate->modelFor(index)->answers().subject, "After");
+
+    // A tag or folder change drops them all.
+    delegate->invalidateAll();
+    EXPECT_FALSE(delegate->hasAnswers(index));
+
+    // A name answer drops the row that asked, once.
+    asked.clear();
+    answers.clear();
+    delegate->modelFor(index);
+    ASSERT_EQ(answers.size(), 1u);
+    answers[0]();
+    EXPECT_FALSE(delegate->hasAnswers(index));
+    delegate->modelFor(index);
+    answers[0]();  // a stale answer leaves the new model alone
+    EXPECT_TRUE(delegate->hasAnswers(index));
+}
+
+TEST_F(SessionRows, SentRowsShowAndFollowTheirReadProgress) {
+    const QModelIndex sent = add(QVariant::fromValue(mailOf({.folder = kSent})));
+    monitor.cacheProgress(0.25, "m1");
+    auto viewModel = delegate->modelFor(sent);
+    EXPECT_EQ(monitor.monitoredMailIds(), QStringList{"m1"});
+    viewModel->mailIDProgressUpdated("m1", 0.75);
+    EXPECT_DOUBLE_EQ(monitor.progressForMailID("m1"), 0.75);
+    // The row leaves the monitor with its answers.
+    delegate->invalidateAll();
+    EXPECT_TRUE(monitor.monitoredMailIds().isEmpty());
+
+    // Hovering the eye is reported once on entering and once on leaving.
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    view.resize(kWidth, 300);
+    delegate->attach(&view);
+    view.show();
+    QSignalSpy hovered(delegate.get(), &SessionRowDelegate::readStatusHovered);
+    const QRect rect = view.visualRect(sent);
+    const SessionRowDelegate::Geometry g = delegate->geometry(rect, sent);
+    ASSERT_FALSE(g.icons.empty());
+    const QPoint eye = g.icons[0].second.center();
+    EXPECT_EQ(delegate->hitTest(rect, sent, eye), SessionRowDelegate::Hit::ReadStatus);
+    for (const QPoint at : {eye, eye + QPoint(1, 0), g.sender.center()}) {
+        QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &move);
+    }
+    ASSERT_EQ(hovered.count(), 2);
+    EXPECT_TRUE(hovered[0][1].toBool());
+    EXPECT_FALSE(hovered[1][1].toBool());
+}
+
+TEST_F(SessionRows, OnlyRowsOnScreenWatchTheirSentMail) {
+    for (int i = 0; i < 20; ++i) add(QVariant::fromValue(mailOf({.folder = kSent, .itemId = "s" + std::to_string(i)})));
+    monitor.cacheProgress(1.0, "s1");  // read by everybody: not watched
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    view.resize(kWidth, 3 * SessionRowDelegate::kRowHeight);
+    delegate->attach(&view);
+    view.show();
+    QCoreApplication::processEvents();
+    view.grab();  // paints the rows on screen
+    EXPECT_EQ(monitor.monitoredMailIds(), (QStringList{"s0", "s2"}));
+    view.scrollToBottom();
+    view.grab();
+    const QStringList watched = monitor.monitoredMailIds();
+    EXPECT_FALSE(watched.contains("s0"));
+    EXPECT_TRUE(watched.contains("s19"));
+    EXPECT_LE(watched.size(), 4);
+}
+
+TEST_F(SessionRows, PictureOfAList) {
+    const qint64 now = static_cast<qint64>(kvm::date::now().toSecsSinceEpoch());
+    const auto olivia = person("Olivia Park", "olivia@x.test");
+    const auto ben = person("Ben Ortiz", "ben@x.test");
+    const auto mia = person("Mia Chen", "mia@x.test");
+    add(QVariant::fromValue<qint64>(-now));
+    add(QVariant::fromValue(conversationOf({.subject = "Quarterly planning: agenda and rooms",
+                                            .senders = {olivia, ben},
+                                            .mailCount = 4,
+                                            .attach = true,
+                                            .reply = true,
+                                            .tags = {"t1", "t2"},
+                                            .brief = "Here is the draft agenda for Thursday; please add your items",
+                                            .sendDate = now - 600})));
+    add(QVariant::fromValue(conversationOf({.subject = "Flight to Lisbon confirmed",
+                                            .senders = {mia},
+                                            .flag = true,
+                                            .isRead = true,
+                                            .tags = {"t3"},
+                                            .brief = "Your booking reference is QX7Y2; check-in opens 24 hours before",
+                                            .sendDate = now - 3600})));
+    add(QVariant::fromValue(conversationOf({.subject = "Re: Design review notes",
+                                            .senders = {ben},
+                                            .mailCount = 2,
+                                            .forward = true,
+                                            .isRead = true,
+                                            .latestSent = 7,
+                                            .brief = "Thanks, I moved the colour changes to the second page",
+                                            .sendDate = now - 86400 * 3})));
+    add(QVariant::fromValue(mailOf({.subject = "Photos from the weekend",
+                                    .folder = kOutbox,
+                                    .errorCode = 244,
+                                    .brief = "Twelve pictures attached",
+                                    .isRead = true})));
+    add(QVariant::fromValue(conversationOf({.subject = "Team lunch on Friday",
+                                            .senders = {olivia},
+                                            .mailCount = 6,
+                                            .bizType = 3,
+                                            .brief = "We booked the place around the corner; vegetarian options "
+                                                     "and a quiet room for twelve people at half past noon",
+                                            .sendDate = now - 86400 * 40})));
+    monitor.cacheProgress(0.6, "m1");
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    view.setFrameShape(QFrame::NoFrame);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.resize(kWidth, 560);
+    delegate->attach(&view);
+    view.setCurrentIndex(model.index(2, 0));
+    view.show();
+    const QImage shot = view.grab().toImage();
+    quenrak::test::saveScreenshot(shot, "session-rows.png");
+    EXPECT_GT(inked(shot, shot.rect()), 2000);
+}
+
+}  // namespace
