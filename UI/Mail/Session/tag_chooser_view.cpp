@@ -1,6 +1,7 @@
 #include "UI/Mail/Session/tag_chooser_view.h"
 
 #include <QEnterEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
