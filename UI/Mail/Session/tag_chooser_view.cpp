@@ -1,12 +1,12 @@
 #include "UI/Mail/Session/tag_chooser_view.h"
 
 #include <QEnterEvent>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
