@@ -62,11 +62,12 @@ void FolderSidebarCore::refreshAllFolders() {
     folders->refreshAllFolders(*current, nullptr, [] {}, [](const WANError&) {});
 }
 
-void FolderSidebarCore::createTag(const QString& name) {
+void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done) {
     auto mail = mailModule();
     const auto current = account();
     if (!mail || !current) return;
-    mail->createTag(name, *current, nullptr, [] {}, [](const WANError&) {});
+    if (!done) receiver = nullptr;
+    mail->createTag(name, *current, receiver, done ? std::move(done) : Done([] {}), [](const WANError&) {});
 }
 
 void FolderSidebarCore::renameFolder(const WANFolder& folder, const QString& name) {

@@ -55,7 +55,8 @@ public:
     // A mail folder (type 0) under `parent` (null: top level).
     virtual void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done);
     virtual void refreshAllFolders();
-    virtual void createTag(const QString& name);
+    // `done` runs once the service has made the tag (null: not asked for).
+    virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {});
     virtual void renameFolder(const WANFolder& folder, const QString& name);
     virtual void deleteFolder(const WANFolder& folder, QObject* receiver, Failed failed);
     virtual void removeTag(const QString& tagValue);

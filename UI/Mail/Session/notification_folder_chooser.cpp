@@ -1,8 +1,10 @@
 #include "UI/Mail/Session/notification_folder_chooser.h"
 
+#include <QAbstractListModel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <vector>
 
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -25,6 +27,65 @@ WANFolder folderAt(const QModelIndex& index) {
     const QVariant object = index.data(bridge::ACDItemModel::ObjectRole);
     return object.metaType() == QMetaType::fromType<WANFolder>() ? object.value<WANFolder>() : WANFolder();
 }
+
+// The sections of the folder list laid out one after another, each behind
+// a divider row that holds no folder and cannot be selected. A change of
+// the rows' number or order is taken as a reload; a changed folder is
+// redrawn in place, so a tick follows its row without losing the
+// selection.
+class DividedRows : public QAbstractListModel {
+public:
+    explicit DividedRows(QAbstractItemModel& sections) : sections_(sections) {
+        rebuild();
+        const auto reload = [this] {
+            beginResetModel();
+            rebuild();
+            endResetModel();
+        };
+        connect(&sections_, &QAbstractItemModel::modelReset, this, reload);
+        connect(&sections_, &QAbstractItemModel::layoutChanged, this, reload);
+        connect(&sections_, &QAbstractItemModel::rowsInserted, this, reload);
+        connect(&sections_, &QAbstractItemModel::rowsRemoved, this, reload);
+        connect(&sections_, &QAbstractItemModel::rowsMoved, this, reload);
+        connect(&sections_, &QAbstractItemModel::dataChanged, this, [this] {
+            if (!rows_.empty()) emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+        });
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        const QModelIndex source = sourceOf(index);
+        return source.isValid() ? source.data(role) : QVariant();
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return sourceOf(index).isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    struct Row {
+        int section;
+        int row;  // -1: the section's divider
+    };
+    void rebuild() {
+        rows_.clear();
+        for (int s = 0; s < sections_.rowCount(); ++s) {
+            rows_.push_back({s, -1});
+            const int count = sections_.rowCount(sections_.index(s, 0));
+            for (int r = 0; r < count; ++r) rows_.push_back({s, r});
+        }
+    }
+    QModelIndex sourceOf(const QModelIndex& index) const {
+        if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+        const Row& row = rows_[static_cast<size_t>(index.row())];
+        if (row.row < 0) return {};
+        return sections_.index(row.row, 0, sections_.index(row.section, 0));
+    }
+
+    QAbstractItemModel& sections_;
+    std::vector<Row> rows_;
+};
 }  // namespace
 
 QRect NotificationFolderDelegate::tickRect(const QRect& row, qint64 level) {
@@ -53,12 +114,16 @@ void NotificationFolderDelegate::paint(QPainter* painter, const QStyleOptionView
     painter->restore();
 }
 
-QSize NotificationFolderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
-    return QSize(option.rect.width(), kRowHeight);
+QSize NotificationFolderDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    const bool divider = !(index.flags() & Qt::ItemIsSelectable);
+    return QSize(option.rect.width(), divider ? kDividerHeight : kRowHeight);
 }
 
 KVMMailFolderSubscribeSettingView::KVMMailFolderSubscribeSettingView(FolderSidebarCore& core, QWidget* parent)
-    : QWidget(parent), core_(core), rows_(std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Flat)) {
+    : QWidget(parent),
+      core_(core),
+      sections_(std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Sections)),
+      rows_(std::make_unique<DividedRows>(*sections_)) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, kChooserBackground);
@@ -69,8 +134,10 @@ KVMMailFolderSubscribeSettingView::KVMMailFolderSubscribeSettingView(FolderSideb
     table_->setItemDelegate(new NotificationFolderDelegate(table_));
     table_->setModel(rows_.get());
     table_->setFrameShape(QFrame::NoFrame);
+    // The table is clear: the view's grey shows below the last row.
+    table_->setPalette(palette);
+    table_->viewport()->setAutoFillBackground(false);
     table_->setSpacing(0);
-    table_->setUniformItemSizes(true);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(table_);
@@ -97,7 +164,7 @@ void KVMMailFolderSubscribeSettingView::setupAdapter() {
         return type != 5 && type != 6 && type != 7 && type != 4 && type != 3;
     });
     proxy->reset();
-    rows_->setSourceModel(proxy);
+    sections_->setSourceModel(proxy);
 }
 
 void KVMMailFolderSubscribeSettingView::folderSelected() {

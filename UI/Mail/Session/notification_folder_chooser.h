@@ -1,7 +1,8 @@
 // The notification folder chooser of the preferences: the account's server
 // mail folders (not trash, spam, outbox, sent or drafts) in their order,
 // 18-point rows with a tick beside each folder whose new mail raises a
-// desktop notification, indented 10 points a level. Clicking a folder
+// desktop notification, indented 10 points a level, and a 1-point divider
+// row before each section of the folder list. Clicking a folder
 // switches its push flag at once; the inbox always notifies and cannot be
 // switched. The tick follows the folder row as the core stores the flag.
 // GUI thread.
@@ -26,6 +27,7 @@ class NotificationFolderDelegate : public QStyledItemDelegate {
 
 public:
     static constexpr int kRowHeight = 18;
+    static constexpr int kDividerHeight = 1;
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -48,14 +50,16 @@ public:
     void setSelectionDidChanged(std::function<void()> changed) { selectionDidChanged_ = std::move(changed); }
 
     QListView* tableView() const { return table_; }
-    bridge::ACDItemModel* rows() const { return rows_.get(); }
+    // The table's rows: a divider (no object) before each section's folders.
+    QAbstractItemModel* rows() const { return rows_.get(); }
     // The table's action on a click.
     void folderSelected();
 
 private:
     FolderSidebarCore& core_;
     QListView* table_ = nullptr;
-    std::unique_ptr<bridge::ACDItemModel> rows_;
+    std::unique_ptr<bridge::ACDItemModel> sections_;
+    std::unique_ptr<QAbstractItemModel> rows_;
     std::function<void()> selectionDidChanged_;
 };
 

@@ -11,6 +11,7 @@ namespace mailsession {
 
 namespace {
 constexpr qint64 kFirstSizeDelayMs = 300;
+constexpr qint64 kScrollToNewTagDelayMs = 300;
 }  // namespace
 
 TagChooserController::TagChooserController(FolderSidebarCore& core, QObject* parent)
@@ -33,7 +34,10 @@ void TagChooserController::load() {
     }
     QPointer<TagChooserController> self(this);
     kvm::uiClock().schedule(kFirstSizeDelayMs, this, [self] {
-        if (self && self->neededSizeChanged) self->neededSizeChanged(firstSize(self->tagCount()));
+        if (!self) return;
+        self->sizedTagCount_ = self->tagCount();
+        emit self->changed();
+        if (self->neededSizeChanged) self->neededSizeChanged(firstSize(self->sizedTagCount_));
     });
     emit changed();
 }
@@ -75,7 +79,7 @@ void TagChooserController::clickTag(int row) {
 void TagChooserController::showCommitArea() {
     if (commitShown_) return;
     commitShown_ = true;
-    if (neededSizeChanged) neededSizeChanged(commitSize(tagCount()));
+    if (neededSizeChanged) neededSizeChanged(commitSize(sizedTagCount()));
 }
 
 void TagChooserController::removeAllTags() {
@@ -94,7 +98,15 @@ void TagChooserController::createTag() {
 
 void TagChooserController::onCreateTag(const QString& name) {
     // The name goes to the core as typed; the service picks the colour.
-    core_.createTag(name);
+    // Once the service has made it, the list is moved to its last tag, where
+    // a new tag is listed, after the tag list has had time to report it.
+    QPointer<TagChooserController> self(this);
+    core_.createTag(name, this, [self] {
+        if (!self) return;
+        kvm::uiClock().schedule(kScrollToNewTagDelayMs, self, [self] {
+            if (self && self->tagCount() > 0) emit self->scrollToTagRequested(self->tagCount() - 1);
+        });
+    });
     editMode_ = false;
     emit changed();
 }

@@ -46,6 +46,9 @@ public:
     void load();
     bridge::ACDItemModel* tags() const { return tags_.get(); }
     int tagCount() const;
+    // The tag count the table's height is set for: fixed when the first
+    // size is asked for, so later tags scroll inside the size given.
+    int sizedTagCount() const { return sizedTagCount_ >= 0 ? sizedTagCount_ : tagCount(); }
     WANTag tagAt(int row) const;
     bool isTicked(const WANTag& tag) const { return !tag.isNull() && selected_.contains(tag.tagValue()); }
 
@@ -65,6 +68,8 @@ public:
 
 signals:
     void changed();
+    // The panel should scroll its list so that tag row `row` is visible.
+    void scrollToTagRequested(int row);
 
 private:
     void showCommitArea();
@@ -73,6 +78,7 @@ private:
     std::unique_ptr<bridge::ACDItemModel> tags_;
     QStringList origin_;
     QStringList selected_;
+    int sizedTagCount_ = -1;
     bool editMode_ = false;
     bool commitShown_ = false;
 };

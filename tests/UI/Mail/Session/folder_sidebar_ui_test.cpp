@@ -53,6 +53,18 @@ TEST_F(SidebarFixture, FourSectionsWithTheirHeightsAndUnselectableHeaders) {
     EXPECT_EQ(core.count("post"), 0u);
     EXPECT_FALSE(controller->shouldSelectRow(headers[2]));
     EXPECT_TRUE(controller->shouldSelectRow(rowOf("t:Work")));
+
+    // The inbox's counts come with its mails: once they are fetched, the
+    // changed row reaches the sidebar and its badge shows the unread count
+    // in the picture.
+    const int inbox = rowOf("f:Inbox");
+    ASSERT_GE(inbox, 0);
+    world.syncFolder(controller->rows()->entry(inbox)->folder);
+    const auto badge = [&] {
+        const QModelIndex index = controller->rows()->index(rowOf("f:Inbox"));
+        return widget->delegate()->lookOf(index, widget->list()->viewport()->width()).badge;
+    };
+    EXPECT_TRUE(runUntil([&] { return badge() == "21"; })) << badge().toStdString();
     quenrak::test::saveScreenshot(widget->grab().toImage(), "sidebar-tags.png");
 }
 

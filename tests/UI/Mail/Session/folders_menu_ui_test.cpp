@@ -127,6 +127,16 @@ TEST_F(NotificationChooser, ListsServerFoldersAndSwitchesAPushFlag) {
     ASSERT_GE(inboxRow, 0);
     EXPECT_TRUE(NotificationFolderDelegate::ticked(inbox));
     EXPECT_EQ(chooser.tableView()->visualRect(rows->index(inboxRow, 0)).height(), 18);
+    // The folders come behind a 1-point divider that holds no folder and
+    // cannot be selected; a click on it changes nothing.
+    EXPECT_EQ(inboxRow, 1);
+    EXPECT_FALSE(rows->index(0, 0).data(bridge::ACDItemModel::ObjectRole).isValid());
+    EXPECT_EQ(chooser.tableView()->visualRect(rows->index(0, 0)).height(), 1);
+    QTest::mouseClick(chooser.tableView()->viewport(), Qt::LeftButton, {},
+                      chooser.tableView()->visualRect(rows->index(0, 0)).center());
+    EXPECT_FALSE(chooser.tableView()->selectionModel()->hasSelection());
+    sidebarworld::drain();
+    EXPECT_EQ(changed, 0);
 
     // The inbox cannot be switched; the highlight goes 0.1 seconds later.
     chooser.tableView()->selectionModel()->select(rows->index(inboxRow, 0), QItemSelectionModel::ClearAndSelect);

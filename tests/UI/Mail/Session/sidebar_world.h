@@ -109,9 +109,9 @@ public:
         calls.push_back("refresh all");
         FolderSidebarCore::refreshAllFolders();
     }
-    void createTag(const QString& name) override {
+    void createTag(const QString& name, QObject* receiver, Done done) override {
         calls.push_back("tag " + name.toStdString());
-        FolderSidebarCore::createTag(name);
+        FolderSidebarCore::createTag(name, receiver, std::move(done));
     }
     void renameFolder(const WANFolder& folder, const QString& name) override {
         calls.push_back("rename " + folder.folderID().toStdString() + " " + name.toStdString());

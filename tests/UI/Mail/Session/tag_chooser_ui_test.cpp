@@ -3,8 +3,9 @@
 // order, remove-all, confirmation, and a tag created in place as typed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QTest>
 
 #include "UI/Mail/Session/tag_chooser.h"
 #include "UI/Mail/Session/tag_chooser_view.h"
@@ -90,6 +91,80 @@ TEST_F(TagChooser, KeepsTheTicksInTheirFirstOrderAndConfirmsThem) {
     ASSERT_EQ(commits.size(), 2u);
     EXPECT_TRUE(commits[1].isEmpty());
     quenrak::test::saveScreenshot(panel->grab().toImage(), "tag-chooser.png");
+}
+
+TEST_F(TagChooser, LaysOutTheTableAndButtonsInTheSizesItAsksFor) {
+    load({});
+    clock->advance(300);
+    ASSERT_EQ(sizes.size(), 1u);
+    const int tags = chooser->tagCount();
+    EXPECT_EQ(panel->width(), 208);
+    EXPECT_EQ(panel->sizeHint().height(), TagChooserController::firstSize(tags).height());
+    EXPECT_EQ(panel->tableView()->height(), TagChooserController::tableHeight(tags));
+    // The table's rows: a 1-point divider, then the tags at 28 points.
+    QListView* table = panel->tableView();
+    ASSERT_EQ(panel->rows()->rowCount(), tags + 1);
+    EXPECT_EQ(table->visualRect(panel->rows()->index(0)).height(), 1);
+    for (int r = 1; r <= tags; ++r) EXPECT_EQ(table->visualRect(panel->rows()->index(r)).height(), 28) << r;
+    // Nothing overlaps: the create button sits below the table.
+    const QRect tableRect = table->geometry();
+    EXPECT_GT(panel->createTagButton()->geometry().top(), tableRect.bottom());
+
+    // A click on the divider ticks nothing; a click on a table row ticks
+    // the tag that row shows.
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(panel->rows()->index(row)).center());
+    };
+    clickRow(0);
+    EXPECT_TRUE(chooser->selectedTagValues().isEmpty());
+    EXPECT_FALSE(chooser->commitAreaShown());
+    clickRow(panel->rows()->rowOfTag(rowOf("Family")));
+    EXPECT_EQ(chooser->selectedTagValues(), QStringList({chooser->tagAt(rowOf("Family")).tagValue()}));
+    EXPECT_EQ(panel->sizeHint().height(), TagChooserController::commitSize(tags).height());
+    EXPECT_GT(panel->commitButton()->geometry().top() + panel->commitButton()->parentWidget()->y(),
+              panel->createTagButton()->geometry().bottom());
+}
+
+TEST_F(TagChooser, TheNameRowIsTheTablesLastRowAndANewTagIsScrolledTo) {
+    load({});
+    const int tags = chooser->tagCount();
+    QTest::mouseClick(panel->createTagButton(), Qt::LeftButton);
+    TagChooserRows* rows = panel->rows();
+    ASSERT_EQ(rows->rowCount(), tags + 2);
+    EXPECT_EQ(rows->nameRow(), tags + 1);
+    EXPECT_EQ(rows->kindOf(tags + 1), TagChooserRows::Kind::Name);
+    QLineEdit* field = panel->tagNameTextField();
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(panel->tableView()->indexWidget(rows->index(tags + 1))->isAncestorOf(field));
+    // Typing survives a reload of the table (a tick while editing).
+    QTest::keyClicks(field, "Half");
+    chooser->clickTag(0);
+    ASSERT_TRUE(panel->tagNameTextField());
+    EXPECT_EQ(panel->tagNameTextField()->text(), "Half");
+    chooser->cancelCreateTag();
+    EXPECT_EQ(rows->rowCount(), tags + 1);
+
+    // Past five tags the list scrolls; each new tag is scrolled to once the
+    // service has made it and 0.3 seconds have passed.
+    QListView* table = panel->tableView();
+    const auto lastTagShown = [&] {
+        const QRect last = table->visualRect(rows->index(rows->rowOfTag(chooser->tagCount() - 1)));
+        return table->viewport()->rect().contains(last);
+    };
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta"}) {
+        SCOPED_TRACE(name);
+        chooser->createTag();
+        chooser->onCreateTag(name);
+        ASSERT_TRUE(runUntil([&] { return rowOf(name) >= 0; }));
+        table->scrollToTop();
+        if (chooser->tagCount() <= 5) continue;
+        EXPECT_FALSE(lastTagShown());
+        EXPECT_TRUE(runUntil([&] {
+            clock->advance(100);
+            return lastTagShown();
+        }));
+    }
+    EXPECT_GT(chooser->tagCount(), 5);
 }
 
 TEST_F(TagChooser, ATagIsCreatedInPlaceAsTyped) {
