@@ -23,11 +23,11 @@ inline QCoreApplication& qtApp() {
     return *app;
 }
 
-// Runs the Qt event loop until `done()` holds or `timeout` has passed;
-// returns whether `done()` held. Waits for events rather than spinning.
-inline bool runQtUntil(const std::function<bool()>& done,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    qtApp();
+// Runs the event loop of the application already made (whichever kind it
+// is) until `done()` holds or `timeout` has passed; returns whether `done()`
+// held. Waits for events rather than spinning.
+inline bool runEventsUntil(const std::function<bool()>& done,
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
     QDeadlineTimer deadline(timeout);
     // Wakes the wait at least every 2 ms, so `done()` is looked at again
     // even when what it waits for sends no event.
@@ -43,12 +43,23 @@ inline bool runQtUntil(const std::function<bool()>& done,
 
 // Runs whatever is queued now, and what that queues in turn, a few rounds
 // deep, without waiting.
-inline void drainQt() {
-    qtApp();
+inline void drainEvents() {
     for (int round = 0; round < 4; ++round) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
+}
+
+// The same on the bridge tests' application, made on first use.
+inline bool runQtUntil(const std::function<bool()>& done,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    qtApp();
+    return runEventsUntil(done, timeout);
+}
+
+inline void drainQt() {
+    qtApp();
+    drainEvents();
 }
 
 }  // namespace quenrak::test

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -27,29 +25,16 @@
 #include "platform/linux/manual_network_reachability.h"
 #include "src/mail/eml/eml_convert_service.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
 
 namespace sessionworld {
 
-// Runs the Qt event loop until `done()` holds or the time is up.
+// The Qt loop helpers, on the one offscreen QApplication.
 inline bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-    QDeadlineTimer deadline(timeout);
-    QTimer tick;
-    tick.setInterval(2);
-    tick.start();
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return quenrak::test::runEventsUntil(done, timeout);
 }
-
-inline void drain() {
-    for (int round = 0; round < 4; ++round) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
-}
+inline void drain() { quenrak::test::drainEvents(); }
 
 // A reachability service driven by hand, set before the SDK starts so that
 // the network queues follow it too (reachable until told otherwise).
