@@ -68,6 +68,10 @@ struct ItemTest : ::testing::Test {
         wan::CalendarTasks::Set(made);
     }
     ~ItemTest() override {
+        // The enqueues the module posted to "main" and the test never
+        // waited for run now, into this test's no-op queue, not into the
+        // recording tasks of the next test of the process.
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set({});
         zorvel::date::set_wall_clock(nullptr);
         sdk->RemoveDataContext("items@example.com");
