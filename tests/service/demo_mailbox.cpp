@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/service/demo_calendar.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/signature_store.h"
 
@@ -76,6 +77,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);
+    seedDemoCalendar(data, account, nowMs);
 
     const json self = {{"address", account}, {"alias", "Demo"}};
     std::mt19937 random(20261217);

@@ -4,7 +4,7 @@
 // sent, drafts, trash and user folders: threads of several mails, subjects
 // in Chinese, Japanese and with emoji, HTML and plain bodies, attachments,
 // and a few flagged and unread mails. Mails the account sends to itself
-// arrive in its inbox too.
+// arrive in its inbox too. Its calendar is demo_calendar.h's.
 //
 // The content is fixed (a seeded generator), so two runs serve the same
 // mailbox; only the dates follow the clock (`nowMs`).
