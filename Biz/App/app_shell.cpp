@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "Biz/App/kits.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
@@ -190,6 +191,7 @@ bool AppShell::createUILayer() {
 
 void AppShell::createBizLayer(std::function<void()> ready) {
     core_ = std::make_unique<RealCore>(*startup_, logger_);
+    if (settings_) installSystemCalendars(*settings_);
     const QJsonObject application = readSettingsMember(options_.settingsFile, QStringLiteral("application"));
     const QJsonObject robot = readSettingsMember(options_.settingsFile, QStringLiteral("robot"));
     QStringList mentions;

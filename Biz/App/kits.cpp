@@ -1,7 +1,10 @@
 #include "Biz/App/kits.h"
 
+#include "Biz/Settings/ui_setting_center.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "bridge/assistant/wan_face_feedback.h"
+#include "bridge/calendar/wan_calendar_service.h"
+#include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/mail/wan_mail_service.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
@@ -34,6 +37,13 @@ void installKits() {
     wan::TagSyncEntityFactory::Install();
     WANDisplayNameService::Install();
     WANFeedback::Install();
+    WANCalendarService::Install();
+}
+
+void installSystemCalendars(const UISettingCenter& settings) {
+    const QVariant access = settings.settingWithKey(QString::fromLatin1(kSystemCalendarAccessKey));
+    WANCalendarService::AddSystemCalendarSource(
+        WANSystemCalendarSource::Create(QString(), access.isValid() ? access.toBool() : true));
 }
 
 }  // namespace biz

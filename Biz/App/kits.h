@@ -4,6 +4,17 @@
 
 namespace biz {
 
+class UISettingCenter;
+
 void installKits();
+
+// The generic setting (`UISettingCenter::settingWithKey`) that grants the
+// calendar services access to the system calendars; granted while unset.
+inline constexpr const char* kSystemCalendarAccessKey = "systemCalendarAccess";
+
+// Installs the system calendars that every account's calendar service shows
+// read-only beside its own: on this desktop the .ics files the user imports,
+// kept in the application's data folder, with access as the user's setting.
+void installSystemCalendars(const UISettingCenter& settings);
 
 }  // namespace biz

@@ -1,5 +1,6 @@
 #include "calendar/item/calendar_instance_item.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
@@ -14,6 +15,7 @@
 #include "folder.h"
 #include "gem/connection.h"
 #include "gem/context.h"
+#include "gem/sql_query.h"
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/calendar_event_item.h"
 #include "src/mail/draft/mail_draft.h"
@@ -39,6 +41,26 @@ std::shared_ptr<CalendarModule> ModuleFor(const std::shared_ptr<CalendarUpdateHa
 std::shared_ptr<FolderItem> FolderOf(const std::shared_ptr<User>& user, const std::shared_ptr<CalendarEvent>& event) {
     auto cache = FolderCache::GetInstance(user);
     return cache && event ? cache->folderWithRid(static_cast<int64_t>(event->folderRID())) : nullptr;
+}
+
+// "[1,2,3]": the ids, ascending, as a JSON array, bound as one text to a
+// statement that walks them through json_each and reads each row by its
+// key; ascending keys read the table's pages in order.
+std::string JsonIdList(std::vector<uint64_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::string text = "[";
+    for (uint64_t id : ids) {
+        if (text.size() > 1) text += ',';
+        text += std::to_string(id);
+    }
+    text += ']';
+    return text;
+}
+
+// The rows of `table` whose ids the bound JSON array lists.
+std::string RowsByIdsStatement(const std::string& table) {
+    return "SELECT " + table + ".* FROM json_each(?) AS ids JOIN " + table + " ON " + table + ".rid = ids.value";
 }
 
 }  // namespace instance_item_detail
@@ -83,6 +105,54 @@ std::shared_ptr<CalendarInstanceItem> CalendarInstanceItem::MakeFromInstance(
     return std::make_shared<CalendarInstanceItem>(user, instance, event, calendar,
                                                   listed != attachments.end() ? listed->second
                                                                               : std::vector<std::shared_ptr<Attachment>>{});
+}
+
+void CalendarInstanceItem::ReadRowsOfInstances(const std::vector<std::shared_ptr<CalendarInstance>>& instances,
+                                               const std::shared_ptr<gem::Connection>& connection, EventCache& events,
+                                               CalendarCache& calendars, AttachmentCache& attachments) {
+    namespace iid = instance_item_detail;
+    if (!connection) return;
+    std::vector<uint64_t> eventIds;
+    std::vector<uint64_t> calendarIds;
+    eventIds.reserve(instances.size());
+    calendarIds.reserve(instances.size());
+    for (const auto& instance : instances) {
+        if (!instance) continue;
+        if (const uint64_t id = instance->eventRID(); id != 0 && events.count(id) == 0) eventIds.push_back(id);
+        if (const uint64_t id = instance->calendarRID(); id != 0 && calendars.count(id) == 0) calendarIds.push_back(id);
+    }
+    if (!eventIds.empty()) {
+        static const std::string* const sql = new std::string(iid::RowsByIdsStatement(CalendarEvent::tableName()));
+        if (auto query = gem::SQLQuery::prepare(connection, *sql, false)) {
+            query->bind(iid::JsonIdList(std::move(eventIds)));
+            std::vector<uint64_t> withAttachments;
+            events.reserve(events.size() + instances.size());
+            while (query->next()) {
+                auto event = CalendarEvent::objectFromQuery(query, 0, true);
+                if (!event) continue;
+                if (event->hasAttachment()) withAttachments.push_back(event->rid());
+                events.emplace(event->rid(), std::move(event));
+            }
+            query->reset();
+            for (uint64_t id : withAttachments) {
+                attachments[id] = AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(id), connection,
+                                                                                    iid::kEventAttachment);
+            }
+        }
+    }
+    if (!calendarIds.empty()) {
+        static const std::string* const sql = new std::string(iid::RowsByIdsStatement(Calendar::tableName()));
+        if (auto query = gem::SQLQuery::prepare(connection, *sql, false)) {
+            query->bind(iid::JsonIdList(std::move(calendarIds)));
+            calendars.reserve(calendars.size() + instances.size());
+            while (query->next()) {
+                if (auto calendar = Calendar::objectFromQuery(query, 0, true)) {
+                    calendars.emplace(calendar->rid(), std::move(calendar));
+                }
+            }
+            query->reset();
+        }
+    }
 }
 
 std::shared_ptr<zorvel_gen::User> CalendarInstanceItem::user() { return user_; }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -43,9 +44,9 @@ class CalendarInstanceItem final : public zorvel_gen::CalendarInstanceItem,
                                    public acd::IACDKV,
                                    public std::enable_shared_from_this<CalendarInstanceItem> {
 public:
-    using EventCache = std::map<uint64_t, std::shared_ptr<CalendarEvent>>;
-    using CalendarCache = std::map<uint64_t, std::shared_ptr<Calendar>>;
-    using AttachmentCache = std::map<uint64_t, std::vector<std::shared_ptr<Attachment>>>;
+    using EventCache = std::unordered_map<uint64_t, std::shared_ptr<CalendarEvent>>;
+    using CalendarCache = std::unordered_map<uint64_t, std::shared_ptr<Calendar>>;
+    using AttachmentCache = std::unordered_map<uint64_t, std::vector<std::shared_ptr<Attachment>>>;
 
     CalendarInstanceItem(std::shared_ptr<User> user, std::shared_ptr<CalendarInstance> instance,
                          std::shared_ptr<CalendarEvent> event, std::shared_ptr<Calendar> calendar,
@@ -60,6 +61,15 @@ public:
                                                                   const std::shared_ptr<gem::Connection>& connection,
                                                                   EventCache& events, CalendarCache& calendars,
                                                                   AttachmentCache& attachments);
+
+    // Reads the events and calendars of `instances` that the caches lack,
+    // one statement per table for the whole batch instead of one lookup per
+    // occurrence, and the attachment lists of those events that have any;
+    // `MakeFromInstance` then finds them there. Rows that are gone are left
+    // out (their occurrences give no item).
+    static void ReadRowsOfInstances(const std::vector<std::shared_ptr<CalendarInstance>>& instances,
+                                    const std::shared_ptr<gem::Connection>& connection, EventCache& events,
+                                    CalendarCache& calendars, AttachmentCache& attachments);
 
     void SetCalendarUpdateHandler(const std::shared_ptr<CalendarUpdateHandler>& handler) { handler_ = handler; }
 

@@ -104,14 +104,18 @@ void AddToDays(std::unordered_map<int64_t, InstanceItems>& days, DayStarts& star
 }  // namespace data_view_detail
 
 bool IsAllDayItem(const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-    if (auto system = std::dynamic_pointer_cast<SystemCalendarInstance>(item)) return system->instance().isAllDay;
-    // An own occurrence answers from its event row, as its event item
-    // would, without building one.
-    if (auto own = std::dynamic_pointer_cast<CalendarInstanceItem>(item)) {
+    if (!item) return false;
+    // One cast, to the kind the item says it is (a failed cast costs a walk
+    // of the class tree, once per occurrence of every rebuild).
+    if (item->is_system()) {
+        if (auto* system = dynamic_cast<SystemCalendarInstance*>(item.get())) return system->instance().isAllDay;
+    } else if (auto* own = dynamic_cast<CalendarInstanceItem*>(item.get())) {
+        // An own occurrence answers from its event row, as its event item
+        // would, without building one.
         const auto& event = own->eventRow();
         return event && event->isAllDayEvent() && event->endTime() != event->startTime();
     }
-    auto event = item ? item->event() : nullptr;
+    auto event = item->event();
     return event && event->isAllDay();
 }
 
@@ -284,7 +288,7 @@ void CalendarDataView::rebuild() {
         readConnection_ = context ? context->readConn() : nullptr;
     }
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
-    auto build = [weak, rows, serial, user = user_, connection = readConnection_, thread = workThread_,
+    auto build = [weak, rows = std::move(rows), serial, user = user_, connection = readConnection_, thread = workThread_,
                   module = handler_] {
         if (!weak.lock()) return;
         // One read transaction for the batch: one snapshot, and one lock
@@ -294,16 +298,18 @@ void CalendarDataView::rebuild() {
         CalendarInstanceItem::CalendarCache calendars;
         CalendarInstanceItem::AttachmentCache attachments;
         InstanceItems items;
+        items.reserve(rows.size());
+        if (connection) CalendarInstanceItem::ReadRowsOfInstances(rows, connection, events, calendars, attachments);
         for (const auto& row : rows) {
             auto item = connection ? CalendarInstanceItem::MakeFromInstance(user, row, connection, events, calendars,
                                                                             attachments)
                                    : nullptr;
             if (!item) continue;
             item->SetCalendarUpdateHandler(module);
-            items.push_back(item);
+            items.push_back(std::move(item));
         }
-        thread->DispatchAsync([weak, serial, items] {
-            if (auto self = weak.lock()) self->withSystemInstances(serial, items);
+        thread->DispatchAsync([weak, serial, items = std::move(items)]() mutable {
+            if (auto self = weak.lock()) self->withSystemInstances(serial, std::move(items));
         });
     };
     if (readConnection_) {
@@ -319,7 +325,8 @@ void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
     const std::set<int64_t> filtered(filteredFolderRids_.begin(), filteredFolderRids_.end());
     source->GetSystemInstanceInRange(
-        start_.load(), end_.load(), filtered, [weak, serial, own, thread = workThread_](const SystemEventInstances& found) {
+        start_.load(), end_.load(), filtered,
+        [weak, serial, own = std::move(own), thread = workThread_](const SystemEventInstances& found) {
             thread->DispatchAsync([weak, serial, own, found] {
                 auto self = weak.lock();
                 auto source = self ? self->source_.lock() : nullptr;

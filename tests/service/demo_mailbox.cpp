@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "tests/service/demo_calendar.h"
 #include "tests/service/item_store.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/signature_store.h"
@@ -93,6 +94,7 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
         data.tags[account].push_back({{"id", tag.id}, {"name", tag.name}, {"color", tag.color}});
         data.items.put(account, ItemStore::kTagLog, tag.id, {{"name", tag.name}, {"color", tag.color}, {"moxbin", false}});
     }
+    seedDemoCalendar(data, account, nowMs);
 
     const json self = {{"address", account}, {"alias", "Demo"}};
     std::mt19937 random(20261217);

@@ -6,7 +6,7 @@
 // and a few flagged and unread mails; three user tags (Work "t1", Family
 // "t2", Travel "t3") on some inbox mails. Mails the account sends to itself
 // arrive in its inbox too. Its correspondents are the people the search
-// suggestions offer.
+// suggestions offer; its calendar is demo_calendar.h's.
 //
 // The content is fixed (a seeded generator), so two runs serve the same
 // mailbox; only the dates follow the clock (`nowMs`).

@@ -13,6 +13,7 @@
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
 #include "account_profile.h"
+#include "attachment.h"
 #include "calendar/draft/calendar_event_draft.h"
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
@@ -68,6 +69,10 @@ struct ItemTest : ::testing::Test {
         wan::CalendarTasks::Set(made);
     }
     ~ItemTest() override {
+        // The enqueues the module posted to "main" and the test never
+        // waited for run now, into this test's no-op queue, not into the
+        // recording tasks of the next test of the process.
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set({});
         zorvel::date::set_wall_clock(nullptr);
         sdk->RemoveDataContext("items@example.com");
@@ -182,6 +187,63 @@ TEST_F(ItemTest, ABatchReadsEachEventOnceCancellationsGiveNoItemAndExpiryFollows
     ASSERT_TRUE(draft);
     EXPECT_EQ(draft->eventRow()->rid(), series.event->rid());
     EXPECT_EQ(draft->recurrence_state(), 2);
+}
+
+TEST_F(ItemTest, ReadingABatchsRowsFirstGivesTheItemsOneByOneLookupsGiveAndLeavesOutWhatIsGone) {
+    Stored series = store(1, 0, "", 0, 1, 3);
+    Stored single = store(-4, 0);
+    Stored cancelled = store(-4, 0, "", 0, 3);
+    Stored noEvent = store(-4, 0);
+    Stored noCalendar = store(-4, 0);
+    db.write([&](const RWConn& c) {
+        auto withFile = single.event->mutableCopy();
+        withFile->setHasAttachment(true);
+        ASSERT_TRUE(withFile->updateObject(c));
+        auto file = std::make_shared<wan::MutableAttachment>(c->getContext());
+        file->setAttachmentID("agenda");
+        file->setParentRID(static_cast<int64_t>(single.event->rid()));
+        file->setParentType(1);
+        ASSERT_TRUE(file->insertObject(c));
+    });
+    db.exec("DELETE FROM CalendarEvent WHERE rid = " + std::to_string(noEvent.event->rid()));
+    db.exec("DELETE FROM Calendar WHERE rid = " + std::to_string(noCalendar.calendar->rid()));
+    const std::vector<std::shared_ptr<wan::CalendarInstance>> rows = {
+        series.instances[0], single.instances[0], series.instances[1], cancelled.instances[0],
+        noEvent.instances[0], series.instances[2], noCalendar.instances[0]};
+
+    wan::CalendarInstanceItem::EventCache alone;
+    const auto expected = items(rows, alone);
+    wan::CalendarInstanceItem::EventCache events;
+    wan::CalendarInstanceItem::CalendarCache calendars;
+    wan::CalendarInstanceItem::AttachmentCache attachments;
+    std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        wan::CalendarInstanceItem::ReadRowsOfInstances(rows, c, events, calendars, attachments);
+        for (const auto& row : rows) {
+            batched.push_back(wan::CalendarInstanceItem::MakeFromInstance(user, row, c, events, calendars, attachments));
+        }
+    });
+    // Read once each: the series' event, the single and the cancelled one
+    // (the deleted event is not there); four calendars, the deleted not.
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(calendars.size(), 4u);
+    ASSERT_EQ(attachments.count(single.event->rid()), 1u);
+    ASSERT_EQ(attachments[single.event->rid()].size(), 1u);
+    EXPECT_EQ(attachments[single.event->rid()][0]->attachmentID(), "agenda");
+
+    ASSERT_EQ(batched.size(), expected.size());
+    const bool present[] = {true, true, true, false, false, true, false};
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(static_cast<bool>(batched[i]), present[i]) << i;
+        ASSERT_EQ(static_cast<bool>(expected[i]), present[i]) << i;
+        if (!present[i]) continue;
+        EXPECT_EQ(batched[i]->entry_id(), expected[i]->entry_id()) << i;
+        EXPECT_EQ(batched[i]->eventRow()->rid(), expected[i]->eventRow()->rid()) << i;
+        EXPECT_EQ(batched[i]->calendarRow()->rid(), expected[i]->calendarRow()->rid()) << i;
+        EXPECT_EQ(batched[i]->recurrence_state(), expected[i]->recurrence_state()) << i;
+    }
+    EXPECT_TRUE(batched[1]->eventRow()->hasAttachment());
+    EXPECT_EQ(batched[0]->eventRow(), batched[5]->eventRow()) << "one row for the occurrences of one event";
 }
 
 TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {

@@ -135,11 +135,16 @@ struct ChangesTest : ::testing::Test {
     ChangesTest() {
         account->setEmail("me@example.com");
         sdk->SetDataContext("me@example.com", db.context);
+        // Work an earlier test of the process left on "main" (a posted
+        // enqueue) runs before the recording starts, so that only this
+        // test's tasks are recorded.
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set(RecordingTasks(recorder));
         wan::NotificationCenter::setDefaultCenter(std::make_shared<wan::NotificationCenter>());
         folder->setFolderID("cal-folder");
     }
     ~ChangesTest() override {
+        zorvel::platform::MainLoop::instance()->runUntilIdle();
         wan::CalendarTasks::Set({});
         wan::NotificationCenter::setDefaultCenter(savedCenter);
     }

@@ -1,0 +1,99 @@
+#include "tests/service/demo_calendar.h"
+
+#include <ctime>
+
+namespace quenrak::testservice {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr int64_t kHourMs = int64_t{3600} * 1000;
+constexpr int64_t kDayMs = 24 * kHourMs;
+
+// A time of the wire's local-time shape, in UTC.
+json utcTime(int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm t{};
+    gmtime_r(&seconds, &t);
+    return {{"year", t.tm_year + 1900}, {"month", t.tm_mon + 1}, {"day", t.tm_mday}, {"hour", t.tm_hour},
+            {"minute", t.tm_min},       {"second", t.tm_sec},    {"tzId", "UTC"},    {"isUTC", true}};
+}
+
+json event(const std::string& subject, int64_t startMs, int64_t endMs, bool allDay = false) {
+    return {{"subject", subject}, {"allDayEvent", allDay},        {"startTime", startMs},
+            {"endTime", endMs},   {"dtStart", utcTime(startMs)}, {"dtEnd", utcTime(endMs)}};
+}
+
+}  // namespace
+
+int64_t DemoCalendar::weekStartMs(int64_t nowMs) {
+    const int64_t days = (nowMs >= 0 ? nowMs : nowMs - kDayMs + 1) / kDayMs;
+    // 1970-01-01 was a Thursday: three days after a Monday.
+    const int64_t sinceMonday = ((days + 3) % 7 + 7) % 7;
+    return (days - sinceMonday) * kDayMs;
+}
+
+int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs) {
+    data.folders.put(account, {{"folderId", DemoCalendar::kFolderId},
+                               {"type", DemoCalendar::kServiceType},
+                               {"name", "Calendar"},
+                               {"level", 0},
+                               {"order", 20}});
+    data.items.addFolder(account, DemoCalendar::kFolderId);
+    data.calendarChanges.setCalendarFolder(account, DemoCalendar::kFolderId);
+
+    const int64_t monday = DemoCalendar::weekStartMs(nowMs);
+    const json organiser = {{"address", account}, {"alias", "Demo"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}};
+
+    json standUp = event("Team stand-up", monday + 9 * kHourMs, monday + 9 * kHourMs + kHourMs / 2);
+    standUp["location"] = "Room 2";
+    standUp["recurRuleList"] = json::array({{{"freq", "WEEKLY"},
+                                             {"interval", 1},
+                                             {"count", 4},
+                                             {"weekStart", "MO"},
+                                             {"byDayListOfWeek", json::array({{{"weekday", "MO"}}})}}});
+    // Next week's stand-up moves to 11:00.
+    const int64_t nextMonday = monday + 7 * kDayMs;
+    json moved = event("Team stand-up (moved)", nextMonday + 11 * kHourMs, nextMonday + 11 * kHourMs + kHourMs / 2);
+    moved["location"] = "Room 2";
+    moved["recurId"] = {{"dateTime", nextMonday + 9 * kHourMs}};
+
+    // All-day: midnight UTC of its date to the next midnight.
+    const int64_t friday = monday + 4 * kDayMs;
+    json holiday = event("Office closed", friday, friday + kDayMs, true);
+
+    const int64_t nextWednesday = nextMonday + 2 * kDayMs;
+    json review = event("Quarterly review", nextWednesday + 14 * kHourMs, nextWednesday + 15 * kHourMs);
+    review["location"] = "Board room";
+    review["organizerName"] = "Demo";
+    review["organizerEmail"] = account;
+    review["attendeeList"] = json::array(
+        {organiser,
+         {{"address", DemoCalendar::kAttendee},
+          {"alias", "Bob"},
+          {"role", "REQ-PARTICIPANT"},
+          {"status", "NEEDS-ACTION"},
+          {"rsvp", true}},
+         {{"address", "grace@partner.example"},
+          {"alias", "Grace"},
+          {"role", "OPT-PARTICIPANT"},
+          {"status", "TENTATIVE"},
+          {"rsvp", true}}});
+
+    const json items[] = {
+        {{"itemId", DemoCalendar::kStandUpId}, {"eventList", json::array({standUp, moved})}},
+        {{"itemId", DemoCalendar::kHolidayId}, {"eventList", json::array({holiday})}},
+        {{"itemId", DemoCalendar::kReviewId}, {"eventList", json::array({review})}},
+    };
+    int filed = 0;
+    for (const auto& item : items) {
+        const std::string id = item["itemId"];
+        data.items.put(account, DemoCalendar::kFolderId, id, item);
+        data.calendars.put(account, item);
+        ++filed;
+    }
+    return filed;
+}
+
+}  // namespace quenrak::testservice

@@ -1,0 +1,39 @@
+// The demo account's calendar that the program quenrak-testservice serves: a
+// calendar folder (service type 8) with three items around the clock's
+// week, in UTC:
+//   - a weekly stand-up, Mondays 09:00-09:30 from this week's Monday, four
+//     times; next week's is moved to 11:00 (an exception of the series);
+//   - an all-day event on this week's Friday;
+//   - a review on next week's Wednesday, 14:00-15:00, organised by the
+//     account, with two attendees (bob@quenrak.test and a colleague).
+// The items are filed in the folder's change log (what the client's sync
+// reads) and in the calendar store (what updates and replies change), and
+// the folder is where invitations to the account are filed.
+//
+// Only the dates follow the clock (`nowMs`); two runs of the same week
+// serve the same items.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "tests/service/service_state.h"
+
+namespace quenrak::testservice {
+
+struct DemoCalendar {
+    static constexpr const char* kFolderId = "40";
+    static constexpr int kServiceType = 8;
+    static constexpr const char* kStandUpId = "demo-standup";
+    static constexpr const char* kHolidayId = "demo-holiday";
+    static constexpr const char* kReviewId = "demo-review";
+    static constexpr const char* kAttendee = "bob@quenrak.test";
+
+    // 00:00 UTC of the Monday of the week that holds `nowMs`, in ms.
+    static int64_t weekStartMs(int64_t nowMs);
+};
+
+// Seeds `account`'s calendar folder and items; answers the number of items.
+int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs);
+
+}  // namespace quenrak::testservice
