@@ -121,18 +121,12 @@ void MailService::LoadMore(const std::vector<std::shared_ptr<Folder>>& folders,
 
 // ---- the folder list's sub-folders
 
-void MailService::acdModelReset(acd::Model*) {
-    rebuildSubFolders();
-    skipNextContentChange_ = true;
-}
+// Every reset and every change rebuilds the tree. A list's reset comes
+// without a change of its own, so skipping the change after a reset would
+// drop a real one: folders stored while the list loads kept no sub-folders.
+void MailService::acdModelReset(acd::Model*) { rebuildSubFolders(); }
 
-void MailService::acdModelDidChangeContent(acd::Model*) {
-    if (skipNextContentChange_) {
-        skipNextContentChange_ = false;
-        return;
-    }
-    rebuildSubFolders();
-}
+void MailService::acdModelDidChangeContent(acd::Model*) { rebuildSubFolders(); }
 
 void MailService::rebuildSubFolders() {
     auto model = GetMailFolderModel();

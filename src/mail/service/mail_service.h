@@ -189,7 +189,6 @@ private:
     std::shared_ptr<zorvel_gen::TagItemModel> favoriteTagModel_;
     NotificationCenter::RegistrationPtr lastVisitRegistration_;
     std::shared_ptr<zorvel_gen::MailDirectoryTree> directoryTree_;
-    bool skipNextContentChange_ = false;
 };
 
 template <class Item, class Row>

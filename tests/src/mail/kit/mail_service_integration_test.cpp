@@ -140,7 +140,8 @@ TEST_F(MailServiceTest, FolderListGivesEachUserFolderTheFoldersOneLevelBelow) {
     EXPECT_EQ(children["A2"], Names{});
     EXPECT_EQ(children["B"], Names{"B1"});
 
-    // After a reset the next content change is skipped once, then rebuilt.
+    // A change right after a reset is not skipped: the list's reset brings
+    // no change of its own, so that change is a real one.
     auto itemNamed = [&](const std::string& id) -> std::shared_ptr<wan::FolderItem> {
         for (uint32_t r = 0; r < model->numberOfRowsInSection(0); ++r) {
             auto item = std::dynamic_pointer_cast<wan::FolderItem>(model->objectAtACDIP(makeACDIP(0, r)).objectValue());
@@ -150,9 +151,8 @@ TEST_F(MailServiceTest, FolderListGivesEachUserFolderTheFoldersOneLevelBelow) {
     };
     auto a = itemNamed("A");
     service->acdModelReset(model.get());
+    EXPECT_EQ(a->subfolders().size(), 2u);
     a->set_subfolders({});
-    service->acdModelDidChangeContent(model.get());
-    EXPECT_TRUE(a->subfolders().empty());
     service->acdModelDidChangeContent(model.get());
     EXPECT_EQ(a->subfolders().size(), 2u);
 }
