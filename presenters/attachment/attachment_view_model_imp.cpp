@@ -6,6 +6,7 @@
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "src/mail_common/attachment/attachments.h"
 #include "src/mail_common/file/file_module.h"
+#include "src/skeleton/sdk/post_to_main.h"
 
 namespace wan {
 namespace {
@@ -32,7 +33,12 @@ AttachmentViewModelImp::AttachmentViewModelImp(std::string localUrl, std::string
       bigDataModel_(std::move(bigDataModel)) {}
 
 AttachmentViewModelImp::~AttachmentViewModelImp() {
-    if (bigDataModel_) pauseBigAttachmentUpload();
+    if (!bigDataModel_ || !cloudFile_ || cloudFile_->syncStatus() == 0) return;
+    // The last holder of a row may let it go on any thread (a closure handed
+    // from a database queue to "main" is also destroyed where it was made),
+    // and the pause is a message of the drive's queues, which live on
+    // "main".
+    runOnMain([file = cloudFile_] { file->Pause(); });
 }
 
 std::string AttachmentViewModelImp::contentId() {

@@ -286,12 +286,17 @@ TEST_F(Crawler, NewMailsGetTheirBodiesByPriorityAndOnlyMailsWithoutABodyAskForDe
         json11::Json::object{{"email", mailworld::kEmail},
                              {"items", json11::Json::array{readInbox, userFolder, olderInbox, newerInbox}}});
     quenrak::test::flushWrites(w.world.database);
-    // The fetcher runs a cycle a second while it finds work.
-    for (int i = 0; i < 8; ++i) {
+    // The fetcher runs a cycle a second while it finds work; on a slow
+    // machine a cycle may not have begun when the clock moves on, so the
+    // clock moves until no job is left (or a minute of cycles has passed).
+    const auto jobsLeft = [&] { return w.world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE status <> 3"); };
+    for (int i = 0; i < 60 && jobsLeft() != "0"; ++i) {
         ASSERT_TRUE(runMainUntil([&] { return crawler->contentFetcher()->state() != wan::MailContentFetcher::kRunning; },
                                  30s));
         MainClock::run(1s + 10ms);
     }
+    ASSERT_TRUE(runMainUntil([&] { return crawler->contentFetcher()->state() != wan::MailContentFetcher::kRunning; },
+                             30s));
     // Only the mails without a body asked, unread inbox newest first, the
     // user folder next, the read mail last.
     std::vector<std::string> asked;
