@@ -132,7 +132,13 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
             },
             120000);
         bool sent = false;
-        if (configured) sent = quenrak::test::runBizUntil([&] { return !sentTrace().empty(); }, 60000);
+        // Sent, then marked sent: the program is stopped only once the
+        // report carries its mark.
+        if (configured) {
+            sent = quenrak::test::runBizUntil([&] { return !sentTrace().empty(); }, 60000);
+            quenrak::test::runBizUntil(
+                [&] { return std::filesystem::exists(crashes + "/" + kReportName + ".sent"); }, 30000);
+        }
         else quenrak::test::runBizUntil([] { return false; }, 3000);
         program.terminate();
         if (!program.waitForFinished(20000)) program.kill();

@@ -247,7 +247,13 @@ TEST_F(Crawler, ALogOutStartsNoFurtherLoadAndCrawlMailsResumes) {
     w.world.world.service.releaseStalled();
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(w.requests("v1/items/sync").size(), 1u);
-    MainClock::run(10s + 10ms);
+    // The rest's timer is made on "main" just after the crawler says it
+    // rests; on a slow machine the clock may move before it exists, so the
+    // clock moves a rest at a time until the rest is over.
+    for (int i = 0; i < 10 && crawler->state() == wan::MailCrawler::kResting; ++i) {
+        MainClock::run(10s + 10ms);
+        runMainUntil([&] { return crawler->state() != wan::MailCrawler::kResting; }, 3s);
+    }
     ASSERT_TRUE(restEnds());
     ASSERT_TRUE(passEnds());
     EXPECT_EQ(crawler->state(), wan::MailCrawler::kIdle);
@@ -287,10 +293,10 @@ TEST_F(Crawler, NewMailsGetTheirBodiesByPriorityAndOnlyMailsWithoutABodyAskForDe
                              {"items", json11::Json::array{readInbox, userFolder, olderInbox, newerInbox}}});
     quenrak::test::flushWrites(w.world.database);
     // The fetcher runs a cycle a second while it finds work; on a slow
-    // machine a cycle may not have begun when the clock moves on, so the
-    // clock moves until no job is left (or a minute of cycles has passed).
+    // machine a cycle may not have begun when the clock moves on, so after
+    // eight steps the clock goes on until no job is left (at most a minute).
     const auto jobsLeft = [&] { return w.world.value("SELECT COUNT(*) FROM CrawlerItemTask WHERE status <> 3"); };
-    for (int i = 0; i < 60 && jobsLeft() != "0"; ++i) {
+    for (int i = 0; i < 68 && (i < 8 || jobsLeft() != "0"); ++i) {
         ASSERT_TRUE(runMainUntil([&] { return crawler->contentFetcher()->state() != wan::MailContentFetcher::kRunning; },
                                  30s));
         MainClock::run(1s + 10ms);
