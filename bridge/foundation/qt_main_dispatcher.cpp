@@ -15,6 +15,7 @@ QtMainDispatcher::QtMainDispatcher() : thread_(QThread::currentThread()), host_(
 }
 
 QtMainDispatcher::~QtMainDispatcher() {
+    table_->open = false;
     if (!host_) return;
     if (QThread::currentThread() == host_->thread()) {
         delete host_.data();
@@ -47,31 +48,32 @@ uint64_t QtMainDispatcher::startTimer(zorvel::platform::Clock::duration interval
     // Rounded up, so that a timer never fires before its interval.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(interval).count();
     timer->setInterval(static_cast<int>(std::max<long long>(0, ms)));
-    QObject::connect(timer, &QTimer::timeout, timer, [this, handle, repeat, fire = std::move(fire)] {
+    QObject::connect(timer, &QTimer::timeout, timer, [table = table_, handle, repeat, fire = std::move(fire)] {
+        if (!table->open) return;
         if (!repeat) {
             // Gone from the table before it fires, so that `fire` may start
             // timers and a later stop of this handle does nothing.
-            auto found = timers_.find(handle);
-            if (found != timers_.end()) {
+            auto found = table->timers.find(handle);
+            if (found != table->timers.end()) {
                 found->second->deleteLater();
-                timers_.erase(found);
+                table->timers.erase(found);
             }
         }
         fire();
     });
-    timers_[handle] = timer;
+    table_->timers[handle] = timer;
     timer->start();
     return handle;
 }
 
 void QtMainDispatcher::stopTimer(uint64_t handle) {
     ZORVEL_DCHECK(isCurrentThread(), "timers are stopped on the main thread");
-    auto found = timers_.find(handle);
-    if (found == timers_.end()) return;
+    auto found = table_->timers.find(handle);
+    if (found == table_->timers.end()) return;
     found->second->stop();
     // Later: the timer may be the one whose timeout is running now.
     found->second->deleteLater();
-    timers_.erase(found);
+    table_->timers.erase(found);
 }
 
 }  // namespace bridge

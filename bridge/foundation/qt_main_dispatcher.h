@@ -8,8 +8,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/linux/main_loop.h"
@@ -39,7 +41,15 @@ private:
     // The context of the queued calls and the parent of the timers; deleted
     // with the dispatcher.
     QPointer<QObject> host_;
-    std::unordered_map<uint64_t, QTimer*> timers_;  // GUI thread only
+    // The running timers by handle (GUI thread only). Shared with each
+    // timer's handler, which may still fire after this dispatcher is gone
+    // when it went on another thread (its host is then deleted later, on
+    // the GUI thread): the handler then finds the table closed.
+    struct TimerTable {
+        std::unordered_map<uint64_t, QTimer*> timers;
+        std::atomic<bool> open{true};
+    };
+    std::shared_ptr<TimerTable> table_ = std::make_shared<TimerTable>();
     uint64_t nextHandle_ = 1;
 };
 

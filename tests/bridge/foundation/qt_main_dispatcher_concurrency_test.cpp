@@ -112,4 +112,18 @@ TEST_F(BridgeMainDispatcher, CoreTimersFireOnQtAndStopWhenInvalidated) {
     EXPECT_EQ(stopped, 0);
 }
 
+TEST_F(BridgeMainDispatcher, ATimerOfADispatcherGoneOnAnotherThreadNeverFires) {
+    // The last holder of a dispatcher may let it go on a core thread; its
+    // timers are then deleted later, on the GUI thread, and one due before
+    // that must not reach the dispatcher that is gone.
+    auto dispatcher = std::make_shared<bridge::QtMainDispatcher>();
+    std::atomic<int> fired = 0;
+    dispatcher->startTimer(std::chrono::milliseconds(1), false, [&] { ++fired; });
+    dispatcher->startTimer(std::chrono::milliseconds(1), true, [&] { ++fired; });
+    std::thread([gone = std::move(dispatcher)]() mutable { gone.reset(); }).join();
+    QThread::msleep(20);
+    quenrak::test::drainQt();
+    EXPECT_EQ(fired.load(), 0);
+}
+
 }  // namespace
