@@ -22,6 +22,7 @@
 
 #include "quenrak_test_paths.h"
 #include "tests/Biz/biz_test_app.h"
+#include "tests/Biz/demo_account.h"
 #include "tests/service/auth_support.h"
 #include "tests/service/client_settings.h"
 #include "tests/service/demo_mailbox.h"
@@ -61,18 +62,7 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
 
     ts::TestService service;
     std::string error;
-    auto key = ts::PasswordKey::generate(&error);
-    ASSERT_TRUE(key) << error;
-    service.auth().setPasswordKey(std::move(key));
-    ts::AccountSeed seed;
-    seed.email = kAddress;
-    seed.password = kPassword;
-    seed.nickname = "demo";
-    service.auth().seedAccount(std::move(seed));
-    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              std::chrono::system_clock::now().time_since_epoch())
-                              .count();
-    service.state().with([&](ts::StateData& d) { ts::seedDemoMailbox(d, kAddress, nowMs); });
+    ASSERT_TRUE(quenrak::test::seedDemoAccount(service, kAddress, kPassword, "demo", &error)) << error;
     ASSERT_TRUE(service.start().ok);
 
     // The shipped settings pointed at this service, its demo domain internal.

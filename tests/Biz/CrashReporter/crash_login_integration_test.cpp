@@ -4,7 +4,6 @@
 // settings nothing is sent and the report stays new.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <QByteArray>
 #include <QProcess>
@@ -13,7 +12,9 @@
 #include <sys/stat.h>
 
 #include "quenrak_test_paths.h"
+#include "tests/Biz/CrashReporter/gzip_reader.h"
 #include "tests/Biz/biz_test_app.h"
+#include "tests/Biz/demo_account.h"
 #include "tests/service/client_settings.h"
 #include "tests/service/demo_mailbox.h"
 #include "tests/service/password_key.h"
@@ -31,20 +32,7 @@ constexpr const char* kReport =
     "Version: 0.1.0\nSignal: 11 (SIGSEGV)\n\nThread backtrace:\n/opt/quenrak(+0x10)[0x5555]\n\n"
     "Binary Images:\n0x1000 - 0x2000 /opt/quenrak\n";
 
-std::string decodeArg(const std::string& arg) {
-    const QByteArray packed = QByteArray::fromBase64(QByteArray::fromStdString(arg));
-    std::string out(1 << 20, '\0');
-    z_stream s{};
-    inflateInit2(&s, 15 + 16);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    s.avail_in = static_cast<uInt>(packed.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    inflateEnd(&s);
-    return rc == Z_STREAM_END ? out : "<bad gzip>";
-}
+using quenrak::test::decodeArg;
 
 TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
     quenrak::test::bizApp();
@@ -53,18 +41,7 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
         quenrak::test::TempDir dir;
         ts::TestService service;
         std::string error;
-        auto key = ts::PasswordKey::generate(&error);
-        ASSERT_TRUE(key) << error;
-        service.auth().setPasswordKey(std::move(key));
-        ts::AccountSeed seed;
-        seed.email = kAddress;
-        seed.password = kPassword;
-        seed.nickname = "crash";
-        service.auth().seedAccount(std::move(seed));
-        const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                  std::chrono::system_clock::now().time_since_epoch())
-                                  .count();
-        service.state().with([&](ts::StateData& d) { ts::seedDemoMailbox(d, kAddress, nowMs); });
+        ASSERT_TRUE(quenrak::test::seedDemoAccount(service, kAddress, kPassword, "crash", &error)) << error;
         std::string dictionary(1024, '\0');
         for (size_t i = 0; i < dictionary.size(); ++i) dictionary[i] = static_cast<char>(i * 7);
         service.state().with([&](ts::StateData& d) { d.collection.dictionary = dictionary; });

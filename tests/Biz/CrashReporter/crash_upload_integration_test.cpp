@@ -6,7 +6,6 @@
 // done without holding back the next.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -20,6 +19,7 @@
 #include "Biz/CrashReporter/Upload/crash_report_service.h"
 #include "Biz/CrashReporter/Upload/crash_upload_queue.h"
 #include "Biz/CrashReporter/Upload/device_info.h"
+#include "tests/Biz/CrashReporter/gzip_reader.h"
 #include "Biz/CrashReporter/Upload/event_sender.h"
 #include "tests/service/fault_script.h"
 #include "tests/service/test_service.h"
@@ -31,23 +31,7 @@ namespace biz_crash_upload_test {
 using namespace biz::upload;
 namespace ts = quenrak::testservice;
 
-std::string gunzip(const std::string& packed) {
-    std::string out(1 << 22, '\0');
-    z_stream s{};
-    inflateInit2(&s, 15 + 16);
-    s.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
-    s.avail_in = static_cast<uInt>(packed.size());
-    s.next_out = reinterpret_cast<Bytef*>(out.data());
-    s.avail_out = static_cast<uInt>(out.size());
-    const int rc = inflate(&s, Z_FINISH);
-    out.resize(s.total_out);
-    inflateEnd(&s);
-    return rc == Z_STREAM_END ? out : "<bad gzip>";
-}
-
-std::string decodeArg(const std::string& arg) {
-    return gunzip(QByteArray::fromBase64(QByteArray::fromStdString(arg)).toStdString());
-}
+using quenrak::test::decodeArg;
 
 std::string readAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
