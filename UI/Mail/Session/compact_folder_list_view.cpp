@@ -6,8 +6,10 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
 #include "bridge/foundation/acd_item_model.h"
 
 namespace mailsession {
@@ -59,6 +61,10 @@ CompactFolderListWidget::CompactFolderListWidget(CompactFolderListController& co
     compose_->imagePadding = QMarginsF(8, 8, 8, 8);
     compose_->titlePadding = QMarginsF(0, 0, 0, 0);
     compose_->setFixedSize(40, 32);
+    // The narrow list's compose button has no room for its title: the
+    // pencil says what it does.
+    compose_->setImage(kvm::icon::imageWithIconName(QStringLiteral("edit"), 16, Qt::white));
+    compose_->setToolTip(kvm::localized(QStringLiteral("mail.compose")));
     connect(compose_, &QAbstractButton::clicked, this, [this] { controller_.onCreateNew(); });
     layout->addWidget(compose_, 0, Qt::AlignHCenter);
     list_ = new QListView(this);
