@@ -199,25 +199,33 @@ ContactModule::CancelPtr ContactModule::updateContactEx(const std::shared_ptr<Mu
     }
     contact->setFolderRID(folder->rid());
     contact->setDisplayName(contact->name().empty() ? contact->email() : contact->name());
-    database->executeReadWrite2([database, contact, fields, modifyFinished](
-                                    const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                    gem::TransactionCompletion& completion) {
+    auto handle = std::make_shared<CancelItems>();
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    database->executeReadWrite2([weak, step, handle, database, contact, fields, folder, account, modifyFinished,
+                                 success, failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                   gem::TransactionCompletion& completion) {
         if (contact->changeBits() != 0) contact->updateObject(c);
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         writeContactFields(c, database, contact, fields);
         const std::string email = contact->email();
-        completion = [email, modifyFinished](const gem::TransactionResult& result) {
-            if (!result.committed()) return;
+        completion = [weak, step, handle, email, contact, fields, folder, account, modifyFinished, success,
+                      failure](const gem::TransactionResult& result) {
+            if (!changeCommitted(result, failure)) return;
             if (auto center = NotificationCenter::defaultCenter()) {
                 center->postNotification(ContactModule::kContactChanged,
                                          {{"data", json11::Json::array{json11::Json::object{{"email", email}}}}});
             }
+            // A cancel before the write ended keeps the local change but sends nothing.
+            auto self = weak.lock();
+            if (self && !step->isCancel()) {
+                self->queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, success, failure,
+                                      handle);
+            }
             if (modifyFinished) postToMain(modifyFinished);
         };
     });
-    auto handle = std::make_shared<CancelItems>();
-    queueUpdateTask(UpdateContactTask::kUpdate, contact, fields, folder, account, std::move(success),
-                    std::move(failure), handle);
     return handle;
 }
 
@@ -238,21 +246,31 @@ ContactModule::CancelPtr ContactModule::deleteContactEx(const std::shared_ptr<Mu
         failNow(failure);
         return nullptr;
     }
-    database->executeReadWrite2([contact, fields, modifyFinished](const std::shared_ptr<gem::ReadWriteConnection>& c,
-                                                                  gem::TransactionCompletion& completion) {
+    auto handle = std::make_shared<CancelItems>();
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    database->executeReadWrite2([weak, step, handle, contact, fields, folder, account, modifyFinished, success,
+                                 failure](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                          gem::TransactionCompletion& completion) {
         contact->deleteObject(c);
         BadKeyValue::deleteWithCondition("belongToRID = ?", c, [&](gem::SQLQuery& q) { q.bind(contact->rid()); });
         for (const auto& field : fields) {
             if (!field || field->rid() == 0 || !field->context()) continue;
             BadKeyValue::deleteWithCondition("rid = ?", c, [&](gem::SQLQuery& q) { q.bind(field->rid()); });
         }
-        completion = [modifyFinished](const gem::TransactionResult& result) {
-            if (result.committed() && modifyFinished) postToMain(modifyFinished);
+        completion = [weak, step, handle, contact, fields, folder, account, modifyFinished, success,
+                      failure](const gem::TransactionResult& result) {
+            if (!changeCommitted(result, failure)) return;
+            // A cancel before the write ended keeps the local change but sends nothing.
+            auto self = weak.lock();
+            if (self && !step->isCancel()) {
+                self->queueUpdateTask(UpdateContactTask::kDelete, contact, fields, folder, account, success, failure,
+                                      handle);
+            }
+            if (modifyFinished) postToMain(modifyFinished);
         };
     });
-    auto handle = std::make_shared<CancelItems>();
-    queueUpdateTask(UpdateContactTask::kDelete, contact, fields, folder, account, std::move(success),
-                    std::move(failure), handle);
     return handle;
 }
 
