@@ -55,11 +55,12 @@ void FolderSidebarCore::createFolder(const QString& name, const WANFolder& paren
     folders->createFolder(*current, name, 0, parent, receiver, std::move(done), [](const WANError&) {});
 }
 
-void FolderSidebarCore::refreshAllFolders() {
+void FolderSidebarCore::refreshAllFolders(Done ended) {
     auto folders = folderModule();
     const auto current = account();
     if (!folders || !current) return;
-    folders->refreshAllFolders(*current, nullptr, [] {}, [](const WANError&) {});
+    if (!ended) ended = [] {};
+    folders->refreshAllFolders(*current, nullptr, ended, [ended](const WANError&) { ended(); });
 }
 
 void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done) {

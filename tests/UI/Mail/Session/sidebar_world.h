@@ -105,9 +105,15 @@ public:
         calls.push_back("create " + name.toStdString() + " under " + parent.folderID().toStdString());
         FolderSidebarCore::createFolder(name, parent, receiver, std::move(done));
     }
-    void refreshAllFolders() override {
+    // Refreshes of all folders that have ended (shared: an answer may come
+    // after the core is gone).
+    std::shared_ptr<size_t> refreshesEnded = std::make_shared<size_t>(0);
+    void refreshAllFolders(Done ended = {}) override {
         calls.push_back("refresh all");
-        FolderSidebarCore::refreshAllFolders();
+        FolderSidebarCore::refreshAllFolders([count = refreshesEnded, ended] {
+            ++*count;
+            if (ended) ended();
+        });
     }
     void createTag(const QString& name, QObject* receiver, Done done) override {
         calls.push_back("tag " + name.toStdString());
