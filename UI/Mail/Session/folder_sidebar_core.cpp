@@ -55,12 +55,15 @@ void FolderSidebarCore::createFolder(const QString& name, const WANFolder& paren
     folders->createFolder(*current, name, 0, parent, receiver, std::move(done), [](const WANError&) {});
 }
 
-void FolderSidebarCore::refreshAllFolders(Done ended) {
+void FolderSidebarCore::refreshAllFolders(QObject* receiver, Done ended) {
     auto folders = folderModule();
     const auto current = account();
     if (!folders || !current) return;
-    if (!ended) ended = [] {};
-    folders->refreshAllFolders(*current, nullptr, ended, [ended](const WANError&) { ended(); });
+    if (!ended) {
+        receiver = nullptr;
+        ended = [] {};
+    }
+    folders->refreshAllFolders(*current, receiver, ended, [ended](const WANError&) { ended(); });
 }
 
 void FolderSidebarCore::createTag(const QString& name, QObject* receiver, Done done) {

@@ -54,8 +54,9 @@ public:
     using Failed = std::function<void(const WANError& error)>;
     // A mail folder (type 0) under `parent` (null: top level).
     virtual void createFolder(const QString& name, const WANFolder& parent, QObject* receiver, Done done);
-    // `ended` runs on the GUI thread once the refresh has ended, stored or failed.
-    virtual void refreshAllFolders(Done ended = {});
+    // `ended` runs once the refresh has ended, stored or failed (null: not
+    // asked for).
+    virtual void refreshAllFolders(QObject* receiver = nullptr, Done ended = {});
     // `done` runs once the service has made the tag (null: not asked for).
     virtual void createTag(const QString& name, QObject* receiver = nullptr, Done done = {});
     virtual void renameFolder(const WANFolder& folder, const QString& name);

@@ -98,7 +98,7 @@ TEST_F(SidebarCommands, ASubFolderOfProjectsIsCreatedRenamedAndDeleted) {
     EXPECT_GT(rowOf("f:Plans"), rowOf("f:Projects"));
     // The create's refresh read the list before the rename; a rename while
     // it is out would be undone by its answer until the next refresh.
-    ASSERT_TRUE(runUntil([&] { return *core.refreshesEnded == 1; }));
+    ASSERT_TRUE(runUntil([&] { return core.refreshesEnded == 1; }));
 
     choose(menuOn("f:Plans").get(), "folder.common.rename_folder");
     answerSheet("Plans 2027", true, "Plans");

@@ -114,14 +114,18 @@ TEST_F(SidebarFixture, ASelectionPostsTheFolderAndFetchesItOncePerClick) {
     core.calls.clear();
     core.crawlerRunning = true;
     click(rowOf("f:Work"));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected"}));
     core.crawlerRunning = false;
     world.exec("UPDATE Folder SET isLocalFolder = 1 WHERE folderID = '22'");
     ASSERT_TRUE(runUntil([&] {
         const auto* e = controller->rows()->entry(rowOf("f:Archive 2025"));
         return e && e->folder.isLocalFolder();
     }));
+    // A rebuild of the rows may select the current folder again.
+    drain();
+    core.calls.clear();
     click(rowOf("f:Archive 2025"));
-    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected", "post kFolderSelected"}));
+    EXPECT_EQ(core.calls, (std::vector<std::string>{"post kFolderSelected"}));
 
     // A tag is posted, not fetched, and the folder stays current.
     core.calls.clear();

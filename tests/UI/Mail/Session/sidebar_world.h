@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QListView>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
@@ -105,14 +106,15 @@ public:
         calls.push_back("create " + name.toStdString() + " under " + parent.folderID().toStdString());
         FolderSidebarCore::createFolder(name, parent, receiver, std::move(done));
     }
-    // Refreshes of all folders that have ended (shared: an answer may come
-    // after the core is gone).
-    std::shared_ptr<size_t> refreshesEnded = std::make_shared<size_t>(0);
-    void refreshAllFolders(Done ended = {}) override {
+    // Refreshes of all folders that have ended; their answers end with the core.
+    size_t refreshesEnded = 0;
+    QObject answers;
+    void refreshAllFolders(QObject* receiver = nullptr, Done ended = {}) override {
         calls.push_back("refresh all");
-        FolderSidebarCore::refreshAllFolders([count = refreshesEnded, ended] {
-            ++*count;
-            if (ended) ended();
+        QPointer<QObject> caller(receiver);
+        FolderSidebarCore::refreshAllFolders(&answers, [this, caller, ended] {
+            ++refreshesEnded;
+            if (ended && caller) ended();
         });
     }
     void createTag(const QString& name, QObject* receiver, Done done) override {
@@ -247,7 +249,8 @@ protected:
         kvm::setUiClock(nullptr);
     }
 
-    // A sidebar over a new presenter, its rows shown once `ready` holds.
+    // A sidebar over a new presenter, its rows shown once `ready` holds (by
+    // default: the tags and the mail folders, which load apart).
     void open(const std::function<bool()>& ready = {}) {
         tester.reset();
         widget.reset();
@@ -258,7 +261,7 @@ protected:
         widget->show();
         controller->setupDataForAccount();
         tester = std::make_unique<QAbstractItemModelTester>(controller->rows(), QAbstractItemModelTester::FailureReportingMode::Warning);
-        EXPECT_TRUE(runUntil([&] { return ready ? ready() : hasRow("#2") && hasRow("t:Travel"); })) << joined();
+        EXPECT_TRUE(runUntil([&] { return ready ? ready() : hasRow("#2") && hasRow("t:Travel") && hasRow("f:Inbox") && hasRow("f:Projects"); })) << joined();
         drain();
     }
 
