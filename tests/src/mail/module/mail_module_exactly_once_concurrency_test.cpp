@@ -45,7 +45,13 @@ TEST(MailModuleExactlyOnce, RandomSchedulesAgainstFaultsAnswerEachCallOnce) {
         if (auto f = pick()) w.world.world.service.script("api", "v1/items/update", *f);
         if (auto f = pick()) w.world.world.service.script("api", "v1/items/search", *f);
         const bool stallSearch = random() % 3 == 0;
-        if (stallSearch) w.world.world.service.script("api", "v1/items/search", faults::stall());
+        if (stallSearch) {
+            // Scripts queue per route: the stall must be what the search meets,
+            // not a fault picked before it, after which the search could
+            // answer before it is cancelled.
+            w.world.world.service.clearScripts("api", "v1/items/search");
+            w.world.world.service.script("api", "v1/items/search", faults::stall());
+        }
 
         std::vector<Counter> counters(8);
         std::vector<std::function<void()>> operations;
