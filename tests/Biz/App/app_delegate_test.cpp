@@ -287,11 +287,12 @@ TEST(AppDelegate, ASlowCoreShowsTheSplashFromOneSecondUntilAfterReadiness) {
                   (QStringList{"core setupUserData", "splash shown", "startUILayer", "setSDKContextReady",
                                "checkUpdate", "splash hidden"}));
         // Timers never fire early, so the lower bounds hold on any machine;
-        // the upper one is taken from readiness, which a loaded machine
-        // delays as much as the hiding.
+        // the bounds taken from readiness allow for the time between the
+        // hide timer's start and the UI layer's step, and the upper one for
+        // a loaded machine delaying the hiding.
         EXPECT_GE(steps.shownAt, BizLayer::kSplashDelayMs);
         EXPECT_GE(steps.hiddenAt, k.readyAfterMs + BizLayer::kSplashHideDelayMs);
-        EXPECT_GE(steps.hiddenAt - steps.readyAt, BizLayer::kSplashHideDelayMs - 5);
+        EXPECT_GE(steps.hiddenAt - steps.readyAt, BizLayer::kSplashHideDelayMs - 50);
         EXPECT_LT(steps.hiddenAt - steps.readyAt, BizLayer::kSplashHideDelayMs + 500);
     }
 }
