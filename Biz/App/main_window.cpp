@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -133,12 +132,20 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
     return button;
 }
 
-// Gives a list a model of its own, dropping the one it had.
+// Gives the interim mail list a model of its own, dropping the one it
+// had. A mail it makes current is announced as the session list would, so
+// that the reading pane shows it.
 void replaceListModel(QListView* list, QAbstractItemModel* model) {
     QAbstractItemModel* old = list->model();
     model->setParent(list);
     list->setModel(model);
     if (old && old->parent() == list) delete old;
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [](const QModelIndex& index) {
+        const QVariant mail = index.data(bridge::ACDItemModel::ObjectRole);
+        if (mail.metaType() != QMetaType::fromType<WANMail>()) return;
+        NotificationBus::shared().post(QStringLiteral("kSessionSelected"),
+                                       {{QStringLiteral("mail"), mail}, {QStringLiteral("shouldShowSession"), true}});
+    });
 }
 
 // Until the session list is plugged in: the session header over the

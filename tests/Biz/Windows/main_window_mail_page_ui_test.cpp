@@ -1,13 +1,16 @@
 // The main window's mail page, offscreen and without an account: the three
 // columns and their first widths, the interim session list (the session
-// header over the mail list) and its folder-list button, the refresh
-// button resting until the page reports the end, compose through the
-// window's page router, and a plugged-in session list in the middle.
+// header over the mail list, whose current mail the reading pane shows)
+// and its folder-list button, the refresh button resting until the page
+// reports the end, compose through the window's page router, and a
+// plugged-in session list in the middle.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QListView>
 #include <QPointer>
+#include <QLabel>
+#include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +24,8 @@
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/records/wan_mail.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -69,6 +74,21 @@ TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheInterimListInTheMiddle) {
     window.setInboxModel(new QStringListModel(QStringList{"b", "c"}));
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(window.inboxList()->model()->rowCount(), 2);
+
+    // A mail made current in the list shows in the reading pane.
+    auto* mails = new QStandardItemModel;
+    for (const char* subject : {"Plan", "Budget"}) {
+        WANMutableMail mail;
+        mail.setSubject(QString::fromUtf8(subject));
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue<WANMail>(mail), bridge::ACDItemModel::ObjectRole);
+        mails->appendRow(item);
+    }
+    window.setInboxModel(mails);
+    window.inboxList()->setCurrentIndex(mails->index(1, 0));
+    auto* reader = qobject_cast<QLabel*>(page->sessionDetailView());
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->text(), "Budget");
 }
 
 TEST_F(MainWindowMailPage, TheHeadersFolderButtonSwitchesTheSidebar) {
