@@ -133,8 +133,9 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
 }
 
 // Gives the interim mail list a model of its own, dropping the one it
-// had. A mail it makes current is announced as the session list would, so
-// that the reading pane shows it.
+// had. Its first mail becomes current once there is one, and the current
+// mail is announced as the session list would, so that the reading pane
+// shows it.
 void replaceListModel(QListView* list, QAbstractItemModel* model) {
     QAbstractItemModel* old = list->model();
     model->setParent(list);
@@ -146,6 +147,14 @@ void replaceListModel(QListView* list, QAbstractItemModel* model) {
         NotificationBus::shared().post(QStringLiteral("kSessionSelected"),
                                        {{QStringLiteral("mail"), mail}, {QStringLiteral("shouldShowSession"), true}});
     });
+    const auto chooseFirst = [list, model] {
+        if (list->model() == model && !list->currentIndex().isValid() && model->rowCount() > 0) {
+            list->setCurrentIndex(model->index(0, 0));
+        }
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, chooseFirst);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, chooseFirst);
+    chooseFirst();
 }
 
 // Until the session list is plugged in: the session header over the

@@ -1,9 +1,9 @@
 // The main window's mail page, offscreen and without an account: the three
 // columns and their first widths, the interim session list (the session
-// header over the mail list, whose current mail the reading pane shows)
-// and its folder-list button, the refresh button resting until the page
-// reports the end, compose through the window's page router, and a
-// plugged-in session list in the middle.
+// header over the mail list, whose current mail, the first to begin with,
+// the reading pane shows) and its folder-list button, the refresh button
+// resting until the page reports the end, compose through the window's
+// page router, and a plugged-in session list in the middle.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -71,6 +71,7 @@ TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheInterimListInTheMiddle) {
     QPointer<QStringListModel> watch(first);
     window.setInboxModel(first);
     EXPECT_EQ(window.inboxList()->model(), first);
+    EXPECT_EQ(window.inboxList()->currentIndex().row(), 0);
     window.setInboxModel(new QStringListModel(QStringList{"b", "c"}));
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(window.inboxList()->model()->rowCount(), 2);
@@ -85,9 +86,11 @@ TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheInterimListInTheMiddle) {
         mails->appendRow(item);
     }
     window.setInboxModel(mails);
-    window.inboxList()->setCurrentIndex(mails->index(1, 0));
     auto* reader = qobject_cast<QLabel*>(page->sessionDetailView());
     ASSERT_TRUE(reader);
+    EXPECT_EQ(window.inboxList()->currentIndex().row(), 0);
+    EXPECT_EQ(reader->text(), "Plan");
+    window.inboxList()->setCurrentIndex(mails->index(1, 0));
     EXPECT_EQ(reader->text(), "Budget");
 }
 
