@@ -244,6 +244,16 @@ void KVMMailPageViewController::setupWithShowMode(quint64 mode) {
     }
     containers_[1]->setMinimumWidth(kMiddleMinWidth);
     containers_[2]->setMinimumWidth(kRightMinWidth);
+    // The split view does not move its dividers for a new width rule of a
+    // column by itself: the left column takes its new width, the middle
+    // one keeps its own and the reading pane takes the difference.
+    QList<int> sizes = splitView_->sizes();
+    if (sizes.size() == 3 && sizes[0] > 0) {
+        const int width = mode == 1 ? kCompactLeftWidth : std::max(sizes[0], kLeftMinWidth);
+        sizes[2] = std::max(sizes[2] + sizes[0] - width, 0);
+        sizes[0] = width;
+        splitView_->setSizes(sizes);
+    }
     showInColumn(2, sessionDetailView());
     showInColumn(1, sessionListView());
     showInColumn(0, sidebar);

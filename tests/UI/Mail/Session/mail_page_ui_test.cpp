@@ -2,7 +2,8 @@
 // first layout and its dividers, the folder-list toggle from the session
 // list's hooks, the stored widths and show mode, the refresh rules and when
 // the window hears the end, the compose route through the page router, and
-// what the right column shows for each kind of selection.
+// what the right column shows for each kind of selection;
+// `mail-page-compact.png` shows the page with the compact folder list.
 #include <gtest/gtest.h>
 
 #include <QSplitter>
@@ -184,8 +185,13 @@ TEST_F(MailPage, TogglingTheFolderListTwiceRestoresTheSidebarAndItsMinimum) {
     EXPECT_FALSE(page->folderView()->isVisible());
     EXPECT_EQ(leftWidth(), 64);
     EXPECT_EQ(page->splitContainerView1()->maximumWidth(), 64);
+    // The middle column follows the left one and keeps its width.
+    EXPECT_EQ(divider(1), 64);
+    EXPECT_EQ(page->splitContainerView2()->width(), 320);
     EXPECT_FALSE(hooks.canDragSession());
     EXPECT_TRUE(hooks.isFolderListFolded());
+    ASSERT_TRUE(runUntil([&] { return page->simpleMailFolderViewController()->rows()->rowCount() > 5; }));
+    quenrak::test::saveScreenshot(page->grab().toImage(), QStringLiteral("mail-page-compact.png"));
 
     hooks.folderListHideShowToggled();
     sidebarworld::drain();
@@ -196,6 +202,7 @@ TEST_F(MailPage, TogglingTheFolderListTwiceRestoresTheSidebarAndItsMinimum) {
     EXPECT_EQ(page->splitContainerView1()->minimumWidth(), 180);
     EXPECT_EQ(page->splitContainerView1()->maximumWidth(), QWIDGETSIZE_MAX);
     EXPECT_EQ(leftWidth(), 180);
+    EXPECT_EQ(divider(2), 501);
     EXPECT_TRUE(hooks.canDragSession());
 
     // Hooks of a page that is gone do nothing and count as mode 0.
