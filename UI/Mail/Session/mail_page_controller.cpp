@@ -50,14 +50,16 @@ std::shared_ptr<zorvel_gen::FolderListPresenter> MailPageCore::createFolderListP
 void MailPageCore::refreshMailForFolder(const WANFolder& folder, QObject* receiver, Done finished) {
     auto mail = mailModule();
     const auto current = account();
-    if (!mail || !current) return;
+    // Without a mail module there is no answer to wait for; the window's
+    // refresh must still end.
+    if (!mail || !current) return finished();
     mail->refreshMailForFolders({folder}, *current, receiver, finished, [finished](const WANError&) { finished(); });
 }
 
 void MailPageCore::refreshMailForTag(const WANTag& tag, QObject* receiver, Done finished) {
     auto mail = mailModule();
     const auto current = account();
-    if (!mail || !current) return;
+    if (!mail || !current) return finished();
     mail->refreshMailForTag(tag, *current, receiver, finished, [finished](const WANError&) { finished(); });
 }
 

@@ -25,6 +25,8 @@
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "UI/Mail/Session/folder_sidebar_controller.h"
+#include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -121,6 +123,20 @@ TEST_F(MainWindowMailPage, TheRefreshButtonRestsUntilThePageReportsTheEnd) {
     EXPECT_FALSE(refresh->isEnabled());
     // No folder chosen: the page ends after 3 s.
     clock->advance(2999);
+    EXPECT_FALSE(refresh->isEnabled());
+    clock->advance(1);
+    EXPECT_TRUE(refresh->isEnabled());
+
+    // A folder chosen but no mail module to ask: the refresh still ends,
+    // a second after the missing answer.
+    WANMutableFolder folder;
+    folder.setName(QStringLiteral("Inbox"));
+    folder.setFolderID(QStringLiteral("1"));
+    window.mailPage()->folderViewController()->setSelectedFolder(folder);
+    ASSERT_FALSE(window.mailPage()->currentFolder().isNull());
+    refresh->click();
+    EXPECT_FALSE(refresh->isEnabled());
+    clock->advance(999);
     EXPECT_FALSE(refresh->isEnabled());
     clock->advance(1);
     EXPECT_TRUE(refresh->isEnabled());
