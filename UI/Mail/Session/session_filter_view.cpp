@@ -34,6 +34,10 @@ KVMSessionFilterView::KVMSessionFilterView(QWidget* parent) : QWidget(parent) {
         if (row < 0) return;
         tableViewSelectionDidChange();
     });
+    // A Control-click would leave no row chosen; the current one stays.
+    connect(tableView_, &QListWidget::itemSelectionChanged, this, [this] {
+        if (tableView_->selectedItems().isEmpty() && tableView_->currentItem()) tableView_->currentItem()->setSelected(true);
+    });
     layout->addWidget(tableView_);
 }
 

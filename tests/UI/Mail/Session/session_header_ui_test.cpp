@@ -75,6 +75,10 @@ TEST(SessionFilterView, ShowsTwoTitledRowsInItsSizeAndAClickChooses) {
     EXPECT_GE(second.bottom(), 55);  // both rows fill the list
     QTest::mouseClick(view.tableView()->viewport(), Qt::LeftButton, {}, second.center());
     EXPECT_EQ(reported, std::vector<quint64>{1});
+    // A Control-click on the chosen row leaves it chosen.
+    QTest::mouseClick(view.tableView()->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
+    EXPECT_TRUE(view.tableView()->item(1)->isSelected());
+    EXPECT_EQ(reported, std::vector<quint64>{1});
 }
 
 TEST(SessionHeaderView, TheFolderButtonFlipsItsIconAndReportsEachPress) {
