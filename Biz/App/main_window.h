@@ -20,7 +20,7 @@
 #include "Biz/MainWindow/skeleton_pages.h"
 #include "Biz/Router/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
-#include "UI/Mail/Session/mail_page_controller.h"
+#include "UI/Mail/Session/mail_page_view.h"
 
 class QAbstractItemModel;
 class QAbstractButton;

@@ -1,37 +1,28 @@
-// The mail page of the main window: three columns of one split view, the
-// folders on the left, the session list in the middle and the reading pane
-// on the right. The left column is the full folder sidebar (show mode 0)
-// or the compact folder list (mode 1), both over the one folder-list
-// presenter the page owns; the session list's header switches between them.
-// A calendar conversation chosen in the list shows its invitation view in
-// the right column instead of the reading pane. The page refreshes the
-// current folder or tag when the window asks, and keeps the show mode and
-// the column widths in the setting centre ("UISetting.values.
-// KVMMailPageShowingMode", "UISetting.values.KVMMailPageSubviews").
-//
-// The middle column, the reading pane and the invitation view come from
-// seams; without them the page shows stand-ins. GUI thread.
+// The mail page's decisions: which folder list the left column shows (the
+// full sidebar in show mode 0, the compact list in mode 1, both over the
+// one folder-list presenter the page owns), what the right column shows for
+// a selection (the reading pane, or a calendar conversation's invitation
+// view), how a refresh asked by the window runs and when it is reported
+// done, and the show mode and column widths kept in the setting centre
+// ("UISetting.values.KVMMailPageShowingMode", "UISetting.values.
+// KVMMailPageSubviews"). It talks to an abstract view (the page's widget
+// implements it) and reaches the program through `MailPageCore`; delays run
+// on the interface clock. GUI thread.
 #pragma once
 
-#include <QIcon>
-#include <QLabel>
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QVariantMap>
-#include <QWidget>
-#include <functional>
 #include <memory>
 
-#include "Biz/MainWindow/skeleton_page.h"
 #include "Biz/Router/page_router.h"
 #include "UI/Mail/Session/folder_sidebar_core.h"
 #include "bridge/records/wan_tag.h"
 
-class QSplitter;
-
 namespace biz {
 class UISettingCenter;
-}  // namespace biz
+}
 namespace zorvel_gen {
 class FolderListPresenter;
 }
@@ -39,9 +30,7 @@ class FolderListPresenter;
 namespace mailsession {
 
 class CompactFolderListController;
-class CompactFolderListWidget;
 class FolderSidebarController;
-class FolderSidebarWidget;
 
 // What the page asks of the program beyond the sidebars' needs.
 class MailPageCore : public FolderSidebarCore {
@@ -52,7 +41,8 @@ public:
     virtual std::shared_ptr<zorvel_gen::FolderListPresenter> createFolderListPresenter();
     // Fetches new mail of a folder or of a tag for the first account;
     // `finished` runs once on the GUI thread when the answer arrives,
-    // success or failure alike, while `receiver` lives.
+    // success or failure alike, while `receiver` lives (at once when there
+    // is no mail module to ask).
     virtual void refreshMailForFolder(const WANFolder& folder, QObject* receiver, Done finished);
     virtual void refreshMailForTag(const WANTag& tag, QObject* receiver, Done finished);
     // Syncs the first account's tags; the answer is not awaited.
@@ -67,37 +57,25 @@ private:
     QPointer<biz::PageRouter> router_;
 };
 
-// What the page gives the session list it hosts.
-struct SessionListHooks {
-    // Whether sessions may be dragged onto folders: only while the full
-    // sidebar is shown.
-    std::function<bool()> canDragSession;
-    // The header's folder-list button: switches the show mode.
-    std::function<void()> folderListHideShowToggled;
-    // Whether the compact folder list is shown (the header's folded state).
-    std::function<bool()> isFolderListFolded;
-};
-
-struct MailPageSeams {
-    // The middle column; null: an empty list stand-in.
-    std::function<QWidget*(const SessionListHooks& hooks, QWidget* parent)> sessionList;
-    // The reading pane; null: `MailReadingPaneStandIn`.
-    std::function<QWidget*(QWidget* parent)> readingPane;
-    // The invitation view of one calendar conversation; null: a stand-in
-    // naming its subject.
-    std::function<QWidget*(const WANSession& session, QWidget* parent)> calendarSession;
-};
-
-// Until the reader exists: the subject of the session or mail the list
-// announces (`kSessionSelected`), as plain text.
-class MailReadingPaneStandIn : public QLabel {
-    Q_OBJECT
-
+class MailPageView {
 public:
-    explicit MailReadingPaneStandIn(QWidget* parent = nullptr);
+    virtual ~MailPageView() = default;
+    // The left column under the mode's width rule with the mode's folder
+    // list (the full sidebar for 0, the compact list for 1), the session
+    // list in the middle and the reading pane on the right.
+    virtual void layoutShowMode(quint64 mode) = 0;
+    virtual void showReadingPane() = 0;
+    // An invitation view made for this calendar conversation.
+    virtual void showCalendarSession(const WANSession& session) = 0;
+    // The widths of the left, middle and right columns.
+    virtual QList<int> columnWidths() const = 0;
+    // The left and middle columns' widths; the reading pane takes the rest.
+    virtual void placeColumns(int left, int middle) = 0;
+    // The refresh the window asked for has ended.
+    virtual void refreshDidFinish() = 0;
 };
 
-class KVMMailPageViewController : public QWidget, public biz::SkeletonPage {
+class MailPageController : public QObject {
     Q_OBJECT
 
 public:
@@ -113,72 +91,55 @@ public:
     static constexpr int kIdleRefreshMs = 3000;
     static constexpr int kAnsweredRefreshMs = 1000;
 
-    // Loads the page at once: the presenter, the observers and the layout
-    // of the stored show mode.
-    KVMMailPageViewController(MailPageCore& core, biz::UISettingCenter& settings, MailPageSeams seams = {},
-                              QWidget* parent = nullptr);
-    ~KVMMailPageViewController() override;
+    MailPageController(MailPageCore& core, biz::UISettingCenter& settings, QObject* parent = nullptr);
+    ~MailPageController() override;
 
-    QWidget* mainView() override { return this; }
-    QIcon normalIcon() const override;
-    QIcon highlightedIcon() const override;
-    void onCreateNew() override;
-    void onRefresh() override { refreshData(); }
+    void setView(MailPageView* view) { view_ = view; }
+    // The view is ready: the presenter, the selection observer and the
+    // layout of the stored show mode.
+    void viewDidLoad();
 
     quint64 showMode() const { return showMode_; }
     // Stores the mode at once; the layout follows `setupWithShowMode`.
     void setShowMode(quint64 mode);
     // Lays the columns out for mode 0 or 1; other modes change nothing.
     void setupWithShowMode(quint64 mode);
-    // The header's folder-list button: mode 0 and 1 swap.
+    // The session header's folder-list button: modes 0 and 1 swap.
     void toggleFolderList();
+    // Sessions are dragged onto folders only while the full sidebar shows.
+    bool canDragSession() const { return showMode_ == 0; }
 
+    // The stored widths when they are three, else the defaults.
+    static QList<int> storedWidths(const QVariant& stored);
+    // The stored mode; absent or other than 0 and 1 counts as 0.
+    static quint64 storedShowMode(const QVariant& stored);
     void saveSubviewPositions();
     void restoreSubviewPositions();
-    void refreshData();
 
-    QSplitter* splitView() const { return splitView_; }
-    QWidget* splitContainerView1() const { return containers_[0]; }
-    QWidget* splitContainerView2() const { return containers_[1]; }
-    QWidget* splitContainerView3() const { return containers_[2]; }
-    // The widget each column shows now.
-    QWidget* shownView(int column) const;
+    void refreshData();
+    void onCreateNew();
+    // `kSessionSelected`: the right column for the announced selection.
+    void onMailSessionSelected(const QVariantMap& info);
 
     const std::shared_ptr<zorvel_gen::FolderListPresenter>& folderListPresenter() const { return presenter_; }
+    // Made on first use over the page's presenter.
     FolderSidebarController* folderViewController();
-    FolderSidebarWidget* folderView();
     CompactFolderListController* simpleMailFolderViewController();
-    CompactFolderListWidget* simpleMailFolderView();
-    QWidget* sessionListView();
-    QWidget* sessionDetailView();
-    QWidget* mailCalendarSessionView() const { return calendarView_; }
+    MailPageCore& core() { return core_; }
 
     // The active sidebar's current folder and tag.
     WANFolder currentFolder() const;
     WANTag currentTag() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    void onMailSessionSelected(const QVariantMap& info);
-    void showInColumn(int column, QWidget* view);
     void finishRefreshAfter(int ms);
 
     MailPageCore& core_;
     biz::UISettingCenter& settings_;
-    MailPageSeams seams_;
+    MailPageView* view_ = nullptr;
     std::shared_ptr<zorvel_gen::FolderListPresenter> presenter_;
-    QSplitter* splitView_ = nullptr;
-    QWidget* containers_[3] = {};
     std::unique_ptr<FolderSidebarController> folderController_;
-    FolderSidebarWidget* folderView_ = nullptr;
     std::unique_ptr<CompactFolderListController> compactController_;
-    CompactFolderListWidget* compactView_ = nullptr;
-    QWidget* sessionList_ = nullptr;
-    QWidget* readingPane_ = nullptr;
-    QPointer<QWidget> calendarView_;
     quint64 showMode_ = 0;
 };
 

@@ -17,7 +17,7 @@
 #include "UI/Components/Common/kvm_button1.h"
 #include "UI/Mail/Session/compact_folder_list.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
-#include "UI/Mail/Session/mail_page_controller.h"
+#include "UI/Mail/Session/mail_page_view.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 
