@@ -166,7 +166,7 @@ void MailPageController::refreshData() {
     } else {
         finishRefreshAfter(kIdleRefreshMs);
     }
-    core_.refreshAllFolders();
+    core_.refreshFolderList();
     core_.refreshTags();
 }
 

@@ -45,7 +45,9 @@ public:
     // is no mail module to ask).
     virtual void refreshMailForFolder(const WANFolder& folder, QObject* receiver, Done finished);
     virtual void refreshMailForTag(const WANTag& tag, QObject* receiver, Done finished);
-    // Syncs the first account's tags; the answer is not awaited.
+    // Syncs the first account's folders and its tags; the answers are not
+    // awaited.
+    virtual void refreshFolderList() { refreshAllFolders(); }
     virtual void refreshTags();
 
     // Application addresses (the compose route of both sidebars) open

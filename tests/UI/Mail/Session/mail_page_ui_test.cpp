@@ -53,9 +53,9 @@ public:
             finished();
         });
     }
-    void refreshAllFolders() override {
+    void refreshFolderList() override {
         calls.push_back("all folders");
-        MailPageCore::refreshAllFolders();
+        MailPageCore::refreshFolderList();
     }
     void refreshTags() override {
         calls.push_back("tags");
