@@ -477,9 +477,6 @@ void AppShell::createMainWindow() {
     connect(window_, &QObject::destroyed, this, [this] {
         if (options_.tourFolder.isEmpty()) emit finished(0);
     });
-    if (auto folders = WANFolderModule::GetInstance()) {
-        if (auto model = folders->mailFolderModel(account)) window_->setFolderModel(model.release());
-    }
     startHotkeys();
     window_->show();
     syncMailbox();

@@ -11,7 +11,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -20,14 +19,19 @@
 
 #include "Biz/App/send_feedback.h"
 #include "Biz/Windows/quick_search_window.h"
+#include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Mail/Session/folder_sidebar_view.h"
+#include "UI/Mail/Session/session_header_view.h"
 
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
+#include "bridge/mail/wan_mail_module.h"
 
 namespace biz {
 
@@ -128,6 +132,72 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
     return button;
 }
 
+// Gives the interim mail list a model of its own, dropping the one it
+// had. Its first mail becomes current once there is one, and the current
+// mail is announced as the session list would, so that the reading pane
+// shows it.
+void replaceListModel(QListView* list, QAbstractItemModel* model) {
+    QAbstractItemModel* old = list->model();
+    model->setParent(list);
+    list->setModel(model);
+    if (old && old->parent() == list) delete old;
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [](const QModelIndex& index) {
+        const QVariant mail = index.data(bridge::ACDItemModel::ObjectRole);
+        if (mail.metaType() != QMetaType::fromType<WANMail>()) return;
+        NotificationBus::shared().post(QStringLiteral("kSessionSelected"),
+                                       {{QStringLiteral("mail"), mail}, {QStringLiteral("shouldShowSession"), true}});
+    });
+    const auto chooseFirst = [list, model] {
+        if (list->model() == model && !list->currentIndex().isValid() && model->rowCount() > 0) {
+            list->setCurrentIndex(model->index(0, 0));
+        }
+    };
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, chooseFirst);
+    QObject::connect(model, &QAbstractItemModel::modelReset, list, chooseFirst);
+    chooseFirst();
+}
+
+// Until the session list is plugged in: the session header over the
+// interim mail list, which shows the mails of the folder the sidebar
+// chooses. The header's folder-list button switches the page's sidebar.
+QWidget* interimSessionList(const mailsession::SessionListHooks& hooks, QWidget* parent, QListView** listOut) {
+    auto* column = new QWidget(parent);
+    column->setObjectName(QStringLiteral("sessionList"));
+    column->setAutoFillBackground(true);
+    QPalette palette = column->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    column->setPalette(palette);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* header = new KVMSessionHeaderView(column);
+    header->setIsFolderlistFolded(hooks.isFolderListFolded());
+    header->mailFolderShowButtonToggledCallback = [hooks, header] {
+        hooks.folderListHideShowToggled();
+        header->setIsFolderlistFolded(hooks.isFolderListFolded());
+    };
+    layout->addWidget(header);
+    QListView* list = makeMailList(column);
+    list->setObjectName(QStringLiteral("inbox"));
+    list->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(list, 1);
+    QObject::connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, list,
+                     [list, header](const QString& name, const QVariantMap& info) {
+                         if (name != QStringLiteral("kFolderSelected")) return;
+                         const QVariant value = info.value(QStringLiteral("folder"));
+                         if (value.metaType() != QMetaType::fromType<WANFolder>()) return;
+                         const auto account = kvm::sdkContext().firstAccount();
+                         auto mail = WANMailModule::GetInstance();
+                         if (!account || !mail) return;
+                         header->clearState();
+                         if (auto model = mail->mailSQLModelWithFolder(*account, value.value<WANFolder>())) {
+                             replaceListModel(list, model.release());
+                         }
+                     });
+    *listOut = list;
+    return column;
+}
+
 QWidget* notePage(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -161,7 +231,7 @@ void setMailFolderModel(QListView* list, QAbstractItemModel* model) {
 }
 
 MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
-                       QWidget* parent)
+                       QWidget* parent, mailsession::MailPageSeams mailSeams)
     : QMainWindow(parent), store_(std::move(store)) {
     setWindowTitle(QStringLiteral("Quenrak - ") + account);
 
@@ -210,20 +280,25 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     feedbackButton_ = headerButton("feedback", 20, QStringLiteral("Feedback"), header);
     connect(feedbackButton_, &QAbstractButton::clicked, this, &MainWindow::feedbackRequested);
     headerLayout->addWidget(feedbackButton_);
-    headerLayout->addWidget(headerButton("refresh", 20, QStringLiteral("Refresh"), header));
+    refreshButton_ = headerButton("refresh", 20, QStringLiteral("Refresh"), header);
+    headerLayout->addWidget(refreshButton_);
 
-    auto* splitter = new QSplitter(this);
-    folders_ = makeMailFolderList(splitter);
-    folders_->setObjectName(QStringLiteral("folders"));
-    inbox_ = makeMailList(splitter);
-    inbox_->setObjectName(QStringLiteral("inbox"));
-    splitter->addWidget(folders_);
-    splitter->addWidget(inbox_);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({220, 580});
     content_ = new QStackedWidget(this);
-    content_->addWidget(splitter);
+    if (!mailSeams.sessionList) {
+        mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
+            return interimSessionList(hooks, parent, &inbox_);
+        };
+    }
+    mailCore_ = std::make_unique<mailsession::MailPageCore>(&settings);
+    mailPage_ = new mailsession::KVMMailPageViewController(*mailCore_, settings, std::move(mailSeams), content_);
+    mailPage_->setDelegate(this);
+    connect(refreshButton_, &QAbstractButton::clicked, this, [this] {
+        if (content_->currentWidget() != mailPage_) return;
+        // The button rests until the page reports the end.
+        refreshButton_->setEnabled(false);
+        mailPage_->onRefresh();
+    });
+    content_->addWidget(mailPage_);
     content_->addWidget(notePage(QStringLiteral("The calendar opens here."), content_));
     content_->addWidget(notePage(QStringLiteral("The contacts open here."), content_));
 
@@ -272,8 +347,23 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     navigatorForm_->setCheckable(true);
     connect(navigatorForm_, &QAction::triggered, this, &MainWindow::formSwitchRequested);
     developer_->menuAction()->setVisible(false);
-    resize(960, 600);
+    // The mail page's columns need 1102 pixels; its first widths fill 1280.
+    resize(1280, 800);
 }
+
+MainWindow::~MainWindow() {
+    // The page reaches its core until it is gone.
+    delete mailPage_;
+}
+
+void MainWindow::setPageRouter(std::unique_ptr<PageRouter> router) {
+    pageRouter_ = std::move(router);
+    mailCore_->setPageRouter(pageRouter_.get());
+}
+
+void MainWindow::onRefreshFinshed(SkeletonPage*) { refreshButton_->setEnabled(true); }
+
+QListView* MainWindow::folderList() const { return mailPage_->folderView()->list(); }
 
 QAbstractButton* MainWindow::dockerButton(int page) const { return page >= 0 && page < docker_.size() ? docker_[page] : nullptr; }
 
@@ -294,11 +384,12 @@ void MainWindow::showPage(int page) {
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
 }
 
-void MainWindow::setFolderModel(QAbstractItemModel* model) { setMailFolderModel(folders_, model); }
-
 void MainWindow::setInboxModel(QAbstractItemModel* model) {
-    model->setParent(this);
-    inbox_->setModel(model);
+    if (!inbox_) {
+        delete model;
+        return;
+    }
+    replaceListModel(inbox_, model);
 }
 
 }  // namespace biz

@@ -1,12 +1,14 @@
 // The main window: a header (the page docker, the account's avatar, the
 // feedback and refresh buttons, the send progress) above the pages, which
-// share one content area. The mail page lists the account's mail folders
-// on the left (name and unread count) and the inbox's mails on the right
-// (sender, date, subject; unread in bold), views over the bridge's live
-// models with a painting delegate, so that any number of rows costs only
-// what is shown; the calendar and contacts pages are notes until their
-// screens exist. The menu bar holds the navigation actions (their keys from
-// the store) and the developer menu, hidden until the debug key.
+// share one content area. The mail page shows the folder sidebar, the
+// session list and the reading pane; until the session list is plugged in,
+// its middle column is the session header over the interim mail list
+// (sender, date, subject; unread in bold) of the folder the sidebar chose,
+// the inbox at first. The calendar and contacts pages are notes until their
+// screens exist. The refresh button refreshes the mail page and stays
+// disabled until the page reports the end. The menu bar holds the
+// navigation actions (their keys from the store) and the developer menu,
+// hidden until the debug key.
 #pragma once
 
 #include <QMainWindow>
@@ -14,9 +16,11 @@
 #include <QSettings>
 #include <memory>
 
+#include "Biz/MainWindow/skeleton_page.h"
 #include "Biz/MainWindow/skeleton_pages.h"
 #include "Biz/Router/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
+#include "UI/Mail/Session/mail_page_view.h"
 
 class QAbstractItemModel;
 class QAbstractButton;
@@ -42,12 +46,15 @@ QListView* makeMailList(QWidget* parent);
 // local folders hidden as the model changes.
 void setMailFolderModel(QListView* list, QAbstractItemModel* model);
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public SkeletonPageDelegate {
     Q_OBJECT
 
 public:
+    // `mailSeams` fill the mail page's columns; the session list's empty
+    // seam gives the interim mail list.
     MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
-               QWidget* parent = nullptr);
+               QWidget* parent = nullptr, mailsession::MailPageSeams mailSeams = {});
+    ~MainWindow() override;
     SkeletonPages& pages() { return *pages_; }
     QAbstractButton* dockerButton(int page) const;
     QWidget* currentPage() const;
@@ -55,16 +62,22 @@ public:
     // The developer menu's switch to the navigator form of the window.
     QAction* navigatorFormAction() const { return navigatorForm_; }
     QAbstractButton* feedbackButton() const { return feedbackButton_; }
-    // The create routes of the screens, held for the window's life.
-    void setPageRouter(std::unique_ptr<PageRouter> router) { pageRouter_ = std::move(router); }
+    // The create routes of the screens, held for the window's life; the
+    // mail page's compose requests go through it.
+    void setPageRouter(std::unique_ptr<PageRouter> router);
     PageRouter* pageRouter() const { return pageRouter_.get(); }
     QProgressBar* sendProgress() const { return progress_; }
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
-    // The models are the window's from then on.
-    void setFolderModel(QAbstractItemModel* model);
+    mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
+    QAbstractButton* refreshButton() const { return refreshButton_; }
+    void onRefreshFinshed(SkeletonPage* page) override;
+    // The interim mail list's model (the window's from then on); nothing
+    // when the session list is plugged in.
     void setInboxModel(QAbstractItemModel* model);
-    QListView* folderList() const { return folders_; }
+    // The folder sidebar's list.
+    QListView* folderList() const;
+    // The interim mail list (null when the session list is plugged in).
     QListView* inboxList() const { return inbox_; }
     // The search a new quick-search window runs, answering while `receiver`
     // (that window) lives.
@@ -98,7 +111,10 @@ private:
     std::unique_ptr<PageRouter> pageRouter_;
     QProgressBar* progress_ = nullptr;
     SendFeedback* send_ = nullptr;
-    QListView* folders_ = nullptr;
+    QAbstractButton* refreshButton_ = nullptr;
+    // Declared before the page, which uses it.
+    std::unique_ptr<mailsession::MailPageCore> mailCore_;
+    mailsession::KVMMailPageViewController* mailPage_ = nullptr;
     QListView* inbox_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;

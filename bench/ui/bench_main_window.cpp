@@ -141,7 +141,9 @@ int runFull(int argc, char** argv, const std::string& path, int64_t inbox, bool 
     } else {
         auto window = std::make_unique<biz::MainWindow>(QString::fromLatin1(kAccount), settings, store);
         inboxList = window->inboxList();
-        setFolders = [w = window.get()](QAbstractItemModel* model) { w->setFolderModel(model); };
+        // The mail page's sidebar reads the folders through a presenter of
+        // its own.
+        setFolders = [](QAbstractItemModel* model) { delete model; };
         setInbox = [w = window.get()](QAbstractItemModel* model) { w->setInboxModel(model); };
         shown = std::move(window);
     }

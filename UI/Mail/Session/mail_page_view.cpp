@@ -1,0 +1,227 @@
+#include "UI/Mail/Session/mail_page_view.h"
+
+#include <QShowEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_view_kinds.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Mail/Session/compact_folder_list_view.h"
+#include "UI/Mail/Session/folder_sidebar_view.h"
+#include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
+
+namespace mailsession {
+
+namespace {
+
+QLabel* plainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
+MailReadingPaneStandIn::MailReadingPaneStandIn(QWidget* parent) : QLabel(parent) {
+    setObjectName(QStringLiteral("readingPane"));
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignCenter);
+    setWordWrap(true);
+    setMargin(24);
+    setStyleSheet(QStringLiteral("QLabel { background: white; color: rgb(51,51,51); font-size: 16px; }"));
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) {
+                if (name != QStringLiteral("kSessionSelected")) return;
+                const QVariant session = info.value(QStringLiteral("session"));
+                const QVariant mail = info.value(QStringLiteral("mail"));
+                if (session.metaType() == QMetaType::fromType<WANSession>()) {
+                    setText(session.value<WANSession>().subject());
+                } else if (mail.metaType() == QMetaType::fromType<WANMail>()) {
+                    setText(mail.value<WANMail>().subject());
+                }
+            });
+}
+
+KVMMailPageViewController::KVMMailPageViewController(MailPageCore& core, biz::UISettingCenter& settings,
+                                                     MailPageSeams seams, QWidget* parent)
+    : QWidget(parent), controller_(std::make_unique<MailPageController>(core, settings)), seams_(std::move(seams)) {
+    setObjectName(QStringLiteral("KVMMailPageViewController"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(245, 245, 245));
+    setPalette(palette);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    splitView_ = new KVMSplitView(Qt::Horizontal, this);
+    splitView_->setChildrenCollapsible(false);
+    for (int column = 0; column < 3; ++column) {
+        auto* container = new QWidget(splitView_);
+        container->setObjectName(QStringLiteral("splitContainerView%1").arg(column + 1));
+        auto* containerLayout = new QVBoxLayout(container);
+        containerLayout->setContentsMargins(0, 0, 0, 0);
+        containerLayout->setSpacing(0);
+        splitView_->addWidget(container);
+        containers_[column] = container;
+    }
+    // The reading pane takes up changes of the window's width first.
+    splitView_->setStretchFactor(0, 0);
+    splitView_->setStretchFactor(1, 0);
+    splitView_->setStretchFactor(2, 1);
+    layout->addWidget(splitView_);
+
+    controller_->setView(this);
+    controller_->viewDidLoad();
+}
+
+KVMMailPageViewController::~KVMMailPageViewController() {
+    // The sidebars' widgets hold their controllers, which the page's
+    // controller owns.
+    delete folderView_;
+    delete compactView_;
+    controller_->setView(nullptr);
+}
+
+QIcon KVMMailPageViewController::normalIcon() const {
+    return QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_mail"), 32, QColor(170, 170, 170))));
+}
+
+QIcon KVMMailPageViewController::highlightedIcon() const {
+    return QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(QStringLiteral("desktop_nav_mail"), 32, QColor(239, 73, 68))));
+}
+
+FolderSidebarWidget* KVMMailPageViewController::folderView() {
+    if (!folderView_) {
+        folderView_ = new FolderSidebarWidget(*controller_->folderViewController(), containers_[0]);
+        folderView_->hide();
+    }
+    return folderView_;
+}
+
+CompactFolderListWidget* KVMMailPageViewController::simpleMailFolderView() {
+    if (!compactView_) {
+        compactView_ = new CompactFolderListWidget(*controller_->simpleMailFolderViewController(), containers_[0]);
+        compactView_->hide();
+    }
+    return compactView_;
+}
+
+QWidget* KVMMailPageViewController::sessionListView() {
+    if (!sessionList_) {
+        // The hooks hold the page weakly: a page that is gone counts as
+        // mode 0.
+        QPointer<KVMMailPageViewController> self(this);
+        SessionListHooks hooks;
+        hooks.canDragSession = [self] { return !self || self->controller_->canDragSession(); };
+        hooks.folderListHideShowToggled = [self] {
+            if (self) self->controller_->toggleFolderList();
+        };
+        hooks.isFolderListFolded = [self] { return self && self->controller_->showMode() == 1; };
+        sessionList_ = seams_.sessionList ? seams_.sessionList(hooks, containers_[1]) : nullptr;
+        if (!sessionList_) sessionList_ = plainLabel(QString(), containers_[1]);
+        sessionList_->hide();
+    }
+    return sessionList_;
+}
+
+QWidget* KVMMailPageViewController::sessionDetailView() {
+    if (!readingPane_) {
+        readingPane_ = seams_.readingPane ? seams_.readingPane(containers_[2]) : nullptr;
+        if (!readingPane_) readingPane_ = new MailReadingPaneStandIn(containers_[2]);
+        readingPane_->hide();
+    }
+    return readingPane_;
+}
+
+void KVMMailPageViewController::layoutShowMode(quint64 mode) {
+    QWidget* left = containers_[0];
+    QWidget* sidebar = nullptr;
+    if (mode == 1) {
+        left->setFixedWidth(MailPageController::kCompactLeftWidth);
+        sidebar = simpleMailFolderView();
+    } else {
+        left->setMinimumWidth(MailPageController::kLeftMinWidth);
+        left->setMaximumWidth(QWIDGETSIZE_MAX);
+        sidebar = folderView();
+    }
+    containers_[1]->setMinimumWidth(MailPageController::kMiddleMinWidth);
+    containers_[2]->setMinimumWidth(MailPageController::kRightMinWidth);
+    // The split view does not move its dividers for a new width rule of a
+    // column by itself: the left column takes its new width, the middle
+    // one keeps its own and the reading pane takes the difference.
+    QList<int> sizes = splitView_->sizes();
+    if (sizes.size() == 3 && sizes[0] > 0) {
+        const int width = mode == 1 ? MailPageController::kCompactLeftWidth
+                                    : std::max(sizes[0], MailPageController::kLeftMinWidth);
+        sizes[2] = std::max(sizes[2] + sizes[0] - width, 0);
+        sizes[0] = width;
+        splitView_->setSizes(sizes);
+    }
+    showInColumn(2, sessionDetailView());
+    showInColumn(1, sessionListView());
+    showInColumn(0, sidebar);
+}
+
+void KVMMailPageViewController::showInColumn(int column, QWidget* view) {
+    auto* layout = static_cast<QVBoxLayout*>(containers_[column]->layout());
+    QWidget* shown = shownView(column);
+    if (shown == view) return;
+    if (shown) {
+        layout->removeWidget(shown);
+        shown->hide();
+    }
+    layout->addWidget(view);
+    view->show();
+}
+
+QWidget* KVMMailPageViewController::shownView(int column) const {
+    QLayout* layout = containers_[column]->layout();
+    return layout->count() > 0 ? layout->itemAt(0)->widget() : nullptr;
+}
+
+void KVMMailPageViewController::showReadingPane() {
+    showInColumn(2, sessionDetailView());
+    if (calendarView_) calendarView_->deleteLater();
+}
+
+void KVMMailPageViewController::showCalendarSession(const WANSession& session) {
+    // Each calendar conversation gets an invitation view of its own.
+    QWidget* previous = calendarView_;
+    QWidget* view = seams_.calendarSession ? seams_.calendarSession(session, containers_[2]) : nullptr;
+    if (!view) view = plainLabel(session.subject(), containers_[2]);
+    calendarView_ = view;
+    showInColumn(2, view);
+    if (previous) previous->deleteLater();
+}
+
+QList<int> KVMMailPageViewController::columnWidths() const {
+    return {containers_[0]->width(), containers_[1]->width(), containers_[2]->width()};
+}
+
+void KVMMailPageViewController::placeColumns(int left, int middle) {
+    // The dividers go at the left width and one divider and the middle
+    // width further.
+    const int right = std::max(splitView_->width() - left - middle - 2 * splitView_->handleWidth(), 0);
+    splitView_->setSizes({left, middle, right});
+}
+
+void KVMMailPageViewController::refreshDidFinish() {
+    if (biz::SkeletonPageDelegate* host = delegate()) host->onRefreshFinshed(this);
+}
+
+void KVMMailPageViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) controller_->restoreSubviewPositions();
+}
+
+void KVMMailPageViewController::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) controller_->saveSubviewPositions();
+    QWidget::hideEvent(event);
+}
+
+}  // namespace mailsession
