@@ -198,13 +198,14 @@ void KVMMailSessionViewController::initSessionTableView() {
     filter_ = acd::FilterSortProxyModel::create(presenter_ ? presenter_->proxyModel() : nullptr);
     QPointer<KVMMailSessionViewController> self(this);
     // In the unread view of single mails, the mails of drafts, trash and
-    // spam stay out of the list.
-    filter_->setFilterFunc([self](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
-        if (!self || self->curFolder_.isNull() || self->curFolder_.type() != kFolderTypeUnreadView) return true;
+    // spam stay out of the list. A filter reads every row of the list, so
+    // other folders get none.
+    unreadFilter_ = [self](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+        if (!self) return true;
         const QVariant row = bridge::toQVariant(object);
         if (!isMail(row)) return true;
         return !self->excludedUnreadMailFolderRids_.count(row.value<WANMail>().folderRID());
-    });
+    };
     filter_->reset();
     rows_->setSourceModel(filter_);
 
@@ -287,6 +288,9 @@ void KVMMailSessionViewController::setupExcludedUnreadFolders() {
     for (qint32 type : {kFolderTypeTrash, kFolderTypeSpam, kFolderTypeDrafts}) {
         const qint64 rid = ridWithFolderType(type);
         if (rid != -1) excludedUnreadMailFolderRids_.insert(static_cast<quint64>(rid));
+    }
+    if (filter_ && !curFolder_.isNull() && curFolder_.type() == kFolderTypeUnreadView) {
+        filter_->updateFilterFunc(unreadFilter_);
     }
 }
 
@@ -395,6 +399,8 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     rowsBeforeLoad_ = 0;
     // The stored place comes back once the folder's first rows are in.
     restorePending_ = true;
+    // Takes effect with the presenter's new list.
+    filter_->setFilterFunc(folder.type() == kFolderTypeUnreadView ? unreadFilter_ : acd::FilterSortProxyModel::FilterFunc());
     if (presenter_) presenter_->ChangeFolder(folder.toCore());
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
@@ -427,6 +433,7 @@ void KVMMailSessionViewController::tagSelected(const WANTag& tag) {
     delegate_->invalidateAll();
     rowsBeforeLoad_ = 0;
     restorePending_ = false;
+    filter_->setFilterFunc({});
     if (presenter_) presenter_->ChangeTag(tag.toCore());
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
@@ -749,7 +756,8 @@ QMenu* KVMMailSessionViewController::contextMenuForDAOs(const QVariantList& daos
         if (folder.isNull()) return nullptr;
     }
     auto* menu = new WANSessionMenu(daos, folder, table_);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Made per right click: it goes once it has closed and its choice ran.
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
     menu->setSessionMenuDelegate(this);
     return menu;
 }

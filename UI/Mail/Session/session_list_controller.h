@@ -44,8 +44,10 @@
 class QMimeData;
 
 namespace acd {
+class ACDVariant;
 class FilterSortProxyModel;
-}
+class Model;
+}  // namespace acd
 namespace biz {
 class NotificationBus;
 class UISettingCenter;
@@ -216,6 +218,7 @@ private:
     std::shared_ptr<Screen> screen_;
     std::shared_ptr<zorvel_gen::SessionListPresenter> presenter_;
     std::shared_ptr<acd::FilterSortProxyModel> filter_;
+    std::function<bool(const std::shared_ptr<acd::Model>&, const acd::ACDVariant&)> unreadFilter_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
     std::unique_ptr<SessionRowDelegate> delegate_;
 
