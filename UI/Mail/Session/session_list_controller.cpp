@@ -333,7 +333,14 @@ void KVMMailSessionViewController::SQLModelChanged() {
 
 void KVMMailSessionViewController::HasMoreChanged(bool hasMore) {
     hasMore_ = hasMore;
-    if (hasMore) waitForUser_ = false;
+    if (!hasMore) return;
+    waitForUser_ = false;
+    // A list whose end is in view asks at once, once the view has laid out
+    // its rows.
+    QPointer<KVMMailSessionViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->hasMore_ && !self->waitForUser_ && self->bottomVisible()) self->loadMore();
+    });
 }
 
 void KVMMailSessionViewController::ShowEmptyView() {
@@ -360,6 +367,8 @@ void KVMMailSessionViewController::LoadMoreFinished(bool hasMore) {
 }
 
 bool KVMMailSessionViewController::bottomVisible() const {
+    // An empty list has no end to reach: its first rows are still coming.
+    if (rows_->rowCount() == 0) return false;
     const QScrollBar* bar = table_->verticalScrollBar();
     return bar->value() >= bar->maximum();
 }

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
@@ -23,6 +24,7 @@
 #include "tag.h"
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/bridge/qt_test_app.h"
 
 namespace {
 
@@ -31,9 +33,13 @@ using namespace rowrecords;
 
 // The list a presenter would show, in memory; a folder or tag change shows
 // the same rows again (the filter of the screen runs anew).
+// Its pages add `pageRows` stored conversations each (none: a failed page)
+// and answer that more exists.
 class MemoryPresenter final : public zorvel_gen::SessionListPresenter {
 public:
-    explicit MemoryPresenter(std::shared_ptr<acd::Model> rows) : proxy_(acd::FilterSortProxyModel::create(rows)) {
+    MemoryPresenter(std::shared_ptr<acd::ManualListModel> rows,
+                    std::weak_ptr<zorvel_gen::SessionListInterface> screen = {})
+        : rows_(rows), screen_(std::move(screen)), proxy_(acd::FilterSortProxyModel::create(rows)) {
         proxy_->setFilterFunc({});
         proxy_->reset();
     }
@@ -47,11 +53,31 @@ public:
                               int32_t) override {}
     void ApplyFilter(int32_t) override {}
     void ApplySort(int32_t) override {}
-    void LoadMore() override {}
-    bool hasMore() override { return false; }
+    void LoadMore() override {
+        ++asked;
+        std::vector<acd::ACDVariant> page;
+        for (int i = 0; i < pageRows; ++i) {
+            page.push_back(stored(conversationOf({.subject = QStringLiteral("Page %1").arg(rows_->numberOfObjects())})));
+        }
+        if (!page.empty()) rows_->appendObjects(page);
+        std::weak_ptr<zorvel_gen::SessionListInterface> screen = screen_;
+        QTimer::singleShot(0, [screen] {
+            if (auto s = screen.lock()) s->LoadMoreFinished(true);
+        });
+    }
+    bool hasMore() override { return true; }
     std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override { return nullptr; }
 
+    int pageRows = 0;
+    int asked = 0;
+
 private:
+    static acd::ACDVariant stored(const WANSession& session) {
+        return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(wan::Session::fromJson(session.toCore()->toJson())));
+    }
+
+    std::shared_ptr<acd::ManualListModel> rows_;
+    std::weak_ptr<zorvel_gen::SessionListInterface> screen_;
     std::shared_ptr<acd::FilterSortProxyModel> proxy_;
 };
 
@@ -118,8 +144,10 @@ protected:
             stored(mailOf({.subject = "Binned", .folder = kTrash, .itemId = "m-trash"})),
         });
         KVMMailSessionViewController::Seams seams;
-        seams.presenter = [source](const WANAccount&, const std::shared_ptr<zorvel_gen::SessionListInterface>&) {
-            return std::make_shared<MemoryPresenter>(source);
+        seams.presenter = [this, source](const WANAccount&,
+                                         const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+            presenter = std::make_shared<MemoryPresenter>(source, screen);
+            return presenter;
         };
         seams.recordVisit = [](const WANSession&) {};
         seams.showContactCard = [this](const QString& name, const QString& email, const QRect&) {
@@ -166,6 +194,7 @@ protected:
     std::shared_ptr<kvm::RecordingComposeWindows> compose = std::make_shared<kvm::RecordingComposeWindows>();
     std::shared_ptr<kvm::RecordingReadingWindows> reading = std::make_shared<kvm::RecordingReadingWindows>();
     QStringList cards;
+    std::shared_ptr<MemoryPresenter> presenter;
     std::unique_ptr<KVMMailSessionViewController> list;
     const WANFolder inbox = folderOf("f-inbox", 0);
 };
@@ -278,6 +307,40 @@ TEST_F(SessionListCommands, AMenuNeedsAMailOrANormalConversation) {
     ASSERT_TRUE(menu && *menu);
     EXPECT_EQ(list->firstOperatingRow(), meeting);
     delete *menu;
+}
+
+}  // namespace
+
+namespace {
+
+using quenrak::test::runEventsUntil;
+
+TEST_F(SessionListCommands, AListWhoseEndIsInViewLoadsOnWhilePagesAddRows) {
+    list->resize(380, 2000);
+    show(inbox);
+    presenter->pageRows = 3;
+    list->HasMoreChanged(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(presenter->asked, 1);
+    ASSERT_TRUE(runEventsUntil([&] { return !list->loadingMore(); }));
+    // The page added rows and the end is still in view: 0.3 s later the
+    // next page is asked for.
+    clock->advance(299);
+    EXPECT_EQ(presenter->asked, 1);
+    clock->advance(1);
+    EXPECT_EQ(presenter->asked, 2);
+    ASSERT_TRUE(runEventsUntil([&] { return !list->loadingMore(); }));
+    // A page that adds nothing ends the run.
+    presenter->pageRows = 0;
+    clock->advance(300);
+    EXPECT_EQ(presenter->asked, 3);
+    ASSERT_TRUE(runEventsUntil([&] { return !list->loadingMore(); }));
+    for (int step = 0; step < 200; ++step) {
+        clock->advance(300);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(presenter->asked, 3);
+    EXPECT_EQ(list->rows()->rowCount(), 12);
 }
 
 }  // namespace
