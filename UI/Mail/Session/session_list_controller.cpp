@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
@@ -69,6 +70,7 @@ QImage dragPlaceholder() {
 class KVMMailSessionViewController::Screen final : public zorvel_gen::SessionListInterface {
 public:
     explicit Screen(KVMMailSessionViewController* owner) : owner_(owner) {}
+    void detach() { owner_ = nullptr; }
     void SQLModelChanged() override {
         if (owner_) owner_->SQLModelChanged();
     }
@@ -173,6 +175,8 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
 }
 
 KVMMailSessionViewController::~KVMMailSessionViewController() {
+    // The presenter may outlive this controller; it calls no more here.
+    screen_->detach();
     disconnect(listening_);
     disconnect(relayListening_);
     // The view goes before the model it shows, and its last events are
@@ -216,6 +220,15 @@ void KVMMailSessionViewController::initSessionTableView() {
     table_ = new KVMSessionListView(this);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setModel(rows_.get());
+    // The load-more footer sits between the rows and the view; its row is
+    // drawn apart from the mail rows.
+    footer_ = KVMLoadMoreFooter::setupLoadMore(table_, this);
+    footerDelegate_ = new QStyledItemDelegate(this);
+    connect(footer_, &QAbstractItemModel::rowsInserted, this, [this] { placeFooterDelegate(); });
+    connect(footer_, &QAbstractItemModel::rowsRemoved, this, [this] { placeFooterDelegate(); });
+    connect(footer_, &QAbstractItemModel::modelReset, this, [this] { placeFooterDelegate(); });
+    // What the presenter said before there was a view.
+    footer_->setHasMore(hasMore_);
     connect(rows_.get(), &QAbstractItemModel::rowsRemoved, this, [this] { removingRows_ = false; });
     delegate_ = std::make_unique<SessionRowDelegate>(bridge::ACDItemModel::ObjectRole);
     table_->setItemDelegate(delegate_.get());
@@ -250,6 +263,17 @@ void KVMMailSessionViewController::initSessionTableView() {
     connect(delegate_.get(), &SessionRowDelegate::readDotPressed, this,
             [this](const QModelIndex& index) { readDotPressed(index); });
 }
+
+void KVMMailSessionViewController::placeFooterDelegate() {
+    if (!table_ || !footer_) return;
+    const int footerRow = footer_->rowCount() > rows_->rowCount() ? rows_->rowCount() : -1;
+    if (footerRow == footerDelegateRow_) return;
+    if (footerDelegateRow_ >= 0) table_->setItemDelegateForRow(footerDelegateRow_, nullptr);
+    footerDelegateRow_ = footerRow;
+    if (footerRow >= 0) table_->setItemDelegateForRow(footerRow, footerDelegate_);
+}
+
+QModelIndex KVMMailSessionViewController::viewIndex(int row) const { return table_->model()->index(row, 0); }
 
 void KVMMailSessionViewController::initFloatingButtons() {
     scrollToTopButton_ = new QPushButton(QStringLiteral("\u2191"), table_->viewport());
@@ -333,14 +357,15 @@ void KVMMailSessionViewController::SQLModelChanged() {
 
 void KVMMailSessionViewController::HasMoreChanged(bool hasMore) {
     hasMore_ = hasMore;
-    if (!hasMore) return;
-    waitForUser_ = false;
-    // A list whose end is in view asks at once, once the view has laid out
-    // its rows.
-    QPointer<KVMMailSessionViewController> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self && self->hasMore_ && !self->waitForUser_ && self->bottomVisible()) self->loadMore();
-    });
+    if (hasMore) waitForUser_ = false;
+    // The footer shows its row and, when the list's end is in view, asks.
+    if (footer_) footer_->setHasMore(hasMore);
+}
+
+void KVMMailSessionViewController::LoadMoreForTableView(QAbstractItemView&) {
+    // The footer asks when the end comes into view (a scroll, rows coming or
+    // going, more becoming known).
+    loadMore();
 }
 
 void KVMMailSessionViewController::ShowEmptyView() {
@@ -351,6 +376,10 @@ void KVMMailSessionViewController::ShowEmptyView() {
 void KVMMailSessionViewController::LoadMoreFinished(bool hasMore) {
     hasMore_ = hasMore;
     loading_ = false;
+    if (footer_) {
+        footer_->setHasMore(hasMore);
+        footer_->setLoadMoreLoading(false);
+    }
     // The presenter also loads on its own while the list is shorter than a
     // screen; such a load is measured from the last answer too.
     const bool added = rows_->rowCount() > rowsBeforeLoad_;
@@ -374,8 +403,13 @@ bool KVMMailSessionViewController::bottomVisible() const {
 }
 
 void KVMMailSessionViewController::loadMore() {
-    if (loading_ || !hasMore_ || !presenter_) return;
+    if (loading_ || !hasMore_ || !presenter_ || rows_->rowCount() == 0) {
+        // The footer marks itself loading before it asks.
+        if (footer_) footer_->setLoadMoreLoading(loading_);
+        return;
+    }
     loading_ = true;
+    if (footer_) footer_->setLoadMoreLoading(true);
     waitForUser_ = false;
     rowsBeforeLoad_ = rows_->rowCount();
     presenter_->LoadMore();
@@ -464,9 +498,7 @@ void KVMMailSessionViewController::restoreScrollPosition() {
     if (found == displayStatusCache_.constEnd()) return;
     const DisplayStatus status = *found;
     table_->doItemsLayout();
-    restoring_ = true;
     table_->verticalScrollBar()->setValue(status.scrollPosition);
-    restoring_ = false;
     lastScrollBottom_ = table_->verticalScrollBar()->value() + table_->viewport()->height();
     if (status.selectedRow == -1) return;
     QPointer<KVMMailSessionViewController> self(this);
@@ -496,7 +528,7 @@ QList<int> KVMMailSessionViewController::selectedRows() const {
 
 void KVMMailSessionViewController::selectRow(int row) {
     if (row < 0 || row >= rows_->rowCount()) return;
-    const QModelIndex index = rows_->index(row, 0);
+    const QModelIndex index = viewIndex(row);
     table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -612,14 +644,10 @@ void KVMMailSessionViewController::tableViewDidScroll() {
     }
     if (bar->value() == 0) newMailButton_->hide();
     lastScrollBottom_ = bottom;
-    if (restoring_) return;
-    // Reaching the end asks for more; after a load that added nothing, this
-    // is what asks again.
-    if (bottomVisible()) loadMore();
 }
 
 void KVMMailSessionViewController::scrollToTop() {
-    if (rows_->rowCount() > 0) table_->scrollTo(rows_->index(0, 0), QAbstractItemView::PositionAtTop);
+    if (rows_->rowCount() > 0) table_->scrollTo(viewIndex(0), QAbstractItemView::PositionAtTop);
     table_->verticalScrollBar()->setValue(0);
     newMailButton_->hide();
     scrollToTopButton_->hide();
@@ -634,7 +662,7 @@ bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) 
     }
     if (watched == table_->viewport() && event->type() == QEvent::Wheel) {
         // A wheel turned down at the end is a scroll to the end, also for a
-        // list too short to move.
+        // list too short to move, which the footer never sees scroll.
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->angleDelta().y() < 0 && bottomVisible()) {
             QPointer<KVMMailSessionViewController> self(this);

@@ -25,6 +25,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
@@ -84,6 +85,7 @@ protected:
 
 class KVMMailSessionViewController final : public QWidget,
                                             public KVMContextMenuDelegate,
+                                            public KVMLoadMoreDelegate,
                                             public WANSessionMenuDelegate {
     Q_OBJECT
 
@@ -139,6 +141,8 @@ public:
     std::optional<bool> shouldShowMenuForRow(QAbstractItemView& view, int row) override;
     std::optional<bool> shouldShowMenuForRows(QAbstractItemView& view, const QList<int>& rows) override;
     std::optional<QMenu*> menuForRows(QAbstractItemView& view, const QList<int>& rows) override;
+    // KVMLoadMoreDelegate
+    void LoadMoreForTableView(QAbstractItemView& view) override;
     // WANSessionMenuDelegate
     void sessionMenuAction(WANSessionMenu* menu, quint64 action) override;
     void sessionMenuActionFolder(WANSessionMenu* menu, quint64 action, const WANFolder& folder) override;
@@ -146,6 +150,10 @@ public:
     // ---- state
     KVMSessionListView* sessionTableView() const { return table_; }
     bridge::ACDItemModel* rows() const { return rows_.get(); }
+    // The view's model: the rows with the load-more footer below them.
+    KVMLoadMoreFooter* footer() const { return footer_.data(); }
+    // The view's index of a row (the rows and the view number them alike).
+    QModelIndex viewIndex(int row) const;
     SessionRowDelegate* rowDelegate() const { return delegate_.get(); }
     const std::shared_ptr<zorvel_gen::SessionListPresenter>& presenter() const { return presenter_; }
     QVariant objectAtRow(int row) const;
@@ -189,6 +197,7 @@ private:
     void initSessionTableView();
     void initFloatingButtons();
     void placeFloatingButtons();
+    void placeFooterDelegate();
     void setupExcludedUnreadFolders();
     void onNotice(const QString& name, const QVariantMap& info);
     void selectionChanged();
@@ -221,6 +230,9 @@ private:
     std::function<bool(const std::shared_ptr<acd::Model>&, const acd::ACDVariant&)> unreadFilter_;
     std::unique_ptr<bridge::ACDItemModel> rows_;
     std::unique_ptr<SessionRowDelegate> delegate_;
+    QPointer<KVMLoadMoreFooter> footer_;  // owned by the view
+    QStyledItemDelegate* footerDelegate_ = nullptr;
+    int footerDelegateRow_ = -1;
 
     QVBoxLayout* layout_ = nullptr;
     QWidget* headerStrip_ = nullptr;
@@ -251,7 +263,6 @@ private:
     bool keyMove_ = false;
     qint64 keyRestMs_ = 150;
     quint64 keyMoveGeneration_ = 0;
-    bool restoring_ = false;
     bool restorePending_ = false;
     bool removingRows_ = false;
 

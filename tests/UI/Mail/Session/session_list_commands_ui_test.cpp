@@ -185,7 +185,7 @@ protected:
         const int row = rowOf(subject);
         ASSERT_GE(row, 0) << subject.toStdString();
         list->sessionTableView()->selectionModel()->setCurrentIndex(
-            list->rows()->index(row, 0), QItemSelectionModel::ClearAndSelect);
+            list->viewIndex(row), QItemSelectionModel::ClearAndSelect);
         QTest::keyClick(list->sessionTableView(), static_cast<Qt::Key>(key));
     }
 
@@ -281,13 +281,13 @@ TEST_F(SessionListCommands, TheAvatarShowsThePersonAndTheReadDotTogglesRead) {
     for (const auto& c : avatars) {
         show(c.folder);
         cards.clear();
-        emit list->rowDelegate()->avatarPressed(list->rows()->index(rowOf(c.row), 0));
+        emit list->rowDelegate()->avatarPressed(list->viewIndex(rowOf(c.row)));
         EXPECT_EQ(cards, QStringList{c.card}) << c.row.toStdString() << " in " << c.folder.folderID().toStdString();
     }
 
     show(inbox);
-    emit list->rowDelegate()->readDotPressed(list->rows()->index(rowOf("Plan"), 0));
-    emit list->rowDelegate()->readDotPressed(list->rows()->index(rowOf("Loose"), 0));
+    emit list->rowDelegate()->readDotPressed(list->viewIndex(rowOf("Plan")));
+    emit list->rowDelegate()->readDotPressed(list->viewIndex(rowOf("Loose")));
     ASSERT_EQ(performed().size(), 2u);
     EXPECT_EQ(performed()[0].type, kvm::WANSessionActionTypeRead);
     EXPECT_EQ(performed()[0].targets, QStringList{"s-Plan"});
@@ -341,6 +341,17 @@ TEST_F(SessionListCommands, AListWhoseEndIsInViewLoadsOnWhilePagesAddRows) {
     }
     EXPECT_EQ(presenter->asked, 3);
     EXPECT_EQ(list->rows()->rowCount(), 12);
+    // The footer's row stays last at its own height; the rows that came
+    // before it are mail rows again.
+    list->sessionTableView()->doItemsLayout();
+    const QModelIndex footerRow = list->viewIndex(12);
+    EXPECT_TRUE(footerRow.data(KVMLoadMoreFooter::FooterRole).toBool());
+    EXPECT_EQ(list->sessionTableView()->visualRect(footerRow).height(), KVMLoadMoreFooter::kFooterHeight);
+    for (int row : {6, 9, 11}) {
+        EXPECT_EQ(list->sessionTableView()->visualRect(list->viewIndex(row)).height(),
+                  kvm::SessionRowDelegate::kRowHeight)
+            << row;
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ protected:
     }
 
     QScrollBar* bar() const { return list->sessionTableView()->verticalScrollBar(); }
-    QModelIndex indexOf(int row) const { return list->rows()->index(row, 0); }
+    QModelIndex indexOf(int row) const { return list->viewIndex(row); }
     QString sessionAt(int row) const { return list->objectAtRow(row).value<WANSession>().sessionID(); }
     int selectedRow() const {
         const QModelIndexList rows = list->sessionTableView()->selectionModel()->selectedRows();
@@ -216,11 +216,16 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     const QString selected = sessionAt(picked);
     const size_t announcedBefore = announced();
 
-    QSignalSpy resets(rows, &QAbstractItemModel::modelReset);
-    QSignalSpy inserted(rows, &QAbstractItemModel::rowsInserted);
-    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
-    QSignalSpy moved(rows, &QAbstractItemModel::rowsMoved);
-    QSignalSpy relaid(rows, &QAbstractItemModel::layoutChanged);
+    // What the view hears (the rows under the load-more footer) and what
+    // the rows tell.
+    QAbstractItemModel* shown = list->sessionTableView()->model();
+    QSignalSpy resets(shown, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(shown, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(shown, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(shown, &QAbstractItemModel::rowsMoved);
+    QSignalSpy relaid(shown, &QAbstractItemModel::layoutChanged);
+    QSignalSpy rowResets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy rowInserts(rows, &QAbstractItemModel::rowsInserted);
     const int before = rows->rowCount();
     const std::string subject = "Lunch with the design team on Friday";
     const std::string id = world.service().deliverMail(
@@ -246,6 +251,8 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), 0);
     EXPECT_EQ(inserted[0][2].toInt(), 0);
+    EXPECT_EQ(rowResets.count(), 0);
+    EXPECT_EQ(rowInserts.count(), 1);
     EXPECT_EQ(list->objectAtRow(0).value<WANSession>().subject().toStdString(), subject);
     // The selection stays on its conversation, the list where it was, and
     // nothing new is announced.
