@@ -117,7 +117,6 @@ void KVMSessionListView::startDrag(Qt::DropActions supportedActions) {
     drag->setHotSpot(QPoint(20, 28));
     const Qt::DropAction done = drag->exec(supportedActions, Qt::MoveAction);
     qInfo() << "drag end with operation =" << static_cast<unsigned long>(done);
-    if (dragEnded) dragEnded();
 }
 
 // ---- the controller
@@ -155,7 +154,6 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
 
     screen_ = std::make_shared<Screen>(this);
     presenter_ = seams_.presenter(account_, screen_);
-    if (presenter_) presenter_->SessionDisplayModeChanged(settings_ && settings_->mailShowMode() != 0 ? 1 : 0);
 
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
@@ -171,6 +169,8 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
     layout_->addWidget(headerStrip_);
     initSessionTableView();
     initFloatingButtons();
+    // Once the view is there to hear what the presenter answers.
+    mailShowModeChanged();
     setupExcludedUnreadFolders();
 }
 
@@ -347,6 +347,7 @@ void KVMMailSessionViewController::onNotice(const QString& name, const QVariantM
 // ---- presenter callbacks
 
 void KVMMailSessionViewController::SQLModelChanged() {
+    if (!table_) return;
     table_->viewport()->update();
     // A refresh: a load that waited for the user asks again while the end
     // of the list is in view.

@@ -9,11 +9,12 @@
 // click, context menu, drags onto the sidebar, the avatar and the read dot)
 // into list actions and windows.
 //
-// Loading more: a load that added rows goes on by itself 0.3 s later while
-// the bottom is still in view and more exists; a load that added nothing
-// (a failed page answers "more exists" all the same) waits for the next
-// scroll to the end or the next refresh, so a failing service is not asked
-// again and again.
+// Loading more: the load-more footer below the rows asks when the end of
+// the list comes into view; a load that added rows goes on by itself 0.3 s
+// later while the end is still in view and more exists; a load that added
+// nothing (a failed page answers "more exists" all the same) waits for the
+// next scroll to the end or the next refresh, so a failing service is not
+// asked again and again.
 //
 // A keyboard move of the selection is announced once it has rested (150 ms
 // by default), a click at once, so holding an arrow key opens one mail.
@@ -33,10 +34,10 @@
 #include <optional>
 #include <set>
 
-#include "UI/Mail/Session/session_context_menu.h"
 #include "UI/Components/Common/kvm_table_extensions.h"
-#include "bridge/records/wan_account.h"
+#include "UI/Mail/Session/session_context_menu.h"
 #include "bridge/foundation/acd_item_model.h"
+#include "bridge/records/wan_account.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 #include "bridge/records/wan_session.h"
@@ -74,7 +75,6 @@ class KVMSessionListView final : public QListView {
 public:
     using QListView::QListView;
     std::function<QMimeData*(const QModelIndexList& indexes)> writeRows;
-    std::function<void()> dragEnded;
     // The view's own handling of a key.
     void moveByKey(QKeyEvent* event) { QListView::keyPressEvent(event); }
 
