@@ -20,6 +20,8 @@
 #include "tests/service/auth_support.h"
 #include "tests/service/connection_tracker.h"
 #include "tests/service/crypto.h"
+#include "tests/service/push_state.h"
+#include "tests/service/reply.h"
 
 namespace quenrak::testservice {
 
@@ -774,6 +776,21 @@ void TestService::clearScripts(const std::string& service, const std::string& pa
 }
 void TestService::clearAllScripts() { impl_->scripts_.clearAll(); }
 void TestService::releaseStalled() { impl_->releaseStalled(); }
+
+std::string TestService::deliverMail(const std::string& account, const std::string& folderId, nlohmann::json mail) {
+    return impl_->state_.with([&](StateData& data) {
+        const std::string id = data.mailbox.file(data.items, account, folderId, std::move(mail));
+        int folderType = 0;
+        if (const auto folder = data.folders.folder(account, folderId)) {
+            const auto type = folder->find("type");
+            if (type != folder->end() && type->is_number_integer()) folderType = type->get<int>();
+        }
+        // Under the same lock as the filing, so that a subscription never
+        // reads the notice before the mail it names is there.
+        data.push.pendingLines[account].push_back(dumpJson(push::folderChange(account, folderId, folderType)));
+        return id;
+    });
+}
 
 std::vector<RecordedRequest> TestService::requests() const { return impl_->log_.all(); }
 

@@ -118,6 +118,13 @@ public:
     // Lets every request held by a stall go on to its answer.
     void releaseStalled();
 
+    // A new mail arrives: `mail` (a whole mail object) is filed in the
+    // account's folder and, in the same step, the folder's type-800 push
+    // notice is queued for the account's subscription, as the hosted
+    // service does. The folder type of the notice is the folder list's
+    // "type" (0 when the list does not hold the folder). Answers the id.
+    std::string deliverMail(const std::string& account, const std::string& folderId, nlohmann::json mail);
+
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string& service, const std::string& path) const;
     std::optional<RecordedRequest> request(uint64_t id) const;

@@ -129,12 +129,31 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
     if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
     beginResetModel();
     QAbstractProxyModel::setSourceModel(source);
+    footerRow_ = footerShown();
     endResetModel();
     if (!source) return;
-    // Any change of the source's rows rebuilds the proxy's: a paged list
-    // changes by pages, so a reset costs little and keeps the footer last.
-    connect(source, &QAbstractItemModel::rowsInserted, this, &KVMLoadMoreFooter::reset);
-    connect(source, &QAbstractItemModel::rowsRemoved, this, &KVMLoadMoreFooter::reset);
+    // Rows that come and go are passed on as they are, so that a live list
+    // keeps its selection, its scroll position and its rows' widgets; the
+    // footer row follows once they are in. Moves and layout changes
+    // rebuild the proxy's rows.
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) beginInsertRows({}, first, last);
+            });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (parent.isValid()) return;
+        endInsertRows();
+        syncFooterRow();
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex& parent, int first, int last) {
+                if (!parent.isValid()) beginRemoveRows({}, first, last);
+            });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& parent) {
+        if (parent.isValid()) return;
+        endRemoveRows();
+        syncFooterRow();
+    });
     connect(source, &QAbstractItemModel::rowsMoved, this, &KVMLoadMoreFooter::reset);
     connect(source, &QAbstractItemModel::modelReset, this, &KVMLoadMoreFooter::reset);
     connect(source, &QAbstractItemModel::layoutChanged, this, &KVMLoadMoreFooter::reset);
@@ -144,12 +163,33 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
             });
 }
 
+void KVMLoadMoreFooter::syncFooterRow() {
+    const int rows = sourceRows();
+    if (footerShown() != footerRow_) {
+        if (footerShown()) {
+            beginInsertRows({}, rows, rows);
+            footerRow_ = true;
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, rows, rows);
+            footerRow_ = false;
+            endRemoveRows();
+            // The view deleted the row's widget with it.
+            cell_ = nullptr;
+            spinner_ = nullptr;
+        }
+    }
+    placeFooterCell();
+    checkBottomLater();
+}
+
 void KVMLoadMoreFooter::reset() {
     QList<int> selected;
     if (view_ && view_->selectionModel()) {
         for (const QModelIndex& index : view_->selectionModel()->selectedRows()) selected.append(index.row());
     }
     beginResetModel();
+    footerRow_ = footerShown();
     endResetModel();
     if (view_ && view_->selectionModel()) {
         for (int row : selected) {
@@ -167,7 +207,7 @@ int KVMLoadMoreFooter::sourceRows() const { return sourceModel() ? sourceModel()
 
 int KVMLoadMoreFooter::rowCount(const QModelIndex& parent) const {
     if (parent.isValid()) return 0;
-    return sourceRows() + (footerShown() ? 1 : 0);
+    return sourceRows() + (footerRow_ ? 1 : 0);
 }
 
 int KVMLoadMoreFooter::columnCount(const QModelIndex& parent) const {
@@ -239,12 +279,8 @@ void KVMLoadMoreFooter::placeFooterCell() {
 void KVMLoadMoreFooter::setHasMore(bool hasMore) {
     if (hasMore == hasMore_) return;
     hasMore_ = hasMore;
-    if (cell_ && !hasMore) {
-        // The view deletes the index widget with its row.
-        cell_ = nullptr;
-        spinner_ = nullptr;
-    }
-    reset();
+    // Only the footer row comes or goes.
+    syncFooterRow();
 }
 
 void KVMLoadMoreFooter::setLoadMoreLoading(bool loading) {

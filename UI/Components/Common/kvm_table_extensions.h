@@ -9,7 +9,8 @@
 //
 // The footer puts a proxy between the view and its model that adds one last
 // row (36 pixels, a centred 12 x 12 spinner) while more can be loaded and
-// the list has rows; when the view shows its bottom (after a scroll, after
+// the list has rows (rows of the list that come and go are passed on as
+// insertions and removals); when the view shows its bottom (after a scroll, after
 // `setHasMore`, after rows arrive) and no page is loading, it asks the
 // screen for the next page, once per arrival. GUI thread.
 #pragma once
@@ -99,6 +100,8 @@ private:
     int sourceRows() const;
     bool footerShown() const { return hasMore_ && sourceRows() > 0; }
     void reset();
+    // Shows or hides the footer row as `footerShown` now asks.
+    void syncFooterRow();
     void placeFooterCell();
     // Runs the bottom test once the view has laid out the change.
     void checkBottomLater();
@@ -107,6 +110,8 @@ private:
     KVMLoadMoreDelegate* delegate_;  // not owned
     bool hasMore_ = false;
     bool loading_ = false;
+    // Whether the footer row is announced to the view.
+    bool footerRow_ = false;
     QPointer<QWidget> cell_;
     class Spinner* spinner_ = nullptr;
     bool checkQueued_ = false;

@@ -5,6 +5,7 @@
 
 #include <QListView>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStringListModel>
 #include <QTest>
 
@@ -111,6 +112,46 @@ TEST_F(FooterTest, ShortListAsksWithoutScrolling) {
     footer->setLoadMoreLoading(false);
     settle();
     EXPECT_EQ(pager.requests, 2);
+}
+
+TEST_F(FooterTest, RowsThatComeAndGoPassAsInsertionsAndRemovals) {
+    footer->setHasMore(true);
+    settle();
+    view.selectionModel()->setCurrentIndex(footer->index(5, 0), QItemSelectionModel::ClearAndSelect);
+    QWidget* cell = view.indexWidget(footer->index(20, 0));
+    ASSERT_NE(cell, nullptr);
+    QSignalSpy resets(footer, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(footer, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(footer, &QAbstractItemModel::rowsRemoved);
+
+    ASSERT_TRUE(model.insertRows(0, 2));
+    settle();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 1);
+    EXPECT_EQ(footer->rowCount(), 23);
+    // The selected row moved with its item; the footer row is still last,
+    // with its cell.
+    EXPECT_EQ(view.selectionModel()->selectedRows(), QModelIndexList{footer->index(7, 0)});
+    EXPECT_TRUE(footer->index(22, 0).data(KVMLoadMoreFooter::FooterRole).toBool());
+    EXPECT_EQ(view.indexWidget(footer->index(22, 0)), cell);
+
+    ASSERT_TRUE(model.removeRows(0, 3));
+    settle();
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(footer->rowCount(), 20);
+
+    // Only the footer row comes and goes with the flag, and with the last row.
+    footer->setHasMore(false);
+    EXPECT_EQ(footer->rowCount(), 19);
+    footer->setHasMore(true);
+    EXPECT_EQ(footer->rowCount(), 20);
+    ASSERT_TRUE(model.removeRows(0, 19));
+    settle();
+    EXPECT_EQ(footer->rowCount(), 0);
+    EXPECT_EQ(resets.count(), 0);
 }
 
 class MenuDelegate final : public KVMContextMenuDelegate {

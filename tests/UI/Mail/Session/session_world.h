@@ -100,12 +100,13 @@ public:
     qint64 ridOf(qint32 type) {
         const std::string rid =
             w.world.value("SELECT rid FROM Folder WHERE type = " + std::to_string(type) + " ORDER BY rid LIMIT 1");
-        return rid.empty() ? -1 : std::stoll(rid);
+        // The world's database answers "<none>" for no row.
+        return rid.empty() || rid == "<none>" ? -1 : std::stoll(rid);
     }
     WANFolder folderOfType(qint32 type) {
         const std::string id =
             w.world.value("SELECT folderID FROM Folder WHERE type = " + std::to_string(type) + " ORDER BY rid LIMIT 1");
-        return id.empty() ? WANFolder() : folder(id);
+        return id.empty() || id == "<none>" ? WANFolder() : folder(id);
     }
     WANFolder folder(const std::string& folderId) { return WANFolder(w.world.folder(folderId)); }
     WANMail mail(const std::string& itemId) { return WANMail(w.world.mail(itemId)); }

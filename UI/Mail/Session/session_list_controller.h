@@ -1,0 +1,279 @@
+// The middle column of the mail page: the conversations (or single mails)
+// of the folder or tag chosen in a sidebar, as the core's session-list
+// presenter keeps them live. The controller makes and drives the
+// presenter, shows its list in a flat QListView through the generic list
+// model with the row delegate, tells the other mail screens which row is
+// selected (`kSessionSelected`), remembers per folder the selected row and
+// the scroll position, loads more rows at the bottom, shows the new-mail tip
+// and the scroll-to-top button, and turns the row commands (keys, double
+// click, context menu, drags onto the sidebar, the avatar and the read dot)
+// into list actions and windows.
+//
+// Loading more: the load-more footer below the rows asks when the end of
+// the list comes into view; a load that added rows goes on by itself 0.3 s
+// later while the end is still in view and more exists; a load that added
+// nothing (a failed page answers "more exists" all the same) waits for the
+// next scroll to the end or the next refresh, so a failing service is not
+// asked again and again.
+//
+// A keyboard move of the selection is announced once it has rested (150 ms
+// by default), a click at once, so holding an arrow key opens one mail.
+//
+// Timed steps run on the interface clock (`kvm::uiClock`). GUI thread.
+#pragma once
+
+#include <QHash>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "UI/Components/Common/kvm_table_extensions.h"
+#include "UI/Mail/Session/session_context_menu.h"
+#include "bridge/foundation/acd_item_model.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_folder.h"
+#include "bridge/records/wan_mail.h"
+#include "bridge/records/wan_session.h"
+#include "bridge/records/wan_tag.h"
+
+class QMimeData;
+
+namespace acd {
+class ACDVariant;
+class FilterSortProxyModel;
+class Model;
+}  // namespace acd
+namespace biz {
+class NotificationBus;
+class UISettingCenter;
+}  // namespace biz
+namespace zorvel_gen {
+class SessionListPresenter;
+class SessionListInterface;
+}  // namespace zorvel_gen
+
+namespace kvm {
+
+class SessionRowDelegate;
+
+inline constexpr char kSessionSelected[] = "kSessionSelected";
+inline constexpr char kMailNotificationSessionListEmpty[] = "kMailNotificationSessionListEmpty";
+inline constexpr char kMailNotificationMailShowModeChanged[] = "kMailNotificationMailShowModeChanged";
+inline constexpr char kMailNotificationSessionShowModeChanged[] = "kMailNotificationSessionShowModeChanged";
+inline constexpr char kSignificantTimeChangeOccurs[] = "kSignificantTimeChangeOccurs";
+
+// The list view: a flat QListView whose drags carry the session list's
+// mime data (the controller writes it) under a 48 x 48 placeholder.
+class KVMSessionListView final : public QListView {
+public:
+    using QListView::QListView;
+    std::function<QMimeData*(const QModelIndexList& indexes)> writeRows;
+    // The view's own handling of a key.
+    void moveByKey(QKeyEvent* event) { QListView::keyPressEvent(event); }
+
+protected:
+    QMimeData* mimeDataFor(const QModelIndexList& indexes) const;
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
+class KVMMailSessionViewController final : public QWidget,
+                                            public KVMContextMenuDelegate,
+                                            public KVMLoadMoreDelegate,
+                                            public WANSessionMenuDelegate {
+    Q_OBJECT
+
+public:
+    using PresenterFactory = std::function<std::shared_ptr<zorvel_gen::SessionListPresenter>(
+        const WANAccount& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& screen)>;
+    struct Seams {
+        // Makes the presenter (default: the core's for the account).
+        PresenterFactory presenter;
+        // Records that a conversation was visited (default: the mail module).
+        std::function<void(const WANSession& session)> recordVisit;
+        // The folder row of a row id, null when none (default: the folder
+        // module).
+        std::function<WANFolder(quint64 rid)> folderWithRid;
+        // Shows the contact card of a person at the avatar (default: none
+        // until the card exists; the last request is kept).
+        std::function<void(const QString& name, const QString& email, const QRect& at)> showContactCard;
+    };
+
+    // `settings` may be null (modes 0, calendar helper off).
+    KVMMailSessionViewController(WANAccount account, biz::NotificationBus& bus, biz::UISettingCenter* settings,
+                                 Seams seams = {}, QWidget* parent = nullptr);
+    ~KVMMailSessionViewController() override;
+
+    // The strip at the top (64 px, 40 while searching) holds this view.
+    void setHeaderView(QWidget* header);
+    QWidget* headerView() const { return headerView_; }
+    QWidget* headerStrip() const { return headerStrip_; }
+
+    // Set by the page: whether rows may be dragged onto folders (false
+    // while the compact folder list is shown).
+    std::function<bool()> canDragSessionBlock;
+
+    // How long a keyboard move must rest before it is announced.
+    void setKeyboardSelectionRestMs(qint64 ms) { keyRestMs_ = ms; }
+
+    // ---- what the observed notifications do (public for the page and
+    // tests; the bus delivers them too)
+    void folderSelected(const WANFolder& folder);
+    void tagSelected(const WANTag& tag);
+    void moveToNextSession();
+    void mailShowModeChanged();
+
+    // ---- row commands
+    void performAction(quint64 type, const QVariant& dao, const WANFolder& folder, bool fromSearch);
+    void sessionCellDoubleClick();
+    // The drag's mime data of these rows, or null when nothing is written.
+    QMimeData* writeRowsToPasteboard(const QList<int>& rows);
+    QMenu* contextMenuForDAOs(const QVariantList& daos);
+    void scrollToTop();
+
+    // KVMContextMenuDelegate
+    std::optional<bool> shouldShowMenuForRow(QAbstractItemView& view, int row) override;
+    std::optional<bool> shouldShowMenuForRows(QAbstractItemView& view, const QList<int>& rows) override;
+    std::optional<QMenu*> menuForRows(QAbstractItemView& view, const QList<int>& rows) override;
+    // KVMLoadMoreDelegate
+    void LoadMoreForTableView(QAbstractItemView& view) override;
+    // WANSessionMenuDelegate
+    void sessionMenuAction(WANSessionMenu* menu, quint64 action) override;
+    void sessionMenuActionFolder(WANSessionMenu* menu, quint64 action, const WANFolder& folder) override;
+
+    // ---- state
+    KVMSessionListView* sessionTableView() const { return table_; }
+    bridge::ACDItemModel* rows() const { return rows_.get(); }
+    // The view's model: the rows with the load-more footer below them.
+    KVMLoadMoreFooter* footer() const { return footer_.data(); }
+    // The view's index of a row (the rows and the view number them alike).
+    QModelIndex viewIndex(int row) const;
+    SessionRowDelegate* rowDelegate() const { return delegate_.get(); }
+    const std::shared_ptr<zorvel_gen::SessionListPresenter>& presenter() const { return presenter_; }
+    QVariant objectAtRow(int row) const;
+    const WANFolder& curFolder() const { return curFolder_; }
+    const WANTag& curTag() const { return curTag_; }
+    const QVariant& curSelectionDao() const { return curSelectionDao_; }
+    qint64 currentSelectedRow() const { return currentSelectedRow_; }
+    qint64 firstOperatingRow() const { return firstOperatingRow_; }
+    bool hasMore() const { return hasMore_; }
+    bool loadingMore() const { return loading_; }
+    QPushButton* newMailButton() const { return newMailButton_; }
+    QPushButton* scrollToTopButton() const { return scrollToTopButton_; }
+    struct DisplayStatus {
+        int selectedRow = -1;
+        int scrollPosition = 0;
+    };
+    std::optional<DisplayStatus> displayStatus(const QString& folderId) const;
+    const std::set<quint64>& excludedUnreadMailFolderRids() const { return excludedUnreadMailFolderRids_; }
+
+    // ---- search mode (a later step): the fields the rows and the
+    // selection already read.
+    bool isSearching() const { return isSearching_; }
+    const QString& searchTerm() const { return searchTerm_; }
+    qint64 searchScope() const { return searchScope_; }
+    qint64 currentFilterType() const { return currentFilterType_; }
+
+    // ---- presenter callbacks (the screen object forwards them)
+    void SQLModelChanged();
+    void LoadMoreFinished(bool hasMore);
+    void HasMoreChanged(bool hasMore);
+    void ShowEmptyView();
+    void HideLoading();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Screen;
+
+    void initSessionTableView();
+    void initFloatingButtons();
+    void placeFloatingButtons();
+    void placeFooterDelegate();
+    void setupExcludedUnreadFolders();
+    void onNotice(const QString& name, const QVariantMap& info);
+    void selectionChanged();
+    void announceRow(int row);
+    void setSelectedSession(const WANSession& session);
+    void setSelectedMail(const WANMail& mail);
+    void selectRow(int row);
+    void selectFirstRowIfNone();
+    void restoreScrollPosition();
+    void rowsArrived(int first, int last);
+    void showHasNewMailTipIfNeeded(int insertedCount, bool includesTop);
+    void tableViewDidScroll();
+    bool bottomVisible() const;
+    void loadMore();
+    bool handleKey(QKeyEvent* event);
+    void replyCommand(quint64 type);
+    void deleteCommand();
+    QList<int> selectedRows() const;
+    void avatarPressed(const QModelIndex& index);
+    void readDotPressed(const QModelIndex& index);
+    WANFolder folderWithRid(quint64 rid) const;
+
+    WANAccount account_;
+    biz::NotificationBus& bus_;
+    biz::UISettingCenter* settings_;
+    Seams seams_;
+    std::shared_ptr<Screen> screen_;
+    std::shared_ptr<zorvel_gen::SessionListPresenter> presenter_;
+    std::shared_ptr<acd::FilterSortProxyModel> filter_;
+    std::function<bool(const std::shared_ptr<acd::Model>&, const acd::ACDVariant&)> unreadFilter_;
+    std::unique_ptr<bridge::ACDItemModel> rows_;
+    std::unique_ptr<SessionRowDelegate> delegate_;
+    QPointer<KVMLoadMoreFooter> footer_;  // owned by the view
+    QStyledItemDelegate* footerDelegate_ = nullptr;
+    int footerDelegateRow_ = -1;
+
+    QVBoxLayout* layout_ = nullptr;
+    QWidget* headerStrip_ = nullptr;
+    QPointer<QWidget> headerView_;
+    KVMSessionListView* table_ = nullptr;
+    QPushButton* scrollToTopButton_ = nullptr;
+    QPushButton* newMailButton_ = nullptr;
+
+    WANFolder curFolder_;
+    WANTag curTag_;
+    QVariant curSelectionDao_;
+    bool isInitialDefaultSelection_ = true;
+    qint64 currentSelectedRow_ = -1;
+    qint64 firstOperatingRow_ = -1;
+    QHash<QString, DisplayStatus> displayStatusCache_;
+    std::set<quint64> excludedUnreadMailFolderRids_;
+    int lastScrollBottom_ = 0;
+
+    // Loading more.
+    bool hasMore_ = false;
+    bool loading_ = false;
+    int rowsBeforeLoad_ = 0;
+    // The last load added nothing: wait for a scroll to the end or a refresh.
+    bool waitForUser_ = false;
+    bool atBottomBefore_ = false;
+
+    // Keyboard moves.
+    bool keyMove_ = false;
+    qint64 keyRestMs_ = 150;
+    quint64 keyMoveGeneration_ = 0;
+    bool restorePending_ = false;
+    bool removingRows_ = false;
+
+    // Search mode's fields.
+    bool isSearching_ = false;
+    QString searchTerm_;
+    qint64 searchScope_ = 0;
+    qint64 currentFilterType_ = 0;
+
+    QMetaObject::Connection listening_;
+    QMetaObject::Connection relayListening_;
+};
+
+}  // namespace kvm

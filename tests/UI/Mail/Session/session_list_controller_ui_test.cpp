@@ -1,0 +1,531 @@
+// The session list over the demo account and the local test service, on a
+// manual interface clock: a mail delivered to the shown inbox joins it as
+// one inserted row at the top (selection and scroll kept, the new-mail tip
+// shown while scrolled down); keyboard moves are announced once they rest;
+// R, A, F, Delete and Return reach their commands; each folder keeps its
+// selected row and scroll position; a page that adds nothing is asked again
+// only on a scroll to the end; a dragged conversation dropped on the
+// sidebar moves on the service.
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "UI/Mail/Session/session_list_actions.h"
+#include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/session_row_delegate.h"
+#include "UI/Mail/Session/session_windows.h"
+#include "acd/proxy_model.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "presenters/zorvel_gen/session_list.h"
+#include "presenters/zorvel_gen/session_list_interface.h"
+#include "tests/UI/Mail/Session/sidebar_world.h"
+#include "tests/UI/ui_test_app.h"
+#include "tests/src/mail/mail_world.h"
+
+namespace {
+
+using kvm::KVMMailSessionViewController;
+using sidebarworld::drain;
+using sidebarworld::kDemo;
+using sidebarworld::runUntil;
+
+constexpr const char* kInboxId = "2";
+constexpr const char* kProjectsId = "21";
+
+// Passes everything to the core's presenter but answers each `LoadMore`
+// itself, as the core answers a page that failed: more exists, no row came.
+class FailingPagePresenter final : public zorvel_gen::SessionListPresenter {
+public:
+    FailingPagePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core,
+                         std::weak_ptr<zorvel_gen::SessionListInterface> screen)
+        : core_(std::move(core)), screen_(std::move(screen)) {}
+    std::shared_ptr<acd::ProxyModel> proxyModel() override { return core_->proxyModel(); }
+    void ChangeAccount(const std::shared_ptr<wan::Account>& account) override { core_->ChangeAccount(account); }
+    void SetSearchUIInterface(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override {
+        core_->SetSearchUIInterface(ui);
+    }
+    void ChangeFolder(const std::shared_ptr<wan::Folder>& folder) override { core_->ChangeFolder(folder); }
+    void ChangeTag(const std::shared_ptr<wan::Tag>& tag) override { core_->ChangeTag(tag); }
+    void SessionDisplayModeChanged(int32_t mode) override { core_->SessionDisplayModeChanged(mode); }
+    void PerformSessionAction(const std::vector<std::shared_ptr<zorvel_gen::SessionListViewModel>>& rows,
+                              int32_t action) override {
+        core_->PerformSessionAction(rows, action);
+    }
+    void ApplyFilter(int32_t filter) override { core_->ApplyFilter(filter); }
+    void ApplySort(int32_t sort) override { core_->ApplySort(sort); }
+    void LoadMore() override {
+        ++asked;
+        std::weak_ptr<zorvel_gen::SessionListInterface> screen = screen_;
+        QTimer::singleShot(0, [screen] {
+            if (auto s = screen.lock()) s->LoadMoreFinished(true);
+        });
+    }
+    bool hasMore() override { return true; }
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override {
+        return core_->searchController();
+    }
+
+    int asked = 0;
+
+private:
+    std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
+    std::weak_ptr<zorvel_gen::SessionListInterface> screen_;
+};
+
+class SessionListScreen : public sidebarworld::SidebarFixture {
+protected:
+    SessionListScreen() {
+        kvm::SessionActionEnvironment environment;
+        environment.compose = compose;
+        environment.reading = reading;
+        kvm::setSessionActionEnvironment(environment);
+        kvm::registerSessionActionExecutors();
+        listening = QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo,
+                                     [this](const QString& name, const QVariantMap& info) {
+                                         notices.push_back({name, info});
+                                     });
+    }
+    ~SessionListScreen() override {
+        QObject::disconnect(listening);
+        list.reset();
+        drain();
+        kvm::setSessionActionEnvironment({});
+    }
+
+    WANFolder folder(const char* id) { return WANFolderModule::GetInstance()->readFolder(world.account, id); }
+
+    void openList(KVMMailSessionViewController::Seams seams = {}, QSize size = {380, 700}) {
+        if (!seams.recordVisit) {
+            seams.recordVisit = [this](const WANSession& session) { visits.push_back(session.sessionID()); };
+        }
+        list = std::make_unique<KVMMailSessionViewController>(world.account, biz::NotificationBus::shared(), nullptr,
+                                                              std::move(seams));
+        list->resize(size);
+        list->show();
+    }
+    // Fetches the folder's mails, then chooses it as a sidebar does; waits
+    // for its rows and the automatic first selection.
+    void choose(const WANFolder& f) {
+        ASSERT_FALSE(f.isNull());
+        fetch(f);
+        const size_t before = announced();
+        biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(f)}});
+        ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 0 && announced() > before; }));
+        drain();
+    }
+
+    // Fetches a folder's mails once. A fetch resets the list of the folder
+    // shown (the core rebuilds it), so tests fetch what they show first.
+    void fetch(const WANFolder& f) {
+        if (fetched.insert(f.folderID()).second) world.syncFolder(f);
+    }
+    // Scrolls to the end until the list has no more to load.
+    void loadAll() {
+        for (int i = 0; i < 10 && list->hasMore(); ++i) {
+            list->sessionTableView()->scrollToBottom();
+            ASSERT_TRUE(runUntil([&] { return !list->loadingMore(); }));
+            drain();
+        }
+        ASSERT_FALSE(list->hasMore());
+    }
+
+    QScrollBar* bar() const { return list->sessionTableView()->verticalScrollBar(); }
+    QModelIndex indexOf(int row) const { return list->viewIndex(row); }
+    QString sessionAt(int row) const { return list->objectAtRow(row).value<WANSession>().sessionID(); }
+    int selectedRow() const {
+        const QModelIndexList rows = list->sessionTableView()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    }
+    // A click in the middle of a row on screen (away from its avatar and dot).
+    void click(int row) {
+        auto* view = list->sessionTableView();
+        const QRect rect = view->visualRect(indexOf(row));
+        ASSERT_TRUE(view->viewport()->rect().contains(rect.center())) << "row " << row << " is not on screen";
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center() + QPoint(40, 0));
+        drain();
+    }
+    void key(int code, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(list->sessionTableView(), static_cast<Qt::Key>(code), modifiers);
+        drain();
+    }
+
+    size_t announced() const {
+        size_t n = 0;
+        for (const auto& notice : notices) n += notice.name == QLatin1String(kvm::kSessionSelected);
+        return n;
+    }
+    size_t count(const char* name) const {
+        size_t n = 0;
+        for (const auto& notice : notices) n += notice.name == QLatin1String(name);
+        return n;
+    }
+    QString lastAnnouncedSession() const {
+        for (auto it = notices.rbegin(); it != notices.rend(); ++it) {
+            if (it->name == QLatin1String(kvm::kSessionSelected)) {
+                return it->info.value("session").value<WANSession>().sessionID();
+            }
+        }
+        return {};
+    }
+    QList<kvm::SessionComposeWindows::Kind> composed() const {
+        QList<kvm::SessionComposeWindows::Kind> out;
+        for (const auto& call : compose->calls()) {
+            // A second request for the same window brings it forward.
+            if (call.what == QLatin1String("open") || call.what == QLatin1String("front")) out.push_back(call.kind);
+        }
+        return out;
+    }
+    size_t serviceItems(const std::string& folderId) {
+        return world.service().state().with(
+            [&](quenrak::testservice::StateData& d) { return d.items.items(kDemo, folderId).size(); });
+    }
+
+    struct Notice {
+        QString name;
+        QVariantMap info;
+    };
+    std::shared_ptr<kvm::RecordingComposeWindows> compose = std::make_shared<kvm::RecordingComposeWindows>();
+    std::shared_ptr<kvm::RecordingReadingWindows> reading = std::make_shared<kvm::RecordingReadingWindows>();
+    std::vector<Notice> notices;
+    QStringList visits;
+    std::set<QString> fetched;
+    QMetaObject::Connection listening;
+    std::unique_ptr<KVMMailSessionViewController> list;
+};
+
+TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    bridge::ACDItemModel* rows = list->rows();
+    ASSERT_GT(bar()->maximum(), 400);
+    bar()->setValue(300);
+    const int picked = list->sessionTableView()->indexAt(QPoint(190, 120)).row();
+    ASSERT_GT(picked, 0);
+    click(picked);
+    bar()->setValue(300);
+    const QString selected = sessionAt(picked);
+    const size_t announcedBefore = announced();
+
+    // What the view hears (the rows under the load-more footer) and what
+    // the rows tell.
+    QAbstractItemModel* shown = list->sessionTableView()->model();
+    QSignalSpy resets(shown, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(shown, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(shown, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(shown, &QAbstractItemModel::rowsMoved);
+    QSignalSpy relaid(shown, &QAbstractItemModel::layoutChanged);
+    QSignalSpy rowResets(rows, &QAbstractItemModel::modelReset);
+    QSignalSpy rowInserts(rows, &QAbstractItemModel::rowsInserted);
+    const int before = rows->rowCount();
+    const std::string subject = "Lunch with the design team on Friday";
+    const std::string id = world.service().deliverMail(
+        kDemo, kInboxId, mailworld::serverMail(subject, "olivia@x.test", wan::NowMillis() + 60000));
+    ASSERT_FALSE(id.empty());
+    // The service queued the inbox's change notice for the account.
+    const auto notice = world.service().state().with([](quenrak::testservice::StateData& d) {
+        const auto& lines = d.push.pendingLines[kDemo];
+        return lines.empty() ? nlohmann::json() : nlohmann::json::parse(lines.back());
+    });
+    ASSERT_TRUE(notice.is_object());
+    EXPECT_EQ(notice.value("type", ""), "800");
+    EXPECT_EQ(notice["data"]["folders"][0].value("folderId", ""), kInboxId);
+
+    // What the notice makes the client do: fetch the folder's news.
+    world.syncFolder(inbox);
+    ASSERT_TRUE(runUntil([&] { return rows->rowCount() == before + 1; }));
+    drain();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(moved.count(), 0);
+    EXPECT_EQ(relaid.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 0);
+    EXPECT_EQ(rowResets.count(), 0);
+    EXPECT_EQ(rowInserts.count(), 1);
+    EXPECT_EQ(list->objectAtRow(0).value<WANSession>().subject().toStdString(), subject);
+    // The selection stays on its conversation, the list where it was, and
+    // nothing new is announced.
+    EXPECT_EQ(selectedRow(), picked + 1);
+    EXPECT_EQ(sessionAt(selectedRow()), selected);
+    EXPECT_EQ(bar()->value(), 300);
+    EXPECT_EQ(announced(), announcedBefore);
+    // Scrolled 300 px down with one new row: the tip shows; back at the top
+    // it goes.
+    EXPECT_FALSE(list->newMailButton()->isHidden());
+    bar()->setValue(120);
+    EXPECT_FALSE(list->newMailButton()->isHidden());
+    bar()->setValue(0);
+    EXPECT_TRUE(list->newMailButton()->isHidden());
+
+    const QImage shot = list->grab().toImage();
+    quenrak::test::saveScreenshot(shot, "session-list-inbox.png");
+    // The new row was painted from its record.
+    ASSERT_TRUE(list->rowDelegate()->hasAnswers(indexOf(0)));
+    EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(0))->answers().subject.toStdString(), subject);
+}
+
+TEST_F(SessionListScreen, TheNewMailTipNeedsRowsAtTheTopAndTheListScrolledPastThem) {
+    openList();
+    choose(folder(kInboxId));
+    bridge::ACDItemModel* rows = list->rows();
+    const int before = rows->rowCount();
+    // 80 px down is not past one new row of 89.
+    bar()->setValue(80);
+    world.service().deliverMail(kDemo, kInboxId,
+                                mailworld::serverMail("Short note", "ben@x.test", wan::NowMillis() + 60000));
+    world.syncFolder(folder(kInboxId));
+    ASSERT_TRUE(runUntil([&] { return rows->rowCount() == before + 1; }));
+    drain();
+    EXPECT_TRUE(list->newMailButton()->isHidden());
+}
+
+TEST_F(SessionListScreen, KeyboardMovesAreAnnouncedOnceTheyRest) {
+    openList();
+    choose(folder(kInboxId));
+    ASSERT_GT(list->rows()->rowCount(), 12);
+    ASSERT_EQ(announced(), 1u);
+    EXPECT_EQ(lastAnnouncedSession(), sessionAt(0));
+    list->sessionTableView()->setFocus();
+    for (int i = 0; i < 10; ++i) {
+        key(Qt::Key_Down);
+        clock->advance(30);
+        drain();
+    }
+    EXPECT_EQ(announced(), 1u) << "a move still going on was announced";
+    clock->advance(150);
+    drain();
+    EXPECT_EQ(announced(), 2u);
+    EXPECT_EQ(lastAnnouncedSession(), sessionAt(10));
+    EXPECT_EQ(list->currentSelectedRow(), 10);
+    // A click is announced at once and drops a pending keyboard move.
+    key(Qt::Key_Down);
+    click(list->sessionTableView()->indexAt(QPoint(190, 40)).row());
+    const size_t afterClick = announced();
+    EXPECT_EQ(afterClick, 3u);
+    clock->advance(200);
+    drain();
+    EXPECT_EQ(announced(), afterClick);
+}
+
+TEST_F(SessionListScreen, LetterKeysReplyReplyAllAndForwardWhateverTheModifierButControl) {
+    openList();
+    choose(folder(kInboxId));
+    using Kind = kvm::SessionComposeWindows::Kind;
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Kind> opens;
+    } cases[] = {
+        {Qt::Key_R, {}, Kind::Reply},
+        {Qt::Key_A, {}, Kind::ReplyAll},
+        {Qt::Key_F, {}, Kind::Forward},
+        {Qt::Key_R, Qt::ShiftModifier, Kind::Reply},
+        {Qt::Key_F, Qt::AltModifier, Kind::Forward},
+        {Qt::Key_R, Qt::ControlModifier, std::nullopt},
+        {Qt::Key_A, Qt::ControlModifier, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        compose->clear();
+        key(c.key, c.modifiers);
+        if (c.opens) {
+            ASSERT_EQ(composed().size(), 1) << c.key << " " << c.modifiers;
+            EXPECT_EQ(composed().front(), *c.opens) << c.key;
+        } else {
+            EXPECT_TRUE(composed().isEmpty()) << c.key << " with Control";
+        }
+    }
+}
+
+TEST_F(SessionListScreen, ReturnOpensTheConversationsReaderAndTwiceBringsItForward) {
+    openList();
+    choose(folder(kInboxId));
+    click(1);
+    const QString key = kvm::sessionReadingWindowKey(sessionAt(1));
+    EXPECT_EQ(key, "1001:" + sessionAt(1));
+    list->sessionTableView()->setFocus();
+    this->key(Qt::Key_Return);
+    this->key(Qt::Key_Enter);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:" + key, "show:" + key, "front:" + key}));
+}
+
+TEST_F(SessionListScreen, DeleteOnThreeRowsDeletesEachAndTheListMovesOn) {
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    ASSERT_GT(list->rows()->rowCount(), 8);
+    auto* selection = list->sessionTableView()->selectionModel();
+    selection->select(QItemSelection(indexOf(2), indexOf(4)), QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(indexOf(4), QItemSelectionModel::Select);
+    drain();
+    ASSERT_EQ(list->currentSelectedRow(), 4);
+    const QStringList gone{sessionAt(2), sessionAt(3), sessionAt(4)};
+    const QString next = sessionAt(7);
+    const size_t inTrash = serviceItems("5");
+
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationSessionRemoved) == 3; }));
+    ASSERT_TRUE(runUntil([&] { return sessionAt(4) == next; }));
+    EXPECT_GT(serviceItems("5"), inTrash);
+    for (int row = 0; row < list->rows()->rowCount(); ++row) EXPECT_FALSE(gone.contains(sessionAt(row))) << row;
+    // 0.3 s after the removals the list selects the row where the last
+    // selection change was.
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(selectedRow(), 4);
+    EXPECT_EQ(lastAnnouncedSession(), next);
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 0u);
+}
+
+TEST_F(SessionListScreen, RemovingTheLastRowLeavesTheListEmptyOfSelection) {
+    openList();
+    choose(folder(kInboxId));
+    loadAll();
+    const int last = list->rows()->rowCount() - 1;
+    list->sessionTableView()->scrollToBottom();
+    drain();
+    click(last);
+    ASSERT_EQ(list->firstOperatingRow(), last);
+    key(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationSessionRemoved) == 1; }));
+    ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() == last; }));
+    const size_t before = announced();
+    clock->advance(300);
+    drain();
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 1u);
+    EXPECT_EQ(announced(), before);
+}
+
+TEST_F(SessionListScreen, EachFolderKeepsItsRowAndScrollAndATagKeepsNothing) {
+    const WANFolder inbox = folder(kInboxId);
+    const WANFolder projects = folder(kProjectsId);
+    fetch(inbox);
+    fetch(projects);
+    openList();
+    choose(inbox);
+    // The automatic first selection is no visit; a click on it announces
+    // nothing more, a click on another row records its visit.
+    EXPECT_TRUE(visits.isEmpty());
+    click(0);
+    EXPECT_EQ(announced(), 1u);
+    EXPECT_TRUE(visits.isEmpty());
+    bar()->setValue(400);
+    click(7);
+    EXPECT_EQ(visits, QStringList{sessionAt(7)});
+    const int scroll = bar()->value();
+    const QString seventh = sessionAt(7);
+
+    choose(projects);
+    const auto kept = list->displayStatus(kInboxId);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->selectedRow, 7);
+    EXPECT_EQ(kept->scrollPosition, scroll);
+    choose(inbox);
+    ASSERT_TRUE(runUntil([&] { return selectedRow() == 7; }));
+    drain();
+    EXPECT_EQ(bar()->value(), scroll);
+    EXPECT_EQ(lastAnnouncedSession(), seventh);
+
+    // Left for a tag from row 2 at the top: nothing is stored, so the inbox
+    // comes back at row 7 again.
+    bar()->setValue(0);
+    click(2);
+    const WANTag work = WANMailModule::GetInstance()->getTagWithTagValue("t1", world.account);
+    ASSERT_FALSE(work.isNull());
+    const size_t before = announced();
+    biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationTagSelected"),
+                                        {{"tag", QVariant::fromValue(work)}});
+    ASSERT_TRUE(runUntil([&] { return list->curFolder().isNull() && announced() > before; }));
+    drain();
+    EXPECT_EQ(list->displayStatus(kInboxId)->selectedRow, 7);
+    choose(inbox);
+    ASSERT_TRUE(runUntil([&] { return selectedRow() == 7; }));
+    drain();
+    EXPECT_EQ(bar()->value(), scroll);
+}
+
+TEST_F(SessionListScreen, APageThatAddsNothingIsAskedAgainOnlyOnAScrollToTheEnd) {
+    std::shared_ptr<FailingPagePresenter> pages;
+    KVMMailSessionViewController::Seams seams;
+    seams.presenter = [&](const WANAccount& account,
+                          const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+        pages = std::make_shared<FailingPagePresenter>(
+            zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen), screen);
+        return pages;
+    };
+    openList(std::move(seams));
+    choose(folder(kInboxId));
+    list->HasMoreChanged(true);
+    ASSERT_GT(bar()->maximum(), 0);
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(pages->asked, 1);
+    ASSERT_TRUE(runUntil([&] { return !list->loadingMore(); }));
+    EXPECT_TRUE(list->hasMore());
+    // A minute of the automatic follow-up asks nothing more.
+    for (int step = 0; step < 200; ++step) {
+        clock->advance(300);
+        drain();
+    }
+    EXPECT_EQ(pages->asked, 1);
+    // Away from the end asks nothing; the next scroll to the end asks again.
+    bar()->setValue(bar()->maximum() / 2);
+    EXPECT_EQ(pages->asked, 1);
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(pages->asked, 2);
+    ASSERT_TRUE(runUntil([&] { return !list->loadingMore(); }));
+    // A refresh of the list asks again too while its end is in view.
+    list->SQLModelChanged();
+    EXPECT_EQ(pages->asked, 3);
+}
+
+TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
+    open();
+    openList();
+    const WANFolder inbox = folder(kInboxId);
+    choose(inbox);
+    const QString first = sessionAt(0);
+    const QString second = sessionAt(1);
+
+    // Rows 1 and 0: written in row order, row 0 becomes the first operating row.
+    std::unique_ptr<QMimeData> both(list->writeRowsToPasteboard({1, 0}));
+    ASSERT_TRUE(both);
+    EXPECT_EQ(list->firstOperatingRow(), 0);
+    const auto items = mailsession::sessionDragItems(both.get());
+    ASSERT_TRUE(items);
+    ASSERT_EQ(items->size(), 2);
+    EXPECT_EQ(items->at(0), mailsession::sessionDragItem(first, inbox.folderID()));
+    EXPECT_EQ(items->at(1), mailsession::sessionDragItem(second, inbox.folderID()));
+
+    // Nothing is written in the compact folder list or with a tag shown.
+    list->canDragSessionBlock = [] { return false; };
+    EXPECT_EQ(list->writeRowsToPasteboard({0}), nullptr);
+    list->canDragSessionBlock = [] { return true; };
+
+    // Dropped on "Projects", the conversation moves there on the service.
+    std::unique_ptr<QMimeData> dragged(list->writeRowsToPasteboard({0}));
+    ASSERT_TRUE(dragged);
+    const size_t before = serviceItems(kProjectsId);
+    auto* sidebarRows = controller->rows();
+    const int projects = rowOf("f:Projects");
+    ASSERT_TRUE(sidebarRows->dropMimeData(dragged.get(), Qt::MoveAction, -1, 0, sidebarRows->index(projects)));
+    ASSERT_TRUE(runUntil([&] { return this->core.count("move sessions 1 to 21") == 1; }));
+    EXPECT_TRUE(runUntil([&] { return serviceItems(kProjectsId) > before; }));
+
+    const WANTag work = WANMailModule::GetInstance()->getTagWithTagValue("t1", world.account);
+    ASSERT_FALSE(work.isNull());
+    list->tagSelected(work);
+    ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 0; }));
+    EXPECT_EQ(list->writeRowsToPasteboard({0}), nullptr);
+}
+
+}  // namespace
