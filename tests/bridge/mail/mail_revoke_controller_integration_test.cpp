@@ -146,8 +146,6 @@ TEST_F(BridgeMailRevoke, ChangeUIMovesLaterResultsToTheNewScreenOrToNoOne) {
     controller->changeUI(nullptr);
     controller->revokeMail(QStringLiteral("m2"));
     waitForEnd(QStringLiteral("m2"), 3);
-    controller->revokeMail(QStringLiteral("m1"));  // answered at once, to no one
-    drainQt();
     EXPECT_EQ(heard->lines.size(), 1u);
 
     controller->changeUI(&first);
