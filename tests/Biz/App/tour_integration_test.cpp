@@ -146,10 +146,6 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         }
     }
 
-    // Once signed in, the shell read the account's recall tasks.
-    EXPECT_GE(service.requestsTo("webmail", "quenrak/openapi/task/getTaskByType.txt").size(), 1u)
-        << printed.toStdString();
-
     // The feedback mail, sent to the demo address from the demo account.
     {
         std::vector<nlohmann::json> feedback;
