@@ -51,6 +51,7 @@
 #include "bridge/retrieval/wan_login_router.h"
 #include "bridge/mail/wan_mail_models.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/mail_common/wan_mail_root.h"
 #include "bridge/records/wan_folder.h"
@@ -402,6 +403,13 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    // The account's recall tasks, once the main window is up. On the turn
+    // after this one: a sign-in at start runs before the context is told
+    // the core is ready, and until then it knows no account.
+    QTimer::singleShot(0, this, [this] {
+        if (!sdkContext_) return;
+        if (auto revoke = sdkContext_->revokeController()) revoke->getTaskByType();
+    });
     statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();

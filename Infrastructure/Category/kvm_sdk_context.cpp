@@ -1,9 +1,17 @@
 #include "Infrastructure/Category/kvm_sdk_context.h"
 
 #include "bridge/account/wan_account_module.h"
+#include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace kvm {
+
+std::shared_ptr<WANMailRevokeController> KVMSDKContext::revokeController() {
+    const std::optional<WANAccount> account = firstAccount();
+    if (!account || account->isNull()) return nullptr;
+    if (!revokeController_) revokeController_ = WANMailRevokeController::createInstance(*account, nullptr);
+    return revokeController_;
+}
 
 namespace {
 

@@ -3,6 +3,11 @@
 // it through `kvm::sdkContext()`; until the application shell installs its
 // own, the stand-in reads the bridge's account module and knows no active
 // user. Tests install a fake with `setSDKContext`. Main thread.
+//
+// The recall controller is the account's that `firstAccount` answers (the
+// shell's active account, kept once found): made on the first ask with an
+// account and then kept, with no screen object (a screen that wants its
+// results sets itself with `changeUI`); null while there is no account.
 #pragma once
 
 #include <QString>
@@ -10,6 +15,8 @@
 #include <optional>
 
 #include "bridge/records/wan_account.h"
+
+class WANMailRevokeController;
 
 namespace kvm {
 
@@ -21,6 +28,11 @@ public:
     // Whether the active user's profile counts the address as one of its
     // friend domains; empty without an active user or profile.
     virtual std::optional<bool> checkEmailInFriendDomain(const QString& email) = 0;
+    // The active account's recall controller; null without an account.
+    std::shared_ptr<WANMailRevokeController> revokeController();
+
+private:
+    std::shared_ptr<WANMailRevokeController> revokeController_;
 };
 
 KVMSDKContext& sdkContext();
