@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,7 +17,10 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "UI/Mail/Session/session_filter_view.h"
+#include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -41,6 +46,8 @@ constexpr int kNewMailTipStepOtherMode = 104;
 constexpr qint32 kFolderTypeUnreadView = 11;
 constexpr int kDragImageSide = 48;
 constexpr int kHeaderHeight = 64;
+constexpr int kFilterViewLeft = 9;
+constexpr int kFilterViewTop = 66;
 
 bool isSession(const QVariant& v) { return v.metaType() == QMetaType::fromType<WANSession>(); }
 bool isMail(const QVariant& v) { return v.metaType() == QMetaType::fromType<WANMail>(); }
@@ -195,6 +202,89 @@ void KVMMailSessionViewController::setHeaderView(QWidget* header) {
         header->setParent(headerStrip_);
         headerStrip_->layout()->addWidget(header);
     }
+}
+
+void KVMMailSessionViewController::setSessionHeaderView(KVMSessionHeaderView* header) {
+    setHeaderView(header);
+    sessionHeader_ = header;
+    if (!header) return;
+    QPointer<KVMMailSessionViewController> self(this);
+    header->mailFolderShowButtonToggledCallback = [self] {
+        if (!self) return;
+        if (self->folderListHideShowToggledBlock) self->folderListHideShowToggledBlock();
+        // The header flipped its own icon; the page has the last word.
+        self->syncFolderListFolded();
+    };
+    header->mailFilterToggledCallback = [self] {
+        if (!self) return;
+        KVMSessionFilterView* view = self->filterView();
+        if (view->isVisible()) {
+            view->hide();
+        } else {
+            view->raise();
+            view->show();
+        }
+    };
+    syncFolderListFolded();
+    updateSearchField();
+}
+
+void KVMMailSessionViewController::syncFolderListFolded() {
+    if (sessionHeader_ && isFolderListFoldedBlock) sessionHeader_->setIsFolderlistFolded(isFolderListFoldedBlock());
+}
+
+KVMSessionFilterView* KVMMailSessionViewController::filterView() {
+    if (!filterView_) {
+        filterView_ = KVMSessionFilterView::loadFromNib(this);
+        auto* shadow = new QGraphicsDropShadowEffect(filterView_);
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(6);
+        shadow->setColor(QColor(0, 0, 0, 153));
+        filterView_->setGraphicsEffect(shadow);
+        filterView_->setGeometry(kFilterViewLeft, kFilterViewTop, KVMSessionFilterView::kWidth,
+                                 KVMSessionFilterView::kHeight);
+        filterView_->hide();
+        QPointer<KVMMailSessionViewController> self(this);
+        filterView_->filterTypeChangedBlock = [self](quint64 type) {
+            if (self) self->filterTypeChanged(type);
+        };
+    }
+    return filterView_;
+}
+
+void KVMMailSessionViewController::filterTypeChanged(quint64 type) {
+    if (sessionHeader_) {
+        sessionHeader_->updateFilterButtonTitle(
+            localized(type != 0 ? QStringLiteral("mail.filter.unread") : QStringLiteral("mail.filter.all")));
+    }
+    if (filterView_) filterView_->hide();
+    if (presenter_ && (type == 0 || type == 1)) presenter_->ApplyFilter(type == 1 ? 1 : 0);
+    currentFilterType_ = static_cast<qint64>(type);
+    loading_ = false;
+    if (footer_) footer_->setLoadMoreLoading(false);
+}
+
+void KVMMailSessionViewController::updateSearchField() {
+    QString text = localized(QStringLiteral("mail.session.seach"));
+    if (!curFolder_.isNull() && curFolder_.type() != 0 && mailsession::canSearch(curFolder_)) {
+        const QString name = mailsession::displayName(curFolder_).value_or(curFolder_.name());
+        text = localized(QStringLiteral("mail.session.search.placeholder.format")).arg(name);
+    }
+    if (sessionHeader_) sessionHeader_->updateSearchFieldPlaceHolder(text);
+}
+
+void KVMMailSessionViewController::resetHeaderForNewList() {
+    if (sessionHeader_) {
+        sessionHeader_->clearState();
+        sessionHeader_->showFilterView();
+    }
+    if (filterView_) filterView_->tableView()->viewport()->update();
+    updateSearchField();
+}
+
+void KVMMailSessionViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncFolderListFolded();
 }
 
 void KVMMailSessionViewController::initSessionTableView() {
@@ -446,6 +536,7 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     // Takes effect with the presenter's new list.
     filter_->setFilterFunc(folder.type() == kFolderTypeUnreadView ? unreadFilter_ : acd::FilterSortProxyModel::FilterFunc());
     if (presenter_) presenter_->ChangeFolder(folder.toCore());
+    resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
 
@@ -479,6 +570,7 @@ void KVMMailSessionViewController::tagSelected(const WANTag& tag) {
     restorePending_ = false;
     filter_->setFilterFunc({});
     if (presenter_) presenter_->ChangeTag(tag.toCore());
+    resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
 

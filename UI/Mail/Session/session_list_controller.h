@@ -43,6 +43,8 @@
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
 
+class KVMSessionFilterView;
+class KVMSessionHeaderView;
 class QMimeData;
 
 namespace acd {
@@ -114,6 +116,24 @@ public:
     void setHeaderView(QWidget* header);
     QWidget* headerView() const { return headerView_; }
     QWidget* headerStrip() const { return headerStrip_; }
+    // Makes `header` the list's header and wires it: its folder-list
+    // button runs `folderListHideShowToggledBlock` and then shows the
+    // folded state `isFolderListFoldedBlock` answers; its filter button
+    // opens and closes the filter list; a folder or tag change clears it
+    // and gives it the folder's search placeholder.
+    void setSessionHeaderView(KVMSessionHeaderView* header);
+    KVMSessionHeaderView* sessionHeaderView() const { return sessionHeader_.data(); }
+    std::function<void()> folderListHideShowToggledBlock;
+    std::function<bool()> isFolderListFoldedBlock;
+    // The filter list under the header: made hidden on first use, 116 x 62
+    // at 9 px from the left and 66 px from the top of the list.
+    KVMSessionFilterView* filterView();
+    // What choosing a filter type in the filter list does: titles the
+    // header's filter button, hides the list and, for 0 (all) and 1
+    // (unread), tells the presenter.
+    void filterTypeChanged(quint64 type);
+    // The header's placeholder for the current folder or tag.
+    void updateSearchField();
 
     // Set by the page: whether rows may be dragged onto folders (false
     // while the compact folder list is shown).
@@ -190,6 +210,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Screen;
@@ -199,6 +220,8 @@ private:
     void placeFloatingButtons();
     void placeFooterDelegate();
     void setupExcludedUnreadFolders();
+    void resetHeaderForNewList();
+    void syncFolderListFolded();
     void onNotice(const QString& name, const QVariantMap& info);
     void selectionChanged();
     void announceRow(int row);
@@ -237,6 +260,8 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* headerStrip_ = nullptr;
     QPointer<QWidget> headerView_;
+    QPointer<KVMSessionHeaderView> sessionHeader_;
+    KVMSessionFilterView* filterView_ = nullptr;
     KVMSessionListView* table_ = nullptr;
     QPushButton* scrollToTopButton_ = nullptr;
     QPushButton* newMailButton_ = nullptr;
