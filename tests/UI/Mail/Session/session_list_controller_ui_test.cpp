@@ -5,10 +5,13 @@
 // R, A, F, Delete and Return reach their commands; each folder keeps its
 // selected row and scroll position; a page that adds nothing is asked again
 // only on a scroll to the end; a dragged conversation dropped on the
-// sidebar moves on the service.
+// sidebar moves on the service; the header's buttons reach the page and the
+// unread filter, and a folder change clears the header.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMimeData>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +20,10 @@
 #include <set>
 
 #include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "UI/Mail/Session/session_filter_view.h"
+#include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -41,13 +47,10 @@ using sidebarworld::runUntil;
 constexpr const char* kInboxId = "2";
 constexpr const char* kProjectsId = "21";
 
-// Passes everything to the core's presenter but answers each `LoadMore`
-// itself, as the core answers a page that failed: more exists, no row came.
-class FailingPagePresenter final : public zorvel_gen::SessionListPresenter {
+// Passes everything to the core's presenter.
+class CorePresenter : public zorvel_gen::SessionListPresenter {
 public:
-    FailingPagePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core,
-                         std::weak_ptr<zorvel_gen::SessionListInterface> screen)
-        : core_(std::move(core)), screen_(std::move(screen)) {}
+    explicit CorePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core) : core_(std::move(core)) {}
     std::shared_ptr<acd::ProxyModel> proxyModel() override { return core_->proxyModel(); }
     void ChangeAccount(const std::shared_ptr<wan::Account>& account) override { core_->ChangeAccount(account); }
     void SetSearchUIInterface(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override {
@@ -62,6 +65,23 @@ public:
     }
     void ApplyFilter(int32_t filter) override { core_->ApplyFilter(filter); }
     void ApplySort(int32_t sort) override { core_->ApplySort(sort); }
+    void LoadMore() override { core_->LoadMore(); }
+    bool hasMore() override { return core_->hasMore(); }
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override {
+        return core_->searchController();
+    }
+
+private:
+    std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
+};
+
+// Answers each `LoadMore` itself, as the core answers a page that failed:
+// more exists, no row came.
+class FailingPagePresenter final : public CorePresenter {
+public:
+    FailingPagePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core,
+                         std::weak_ptr<zorvel_gen::SessionListInterface> screen)
+        : CorePresenter(std::move(core)), screen_(std::move(screen)) {}
     void LoadMore() override {
         ++asked;
         std::weak_ptr<zorvel_gen::SessionListInterface> screen = screen_;
@@ -70,15 +90,22 @@ public:
         });
     }
     bool hasMore() override { return true; }
-    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override {
-        return core_->searchController();
-    }
 
     int asked = 0;
 
 private:
-    std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
     std::weak_ptr<zorvel_gen::SessionListInterface> screen_;
+};
+
+// Records the filters asked for.
+class FilterRecordingPresenter final : public CorePresenter {
+public:
+    using CorePresenter::CorePresenter;
+    void ApplyFilter(int32_t filter) override {
+        filters.push_back(filter);
+        CorePresenter::ApplyFilter(filter);
+    }
+    std::vector<int32_t> filters;
 };
 
 class SessionListScreen : public sidebarworld::SidebarFixture {
@@ -526,6 +553,84 @@ TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     list->tagSelected(work);
     ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 0; }));
     EXPECT_EQ(list->writeRowsToPasteboard({0}), nullptr);
+}
+
+TEST_F(SessionListScreen, TheHeaderFiltersTheListAndFollowsTheFolder) {
+    std::shared_ptr<FilterRecordingPresenter> recorder;
+    KVMMailSessionViewController::Seams seams;
+    seams.presenter = [&](const WANAccount& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+        recorder = std::make_shared<FilterRecordingPresenter>(
+            zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen));
+        return recorder;
+    };
+    const WANFolder inbox = folder(kInboxId);
+    const WANFolder projects = folder(kProjectsId);
+    fetch(inbox);
+    fetch(projects);
+    openList(std::move(seams));
+    bool folded = false;
+    int toggles = 0;
+    list->folderListHideShowToggledBlock = [&] {
+        ++toggles;
+        folded = !folded;
+    };
+    list->isFolderListFoldedBlock = [&] { return folded; };
+    auto* header = KVMSessionHeaderView::loadFromNib();
+    list->setSessionHeaderView(header);
+    EXPECT_EQ(list->headerView(), header);
+    choose(inbox);
+    EXPECT_EQ(header->searchField()->placeholderText(), kvm::localized(QStringLiteral("mail.session.seach")));
+
+    // The folder-list button asks the page, whose answer the header shows.
+    QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(header->isFolderlistFolded());
+    list->folderListHideShowToggledBlock = [&] { ++toggles; };  // a page that stays as it is
+    QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_TRUE(header->isFolderlistFolded());
+
+    // The filter button opens and closes the filter list; choosing unread
+    // titles the button, closes the list and filters the rows.
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(list->filterView()->isVisible());
+    EXPECT_EQ(list->filterView()->geometry(), QRect(9, 66, 116, 62));
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    EXPECT_FALSE(list->filterView()->isVisible());
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    list->filterView()->chooseRow(1);
+    EXPECT_FALSE(list->filterView()->isVisible());
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.unread")));
+    EXPECT_EQ(recorder->filters, std::vector<int32_t>{1});
+    EXPECT_EQ(list->currentFilterType(), 1);
+    // The unread rows are single mails; choosing one tells the reader not
+    // to show its conversation.
+    const auto isMailRow = [&](int row) { return list->objectAtRow(row).metaType() == QMetaType::fromType<WANMail>(); };
+    ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 1 && isMailRow(0) && isMailRow(1); }));
+    drain();
+    for (int row : {0, 1}) EXPECT_FALSE(list->objectAtRow(row).value<WANMail>().isRead()) << row;
+    click(1);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().name, QLatin1String(kvm::kSessionSelected));
+    EXPECT_EQ(notices.back().info.value("shouldShowSession"), QVariant(false));
+
+    // Another folder empties the search field, gives the button its default
+    // title back and names the folder in the placeholder; the filter stays.
+    header->searchField()->setText(QStringLiteral("Olivia"));
+    choose(projects);
+    EXPECT_TRUE(header->searchField()->text().isEmpty());
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.default")));
+    EXPECT_TRUE(header->isFilterViewShown());
+    EXPECT_EQ(header->searchField()->placeholderText(),
+              kvm::localized(QStringLiteral("mail.session.search.placeholder.format")).arg("Projects"));
+    EXPECT_EQ(list->currentFilterType(), 1);
+
+    // Back to all mail.
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    list->filterView()->chooseRow(0);
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.all")));
+    EXPECT_EQ(recorder->filters, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(list->currentFilterType(), 0);
 }
 
 }  // namespace
