@@ -110,7 +110,7 @@ public:
         if (owner_) owner_->ShowNoResultView();
     }
     void hideNoResultView() override {
-        if (owner_) owner_->HideLoading();
+        if (owner_) owner_->hideNoResultView();
     }
     void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& items) override {
         if (owner_) owner_->suggestListChanged(items);
@@ -364,6 +364,7 @@ void KVMMailSessionViewController::searchDisplayControllerSearchContentDidChange
     const QString term = controller->searchField()->text().trimmed();
     if (!term.isEmpty()) {
         beginSearch();
+        noResultShown_ = false;
         if (searchController_) searchController_->SearchTermDidChange(term.toStdString());
         if (suggestions_) suggestions_->searchTermDidChange(term);
         searchTerm_ = term;
@@ -381,6 +382,8 @@ void KVMMailSessionViewController::searchDisplayControllerSearchContentDidChange
 void KVMMailSessionViewController::searchDisplayDidPerformSearch(KVMSearchDisplayController* controller) {
     const QString term = controller->searchField()->text().trimmed();
     if (term.isEmpty()) return;
+    // The suggestions would cover the results.
+    controller->hideTableView();
     startSearch(term, kSearchScopeAll);
 }
 
@@ -390,6 +393,7 @@ void KVMMailSessionViewController::mailSearchSuggestionControllerDidSelectSearch
 }
 
 void KVMMailSessionViewController::startSearch(const QString& term, qint64 scope) {
+    noResultShown_ = false;
     showSearchList();
     if (searchController_) searchController_->StartSearch(term.toStdString(), static_cast<int32_t>(scope));
     searchTerm_ = term;
@@ -419,6 +423,7 @@ void KVMMailSessionViewController::endSearch() {
         settingField_ = false;
     }
     isSearching_ = false;
+    noResultShown_ = false;
     if (loadingView_) loadingView_->hide();
 }
 
@@ -508,6 +513,7 @@ void KVMMailSessionViewController::ShowLoading(const QString& text) {
 }
 
 void KVMMailSessionViewController::ShowNoResultView() {
+    noResultShown_ = true;
     QWidget* view = loadingView();
     showTables(false);
     loadingSpinner_->hide();
@@ -785,7 +791,16 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
 
+void KVMMailSessionViewController::hideNoResultView() {
+    noResultShown_ = false;
+    HideLoading();
+}
+
 void KVMMailSessionViewController::HideLoading() {
+    // The core ends a search that found nothing with this call too, right
+    // after the no-result tip: the tip stays while nothing was found.
+    if (noResultShown_ && isSearching_ && searchRows_->rowCount() == 0) return;
+    noResultShown_ = false;
     if (loadingView_) {
         showTables(true);
         loadingView_->hide();

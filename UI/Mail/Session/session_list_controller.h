@@ -244,6 +244,7 @@ public:
     void HideLoading();
     void ShowLoading(const QString& text);
     void ShowNoResultView();
+    void hideNoResultView();
     void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& items);
 
 protected:
@@ -348,6 +349,8 @@ private:
     QProgressBar* loadingSpinner_ = nullptr;
     bool isSearching_ = false;
     bool searchListShown_ = false;
+    // The running search found nothing: its tip stays until the next one.
+    bool noResultShown_ = false;
     // The list itself empties the field: no search starts or ends.
     bool settingField_ = false;
     QString searchTerm_;

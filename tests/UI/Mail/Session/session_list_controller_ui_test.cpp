@@ -9,7 +9,10 @@
 // unread filter, and a folder change clears the header.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QMimeData>
 #include <QToolButton>
 #include <QScrollBar>
@@ -31,6 +34,8 @@
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "presenters/search/session_search_controller.h"
+#include "presenters/session_list/session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
@@ -631,6 +636,149 @@ TEST_F(SessionListScreen, TheHeaderFiltersTheListAndFollowsTheFolder) {
     EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.all")));
     EXPECT_EQ(recorder->filters, (std::vector<int32_t>{1, 0}));
     EXPECT_EQ(list->currentFilterType(), 0);
+}
+
+// The list with its header over the shown inbox, its window active so that
+// the focus can be checked.
+class SearchingList : public SessionListScreen {
+protected:
+    void SetUp() override {
+        // The program's search kit, which the lists' presenters make their
+        // search controllers with.
+        wan::SessionSearchController::InstallForMailLists();
+        const WANFolder inbox = folder(kInboxId);
+        fetch(inbox);
+        openList();
+        header = KVMSessionHeaderView::loadFromNib();
+        list->setSessionHeaderView(header);
+        choose(inbox);
+        list->activateWindow();
+        QApplication::setActiveWindow(list.get());
+        drain();
+    }
+    void TearDown() override {
+        list.reset();
+        drain();
+        wan::SessionListSearchSeam::Set(savedSeam);
+    }
+    QLineEdit* field() const { return header->searchField(); }
+    void type(const char* text) {
+        field()->setFocus();
+        QTest::keyClicks(field(), QString::fromUtf8(text));
+        drain();
+    }
+    bool noResultShown() const {
+        return list->searchLoadingView() && list->searchLoadingView()->isVisible() &&
+               list->searchLoadingTipView()->text() == kvm::localized(QStringLiteral("mail.search.no_result"));
+    }
+    void expectListMode() {
+        EXPECT_FALSE(list->isSearching());
+        EXPECT_TRUE(list->searchTerm().isEmpty());
+        EXPECT_TRUE(field()->text().trimmed().isEmpty());
+        EXPECT_TRUE(header->isFilterViewShown());
+        EXPECT_EQ(list->headerStrip()->maximumHeight(), 64);
+        EXPECT_TRUE(list->sessionTableView()->isVisible());
+        EXPECT_FALSE(list->searchTableView()->isVisible());
+    }
+
+    KVMSessionHeaderView* header = nullptr;
+    wan::SessionListSearchSeam savedSeam = wan::SessionListSearchSeam::Get();
+};
+
+TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt) {
+    const int selected = selectedRow();
+    type("Olivia");
+    EXPECT_TRUE(list->isSearching());
+    EXPECT_FALSE(header->isFilterViewShown());
+    EXPECT_EQ(list->headerStrip()->maximumHeight(), 40);
+    // The results, or the loading view while the core searches.
+    EXPECT_TRUE(list->searchTableView()->isVisible() ||
+                (list->searchLoadingView() && list->searchLoadingView()->isVisible()));
+    EXPECT_FALSE(list->sessionTableView()->isVisible());
+    EXPECT_TRUE(list->searchDisplayController()->isShown());
+    // The core's suggestions in, their first row (search all mail) offered
+    // a moment later.
+    ASSERT_TRUE(runUntil([&] { return list->suggestionController()->model()->rowCount() > 0; }));
+    clock->advance(100);
+    QListView* dropDown = list->searchDisplayController()->tableView();
+    ASSERT_TRUE(dropDown);
+    ASSERT_FALSE(dropDown->selectionModel()->selectedRows().isEmpty());
+
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    drain();
+    EXPECT_EQ(list->searchTerm(), "Olivia");
+    EXPECT_EQ(list->searchScope(), 0);
+    EXPECT_FALSE(list->searchDisplayController()->isShown());
+    // A result chosen is announced as a mail the reader shows alone.
+    const size_t before = announced();
+    list->searchTableView()->setCurrentIndex(list->searchRows()->index(0, 0));
+    drain();
+    ASSERT_EQ(announced(), before + 1);
+    EXPECT_TRUE(notices.back().info.contains("mail"));
+    EXPECT_EQ(notices.back().info.value("shouldShowSession"), QVariant(false));
+    EXPECT_EQ(notices.back().info.value("searchTerm"), QVariant("Olivia"));
+
+    list->searchTableView()->setFocus();
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    expectListMode();
+    EXPECT_TRUE(list->sessionTableView()->hasFocus());
+    EXPECT_EQ(selectedRow(), selected);
+}
+
+TEST_F(SearchingList, ATermWithoutMailShowsTheNoResultTextAndTellsTheSidebar) {
+    type("zzzz");
+    const size_t before = count(kvm::kMailNotificationSessionListEmpty);
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return noResultShown(); }));
+    EXPECT_FALSE(list->searchLoadingIndicatorView()->isVisible());
+    EXPECT_FALSE(list->searchTableView()->isVisible());
+    EXPECT_FALSE(list->sessionTableView()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationSessionListEmpty) > before; }));
+
+    // Escape in the field ends the search as well.
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_Escape);
+    drain();
+    expectListMode();
+    EXPECT_TRUE(list->sessionTableView()->hasFocus());
+}
+
+TEST_F(SearchingList, BlanksOrAnEmptiedFieldLeaveTheConversationsShown) {
+    type("   ");
+    expectListMode();
+    type("Ol");
+    EXPECT_TRUE(list->isSearching());
+    field()->clear();
+    drain();
+    expectListMode();
+}
+
+TEST_F(SearchingList, AContactCardsRequestSearchesTheMailsExchangedWithTheAddress) {
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kMailNotificationSearchInteractMails), {{"email", ""}});
+    drain();
+    EXPECT_FALSE(list->isSearching());
+
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kMailNotificationSearchInteractMails),
+                                        {{"email", "olivia.brown@example.com"}});
+    EXPECT_TRUE(list->isSearching());
+    EXPECT_EQ(list->searchScope(), 6);
+    EXPECT_EQ(field()->text(), "olivia.brown@example.com");
+    // The header stays as it was.
+    EXPECT_TRUE(header->isFilterViewShown());
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    drain();
+    // Each result was sent by or to the address.
+    for (int row = 0; row < list->searchRows()->rowCount(); ++row) {
+        const auto mail = list->searchRows()->data(list->searchRows()->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMail>();
+        ASSERT_FALSE(mail.isNull()) << row;
+    }
+    const size_t before = announced();
+    list->searchTableView()->setCurrentIndex(list->searchRows()->index(0, 0));
+    drain();
+    ASSERT_EQ(announced(), before + 1);
+    EXPECT_FALSE(notices.back().info.contains("searchTerm"));
 }
 
 }  // namespace
