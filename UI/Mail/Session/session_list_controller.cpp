@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -198,6 +199,7 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
 }
 
 KVMMailSessionViewController::~KVMMailSessionViewController() {
+    if (filterView_) qApp->removeEventFilter(this);
     // The presenter may outlive this controller; it calls no more here.
     screen_->detach();
     disconnect(listening_);
@@ -266,6 +268,8 @@ KVMSessionFilterView* KVMMailSessionViewController::filterView() {
         filterView_->setGeometry(kFilterViewLeft, kFilterViewTop, KVMSessionFilterView::kWidth,
                                  KVMSessionFilterView::kHeight);
         filterView_->hide();
+        // A press anywhere else closes the open list, and does nothing more.
+        qApp->installEventFilter(this);
         QPointer<KVMMailSessionViewController> self(this);
         filterView_->filterTypeChangedBlock = [self](quint64 type) {
             if (self) self->filterTypeChanged(type);
@@ -1016,6 +1020,14 @@ void KVMMailSessionViewController::scrollToTop() {
 // ---- keys
 
 bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && filterView_ && filterView_->isVisible() && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = filterView_->mapFromGlobal(mouse->globalPosition().toPoint());
+        if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) && !filterView_->rect().contains(at)) {
+            filterView_->hide();
+            return true;
+        }
+    }
     if (!table_) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress && (watched == searchTable_ || (sessionHeader_ && watched == sessionHeader_->searchField()))) {
         const int key = static_cast<QKeyEvent*>(event)->key();

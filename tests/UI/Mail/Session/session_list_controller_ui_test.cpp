@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QMimeData>
 #include <QToolButton>
@@ -600,10 +601,18 @@ TEST_F(SessionListScreen, TheHeaderFiltersTheListAndFollowsTheFolder) {
     QTest::mouseClick(header->filterButton(), Qt::LeftButton);
     ASSERT_TRUE(list->filterView()->isVisible());
     EXPECT_EQ(list->filterView()->geometry(), QRect(9, 66, 116, 62));
-    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    // A press elsewhere closes it and reaches nothing else; a press inside
+    // reaches the list.
+    const int selected = selectedRow();
+    QTest::mouseClick(list->sessionTableView()->viewport(), Qt::LeftButton, {},
+                      list->sessionTableView()->visualRect(indexOf(3)).center() + QPoint(40, 0));
+    drain();
     EXPECT_FALSE(list->filterView()->isVisible());
+    EXPECT_EQ(selectedRow(), selected);
     QTest::mouseClick(header->filterButton(), Qt::LeftButton);
-    list->filterView()->chooseRow(1);
+    ASSERT_TRUE(list->filterView()->isVisible());
+    QListWidget* choices = list->filterView()->tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
     EXPECT_FALSE(list->filterView()->isVisible());
     EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.unread")));
     EXPECT_EQ(recorder->filters, std::vector<int32_t>{1});
