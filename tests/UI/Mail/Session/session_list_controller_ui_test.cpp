@@ -6,7 +6,8 @@
 // selected row and scroll position; a page that adds nothing is asked again
 // only on a scroll to the end; a dragged conversation dropped on the
 // sidebar moves on the service; the header's buttons reach the page and the
-// unread filter, and a folder change clears the header.
+// unread filter, and a folder change clears the header; search mode against
+// the service (typing, Return, no result, Escape, a contact card's address).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -708,6 +709,10 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     // The core's suggestions in, their first row (search all mail) offered
     // a moment later.
     ASSERT_TRUE(runUntil([&] { return list->suggestionController()->model()->rowCount() > 0; }));
+    // The typed term's own search ends while the user still types: the
+    // field keeps the focus.
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    EXPECT_TRUE(field()->hasFocus());
     clock->advance(100);
     QListView* dropDown = list->searchDisplayController()->tableView();
     ASSERT_TRUE(dropDown);
@@ -728,7 +733,10 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
     EXPECT_EQ(notices.back().info.value("shouldShowSession"), QVariant(false));
     EXPECT_EQ(notices.back().info.value("searchTerm"), QVariant("Olivia"));
 
-    list->searchTableView()->setFocus();
+    // Down in the field goes to the results.
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_Down);
+    EXPECT_TRUE(list->searchTableView()->hasFocus());
     QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
     drain();
     expectListMode();
@@ -778,7 +786,7 @@ TEST_F(SearchingList, AContactCardsRequestSearchesTheMailsExchangedWithTheAddres
     EXPECT_TRUE(header->isFilterViewShown());
     ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
     drain();
-    // Each result was sent by or to the address.
+    // The results are single mails.
     for (int row = 0; row < list->searchRows()->rowCount(); ++row) {
         const auto mail = list->searchRows()->data(list->searchRows()->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMail>();
         ASSERT_FALSE(mail.isNull()) << row;
