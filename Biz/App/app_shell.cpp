@@ -27,6 +27,7 @@
 #include "Biz/App/kits.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
+#include "UI/Mail/Session/session_list_controller.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/Navigator/Window/navigator_window.h"
@@ -473,7 +474,11 @@ void AppShell::createMainWindow() {
         return;
     }
     const WANAccount& account = account_;
-    window_ = new MainWindow(account.email(), *settings_, options_.store);
+    mailsession::MailPageSeams mailSeams;
+    mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
+        return makeSessionList(account_, settings_.get(), hooks, parent);
+    };
+    window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
@@ -584,9 +589,6 @@ void AppShell::syncMailbox() {
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
-            if (window_ && !inbox.isNull()) {
-                if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) window_->setInboxModel(model.release());
-            }
             if (navigator_ && !inbox.isNull()) {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());
             }
@@ -609,8 +611,8 @@ void AppShell::tourStep(const QString& name, int number) {
         name,
         [this] {
             return window_ && mailSynced_ && window_->folderList()->model() &&
-                   window_->folderList()->model()->rowCount() > 0 && window_->inboxList()->model() &&
-                   window_->inboxList()->model()->rowCount() > 0;
+                   window_->folderList()->model()->rowCount() > 0 && window_->sessionList() &&
+                   window_->sessionList()->rows()->rowCount() > 0;
         },
         [this, name, number] {
             savePicture(window_, name, number);

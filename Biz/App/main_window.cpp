@@ -26,6 +26,7 @@
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
+#include "UI/Mail/Session/session_list_controller.h"
 
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_attendee.h"
@@ -132,72 +133,6 @@ QToolButton* headerButton(const char* icon, int size, const QString& tip, QWidge
     return button;
 }
 
-// Gives the interim mail list a model of its own, dropping the one it
-// had. Its first mail becomes current once there is one, and the current
-// mail is announced as the session list would, so that the reading pane
-// shows it.
-void replaceListModel(QListView* list, QAbstractItemModel* model) {
-    QAbstractItemModel* old = list->model();
-    model->setParent(list);
-    list->setModel(model);
-    if (old && old->parent() == list) delete old;
-    QObject::connect(list->selectionModel(), &QItemSelectionModel::currentChanged, list, [](const QModelIndex& index) {
-        const QVariant mail = index.data(bridge::ACDItemModel::ObjectRole);
-        if (mail.metaType() != QMetaType::fromType<WANMail>()) return;
-        NotificationBus::shared().post(QStringLiteral("kSessionSelected"),
-                                       {{QStringLiteral("mail"), mail}, {QStringLiteral("shouldShowSession"), true}});
-    });
-    const auto chooseFirst = [list, model] {
-        if (list->model() == model && !list->currentIndex().isValid() && model->rowCount() > 0) {
-            list->setCurrentIndex(model->index(0, 0));
-        }
-    };
-    QObject::connect(model, &QAbstractItemModel::rowsInserted, list, chooseFirst);
-    QObject::connect(model, &QAbstractItemModel::modelReset, list, chooseFirst);
-    chooseFirst();
-}
-
-// Until the session list is plugged in: the session header over the
-// interim mail list, which shows the mails of the folder the sidebar
-// chooses. The header's folder-list button switches the page's sidebar.
-QWidget* interimSessionList(const mailsession::SessionListHooks& hooks, QWidget* parent, QListView** listOut) {
-    auto* column = new QWidget(parent);
-    column->setObjectName(QStringLiteral("sessionList"));
-    column->setAutoFillBackground(true);
-    QPalette palette = column->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    column->setPalette(palette);
-    auto* layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* header = new KVMSessionHeaderView(column);
-    header->setIsFolderlistFolded(hooks.isFolderListFolded());
-    header->mailFolderShowButtonToggledCallback = [hooks, header] {
-        hooks.folderListHideShowToggled();
-        header->setIsFolderlistFolded(hooks.isFolderListFolded());
-    };
-    layout->addWidget(header);
-    QListView* list = makeMailList(column);
-    list->setObjectName(QStringLiteral("inbox"));
-    list->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(list, 1);
-    QObject::connect(&NotificationBus::shared(), &NotificationBus::postedWithInfo, list,
-                     [list, header](const QString& name, const QVariantMap& info) {
-                         if (name != QStringLiteral("kFolderSelected")) return;
-                         const QVariant value = info.value(QStringLiteral("folder"));
-                         if (value.metaType() != QMetaType::fromType<WANFolder>()) return;
-                         const auto account = kvm::sdkContext().firstAccount();
-                         auto mail = WANMailModule::GetInstance();
-                         if (!account || !mail) return;
-                         header->clearState();
-                         if (auto model = mail->mailSQLModelWithFolder(*account, value.value<WANFolder>())) {
-                             replaceListModel(list, model.release());
-                         }
-                     });
-    *listOut = list;
-    return column;
-}
-
 QWidget* notePage(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
@@ -284,11 +219,6 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     headerLayout->addWidget(refreshButton_);
 
     content_ = new QStackedWidget(this);
-    if (!mailSeams.sessionList) {
-        mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
-            return interimSessionList(hooks, parent, &inbox_);
-        };
-    }
     mailCore_ = std::make_unique<mailsession::MailPageCore>(&settings);
     mailPage_ = new mailsession::KVMMailPageViewController(*mailCore_, settings, std::move(mailSeams), content_);
     mailPage_->setDelegate(this);
@@ -384,12 +314,19 @@ void MainWindow::showPage(int page) {
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
 }
 
-void MainWindow::setInboxModel(QAbstractItemModel* model) {
-    if (!inbox_) {
-        delete model;
-        return;
-    }
-    replaceListModel(inbox_, model);
+kvm::KVMMailSessionViewController* MainWindow::sessionList() const {
+    return qobject_cast<kvm::KVMMailSessionViewController*>(mailPage_->sessionListView());
+}
+
+QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,
+                         const mailsession::SessionListHooks& hooks, QWidget* parent) {
+    auto* list = new kvm::KVMMailSessionViewController(account, NotificationBus::shared(), settings, {}, parent);
+    list->setObjectName(QStringLiteral("sessionList"));
+    list->canDragSessionBlock = hooks.canDragSession;
+    list->folderListHideShowToggledBlock = hooks.folderListHideShowToggled;
+    list->isFolderListFoldedBlock = hooks.isFolderListFolded;
+    list->setSessionHeaderView(KVMSessionHeaderView::loadFromNib());
+    return list;
 }
 
 }  // namespace biz

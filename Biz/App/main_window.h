@@ -1,10 +1,8 @@
 // The main window: a header (the page docker, the account's avatar, the
 // feedback and refresh buttons, the send progress) above the pages, which
 // share one content area. The mail page shows the folder sidebar, the
-// session list and the reading pane; until the session list is plugged in,
-// its middle column is the session header over the interim mail list
-// (sender, date, subject; unread in bold) of the folder the sidebar chose,
-// the inbox at first. The calendar and contacts pages are notes until their
+// session list (the shell plugs it in, `makeSessionList`) and the reading
+// pane. The calendar and contacts pages are notes until their
 // screens exist. The refresh button refreshes the mail page and stays
 // disabled until the page reports the end. The menu bar holds the
 // navigation actions (their keys from the store) and the developer menu,
@@ -21,6 +19,7 @@
 #include "Biz/Router/page_router.h"
 #include "Biz/Windows/quick_search_controller.h"
 #include "UI/Mail/Session/mail_page_view.h"
+#include "bridge/records/wan_account.h"
 
 class QAbstractItemModel;
 class QAbstractButton;
@@ -30,14 +29,18 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 
+namespace kvm {
+class KVMMailSessionViewController;
+}
+
 namespace biz {
 
 class QuickSearchWindow;
 class SendFeedback;
 class UISettingCenter;
 
-// The interim mail panes, shared with the navigator window until the mail
-// list screens exist: the folder list (name and unread count) and the mail
+// The interim mail panes of the navigator window until its mail list
+// screens exist: the folder list (name and unread count) and the mail
 // list (sender, date, subject; unread in bold), each a list view with a
 // painting delegate.
 QListView* makeMailFolderList(QWidget* parent);
@@ -45,13 +48,17 @@ QListView* makeMailList(QWidget* parent);
 // Gives `list` the folder model (the list's from then on) and keeps the
 // local folders hidden as the model changes.
 void setMailFolderModel(QListView* list, QAbstractItemModel* model);
+// The mail page's middle column for `account`: the live session list under
+// its header, wired to the page through `hooks`. `settings` may be null.
+QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,
+                         const mailsession::SessionListHooks& hooks, QWidget* parent);
 
 class MainWindow : public QMainWindow, public SkeletonPageDelegate {
     Q_OBJECT
 
 public:
-    // `mailSeams` fill the mail page's columns; the session list's empty
-    // seam gives the interim mail list.
+    // `mailSeams` fill the mail page's columns; without them the columns
+    // show stand-ins.
     MainWindow(const QString& account, UISettingCenter& settings, std::shared_ptr<QSettings> store,
                QWidget* parent = nullptr, mailsession::MailPageSeams mailSeams = {});
     ~MainWindow() override;
@@ -72,13 +79,11 @@ public:
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
-    // The interim mail list's model (the window's from then on); nothing
-    // when the session list is plugged in.
-    void setInboxModel(QAbstractItemModel* model);
     // The folder sidebar's list.
     QListView* folderList() const;
-    // The interim mail list (null when the session list is plugged in).
-    QListView* inboxList() const { return inbox_; }
+    // The mail page's session list (null when the middle column is another
+    // widget).
+    kvm::KVMMailSessionViewController* sessionList() const;
     // The search a new quick-search window runs, answering while `receiver`
     // (that window) lives.
     void setQuickSearchSource(std::function<QuickSearchController::Search(QObject* receiver)> source) {
@@ -115,7 +120,6 @@ private:
     // Declared before the page, which uses it.
     std::unique_ptr<mailsession::MailPageCore> mailCore_;
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
-    QListView* inbox_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;
 };

@@ -245,6 +245,10 @@ Qt::ItemFlags KVMLoadMoreFooter::flags(const QModelIndex& proxy) const {
     return QAbstractProxyModel::flags(proxy);
 }
 
+KVMLoadMoreFooter::~KVMLoadMoreFooter() {
+    if (cell_ && !cell_->parent()) delete cell_.data();
+}
+
 QWidget* KVMLoadMoreFooter::updateLoadMoreCell(bool loading) {
     if (!cell_ && view_) {
         cell_ = new QWidget;

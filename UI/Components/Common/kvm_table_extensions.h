@@ -94,6 +94,9 @@ public:
     QModelIndex mapToSource(const QModelIndex& proxy) const override;
     QModelIndex mapFromSource(const QModelIndex& source) const override;
     void setSourceModel(QAbstractItemModel* source) override;
+    // The footer cell, made before the view ever showed it, has no parent
+    // to delete it.
+    ~KVMLoadMoreFooter() override;
 
 private:
     KVMLoadMoreFooter(QAbstractItemView* view, KVMLoadMoreDelegate* delegate);

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -15,7 +20,11 @@
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "UI/Mail/Session/session_filter_view.h"
+#include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -28,6 +37,7 @@
 #include "bridge/records/wan_attendee.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
+#include "presenters/zorvel_gen/session_search_controller.h"
 
 namespace kvm {
 
@@ -41,6 +51,11 @@ constexpr int kNewMailTipStepOtherMode = 104;
 constexpr qint32 kFolderTypeUnreadView = 11;
 constexpr int kDragImageSide = 48;
 constexpr int kHeaderHeight = 64;
+constexpr int kFilterViewLeft = 9;
+constexpr int kFilterViewTop = 66;
+constexpr int kSearchHeaderHeight = 40;
+constexpr int kLoadingViewTop = 40;
+constexpr int kLoadingViewHeight = 300;
 
 bool isSession(const QVariant& v) { return v.metaType() == QMetaType::fromType<WANSession>(); }
 bool isMail(const QVariant& v) { return v.metaType() == QMetaType::fromType<WANMail>(); }
@@ -86,13 +101,21 @@ public:
     }
     void HideEmptyView() override {}
     // Search mode's callbacks.
-    void ShowLoading(const std::string&) override {}
+    void ShowLoading(const std::string& text) override {
+        if (owner_) owner_->ShowLoading(QString::fromStdString(text));
+    }
     void HideLoading() override {
         if (owner_) owner_->HideLoading();
     }
-    void ShowNoResultView() override {}
-    void hideNoResultView() override {}
-    void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>&) override {}
+    void ShowNoResultView() override {
+        if (owner_) owner_->ShowNoResultView();
+    }
+    void hideNoResultView() override {
+        if (owner_) owner_->hideNoResultView();
+    }
+    void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& items) override {
+        if (owner_) owner_->suggestListChanged(items);
+    }
 
 private:
     QPointer<KVMMailSessionViewController> owner_;
@@ -168,6 +191,7 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
     stripLayout->setContentsMargins(0, 0, 0, 0);
     layout_->addWidget(headerStrip_);
     initSessionTableView();
+    initSearchResultTableView();
     initFloatingButtons();
     // Once the view is there to hear what the presenter answers.
     mailShowModeChanged();
@@ -175,6 +199,7 @@ KVMMailSessionViewController::KVMMailSessionViewController(WANAccount account, b
 }
 
 KVMMailSessionViewController::~KVMMailSessionViewController() {
+    if (filterView_) qApp->removeEventFilter(this);
     // The presenter may outlive this controller; it calls no more here.
     screen_->detach();
     disconnect(listening_);
@@ -186,6 +211,11 @@ KVMMailSessionViewController::~KVMMailSessionViewController() {
     table->viewport()->removeEventFilter(this);
     table->removeEventFilter(this);
     delete table;
+    if (sessionHeader_) sessionHeader_->searchField()->removeEventFilter(this);
+    KVMSessionListView* searchTable = searchTable_;
+    searchTable_ = nullptr;
+    searchTable->removeEventFilter(this);
+    delete searchTable;
 }
 
 void KVMMailSessionViewController::setHeaderView(QWidget* header) {
@@ -195,6 +225,318 @@ void KVMMailSessionViewController::setHeaderView(QWidget* header) {
         header->setParent(headerStrip_);
         headerStrip_->layout()->addWidget(header);
     }
+}
+
+void KVMMailSessionViewController::setSessionHeaderView(KVMSessionHeaderView* header) {
+    setHeaderView(header);
+    sessionHeader_ = header;
+    if (!header) return;
+    QPointer<KVMMailSessionViewController> self(this);
+    header->mailFolderShowButtonToggledCallback = [self] {
+        if (!self) return;
+        if (self->folderListHideShowToggledBlock) self->folderListHideShowToggledBlock();
+        // The header flipped its own icon; the page has the last word.
+        self->syncFolderListFolded();
+    };
+    header->mailFilterToggledCallback = [self] {
+        if (!self) return;
+        KVMSessionFilterView* view = self->filterView();
+        if (view->isVisible()) {
+            view->hide();
+        } else {
+            view->raise();
+            view->show();
+        }
+    };
+    initSearchController();
+    syncFolderListFolded();
+    updateSearchField();
+}
+
+void KVMMailSessionViewController::syncFolderListFolded() {
+    if (sessionHeader_ && isFolderListFoldedBlock) sessionHeader_->setIsFolderlistFolded(isFolderListFoldedBlock());
+}
+
+KVMSessionFilterView* KVMMailSessionViewController::filterView() {
+    if (!filterView_) {
+        filterView_ = KVMSessionFilterView::loadFromNib(this);
+        auto* shadow = new QGraphicsDropShadowEffect(filterView_);
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(6);
+        shadow->setColor(QColor(0, 0, 0, 153));
+        filterView_->setGraphicsEffect(shadow);
+        filterView_->setGeometry(kFilterViewLeft, kFilterViewTop, KVMSessionFilterView::kWidth,
+                                 KVMSessionFilterView::kHeight);
+        filterView_->hide();
+        // A press anywhere else closes the open list, and does nothing more.
+        qApp->installEventFilter(this);
+        QPointer<KVMMailSessionViewController> self(this);
+        filterView_->filterTypeChangedBlock = [self](quint64 type) {
+            if (self) self->filterTypeChanged(type);
+        };
+    }
+    return filterView_;
+}
+
+void KVMMailSessionViewController::filterTypeChanged(quint64 type) {
+    if (sessionHeader_) {
+        sessionHeader_->updateFilterButtonTitle(
+            localized(type != 0 ? QStringLiteral("mail.filter.unread") : QStringLiteral("mail.filter.all")));
+    }
+    if (filterView_) filterView_->hide();
+    if (presenter_ && (type == 0 || type == 1)) presenter_->ApplyFilter(type == 1 ? 1 : 0);
+    currentFilterType_ = static_cast<qint64>(type);
+    loading_ = false;
+    if (footer_) footer_->setLoadMoreLoading(false);
+}
+
+void KVMMailSessionViewController::updateSearchField() {
+    QString text = localized(QStringLiteral("mail.session.seach"));
+    if (!curFolder_.isNull() && curFolder_.type() != 0 && mailsession::canSearch(curFolder_)) {
+        const QString name = mailsession::displayName(curFolder_).value_or(curFolder_.name());
+        text = localized(QStringLiteral("mail.session.search.placeholder.format")).arg(name);
+    }
+    if (sessionHeader_) sessionHeader_->updateSearchFieldPlaceHolder(text);
+}
+
+void KVMMailSessionViewController::resetHeaderForNewList() {
+    if (sessionHeader_) {
+        settingField_ = true;
+        sessionHeader_->clearState();
+        settingField_ = false;
+        sessionHeader_->showFilterView();
+    }
+    if (suggestions_) suggestions_->folderDidChanged(curFolder_);
+    showSessionList();
+    if (filterView_) filterView_->tableView()->viewport()->update();
+    updateSearchField();
+}
+
+void KVMMailSessionViewController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncFolderListFolded();
+}
+
+// ---- search mode
+
+void KVMMailSessionViewController::initSearchResultTableView() {
+    searchController_ = presenter_ ? presenter_->searchController() : nullptr;
+    searchRows_ = std::make_unique<bridge::ACDItemModel>(bridge::ACDItemModel::Layout::Flat);
+    if (searchController_) searchRows_->setSourceModel(searchController_->searchProxyModel());
+    searchTable_ = new KVMSessionListView(this);
+    searchTable_->setObjectName(QStringLiteral("searchResultTableView"));
+    searchTable_->setFrameShape(QFrame::NoFrame);
+    searchTable_->setModel(searchRows_.get());
+    searchTable_->setItemDelegate(delegate_.get());
+    searchTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    searchTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    searchTable_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    searchTable_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    searchTable_->installEventFilter(this);
+    searchTable_->hide();
+    layout_->addWidget(searchTable_, 1);
+    connect(searchTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { searchSelectionChanged(); });
+    connect(searchTable_, &QAbstractItemView::doubleClicked, this, [this] { sessionCellDoubleClick(); });
+}
+
+void KVMMailSessionViewController::initSearchController() {
+    if (!sessionHeader_ || searchDisplay_) return;
+    searchDisplay_ = new KVMSearchDisplayController(sessionHeader_->searchField(), this, this);
+    suggestions_ = new KVMMailSearchSuggestionController(searchDisplay_, this);
+    searchDisplay_->setContentInset(QMargins(10, kSearchHeaderHeight, 10, 0));
+    searchDisplay_->setTableViewHeight(400);
+    if (QListView* dropDown = searchDisplay_->tableView()) {
+        auto* shadow = new QGraphicsDropShadowEffect(dropDown);
+        shadow->setOffset(0, 0);
+        shadow->setBlurRadius(10);
+        shadow->setColor(QColor(0, 0, 0, 153));
+        dropDown->setGraphicsEffect(shadow);
+    }
+    searchDisplay_->setDelegate(this);
+    suggestions_->setDelegate(this);
+    suggestions_->folderDidChanged(curFolder_);
+    sessionHeader_->searchField()->installEventFilter(this);
+}
+
+QAbstractItemView* KVMMailSessionViewController::currentTableView() const {
+    return isSearching_ ? static_cast<QAbstractItemView*>(searchTable_) : table_;
+}
+
+void KVMMailSessionViewController::searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController* controller) {
+    if (settingField_) return;
+    const QString term = controller->searchField()->text().trimmed();
+    if (!term.isEmpty()) {
+        beginSearch();
+        noResultShown_ = false;
+        if (searchController_) searchController_->SearchTermDidChange(term.toStdString());
+        if (suggestions_) suggestions_->searchTermDidChange(term);
+        searchTerm_ = term;
+        searchScope_ = 0;
+        return;
+    }
+    if (searchController_) searchController_->ClearSearchStatus();
+    showSessionList();
+    if (sessionHeader_) sessionHeader_->showFilterView();
+    headerStrip_->setFixedHeight(kHeaderHeight);
+    searchTerm_.clear();
+    isSearching_ = false;
+}
+
+void KVMMailSessionViewController::searchDisplayDidPerformSearch(KVMSearchDisplayController* controller) {
+    const QString term = controller->searchField()->text().trimmed();
+    if (term.isEmpty()) return;
+    // The suggestions would cover the results.
+    controller->hideTableView();
+    startSearch(term, kSearchScopeAll);
+}
+
+void KVMMailSessionViewController::mailSearchSuggestionControllerDidSelectSearchKey(
+    KVMMailSearchSuggestionController*, const QString& keyword, qint64 scope) {
+    startSearch(keyword, scope);
+}
+
+void KVMMailSessionViewController::startSearch(const QString& term, qint64 scope) {
+    noResultShown_ = false;
+    showSearchList();
+    if (searchController_) searchController_->StartSearch(term.toStdString(), static_cast<int32_t>(scope));
+    searchTerm_ = term;
+    searchScope_ = scope;
+}
+
+void KVMMailSessionViewController::beginSearch() {
+    if (isSearching_) return;
+    isSearching_ = true;
+    showSearchList();
+    if (sessionHeader_) sessionHeader_->hideFilterView();
+    headerStrip_->setFixedHeight(kSearchHeaderHeight);
+}
+
+void KVMMailSessionViewController::endSearch() {
+    if (!isSearching_) return;
+    searchTerm_.clear();
+    if (searchController_) searchController_->ClearSearchStatus();
+    showSessionList();
+    if (sessionHeader_) sessionHeader_->showFilterView();
+    headerStrip_->setFixedHeight(kHeaderHeight);
+    if (searchDisplay_) searchDisplay_->hideTableView();
+    table_->setFocus(Qt::OtherFocusReason);
+    if (sessionHeader_) {
+        settingField_ = true;
+        sessionHeader_->searchField()->clear();
+        settingField_ = false;
+    }
+    isSearching_ = false;
+    noResultShown_ = false;
+    if (loadingView_) loadingView_->hide();
+}
+
+void KVMMailSessionViewController::showSearchList() {
+    searchListShown_ = true;
+    table_->hide();
+    searchTable_->show();
+    searchTable_->reset();
+}
+
+void KVMMailSessionViewController::showSessionList() {
+    searchListShown_ = false;
+    searchTable_->hide();
+    table_->show();
+    const int row = selectedRows().isEmpty() ? -1 : selectedRows().back();
+    table_->viewport()->update();
+    if (row != -1 && row < rows_->rowCount() && selectedRows().isEmpty()) selectRow(row);
+}
+
+void KVMMailSessionViewController::showTables(bool shown) {
+    table_->setVisible(shown && !searchListShown_);
+    searchTable_->setVisible(shown && searchListShown_);
+}
+
+void KVMMailSessionViewController::searchInteractMails(const QString& email) {
+    if (email.isEmpty()) return;
+    isSearching_ = true;
+    if (sessionHeader_) {
+        settingField_ = true;
+        sessionHeader_->searchField()->setText(email);
+        settingField_ = false;
+    }
+    startSearch(email, 6);
+}
+
+void KVMMailSessionViewController::find() {
+    if (sessionHeader_) sessionHeader_->searchField()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void KVMMailSessionViewController::searchSelectionChanged() {
+    if (!isSearching_) return;
+    const QModelIndexList selected = searchTable_->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    const QVariant object = searchRows_->data(searchRows_->index(selected.back().row(), 0), bridge::ACDItemModel::ObjectRole);
+    if (isMail(object)) {
+        setSelectedMail(object.value<WANMail>());
+    } else if (isSession(object)) {
+        setSelectedSession(object.value<WANSession>());
+    }
+}
+
+QWidget* KVMMailSessionViewController::loadingView() {
+    if (!loadingView_) {
+        loadingView_ = new QWidget(this);
+        loadingView_->setObjectName(QStringLiteral("searchLoadingView"));
+        auto* column = new QVBoxLayout(loadingView_);
+        column->setContentsMargins(0, 48, 0, 0);
+        column->setSpacing(16);
+        loadingSpinner_ = new QProgressBar(loadingView_);
+        loadingSpinner_->setRange(0, 0);
+        loadingSpinner_->setTextVisible(false);
+        loadingSpinner_->setFixedSize(48, 6);
+        column->addWidget(loadingSpinner_, 0, Qt::AlignHCenter);
+        loadingTip_ = new QLabel(loadingView_);
+        loadingTip_->setTextFormat(Qt::PlainText);
+        loadingTip_->setAlignment(Qt::AlignCenter);
+        loadingTip_->setWordWrap(true);
+        loadingTip_->setFont(KVMUIConfiguration::shared().l14Font());
+        QPalette palette = loadingTip_->palette();
+        palette.setColor(QPalette::WindowText, QColor::fromRgbF(0.4, 0.4, 0.4));
+        loadingTip_->setPalette(palette);
+        column->addWidget(loadingTip_);
+        column->addStretch();
+        loadingView_->hide();
+    }
+    loadingView_->setGeometry(0, kLoadingViewTop, width(), kLoadingViewHeight);
+    return loadingView_;
+}
+
+void KVMMailSessionViewController::ShowLoading(const QString& text) {
+    QWidget* view = loadingView();
+    showTables(false);
+    loadingTip_->setText(isSearching_ ? localized(QStringLiteral("mail.search.tip_format")).arg(text) : text);
+    view->raise();
+    view->show();
+    loadingSpinner_->show();
+}
+
+void KVMMailSessionViewController::ShowNoResultView() {
+    noResultShown_ = true;
+    QWidget* view = loadingView();
+    showTables(false);
+    loadingSpinner_->hide();
+    loadingTip_->setText(localized(QStringLiteral("mail.search.no_result")));
+    view->raise();
+    view->show();
+    QPointer<KVMMailSessionViewController> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->notifySessionListEmpty();
+    });
+}
+
+void KVMMailSessionViewController::notifySessionListEmpty() {
+    bus_.post(QString::fromLatin1(kMailNotificationSessionListEmpty));
+}
+
+void KVMMailSessionViewController::suggestListChanged(
+    const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& items) {
+    if (suggestions_) suggestions_->updateSuggestionList(groupSuggestions(items));
 }
 
 void KVMMailSessionViewController::initSessionTableView() {
@@ -305,6 +647,7 @@ void KVMMailSessionViewController::placeFloatingButtons() {
 void KVMMailSessionViewController::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeFloatingButtons();
+    if (loadingView_) loadingView_->setGeometry(0, kLoadingViewTop, width(), kLoadingViewHeight);
 }
 
 void KVMMailSessionViewController::setupExcludedUnreadFolders() {
@@ -336,6 +679,8 @@ void KVMMailSessionViewController::onNotice(const QString& name, const QVariantM
         qInfo() << "session list show mode changed";
         delegate_->invalidateAll();
         table_->viewport()->update();
+    } else if (name == QLatin1String(kMailNotificationSearchInteractMails)) {
+        searchInteractMails(info.value(QStringLiteral("email")).toString());
     } else if (name == QLatin1String("ForceFullSyncOccured")) {
         QPointer<KVMMailSessionViewController> self(this);
         uiClock().schedule(kExcludedFoldersDelayMs, this, [self] {
@@ -446,10 +791,27 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     // Takes effect with the presenter's new list.
     filter_->setFilterFunc(folder.type() == kFolderTypeUnreadView ? unreadFilter_ : acd::FilterSortProxyModel::FilterFunc());
     if (presenter_) presenter_->ChangeFolder(folder.toCore());
+    resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
 
+void KVMMailSessionViewController::hideNoResultView() {
+    noResultShown_ = false;
+    HideLoading();
+}
+
 void KVMMailSessionViewController::HideLoading() {
+    // The core ends a search that found nothing with this call too, right
+    // after the no-result tip: the tip stays while nothing was found.
+    if (noResultShown_ && isSearching_ && searchRows_->rowCount() == 0) return;
+    noResultShown_ = false;
+    if (loadingView_) {
+        showTables(true);
+        loadingView_->hide();
+    }
+    // The user typing in the search field keeps the focus.
+    const bool typing = sessionHeader_ && sessionHeader_->searchField()->hasFocus();
+    if (!typing && isVisible()) currentTableView()->setFocus(Qt::OtherFocusReason);
     // The first window of the list is in: loads compare with it.
     if (!loading_) rowsBeforeLoad_ = rows_->rowCount();
     if (!restorePending_ || isSearching_ || currentFilterType_ != 0) return;
@@ -479,6 +841,7 @@ void KVMMailSessionViewController::tagSelected(const WANTag& tag) {
     restorePending_ = false;
     filter_->setFilterFunc({});
     if (presenter_) presenter_->ChangeTag(tag.toCore());
+    resetHeaderForNewList();
     headerStrip_->setFixedHeight(kHeaderHeight);
 }
 
@@ -657,7 +1020,27 @@ void KVMMailSessionViewController::scrollToTop() {
 // ---- keys
 
 bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress && filterView_ && filterView_->isVisible() && watched->isWidgetType()) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint at = filterView_->mapFromGlobal(mouse->globalPosition().toPoint());
+        if ((mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton) && !filterView_->rect().contains(at)) {
+            filterView_->hide();
+            return true;
+        }
+    }
     if (!table_) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && (watched == searchTable_ || (sessionHeader_ && watched == sessionHeader_->searchField()))) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Escape) {
+            endSearch();
+            return true;
+        }
+        if (watched != searchTable_ && key == Qt::Key_Down) {
+            currentTableView()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    if (watched == searchTable_) return QWidget::eventFilter(watched, event);
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         return handleKey(static_cast<QKeyEvent*>(event));
     }

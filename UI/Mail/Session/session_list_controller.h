@@ -35,6 +35,8 @@
 #include <set>
 
 #include "UI/Components/Common/kvm_table_extensions.h"
+#include "UI/Mail/Session/search_drop_down.h"
+#include "UI/Mail/Session/search_suggestion_list.h"
 #include "UI/Mail/Session/session_context_menu.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_account.h"
@@ -43,7 +45,11 @@
 #include "bridge/records/wan_session.h"
 #include "bridge/records/wan_tag.h"
 
+class KVMSessionFilterView;
+class KVMSessionHeaderView;
+class QLabel;
 class QMimeData;
+class QProgressBar;
 
 namespace acd {
 class ACDVariant;
@@ -57,6 +63,8 @@ class UISettingCenter;
 namespace zorvel_gen {
 class SessionListPresenter;
 class SessionListInterface;
+class SessionSearchController;
+class SessionSuggestViewModel;
 }  // namespace zorvel_gen
 
 namespace kvm {
@@ -68,6 +76,7 @@ inline constexpr char kMailNotificationSessionListEmpty[] = "kMailNotificationSe
 inline constexpr char kMailNotificationMailShowModeChanged[] = "kMailNotificationMailShowModeChanged";
 inline constexpr char kMailNotificationSessionShowModeChanged[] = "kMailNotificationSessionShowModeChanged";
 inline constexpr char kSignificantTimeChangeOccurs[] = "kSignificantTimeChangeOccurs";
+inline constexpr char kMailNotificationSearchInteractMails[] = "kMailNotificationSearchInteractMails";
 
 // The list view: a flat QListView whose drags carry the session list's
 // mime data (the controller writes it) under a 48 x 48 placeholder.
@@ -86,7 +95,9 @@ protected:
 class KVMMailSessionViewController final : public QWidget,
                                             public KVMContextMenuDelegate,
                                             public KVMLoadMoreDelegate,
-                                            public WANSessionMenuDelegate {
+                                            public WANSessionMenuDelegate,
+                                            public KVMSearchDisplayControllerDelegate,
+                                            public KVMMailSearchSuggestionDelegate {
     Q_OBJECT
 
 public:
@@ -114,6 +125,24 @@ public:
     void setHeaderView(QWidget* header);
     QWidget* headerView() const { return headerView_; }
     QWidget* headerStrip() const { return headerStrip_; }
+    // Makes `header` the list's header and wires it: its folder-list
+    // button runs `folderListHideShowToggledBlock` and then shows the
+    // folded state `isFolderListFoldedBlock` answers; its filter button
+    // opens and closes the filter list; a folder or tag change clears it
+    // and gives it the folder's search placeholder.
+    void setSessionHeaderView(KVMSessionHeaderView* header);
+    KVMSessionHeaderView* sessionHeaderView() const { return sessionHeader_.data(); }
+    std::function<void()> folderListHideShowToggledBlock;
+    std::function<bool()> isFolderListFoldedBlock;
+    // The filter list under the header: made hidden on first use, 116 x 62
+    // at 9 px from the left and 66 px from the top of the list.
+    KVMSessionFilterView* filterView();
+    // What choosing a filter type in the filter list does: titles the
+    // header's filter button, hides the list and, for 0 (all) and 1
+    // (unread), tells the presenter.
+    void filterTypeChanged(quint64 type);
+    // The header's placeholder for the current folder or tag.
+    void updateSearchField();
 
     // Set by the page: whether rows may be dragged onto folders (false
     // while the compact folder list is shown).
@@ -173,8 +202,35 @@ public:
     std::optional<DisplayStatus> displayStatus(const QString& folderId) const;
     const std::set<quint64>& excludedUnreadMailFolderRids() const { return excludedUnreadMailFolderRids_; }
 
-    // ---- search mode (a later step): the fields the rows and the
-    // selection already read.
+    // ---- search mode: typing in the header's field shows the drop-down
+    // of suggestions over the list and the search table in its place;
+    // Return or a chosen suggestion starts the search; Escape ends it.
+    KVMSessionListView* searchTableView() const { return searchTable_; }
+    bridge::ACDItemModel* searchRows() const { return searchRows_.get(); }
+    // The search table while searching, else the session table.
+    QAbstractItemView* currentTableView() const;
+    KVMSearchDisplayController* searchDisplayController() const { return searchDisplay_; }
+    KVMMailSearchSuggestionController* suggestionController() const { return suggestions_; }
+    // The spinner and tip shown while the core searches or found nothing
+    // (null until first needed).
+    QWidget* searchLoadingView() const { return loadingView_; }
+    QLabel* searchLoadingTipView() const { return loadingTip_; }
+    QProgressBar* searchLoadingIndicatorView() const { return loadingSpinner_; }
+    void beginSearch();
+    void endSearch();
+    void showSearchList();
+    void showSessionList();
+    // The mails exchanged with an address (a contact card's request).
+    void searchInteractMails(const QString& email);
+    // Makes the header's search field the focus.
+    void find();
+    // KVMSearchDisplayControllerDelegate
+    void searchDisplayControllerSearchContentDidChange(KVMSearchDisplayController* controller) override;
+    void searchDisplayDidPerformSearch(KVMSearchDisplayController* controller) override;
+    // KVMMailSearchSuggestionDelegate
+    void mailSearchSuggestionControllerDidSelectSearchKey(KVMMailSearchSuggestionController* controller,
+                                                          const QString& keyword, qint64 scope) override;
+
     bool isSearching() const { return isSearching_; }
     const QString& searchTerm() const { return searchTerm_; }
     qint64 searchScope() const { return searchScope_; }
@@ -186,10 +242,15 @@ public:
     void HasMoreChanged(bool hasMore);
     void ShowEmptyView();
     void HideLoading();
+    void ShowLoading(const QString& text);
+    void ShowNoResultView();
+    void hideNoResultView();
+    void suggestListChanged(const std::vector<std::shared_ptr<zorvel_gen::SessionSuggestViewModel>>& items);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     class Screen;
@@ -199,6 +260,15 @@ private:
     void placeFloatingButtons();
     void placeFooterDelegate();
     void setupExcludedUnreadFolders();
+    void resetHeaderForNewList();
+    void initSearchResultTableView();
+    void initSearchController();
+    void startSearch(const QString& term, qint64 scope);
+    QWidget* loadingView();
+    void showTables(bool shown);
+    void searchSelectionChanged();
+    void notifySessionListEmpty();
+    void syncFolderListFolded();
     void onNotice(const QString& name, const QVariantMap& info);
     void selectionChanged();
     void announceRow(int row);
@@ -237,6 +307,8 @@ private:
     QVBoxLayout* layout_ = nullptr;
     QWidget* headerStrip_ = nullptr;
     QPointer<QWidget> headerView_;
+    QPointer<KVMSessionHeaderView> sessionHeader_;
+    KVMSessionFilterView* filterView_ = nullptr;
     KVMSessionListView* table_ = nullptr;
     QPushButton* scrollToTopButton_ = nullptr;
     QPushButton* newMailButton_ = nullptr;
@@ -267,7 +339,20 @@ private:
     bool removingRows_ = false;
 
     // Search mode's fields.
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController_;
+    std::unique_ptr<bridge::ACDItemModel> searchRows_;
+    KVMSessionListView* searchTable_ = nullptr;
+    KVMSearchDisplayController* searchDisplay_ = nullptr;
+    KVMMailSearchSuggestionController* suggestions_ = nullptr;
+    QWidget* loadingView_ = nullptr;
+    QLabel* loadingTip_ = nullptr;
+    QProgressBar* loadingSpinner_ = nullptr;
     bool isSearching_ = false;
+    bool searchListShown_ = false;
+    // The running search found nothing: its tip stays until the next one.
+    bool noResultShown_ = false;
+    // The list itself empties the field: no search starts or ends.
+    bool settingField_ = false;
     QString searchTerm_;
     qint64 searchScope_ = 0;
     qint64 currentFilterType_ = 0;

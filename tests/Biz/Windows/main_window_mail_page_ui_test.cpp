@@ -1,17 +1,16 @@
 // The main window's mail page, offscreen and without an account: the three
-// columns and their first widths, the interim session list (the session
-// header over the mail list, whose current mail, the first to begin with,
-// the reading pane shows) and its folder-list button, the refresh button
-// resting until the page reports the end, compose through the window's
-// page router, and a plugged-in session list in the middle.
+// columns and their first widths, the session list the shell plugs in (its
+// header's folder-list button and filter button wired to the page), the
+// reading pane showing the announced subject, the refresh button resting
+// until the page reports the end, compose through the window's page
+// router, and another plugged-in widget in the middle.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QListView>
 #include <QPointer>
 #include <QLabel>
-#include <QStandardItemModel>
-#include <QStringListModel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -23,7 +22,11 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Mail/Session/session_filter_view.h"
 #include "UI/Mail/Session/session_header_view.h"
+#include "UI/Mail/Session/session_list_controller.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "UI/Mail/Session/folder_sidebar_controller.h"
 #include "bridge/records/wan_folder.h"
@@ -48,10 +51,18 @@ protected:
     }
     ~MainWindowMailPage() override { kvm::setUiClock(nullptr); }
     static bool within(const QWidget* widget, const QWidget* ancestor) { return ancestor->isAncestorOf(widget); }
+    // The session list the shell plugs in, without an account: no rows.
+    mailsession::MailPageSeams sessionListSeams() {
+        mailsession::MailPageSeams seams;
+        seams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
+            return biz::makeSessionList(WANAccount(), &settings, hooks, parent);
+        };
+        return seams;
+    }
 };
 
-TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheInterimListInTheMiddle) {
-    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheSessionListInTheMiddle) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     KVMMailPageViewController* page = window.mailPage();
@@ -60,58 +71,90 @@ TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheInterimListInTheMiddle) {
     EXPECT_EQ(page->delegate(), &window);
     EXPECT_EQ(page->shownView(0), page->folderView());
     EXPECT_EQ(window.folderList(), page->folderView()->list());
-    ASSERT_TRUE(window.inboxList());
-    EXPECT_TRUE(within(window.inboxList(), page->splitContainerView2()));
-    EXPECT_TRUE(window.inboxList()->isVisible());
+    kvm::KVMMailSessionViewController* list = window.sessionList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(page->shownView(1), list);
+    EXPECT_TRUE(list->sessionTableView()->isVisible());
+    ASSERT_TRUE(list->sessionHeaderView());
+    EXPECT_TRUE(within(list->sessionHeaderView(), list->headerStrip()));
     EXPECT_TRUE(page->sessionDetailView()->isVisible());
     EXPECT_EQ(page->splitContainerView1()->width(), 180);
     EXPECT_EQ(page->splitContainerView2()->geometry().right() + 1, 501);
     EXPECT_GE(page->splitContainerView3()->width(), 600);
+    // The list names no folder until the sidebar chooses one.
+    EXPECT_EQ(list->sessionHeaderView()->searchField()->placeholderText(),
+              kvm::localized(QStringLiteral("mail.session.seach")));
 
-    // The interim list takes the shell's models, dropping the one before.
-    auto* first = new QStringListModel(QStringList{"a"});
-    QPointer<QStringListModel> watch(first);
-    window.setInboxModel(first);
-    EXPECT_EQ(window.inboxList()->model(), first);
-    EXPECT_EQ(window.inboxList()->currentIndex().row(), 0);
-    window.setInboxModel(new QStringListModel(QStringList{"b", "c"}));
-    EXPECT_TRUE(watch.isNull());
-    EXPECT_EQ(window.inboxList()->model()->rowCount(), 2);
-
-    // A mail made current in the list shows in the reading pane.
-    auto* mails = new QStandardItemModel;
-    for (const char* subject : {"Plan", "Budget"}) {
-        WANMutableMail mail;
-        mail.setSubject(QString::fromUtf8(subject));
-        auto* item = new QStandardItem;
-        item->setData(QVariant::fromValue<WANMail>(mail), bridge::ACDItemModel::ObjectRole);
-        mails->appendRow(item);
-    }
-    window.setInboxModel(mails);
+    // What the list announces shows in the reading pane.
     auto* reader = qobject_cast<QLabel*>(page->sessionDetailView());
     ASSERT_TRUE(reader);
-    EXPECT_EQ(window.inboxList()->currentIndex().row(), 0);
+    WANMutableMail mail;
+    mail.setSubject(QStringLiteral("Plan"));
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kSessionSelected),
+                                        {{QStringLiteral("mail"), QVariant::fromValue<WANMail>(mail)},
+                                         {QStringLiteral("shouldShowSession"), true}});
     EXPECT_EQ(reader->text(), "Plan");
-    window.inboxList()->setCurrentIndex(mails->index(1, 0));
-    EXPECT_EQ(reader->text(), "Budget");
 }
 
-TEST_F(MainWindowMailPage, TheHeadersFolderButtonSwitchesTheSidebar) {
+TEST_F(MainWindowMailPage, WithoutASessionListTheMiddleColumnIsAStandIn) {
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.sessionList(), nullptr);
+    EXPECT_TRUE(window.mailPage()->shownView(1));
+    EXPECT_EQ(window.mailPage()->splitContainerView2()->geometry().right() + 1, 501);
+}
+
+TEST_F(MainWindowMailPage, TheHeadersFolderButtonSwitchesTheSidebar) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     KVMMailPageViewController* page = window.mailPage();
-    auto* header = page->splitContainerView2()->findChild<KVMSessionHeaderView*>();
+    ASSERT_TRUE(window.sessionList());
+    KVMSessionHeaderView* header = window.sessionList()->sessionHeaderView();
     ASSERT_TRUE(header);
     EXPECT_FALSE(header->isFolderlistFolded());
+    EXPECT_TRUE(window.sessionList()->canDragSessionBlock());
     QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
     EXPECT_EQ(page->showMode(), 1u);
     EXPECT_TRUE(header->isFolderlistFolded());
     EXPECT_EQ(page->shownView(0), page->simpleMailFolderView());
+    EXPECT_FALSE(window.sessionList()->canDragSessionBlock());
     QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
     EXPECT_EQ(page->showMode(), 0u);
     EXPECT_FALSE(header->isFolderlistFolded());
     EXPECT_EQ(page->shownView(0), page->folderView());
+
+    // The page switched by other means: the header follows when the list
+    // is shown again.
+    page->toggleFolderList();
+    window.sessionList()->hide();
+    window.sessionList()->show();
+    EXPECT_TRUE(header->isFolderlistFolded());
+}
+
+TEST_F(MainWindowMailPage, TheFilterButtonOpensTheFilterListBelowTheHeader) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    kvm::KVMMailSessionViewController* list = window.sessionList();
+    ASSERT_TRUE(list);
+    KVMSessionHeaderView* header = list->sessionHeaderView();
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    KVMSessionFilterView* filter = list->filterView();
+    EXPECT_TRUE(filter->isVisible());
+    EXPECT_EQ(filter->geometry(), QRect(9, 66, 116, 62));
+    EXPECT_EQ(filter->parentWidget(), list);
+    // Over the rows, not under them.
+    QWidget* atCentre = list->childAt(filter->geometry().center());
+    EXPECT_TRUE(atCentre == filter || filter->isAncestorOf(atCentre));
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    EXPECT_FALSE(filter->isVisible());
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    filter->chooseRow(1);
+    EXPECT_FALSE(filter->isVisible());
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.unread")));
+    EXPECT_EQ(list->currentFilterType(), 1);
 }
 
 TEST_F(MainWindowMailPage, TheRefreshButtonRestsUntilThePageReportsTheEnd) {
@@ -161,7 +204,7 @@ TEST_F(MainWindowMailPage, ComposeGoesThroughTheWindowsPageRouter) {
     EXPECT_EQ(composed, 3);
 }
 
-TEST_F(MainWindowMailPage, APluggedSessionListTakesTheMiddleColumn) {
+TEST_F(MainWindowMailPage, APluggedWidgetTakesTheMiddleColumn) {
     mailsession::MailPageSeams seams;
     QPointer<QWidget> made;
     seams.sessionList = [&](const mailsession::SessionListHooks&, QWidget* parent) {
@@ -173,8 +216,7 @@ TEST_F(MainWindowMailPage, APluggedSessionListTakesTheMiddleColumn) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(made);
     EXPECT_EQ(window.mailPage()->shownView(1), made.data());
-    EXPECT_EQ(window.inboxList(), nullptr);
-    window.setInboxModel(new QStringListModel(QStringList{"a"}));  // dropped
+    EXPECT_EQ(window.sessionList(), nullptr);
 }
 
 }  // namespace

@@ -5,10 +5,18 @@
 // R, A, F, Delete and Return reach their commands; each folder keeps its
 // selected row and scroll position; a page that adds nothing is asked again
 // only on a scroll to the end; a dragged conversation dropped on the
-// sidebar moves on the service.
+// sidebar moves on the service; the header's buttons reach the page and the
+// unread filter, and a folder change clears the header; search mode against
+// the service (typing, Return, no result, Escape, a contact card's address).
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
 #include <QMimeData>
+#include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +25,10 @@
 #include <set>
 
 #include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
+#include "UI/Mail/Session/session_filter_view.h"
+#include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
 #include "UI/Mail/Session/session_row_delegate.h"
@@ -25,6 +36,8 @@
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "presenters/search/session_search_controller.h"
+#include "presenters/session_list/session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
@@ -41,13 +54,10 @@ using sidebarworld::runUntil;
 constexpr const char* kInboxId = "2";
 constexpr const char* kProjectsId = "21";
 
-// Passes everything to the core's presenter but answers each `LoadMore`
-// itself, as the core answers a page that failed: more exists, no row came.
-class FailingPagePresenter final : public zorvel_gen::SessionListPresenter {
+// Passes everything to the core's presenter.
+class CorePresenter : public zorvel_gen::SessionListPresenter {
 public:
-    FailingPagePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core,
-                         std::weak_ptr<zorvel_gen::SessionListInterface> screen)
-        : core_(std::move(core)), screen_(std::move(screen)) {}
+    explicit CorePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core) : core_(std::move(core)) {}
     std::shared_ptr<acd::ProxyModel> proxyModel() override { return core_->proxyModel(); }
     void ChangeAccount(const std::shared_ptr<wan::Account>& account) override { core_->ChangeAccount(account); }
     void SetSearchUIInterface(const std::shared_ptr<zorvel_gen::SessionListInterface>& ui) override {
@@ -62,6 +72,23 @@ public:
     }
     void ApplyFilter(int32_t filter) override { core_->ApplyFilter(filter); }
     void ApplySort(int32_t sort) override { core_->ApplySort(sort); }
+    void LoadMore() override { core_->LoadMore(); }
+    bool hasMore() override { return core_->hasMore(); }
+    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override {
+        return core_->searchController();
+    }
+
+private:
+    std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
+};
+
+// Answers each `LoadMore` itself, as the core answers a page that failed:
+// more exists, no row came.
+class FailingPagePresenter final : public CorePresenter {
+public:
+    FailingPagePresenter(std::shared_ptr<zorvel_gen::SessionListPresenter> core,
+                         std::weak_ptr<zorvel_gen::SessionListInterface> screen)
+        : CorePresenter(std::move(core)), screen_(std::move(screen)) {}
     void LoadMore() override {
         ++asked;
         std::weak_ptr<zorvel_gen::SessionListInterface> screen = screen_;
@@ -70,15 +97,22 @@ public:
         });
     }
     bool hasMore() override { return true; }
-    std::shared_ptr<zorvel_gen::SessionSearchController> searchController() override {
-        return core_->searchController();
-    }
 
     int asked = 0;
 
 private:
-    std::shared_ptr<zorvel_gen::SessionListPresenter> core_;
     std::weak_ptr<zorvel_gen::SessionListInterface> screen_;
+};
+
+// Records the filters asked for.
+class FilterRecordingPresenter final : public CorePresenter {
+public:
+    using CorePresenter::CorePresenter;
+    void ApplyFilter(int32_t filter) override {
+        filters.push_back(filter);
+        CorePresenter::ApplyFilter(filter);
+    }
+    std::vector<int32_t> filters;
 };
 
 class SessionListScreen : public sidebarworld::SidebarFixture {
@@ -526,6 +560,242 @@ TEST_F(SessionListScreen, DraggedRowsCarryWhatTheSidebarsDropMoves) {
     list->tagSelected(work);
     ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 0; }));
     EXPECT_EQ(list->writeRowsToPasteboard({0}), nullptr);
+}
+
+TEST_F(SessionListScreen, TheHeaderFiltersTheListAndFollowsTheFolder) {
+    std::shared_ptr<FilterRecordingPresenter> recorder;
+    KVMMailSessionViewController::Seams seams;
+    seams.presenter = [&](const WANAccount& account, const std::shared_ptr<zorvel_gen::SessionListInterface>& screen) {
+        recorder = std::make_shared<FilterRecordingPresenter>(
+            zorvel_gen::SessionListPresenter::CreateInstance(account.toCore(), screen));
+        return recorder;
+    };
+    const WANFolder inbox = folder(kInboxId);
+    const WANFolder projects = folder(kProjectsId);
+    fetch(inbox);
+    fetch(projects);
+    openList(std::move(seams));
+    bool folded = false;
+    int toggles = 0;
+    list->folderListHideShowToggledBlock = [&] {
+        ++toggles;
+        folded = !folded;
+    };
+    list->isFolderListFoldedBlock = [&] { return folded; };
+    auto* header = KVMSessionHeaderView::loadFromNib();
+    list->setSessionHeaderView(header);
+    EXPECT_EQ(list->headerView(), header);
+    choose(inbox);
+    EXPECT_EQ(header->searchField()->placeholderText(), kvm::localized(QStringLiteral("mail.session.seach")));
+
+    // The folder-list button asks the page, whose answer the header shows.
+    QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(header->isFolderlistFolded());
+    list->folderListHideShowToggledBlock = [&] { ++toggles; };  // a page that stays as it is
+    QTest::mouseClick(header->folderListShowButton(), Qt::LeftButton);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_TRUE(header->isFolderlistFolded());
+
+    // The filter button opens and closes the filter list; choosing unread
+    // titles the button, closes the list and filters the rows.
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(list->filterView()->isVisible());
+    EXPECT_EQ(list->filterView()->geometry(), QRect(9, 66, 116, 62));
+    // A press elsewhere closes it and reaches nothing else; a press inside
+    // reaches the list.
+    const int selected = selectedRow();
+    QTest::mouseClick(list->sessionTableView()->viewport(), Qt::LeftButton, {},
+                      list->sessionTableView()->visualRect(indexOf(3)).center() + QPoint(40, 0));
+    drain();
+    EXPECT_FALSE(list->filterView()->isVisible());
+    EXPECT_EQ(selectedRow(), selected);
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    ASSERT_TRUE(list->filterView()->isVisible());
+    QListWidget* choices = list->filterView()->tableView();
+    QTest::mouseClick(choices->viewport(), Qt::LeftButton, {}, choices->visualItemRect(choices->item(1)).center());
+    EXPECT_FALSE(list->filterView()->isVisible());
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.unread")));
+    EXPECT_EQ(recorder->filters, std::vector<int32_t>{1});
+    EXPECT_EQ(list->currentFilterType(), 1);
+    // The unread rows are single mails; choosing one tells the reader not
+    // to show its conversation.
+    const auto isMailRow = [&](int row) { return list->objectAtRow(row).metaType() == QMetaType::fromType<WANMail>(); };
+    ASSERT_TRUE(runUntil([&] { return list->rows()->rowCount() > 1 && isMailRow(0) && isMailRow(1); }));
+    drain();
+    for (int row : {0, 1}) EXPECT_FALSE(list->objectAtRow(row).value<WANMail>().isRead()) << row;
+    click(1);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().name, QLatin1String(kvm::kSessionSelected));
+    EXPECT_EQ(notices.back().info.value("shouldShowSession"), QVariant(false));
+
+    // Another folder empties the search field, gives the button its default
+    // title back and names the folder in the placeholder; the filter stays.
+    header->searchField()->setText(QStringLiteral("Olivia"));
+    choose(projects);
+    EXPECT_TRUE(header->searchField()->text().isEmpty());
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.default")));
+    EXPECT_TRUE(header->isFilterViewShown());
+    EXPECT_EQ(header->searchField()->placeholderText(),
+              kvm::localized(QStringLiteral("mail.session.search.placeholder.format")).arg("Projects"));
+    EXPECT_EQ(list->currentFilterType(), 1);
+
+    // Back to all mail.
+    QTest::mouseClick(header->filterButton(), Qt::LeftButton);
+    list->filterView()->chooseRow(0);
+    EXPECT_EQ(header->filterButton()->text(), kvm::localized(QStringLiteral("mail.filter.all")));
+    EXPECT_EQ(recorder->filters, (std::vector<int32_t>{1, 0}));
+    EXPECT_EQ(list->currentFilterType(), 0);
+}
+
+// The list with its header over the shown inbox, its window active so that
+// the focus can be checked.
+class SearchingList : public SessionListScreen {
+protected:
+    void SetUp() override {
+        // The program's search kit, which the lists' presenters make their
+        // search controllers with.
+        wan::SessionSearchController::InstallForMailLists();
+        const WANFolder inbox = folder(kInboxId);
+        fetch(inbox);
+        openList();
+        header = KVMSessionHeaderView::loadFromNib();
+        list->setSessionHeaderView(header);
+        choose(inbox);
+        list->activateWindow();
+        QApplication::setActiveWindow(list.get());
+        drain();
+    }
+    void TearDown() override {
+        list.reset();
+        drain();
+        wan::SessionListSearchSeam::Set(savedSeam);
+    }
+    QLineEdit* field() const { return header->searchField(); }
+    void type(const char* text) {
+        field()->setFocus();
+        QTest::keyClicks(field(), QString::fromUtf8(text));
+        drain();
+    }
+    bool noResultShown() const {
+        return list->searchLoadingView() && list->searchLoadingView()->isVisible() &&
+               list->searchLoadingTipView()->text() == kvm::localized(QStringLiteral("mail.search.no_result"));
+    }
+    void expectListMode() {
+        EXPECT_FALSE(list->isSearching());
+        EXPECT_TRUE(list->searchTerm().isEmpty());
+        EXPECT_TRUE(field()->text().trimmed().isEmpty());
+        EXPECT_TRUE(header->isFilterViewShown());
+        EXPECT_EQ(list->headerStrip()->maximumHeight(), 64);
+        EXPECT_TRUE(list->sessionTableView()->isVisible());
+        EXPECT_FALSE(list->searchTableView()->isVisible());
+    }
+
+    KVMSessionHeaderView* header = nullptr;
+    wan::SessionListSearchSeam savedSeam = wan::SessionListSearchSeam::Get();
+};
+
+TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt) {
+    const int selected = selectedRow();
+    type("Olivia");
+    EXPECT_TRUE(list->isSearching());
+    EXPECT_FALSE(header->isFilterViewShown());
+    EXPECT_EQ(list->headerStrip()->maximumHeight(), 40);
+    // The results, or the loading view while the core searches.
+    EXPECT_TRUE(list->searchTableView()->isVisible() ||
+                (list->searchLoadingView() && list->searchLoadingView()->isVisible()));
+    EXPECT_FALSE(list->sessionTableView()->isVisible());
+    EXPECT_TRUE(list->searchDisplayController()->isShown());
+    // The core's suggestions in, their first row (search all mail) offered
+    // a moment later.
+    ASSERT_TRUE(runUntil([&] { return list->suggestionController()->model()->rowCount() > 0; }));
+    // The typed term's own search ends while the user still types: the
+    // field keeps the focus.
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    EXPECT_TRUE(field()->hasFocus());
+    clock->advance(100);
+    QListView* dropDown = list->searchDisplayController()->tableView();
+    ASSERT_TRUE(dropDown);
+    ASSERT_FALSE(dropDown->selectionModel()->selectedRows().isEmpty());
+
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    drain();
+    EXPECT_EQ(list->searchTerm(), "Olivia");
+    EXPECT_EQ(list->searchScope(), 0);
+    EXPECT_FALSE(list->searchDisplayController()->isShown());
+    // A result chosen is announced as a mail the reader shows alone.
+    const size_t before = announced();
+    list->searchTableView()->setCurrentIndex(list->searchRows()->index(0, 0));
+    drain();
+    ASSERT_EQ(announced(), before + 1);
+    EXPECT_TRUE(notices.back().info.contains("mail"));
+    EXPECT_EQ(notices.back().info.value("shouldShowSession"), QVariant(false));
+    EXPECT_EQ(notices.back().info.value("searchTerm"), QVariant("Olivia"));
+
+    // Down in the field goes to the results.
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_Down);
+    EXPECT_TRUE(list->searchTableView()->hasFocus());
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    expectListMode();
+    EXPECT_TRUE(list->sessionTableView()->hasFocus());
+    EXPECT_EQ(selectedRow(), selected);
+}
+
+TEST_F(SearchingList, ATermWithoutMailShowsTheNoResultTextAndTellsTheSidebar) {
+    type("zzzz");
+    const size_t before = count(kvm::kMailNotificationSessionListEmpty);
+    QTest::keyClick(field(), Qt::Key_Return);
+    ASSERT_TRUE(runUntil([&] { return noResultShown(); }));
+    EXPECT_FALSE(list->searchLoadingIndicatorView()->isVisible());
+    EXPECT_FALSE(list->searchTableView()->isVisible());
+    EXPECT_FALSE(list->sessionTableView()->isVisible());
+    ASSERT_TRUE(runUntil([&] { return count(kvm::kMailNotificationSessionListEmpty) > before; }));
+
+    // Escape in the field ends the search as well.
+    field()->setFocus();
+    QTest::keyClick(field(), Qt::Key_Escape);
+    drain();
+    expectListMode();
+    EXPECT_TRUE(list->sessionTableView()->hasFocus());
+}
+
+TEST_F(SearchingList, BlanksOrAnEmptiedFieldLeaveTheConversationsShown) {
+    type("   ");
+    expectListMode();
+    type("Ol");
+    EXPECT_TRUE(list->isSearching());
+    field()->clear();
+    drain();
+    expectListMode();
+}
+
+TEST_F(SearchingList, AContactCardsRequestSearchesTheMailsExchangedWithTheAddress) {
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kMailNotificationSearchInteractMails), {{"email", ""}});
+    drain();
+    EXPECT_FALSE(list->isSearching());
+
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kMailNotificationSearchInteractMails),
+                                        {{"email", "olivia.brown@example.com"}});
+    EXPECT_TRUE(list->isSearching());
+    EXPECT_EQ(list->searchScope(), 6);
+    EXPECT_EQ(field()->text(), "olivia.brown@example.com");
+    // The header stays as it was.
+    EXPECT_TRUE(header->isFilterViewShown());
+    ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+    drain();
+    // The results are single mails.
+    for (int row = 0; row < list->searchRows()->rowCount(); ++row) {
+        const auto mail = list->searchRows()->data(list->searchRows()->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMail>();
+        ASSERT_FALSE(mail.isNull()) << row;
+    }
+    const size_t before = announced();
+    list->searchTableView()->setCurrentIndex(list->searchRows()->index(0, 0));
+    drain();
+    ASSERT_EQ(announced(), before + 1);
+    EXPECT_FALSE(notices.back().info.contains("searchTerm"));
 }
 
 }  // namespace
