@@ -763,6 +763,22 @@ void KVMMailSessionViewController::loadMore() {
 
 // ---- choosing a folder or a tag
 
+// What a folder or tag change forgets of the list shown before: search,
+// the announced row, a pending keyboard move, loading and the tip.
+void KVMMailSessionViewController::forgetShownList() {
+    isSearching_ = false;
+    searchTerm_.clear();
+    curSelectionDao_ = QVariant();
+    isInitialDefaultSelection_ = true;
+    keyMove_ = false;
+    ++keyMoveGeneration_;
+    loading_ = false;
+    waitForUser_ = false;
+    newMailButton_->hide();
+    delegate_->invalidateAll();
+    rowsBeforeLoad_ = 0;
+}
+
 void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
     if (folder.isNull()) return;
     if (!curFolder_.isNull()) {
@@ -773,19 +789,9 @@ void KVMMailSessionViewController::folderSelected(const WANFolder& folder) {
                             : (selected.isEmpty() ? -1 : selected.back().row());
         displayStatusCache_.insert(curFolder_.folderID(), {row, table_->verticalScrollBar()->value()});
     }
-    isSearching_ = false;
-    searchTerm_.clear();
     curFolder_ = folder;
     curTag_ = WANTag();
-    curSelectionDao_ = QVariant();
-    isInitialDefaultSelection_ = true;
-    keyMove_ = false;
-    ++keyMoveGeneration_;
-    loading_ = false;
-    waitForUser_ = false;
-    newMailButton_->hide();
-    delegate_->invalidateAll();
-    rowsBeforeLoad_ = 0;
+    forgetShownList();
     // The stored place comes back once the folder's first rows are in.
     restorePending_ = true;
     // Takes effect with the presenter's new list.
@@ -825,19 +831,9 @@ void KVMMailSessionViewController::HideLoading() {
 
 void KVMMailSessionViewController::tagSelected(const WANTag& tag) {
     if (tag.isNull()) return;
-    isSearching_ = false;
-    searchTerm_.clear();
     curTag_ = tag;
     curFolder_ = WANFolder();
-    curSelectionDao_ = QVariant();
-    isInitialDefaultSelection_ = true;
-    keyMove_ = false;
-    ++keyMoveGeneration_;
-    loading_ = false;
-    waitForUser_ = false;
-    newMailButton_->hide();
-    delegate_->invalidateAll();
-    rowsBeforeLoad_ = 0;
+    forgetShownList();
     restorePending_ = false;
     filter_->setFilterFunc({});
     if (presenter_) presenter_->ChangeTag(tag.toCore());

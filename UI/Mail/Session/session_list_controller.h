@@ -277,6 +277,7 @@ private:
     void selectRow(int row);
     void selectFirstRowIfNone();
     void restoreScrollPosition();
+    void forgetShownList();
     void rowsArrived(int first, int last);
     void showHasNewMailTipIfNeeded(int insertedCount, bool includesTop);
     void tableViewDidScroll();
