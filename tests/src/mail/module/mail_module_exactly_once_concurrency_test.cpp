@@ -89,8 +89,10 @@ TEST(MailModuleExactlyOnce, RandomSchedulesAgainstFaultsAnswerEachCallOnce) {
         for (auto& operation : operations) operation();
 
         if (stallSearch) {
-            // A stalled search is cancelled: it must never answer.
-            ASSERT_TRUE(runMainUntil([&] { return search != nullptr; }));
+            // A stalled search is cancelled: it must never answer. It is
+            // cancelled before the main loop runs again, so that nothing
+            // it heard before the stall took hold can reach the caller.
+            ASSERT_TRUE(search);
             search->cancel();
             runMainUntil([] { return false; }, std::chrono::milliseconds(100));
             w.world.world.service.releaseStalled();
