@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -901,7 +902,7 @@ TEST_F(SearchingList, LetterKeysOfAResultReplyReplyAllAndForwardThatMail) {
     EXPECT_EQ(list->searchTableView()->currentIndex().row(), 1);
 }
 
-TEST_F(SearchingList, ReturnOpensTheResultsReaderWithoutItsConversation) {
+TEST_F(SearchingList, ReturnOrADoubleClickOpensTheResultsReaderWithoutItsConversation) {
     searchFor("Olivia");
     const WANMail first = resultAt(0);
     ASSERT_FALSE(first.isNull());
@@ -913,6 +914,15 @@ TEST_F(SearchingList, ReturnOpensTheResultsReaderWithoutItsConversation) {
     resultKey(Qt::Key_Enter);
     EXPECT_EQ(reading->calls(), (QStringList{"open:" + key, "show:" + key, "front:" + key}));
     EXPECT_TRUE(list->isSearching());
+    // A double click on the result asks for the same window.
+    auto* view = list->searchTableView();
+    const QPoint at = view->visualRect(view->currentIndex()).center() + QPoint(40, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &second);
+    drain();
+    EXPECT_EQ(reading->calls(), (QStringList{"open:" + key, "show:" + key, "front:" + key, "front:" + key}));
 }
 
 TEST_F(SearchingList, DeleteOnResultsDeletesEachFromItsOwnFolderAsFromSearch) {
