@@ -1300,8 +1300,16 @@ QMimeData* KVMMailSessionViewController::writeRowsToPasteboard(const QList<int>&
 
 // ---- the row's avatar and read dot
 
+QAbstractItemView& KVMMailSessionViewController::viewOf(const QModelIndex& index) const {
+    // Both tables draw with the one delegate: a press names its table by
+    // the model of its index.
+    if (searchTable_ && index.model() == searchTable_->model()) return *searchTable_;
+    return *table_;
+}
+
 void KVMMailSessionViewController::avatarPressed(const QModelIndex& index) {
-    const QVariant object = objectAtRow(index.row());
+    QAbstractItemView& view = viewOf(index);
+    const QVariant object = objectAtRow(view, index.row());
     WANAttendee person;
     if (isSession(object)) {
         const QVariantList senders = object.value<WANSession>().senders();
@@ -1316,11 +1324,11 @@ void KVMMailSessionViewController::avatarPressed(const QModelIndex& index) {
         }
     }
     if (person.isNull() || !seams_.showContactCard) return;
-    seams_.showContactCard(person.name(), person.email(), delegate_->geometry(table_->visualRect(index), index).avatar);
+    seams_.showContactCard(person.name(), person.email(), delegate_->geometry(view.visualRect(index), index).avatar);
 }
 
 void KVMMailSessionViewController::readDotPressed(const QModelIndex& index) {
-    const QVariant object = objectAtRow(index.row());
+    const QVariant object = objectAtRow(viewOf(index), index.row());
     bool read = false;
     if (isSession(object)) {
         read = object.value<WANSession>().isRead();

@@ -300,6 +300,7 @@ private:
     void replyCommand(KVMSessionListView& view, quint64 type);
     void deleteCommand(KVMSessionListView& view);
     QList<int> selectedRows() const;
+    QAbstractItemView& viewOf(const QModelIndex& index) const;
     void avatarPressed(const QModelIndex& index);
     void readDotPressed(const QModelIndex& index);
     WANFolder folderWithRid(quint64 rid) const;

@@ -37,6 +37,7 @@
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_attendee.h"
 #include "presenters/search/session_search_controller.h"
 #include "presenters/session_list/session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
@@ -664,6 +665,7 @@ protected:
             if (folderLookupFails) return WANFolder();
             return WANFolderModule::GetInstance()->folderWithFolderRid(world.account, static_cast<qint64>(rid));
         };
+        seams.showContactCard = [this](const QString&, const QString& email, const QRect&) { cards.push_back(email); };
         openList(std::move(seams));
         header = KVMSessionHeaderView::loadFromNib();
         list->setSessionHeaderView(header);
@@ -732,6 +734,7 @@ protected:
 
     KVMSessionHeaderView* header = nullptr;
     bool folderLookupFails = false;
+    QStringList cards;  // the addresses whose contact card was asked for
     wan::SessionListSearchSeam savedSeam = wan::SessionListSearchSeam::Get();
 };
 
@@ -1000,6 +1003,25 @@ TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFo
     folderLookupFails = true;
     const auto none = list->menuForRows(*view, {0});
     EXPECT_TRUE(!none || *none == nullptr);
+}
+
+TEST_F(SearchingList, AResultsReadDotAndAvatarActOnThatResult) {
+    searchFor("Olivia");
+    const WANMail first = resultAt(0);
+    ASSERT_FALSE(first.isNull());
+    std::vector<Performed> performed;
+    recordActions({kvm::WANSessionActionTypeRead, kvm::WANSessionActionTypeUnread}, performed);
+    const QModelIndex result = list->searchTableView()->model()->index(0, 0);
+    emit list->rowDelegate()->readDotPressed(result);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_EQ(performed[0].itemId, first.itemID());
+    EXPECT_EQ(performed[0].type, first.isRead() ? kvm::WANSessionActionTypeUnread : kvm::WANSessionActionTypeRead);
+    kvm::registerSessionActionExecutors();
+
+    const auto sender = first.sender().value<WANAttendee>();
+    ASSERT_FALSE(sender.isNull());
+    emit list->rowDelegate()->avatarPressed(result);
+    EXPECT_EQ(cards, QStringList{sender.email()});
 }
 
 }  // namespace
