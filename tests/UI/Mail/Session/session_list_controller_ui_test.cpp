@@ -7,7 +7,9 @@
 // only on a scroll to the end; a dragged conversation dropped on the
 // sidebar moves on the service; the header's buttons reach the page and the
 // unread filter, and a folder change clears the header; search mode against
-// the service (typing, Return, no result, Escape, a contact card's address).
+// the service (typing, Return, no result, Escape, a contact card's address)
+// and the commands on its results (keys, double click, context menu, read
+// dot and avatar), each mail with its own folder and as from search.
 #include <gtest/gtest.h>
 
 #include <QApplication>
