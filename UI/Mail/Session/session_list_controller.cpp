@@ -335,9 +335,10 @@ void KVMMailSessionViewController::initSearchResultTableView() {
     searchTable_->installEventFilter(this);
     searchTable_->hide();
     layout_->addWidget(searchTable_, 1);
+    KVMTableContextMenu::install(searchTable_, this);
     connect(searchTable_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { searchSelectionChanged(); });
-    connect(searchTable_, &QAbstractItemView::doubleClicked, this, [this] { sessionCellDoubleClick(); });
+    connect(searchTable_, &QAbstractItemView::doubleClicked, this, [this] { sessionCellDoubleClick(searchTable_); });
 }
 
 void KVMMailSessionViewController::initSearchController() {
@@ -595,7 +596,7 @@ void KVMMailSessionViewController::initSessionTableView() {
 
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { selectionChanged(); });
-    connect(table_, &QAbstractItemView::doubleClicked, this, [this] { sessionCellDoubleClick(); });
+    connect(table_, &QAbstractItemView::doubleClicked, this, [this] { sessionCellDoubleClick(table_); });
     connect(rows_.get(), &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex&, int first, int last) { rowsArrived(first, last); });
     connect(rows_.get(), &QAbstractItemModel::modelReset, this, [this] { selectFirstRowIfNone(); });
@@ -879,11 +880,39 @@ QVariant KVMMailSessionViewController::objectAtRow(int row) const {
     return rows_->data(rows_->index(row, 0), bridge::ACDItemModel::ObjectRole);
 }
 
-QList<int> KVMMailSessionViewController::selectedRows() const {
+QList<int> KVMMailSessionViewController::selectedRows() const { return selectedRows(*table_); }
+
+bridge::ACDItemModel* KVMMailSessionViewController::rowsOf(const QAbstractItemView& view) const {
+    return isSearchTable(view) ? searchRows_.get() : rows_.get();
+}
+
+QVariant KVMMailSessionViewController::objectAtRow(const QAbstractItemView& view, int row) const {
+    bridge::ACDItemModel* rows = rowsOf(view);
+    if (!rows || row < 0 || row >= rows->rowCount()) return {};
+    return rows->data(rows->index(row, 0), bridge::ACDItemModel::ObjectRole);
+}
+
+QList<int> KVMMailSessionViewController::selectedRows(const QAbstractItemView& view) const {
     QList<int> out;
-    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) out.push_back(index.row());
+    for (const QModelIndex& index : view.selectionModel()->selectedRows()) out.push_back(index.row());
     std::sort(out.begin(), out.end());
     return out;
+}
+
+int KVMMailSessionViewController::operatingRow(const QAbstractItemView& view) const {
+    if (!isSearchTable(view)) return static_cast<int>(currentSelectedRow_);
+    // The search table's current row when selected, else its last selected
+    // row, as its selection is announced.
+    const QModelIndex current = view.selectionModel()->currentIndex();
+    if (current.isValid() && view.selectionModel()->isSelected(current)) return current.row();
+    const QList<int> rows = selectedRows(view);
+    return rows.isEmpty() ? -1 : rows.back();
+}
+
+WANFolder KVMMailSessionViewController::actionFolder(const QAbstractItemView& view, const QVariant& object) const {
+    if (!isSearchTable(view)) return curFolder_;
+    if (!isMail(object)) return {};
+    return folderWithRid(object.value<WANMail>().folderRID());
 }
 
 void KVMMailSessionViewController::selectRow(int row) {
@@ -1036,9 +1065,12 @@ bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) 
             return true;
         }
     }
+    if (watched == searchTable_ && event->type() == QEvent::KeyPress) {
+        return handleKey(*searchTable_, static_cast<QKeyEvent*>(event));
+    }
     if (watched == searchTable_) return QWidget::eventFilter(watched, event);
     if (watched == table_ && event->type() == QEvent::KeyPress) {
-        return handleKey(static_cast<QKeyEvent*>(event));
+        return handleKey(*table_, static_cast<QKeyEvent*>(event));
     }
     if (watched == table_->viewport() && event->type() == QEvent::Wheel) {
         // A wheel turned down at the end is a scroll to the end, also for a
@@ -1055,7 +1087,7 @@ bool KVMMailSessionViewController::eventFilter(QObject* watched, QEvent* event) 
     return QWidget::eventFilter(watched, event);
 }
 
-bool KVMMailSessionViewController::handleKey(QKeyEvent* event) {
+bool KVMMailSessionViewController::handleKey(KVMSessionListView& view, QKeyEvent* event) {
     // Ctrl-keys stay with the application's shortcuts.
     if (event->modifiers() & Qt::ControlModifier) return false;
     switch (event->key()) {
@@ -1065,43 +1097,51 @@ bool KVMMailSessionViewController::handleKey(QKeyEvent* event) {
         case Qt::Key_PageDown:
         case Qt::Key_Home:
         case Qt::Key_End:
+            // The search table's selection is announced as it moves.
+            if (isSearchTable(view)) return false;
             // The view moves the selection here and now (no filter sees
             // this call); the change it makes is announced once it rests.
             keyMove_ = true;
-            table_->moveByKey(event);
+            view.moveByKey(event);
             keyMove_ = false;
             return true;
         case Qt::Key_R:
-            replyCommand(WANSessionActionTypeReply);
+            replyCommand(view, WANSessionActionTypeReply);
             return true;
         case Qt::Key_A:
-            replyCommand(WANSessionActionTypeReplyAll);
+            replyCommand(view, WANSessionActionTypeReplyAll);
             return true;
         case Qt::Key_F:
-            replyCommand(WANSessionActionTypeForward);
+            replyCommand(view, WANSessionActionTypeForward);
             return true;
         case Qt::Key_Backspace:
         case Qt::Key_Delete:
-            deleteCommand();
+            deleteCommand(view);
             return true;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            sessionCellDoubleClick();
+            sessionCellDoubleClick(&view);
             return true;
         default:
             return false;
     }
 }
 
-void KVMMailSessionViewController::replyCommand(quint64 type) {
+void KVMMailSessionViewController::replyCommand(KVMSessionListView& view, quint64 type) {
     firstOperatingRow_ = currentSelectedRow_;
-    performAction(type, objectAtRow(static_cast<int>(currentSelectedRow_)), curFolder_, false);
+    const QVariant object = objectAtRow(view, operatingRow(view));
+    performAction(type, object, actionFolder(view, object), isSearchTable(view));
 }
 
-void KVMMailSessionViewController::deleteCommand() {
-    for (int row : selectedRows()) {
-        const QVariant object = objectAtRow(row);
-        if (object.isValid()) performAction(WANSessionActionTypeDelete, object, curFolder_, false);
+void KVMMailSessionViewController::deleteCommand(KVMSessionListView& view) {
+    // The objects first: a delete may change the rows under the selection.
+    QVariantList objects;
+    for (int row : selectedRows(view)) {
+        const QVariant object = objectAtRow(view, row);
+        if (object.isValid()) objects.push_back(object);
+    }
+    for (const QVariant& object : objects) {
+        performAction(WANSessionActionTypeDelete, object, actionFolder(view, object), isSearchTable(view));
     }
     firstOperatingRow_ = currentSelectedRow_;
 }
@@ -1119,13 +1159,16 @@ void KVMMailSessionViewController::performAction(quint64 type, const QVariant& d
     action->perform();
 }
 
-void KVMMailSessionViewController::sessionCellDoubleClick() {
-    const QModelIndex current = table_->selectionModel()->currentIndex();
+void KVMMailSessionViewController::sessionCellDoubleClick(QAbstractItemView* table) {
+    if (!table) return;
+    const QModelIndex current = table->selectionModel()->currentIndex();
     if (!current.isValid()) return;
-    const QVariant object = objectAtRow(current.row());
-    const qint32 folderType = curFolder_.isNull() ? 0 : curFolder_.type();
+    const QVariant object = objectAtRow(*table, current.row());
+    // A search result is a draft or an outbox mail by its own folder.
+    const WANFolder folder = actionFolder(*table, object);
+    const qint32 folderType = folder.isNull() ? 0 : folder.type();
     if (folderType == kFolderTypeDrafts || folderType == kFolderTypeOutbox) {
-        if (isMail(object)) performAction(WANSessionActionTypeEdit, object, curFolder_, false);
+        if (isMail(object)) performAction(WANSessionActionTypeEdit, object, folder, isSearchTable(*table));
         return;
     }
     if (isSession(object)) {
@@ -1143,24 +1186,27 @@ std::optional<bool> KVMMailSessionViewController::shouldShowMenuForRow(QAbstract
     return shouldShowMenuForRows(view, {row});
 }
 
-std::optional<bool> KVMMailSessionViewController::shouldShowMenuForRows(QAbstractItemView&, const QList<int>& rows) {
+std::optional<bool> KVMMailSessionViewController::shouldShowMenuForRows(QAbstractItemView& view,
+                                                                       const QList<int>& rows) {
     for (int row : rows) {
-        const QVariant object = objectAtRow(row);
+        const QVariant object = objectAtRow(view, row);
         if (isMail(object)) return true;
         if (isSession(object) && object.value<WANSession>().bizType() != 1) return true;
     }
     return false;
 }
 
-std::optional<QMenu*> KVMMailSessionViewController::menuForRows(QAbstractItemView&, const QList<int>& rows) {
+std::optional<QMenu*> KVMMailSessionViewController::menuForRows(QAbstractItemView& view, const QList<int>& rows) {
     QList<int> sorted = rows;
     std::sort(sorted.begin(), sorted.end());
     QVariantList daos;
     for (int row : sorted) {
-        const QVariant object = objectAtRow(row);
+        const QVariant object = objectAtRow(view, row);
         if (object.isValid()) daos.push_back(object);
     }
-    if (!sorted.isEmpty()) firstOperatingRow_ = sorted.front();
+    // The list moves on from this row of the session table after removals;
+    // a search result's row says nothing about it.
+    if (!sorted.isEmpty() && !isSearchTable(view)) firstOperatingRow_ = sorted.front();
     return contextMenuForDAOs(daos);
 }
 
@@ -1254,8 +1300,16 @@ QMimeData* KVMMailSessionViewController::writeRowsToPasteboard(const QList<int>&
 
 // ---- the row's avatar and read dot
 
+QAbstractItemView& KVMMailSessionViewController::viewOf(const QModelIndex& index) const {
+    // Both tables draw with the one delegate: a press names its table by
+    // the model of its index.
+    if (searchTable_ && index.model() == searchTable_->model()) return *searchTable_;
+    return *table_;
+}
+
 void KVMMailSessionViewController::avatarPressed(const QModelIndex& index) {
-    const QVariant object = objectAtRow(index.row());
+    QAbstractItemView& view = viewOf(index);
+    const QVariant object = objectAtRow(view, index.row());
     WANAttendee person;
     if (isSession(object)) {
         const QVariantList senders = object.value<WANSession>().senders();
@@ -1270,11 +1324,11 @@ void KVMMailSessionViewController::avatarPressed(const QModelIndex& index) {
         }
     }
     if (person.isNull() || !seams_.showContactCard) return;
-    seams_.showContactCard(person.name(), person.email(), delegate_->geometry(table_->visualRect(index), index).avatar);
+    seams_.showContactCard(person.name(), person.email(), delegate_->geometry(view.visualRect(index), index).avatar);
 }
 
 void KVMMailSessionViewController::readDotPressed(const QModelIndex& index) {
-    const QVariant object = objectAtRow(index.row());
+    const QVariant object = objectAtRow(viewOf(index), index.row());
     bool read = false;
     if (isSession(object)) {
         read = object.value<WANSession>().isRead();

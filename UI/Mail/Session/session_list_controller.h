@@ -160,7 +160,8 @@ public:
 
     // ---- row commands
     void performAction(quint64 type, const QVariant& dao, const WANFolder& folder, bool fromSearch);
-    void sessionCellDoubleClick();
+    // Opens the selected row of `table` (the session or the search table).
+    void sessionCellDoubleClick(QAbstractItemView* table);
     // The drag's mime data of these rows, or null when nothing is written.
     QMimeData* writeRowsToPasteboard(const QList<int>& rows);
     QMenu* contextMenuForDAOs(const QVariantList& daos);
@@ -283,10 +284,23 @@ private:
     void tableViewDidScroll();
     bool bottomVisible() const;
     void loadMore();
-    bool handleKey(QKeyEvent* event);
-    void replyCommand(quint64 type);
-    void deleteCommand();
+    // The row commands act on the table they came from: in the search
+    // table on its own rows, each mail with its own folder and as coming
+    // from a search.
+    bool isSearchTable(const QAbstractItemView& view) const { return &view == searchTable_; }
+    bridge::ACDItemModel* rowsOf(const QAbstractItemView& view) const;
+    QVariant objectAtRow(const QAbstractItemView& view, int row) const;
+    QList<int> selectedRows(const QAbstractItemView& view) const;
+    // The row a reply, reply all or forward acts on.
+    int operatingRow(const QAbstractItemView& view) const;
+    // The source folder of a command on `object` in `view`: the current
+    // folder, or in the search table the mail's own (null when not found).
+    WANFolder actionFolder(const QAbstractItemView& view, const QVariant& object) const;
+    bool handleKey(KVMSessionListView& view, QKeyEvent* event);
+    void replyCommand(KVMSessionListView& view, quint64 type);
+    void deleteCommand(KVMSessionListView& view);
     QList<int> selectedRows() const;
+    QAbstractItemView& viewOf(const QModelIndex& index) const;
     void avatarPressed(const QModelIndex& index);
     void readDotPressed(const QModelIndex& index);
     WANFolder folderWithRid(quint64 rid) const;

@@ -7,7 +7,9 @@
 // only on a scroll to the end; a dragged conversation dropped on the
 // sidebar moves on the service; the header's buttons reach the page and the
 // unread filter, and a folder change clears the header; search mode against
-// the service (typing, Return, no result, Escape, a contact card's address).
+// the service (typing, Return, no result, Escape, a contact card's address)
+// and the commands on its results (keys, double click, context menu, read
+// dot and avatar), each mail with its own folder and as from search.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -36,6 +39,7 @@
 #include "acd/proxy_model.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_attendee.h"
 #include "presenters/search/session_search_controller.h"
 #include "presenters/session_list/session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
@@ -658,7 +662,13 @@ protected:
         wan::SessionSearchController::InstallForMailLists();
         const WANFolder inbox = folder(kInboxId);
         fetch(inbox);
-        openList();
+        KVMMailSessionViewController::Seams seams;
+        seams.folderWithRid = [this](quint64 rid) {
+            if (folderLookupFails) return WANFolder();
+            return WANFolderModule::GetInstance()->folderWithFolderRid(world.account, static_cast<qint64>(rid));
+        };
+        seams.showContactCard = [this](const QString&, const QString& email, const QRect&) { cards.push_back(email); };
+        openList(std::move(seams));
         header = KVMSessionHeaderView::loadFromNib();
         list->setSessionHeaderView(header);
         choose(inbox);
@@ -691,9 +701,75 @@ protected:
         EXPECT_FALSE(list->searchTableView()->isVisible());
     }
 
+    // Searches the service for `term` and waits for its results.
+    void searchFor(const char* term) {
+        type(term);
+        // Return once the suggestions are in and the first is chosen, and
+        // the typed term's own search has ended.
+        ASSERT_TRUE(runUntil([&] { return list->suggestionController()->model()->rowCount() > 0; }));
+        ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+        clock->advance(100);
+        QListView* dropDown = list->searchDisplayController()->tableView();
+        ASSERT_TRUE(dropDown);
+        ASSERT_TRUE(runUntil([&] { return !dropDown->selectionModel()->selectedRows().isEmpty(); }));
+        QTest::keyClick(field(), Qt::Key_Return);
+        ASSERT_TRUE(runUntil([&] { return list->searchRows()->rowCount() > 0 && list->searchTableView()->isVisible(); }));
+        drain();
+        ASSERT_EQ(list->searchTerm(), QString::fromUtf8(term));
+        ASSERT_FALSE(list->searchDisplayController()->isShown());
+    }
+    WANMail resultAt(int row) const {
+        return list->searchRows()->data(list->searchRows()->index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMail>();
+    }
+    WANFolder ownFolder(const WANMail& mail) {
+        return WANFolderModule::GetInstance()->folderWithFolderRid(world.account, static_cast<qint64>(mail.folderRID()));
+    }
+    void chooseResult(int row) {
+        list->searchTableView()->setCurrentIndex(list->searchRows()->index(row, 0));
+        list->searchTableView()->setFocus();
+        drain();
+    }
+    void resultKey(int code, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(list->searchTableView(), static_cast<Qt::Key>(code), modifiers);
+        drain();
+    }
+
     KVMSessionHeaderView* header = nullptr;
+    bool folderLookupFails = false;
+    QStringList cards;  // the addresses whose contact card was asked for
     wan::SessionListSearchSeam savedSeam = wan::SessionListSearchSeam::Get();
 };
+
+// An action as the executors were given it, one per target.
+struct Performed {
+    quint64 type;
+    QString itemId;  // or the conversation's id
+    QString sourceFolderId;
+    bool fromSearch;
+};
+
+// Replaces the executors of `types` by ones that only note their action.
+void recordActions(std::initializer_list<quint64> types, std::vector<Performed>& into) {
+    struct Recorder final : kvm::WANSessionActionExecutor {
+        Recorder(std::shared_ptr<kvm::WANSessionAction> action, std::vector<Performed>& into)
+            : WANSessionActionExecutor(std::move(action)), into_(into) {}
+        void execute() override {
+            const QString source = action_->sourceFolder().isNull() ? QString() : action_->sourceFolder().folderID();
+            for (const WANMail& mail : action_->targetMails()) {
+                into_.push_back({action_->action(), mail.itemID(), source, action_->isFromSearch()});
+            }
+            for (const WANSession& session : action_->targetSessions()) {
+                into_.push_back({action_->action(), session.sessionID(), source, action_->isFromSearch()});
+            }
+        }
+        std::vector<Performed>& into_;
+    };
+    for (quint64 type : types) {
+        kvm::WANSessionActionExecutor::registerAction(type, [&into](std::shared_ptr<kvm::WANSessionAction> action) {
+            return std::unique_ptr<kvm::WANSessionActionExecutor>(new Recorder(std::move(action), into));
+        });
+    }
+}
 
 TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt) {
     const int selected = selectedRow();
@@ -796,6 +872,158 @@ TEST_F(SearchingList, AContactCardsRequestSearchesTheMailsExchangedWithTheAddres
     drain();
     ASSERT_EQ(announced(), before + 1);
     EXPECT_FALSE(notices.back().info.contains("searchTerm"));
+}
+
+TEST_F(SearchingList, LetterKeysOfAResultReplyReplyAllAndForwardThatMail) {
+    searchFor("Olivia");
+    ASSERT_GT(list->searchRows()->rowCount(), 1);
+    const WANMail second = resultAt(1);
+    ASSERT_FALSE(second.isNull());
+    chooseResult(1);
+    using Kind = kvm::SessionComposeWindows::Kind;
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<Kind> opens;
+    } cases[] = {
+        {Qt::Key_R, {}, Kind::Reply},
+        {Qt::Key_A, Qt::ShiftModifier, Kind::ReplyAll},
+        {Qt::Key_F, {}, Kind::Forward},
+        {Qt::Key_R, Qt::ControlModifier, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        compose->clear();
+        resultKey(c.key, c.modifiers);
+        if (!c.opens) {
+            EXPECT_TRUE(composed().isEmpty()) << c.key << " with Control";
+            continue;
+        }
+        ASSERT_EQ(composed().size(), 1) << c.key;
+        EXPECT_EQ(composed().front(), *c.opens) << c.key;
+        EXPECT_EQ(compose->calls().front().itemId, second.itemID()) << c.key;
+    }
+    // The keys stay with the search table: still searching, same result.
+    EXPECT_TRUE(list->isSearching());
+    EXPECT_EQ(list->searchTableView()->currentIndex().row(), 1);
+}
+
+TEST_F(SearchingList, ReturnOrADoubleClickOpensTheResultsReaderWithoutItsConversation) {
+    searchFor("Olivia");
+    const WANMail first = resultAt(0);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_NE(ownFolder(first).type(), 3);
+    chooseResult(0);
+    const QString key = kvm::mailReadingWindowKey(first.itemID(), false);
+    EXPECT_EQ(key, "1000:" + first.itemID() + ":0");
+    resultKey(Qt::Key_Return);
+    resultKey(Qt::Key_Enter);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:" + key, "show:" + key, "front:" + key}));
+    EXPECT_TRUE(list->isSearching());
+    // A double click on the result asks for the same window.
+    auto* view = list->searchTableView();
+    const QPoint at = view->visualRect(view->currentIndex()).center() + QPoint(40, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                       Qt::LeftButton, {});
+    QApplication::sendEvent(view->viewport(), &second);
+    drain();
+    EXPECT_EQ(reading->calls(), (QStringList{"open:" + key, "show:" + key, "front:" + key, "front:" + key}));
+}
+
+TEST_F(SearchingList, DeleteOnResultsDeletesEachFromItsOwnFolderAsFromSearch) {
+    searchFor("Olivia");
+    const int shown = list->searchRows()->rowCount();
+    ASSERT_GT(shown, 1);
+    std::vector<Performed> performed;
+    recordActions({kvm::WANSessionActionTypeDelete, kvm::WANSessionActionTypeReply}, performed);
+    auto* selection = list->searchTableView()->selectionModel();
+    selection->select(QItemSelection(list->searchRows()->index(0, 0), list->searchRows()->index(shown - 1, 0)),
+                      QItemSelectionModel::ClearAndSelect);
+    list->searchTableView()->setFocus();
+    drain();
+    resultKey(Qt::Key_Backspace);
+    ASSERT_EQ(performed.size(), static_cast<size_t>(shown));
+    for (int row = 0; row < shown; ++row) {
+        const WANMail mail = resultAt(row);
+        const WANFolder own = ownFolder(mail);
+        ASSERT_FALSE(own.isNull()) << row;
+        EXPECT_EQ(performed[row].type, kvm::WANSessionActionTypeDelete) << row;
+        EXPECT_EQ(performed[row].itemId, mail.itemID()) << row;
+        EXPECT_EQ(performed[row].sourceFolderId, own.folderID()) << row;
+        EXPECT_TRUE(performed[row].fromSearch) << row;
+    }
+    // Replies from the results are from search too; the shown list's are not.
+    performed.clear();
+    chooseResult(0);
+    resultKey(Qt::Key_R);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_TRUE(performed[0].fromSearch);
+    EXPECT_EQ(performed[0].sourceFolderId, ownFolder(resultAt(0)).folderID());
+    QTest::keyClick(list->searchTableView(), Qt::Key_Escape);
+    drain();
+    performed.clear();
+    key(Qt::Key_R);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_FALSE(performed[0].fromSearch);
+    EXPECT_EQ(performed[0].sourceFolderId, kInboxId);
+    kvm::registerSessionActionExecutors();
+
+    // With the real executors the service moves the mail out of its folder.
+    searchFor("Olivia");
+    const WANMail first = resultAt(0);
+    const WANFolder own = ownFolder(first);
+    ASSERT_FALSE(own.isNull());
+    ASSERT_NE(own.type(), 5);
+    const std::string ownId = own.folderID().toStdString();
+    const size_t inOwn = serviceItems(ownId);
+    const size_t inTrash = serviceItems("5");
+    chooseResult(0);
+    resultKey(Qt::Key_Delete);
+    ASSERT_TRUE(runUntil([&] { return serviceItems(ownId) == inOwn - 1; }));
+    EXPECT_EQ(serviceItems("5"), inTrash + 1);
+}
+
+TEST_F(SearchingList, AResultsContextMenuIsForItsOwnFolderAndNoneWhenThatIsNotFound) {
+    searchFor("Olivia");
+    QAbstractItemView* view = list->searchTableView();
+    const WANMail first = resultAt(0);
+    const WANFolder own = ownFolder(first);
+    ASSERT_FALSE(own.isNull());
+    const qint64 operating = list->firstOperatingRow();
+    EXPECT_EQ(list->shouldShowMenuForRow(*view, 0), true);
+    const auto menu = list->menuForRows(*view, {1, 0});
+    ASSERT_TRUE(menu && *menu);
+    auto* sessionMenu = qobject_cast<kvm::WANSessionMenu*>(*menu);
+    ASSERT_TRUE(sessionMenu);
+    EXPECT_EQ(sessionMenu->folder().folderID(), own.folderID());
+    ASSERT_FALSE(sessionMenu->mails().isEmpty());
+    EXPECT_EQ(sessionMenu->mails().front().itemID(), first.itemID());
+    // The session table's place to move on from stays as it was.
+    EXPECT_EQ(list->firstOperatingRow(), operating);
+    delete *menu;
+
+    folderLookupFails = true;
+    const auto none = list->menuForRows(*view, {0});
+    EXPECT_TRUE(!none || *none == nullptr);
+}
+
+TEST_F(SearchingList, AResultsReadDotAndAvatarActOnThatResult) {
+    searchFor("Olivia");
+    const WANMail first = resultAt(0);
+    ASSERT_FALSE(first.isNull());
+    std::vector<Performed> performed;
+    recordActions({kvm::WANSessionActionTypeRead, kvm::WANSessionActionTypeUnread}, performed);
+    const QModelIndex result = list->searchTableView()->model()->index(0, 0);
+    emit list->rowDelegate()->readDotPressed(result);
+    ASSERT_EQ(performed.size(), 1u);
+    EXPECT_EQ(performed[0].itemId, first.itemID());
+    EXPECT_EQ(performed[0].type, first.isRead() ? kvm::WANSessionActionTypeUnread : kvm::WANSessionActionTypeRead);
+    kvm::registerSessionActionExecutors();
+
+    const auto sender = first.sender().value<WANAttendee>();
+    ASSERT_FALSE(sender.isNull());
+    emit list->rowDelegate()->avatarPressed(result);
+    EXPECT_EQ(cards, QStringList{sender.email()});
 }
 
 }  // namespace
