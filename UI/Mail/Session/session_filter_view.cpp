@@ -19,11 +19,14 @@ KVMSessionFilterView::KVMSessionFilterView(QWidget* parent) : QWidget(parent) {
     tableView_->setFocusPolicy(Qt::NoFocus);
     tableView_->setFont(KVMUIConfiguration::shared().r12Font());
     // The title keeps its colour on the chosen row.
+    // Rounded by 6 px: the list paints its own rounded background over a
+    // transparent viewport, and the chosen row is rounded with it.
+    tableView_->viewport()->setAutoFillBackground(false);
     tableView_->setStyleSheet(QStringLiteral(
-        "QListWidget { background: white; border: none; outline: none; }"
+        "QListWidget { background: white; border: none; border-radius: 6px; outline: none; }"
         "QListWidget::item { color: rgb(60,59,79); padding-left: 12px; border: none; }"
         "QListWidget::item:selected, QListWidget::item:selected:active {"
-        " background: rgb(238,238,238); color: rgb(60,59,79); }"));
+        " background: rgb(238,238,238); color: rgb(60,59,79); border-radius: 6px; }"));
     for (const char* key : {"mail.filter.all", "mail.filter.unread"}) {
         auto* item = new QListWidgetItem(kvm::localized(QString::fromLatin1(key)), tableView_);
         item->setSizeHint(QSize(kWidth, kHeight / 2));

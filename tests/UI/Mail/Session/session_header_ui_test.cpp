@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QImage>
 #include <QTest>
 #include <QToolButton>
 #include <vector>
@@ -79,6 +80,14 @@ TEST(SessionFilterView, ShowsTwoTitledRowsInItsSizeAndAClickChooses) {
     QTest::mouseClick(view.tableView()->viewport(), Qt::LeftButton, Qt::ControlModifier, second.center());
     EXPECT_TRUE(view.tableView()->item(1)->isSelected());
     EXPECT_EQ(reported, std::vector<quint64>{1});
+    // Its corners are rounded: a corner pixel is left clear, the middle of
+    // a row is painted.
+    QImage picture(view.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    view.render(&picture, {}, {}, QWidget::DrawChildren);
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(view.width() - 1, view.height() - 1)), 0);
+    EXPECT_EQ(qAlpha(picture.pixel(view.width() / 2, 15)), 255);
 }
 
 TEST(SessionHeaderView, TheFolderButtonFlipsItsIconAndReportsEachPress) {
