@@ -3,10 +3,14 @@
 // offscreen. Afterwards no file of its logs (nor what it printed) holds the
 // password or a token the service issued, and the mail bodies it fetched
 // without the user reading anything began with the unread mails of the
-// inbox. The feedback the tour sends reaches the demo mailbox once, with
+// inbox (and the conversations the mail list shows on its first screen). The feedback the tour sends reaches the demo mailbox once, with
 // the text and phone number trimmed and an archive of the newest 7 log
 // files, which is gone from the temporary folder afterwards, and comes back
 // to the inbox as new mail whose notification the tour's bus monitor saw.
+#include <algorithm>
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <unzip.h>
@@ -246,25 +250,49 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
         }
     }
 
-    // The bodies fetched: the inbox's unread mails before any other mail.
-    std::vector<std::pair<bool, std::string>> fetched;  // (unread inbox mail, id)
+    // The bodies fetched: the inbox's unread mails before any other mail,
+    // but for the conversations the mail list shows on its first screen,
+    // whose bodies the list may ask for first.
+    struct Fetched {
+        bool unreadInbox = false;
+        bool inInbox = false;
+        std::string id, session;
+        int64_t date = 0;
+    };
+    std::vector<Fetched> fetched;
     for (const auto& request : service.requests()) {
         if (request.path.find("v1/mail/detail") == std::string::npos) continue;
         const auto data = ts::auth_support::dataObject(request);
-        const std::string id = data ? ts::auth_support::text(*data, "itemId") : std::string();
-        const bool unreadInbox = service.state().with([&](ts::StateData& d) {
-            const nlohmann::json* mail = d.mailbox.mail(kAddress, id);
-            return mail && !mail->value("read", true) && mail->value("folderId", std::string()) == ts::MailboxSeed::kInboxId;
+        Fetched one;
+        one.id = data ? ts::auth_support::text(*data, "itemId") : std::string();
+        service.state().with([&](ts::StateData& d) {
+            const nlohmann::json* mail = d.mailbox.mail(kAddress, one.id);
+            if (!mail) return 0;
+            one.inInbox = mail->value("folderId", std::string()) == ts::MailboxSeed::kInboxId;
+            one.unreadInbox = one.inInbox && !mail->value("read", true);
+            one.session = mail->value("sessionId", std::string());
+            one.date = mail->value("date", int64_t{0});
+            return 0;
         });
-        fetched.emplace_back(unreadInbox, id);
+        fetched.push_back(one);
     }
     ASSERT_FALSE(fetched.empty()) << "no mail body was fetched";
-    bool otherSeen = false;
-    for (const auto& [unreadInbox, id] : fetched) {
-        EXPECT_FALSE(unreadInbox && otherSeen) << "unread inbox mail " << id << " came after another mail";
-        otherSeen = otherSeen || !unreadInbox;
+    std::map<std::string, int64_t> newestOfSession;
+    for (const Fetched& one : fetched) {
+        if (one.inInbox && !one.session.empty()) newestOfSession[one.session] = std::max(newestOfSession[one.session], one.date);
     }
-    EXPECT_TRUE(fetched.front().first) << "the first body fetched is of mail " << fetched.front().second;
+    std::vector<std::pair<int64_t, std::string>> byDate;
+    for (const auto& [session, date] : newestOfSession) byDate.emplace_back(date, session);
+    std::sort(byDate.rbegin(), byDate.rend());
+    std::set<std::string> shown;
+    for (size_t i = 0; i < byDate.size() && i < 10; ++i) shown.insert(byDate[i].second);
+    bool otherSeen = false;
+    for (const Fetched& one : fetched) {
+        EXPECT_FALSE(one.unreadInbox && otherSeen) << "unread inbox mail " << one.id << " came after another mail";
+        otherSeen = otherSeen || (!one.unreadInbox && !shown.count(one.session));
+    }
+    EXPECT_TRUE(fetched.front().unreadInbox || shown.count(fetched.front().session))
+        << "the first body fetched is of mail " << fetched.front().id;
     bus.kill();
     bus.waitForFinished();
 }
