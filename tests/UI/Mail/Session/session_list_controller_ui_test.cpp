@@ -821,8 +821,10 @@ TEST_F(SearchingList, TypingSearchesReturnShowsTheServicesResultsAndEscapeEndsIt
 }
 
 TEST_F(SearchingList, ATermWithoutMailShowsTheNoResultTextAndTellsTheSidebar) {
-    type("zzzz");
+    // Counted before typing: on a slow machine the core's answer to the
+    // typed term can already be the empty result.
     const size_t before = count(kvm::kMailNotificationSessionListEmpty);
+    type("zzzz");
     QTest::keyClick(field(), Qt::Key_Return);
     ASSERT_TRUE(runUntil([&] { return noResultShown(); }));
     EXPECT_FALSE(list->searchLoadingIndicatorView()->isVisible());
