@@ -298,20 +298,18 @@ void SessionListPresenter::timeFirstWindow(const std::shared_ptr<Model>& model, 
     // weakly: a strong reference would keep every list ever built alive.
     std::weak_ptr<Model> weakModel = model;
     model->engine()->setFirstLoadCallback([weak, weakModel, start] {
-        auto self = weak.lock();
-        auto shown = weakModel.lock();
-        // The window of a list left before it arrived says nothing about the
-        // list shown now.
-        if (!self || !shown || !self->isShown(shown)) return;
-        reportFirstWindowCost(start);
-        std::weak_ptr<SessionListPresenter> again = self;
-        std::weak_ptr<acd::Model> model = shown;
-        postToMain([again, model] {
-            auto presenter = again.lock();
-            auto list = model.lock();
-            if (presenter && list && presenter->isShown(list)) presenter->ui_->HideLoading();
+        // Judged on "main", once this turn is over: the first window can
+        // arrive before the new list has been put in place, and the loading
+        // state must end all the same. The window of a list left before it
+        // arrived says nothing about the list shown now.
+        postToMain([weak, weakModel, start] {
+            auto presenter = weak.lock();
+            auto list = weakModel.lock();
+            if (!presenter || !list || !presenter->isShown(list)) return;
+            reportFirstWindowCost(start);
+            presenter->ui_->HideLoading();
+            presenter->autoLoadMore(list);
         });
-        self->autoLoadMore(shown);
     });
 }
 
