@@ -679,6 +679,14 @@ protected:
     void TearDown() override {
         list.reset();
         drain();
+        // A search's local reads end before the world goes: a reader thread
+        // still at work when the program ends never frees its own data.
+        if (auto database = world.database) {
+            for (const char* reader : {"betweenMails", "searchMailInDB"}) {
+                database->executeReadAndWaitWithIdentifier(reader, [](const std::shared_ptr<gem::ReadConnection>&) {});
+            }
+        }
+        drain();
         wan::SessionListSearchSeam::Set(savedSeam);
     }
     QLineEdit* field() const { return header->searchField(); }
