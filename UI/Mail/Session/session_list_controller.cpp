@@ -1227,7 +1227,9 @@ QMenu* KVMMailSessionViewController::contextMenuForDAOs(const QVariantList& daos
 
 WANFolder KVMMailSessionViewController::folderWithRid(quint64 rid) const { return seams_.folderWithRid(rid); }
 
-void KVMMailSessionViewController::sessionMenuAction(WANSessionMenu* menu, quint64 type) {
+// The menu's action on its rows; mails found by a search act from the
+// folder the first of them lies in.
+std::shared_ptr<WANSessionAction> KVMMailSessionViewController::menuAction(WANSessionMenu* menu, quint64 type) const {
     std::shared_ptr<WANSessionAction> action;
     if (menu->isSession()) {
         action = WANSessionAction::actionWithType(type, menu->sessions(), curFolder_);
@@ -1239,30 +1241,23 @@ void KVMMailSessionViewController::sessionMenuAction(WANSessionMenu* menu, quint
             if (!found.isNull()) source = found;
         }
         action = WANSessionAction::actionWithType(type, mails, source);
-        if (action) action->setSender(headerStrip_);
     }
+    if (action) action->setIsFromSearch(isSearching_);
+    return action;
+}
+
+void KVMMailSessionViewController::sessionMenuAction(WANSessionMenu* menu, quint64 type) {
+    const auto action = menuAction(menu, type);
     if (!action) return;
-    action->setIsFromSearch(isSearching_);
+    if (!menu->isSession()) action->setSender(headerStrip_);
     action->perform();
 }
 
 void KVMMailSessionViewController::sessionMenuActionFolder(WANSessionMenu* menu, quint64 type,
                                                            const WANFolder& target) {
-    std::shared_ptr<WANSessionAction> action;
-    if (menu->isSession()) {
-        action = WANSessionAction::actionWithType(type, menu->sessions(), curFolder_);
-    } else {
-        const QList<WANMail> mails = menu->mails();
-        WANFolder source = curFolder_;
-        if (isSearching_ && !mails.isEmpty()) {
-            const WANFolder found = folderWithRid(mails.front().folderRID());
-            if (!found.isNull()) source = found;
-        }
-        action = WANSessionAction::actionWithType(type, mails, source);
-    }
+    const auto action = menuAction(menu, type);
     if (!action) return;
     action->setTargetFolder(target);
-    action->setIsFromSearch(isSearching_);
     action->perform();
 }
 

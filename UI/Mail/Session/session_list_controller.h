@@ -70,6 +70,7 @@ class SessionSuggestViewModel;
 namespace kvm {
 
 class SessionRowDelegate;
+class WANSessionAction;
 
 inline constexpr char kSessionSelected[] = "kSessionSelected";
 inline constexpr char kMailNotificationSessionListEmpty[] = "kMailNotificationSessionListEmpty";
@@ -279,6 +280,7 @@ private:
     void selectFirstRowIfNone();
     void restoreScrollPosition();
     void forgetShownList();
+    std::shared_ptr<kvm::WANSessionAction> menuAction(WANSessionMenu* menu, quint64 type) const;
     void rowsArrived(int first, int last);
     void showHasNewMailTipIfNeeded(int insertedCount, bool includesTop);
     void tableViewDidScroll();
