@@ -101,26 +101,26 @@ TEST_F(BridgeMailRevoke, ARecallReachesTheServiceOnceAndItsEndReachesTheScreenOn
     partly.succRevokeRcptCnt = "1";
     RecallStep running = partly;
     running.status = "2";
-    script("m1", {running, partly});
+    script("mail-1", {running, partly});
     Screen screen("a", heard);
     controller = WANMailRevokeController::createInstance(account, &screen);
     ASSERT_TRUE(controller);
 
-    controller->revokeMail(QStringLiteral("m1"));
+    controller->revokeMail(QStringLiteral("mail-1"));
     ASSERT_TRUE(runQtUntil([&] { return !heard->lines.empty(); }));
     drainQt();
-    EXPECT_EQ(heard->lines, std::vector<std::string>{"a finished m1 4 2"});
+    EXPECT_EQ(heard->lines, std::vector<std::string>{"a finished mail-1 4 2"});
     EXPECT_FALSE(heard->offGui);
     EXPECT_EQ(creates(), 1u);
-    EXPECT_EQ(controller->getMailRevokeStatus(QStringLiteral("m1")), 4);
-    EXPECT_EQ(controller->getMailRevokeFailCount(QStringLiteral("m1")), 2);
+    EXPECT_EQ(controller->getMailRevokeStatus(QStringLiteral("mail-1")), 4);
+    EXPECT_EQ(controller->getMailRevokeFailCount(QStringLiteral("mail-1")), 2);
 
     // A finished recall is answered from what the controller holds, with no
     // request, and still not inside the call.
-    controller->revokeMail(QStringLiteral("m1"));
+    controller->revokeMail(QStringLiteral("mail-1"));
     EXPECT_EQ(heard->lines.size(), 1u) << "answered inside revokeMail";
     drainQt();
-    EXPECT_EQ(heard->lines, (std::vector<std::string>{"a finished m1 4 2", "a finished m1 4 2"}));
+    EXPECT_EQ(heard->lines, (std::vector<std::string>{"a finished mail-1 4 2", "a finished mail-1 4 2"}));
     EXPECT_EQ(creates(), 1u);
     EXPECT_FALSE(heard->offGui);
 
@@ -139,19 +139,19 @@ TEST_F(BridgeMailRevoke, ChangeUIMovesLaterResultsToTheNewScreenOrToNoOne) {
     ASSERT_TRUE(controller);
 
     controller->changeUI(&second);
-    controller->revokeMail(QStringLiteral("m1"));
-    waitForEnd(QStringLiteral("m1"), 3);
-    EXPECT_EQ(heard->lines, std::vector<std::string>{"second finished m1 3 0"});
+    controller->revokeMail(QStringLiteral("mail-1"));
+    waitForEnd(QStringLiteral("mail-1"), 3);
+    EXPECT_EQ(heard->lines, std::vector<std::string>{"second finished mail-1 3 0"});
 
     controller->changeUI(nullptr);
-    controller->revokeMail(QStringLiteral("m2"));
-    waitForEnd(QStringLiteral("m2"), 3);
+    controller->revokeMail(QStringLiteral("mail-2"));
+    waitForEnd(QStringLiteral("mail-2"), 3);
     EXPECT_EQ(heard->lines.size(), 1u);
 
     controller->changeUI(&first);
-    controller->revokeMail(QStringLiteral("m2"));
+    controller->revokeMail(QStringLiteral("mail-2"));
     drainQt();
-    EXPECT_EQ(heard->lines, (std::vector<std::string>{"second finished m1 3 0", "first finished m2 3 0"}));
+    EXPECT_EQ(heard->lines, (std::vector<std::string>{"second finished mail-1 3 0", "first finished mail-2 3 0"}));
     EXPECT_FALSE(heard->offGui);
     EXPECT_EQ(creates(), 2u);
 }
@@ -162,15 +162,15 @@ TEST_F(BridgeMailRevoke, ADeletedScreenHearsNothing) {
     ASSERT_TRUE(controller);
 
     // Deleted while the service still works on the recall.
-    controller->revokeMail(QStringLiteral("m1"));
+    controller->revokeMail(QStringLiteral("mail-1"));
     delete screen;
-    waitForEnd(QStringLiteral("m1"), 3);
+    waitForEnd(QStringLiteral("mail-1"), 3);
     EXPECT_TRUE(heard->lines.empty());
 
     // Deleted after the controller answered and before the answer ran.
     screen = new Screen("late", heard);
     controller->changeUI(screen);
-    controller->revokeMail(QStringLiteral("m1"));
+    controller->revokeMail(QStringLiteral("mail-1"));
     delete screen;
     drainQt();
     EXPECT_TRUE(heard->lines.empty());
@@ -181,8 +181,8 @@ TEST_F(BridgeMailRevoke, AControllerWithoutAScreenRecallsAndANullAccountGivesNon
     controller = WANMailRevokeController::createInstance(account, nullptr);
     ASSERT_TRUE(controller);
     EXPECT_EQ(WANMailRevokeController::fromCore(controller->toCore()), controller);
-    controller->revokeMail(QStringLiteral("m1"));
-    waitForEnd(QStringLiteral("m1"), 3);
+    controller->revokeMail(QStringLiteral("mail-1"));
+    waitForEnd(QStringLiteral("mail-1"), 3);
     EXPECT_EQ(creates(), 1u);
 }
 
@@ -202,11 +202,11 @@ TEST(BridgeMailRevokeGuard, AThrowingCoreAnswersEmptyValuesAndNothingEscapes) {
     qtApp();
     WANMailRevokeController proxy(std::make_shared<ThrowingCore>());
     Screen screen("s", std::make_shared<Heard>());
-    EXPECT_NO_THROW(proxy.revokeMail(QStringLiteral("m1")));
+    EXPECT_NO_THROW(proxy.revokeMail(QStringLiteral("mail-1")));
     EXPECT_NO_THROW(proxy.getTaskByType());
     EXPECT_NO_THROW(proxy.changeUI(&screen));
-    EXPECT_EQ(proxy.getMailRevokeStatus(QStringLiteral("m1")), 0);
-    EXPECT_EQ(proxy.getMailRevokeFailCount(QStringLiteral("m1")), 0);
+    EXPECT_EQ(proxy.getMailRevokeStatus(QStringLiteral("mail-1")), 0);
+    EXPECT_EQ(proxy.getMailRevokeFailCount(QStringLiteral("mail-1")), 0);
 }
 
 }  // namespace bridge_mail_revoke_controller
