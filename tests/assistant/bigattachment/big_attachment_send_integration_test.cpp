@@ -21,7 +21,6 @@
 #include "presenters/attachment/attachments_presenter.h"
 #include "src/mail/folder/mail_folder_sync_entity.h"
 #include "src/mail/module/mail_module.h"
-#include "src/mail/service/mail_persistent_service.h"
 #include "src/mail/agent/mail_agent.h"
 #include "src/mail_common/attachment/preview_service.h"
 #include "src/mail_common/file/attachments_kit.h"
@@ -191,20 +190,7 @@ protected:
         auto database = wan::SDKContext::sharedInstance()->GetContext(kBob);
         EXPECT_TRUE(database);
         if (!database) return nullptr;
-        database->setName(kBob);
-        database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            wan::MailPersistentService().PrepareLocalData(database, c, bob);
-            for (const auto& folder : mailworld::kFolders) {
-                auto row = std::make_shared<wan::MutableFolder>();
-                row->setFolderID(folder.folderId);
-                row->setType(folder.localType);
-                row->setAncestorType(folder.localType);
-                row->setName(folder.name);
-                row->setPath(std::string(folder.name) + "/");
-                row->addToContext(database);
-                row->insertObject(c);
-            }
-        });
+        mailworld::MailWorld::PrepareMailbox(database, bob, kBob);
         return database;
     }
     // Syncs the recipient's inbox on this device.

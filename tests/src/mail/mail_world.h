@@ -330,10 +330,12 @@ public:
         StandIns::shared().install();
     }
 
-    // The account's local rows and its mail folders (as on the service).
-    static void PrepareMailbox(const std::shared_ptr<gem::Context>& database, const std::shared_ptr<wan::Account>& account) {
-        // As the account module names it (the test module does not).
-        database->setName(kEmail);
+    // The account's local rows and its mail folders (as on the service);
+    // the database named `name`, as the account module names it (the test
+    // module does not).
+    static void PrepareMailbox(const std::shared_ptr<gem::Context>& database, const std::shared_ptr<wan::Account>& account,
+                               const std::string& name = kEmail) {
+        database->setName(name);
         database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
             wan::MailPersistentService().PrepareLocalData(database, c, account);
             for (const auto& folder : kFolders) {
