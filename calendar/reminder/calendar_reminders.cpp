@@ -103,8 +103,9 @@ void CalendarReminders::Refresh() {
     if (!database) return;
     const int64_t now = zorvel::date::now_time_interval();
     const int64_t limit = futureLimit_.load();
+    const uint64_t asked = ++refreshesAsked_;
     std::weak_ptr<CalendarReminders> weak = weak_from_this();
-    database->executeRead([weak, now, limit](const std::shared_ptr<gem::ReadConnection>& c) {
+    database->executeRead([weak, now, limit, asked](const std::shared_ptr<gem::ReadConnection>& c) {
         std::vector<CalendarReminder> wanted;
         auto query = gem::SQLQuery::prepare(
             c,
@@ -128,15 +129,16 @@ void CalendarReminders::Refresh() {
                 wanted.push_back(std::move(reminder));
             }
         }
-        postToMain([weak, wanted = std::move(wanted)]() mutable {
-            if (auto self = weak.lock()) self->install(std::move(wanted));
+        postToMain([weak, wanted = std::move(wanted), asked]() mutable {
+            if (auto self = weak.lock()) self->install(std::move(wanted), asked);
         });
     });
 }
 
-void CalendarReminders::install(std::vector<CalendarReminder> wanted) {
+void CalendarReminders::install(std::vector<CalendarReminder> wanted, uint64_t asked) {
     auto timers = calendar_reminder_detail::timers();
-    if (!timers) return;
+    if (!timers || asked < refreshInstalled_) return;
+    refreshInstalled_ = asked;
     const int64_t now = zorvel::date::now_time_interval();
     const auto fired = loadFired();
     std::map<std::string, Timer> next;

@@ -87,7 +87,8 @@ private:
     };
     // A new live list of the window's occurrences.
     void watch();
-    void install(std::vector<CalendarReminder> wanted);
+    // `asked` numbers the refresh whose read found `wanted`.
+    void install(std::vector<CalendarReminder> wanted, uint64_t asked);
     void fire(const std::string& key);
     void scheduleMidnight();
     std::set<std::string> loadFired();
@@ -99,11 +100,16 @@ private:
     std::atomic<int64_t> futureLimit_{kDefaultFutureLimit};
     std::mutex modelMutex_;
     std::shared_ptr<acd::Model> model_;
+    // Refreshes asked so far: their reads may end in any order.
+    std::atomic<uint64_t> refreshesAsked_{0};
 
     // "main".
     std::shared_ptr<CalendarReminderListener> listener_;
     std::map<std::string, Timer> timers_;
     int32_t midnightTimer_ = 0;
+    // The newest refresh installed: an older read that ends later saw an
+    // older window or older occurrences and is dropped.
+    uint64_t refreshInstalled_ = 0;
 };
 
 }  // namespace wan

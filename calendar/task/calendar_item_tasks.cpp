@@ -212,6 +212,9 @@ void CalendarItemTask::Queue() {
         }
         return;
     }
+    // A change outlives a lost network: once its retries are spent it is
+    // parked, its stored row kept, until the network is back.
+    endOnNetworkError = false;
     OfflineTaskManager::ScheduleOfflineTask(shared_from_this(), account, CalendarTasks::kQueueId);
 }
 
@@ -387,6 +390,7 @@ void CalendarItemTask::payload_init_with_json(const json11::Json& in) {
     organizerEmail = in["organizerEmail"].string_value();
     organizerName = in["organizerName"].string_value();
     clientId = in["clientId"].string_value();
+    endOnNetworkError = false;
     // A restarted change holds its calendar again until it is answered.
     hold();
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();

@@ -11,6 +11,7 @@
 
 #include "calendar/task/calendar_item_tasks.h"
 #include "presenters/search/search_module.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "calendar_attendee.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "tests/service/fault_script.h"
@@ -91,6 +92,14 @@ public:
         auto sent = world.service.requestsTo("api", kUpdate);
         if (sent.empty()) return json();
         return json::parse(sent.back().param("data").value_or("{}"));
+    }
+    int64_t storedOfflineTasks() {
+        int64_t count = -1;
+        database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+            auto q = gem::SQLQuery::prepare(c, "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'", false);
+            if (q && q->next()) count = q->int64ValueAtIndex(0);
+        });
+        return count;
     }
     template <class F>
     decltype(auto) changes(F&& f) {
@@ -174,6 +183,34 @@ TEST(CalendarTasks, ARefusedSendOrDeleteIsReportedAndADroppedChangeIsSentAgain) 
     EXPECT_EQ(w.storedKey("cal"), "");
     EXPECT_EQ(w.sync({w.folder})->code, 0);
     EXPECT_EQ(w.storedCalendars(w.folder->rid())["kept"], "Kept, edited");
+}
+
+TEST(CalendarTasks, AChangeMadeWhileTheServiceStaysUnreachableIsKeptUntilItIsBack) {
+    TaskWorld w;
+    w.world.service.script("api", kUpdate, ts::faults::sticky(ts::faults::drop()));
+    auto calendar = std::make_shared<wan::MutableCalendar>();
+    calendar->setType(1);
+    auto event = std::make_shared<wan::MutableCalendarEvent>();
+    event->setSubject("Offline for long");
+    event->setStartTime(kStart);
+    event->setEndTime(kStart + 3600);
+    Outcome out;
+    w.module->sendCalendar(calendar, event, {}, w.folder, w.account, false, out.success(), out.failure());
+    // Every retry is spent on the dropped connection; the change waits.
+    ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },
+                             std::chrono::seconds(60)));
+    EXPECT_GT(w.world.service.requestsTo("api", kUpdate).size(), 1u);
+    flushWrites(w.database);
+    EXPECT_EQ(w.storedOfflineTasks(), 1);
+    EXPECT_FALSE(out.done()) << "the caller hears once the service has answered";
+
+    w.world.service.clearScripts("api", kUpdate);
+    wan::OfflineTaskManager::RunParkedTasks(kEmail);
+    ASSERT_TRUE(runMainUntil([&] { return out.done(); }, std::chrono::seconds(60)));
+    flushWrites(w.database);
+    EXPECT_EQ(out.successes, 1) << out.code;
+    EXPECT_EQ(w.changes([](ts::CalendarChanges& c) { return c.sends(kEmail); }), 1);
+    EXPECT_EQ(w.storedOfflineTasks(), 0);
 }
 
 TEST(CalendarTasks, TheFolderRightFollowsTheServiceAndTheFirstAnswer) {
