@@ -1,8 +1,9 @@
 // Calendar changes made while the service is unreachable outlive a SIGKILL:
 // a first process changes one stored item's subject, deletes another and
-// sends a new one, all three queued for upload, and is killed. A second
-// process over the same files, with the service back, replays them; each
-// reaches the service once, and the next sync keeps the edits.
+// sends a new one, all three kept for upload once their retries are spent,
+// and is killed. A second process over the same files, with the service
+// back, replays them; each reaches the service once, and the next sync
+// keeps the edits.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -11,6 +12,7 @@
 #include "calendar/module/calendar_module.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "src/mail_common/folder/folder_cache.h"
+#include "src/skeleton/offline/offline_task_manager.h"
 #include "tests/calendar/service/calendar_service_world.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/skeleton/child_sdk_start.h"
@@ -104,6 +106,12 @@ TEST(CalendarOfflineChild, DISABLED_Run) {
         event->setEndTime(kCalOfflineStart + 3600);
         module->sendCalendar(calendar, event, {}, folder, account, false, answered, failed);
         ASSERT_TRUE(runMainUntil([&] { return CalOfflineQuery(db, kCalOfflineStored) == "3"; },
+                                 std::chrono::seconds(60)));
+        // Killed once every change has spent its retries and waits: a request
+        // still on its way when the process dies could reach the service
+        // after the parent has let the requests through again, and be applied
+        // besides its replay.
+        ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 3; },
                                  std::chrono::seconds(60)));
         flushWrites(db);
         raise(SIGKILL);
