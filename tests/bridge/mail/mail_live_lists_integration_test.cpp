@@ -38,10 +38,11 @@ using Ids = std::vector<std::string>;
 // The inbox as synced before the lists are made: this many mails, three to
 // a conversation. The test's time grows faster than the folder: under the
 // address sanitizer on two cores of a busy machine it took 105 s at 25,000
-// mails, 115 s at 30,000 and 245 s at 50,000, which is over the budget of
-// a test. About half of it is storing the first sync (1.5 to 1.9 ms a mail,
-// in pages or in one answer alike), the rest mostly the checkers, which
-// walk every row of all three lists each time a window comes in.
+// mails, 115 s at 30,000 and 220 to 245 s at 50,000, more than one test
+// may take. About half of it is storing the first sync (1.5 to 1.9 ms a mail
+// in one answer; synced in pages of 500 the 25,000 took 9 s more), the rest
+// mostly the checkers, which walk every row of all three lists each time a
+// window comes in.
 constexpr int kFolderSize = 25000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
