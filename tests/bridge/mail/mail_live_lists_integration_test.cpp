@@ -19,7 +19,9 @@
 #include "bridge/mail/wan_mail_views.h"
 #include "bridge/records/wan_session.h"
 #include "bridge/start.h"
+#include "driver/rpc/json_serializer.h"
 #include "mail.h"
+#include "src/mail_common/sync/api_sync_item_requests.h"
 #include "src/mail_common/folder/folder_item.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
@@ -34,9 +36,14 @@ using Tester = QAbstractItemModelTester;
 using Ids = std::vector<std::string>;
 
 // The inbox as synced before the lists are made: this many mails, three to
-// a conversation. The test's time grows with it, about 3.5 s a thousand
-// mails under the address sanitizer, most of it the first sync.
-constexpr int kFolderSize = 10000;
+// a conversation. The test's time grows faster than the folder: under the
+// address sanitizer on two cores of a busy machine it took 105 s at 25,000
+// mails, 115 s at 30,000 and 220 to 245 s at 50,000, more than one test
+// may take. About half of it is storing the first sync (1.5 to 1.9 ms a mail
+// in one answer; synced in pages of 500 the 25,000 took 9 s more), the rest
+// mostly the checkers, which walk every row of all three lists each time a
+// window comes in.
+constexpr int kFolderSize = 25000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
 constexpr int kWindow = 1000;
@@ -51,8 +58,9 @@ class BridgeMailLiveLists : public ::testing::Test {
 protected:
     void SetUp() override {
         qtApp();
-        // Filed on the service and brought down by the folder's first sync,
-        // which stores the mails, their conversations and the sync point.
+        // Filed on the service, so that the later syncs go on from them, and
+        // stored by the folder's first sync: the mails, their conversations
+        // and the sync point.
         serviceIds = w.world.state([&](quenrak::testservice::StateData& d) {
             Ids ids;
             for (int i = 0; i < kFolderSize; ++i) {
@@ -63,7 +71,14 @@ protected:
             }
             return ids;
         });
-        ASSERT_TRUE(syncInbox(500));
+        ASSERT_TRUE(storeFirstSync());
+        // The stored sync point is the service's latest: the later syncs
+        // bring only what changes after it.
+        const auto point = w.world.rows("SELECT syncKey FROM Folder WHERE folderID = '1'");
+        ASSERT_EQ(point.size(), 1u);
+        EXPECT_EQ(point[0].at(0), w.world.state([](quenrak::testservice::StateData& d) {
+            return d.items.currentKey(mailworld::kEmail, "1");
+        }));
         bridge::Start();
         bridge::mail::loadMailClassMap();
         service = WANMailService::GetInstance(WANUser(w.world.world.root()->userCache()->GetUser(mailworld::kEmail, false)));
@@ -177,6 +192,51 @@ protected:
                 report->first = true;
             },
             window, 0);
+        EXPECT_TRUE(quenrak::test::runMainUntil([&] { return report->first.load(); }, kSettleTime));
+        return report->first && report->second;
+    }
+
+    // The folder's first sync as one answer: the service answers the request
+    // the sync would send for the whole folder, without the network and its
+    // pages, and the sync applies that answer as it applies any, in one
+    // transaction.
+    bool storeFirstSync() {
+        auto parent = std::make_shared<wan::MailFolderSyncEntity>();
+        parent->InitWithFolder(w.world.folder("1"));
+        EXPECT_TRUE(parent->SyncKey().empty());
+        auto param = std::make_shared<wan::SyncV1Param>(
+            parent->SyncKey(), parent->FolderId(), parent->OldestItemId(), parent->FolderAcl(), parent->FolderType(),
+            0, kFolderSize, parent->Support(), parent->SummarySize(), parent->InitTotal(), parent->GetSentStatus(),
+            parent->GetUnreadCount(), parent->IsFirstSync());
+        auto request = std::make_shared<wan::ApiSyncItemV1Request>(wan::SyncV1ParamList{param});
+        auto sent = std::make_shared<wan::JSONSerializer>();
+        request->serialize(sent);
+        const auto asked = mailworld::json::parse(sent->serialize());
+        const std::string body = w.world.state([&](quenrak::testservice::StateData& d) {
+            return d.mailbox.dumpAnswer({{"resultCode", 200},
+                                         {"resultMsg", "success"},
+                                         {"data", d.mailbox.decorateSyncV1(mailworld::kEmail, asked,
+                                                                           d.items.syncV1(mailworld::kEmail, asked))}});
+        });
+        std::string error;
+        const auto answer = json11::Json::parse(body, error);
+        EXPECT_TRUE(error.empty()) << error;
+        auto response = std::dynamic_pointer_cast<wan::ApiSyncItemV1Response>(request->parseResponse(answer));
+        if (!response || response->results.size() != 1) return false;
+        // The whole folder in one answer, nothing left for a further pass.
+        EXPECT_EQ(response->results[0]->items.size(), size_t(kFolderSize));
+        EXPECT_FALSE(response->results[0]->more);
+        response->typeName = wan::MailSyncEntity::kItemType;
+        auto report = std::make_shared<std::pair<std::atomic<bool>, std::atomic<bool>>>(false, false);
+        auto syncer = wan::GetSyncService<wan::SyncServiceV1>(mailworld::kEmail, w.world.database);
+        syncer->ProcessApiResponse(
+            {parent}, response,
+            [report](bool ok, int32_t, const std::string&, const wan::SyncEntityList&, bool willContinue) {
+                if (willContinue) return;
+                report->second = ok;
+                report->first = true;
+            },
+            nullptr);
         EXPECT_TRUE(quenrak::test::runMainUntil([&] { return report->first.load(); }, kSettleTime));
         return report->first && report->second;
     }
