@@ -37,13 +37,13 @@ using Ids = std::vector<std::string>;
 
 // The inbox as synced before the lists are made: this many mails, three to
 // a conversation. The test's time grows faster than the folder: under the
-// address sanitizer on two cores of a busy machine it took 105 s at 25,000
-// mails, 115 s at 30,000 and 220 to 245 s at 50,000, more than one test
-// may take. About half of it is storing the first sync (1.5 to 1.9 ms a mail
-// in one answer; synced in pages of 500 the 25,000 took 9 s more), the rest
+// address sanitizer on two cores of a busy machine it took 32 s at 10,000
+// mails, 105 s at 25,000 and 220 to 245 s at 50,000. About half of it is
+// storing the first sync (1.5 to 1.9 ms a mail in one answer), the rest
 // mostly the checkers, which walk every row of all three lists each time a
-// window comes in.
-constexpr int kFolderSize = 25000;
+// window comes in. A larger folder would make this the suite's longest test
+// by far, and on a loaded machine the end of every run would wait for it.
+constexpr int kFolderSize = 10000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
 constexpr int kWindow = 1000;
