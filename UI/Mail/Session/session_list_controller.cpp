@@ -376,11 +376,7 @@ void KVMMailSessionViewController::searchDisplayControllerSearchContentDidChange
         searchScope_ = 0;
         return;
     }
-    if (searchController_) searchController_->ClearSearchStatus();
-    showSessionList();
-    if (sessionHeader_) sessionHeader_->showFilterView();
-    headerStrip_->setFixedHeight(kHeaderHeight);
-    searchTerm_.clear();
+    showConversationsAgain();
     isSearching_ = false;
 }
 
@@ -413,13 +409,17 @@ void KVMMailSessionViewController::beginSearch() {
     headerStrip_->setFixedHeight(kSearchHeaderHeight);
 }
 
-void KVMMailSessionViewController::endSearch() {
-    if (!isSearching_) return;
+void KVMMailSessionViewController::showConversationsAgain() {
     searchTerm_.clear();
     if (searchController_) searchController_->ClearSearchStatus();
     showSessionList();
     if (sessionHeader_) sessionHeader_->showFilterView();
     headerStrip_->setFixedHeight(kHeaderHeight);
+}
+
+void KVMMailSessionViewController::endSearch() {
+    if (!isSearching_) return;
+    showConversationsAgain();
     if (searchDisplay_) searchDisplay_->hideTableView();
     table_->setFocus(Qt::OtherFocusReason);
     if (sessionHeader_) {

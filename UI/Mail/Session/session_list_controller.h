@@ -220,6 +220,9 @@ public:
     QProgressBar* searchLoadingIndicatorView() const { return loadingSpinner_; }
     void beginSearch();
     void endSearch();
+    // The search's term and status go, and the conversations and the filter
+    // bar come back under the full header.
+    void showConversationsAgain();
     void showSearchList();
     void showSessionList();
     // The mails exchanged with an address (a contact card's request).

@@ -356,15 +356,19 @@ TEST_F(SessionListScreen, KeyboardMovesAreAnnouncedOnceTheyRest) {
     EXPECT_EQ(announced(), afterClick);
 }
 
+// A letter key with its modifiers, and the compose window it opens (none:
+// the key does nothing).
+struct LetterKeyCase {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    std::optional<kvm::SessionComposeWindows::Kind> opens;
+};
+
 TEST_F(SessionListScreen, LetterKeysReplyReplyAllAndForwardWhateverTheModifierButControl) {
     openList();
     choose(folder(kInboxId));
     using Kind = kvm::SessionComposeWindows::Kind;
-    const struct {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        std::optional<Kind> opens;
-    } cases[] = {
+    const LetterKeyCase cases[] = {
         {Qt::Key_R, {}, Kind::Reply},
         {Qt::Key_A, {}, Kind::ReplyAll},
         {Qt::Key_F, {}, Kind::Forward},
@@ -891,11 +895,7 @@ TEST_F(SearchingList, LetterKeysOfAResultReplyReplyAllAndForwardThatMail) {
     ASSERT_FALSE(second.isNull());
     chooseResult(1);
     using Kind = kvm::SessionComposeWindows::Kind;
-    const struct {
-        int key;
-        Qt::KeyboardModifiers modifiers;
-        std::optional<Kind> opens;
-    } cases[] = {
+    const LetterKeyCase cases[] = {
         {Qt::Key_R, {}, Kind::Reply},
         {Qt::Key_A, Qt::ShiftModifier, Kind::ReplyAll},
         {Qt::Key_F, {}, Kind::Forward},
