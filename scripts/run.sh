@@ -64,6 +64,10 @@ if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR:-/nonexistent}" ];
   mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
 
+# The web engine will not start its sandbox as root (a container, a CI
+# machine): only then does the run go without it.
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+
 # The password goes in on standard input, never on a command line.
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "opening quenrak signed in as $email (close its window to stop)"

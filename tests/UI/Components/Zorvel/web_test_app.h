@@ -1,0 +1,48 @@
+// The one QApplication of the web views' test programs: offscreen, a fixed
+// font, the application's URL scheme registered before it, and the engine's
+// sandbox off when the tests run as root (the engine refuses to start
+// otherwise; the program itself keeps its sandbox).
+#pragma once
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFont>
+#include <QSignalSpy>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace quenrak::test {
+
+inline QApplication& webApp() {
+    static QApplication* const app = [] {
+        if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        zorvel::registerQuenrakUrlScheme();
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        return &uiApp();
+    }();
+    return *app;
+}
+
+struct WebAppFirst {
+    WebAppFirst() { webApp(); }
+};
+
+// Loads `url` (or, with `html`, that text under `url` as its base) and
+// waits for the load to end; its result, false on time-out.
+inline bool loadAndWait(QWebEnginePage& page, const QUrl& url, const QString* html = nullptr,
+                        int timeoutMs = 20000) {
+    QSignalSpy finished(&page, &QWebEnginePage::loadFinished);
+    if (html) {
+        page.setHtml(*html, url);
+    } else {
+        page.load(url);
+    }
+    if (!finished.wait(timeoutMs)) return false;
+    return finished.takeFirst().at(0).toBool();
+}
+
+}  // namespace quenrak::test
