@@ -21,7 +21,7 @@ PACKAGES="
   libsecret-1-dev
   libgumbo-dev
   qt6-base-dev qt6-base-dev-tools libicu-dev fonts-dejavu-core fonts-fork-awesome python3-yaml
-  qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin
+  qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin qt6-multimedia-dev
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev
   dbus-daemon dbus-bin
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
