@@ -17,6 +17,7 @@
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
+#include "Infrastructure/Category/wan_file_type.h"
 
 namespace kvm::string {
 
@@ -462,7 +463,7 @@ QColor kv_webColorToNSColor(const QString& s) {
     return QColor::fromRgbF(((v >> 16) & 0xFF) / 255.0, ((v >> 8) & 0xFF) / 255.0, (v & 0xFF) / 255.0, 1.0);
 }
 
-QString iconForFileType(const QString&) { return QStringLiteral("file_icon_null"); }
+QString iconForFileType(const QString& extension) { return WANFileType::iconForFileType(extension); }
 
 QImage namedImage(const QString& name) {
     for (const char* suffix : {".png", ".svg"}) {

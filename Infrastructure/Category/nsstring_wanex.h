@@ -105,8 +105,7 @@ QColor colorWithHexString(const QString& s);
 QColor kv_webColorToNSColor(const QString& s);  // invalid for an empty text or one without hex digits
 QImage fileTypeImage(const QString& path, const QSize& size);
 QImage fileTypeImage(const QString& path, const QSize& size, bool isBigAttachment);
-// The name of the type icon of a file extension; "file_icon_null" until the
-// reading pane's file types provide it.
+// The name of the type icon of a file extension (`WANFileType`).
 QString iconForFileType(const QString& extension);
 // An image of the application's resources by name; null when there is none.
 QImage namedImage(const QString& name);
