@@ -1,0 +1,92 @@
+#include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include "Infrastructure/Category/nsstring_wanex.h"
+#include "bridge/mail_common/wan_attachments.h"
+#include "src/mail_common/attachment/preview_service.h"
+
+QString WANAttachmentViewModel::fullPath() const {
+    const QString url = localUrl();
+    if (url.isEmpty()) return QString();
+    const QUrl parsed(url);
+    if (!parsed.isValid()) return QString();
+    return parsed.path(QUrl::FullyDecoded);
+}
+
+WANMailAttachmentViewModel::WANMailAttachmentViewModel(WANAttachment attachment, WANMail mail, WANAccount account)
+    : attachment_(std::move(attachment)), mail_(std::move(mail)), account_(std::move(account)) {}
+
+WANMailAttachmentViewModel::WANMailAttachmentViewModel(WANBigAttachment bigAttachment, WANMail mail,
+                                                       WANAccount account)
+    : bigAttachment_(std::move(bigAttachment)), mail_(std::move(mail)), account_(std::move(account)) {}
+
+QString WANMailAttachmentViewModel::localUrl() const {
+    return isBigAttachment() || attachment_.isNull() ? QString() : attachment_.localURL();
+}
+
+QString WANMailAttachmentViewModel::thumbnailUrl() const {
+    if (isBigAttachment() || attachment_.isNull()) return QString();
+    WANIPreviewService preview(wan::PreviewService::Create());
+    return preview.GetThumbnailURLForAttachment(hostItemId(), attachment_.attachmentID(), attachment_.originSpaceID(),
+                                                80, 80, account_.isNull() ? QString() : account_.accessToken());
+}
+
+QString WANMailAttachmentViewModel::hostItemId() const {
+    if (mail_.isNull()) return QString();
+    return mail_.itemID().isEmpty() ? mail_.referItemID() : mail_.itemID();
+}
+
+QString WANMailAttachmentViewModel::fileName() const {
+    if (isBigAttachment()) return bigAttachment_.name();
+    return attachment_.isNull() ? QString() : attachment_.fileNameInServer();
+}
+
+QString WANMailAttachmentViewModel::extension() const {
+    const QString name = fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    // A leading dot names a hidden file, not an extension.
+    if (dot <= 0 || name.indexOf(u'/', dot) >= 0) return QString();
+    return name.mid(dot + 1);
+}
+
+QString WANMailAttachmentViewModel::displaySize() const {
+    if (isBigAttachment()) return kvm::attachment::sizeText(bigAttachment_.size());
+    return kvm::attachment::sizeText(attachment_.isNull() ? 0 : attachment_.byteLength());
+}
+
+bool WANMailAttachmentViewModel::isLocalExist() const {
+    if (isBigAttachment() || attachment_.isNull()) return false;
+    // The stored URL's path is decoded once more, as the file module wrote
+    // names with their escapes kept.
+    const QString path = QUrl::fromPercentEncoding(fullPath().toUtf8());
+    const QFileInfo file(path);
+    if (path.isEmpty() || !file.exists()) return false;
+    if (attachment_.downloadStatus() == 2) return true;
+    if (!file.isFile()) return false;
+    if (kvm::string::isFileAtPathModified(path)) return true;
+    return file.size() == attachment_.byteLength();
+}
+
+namespace kvm::attachment {
+
+QString sizeText(qint64 size) {
+    if (size <= 1023) return QStringLiteral("%1 Bytes").arg(size);
+    // Single precision on purpose: 1073741823 rounds to 2^30 and reads
+    // "1024.00 MBytes", which is what users have always been shown.
+    const auto scaled = [size](float factor) {
+        return QString::asprintf("%.2f", static_cast<double>(static_cast<float>(size) * factor));
+    };
+    if (size <= 1048575) return scaled(1.0f / 1024.0f) + QStringLiteral(" kBytes");
+    if (size <= 1073741823) return scaled(1.0f / 1048576.0f) + QStringLiteral(" MBytes");
+    return scaled(1.0f / 1073741824.0f) + QStringLiteral(" GBytes");
+}
+
+qint64 attachmentsSize(const QList<WANAttachment>& rows) {
+    qint64 total = 0;
+    for (const WANAttachment& row : rows) total += row.isNull() ? 0 : row.byteLength();
+    return total;
+}
+
+}  // namespace kvm::attachment

@@ -1,0 +1,54 @@
+// The attachment view model of a stored mail: every answer comes from the
+// attachment (or big-attachment) row, the mail and the account it was made
+// with, and from the file on disk. Immutable; any thread.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_mail.h"
+
+class WANMailAttachmentViewModel final : public WANAttachmentViewModel {
+public:
+    WANMailAttachmentViewModel(WANAttachment attachment, WANMail mail, WANAccount account);
+    WANMailAttachmentViewModel(WANBigAttachment bigAttachment, WANMail mail, WANAccount account);
+
+    bool isBigAttachment() const override { return !bigAttachment_.isNull(); }
+    qint32 modelId() const override { return 0; }
+    QString localUrl() const override;
+    QString thumbnailUrl() const override;
+    WANAttachment dataModel() const override { return attachment_; }
+    WANBigAttachment bigDataModel() const override { return bigAttachment_; }
+    // The mail's item id, or its refer item id when that is empty.
+    QString hostItemId() const override;
+    QString fileName() const override;
+    // The path extension of the file name, its case kept.
+    QString extension() const override;
+    QString displaySize() const override;
+    // False for a big attachment and when no file exists; true for a row
+    // marked downloaded, and for a file the application handed to another
+    // program (it may have been edited since); else true exactly when the
+    // file's size is the row's byte length.
+    bool isLocalExist() const override;
+
+    const WANMail& mail() const { return mail_; }
+    const WANAccount& account() const { return account_; }
+
+private:
+    WANAttachment attachment_;
+    WANBigAttachment bigAttachment_;
+    WANMail mail_;
+    WANAccount account_;
+};
+
+namespace kvm::attachment {
+
+// "1023 Bytes", "1.50 kBytes", "1.00 MBytes", "1.00 GBytes": binary units,
+// scaled in single precision.
+QString sizeText(qint64 size);
+// The sum of the rows' byte lengths.
+qint64 attachmentsSize(const QList<WANAttachment>& rows);
+
+}  // namespace kvm::attachment
