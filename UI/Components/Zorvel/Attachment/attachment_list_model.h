@@ -1,0 +1,41 @@
+// The rows of the attachment strip as an item model over its controller:
+// one row per attachment, read from the controller at each `data()`.
+// GUI thread.
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace kvm::attachment {
+
+class AttachmentListController;
+
+class AttachmentListModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role {
+        SizeTextRole = Qt::UserRole + 1,  // "(1.50 kBytes)"
+        ExtensionRole,
+        ProgressRole,  // 0 to 1
+        DownloadingRole,
+        SelectedRole,
+        FocusedRole,
+        BigRole,
+        ErrorRole,  // the failure text, empty without one
+    };
+
+    AttachmentListModel(const AttachmentListController& controller, QObject* parent);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // After the controller changed its rows (a new count resets the view)
+    // or only what they show.
+    void reloadAll();
+    void reloadRow(int row);
+
+private:
+    const AttachmentListController& controller_;
+    int shownCount_ = 0;
+};
+
+}  // namespace kvm::attachment

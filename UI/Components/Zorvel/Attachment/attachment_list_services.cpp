@@ -1,0 +1,61 @@
+// The attachment strip's services over the bridge and the desktop.
+#include <QStandardPaths>
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_attachments.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_folder.h"
+
+namespace kvm::attachment {
+
+namespace {
+
+class BridgeServices final : public AttachmentListServices {
+public:
+    QList<WANAttachment> queryAttachments(const WANAccount& account, qint64 mailRid) override {
+        const auto files = WANFileModule::GetInstance();
+        if (!files || account.isNull()) return {};
+        // Parent type 0: a mail; attachment type 1: ordinary attachments.
+        return files->queryAttachments(account, mailRid, 0, 1);
+    }
+
+    void download(const WANAttachmentViewModel& model, const WANAccount& account, QObject* receiver,
+                  std::function<void(qint64, qint64)> progress, std::function<void()> done,
+                  std::function<void()> failed) override {
+        const auto files = WANFileModule::GetInstance();
+        if (!files) {
+            failed();
+            return;
+        }
+        files->downloadAttachment(
+            model.dataModel(), model.hostItemId(), QString(), account, receiver, std::move(done),
+            [failed](qint64, const QString&, const QString&) { failed(); }, std::move(progress));
+    }
+
+    qint64 folderTypeOfMail(const QString& itemId) override {
+        const auto account = kvm::sdkContext().firstAccount();
+        const auto mails = WANMailModule::GetInstance();
+        const auto folders = WANFolderModule::GetInstance();
+        if (!account || !mails || !folders) return 0;
+        const WANMail mail = mails->readMailWithItemID(*account, itemId);
+        if (mail.isNull()) return 0;
+        const WANFolder folder = folders->folderWithFolderRid(*account, static_cast<qint64>(mail.folderRID()));
+        return folder.isNull() ? 0 : folder.type();
+    }
+
+    QString downloadsFolder() override {
+        return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    }
+
+    QList<DesktopApplication> applicationsFor(const QString& extension) override {
+        return applicationsForExtension(extension);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<AttachmentListServices> defaultAttachmentListServices() { return std::make_shared<BridgeServices>(); }
+
+}  // namespace kvm::attachment
