@@ -84,7 +84,7 @@ void AttachmentListController::refreshAttachmentsFromMail(const WANMail& mail) {
     const bridge::Receiver receiver(this);
     QThreadPool::globalInstance()->start([this, receiver, mail, services = services_, account = account] {
         QList<WANAttachmentViewModelPtr> models;
-        for (const WANAttachment& row : services->queryAttachments(account, static_cast<qint64>(mail.rid()))) {
+        for (const WANAttachment& row : services->queryAttachments(account, mail)) {
             models << std::make_shared<WANMailAttachmentViewModel>(row, mail, account);
         }
         bridge::deliver(receiver, [this, mail, models = std::move(models)]() mutable {

@@ -52,7 +52,7 @@ class AttachmentListServices {
 public:
     virtual ~AttachmentListServices() = default;
     // Pool thread: the ordinary attachment rows of a stored mail.
-    virtual QList<WANAttachment> queryAttachments(const WANAccount& account, qint64 mailRid) = 0;
+    virtual QList<WANAttachment> queryAttachments(const WANAccount& account, const WANMail& mail) = 0;
     // Downloads the attachment's file; exactly one of `done` and `failed`
     // follows, on the GUI thread, and nothing once `receiver` is gone.
     virtual void download(const WANAttachmentViewModel& model, const WANAccount& account, QObject* receiver,

@@ -14,11 +14,11 @@ namespace {
 
 class BridgeServices final : public AttachmentListServices {
 public:
-    QList<WANAttachment> queryAttachments(const WANAccount& account, qint64 mailRid) override {
+    QList<WANAttachment> queryAttachments(const WANAccount& account, const WANMail& mail) override {
         const auto files = WANFileModule::GetInstance();
         if (!files || account.isNull()) return {};
         // Parent type 0: a mail; attachment type 1: ordinary attachments.
-        return files->queryAttachments(account, mailRid, 0, 1);
+        return files->queryAttachments(account, static_cast<qint64>(mail.rid()), 0, 1);
     }
 
     void download(const WANAttachmentViewModel& model, const WANAccount& account, QObject* receiver,

@@ -1,0 +1,95 @@
+#include "UI/Components/Zorvel/Attachment/xdg_applications.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using kvm::attachment::applicationsForExtension;
+using kvm::attachment::desktopExecArguments;
+
+TEST(XdgApplicationsTest, ExecLinesSplitAsQuotedAndTakeTheFileAsOneArgument) {
+    const QString file = QStringLiteral("/tmp/a b;$(rm -rf x).txt");
+    const QString url = QStringLiteral("file:///tmp/a%20b;$(rm%20-rf%20x).txt");
+    const struct {
+        const char* exec;
+        QStringList arguments;
+    } cases[] = {
+        {"editor %f", {"editor", file}},
+        {"editor --new %F", {"editor", "--new", file}},
+        {"viewer %U", {"viewer", url}},
+        {"viewer", {"viewer", file}},  // no field code: the file is appended
+        {"\"/opt/My App/run\" --x %f", {"/opt/My App/run", "--x", file}},
+        {"sh -c \"echo \\\"hi\\\"\" %f", {"sh", "-c", "echo \"hi\"", file}},
+        {"app %i %c %k %f", {"app", file}},  // icon, name and entry codes dropped
+        {"app 100%% %f", {"app", "100%", file}},
+        {"app --file=%f", {"app", "--file=", file}},  // a code inside a word is dropped, the file appended
+        {"\"unterminated %f", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(desktopExecArguments(QString::fromLatin1(c.exec), file), c.arguments) << c.exec;
+}
+
+class XdgFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = QString::fromStdString(dir_.path());
+        savedData_ = qgetenv("XDG_DATA_HOME");
+        savedDirs_ = qgetenv("XDG_DATA_DIRS");
+        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+        QDir().mkpath(root_ + "/home/applications");
+        QDir().mkpath(root_ + "/system/applications/kde");
+        QDir().mkpath(root_ + "/config");
+        qputenv("XDG_DATA_HOME", (root_ + "/home").toUtf8());
+        qputenv("XDG_DATA_DIRS", (root_ + "/system").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());
+    }
+    void TearDown() override {
+        qputenv("XDG_DATA_HOME", savedData_);
+        qputenv("XDG_DATA_DIRS", savedDirs_);
+        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    }
+    void write(const QString& relative, const QByteArray& text) {
+        QFile file(root_ + u'/' + relative);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    static QByteArray entry(const char* name, const char* types, const char* extra = "") {
+        return QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nExec=" + name + " %f\nMimeType=" +
+               types + "\n" + extra;
+    }
+
+    quenrak::test::TempDir dir_;
+    QString root_;
+    QByteArray savedData_, savedDirs_, savedConfig_;
+};
+
+TEST_F(XdgFolders, ATypesApplicationsComeDefaultsFirstThenAddedThenTheRestEachOnce) {
+    write("system/applications/editor.desktop", entry("Editor", "text/plain;"));
+    write("system/applications/viewer.desktop", entry("Viewer", "text/x-log;"));
+    write("system/applications/kde/writer.desktop", entry("Writer", "text/plain;"));
+    write("system/applications/hidden.desktop", entry("Hidden", "text/plain;", "Hidden=true\n"));
+    write("system/applications/gone.desktop", entry("Gone", "text/plain;"));
+    write("system/applications/images.desktop", entry("Images", "image/png;"));
+    // The user's own copy of an entry stands for the system's.
+    write("home/applications/editor.desktop", entry("My Editor", "text/plain;"));
+    write("config/mimeapps.list",
+          "[Default Applications]\ntext/plain=kde-writer.desktop;\n"
+          "[Added Associations]\ntext/plain=viewer.desktop;editor.desktop;\n"
+          "[Removed Associations]\ntext/plain=gone.desktop;\n");
+
+    QStringList names;
+    for (const auto& app : applicationsForExtension(QStringLiteral("txt"))) names << app.name;
+    EXPECT_EQ(names, (QStringList{"Writer", "Viewer", "My Editor"}));
+    // Subtypes find their parents' applications.
+    names.clear();
+    for (const auto& app : applicationsForExtension(QStringLiteral("log"))) names << app.name;
+    EXPECT_TRUE(names.contains("Viewer"));
+    EXPECT_TRUE(names.contains("My Editor"));
+}
+
+}  // namespace
