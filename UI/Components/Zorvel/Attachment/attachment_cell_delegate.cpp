@@ -99,7 +99,9 @@ QImage AttachmentCellDelegate::typeIcon(const QString& extension, int size) {
 QSize AttachmentCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const QString name = index.data(Qt::DisplayRole).toString();
     if (name.isEmpty()) return QSize(200, 20);
-    const QString size = index.data(AttachmentListModel::SizeTextRole).toString();
+    // A failure takes the size's place.
+    const QString error = index.data(AttachmentListModel::ErrorRole).toString();
+    const QString size = error.isEmpty() ? index.data(AttachmentListModel::SizeTextRole).toString() : error;
     const QFontMetrics nameMetrics(nameFont_), sizeMetrics(sizeFont_);
     int text = 0;
     if (style_ == 1) {
@@ -107,7 +109,9 @@ QSize AttachmentCellDelegate::sizeHint(const QStyleOptionViewItem&, const QModel
     } else {
         text = nameMetrics.horizontalAdvance(name) + 6 + sizeMetrics.horizontalAdvance(size);
     }
-    const int width = kPadding + iconSize() + kGap + text + kPadding + 2;
+    // A few pixels beyond the texts, so that painting (which rounds its
+    // rectangles) never elides a text the width was measured for.
+    const int width = kPadding + iconSize() + kGap + text + kPadding + 6;
     return QSize(std::clamp(width, kMinWidth, kMaxWidth), itemSize().height());
 }
 
@@ -153,8 +157,15 @@ void AttachmentCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem
         painter->drawText(sizeRect, Qt::AlignLeft | Qt::AlignVCenter,
                           sizeMetrics.elidedText(size, Qt::ElideRight, textWidth));
     } else {
-        const int sizeWidth = std::min(sizeMetrics.horizontalAdvance(size), textWidth / 2);
-        const int nameWidth = std::max(0, textWidth - sizeWidth - 6);
+        // The size is short: it keeps its room unless the name would get
+        // less than half.
+        int sizeWidth = sizeMetrics.horizontalAdvance(size) + 2;
+        int nameWidth = textWidth - sizeWidth - 6;
+        if (nameWidth < nameMetrics.horizontalAdvance(name) && nameWidth < textWidth / 2) {
+            nameWidth = textWidth / 2;
+            sizeWidth = textWidth - nameWidth - 6;
+        }
+        nameWidth = std::max(0, nameWidth);
         const QRect nameRect(textLeft, rect.top(), nameWidth, rect.height());
         const QString shown = nameMetrics.elidedText(name, Qt::ElideMiddle, nameWidth);
         painter->setFont(nameFont_);

@@ -55,18 +55,45 @@ void WANAttachmentsListView::setEditable(bool editable) {
 void WANAttachmentsListView::applyStyle() {
     delegate_->setStyle(controller_->attachmentStyle());
     scheduleDelayedItemsLayout();
+    updateGeometry();
     viewport()->update();
+}
+
+int WANAttachmentsListView::heightForWidth(int width) const {
+    const int rows = model_->rowCount();
+    if (rows == 0) return 20;
+    // The list view's own flow: each cell takes its width plus the spacing
+    // on both sides, and a row wraps when the next cell would pass the edge.
+    const int gap = 2 * spacing();
+    const int available = std::max(1, width - 2 * frameWidth());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int x = 0, height = 0, rowHeight = 0;
+    for (int row = 0; row < rows; ++row) {
+        const QSize cell = delegate_->sizeHint(option, model_->index(row, 0)) + QSize(gap, gap);
+        if (x > 0 && x + cell.width() > available) {
+            height += rowHeight;
+            x = 0;
+            rowHeight = 0;
+        }
+        x += cell.width();
+        rowHeight = std::max(rowHeight, cell.height());
+    }
+    return height + rowHeight + 2 * frameWidth();
 }
 
 QSize WANAttachmentsListView::sizeHint() const {
     if (model_->rowCount() == 0) return QSize(200, 20);
-    return QListView::sizeHint();
+    const int width = std::max(200, QListView::sizeHint().width());
+    return QSize(width, heightForWidth(width));
 }
 
 // ---- the controller's view
 
 void WANAttachmentsListView::reloadAll() {
+    const int before = model_->rowCount();
     model_->reloadAll();
+    if (model_->rowCount() != before) updateGeometry();
     viewport()->update();
 }
 

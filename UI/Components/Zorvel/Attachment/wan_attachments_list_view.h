@@ -56,6 +56,10 @@ public:
     bool previewVisible() const override;
     void closePreview() override;
 
+    // As tall as the wrapped cells at a width, so that a layout gives the
+    // strip the room of its rows.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 protected:

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSemaphore>
+#include <QTest>
 #include <QThreadPool>
 
 #include "tests/UI/Components/Zorvel/Attachment/attachment_test_support.h"

@@ -1,0 +1,207 @@
+// The strip as a widget: real mouse events, the press outside it, the
+// preview dialog, the zoomed body window and the screenshot.
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
+#include "tests/UI/Components/Zorvel/Attachment/attachment_test_support.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace {
+
+using kvm::attachment::AttachmentPreviewDialog;
+using kvm::attachment::KVMPreviewWindowController;
+using kvm::attachment::WANAttachmentsListView;
+using namespace quenrak::test;
+
+QByteArray pngBytes(const QColor& color) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray pdfBytes() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("Quarterly report"));
+    painter.end();
+    return bytes;
+}
+
+class WANAttachmentsListViewTest : public ::testing::Test {
+protected:
+    WANAttachmentsListViewTest() {
+        services_->downloadsPath = store_.downloads();
+        kvm::attachment::setAttachmentOpener(opener_);
+        window_.resize(560, 160);
+        auto* layout = new QVBoxLayout(&window_);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(list_);
+        layout->addWidget(other_);
+    }
+    ~WANAttachmentsListViewTest() override {
+        kvm::attachment::setAttachmentOpener(nullptr);
+        if (list_->preview()) list_->preview()->close();
+    }
+
+    QPoint centreOf(int row) { return list_->visualRect(list_->model()->index(row, 0)).center(); }
+
+    WebAppFirst app_;
+    AttachmentStore store_;
+    std::shared_ptr<FakeServices> services_ = std::make_shared<FakeServices>();
+    std::shared_ptr<RecordingOpener> opener_ = std::make_shared<RecordingOpener>();
+    QWidget window_;
+    WANAttachmentsListView* list_ = new WANAttachmentsListView(&window_, services_);
+    QWidget* other_ = new QWidget(&window_);
+};
+
+TEST_F(WANAttachmentsListViewTest, CtrlClickTogglesInAComposeListAndAPressElsewhereDeselects) {
+    list_->setEditable(true);
+    list_->refreshAttachments({store_.model("a.txt", "a"), store_.model("b.txt", "b"), store_.model("c.txt", "c")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, centreOf(0));
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(2));
+    EXPECT_EQ(list_->controller().selectedRows(), (QList<int>{0, 2}));
+    QTest::mouseClick(list_->viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(2));
+    EXPECT_EQ(list_->controller().selectedRows(), (QList<int>{0}));
+
+    QTest::mouseClick(other_, Qt::LeftButton, {}, other_->rect().center());
+    EXPECT_TRUE(list_->controller().selectedRows().isEmpty());
+
+    // A double click opens the row it lands on.
+    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, centreOf(1));
+    EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(1)->fullPath()});
+}
+
+TEST_F(WANAttachmentsListViewTest, TheCellsMenuOffersTheTypesApplicationsAndOpensWithTheChosenOne) {
+    services_->applications = {{"Text Editor", "/apps/editor.desktop"}, {"Viewer", "/apps/viewer.desktop"}};
+    list_->refreshAttachments({store_.model("a.txt", "a")});
+    list_->controller().onSelect(0);
+    std::unique_ptr<QMenu> menu(list_->makeCellMenu(0, nullptr));
+    QMenu* openWith = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) openWith = action->menu();
+    }
+    ASSERT_NE(openWith, nullptr);
+    ASSERT_EQ(openWith->actions().size(), 2);
+    EXPECT_EQ(openWith->actions()[1]->text(), "Viewer");
+    openWith->actions()[1]->trigger();
+    ASSERT_EQ(opener_->openedWith.size(), 1);
+    EXPECT_EQ(opener_->openedWith[0].second, "/apps/viewer.desktop");
+}
+
+TEST_F(WANAttachmentsListViewTest, SpacePreviewsImagesPdfAndTextInTheApplication) {
+    const struct {
+        const char* name;
+        QByteArray content;
+        AttachmentPreviewDialog::Kind kind;
+    } cases[] = {
+        {"photo.png", pngBytes(Qt::red), AttachmentPreviewDialog::Kind::Image},
+        {"report.pdf", pdfBytes(), AttachmentPreviewDialog::Kind::Pdf},
+        {"notes.txt", "plain words", AttachmentPreviewDialog::Kind::Text},
+        {"data.bin", QByteArray("\x00\x01\x02\xff", 4), AttachmentPreviewDialog::Kind::None},
+    };
+    QList<WANAttachmentViewModelPtr> models;
+    for (const auto& c : cases) models << store_.model(c.name, c.content);
+    list_->refreshAttachments(models);
+    window_.show();
+    for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+        SCOPED_TRACE(cases[row].name);
+        list_->controller().mousePress(row, true, {}, 1);
+        QTest::keyClick(list_, Qt::Key_Space);
+        ASSERT_NE(list_->preview(), nullptr);
+        EXPECT_TRUE(list_->preview()->isVisible());
+        EXPECT_EQ(list_->preview()->currentIndex(), row);
+        EXPECT_EQ(list_->preview()->currentKind(), cases[row].kind);
+        QTest::keyClick(list_, Qt::Key_Space);
+        EXPECT_FALSE(list_->preview()->isVisible());
+    }
+}
+
+struct CountingContent final : kvm::attachment::KVMHtmlPreviewContent {
+    int loads = 0;
+    void loadHtml() override { ++loads; }
+};
+
+TEST_F(WANAttachmentsListViewTest, ThePreviewWindowAnimatesOnceAndLaysOutAgainAtItsFinalSize) {
+    CountingContent* content = nullptr;
+    KVMPreviewWindowController* controller = KVMPreviewWindowController::showHtmlPreview(
+        "<p>body</p>", QVariant(), QSizeF(300, 5000), [&](const QSizeF&, const QString&, const QVariant&) {
+            content = new CountingContent;
+            return content;
+        });
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->loads, 1);
+    QSignalSpy finished(controller, &KVMPreviewWindowController::animationFinished);
+    controller->windowDidBecomeKey();
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(content->loads, 2);
+    const QRect visible = controller->window()->screen()->availableGeometry();
+    // Taller than the screen: the visible height less 20.
+    EXPECT_EQ(controller->finalSize.height(), visible.height() - 20);
+    EXPECT_EQ(controller->window()->geometry(), KVMPreviewWindowController::endFrame(visible, controller->finalSize));
+    EXPECT_DOUBLE_EQ(controller->window()->windowOpacity(), 1.0);
+
+    controller->windowDidBecomeKey();
+    EXPECT_FALSE(finished.wait(500));
+    EXPECT_EQ(content->loads, 2);
+    controller->window()->close();
+}
+
+TEST_F(WANAttachmentsListViewTest, TheReadersTileStripLooksRight) {
+    list_->setAttachmentStyle(1);
+    list_->setAutoDownload(true);
+    list_->refreshAttachments({store_.model("Quarterly report 2026.pdf", QByteArray(1536, 'p')),
+                               store_.model("team-photo.jpg", QByteArray(2 * 1048576 + 1, 'j')),
+                               store_.model("budget.xlsx", QByteArray(48213, 'x')),
+                               store_.model("notes.txt", QByteArray(812, 't')),
+                               store_.model("archive.zip", QByteArray(5 * 1048576, 'z'), false),
+                               store_.model("launch.desktop", QByteArray(120, 'd'))});
+    list_->controller().mousePress(2, true, {}, 1);
+    // The zip is not on disk: it downloads, 45% done.
+    ASSERT_EQ(services_->downloads.size(), 1);
+    services_->downloads[0].progress(45, 100);
+    // The compose window's chips of the same files under the tiles.
+    auto* chips = new WANAttachmentsListView(&window_, services_);
+    chips->setEditable(true);
+    auto* layout = static_cast<QVBoxLayout*>(window_.layout());
+    layout->addWidget(chips);
+    layout->addStretch();
+    chips->refreshAttachments(list_->controller().attachments());
+    chips->controller().mousePress(0, true, {}, 1);
+    chips->controller().updateAttachmentProgress(chips->controller().at(3), 0.6);
+    chips->controller().updateAttachmentError(chips->controller().at(5), WANError(-3, "timeout", "upload"));
+    other_->hide();
+    window_.resize(560, 400);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    QTest::qWait(50);
+    const QImage shot = window_.grab().toImage();
+    saveScreenshot(shot, "attachment-strip.png");
+    // Six tiles in rows that wrap: the last row starts under the first.
+    const QRect first = list_->visualRect(list_->model()->index(0, 0));
+    const QRect last = list_->visualRect(list_->model()->index(5, 0));
+    EXPECT_EQ(first.height(), 48);
+    EXPECT_GT(last.top(), first.top());
+}
+
+}  // namespace
