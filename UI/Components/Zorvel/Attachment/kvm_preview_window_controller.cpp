@@ -91,8 +91,8 @@ KVMPreviewWindowController* KVMPreviewWindowController::showHtmlPreview(const QS
     for (const QScreen* screen : QGuiApplication::screens()) widths << screen->availableGeometry().width();
     const QSizeF windowSize(previewWidth(widths, size.width()), size.height());
 
+    // The detached-window manager deletes the window once it closes.
     auto* window = new QWidget(nullptr, Qt::Window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
     KVMHtmlPreviewContent* content =
         factory ? factory(windowSize, html, style) : new WebPreviewContent(windowSize, html, style);
     auto* layout = new QVBoxLayout(window);
