@@ -86,9 +86,9 @@ struct Entry {
 };
 
 // Desktop id to entry, the first folder's entry for each id.
-QHash<QString, Entry> allEntries(QStringList* order) {
+QHash<QString, Entry> allEntries(const QStringList& folders, QStringList* order) {
     QHash<QString, Entry> entries;
-    for (const QString& folder : applicationFolders()) {
+    for (const QString& folder : folders) {
         QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
@@ -114,6 +114,11 @@ QHash<QString, Entry> allEntries(QStringList* order) {
 }  // namespace
 
 QList<DesktopApplication> applicationsForExtension(const QString& extension) {
+    return applicationsForExtension(extension, applicationFolders(), mimeAppsFiles());
+}
+
+QList<DesktopApplication> applicationsForExtension(const QString& extension, const QStringList& folders,
+                                                   const QStringList& mimeApps) {
     const QMimeDatabase types;
     const QMimeType type = types.mimeTypeForFile(QStringLiteral("file.") + extension, QMimeDatabase::MatchExtension);
     QStringList names{type.name()};
@@ -121,10 +126,10 @@ QList<DesktopApplication> applicationsForExtension(const QString& extension) {
     names.removeAll(QString());
 
     QStringList order;
-    const QHash<QString, Entry> entries = allEntries(&order);
+    const QHash<QString, Entry> entries = allEntries(folders, &order);
     QStringList ids;
     QSet<QString> removed;
-    for (const QString& file : mimeAppsFiles()) {
+    for (const QString& file : mimeApps) {
         const auto groups = readKeyFile(file);
         for (const QString& name : names) {
             for (const char* group : {"Default Applications", "Added Associations"}) {

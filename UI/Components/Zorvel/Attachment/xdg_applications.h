@@ -21,6 +21,10 @@ struct DesktopApplication {
 // removed associations, hidden entries and entries that cannot run. Each
 // entry once, by desktop id, as the first folder that has it says.
 QList<DesktopApplication> applicationsForExtension(const QString& extension);
+// The same over given folders of applications and mimeapps.list files,
+// most important first (the XDG ones above).
+QList<DesktopApplication> applicationsForExtension(const QString& extension, const QStringList& applicationFolders,
+                                                   const QStringList& mimeAppsFiles);
 
 // The arguments of an entry's Exec line for one file: the line split as
 // the desktop entry format quotes it, %f %F %u %U replaced by the file (a

@@ -36,22 +36,15 @@ TEST(XdgApplicationsTest, ExecLinesSplitAsQuotedAndTakeTheFileAsOneArgument) {
 
 class XdgFolders : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = QString::fromStdString(dir_.path());
-        savedData_ = qgetenv("XDG_DATA_HOME");
-        savedDirs_ = qgetenv("XDG_DATA_DIRS");
-        savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+    XdgFolders() {
         QDir().mkpath(root_ + "/home/applications");
         QDir().mkpath(root_ + "/system/applications/kde");
         QDir().mkpath(root_ + "/config");
-        qputenv("XDG_DATA_HOME", (root_ + "/home").toUtf8());
-        qputenv("XDG_DATA_DIRS", (root_ + "/system").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());
     }
-    void TearDown() override {
-        qputenv("XDG_DATA_HOME", savedData_);
-        qputenv("XDG_DATA_DIRS", savedDirs_);
-        qputenv("XDG_CONFIG_HOME", savedConfig_);
+    QList<kvm::attachment::DesktopApplication> applications(const char* extension) {
+        return applicationsForExtension(QString::fromLatin1(extension),
+                                        {root_ + "/home/applications", root_ + "/system/applications"},
+                                        {root_ + "/config/mimeapps.list", root_ + "/home/applications/mimeapps.list"});
     }
     void write(const QString& relative, const QByteArray& text) {
         QFile file(root_ + u'/' + relative);
@@ -64,8 +57,7 @@ protected:
     }
 
     quenrak::test::TempDir dir_;
-    QString root_;
-    QByteArray savedData_, savedDirs_, savedConfig_;
+    QString root_ = QString::fromStdString(dir_.path());
 };
 
 TEST_F(XdgFolders, ATypesApplicationsComeDefaultsFirstThenAddedThenTheRestEachOnce) {
@@ -83,11 +75,11 @@ TEST_F(XdgFolders, ATypesApplicationsComeDefaultsFirstThenAddedThenTheRestEachOn
           "[Removed Associations]\ntext/plain=gone.desktop;\n");
 
     QStringList names;
-    for (const auto& app : applicationsForExtension(QStringLiteral("txt"))) names << app.name;
+    for (const auto& app : applications("txt")) names << app.name;
     EXPECT_EQ(names, (QStringList{"Writer", "Viewer", "My Editor"}));
     // Subtypes find their parents' applications.
     names.clear();
-    for (const auto& app : applicationsForExtension(QStringLiteral("log"))) names << app.name;
+    for (const auto& app : applications("log")) names << app.name;
     EXPECT_TRUE(names.contains("Viewer"));
     EXPECT_TRUE(names.contains("My Editor"));
 }
