@@ -58,9 +58,9 @@ QString WANMailAttachmentViewModel::displaySize() const {
 
 bool WANMailAttachmentViewModel::isLocalExist() const {
     if (isBigAttachment() || attachment_.isNull()) return false;
-    // The stored URL's path is decoded once more, as the file module wrote
-    // names with their escapes kept.
-    const QString path = QUrl::fromPercentEncoding(fullPath().toUtf8());
+    // The URL is decoded once, as the file module encoded it once: a second
+    // decoding would turn a name holding "%41" into another file's.
+    const QString path = fullPath();
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists()) return false;
     if (attachment_.downloadStatus() == 2) return true;

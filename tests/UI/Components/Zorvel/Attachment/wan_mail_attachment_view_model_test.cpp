@@ -117,6 +117,18 @@ TEST(WANMailAttachmentViewModelTest, AFileCountsAsCompleteByItsRowItsOpenedMarkO
     EXPECT_TRUE(exists(11, 0));
 }
 
+TEST(WANMailAttachmentViewModelTest, ANameHoldingAnEscapeNamesItsOwnFile) {
+    quenrak::test::TempDir dir;
+    const QString path = QString::fromStdString(dir.path()) + QStringLiteral("/100%41 done.txt");
+    writeFile(path, 4);
+    // The file module's URL: each name escaped once ("100%2541%20done.txt").
+    const QString url = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    ASSERT_TRUE(url.endsWith(QStringLiteral("100%2541%20done.txt")));
+    const WANMailAttachmentViewModel model(rowWith(url, 4, 0), mailWith("m1", ""), WANAccount());
+    EXPECT_EQ(model.fullPath(), path);
+    EXPECT_TRUE(model.isLocalExist());
+}
+
 TEST(WANMailAttachmentViewModelTest, TheSizeOfRowsIsTheSumOfTheirByteLengths) {
     EXPECT_EQ(kvm::attachment::attachmentsSize({}), 0);
     EXPECT_EQ(kvm::attachment::attachmentsSize({rowWith("", 1000, 0), rowWith("", 24, 0)}), 1024);
