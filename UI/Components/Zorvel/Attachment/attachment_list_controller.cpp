@@ -71,7 +71,7 @@ void AttachmentListController::startAutomaticDownloads() {
     for (int row = 0; row < attachments_.size(); ++row) {
         const auto& model = attachments_[row];
         if (!model || model->isBigAttachment() || model->isLocalExist()) continue;
-        if (autoDownload || imageTypes.contains(model->extension().toLower())) download(model, row, nullptr);
+        if (autoDownload || imageTypes.contains(model->extension().toLower())) download(model, nullptr);
     }
 }
 
@@ -264,7 +264,7 @@ void AttachmentListController::spaceKey() {
     if (model->isLocalExist()) {
         show();
     } else {
-        download(model, focused_, show);
+        download(model, show);
     }
 }
 
@@ -324,7 +324,7 @@ void AttachmentListController::onOpen() {
         } else if (model->isLocalExist()) {
             openOnDisk(model);
         } else if (!model->isBigAttachment()) {
-            download(model, row, [self, model] {
+            download(model, [self, model] {
                 if (self && model->isLocalExist()) self->openOnDisk(model);
             });
         }
@@ -349,7 +349,7 @@ void AttachmentListController::onOpenWith(int row, const QString& applicationNam
     if (model->isLocalExist()) {
         open();
     } else if (!model->isBigAttachment()) {
-        download(model, row, open);
+        download(model, open);
     }
 }
 
@@ -398,7 +398,7 @@ void AttachmentListController::saveAttachment(const WANAttachmentViewModelPtr& m
     if (!model->isLocalExist()) {
         if (model->isBigAttachment()) return;
         const QPointer<AttachmentListController> self(this);
-        download(model, row, [self, model, destination, row] {
+        download(model, [self, model, destination, row] {
             if (!self) return;
             // One download per save: a file that still does not count as
             // complete is not fetched again and again.
@@ -431,8 +431,9 @@ void AttachmentListController::saveAttachment(const WANAttachmentViewModelPtr& m
     qInfo().noquote() << "<Attachment> save" << model->fileName() << "to" << path << "successfully!!";
 }
 
-void AttachmentListController::download(const WANAttachmentViewModelPtr& model, int row, Completion completion) {
-    Q_UNUSED(row);
+// Progress and completion reload the row that shows the model when they
+// arrive, which a refresh may have moved.
+void AttachmentListController::download(const WANAttachmentViewModelPtr& model, Completion completion) {
     const QString url = model->localUrl();
     // One download per file at a time; a second request is not queued.
     if (downloading_.contains(url)) return;

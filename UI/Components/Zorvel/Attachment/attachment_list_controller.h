@@ -153,7 +153,7 @@ signals:
 private:
     using Completion = std::function<void()>;
     void startAutomaticDownloads();
-    void download(const WANAttachmentViewModelPtr& model, int row, Completion completion);
+    void download(const WANAttachmentViewModelPtr& model, Completion completion);
     bool passesSpamCheck();
     bool shows(const WANAttachmentViewModelPtr& model) const;
     QList<int> rowsNamingAttachments(const QList<int>& rows) const;
