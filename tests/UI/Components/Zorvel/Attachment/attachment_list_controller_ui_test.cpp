@@ -136,6 +136,8 @@ TEST_F(AttachmentListControllerTest, ALateAnswerForAnEarlierMailIsDropped) {
     QTest::qWait(20);
     ASSERT_EQ(controller_.count(), 2);
     EXPECT_EQ(controller_.at(0)->fileName(), "from-b.txt");
+    // Read on the pool, shown on the GUI thread.
+    EXPECT_FALSE(view_.touchedOffGuiThread);
 
     // A mail without attachments empties the list at once.
     WANMutableMail plain;
@@ -181,6 +183,25 @@ TEST_F(AttachmentListControllerTest, AFileNotOnDiskDownloadsOnceThenOpensWithIts
     EXPECT_DOUBLE_EQ(controller_.shownProgress(0), 1.0);
     EXPECT_FALSE(controller_.isDownloading(0));
     EXPECT_TRUE(opener_->opened.isEmpty());
+}
+
+TEST_F(AttachmentListControllerTest, AnOwnersReportReachesTheRowWithTheSameFileAndNoOther) {
+    controller_.editable = true;
+    show({store_.model("a.txt", "a"), store_.model("b.txt", "b")});
+    controller_.updateAttachmentProgress(store_.model("b.txt", "b"), 0.25);
+    EXPECT_DOUBLE_EQ(controller_.shownProgress(1), 0.25);
+    EXPECT_DOUBLE_EQ(controller_.shownProgress(0), 0.0);
+    controller_.updateAttachmentError(store_.model("a.txt", "a"), WANError(-3, "timeout", "upload"));
+    EXPECT_EQ(controller_.error(0).code(), -3);
+    EXPECT_FALSE(controller_.error(1).isValid());
+
+    view_.reloadedRows.clear();
+    controller_.updateAttachmentProgress(store_.model("other.txt", "o"), 0.5);
+    EXPECT_TRUE(view_.reloadedRows.isEmpty());
+    // A new array drops the reports made for the old one.
+    controller_.refreshAttachments(controller_.attachments());
+    EXPECT_DOUBLE_EQ(controller_.shownProgress(1), 0.0);
+    EXPECT_FALSE(controller_.error(0).isValid());
 }
 
 TEST_F(AttachmentListControllerTest, AnOpenWaitsForItsDownloadAndAFailedOneMayStartAgain) {

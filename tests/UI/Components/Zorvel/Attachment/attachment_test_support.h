@@ -4,7 +4,9 @@
 // that records instead of starting programs.
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QSemaphore>
 #include <QUrl>
@@ -66,8 +68,11 @@ struct RecordingView final : kvm::attachment::AttachmentListView {
     int previewIndex = -1;
     bool previewShown = false;
     QList<int> reloadedRows;
+    bool touchedOffGuiThread = false;
 
-    void reloadAll() override {}
+    void reloadAll() override {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) touchedOffGuiThread = true;
+    }
     void reloadRow(int row) override { reloadedRows << row; }
     bool askDangerousAttachment() override {
         ++spamAsks;

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QWebEngineView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -167,6 +169,26 @@ TEST_F(WANAttachmentsListViewTest, ThePreviewWindowAnimatesOnceAndLaysOutAgainAt
     controller->window()->close();
 }
 
+TEST_F(WANAttachmentsListViewTest, TheZoomedBodyLoadsNothingFromTheNetwork) {
+    QTcpServer remote;
+    ASSERT_TRUE(remote.listen(QHostAddress::LocalHost));
+    const QString html = QStringLiteral("<p>Hello</p><img src=\"http://127.0.0.1:%1/pixel.png\">"
+                                        "<link rel=\"stylesheet\" href=\"http://127.0.0.1:%1/a.css\">")
+                             .arg(remote.serverPort());
+    KVMPreviewWindowController* controller =
+        KVMPreviewWindowController::showHtmlPreview(html, QVariant(), QSizeF(400, 300));
+    auto* view = controller->window()->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
+    // A page held by a remote request that never answers does not finish:
+    // the connection is what tells.
+    loaded.wait(10000);
+    QTest::qWait(200);
+    EXPECT_FALSE(remote.hasPendingConnections() || remote.waitForNewConnection(200));
+    EXPECT_EQ(loaded.count(), 1);
+    controller->window()->close();
+}
+
 TEST_F(WANAttachmentsListViewTest, TheReadersTileStripLooksRight) {
     list_->setAttachmentStyle(1);
     list_->setAutoDownload(true);
@@ -202,6 +224,9 @@ TEST_F(WANAttachmentsListViewTest, TheReadersTileStripLooksRight) {
     const QRect last = list_->visualRect(list_->model()->index(5, 0));
     EXPECT_EQ(first.height(), 48);
     EXPECT_GT(last.top(), first.top());
+    // The layout gave the tiles the height of their rows.
+    EXPECT_GE(list_->height(), last.bottom());
+    EXPECT_EQ(list_->height(), list_->heightForWidth(list_->width()));
 }
 
 }  // namespace
