@@ -137,6 +137,16 @@ TEST_F(WANAttachmentsListViewTest, SpacePreviewsImagesPdfAndTextInTheApplication
         QTest::keyClick(list_, Qt::Key_Space);
         EXPECT_FALSE(list_->preview()->isVisible());
     }
+    // The arrows step through the attachments from the focused one.
+    list_->controller().mousePress(0, true, {}, 1);
+    QTest::keyClick(list_, Qt::Key_Space);
+    QTest::keyClick(list_->preview(), Qt::Key_Right);
+    EXPECT_EQ(list_->preview()->currentKind(), AttachmentPreviewDialog::Kind::Pdf);
+    QTest::keyClick(list_->preview(), Qt::Key_Left);
+    QTest::keyClick(list_->preview(), Qt::Key_Left);
+    EXPECT_EQ(list_->preview()->currentIndex(), 0);
+    QTest::keyClick(list_->preview(), Qt::Key_Escape);
+    EXPECT_FALSE(list_->preview()->isVisible());
 }
 
 struct CountingContent final : kvm::attachment::KVMHtmlPreviewContent {
