@@ -262,9 +262,11 @@ void KVMFloatingDetailHeaderView::layoutViews() {
     const int senderWidth = std::min(textWidth, std::max(senderField_->sizeHint().width(), 1));
     senderField_->setGeometry(kContentLeft, kSenderTop, senderWidth, kSenderHeight);
 
-    const int timeWidth = std::min(textWidth, sendTime_->sizeHint().width());
-    sendTime_->setGeometry(kContentLeft + 4, kTimeTop, timeWidth, kLineHeight);
-    int x = kContentLeft + 4 + timeWidth + 12;
+    const int timeWidth = std::min(std::max(0, textWidth - 12), sendTime_->sizeHint().width());
+    // The time lines up with the sender's name inside its token.
+    const int timeLeft = kContentLeft + 12;
+    sendTime_->setGeometry(timeLeft, kTimeTop, timeWidth, kLineHeight);
+    int x = timeLeft + timeWidth + 12;
     tipIndicator_->move(x, kTimeTop + (kLineHeight - kTipSide) / 2);
     x += kTipSide + 4;
     tipLabel_->setGeometry(x, kTimeTop, std::max(0, right - x), kLineHeight);
