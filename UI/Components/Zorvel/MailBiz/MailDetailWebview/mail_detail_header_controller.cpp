@@ -76,7 +76,7 @@ void FloatingDetailHeaderController::bindSegmentButtons(const WANMail& mail) {
     if (!mail.isNull() && rules_.isDraft(mail)) {
         visible_ = {KVMMailActionDelete};
         invisible_ = {};
-    } else if (!mail.isNull() && rules_.isOutbox(mail)) {
+    } else if (mail.isNull() || rules_.isOutbox(mail)) {
         visible_ = {};
         invisible_ = {};
     } else {

@@ -91,6 +91,9 @@ public:
     // Takes the read state of the shown mail from `mail` (a newer copy of
     // the same row); any other mail is ignored.
     void updateReadStatus(const WANMail& mail);
+    // A draft: delete alone; a mail in the outbox (or none): no actions;
+    // any other: reply, reply all and forward, with delete, save and print
+    // in the more menu.
     void bindSegmentButtons(const WANMail& mail);
     void bindSecurityTip(const WANMail& mail);
 
