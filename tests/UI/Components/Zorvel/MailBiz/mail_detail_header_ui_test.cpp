@@ -367,15 +367,27 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
     EXPECT_EQ(header.unreadDotView()->borderColor, QColor(230, 230, 230));
 }
 
-TEST_F(FloatingHeaderWidgetTest, AnOutboxMailNeverShowsTheButtonsOfTheMailBefore) {
+TEST_F(FloatingHeaderWidgetTest, ADraftShowsDeleteAloneAndAnOutboxMailNoButtonsOfTheMailBefore) {
     KVMFloatingDetailHeaderView header;
     header.resize(720, KVMFloatingDetailHeaderView::kHeight);
     header.show();
     header.setMail(mailOf({}));
     header.setShowSegmentControl(true);
     ASSERT_TRUE(header.mailActionButtons()->isVisible());
+
+    MailFields draft;
+    draft.itemId = "m2";
+    draft.folder = kDrafts;
+    header.setMail(mailOf(draft));
+    header.setShowSegmentControl(true);
+    EXPECT_TRUE(header.mailActionButtons()->isVisible());
+    EXPECT_EQ(header.mailActionButtons()->numberOfButtons(), 1);
+    EXPECT_NE(header.mailActionButtons()->buttonWithAction(KVMMailActionDelete), nullptr);
+    EXPECT_EQ(header.mailActionButtons()->buttonWithAction(KVMActionButtons::kMoreAction), nullptr);
+    EXPECT_EQ(header.mailActionButtons()->buttonWithAction(KVMMailActionReply), nullptr);
+
     MailFields outbox;
-    outbox.itemId = "m2";
+    outbox.itemId = "m3";
     outbox.folder = kOutbox;
     header.setMail(mailOf(outbox));
     header.setShowSegmentControl(true);
