@@ -217,6 +217,8 @@ bool KVMFloatingDetailHeaderView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == senderField_ && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            // The press went on to the header; this click is the token's.
+            pressedOnBlank_ = false;
             qsizetype at = -1;
             const MTTokenTextAttachmentPtr token = senderField_->hittedAttachment(mouse->position(), &at);
             if (token) didPressedToken(senderField_->tokens(), token->representedObject, mouse->position());

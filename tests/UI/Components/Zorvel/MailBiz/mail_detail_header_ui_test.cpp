@@ -356,7 +356,12 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
     EXPECT_LE(header.senderTokenField()->geometry().right(), header.mailActionButtons()->geometry().left());
 
     QTest::mouseClick(&header, Qt::LeftButton, {}, QPoint(360, 58));
-    EXPECT_EQ(delegate.heard, QStringList({"reply", "print", "blank"}));
+    // A click on the sender's token, told in the header's coordinates.
+    MTTokenField* sender = header.senderTokenField();
+    const QPoint onToken(20, sender->height() / 2);
+    QTest::mouseClick(sender, Qt::LeftButton, {}, onToken);
+    EXPECT_EQ(delegate.heard, QStringList({"reply", "print", "blank", "token"}));
+    EXPECT_EQ(delegate.tokenAt, QPointF(sender->mapTo(&header, onToken)));
     quenrak::test::saveScreenshot(header.grab().toImage(), QStringLiteral("floating-header.png"));
 
     // Read now: a white dot ringed in grey.
