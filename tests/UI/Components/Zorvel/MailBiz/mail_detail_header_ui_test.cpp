@@ -41,6 +41,7 @@ struct MailFields {
     qint64 folder = kInbox;
     std::shared_ptr<wan::Attendee> sender = person("Ann Lee", "ann@x.test");
     std::shared_ptr<wan::Attendee> from;  // none: the sender's own
+    bool noFrom = false;                  // a mail that names no from at all
     std::string mailfrom = "ann@x.test";  // the sender's: no security tip
     bool isRead = false;
     int64_t sendDate = 1'700'000'000;
@@ -51,7 +52,7 @@ WANMail mailOf(const MailFields& f) {
     row->setItemID(f.itemId);
     row->setFolderRID(quint64(f.folder));
     row->setSender(f.sender);
-    row->setFrom(f.from ? f.from : f.sender);
+    if (!f.noFrom) row->setFrom(f.from ? f.from : f.sender);
     row->setMailfrom(f.mailfrom);
     row->setIsRead(f.isRead);
     row->setSendDate(f.sendDate);
@@ -225,6 +226,14 @@ TEST_F(MailDetailHeaderTest, SenderTextNamesWhoSentOnWhoseBehalf) {
               QStringLiteral("Bob Stone ") + kvm::localized(QStringLiteral("mail.detail.on_behalf_of")) +
                   QStringLiteral(" Ann Lee"));
     EXPECT_EQ(header.valueStringForToken(view_.tokens.front()), QStringLiteral("bob@x.test"));
+
+    // Without a from there is nobody to have sent it for: the sender alone.
+    MailFields noFrom;
+    noFrom.itemId = "m3";
+    noFrom.noFrom = true;
+    header.setMail(mailOf(noFrom));
+    ASSERT_EQ(view_.tokens.size(), 1);
+    EXPECT_EQ(header.displayStringForToken(view_.tokens.front()), QStringLiteral("Ann Lee"));
 }
 
 TEST_F(MailDetailHeaderTest, AMailWithoutSenderShowsABlankAvatarAndNoToken) {
