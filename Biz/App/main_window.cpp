@@ -24,8 +24,10 @@
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
+#include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_list_controller.h"
 
 #include "bridge/foundation/acd_item_model.h"
@@ -320,7 +322,19 @@ kvm::KVMMailSessionViewController* MainWindow::sessionList() const {
 
 QWidget* makeSessionList(const WANAccount& account, UISettingCenter* settings,
                          const mailsession::SessionListHooks& hooks, QWidget* parent) {
-    auto* list = new kvm::KVMMailSessionViewController(account, NotificationBus::shared(), settings, {}, parent);
+    // The recipients' read status of a sent mail: a popover at a row's eye,
+    // and a window of its own from the list action.
+    kvm::sessionActionEnvironment().showReceiverStatus = [](const WANMail& mail) {
+        kvm::showReceiverStatusWindow(mail);
+    };
+    auto readStatus = std::make_shared<QPointer<kvm::ReceiverStatusHoverPresenter>>();
+    kvm::KVMMailSessionViewController::Seams seams;
+    seams.readStatusHovered = [readStatus](const WANMail& mail, QWidget* anchor, const QRect& at, bool entered) {
+        if (*readStatus) (*readStatus)->hover(mail, anchor, at, entered);
+    };
+    auto* list = new kvm::KVMMailSessionViewController(account, NotificationBus::shared(), settings,
+                                                       std::move(seams), parent);
+    *readStatus = new kvm::ReceiverStatusHoverPresenter({}, list);
     list->setObjectName(QStringLiteral("sessionList"));
     list->canDragSessionBlock = hooks.canDragSession;
     list->folderListHideShowToggledBlock = hooks.folderListHideShowToggled;

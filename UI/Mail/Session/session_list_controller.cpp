@@ -605,6 +605,8 @@ void KVMMailSessionViewController::initSessionTableView() {
             [this](const QModelIndex& index) { avatarPressed(index); });
     connect(delegate_.get(), &SessionRowDelegate::readDotPressed, this,
             [this](const QModelIndex& index) { readDotPressed(index); });
+    connect(delegate_.get(), &SessionRowDelegate::readStatusHovered, this,
+            [this](const QModelIndex& index, bool entered) { readStatusHovered(index, entered); });
 }
 
 void KVMMailSessionViewController::placeFooterDelegate() {
@@ -1320,6 +1322,17 @@ void KVMMailSessionViewController::avatarPressed(const QModelIndex& index) {
     }
     if (person.isNull() || !seams_.showContactCard) return;
     seams_.showContactCard(person.name(), person.email(), delegate_->geometry(view.visualRect(index), index).avatar);
+}
+
+void KVMMailSessionViewController::readStatusHovered(const QModelIndex& index, bool entered) {
+    if (!seams_.readStatusHovered || !index.isValid()) return;
+    QAbstractItemView& view = viewOf(index);
+    const QRect row = view.visualRect(index);
+    QRect eye;
+    for (const auto& [icon, square] : delegate_->geometry(row, index).icons) {
+        if (icon == SessionRowDelegate::Icon::ReadStatus) eye = square;
+    }
+    seams_.readStatusHovered(delegate_->modelFor(index)->answers().latestSentMail, view.viewport(), eye, entered);
 }
 
 void KVMMailSessionViewController::readDotPressed(const QModelIndex& index) {

@@ -115,6 +115,10 @@ public:
         // Shows the contact card of a person at the avatar (default: none
         // until the card exists; the last request is kept).
         std::function<void(const QString& name, const QString& email, const QRect& at)> showContactCard;
+        // The pointer entered (true) or left (false) the read-status eye of
+        // a row showing a sent mail, at `at` in `anchor` (the list's
+        // viewport) (default: nothing shown).
+        std::function<void(const WANMail& mail, QWidget* anchor, const QRect& at, bool entered)> readStatusHovered;
     };
 
     // `settings` may be null (modes 0, calendar helper off).
@@ -308,6 +312,7 @@ private:
     QAbstractItemView& viewOf(const QModelIndex& index) const;
     void avatarPressed(const QModelIndex& index);
     void readDotPressed(const QModelIndex& index);
+    void readStatusHovered(const QModelIndex& index, bool entered);
     WANFolder folderWithRid(quint64 rid) const;
 
     WANAccount account_;
