@@ -1,4 +1,4 @@
-// The pieces of the reading pane around a conversation's mails: the title
+// The views of the reading pane around a conversation's mails: the title
 // header above them (dragging it moves the window; the title can be
 // selected and copied) and the scroll view that holds the conversation's
 // table. GUI thread.
