@@ -30,6 +30,8 @@ namespace kvm {
 struct MailLinkContext {
     QString accountId;
     QString mailItemId;
+
+    bool operator==(const MailLinkContext&) const = default;
 };
 
 // A compose window to open, as a "mailto" link gives it.

@@ -9,7 +9,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/ui_test_app.h"
 
-namespace {
+namespace attachment_tile_test {
 
 class RecordingList : public kvm::AttachmentTileDelegate {
 public:
@@ -183,4 +183,4 @@ TEST(FileInfoTile, FixedTitlesAndRightClickOnly) {
     EXPECT_EQ(list.calls, QStringList{"copy"});
 }
 
-}  // namespace
+}  // namespace attachment_tile_test

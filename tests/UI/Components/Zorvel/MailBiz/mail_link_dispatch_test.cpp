@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace mail_link_dispatch_test {
 
 // The service's own domains, as the settings give them: two names under a
 // few endings and one single host.
@@ -154,4 +154,4 @@ TEST(MailLinkComposeStandIn, RecordsRequestsUntilComposeExists) {
     kvm::clearRecordedComposeRequests();
 }
 
-}  // namespace
+}  // namespace mail_link_dispatch_test
