@@ -341,6 +341,14 @@ ConversationDetailCell* ConversationDetailTable::cellForRow(uint32_t row) {
     return cell;
 }
 
+ConversationDetailCell* ConversationDetailTable::cachedCellForRow(uint32_t row) const {
+    const WANMail mail = mailAtRow(row);
+    if (mail.isNull()) return nullptr;
+    const auto& cache = mail.bizType() == kCalendarBizType ? calendarMailDetailCellCache_ : mailDetailCellCache_;
+    const auto found = cache.find(row);
+    return found == cache.end() ? nullptr : found->second;
+}
+
 double ConversationDetailTable::heightOfRow(uint32_t row) const {
     if (mailAtRow(row).isNull()) return view_->defaultRowHeight();
     const auto found = rowHeightCache_.find(row);
@@ -397,13 +405,8 @@ void ConversationDetailTable::tableViewDidScroll() {
                 floatingMail_ = mail;
                 floatingRow_ = i;
                 view_->setFloatingHeaderMail(mail, i);
-                const auto& cache =
-                    mail.bizType() == kCalendarBizType ? calendarMailDetailCellCache_ : mailDetailCellCache_;
-                const auto found = cache.find(i);
-                if (found != cache.end()) {
-                    if (const auto buttons = found->second->actionButtonsBottom()) {
-                        rest = height - *buttons - headerHeight;
-                    }
+                if (ConversationDetailCell* cell = cachedCellForRow(i)) {
+                    if (const auto buttons = cell->actionButtonsBottom()) rest = height - *buttons - headerHeight;
                 }
             }
             const double d = pos - top;

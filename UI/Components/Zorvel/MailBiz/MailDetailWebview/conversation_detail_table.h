@@ -183,6 +183,8 @@ public:
     WANMail mailAtRow(uint32_t row) const;
     // The row's cell, made on first use and configured on every call.
     ConversationDetailCell* cellForRow(uint32_t row);
+    // The row's cell as last configured, or null when none was made yet.
+    ConversationDetailCell* cachedCellForRow(uint32_t row) const;
     double heightOfRow(uint32_t row) const;
     void rowHeightChanged(uint32_t row, uint32_t height);
     // The sum of the heights of the rows above `row`.
