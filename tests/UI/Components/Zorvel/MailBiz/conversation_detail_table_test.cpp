@@ -448,6 +448,40 @@ TEST_F(ConversationDetailTableTest, HeaderButtonsActOnTheHeadersMail) {
     EXPECT_EQ(actions, (QStringList{"3:m0", "4:m0", "5:m0", "9:m0", "16:m0"}));
 }
 
+TEST_F(ConversationDetailTableTest, TheUnreadDotFlipsTheReadStateAndShowsTheMailReadAgain) {
+    QStringList changes;
+    std::function<void(const WANMail&)> answer;
+    environment.changeReadStatus = [&](const WANMail& mail, bool isRead, std::function<void(const WANMail&)> done) {
+        changes << QStringLiteral("%1:%2").arg(mail.itemID()).arg(isRead);
+        answer = std::move(done);
+    };
+    QList<uint32_t> printed;
+    environment.printRow = [&](uint32_t row) {
+        printed << row;
+        EXPECT_TRUE(view.headerHidden);  // the header is not printed
+    };
+    auto table = makeTable();
+    table->unreadDotPressed();  // no mail under the header yet
+    EXPECT_TRUE(changes.isEmpty());
+    table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1)));
+    runPosted();
+    view.top = 30;
+    table->tableViewDidScroll();
+    table->unreadDotPressed();
+    EXPECT_EQ(changes, QStringList{QStringLiteral("m0:1")});
+
+    auto readAgain = mailRow({.itemId = "m0"});
+    readAgain->setIsRead(true);
+    view.headerMail.clear();
+    answer(WANMail(readAgain));
+    EXPECT_EQ(view.headerMail, QStringLiteral("m0"));
+    EXPECT_TRUE(table->floatingMail().isRead());
+
+    table->printPressed();
+    EXPECT_EQ(printed, QList<uint32_t>{0});
+    EXPECT_FALSE(view.headerHidden);
+}
+
 TEST_F(ConversationDetailTableTest, HidingTheTableHidesTheHeader) {
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(1)));
