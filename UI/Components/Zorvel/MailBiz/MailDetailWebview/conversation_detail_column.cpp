@@ -6,7 +6,9 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
+#include "bridge/records/wan_attendee.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 
 namespace kvm {
@@ -96,6 +98,11 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     rows_->addStretch(1);
     setWidget(content_);
     header_->hide();
+    if (!environment.showContactCard) {
+        environment.showContactCard = [this](const WANMail& mail, std::optional<QPointF> at) {
+            showContactCard(mail, at);
+        };
+    }
     table_ = std::make_unique<ConversationDetailTable>(this, std::move(environment), mode);
     header_->setTable(table_.get());
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
@@ -205,6 +212,22 @@ void ConversationDetailColumn::setFloatingHeaderOffset(double offset) {
 void ConversationDetailColumn::setFloatingHeaderShowsActions(bool shows) { header_->setShowSegmentControl(shows); }
 
 void ConversationDetailColumn::setFloatingHeaderMail(const WANMail& mail, uint32_t) { header_->setMail(mail); }
+
+void ConversationDetailColumn::showContactCard(const WANMail& mail, std::optional<QPointF> at) {
+    // Until the contact card exists: the sender's name and address.
+    if (card_) popover::close(card_);
+    QVariant senderValue = mail.sender();
+    const WANAttendee sender =
+        senderValue.canConvert<WANAttendee>() ? senderValue.value<WANAttendee>() : WANAttendee();
+    auto* card = new QLabel;
+    card->setObjectName(QStringLiteral("contactCard"));
+    card->setContentsMargins(12, 8, 12, 8);
+    card->setTextFormat(Qt::PlainText);
+    card->setText(sender.isNull() ? QString() : QStringLiteral("%1\n%2").arg(sender.name(), sender.email()));
+    card_ = card;
+    const QRect rect = at ? QRect(at->toPoint(), QSize(1, 1)) : header_->titleLabel()->geometry();
+    popover::popoverWithPositioningView(card, header_, rect, Qt::BottomEdge);
+}
 
 void ConversationDetailColumn::placeHeader() {
     const QRect port = viewport()->geometry();

@@ -62,6 +62,8 @@ public:
 
     ConversationDetailTable* table() const { return table_.get(); }
     ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
+    // The contact card last shown from the header, or null.
+    QLabel* contactCard() const { return card_; }
     // The widget shown at each row, top to bottom.
     QList<QWidget*> rowWidgets() const;
 
@@ -92,12 +94,14 @@ private:
     QWidget* widgetForRow(uint32_t row, bool configure);
     void placeHeader();
     void syncContentSize();
+    void showContactCard(const WANMail& mail, std::optional<QPointF> at);
 
     CellFactory factory_;
     QWidget* content_;
     QVBoxLayout* rows_;
     ConversationDetailFloatingHeader* header_;
     double headerOffset_ = 0;
+    QPointer<QLabel> card_;
     // Rows without a mail show an empty widget of the table's row height.
     std::vector<QPointer<QWidget>> placeholders_;
     std::unique_ptr<ConversationDetailTable> table_;

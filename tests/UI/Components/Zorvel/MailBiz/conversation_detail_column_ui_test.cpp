@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <deque>
 
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "acd/manual_list_model.h"
 #include "attendee.h"
@@ -118,6 +119,16 @@ TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {
     EXPECT_EQ(actions, QStringList{QStringLiteral("5:a")});
 
     quenrak::test::saveScreenshot(column.grab().toImage(), QStringLiteral("conversation-floating-header.png"));
+
+    // Until the contact card exists, the sender's name and address.
+    column.table()->avatarButtonPressed();
+    ASSERT_NE(column.contactCard(), nullptr);
+    EXPECT_EQ(column.contactCard()->text(), QStringLiteral("Ann\nann@x.test"));
+    QPointer<QLabel> first = column.contactCard();
+    column.table()->senderTokenFieldPressed(QPointF(30, 20));
+    QCoreApplication::processEvents();
+    EXPECT_NE(column.contactCard(), first.data());
+    EXPECT_FALSE(kvm::popover::isPopoverShowing(first));
 }
 
 TEST_F(ConversationDetailColumnTest, TheStackShowsOneColumnAtATime) {
