@@ -169,14 +169,18 @@ void ConversationDetailColumn::syncContentSize() {
 
 void ConversationDetailColumn::reloadAllRows() { layOutRows(true); }
 
-void ConversationDetailColumn::applyRowChanges(const std::vector<uint32_t>& reloaded, const std::vector<uint32_t>&,
+void ConversationDetailColumn::applyRowChanges(const std::vector<uint32_t>& reloaded,
+                                               const std::vector<uint32_t>& removed,
                                                const std::vector<uint32_t>& inserted) {
-    // Cells belong to rows, not mails: a change only changes how many rows
-    // there are and what the changed ones show.
-    for (const auto* rows : {&reloaded, &inserted}) {
-        for (uint32_t row : *rows) {
-            if (row < table_->numberOfRows()) table_->cellForRow(row);
-        }
+    // Cells belong to rows, not mails: once rows come or go, every row from
+    // the first change on may show another mail, so all are asked again
+    // (the first mismatch resets the cells once).
+    if (!removed.empty() || !inserted.empty()) {
+        layOutRows(true);
+        return;
+    }
+    for (uint32_t row : reloaded) {
+        if (row < table_->numberOfRows()) table_->cellForRow(row);
     }
     layOutRows(false);
 }

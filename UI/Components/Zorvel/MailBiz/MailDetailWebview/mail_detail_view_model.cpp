@@ -210,11 +210,11 @@ void MailDetailViewModel::loadMailBody(QObject* receiver, BodyBlock done) {
     // reference always moves into the GUI thread's answer, so the view model
     // (and its anchor) is never released on a pool thread.
     auto self = shared_from_this();
-    QObject* anchor = anchor_.get();
+    const bridge::Receiver anchor(anchor_.get());
     sources.runInBackground([self = std::move(self), anchor, asked, account, answerTo, done,
                              readBody = sources.readMailBody, fetch = sources.loadMailDetail]() mutable {
         const WANMailBody row = account ? readBody(*account, asked) : WANMailBody();
-        bridge::deliver(bridge::Receiver(anchor), [self = std::move(self), asked, account, answerTo, done, row,
+        bridge::deliver(anchor, [self = std::move(self), asked, account, answerTo, done, row,
                                                    readBody, fetch]() {
             if (!row.isNull()) {
                 self->answerBodyRead(asked, row, answerTo, done);
@@ -235,12 +235,11 @@ void MailDetailViewModel::loadMailBody(QObject* receiver, BodyBlock done) {
                     auto self = weak.lock();
                     if (!self) return;
                     const WANMail fetched = delivered.isNull() ? self->mail_ : delivered;
-                    QObject* anchor = self->anchor_.get();
+                    const bridge::Receiver anchor(self->anchor_.get());
                     mailDetailSources().runInBackground(
                         [self, anchor, fetched, account, answerTo, done, readBody]() mutable {
                             const WANMailBody again = readBody(*account, fetched);
-                            bridge::deliver(bridge::Receiver(anchor),
-                                            [self = std::move(self), fetched, again, answerTo, done] {
+                            bridge::deliver(anchor, [self = std::move(self), fetched, again, answerTo, done] {
                                                 self->mail_ = fetched;
                                                 self->answerBodyRead(fetched, again, answerTo, done);
                                             });
@@ -279,7 +278,7 @@ void MailDetailViewModel::loadInlineAttachment(QObject* receiver, InlineBlock do
     const WANCalendarEvent event = calendarEvent_;
     const QString calendarItemID = calendarItemID_;
     const std::optional<WANAccount> account = account_;
-    QPointer<QObject> anchor(anchor_.get());
+    const bridge::Receiver anchor(anchor_.get());
     sources.runInBackground([weak, anchor, answerTo, done, mail, event, calendarItemID, account,
                              query = sources.queryAttachments, resolve = sources.inlineImageSources,
                              calendarOf = sources.calendarItemIdOfEvent] {
@@ -297,7 +296,7 @@ void MailDetailViewModel::loadInlineAttachment(QObject* receiver, InlineBlock do
             account ? resolve(*account, hostItemId, QString(), attachments) : QList<MailInlineImageSource>();
         // The anchor is guarded by its QPointer on the GUI thread, where the
         // view model (and with it the anchor) is released.
-        bridge::deliver(bridge::Receiver(anchor.data()), [weak, answerTo, done, attachments, found] {
+        bridge::deliver(anchor, [weak, answerTo, done, attachments, found] {
             auto self = weak.lock();
             if (!self) return;
             self->inlineAttachments_ = attachments;
@@ -313,7 +312,7 @@ void MailDetailViewModel::loadNoninlineAttachments(QObject* receiver, Attachment
     }
     QPointer<QObject> answerTo(receiver);
     std::weak_ptr<MailDetailViewModel> weak = weak_from_this();
-    QPointer<QObject> anchor(anchor_.get());
+    const bridge::Receiver anchor(anchor_.get());
     const WANMail asked = mail_;
     const std::optional<WANAccount> account = account_;
     const MailDetailSources& sources = mailDetailSources();
@@ -321,7 +320,7 @@ void MailDetailViewModel::loadNoninlineAttachments(QObject* receiver, Attachment
         if (weak.expired() || !account) return;
         const QList<WANAttachment> found = query(*account, static_cast<qint64>(asked.rid()), kParentMail, kOtherKind);
         if (found.isEmpty()) return;
-        bridge::deliver(bridge::Receiver(anchor.data()), [weak, answerTo, done, asked, found] {
+        bridge::deliver(anchor, [weak, answerTo, done, asked, found] {
             auto self = weak.lock();
             if (!self || !(self->mail_ == asked)) return;
             if (answerTo && done) done(asked, found);

@@ -90,6 +90,13 @@ TEST_F(ConversationDetailColumnTest, ShowsOneCellPerRowAtTheReportedHeights) {
     EXPECT_EQ(column.rowWidgets().at(1)->height(), 120);  // heights were forgotten
 
     quenrak::test::saveScreenshot(column.grab().toImage(), QStringLiteral("conversation-column.png"));
+
+    // The newest goes: every row shows the mail now at it.
+    ASSERT_TRUE(source->removeObjects({makeACDIP(0, 3)}));
+    runPosted();
+    ASSERT_EQ(column.rowWidgets().size(), 3);
+    EXPECT_EQ(subjectAt(column, 0), QStringLiteral("Third"));
+    EXPECT_EQ(subjectAt(column, 2), QStringLiteral("First"));
 }
 
 TEST_F(ConversationDetailColumnTest, ScrollingPlacesTheFloatingHeader) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -179,6 +182,32 @@ TEST_F(MailDetailViewModelTest, AfterAFetchTheBodyIsReadAgainAndAnswered) {
     model->loadMailBody(&receiver, recordBody());
     EXPECT_EQ(bodies.size(), 2u);
     EXPECT_EQ(fetched.size(), 1);
+}
+
+TEST_F(MailDetailViewModelTest, ReadsRunOnThePoolAndAnswersOnTheGuiThread) {
+    kvm::MailDetailSources sources = kvm::mailDetailSources();
+    std::atomic<QThread*> readOn{nullptr};
+    sources.readMailBody = [&readOn](const WANAccount&, const WANMail&) {
+        readOn = QThread::currentThread();
+        return bodyOf("pooled");
+    };
+    sources.runInBackground = {};  // the real pool
+    kvm::setMailDetailSources(sources);
+
+    QThread* answeredOn = nullptr;
+    std::optional<QString> body;
+    {
+        // The caller lets go at once; the read keeps the view model alive.
+        auto model = kvm::MailDetailViewModel::viewModelWithMail(mailOf({}));
+        model->loadMailBody(&receiver, [&](const QString&, const std::optional<QString>& text) {
+            answeredOn = QThread::currentThread();
+            body = text;
+        });
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return body.has_value(); }, 10000));
+    EXPECT_EQ(*body, QStringLiteral("pooled"));
+    EXPECT_EQ(answeredOn, QCoreApplication::instance()->thread());
+    EXPECT_NE(readOn.load(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(MailDetailViewModelTest, AFailedFetchAnswersWithoutBody) {
