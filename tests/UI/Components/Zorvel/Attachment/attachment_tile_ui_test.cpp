@@ -7,6 +7,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Common/nsview_wanex.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace attachment_tile_test {
@@ -162,6 +163,37 @@ TEST_F(AttachmentTileTest, NameSetsTextTooltipAndIcon) {
     EXPECT_EQ(tile.fileNameLabel()->toolTip(), QStringLiteral("plan.pdf"));
     EXPECT_EQ(tile.fileSizeLabel()->text(), QStringLiteral("12 KB"));
     EXPECT_FALSE(tile.iconView()->pixmap().isNull());
+}
+
+TEST_F(AttachmentTileTest, ARowOfTilesInTheirStates) {
+    QWidget strip;
+    strip.setFixedSize(3 * kvm::RectAttachmentTile::kWidth + 4 * 8, kvm::RectAttachmentTile::kHeight + 16);
+    kvm::view::setBackgroundColor(&strip, Qt::white);
+    struct Tile {
+        const char* name;
+        const char* size;
+        unsigned type;
+        double progress;
+        bool selected;
+    };
+    const Tile tiles[] = {{"Quarterly plan.pdf", "1.2 MB", 0, 0, false},
+                          {"chart.png", "84 KB", 0, 50, true},
+                          {"Recordings.zip", "2.4 GB", 1, 0, false}};
+    int x = 8;
+    for (const Tile& t : tiles) {
+        auto* tile = new kvm::RectAttachmentTile(&strip);
+        tile->move(x, 8);
+        x += kvm::RectAttachmentTile::kWidth + 8;
+        tile->setAttchmentType(t.type);
+        tile->setFileName(QString::fromUtf8(t.name));
+        tile->setFileSize(QString::fromUtf8(t.size));
+        tile->setProgress(t.progress);
+        if (t.selected) tile->select();
+    }
+    strip.show();
+    const QImage shot = strip.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    quenrak::test::saveScreenshot(shot, QStringLiteral("attachment-tiles.png"));
 }
 
 TEST(FileInfoTile, FixedTitlesAndRightClickOnly) {
