@@ -22,7 +22,7 @@ std::shared_ptr<wan::Attendee> person(const QString& email) {
 }
 
 struct MailFields {
-    std::string itemId = "m1";
+    std::string itemId = "mail1";
     int64_t sendDate = 1'700'000'000;
     uint64_t folder = kInbox;
     int32_t bizType = 0;
@@ -45,11 +45,11 @@ std::shared_ptr<wan::MutableMail> mailRow(const MailFields& f) {
 
 acd::ACDVariant objectOf(const MailFields& f) { return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(mailRow(f))); }
 
-// Mails m0, m1, ... sent one second apart from `firstDate` on.
+// Mails mail0, mail1, ... sent one second apart from `firstDate` on.
 std::vector<acd::ACDVariant> mails(int count, int64_t firstDate = 1'700'000'000, int firstId = 0) {
     std::vector<acd::ACDVariant> out;
     for (int i = 0; i < count; ++i) {
-        out.push_back(objectOf({.itemId = "m" + std::to_string(firstId + i), .sendDate = firstDate + i}));
+        out.push_back(objectOf({.itemId = "mail" + std::to_string(firstId + i), .sendDate = firstDate + i}));
     }
     return out;
 }
@@ -229,8 +229,8 @@ TEST_F(ConversationDetailTableTest, RowsAreNewestFirstAndEachLoadTakesTheRecallR
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(3)));
     ASSERT_EQ(table->numberOfRows(), 3u);
-    EXPECT_EQ(table->mailAtRow(0).itemID(), QStringLiteral("m2"));
-    EXPECT_EQ(table->mailAtRow(2).itemID(), QStringLiteral("m0"));
+    EXPECT_EQ(table->mailAtRow(0).itemID(), QStringLiteral("mail2"));
+    EXPECT_EQ(table->mailAtRow(2).itemID(), QStringLiteral("mail0"));
     EXPECT_TRUE(table->mailAtRow(3).isNull());
     EXPECT_TRUE(view.headerHidden);
     table->showEmptyView();
@@ -269,7 +269,7 @@ TEST_F(ConversationDetailTableTest, SmallDeltasGoRowByRowAndLargeOnesReloadTheCo
 
     // An update in place re-places the floating header on a later turn.
     std::vector<ACDIP> ips = {makeACDIP(0, 0)};
-    ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{objectOf({.itemId = "m0"})}, ips));
+    ASSERT_TRUE(source->updateObjects(std::vector<acd::ACDVariant>{objectOf({.itemId = "mail0"})}, ips));
     EXPECT_EQ(view.changes.back().reloaded, 1u);
     EXPECT_EQ(posted.size(), 1u);
 }
@@ -315,7 +315,7 @@ TEST_F(ConversationDetailTableTest, TheFloatingHeaderShowsOnceTheRowHasScrolledP
         EXPECT_EQ(!view.headerHidden, c.shown);
         EXPECT_EQ(view.headerRow, c.row);
         EXPECT_EQ(view.headerOffset, c.offset);
-        EXPECT_EQ(view.headerMail, c.row == 0 ? QStringLiteral("m1") : QStringLiteral("m0"));
+        EXPECT_EQ(view.headerMail, c.row == 0 ? QStringLiteral("mail1") : QStringLiteral("mail0"));
     }
     EXPECT_TRUE(logged.contains(QStringLiteral("======> current position 219.000000")));
 
@@ -356,7 +356,7 @@ TEST_F(ConversationDetailTableTest, CellsAreMadeOncePerRowAndAMismatchResetsThem
     EXPECT_TRUE(first->viewModel()->hasReferMail());
     table->rowHeightChanged(0, 500);
 
-    // A newer mail arrives above: row 0 now shows it, its cell showed m1.
+    // A newer mail arrives above: row 0 now shows it, its cell showed mail1.
     ASSERT_TRUE(source->appendObjects(mails(1, 1'800'000'000, 9)));
     table->cellForRow(0);
     EXPECT_EQ(posted.size(), 1u);
@@ -366,10 +366,10 @@ TEST_F(ConversationDetailTableTest, CellsAreMadeOncePerRowAndAMismatchResetsThem
     EXPECT_EQ(second->resets, 1);
     EXPECT_EQ(table->heightOfRow(0), 120);
     EXPECT_EQ(view.reloads, reloads + 1);
-    EXPECT_EQ(table->cellForRow(0)->viewModel()->mail().itemID(), QStringLiteral("m9"));
+    EXPECT_EQ(table->cellForRow(0)->viewModel()->mail().itemID(), QStringLiteral("mail9"));
     EXPECT_TRUE(posted.empty());  // the row matches again: no second reset
     EXPECT_EQ(view.cells.size(), 2u);
-    EXPECT_EQ(table->detailCellForMailId(QStringLiteral("m9")), first);
+    EXPECT_EQ(table->detailCellForMailId(QStringLiteral("mail9")), first);
 }
 
 TEST_F(ConversationDetailTableTest, CalendarInvitationsHaveCellsOfTheirOwn) {
@@ -419,16 +419,16 @@ TEST_F(ConversationDetailTableTest, RecallResultsHideTheToastAndReachTheMailsCel
     auto table = makeTable();
     table->updateWithModel(std::make_shared<acd::ManualListModel>(mails(2)));
     runPosted();
-    auto* cell = static_cast<FakeCell*>(table->cellForRow(0));  // m1
-    table->onRevokeTaskFinished(QStringLiteral("m1"), 3, 0);
-    table->onRevokeFailed(QStringLiteral("m1"));
+    auto* cell = static_cast<FakeCell*>(table->cellForRow(0));  // mail1
+    table->onRevokeTaskFinished(QStringLiteral("mail1"), 3, 0);
+    table->onRevokeFailed(QStringLiteral("mail1"));
     table->onRevokeCanceld(QStringLiteral("not-shown"));
-    EXPECT_EQ(cell->recall, (QStringList{"m1:3:0", "m1:failed"}));
+    EXPECT_EQ(cell->recall, (QStringList{"mail1:3:0", "mail1:failed"}));
     EXPECT_EQ(notices.size(), 3);
     EXPECT_EQ(notices.first(), QStringLiteral("kMailNotificationHideLoading"));
 
     cell->takesRecall = false;
-    table->onRevokeTaskFinished(QStringLiteral("m1"), 5, 0);
+    table->onRevokeTaskFinished(QStringLiteral("mail1"), 5, 0);
     EXPECT_EQ(cell->recall.size(), 2);
     EXPECT_EQ(notices.size(), 4);
 }
@@ -445,7 +445,7 @@ TEST_F(ConversationDetailTableTest, HeaderButtonsActOnTheHeadersMail) {
     table->forwardPressed();
     table->deletePressed();
     table->savePressed();
-    EXPECT_EQ(actions, (QStringList{"3:m0", "4:m0", "5:m0", "9:m0", "16:m0"}));
+    EXPECT_EQ(actions, (QStringList{"3:mail0", "4:mail0", "5:mail0", "9:mail0", "16:mail0"}));
 }
 
 TEST_F(ConversationDetailTableTest, TheUnreadDotFlipsTheReadStateAndShowsTheMailReadAgain) {
@@ -468,13 +468,13 @@ TEST_F(ConversationDetailTableTest, TheUnreadDotFlipsTheReadStateAndShowsTheMail
     view.top = 30;
     table->tableViewDidScroll();
     table->unreadDotPressed();
-    EXPECT_EQ(changes, QStringList{QStringLiteral("m0:1")});
+    EXPECT_EQ(changes, QStringList{QStringLiteral("mail0:1")});
 
-    auto readAgain = mailRow({.itemId = "m0"});
+    auto readAgain = mailRow({.itemId = "mail0"});
     readAgain->setIsRead(true);
     view.headerMail.clear();
     answer(WANMail(readAgain));
-    EXPECT_EQ(view.headerMail, QStringLiteral("m0"));
+    EXPECT_EQ(view.headerMail, QStringLiteral("mail0"));
     EXPECT_TRUE(table->floatingMail().isRead());
 
     table->printPressed();
