@@ -1,0 +1,128 @@
+// The reading pane's column of mail cards: a scroll area over a vertical
+// stack of cell widgets, one per row of its `ConversationDetailTable`, each
+// as high as the table says, with the floating header laid over the top of
+// the view port. The column scrolls, never the cells' pages. The reading
+// pane keeps two columns in a `ConversationDetailStack` and shows one while
+// the other loads.
+//
+// Cells come from a factory (the mail cell once it exists); the default
+// makes `ConversationDetailStandInCell`s. GUI thread.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <functional>
+#include <memory>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+
+namespace kvm {
+
+// A stand-in for the floating copy of the mail header: the sender, the
+// subject and the header's buttons, which reach the table.
+class ConversationDetailFloatingHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kHeight = 56;
+    explicit ConversationDetailFloatingHeader(QWidget* parent = nullptr);
+
+    void setTable(ConversationDetailTable* table) { table_ = table; }
+    void setMail(const WANMail& mail);
+    void setShowSegmentControl(bool shows);
+    QLabel* titleLabel() const { return title_; }
+    QWidget* actionButtons() const { return actions_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QToolButton* addButton(const QString& name, void (ConversationDetailTable::*action)());
+
+    ConversationDetailTable* table_ = nullptr;
+    QLabel* title_;
+    QWidget* actions_;
+};
+
+class ConversationDetailColumn : public QScrollArea, public ConversationDetailView {
+    Q_OBJECT
+
+public:
+    using CellFactory = std::function<ConversationDetailCell*(CellKind kind, uint32_t row, QWidget* parent)>;
+    static constexpr double kDefaultRowHeight = 120;
+
+    ConversationDetailColumn(ConversationDetailEnvironment environment, qint64 mode, QWidget* parent = nullptr,
+                             CellFactory factory = {});
+    ~ConversationDetailColumn() override;
+
+    ConversationDetailTable* table() const { return table_.get(); }
+    ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
+    // The contact card last shown from the header, or null.
+    QLabel* contactCard() const { return card_; }
+    // The widget shown at each row, top to bottom.
+    QList<QWidget*> rowWidgets() const;
+
+    // ---- ConversationDetailView
+    ConversationDetailCell* makeCell(CellKind kind, uint32_t row) override;
+    void reloadAllRows() override;
+    void applyRowChanges(const std::vector<uint32_t>& reloaded, const std::vector<uint32_t>& removed,
+                         const std::vector<uint32_t>& inserted) override;
+    void rowHeightChanged(uint32_t row) override;
+    double defaultRowHeight() const override { return kDefaultRowHeight; }
+    double width() const override;
+    double viewportTop() const override;
+    double viewportHeight() const override;
+    void scrollTo(double y) override;
+    void setTableHidden(bool hidden) override;
+    void setFloatingHeaderHidden(bool hidden) override;
+    void setFloatingHeaderOffset(double offset) override;
+    void setFloatingHeaderShowsActions(bool shows) override;
+    void setFloatingHeaderMail(const WANMail& mail, uint32_t row) override;
+    double floatingHeaderHeight() const override { return ConversationDetailFloatingHeader::kHeight; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Shows rows 0..n-1 of the table, in order, each at its height.
+    void layOutRows(bool configure);
+    QWidget* widgetForRow(uint32_t row, bool configure);
+    void placeHeader();
+    void syncContentSize();
+    void showContactCard(const WANMail& mail, std::optional<QPointF> at);
+
+    CellFactory factory_;
+    QWidget* content_;
+    QVBoxLayout* rows_;
+    ConversationDetailFloatingHeader* header_;
+    double headerOffset_ = 0;
+    QPointer<QLabel> card_;
+    // Rows without a mail show an empty widget of the table's row height.
+    std::vector<QPointer<QWidget>> placeholders_;
+    std::unique_ptr<ConversationDetailTable> table_;
+};
+
+// The two columns of a reading pane, one shown.
+class ConversationDetailStack : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    ConversationDetailStack(const ConversationDetailEnvironment& environment, qint64 mode, QWidget* parent = nullptr,
+                            ConversationDetailColumn::CellFactory factory = {});
+
+    ConversationDetailColumn* column(int index) const { return columns_[index]; }
+    ConversationDetailColumn* shownColumn() const { return columns_[currentIndex()]; }
+    ConversationDetailColumn* hiddenColumn() const { return columns_[1 - currentIndex()]; }
+    // Shows the hidden column and hides the shown one (and its header).
+    void swapColumns();
+
+private:
+    ConversationDetailColumn* columns_[2];
+};
+
+}  // namespace kvm

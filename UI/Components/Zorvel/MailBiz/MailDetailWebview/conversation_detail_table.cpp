@@ -1,0 +1,516 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "acd/filter_sort_proxy_model.h"
+#include "bridge/foundation/class_registry.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail/wan_mail_revoke_controller.h"
+#include "bridge/mail_common/wan_folder_module.h"
+#include "bridge/records/wan_attendee.h"
+#include "bridge/records/wan_folder.h"
+
+namespace kvm {
+namespace {
+
+constexpr double kHeaderWindowStart = -8;
+constexpr double kHeaderShowAfter = 18;
+constexpr double kRowEndMargin = 8;
+constexpr double kSegmentMargin = 8;
+
+WANMail mailOfVariant(const acd::ACDVariant& value) {
+    const QVariant ui = ACDVariantUiConvertor::toUi(value);
+    return ui.canConvert<WANMail>() ? ui.value<WANMail>() : WANMail();
+}
+
+qint64 sendDateOf(const acd::ACDVariant& value) {
+    const WANMail mail = mailOfVariant(value);
+    return mail.isNull() ? 0 : mail.sendDate();
+}
+
+WANAttendee attendeeOfVariant(const QVariant& value) {
+    return value.canConvert<WANAttendee>() ? value.value<WANAttendee>() : WANAttendee();
+}
+
+std::vector<uint32_t> rowsOf(const std::vector<ACDIP>& ips) {
+    std::vector<uint32_t> rows;
+    rows.reserve(ips.size());
+    for (ACDIP ip : ips) rows.push_back(rowOfACDIP(ip));
+    return rows;
+}
+
+// The screen the recall controller reports to, forwarding to the table.
+class RevokeReceiver final : public WANMailRevokeInterface {
+public:
+    explicit RevokeReceiver(ConversationDetailTable* table) : table_(table) {}
+    void OnRevokeTaskFinished(const QString& mailId, qint64 status, qint32 failedCount) override {
+        table_->onRevokeTaskFinished(mailId, status, failedCount);
+    }
+    void OnRevokeFailed(const QString& mailId) override { table_->onRevokeFailed(mailId); }
+    void OnRevokeCanceld(const QString& mailId) override { table_->onRevokeCanceld(mailId); }
+
+private:
+    ConversationDetailTable* const table_;
+};
+
+}  // namespace
+
+// Applies the proxy's deltas to the view: the removed and updated rows are
+// remembered from will-change (old numbering), the inserted ones arrive with
+// did-change (new numbering).
+class ConversationDetailTable::Adapter final : public acd::ModelDelegate {
+public:
+    explicit Adapter(ConversationDetailTable* table) : table_(table) {}
+    void detach() { table_ = nullptr; }
+
+    void acdModelWillChangeWithDelta(acd::Model*, const IndexPathDelta& delta) override { before_ = delta; }
+    void acdModelDidChangeWithDelta(acd::Model*, const IndexPathDelta& delta) override {
+        if (table_) table_->applyDelta(before_, delta);
+        before_ = IndexPathDelta();
+    }
+    void acdModelReset(acd::Model*) override {
+        if (table_) table_->view_->reloadAllRows();
+    }
+
+private:
+    ConversationDetailTable* table_;
+    IndexPathDelta before_;
+};
+
+ConversationDetailEnvironment defaultConversationDetailEnvironment() {
+    ConversationDetailEnvironment e;
+    e.modelForSession = [](const WANSession& session) {
+        ConversationDetailEnvironment::Source source;
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account) return source;
+        std::shared_ptr<WANMailSQLModel> list(module->mailSQLModel(*account, session));
+        if (list) source.model = list->imp();
+        source.keep = list;
+        return source;
+    };
+    e.modelForMail = [](const WANMail& mail) {
+        ConversationDetailEnvironment::Source source;
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account) return source;
+        std::shared_ptr<WANMailSQLModel> list(module->mailSQLModelWithMail(*account, mail));
+        if (list) source.model = list->imp();
+        source.keep = list;
+        return source;
+    };
+    e.sentFolderRid = []() -> std::optional<qint64> {
+        auto module = WANFolderModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account) return std::nullopt;
+        const WANFolder folder = module->getFolderWithType(*account, ConversationDetailTable::kSentFolderType);
+        if (folder.isNull()) return std::nullopt;
+        return static_cast<qint64>(folder.rid());
+    };
+    e.isUsersOwnAddress = [](const QString& email) { return mailDetailSources().includesUserEmail(email); };
+    // One receiver per table while it lives; the controller reports to the
+    // table that loaded last.
+    struct RevokeScreens {
+        std::map<ConversationDetailTable*, std::unique_ptr<RevokeReceiver>> receivers;
+        ConversationDetailTable* current = nullptr;
+    };
+    static RevokeScreens* const screens = new RevokeScreens;
+    e.becomeRevokeUI = [](ConversationDetailTable* table) {
+        auto controller = sdkContext().revokeController();
+        if (!controller || !table) return;
+        auto& receiver = screens->receivers[table];
+        if (!receiver) receiver = std::make_unique<RevokeReceiver>(table);
+        controller->changeUI(receiver.get());
+        screens->current = table;
+    };
+    e.leaveRevokeUI = [](ConversationDetailTable* table) {
+        if (screens->current == table) {
+            if (auto controller = sdkContext().revokeController()) controller->changeUI(nullptr);
+            screens->current = nullptr;
+        }
+        screens->receivers.erase(table);
+    };
+    e.postNotification = [](const QString& name) { biz::NotificationBus::shared().post(name); };
+    e.performSessionAction = [](qint32 type, const WANMail& mail) {
+        zorvel::Logger::info("conversation: action " + std::to_string(type) + " for " + mail.itemID().toStdString() +
+                             " has no list action yet");
+    };
+    e.changeReadStatus = [](const WANMail& mail, bool isRead, std::function<void(const WANMail&)> done) {
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account) return;
+        const WANAccount first = *account;
+        module->changeReadStatus({mail}, isRead, first, QCoreApplication::instance(),
+                                 [module, first, mail, done] { done(module->readMailWithItemID(first, mail.itemID())); },
+                                 [](const WANError&) {});
+    };
+    e.post = [](std::function<void()> work) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+    };
+    e.log = [](const QString& line) { zorvel::Logger::debug(line.toStdString()); };
+    return e;
+}
+
+bool ConversationDetailTable::deltaGoesRowByRow(size_t updated, size_t inserted) {
+    return updated <= kMaxRowUpdates && inserted <= kMaxRowInserts && updated + inserted <= kMaxRowUpdatesAndInserts;
+}
+
+ConversationDetailTable::ConversationDetailTable(ConversationDetailView* view,
+                                                 ConversationDetailEnvironment environment, qint64 mode)
+    : view_(view), environment_(std::move(environment)), viewMode_(mode) {
+    view_->setFloatingHeaderHidden(true);
+    view_->setFloatingHeaderOffset(0);
+}
+
+ConversationDetailTable::~ConversationDetailTable() {
+    *alive_ = false;
+    forgetSource();
+    if (environment_.leaveRevokeUI) environment_.leaveRevokeUI(this);
+}
+
+void ConversationDetailTable::forgetSource() {
+    if (adapter_) {
+        adapter_->detach();
+        if (proxy_) proxy_->removeDelegate(adapter_);
+    }
+    adapter_.reset();
+    proxy_.reset();
+    keep_.reset();
+}
+
+void ConversationDetailTable::post(std::function<void()> work) {
+    std::weak_ptr<bool> alive = alive_;
+    auto guarded = [alive, work = std::move(work)] {
+        auto flag = alive.lock();
+        if (flag && *flag) work();
+    };
+    if (environment_.post) environment_.post(std::move(guarded));
+    else guarded();
+}
+
+void ConversationDetailTable::log(const QString& line) {
+    if (environment_.log) environment_.log(line);
+}
+
+// ---- content
+
+void ConversationDetailTable::updateWithSession(const WANSession& session) {
+    ConversationDetailEnvironment::Source source;
+    if (environment_.modelForSession) source = environment_.modelForSession(session);
+    updateWithModel(source.model, source.keep);
+}
+
+void ConversationDetailTable::updateWithMail(const WANMail& mail) {
+    ConversationDetailEnvironment::Source source;
+    if (environment_.modelForMail) source = environment_.modelForMail(mail);
+    updateWithModel(source.model, source.keep);
+}
+
+void ConversationDetailTable::showEmptyView() { updateWithModel(std::make_shared<acd::ListModel>()); }
+
+void ConversationDetailTable::updateWithModel(const std::shared_ptr<acd::Model>& model, std::shared_ptr<void> keep) {
+    sentFolderRid_ = environment_.sentFolderRid ? environment_.sentFolderRid() : std::nullopt;
+    if (environment_.becomeRevokeUI) environment_.becomeRevokeUI(this);
+
+    forgetSource();
+    auto proxy = acd::FilterSortProxyModel::create(model ? model : std::make_shared<acd::ListModel>());
+    std::weak_ptr<bool> alive = alive_;
+    proxy->setFilterFunc([this, alive](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+        auto flag = alive.lock();
+        if (!flag || !*flag) return false;
+        const WANMail mail = mailOfVariant(object);
+        return !mail.isNull() && filterAccepts(mail);
+    });
+    // Newest first ("sendDate:0"), compared on the rows' own values so that
+    // rows not read from the database (a mail just fetched) sort too.
+    proxy->setSortFunc([](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& a, const acd::ACDVariant& b) {
+        const qint64 left = sendDateOf(a);
+        const qint64 right = sendDateOf(b);
+        return left == right ? 0 : (left > right ? -1 : 1);
+    });
+    proxy->reset();
+    proxy_ = proxy;
+    keep_ = std::move(keep);
+    adapter_ = std::make_shared<Adapter>(this);
+    proxy_->addDelegate(adapter_);
+
+    resetDetailCellStates();
+    view_->reloadAllRows();
+    hideFloatingView();
+}
+
+void ConversationDetailTable::setHidden(bool hidden) {
+    view_->setTableHidden(hidden);
+    hideFloatingView();
+}
+
+void ConversationDetailTable::resetDetailCellStates() {
+    post([this] {
+        rowHeightCache_.clear();
+        for (auto& [row, cell] : mailDetailCellCache_) cell->prepareForReuse();
+        for (auto& [row, cell] : calendarMailDetailCellCache_) cell->prepareForReuse();
+        view_->reloadAllRows();
+    });
+}
+
+bool ConversationDetailTable::filterAccepts(const WANMail& mail) const {
+    if (!(shouldFilter && shouldShowSession)) return true;
+    if (environment_.mailShowMode && environment_.mailShowMode() == 1) return true;
+    const qint64 sent = sentFolderRid_.value_or(-1);
+    if (curFolderRid && *curFolderRid == sent) return true;
+    if (static_cast<qint64>(mail.folderRID()) != sent) return true;
+    if (mail.bizType() == kCalendarBizType) return false;
+    if (environment_.isUsersOwnAddress) {
+        for (const QVariantList& list : {mail.toRecipients(), mail.ccRecipients(), mail.bccRecipients()}) {
+            for (const QVariant& value : list) {
+                const WANAttendee attendee = attendeeOfVariant(value);
+                if (!attendee.isNull() && environment_.isUsersOwnAddress(attendee.email())) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// ---- deltas
+
+void ConversationDetailTable::applyDelta(const IndexPathDelta& before, const IndexPathDelta& after) {
+    if (!before.updated.empty()) post([this] { tableViewDidScroll(); });
+    if (deltaGoesRowByRow(before.updated.size(), after.inserted.size())) {
+        view_->applyRowChanges(rowsOf(before.updated), rowsOf(before.removed), rowsOf(after.inserted));
+    } else {
+        view_->reloadAllRows();
+    }
+}
+
+// ---- rows
+
+uint32_t ConversationDetailTable::numberOfRows() const { return proxy_ ? proxy_->numberOfObjects() : 0; }
+
+WANMail ConversationDetailTable::mailAtRow(uint32_t row) const {
+    if (!proxy_ || row >= numberOfRows()) return WANMail();
+    bool isGroupRow = false;
+    const ACDIP ip = proxy_->acdipForRow(row, false, isGroupRow);
+    if (isGroupRow) return WANMail();
+    return mailOfVariant(proxy_->objectAtACDIP(ip));
+}
+
+ConversationDetailCell* ConversationDetailTable::cachedCell(std::map<uint32_t, ConversationDetailCell*>& cache,
+                                                            ConversationDetailView::CellKind kind, uint32_t row) {
+    const auto found = cache.find(row);
+    if (found != cache.end()) {
+        ConversationDetailCell* cell = found->second;
+        // A row whose mail changed (one inserted above, say) means every
+        // cached cell may show another row's mail: start over once.
+        const auto model = cell->viewModel();
+        if (model && !model->mail().isNull() && model->mail().itemID() != mailAtRow(row).itemID()) {
+            resetDetailCellStates();
+        }
+        return cell;
+    }
+    ConversationDetailCell* cell = view_->makeCell(kind, row);
+    if (kind == ConversationDetailView::CellKind::Mail) {
+        std::weak_ptr<bool> alive = alive_;
+        cell->setSelectionAreaCallback([this, alive, cell](const QRectF& rect) {
+            auto flag = alive.lock();
+            if (flag && *flag) handleSelectionAreaChange(cell, rect);
+        });
+    }
+    cache[row] = cell;
+    return cell;
+}
+
+ConversationDetailCell* ConversationDetailTable::cellForRow(uint32_t row) {
+    const WANMail mail = mailAtRow(row);
+    if (mail.isNull()) return nullptr;
+    // Calendar invitations get cells of their own; until the calendar's
+    // cards exist they show as mail cards.
+    const bool calendar = mail.bizType() == kCalendarBizType;
+    ConversationDetailCell* cell =
+        calendar ? cachedCell(calendarMailDetailCellCache_, ConversationDetailView::CellKind::Calendar, row)
+                 : cachedCell(mailDetailCellCache_, ConversationDetailView::CellKind::Mail, row);
+    auto model = MailDetailViewModel::viewModelWithMail(mail);
+    model->setHasReferMail(numberOfRows() > 1);
+    cell->setupWithViewModel(model, row, view_->width(), 1);
+    if (calendar) return cell;
+    const bool target = !searchTarget.isNull() && searchTarget.itemID() == mail.itemID();
+    cell->setKeywordToHighlight(target ? std::optional<QString>(searchTerm) : std::nullopt);
+    return cell;
+}
+
+ConversationDetailCell* ConversationDetailTable::cachedCellForRow(uint32_t row) const {
+    const WANMail mail = mailAtRow(row);
+    if (mail.isNull()) return nullptr;
+    const auto& cache = mail.bizType() == kCalendarBizType ? calendarMailDetailCellCache_ : mailDetailCellCache_;
+    const auto found = cache.find(row);
+    return found == cache.end() ? nullptr : found->second;
+}
+
+double ConversationDetailTable::heightOfRow(uint32_t row) const {
+    if (mailAtRow(row).isNull()) return view_->defaultRowHeight();
+    const auto found = rowHeightCache_.find(row);
+    if (found == rowHeightCache_.end() || found->second == 0) return view_->defaultRowHeight();
+    return found->second;
+}
+
+void ConversationDetailTable::rowHeightChanged(uint32_t row, uint32_t height) {
+    rowHeightCache_[row] = height;
+    view_->rowHeightChanged(row);
+}
+
+double ConversationDetailTable::topOfRow(uint32_t row) const {
+    double top = 0;
+    for (uint32_t i = 0; i < row && i < numberOfRows(); ++i) top += heightOfRow(i);
+    return top;
+}
+
+ConversationDetailCell* ConversationDetailTable::detailCellForMailId(const QString& mailId) const {
+    for (const auto& [row, cell] : mailDetailCellCache_) {
+        const auto model = cell->viewModel();
+        if (model && !model->mail().isNull() && model->mail().itemID() == mailId) return cell;
+    }
+    return nullptr;
+}
+
+// ---- the floating header
+
+void ConversationDetailTable::showFloatingView() {
+    floatingShown_ = true;
+    view_->setFloatingHeaderHidden(false);
+}
+
+void ConversationDetailTable::hideFloatingView() {
+    floatingShown_ = false;
+    view_->setFloatingHeaderHidden(true);
+    view_->setFloatingHeaderOffset(0);
+}
+
+void ConversationDetailTable::tableViewDidScroll() {
+    const double pos = view_->viewportTop();
+    log(QStringLiteral("======> current position %1").arg(pos, 0, 'f', 6));
+    const double headerHeight = view_->floatingHeaderHeight();
+    double top = kHeaderWindowStart;
+    double bottom = 0;
+    const uint32_t rows = numberOfRows();
+    for (uint32_t i = 0; i < rows; ++i) {
+        const double height = heightOfRow(i);
+        bottom += height;
+        if (top <= pos && pos <= bottom) {
+            double rest = 0;
+            const WANMail mail = mailAtRow(i);
+            if (!mail.isNull()) {
+                floatingMail_ = mail;
+                floatingRow_ = i;
+                view_->setFloatingHeaderMail(mail, i);
+                if (ConversationDetailCell* cell = cachedCellForRow(i)) {
+                    if (const auto buttons = cell->actionButtonsBottom()) rest = height - *buttons - headerHeight;
+                }
+            }
+            const double d = pos - top;
+            view_->setFloatingHeaderShowsActions(d > rest + kSegmentMargin);
+            if (d > kHeaderShowAfter) showFloatingView();
+            else hideFloatingView();
+            const double room = bottom - kRowEndMargin - pos;
+            if (headerHeight > room) {
+                view_->setFloatingHeaderOffset(-(headerHeight - room));
+                if (bottom - pos == 0) {
+                    floatingShown_ = false;
+                    view_->setFloatingHeaderHidden(true);
+                }
+            } else {
+                view_->setFloatingHeaderOffset(0);
+            }
+        }
+        top = bottom;
+    }
+}
+
+void ConversationDetailTable::handleSelectionAreaChange(ConversationDetailCell* cell, const QRectF& rect) {
+    if (!cell) return;
+    const double rowTop = topOfRow(cell->row());
+    const double visTop = view_->viewportTop();
+    const double selTop = rowTop - visTop + cell->bodyTop() + rect.y();
+    const double selBottom = selTop + rect.height();
+    const double viewport = view_->viewportHeight();
+    if (selBottom > viewport) {
+        const double excess = selBottom - viewport;
+        log(QStringLiteral("exceed lower bound of view port diff - %1").arg(excess, 0, 'f', 6));
+        view_->scrollTo(visTop + excess);
+    }
+    const double headerHeight = view_->floatingHeaderHeight();
+    if (selTop < headerHeight) {
+        log(QStringLiteral("exceed uppper bound of view port diff - %1").arg(headerHeight - selTop, 0, 'f', 6));
+    }
+}
+
+void ConversationDetailTable::avatarButtonPressed() {
+    if (floatingMail_.isNull() || !environment_.showContactCard) return;
+    environment_.showContactCard(floatingMail_, std::nullopt);
+}
+
+void ConversationDetailTable::senderTokenFieldPressed(const QPointF& at) {
+    if (floatingMail_.isNull() || !environment_.showContactCard) return;
+    environment_.showContactCard(floatingMail_, at);
+}
+
+void ConversationDetailTable::blankAreaPressed() {
+    const double y = (floatingRow_ == 0 || floatingRow_ >= numberOfRows()) ? 0 : topOfRow(floatingRow_);
+    view_->scrollTo(y);
+    hideFloatingView();
+}
+
+void ConversationDetailTable::performOnFloatingMail(qint32 type) {
+    if (floatingMail_.isNull() || !environment_.performSessionAction) return;
+    environment_.performSessionAction(type, floatingMail_);
+}
+
+void ConversationDetailTable::replyPressed() { performOnFloatingMail(3); }
+void ConversationDetailTable::replyAllPressed() { performOnFloatingMail(4); }
+void ConversationDetailTable::forwardPressed() { performOnFloatingMail(5); }
+void ConversationDetailTable::deletePressed() { performOnFloatingMail(9); }
+void ConversationDetailTable::savePressed() { performOnFloatingMail(16); }
+
+void ConversationDetailTable::printPressed() {
+    if (floatingMail_.isNull()) return;
+    view_->setFloatingHeaderHidden(true);
+    if (environment_.printRow) environment_.printRow(floatingRow_);
+    view_->setFloatingHeaderHidden(false);
+}
+
+void ConversationDetailTable::unreadDotPressed() {
+    if (floatingMail_.isNull() || !environment_.changeReadStatus) return;
+    std::weak_ptr<bool> alive = alive_;
+    environment_.changeReadStatus(floatingMail_, !floatingMail_.isRead(), [this, alive](const WANMail& again) {
+        auto flag = alive.lock();
+        if (!flag || !*flag || again.isNull()) return;
+        if (!floatingMail_.isNull() && floatingMail_.itemID() == again.itemID()) {
+            floatingMail_ = again;
+            view_->setFloatingHeaderMail(again, floatingRow_);
+        }
+    });
+}
+
+// ---- recall results
+
+void ConversationDetailTable::onRevokeTaskFinished(const QString& mailId, qint64 status, qint32 failedCount) {
+    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
+    ConversationDetailCell* cell = detailCellForMailId(mailId);
+    if (cell && cell->handlesRevokeResults()) cell->onRevokeTaskFinished(mailId, status, failedCount);
+}
+
+void ConversationDetailTable::onRevokeFailed(const QString& mailId) {
+    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
+    ConversationDetailCell* cell = detailCellForMailId(mailId);
+    if (cell && cell->handlesRevokeResults()) cell->onRevokeFailed(mailId);
+}
+
+void ConversationDetailTable::onRevokeCanceld(const QString& mailId) {
+    if (environment_.postNotification) environment_.postNotification(QStringLiteral("kMailNotificationHideLoading"));
+    ConversationDetailCell* cell = detailCellForMailId(mailId);
+    if (cell && cell->handlesRevokeResults()) cell->onRevokeCanceld(mailId);
+}
+
+}  // namespace kvm

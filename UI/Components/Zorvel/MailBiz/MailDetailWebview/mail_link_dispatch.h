@@ -1,0 +1,98 @@
+// Where every link the user follows in a web view of the mail client goes:
+// the reader's body pages, the compose editor and the HTML preview hand the
+// clicked address here and never navigate themselves.
+//
+// - "http" and "https" links (the scheme compared in lower case, and only
+//   those two) open in the desktop's browser. A host outside the service's
+//   own domains (the trusted-host pattern) asks the user first; a pattern
+//   that cannot be compiled trusts nothing, so every web link asks, and the
+//   configuration error is logged once per pattern.
+// - "mailto" links are read as RFC 6068 addresses (percent-decoded, with
+//   "to", "cc", "bcc", "subject" and "body" fields) and handed to compose.
+// - Anything else is not taken: the caller decides (the editor lets its own
+//   page follow it; the reader drops it).
+//
+// The browser, the question and compose are hooks, so that tests (and the
+// compose window, once it exists) put their own in place; the default
+// compose hook only records the requests. GUI thread.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+
+namespace kvm {
+
+// Who asks: the account and the mail the link was clicked in (both empty
+// for the editor and the preview).
+struct MailLinkContext {
+    QString accountId;
+    QString mailItemId;
+
+    bool operator==(const MailLinkContext&) const = default;
+};
+
+// A compose window to open, as a "mailto" link gives it.
+struct MailComposeRequest {
+    QStringList to;
+    QStringList cc;
+    QStringList bcc;
+    QString subject;
+    QString body;
+    MailLinkContext context;
+
+    bool operator==(const MailComposeRequest&) const = default;
+};
+
+// Reads a "mailto" address by RFC 6068: the addresses before "?" and those of
+// every "to" field are the recipients, "cc" and "bcc" fields add to theirs
+// (each field a comma-separated list), "subject" and "body" are taken from
+// their first field; names are compared without case, other fields are
+// ignored, and every part is percent-decoded ("+" stays a plus). False for
+// another scheme.
+bool parseMailtoLink(const QUrl& url, MailComposeRequest& out);
+
+// The question asked before an untrusted web link opens. True only when the
+// user chose to open it.
+struct UntrustedLinkQuestion {
+    QString message;      // "mail.openlink.title", a line feed, the address
+    QString informative;  // "mail.openlink.suggest", a blank line, "mail.openlink.warn"
+    QString stopButton;     // "mail.openlink.stop"
+    QString continueButton; // "mail.openlink.continue"
+};
+
+struct MailLinkHooks {
+    // Opens a web address in the desktop's browser.
+    std::function<void(const QUrl&)> openInBrowser;
+    // Asks about an untrusted link; true opens it.
+    std::function<bool(const UntrustedLinkQuestion&)> confirmUntrusted;
+    // Opens a compose window.
+    std::function<void(const MailComposeRequest&)> compose;
+    // Writes a configuration error.
+    std::function<void(const QString&)> logError;
+};
+// Installs hooks; an empty member keeps the default (the desktop browser, an
+// application-modal warning, the recording compose stand-in, the core's log).
+void setMailLinkHooks(MailLinkHooks hooks);
+
+// The trusted-host pattern: a regular expression matched case-sensitively
+// against the whole host. An empty pattern trusts no host. Set by the
+// composition root from the settings.
+void setTrustedHostPattern(const QString& pattern);
+QString trustedHostPattern();
+
+// The one entry: true when the link was taken (a web or mail link, also a
+// host-less web link, which is dropped), false when it is left to the caller.
+bool dispatchMailLink(const QUrl& url, const MailLinkContext& context = {});
+
+// The two paths, for callers that already know the kind.
+void openMailWebLink(const QUrl& url);
+void openMailComposeLink(const QUrl& url, const MailLinkContext& context = {});
+
+// What the default compose hook has recorded, oldest first; and clearing it.
+const QList<MailComposeRequest>& recordedComposeRequests();
+void clearRecordedComposeRequests();
+
+}  // namespace kvm

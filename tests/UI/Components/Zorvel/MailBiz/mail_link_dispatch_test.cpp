@@ -1,0 +1,157 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+
+#include <gtest/gtest.h>
+
+namespace mail_link_dispatch_test {
+
+// The service's own domains, as the settings give them: two names under a
+// few endings and one single host.
+const QString kPattern = QStringLiteral("(^|\\.)((quenrak|qmail)\\.(example|test)|help\\.service\\.example)$");
+
+class MailLinkDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvm::MailLinkHooks hooks;
+        hooks.openInBrowser = [this](const QUrl& url) { opened << url.toString(); };
+        hooks.confirmUntrusted = [this](const kvm::UntrustedLinkQuestion& question) {
+            asked << question.message;
+            return answer;
+        };
+        hooks.compose = [this](const kvm::MailComposeRequest& request) { composed << request; };
+        hooks.logError = [this](const QString& message) { logged << message; };
+        kvm::setMailLinkHooks(hooks);
+        kvm::setTrustedHostPattern(kPattern);
+    }
+    void TearDown() override {
+        kvm::setMailLinkHooks({});
+        kvm::setTrustedHostPattern(QString());
+    }
+
+    bool answer = false;
+    QStringList opened;
+    QStringList asked;
+    QStringList logged;
+    QList<kvm::MailComposeRequest> composed;
+};
+
+TEST_F(MailLinkDispatchTest, WebLinksOpenAtOnceOnlyForTrustedHosts) {
+    struct Case {
+        const char* url;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"https://quenrak.example/inbox", false},
+        {"HTTPS://mail.quenrak.example/x", false},  // scheme in capitals, a sub-domain
+        {"http://a.b.qmail.test/", false},
+        {"https://help.service.example/faq", false},
+        {"https://service.example/", true},                  // only the single host is trusted
+        {"https://quenrak.example.evil.test/", true},        // a trusted name followed by more labels
+        {"https://notquenrak.example/", true},               // not after a dot
+        {"https://quenrak.example@evil.test/", true},        // the host is evil.test
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        asked.clear();
+        answer = false;
+        EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QString::fromLatin1(c.url))));
+        EXPECT_EQ(asked.size(), c.asks ? 1 : 0);
+        EXPECT_EQ(opened.size(), c.asks ? 0 : 1);
+    }
+}
+
+TEST_F(MailLinkDispatchTest, TheWarningNamesTheAddressAndOnlyContinueOpens) {
+    const QUrl url(QStringLiteral("https://elsewhere.test/a?b=c"));
+    EXPECT_TRUE(kvm::dispatchMailLink(url));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.first().endsWith(QStringLiteral("\nhttps://elsewhere.test/a?b=c")));
+    EXPECT_TRUE(opened.isEmpty());
+
+    answer = true;
+    EXPECT_TRUE(kvm::dispatchMailLink(url));
+    EXPECT_EQ(opened, QStringList{url.toString()});
+}
+
+TEST_F(MailLinkDispatchTest, OnlyHttpAndHttpsReachTheBrowser) {
+    answer = true;  // even a user who would say yes is never asked
+    for (const char* text : {"httpx://quenrak.example/", "https-evil://quenrak.example/", "file:///etc/passwd",
+                             "javascript:alert(1)", "ftp://quenrak.example/", "quenrak://mail/1", "data:text/html,x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(kvm::dispatchMailLink(QUrl(QString::fromLatin1(text))));
+    }
+    kvm::openMailWebLink(QUrl(QStringLiteral("file:///etc/passwd")));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MailLinkDispatchTest, AHostlessWebLinkIsTakenAndDropped) {
+    answer = true;
+    EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QStringLiteral("http:///path"))));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(MailLinkDispatchTest, ABrokenPatternWarnsForEveryLinkAndLogsOnce) {
+    kvm::setTrustedHostPattern(QStringLiteral("(^|\\.)(quenrak\\.example$"));
+    for (int i = 0; i < 3; ++i) kvm::dispatchMailLink(QUrl(QStringLiteral("https://quenrak.example/")));
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(logged.size(), 1);
+
+    // A mended pattern trusts again; no pattern at all trusts nothing, quietly.
+    kvm::setTrustedHostPattern(kPattern);
+    kvm::dispatchMailLink(QUrl(QStringLiteral("https://quenrak.example/")));
+    EXPECT_EQ(opened.size(), 1);
+    kvm::setTrustedHostPattern(QString());
+    kvm::dispatchMailLink(QUrl(QStringLiteral("https://quenrak.example/")));
+    EXPECT_EQ(asked.size(), 4);
+    EXPECT_EQ(logged.size(), 1);
+}
+
+TEST_F(MailLinkDispatchTest, MailLinksAreReadAsRfc6068) {
+    struct Case {
+        const char* url;
+        QStringList to, cc, bcc;
+        QString subject, body;
+    };
+    const Case cases[] = {
+        {"mailto:a@b.example", {"a@b.example"}, {}, {}, {}, {}},
+        {"mailto:a@b.example?subject=Hi", {"a@b.example"}, {}, {}, "Hi", {}},
+        {"mailto:a%40b.example", {"a@b.example"}, {}, {}, {}, {}},
+        {"MAILTO:a@b.example,c@d.example?cc=e@f.example&bcc=g@h.example,i@j.example",
+         {"a@b.example", "c@d.example"}, {"e@f.example"}, {"g@h.example", "i@j.example"}, {}, {}},
+        {"mailto:?to=a@b.example&to=c@d.example", {"a@b.example", "c@d.example"}, {}, {}, {}, {}},
+        {"mailto:a@b.example?Subject=%E4%BD%A0%E5%A5%BD%20there&BODY=line%0D%0Anext%26more+plus",
+         {"a@b.example"}, {}, {}, QStringLiteral("你好 there"), "line\r\nnext&more+plus"},
+        {"mailto:a@b.example?subject=first&subject=second&x-other=1", {"a@b.example"}, {}, {}, "first", {}},
+        {"mailto:%22a%2Cb%22@c.example", {"\"a,b\"@c.example"}, {}, {}, {}, {}},
+        {"mailto:", {}, {}, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        composed.clear();
+        EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QString::fromUtf8(c.url)), {"acc-1", "m-7"}));
+        ASSERT_EQ(composed.size(), 1);
+        const kvm::MailComposeRequest& got = composed.first();
+        EXPECT_EQ(got.to, c.to);
+        EXPECT_EQ(got.cc, c.cc);
+        EXPECT_EQ(got.bcc, c.bcc);
+        EXPECT_EQ(got.subject, c.subject);
+        EXPECT_EQ(got.body, c.body);
+        EXPECT_EQ(got.context.accountId, QStringLiteral("acc-1"));
+        EXPECT_EQ(got.context.mailItemId, QStringLiteral("m-7"));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST(MailLinkComposeStandIn, RecordsRequestsUntilComposeExists) {
+    kvm::setMailLinkHooks({});
+    kvm::clearRecordedComposeRequests();
+    EXPECT_TRUE(kvm::dispatchMailLink(QUrl(QStringLiteral("mailto:a@b.example?subject=S"))));
+    ASSERT_EQ(kvm::recordedComposeRequests().size(), 1);
+    EXPECT_EQ(kvm::recordedComposeRequests().first().to, QStringList{QStringLiteral("a@b.example")});
+    EXPECT_EQ(kvm::recordedComposeRequests().first().subject, QStringLiteral("S"));
+    kvm::clearRecordedComposeRequests();
+}
+
+}  // namespace mail_link_dispatch_test
