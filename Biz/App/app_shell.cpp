@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,6 +36,8 @@
 #include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
+#include "Biz/Desktop/qt_sound_output.h"
+#include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/App/tray_icon.h"
 #include "bridge/sdk/notification_relay.h"
@@ -169,6 +172,11 @@ bool AppShell::createUILayer() {
         // Until the detached reader exists the main window stands in.
         zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
         raiseShownWindow();
+    };
+    KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
+    notices.playSound = [this] {
+        if (settings_ && settings_->playIncomingSound())
+            KVMSoundManager::sharedInstance().playSoundEffect(KVMSoundManager::kNewMailArrived);
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);

@@ -1,0 +1,57 @@
+#include "Biz/Desktop/qt_sound_output.h"
+
+#include <QCoreApplication>
+#include <QSoundEffect>
+#include <QTimer>
+#include <QUrl>
+
+namespace biz {
+
+namespace {
+
+// Longer than any sound we ship: an effect that never starts (no audio
+// device) or never reports its end is still let go.
+constexpr int kEffectLifetimeMs = 30000;
+
+}  // namespace
+
+QtSoundOutput::QtSoundOutput(std::function<void()> bell) : bell_(std::move(bell)) {}
+
+void QtSoundOutput::play(const SoundEffect& sound) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) return;
+    // QSoundEffect needs the event loop of the thread that made it.
+    QMetaObject::invokeMethod(app, [sound, bell = bell_, app] {
+        if (sound.kind == SoundEffect::Kind::System) {
+            if (bell) bell();
+            return;
+        }
+        playResource(sound.name, app);
+    });
+}
+
+QSoundEffect* QtSoundOutput::playResource(const QString& resource, QObject* parent) {
+    auto* effect = new QSoundEffect(parent);
+    const auto startWhenLoaded = [effect] {
+        switch (effect->status()) {
+            case QSoundEffect::Ready:
+                if (!effect->isPlaying() && !effect->property("started").toBool()) {
+                    effect->setProperty("started", true);
+                    effect->play();
+                }
+                break;
+            case QSoundEffect::Error: effect->deleteLater(); break;
+            default: break;
+        }
+    };
+    QObject::connect(effect, &QSoundEffect::statusChanged, effect, startWhenLoaded);
+    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+        if (!effect->isPlaying() && effect->property("started").toBool()) effect->deleteLater();
+    });
+    QTimer::singleShot(kEffectLifetimeMs, effect, &QObject::deleteLater);
+    effect->setSource(QUrl(QStringLiteral("qrc") + resource));
+    startWhenLoaded();
+    return effect;
+}
+
+}  // namespace biz
