@@ -37,6 +37,8 @@
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/qt_sound_output.h"
+#include "UI/Components/Zorvel/Login/login_web_page.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/App/tray_icon.h"
@@ -323,6 +325,19 @@ void AppShell::showLogin() {
     };
     hooks.store = options_.store;
     hooks.environment = startup_->rpc.environment;
+    // The web step: the organisation's sign-in names and hosts are settings;
+    // the page itself is under the account's "sso" base.
+    zorvel::LoginWebSettings web;
+    const auto setting = [this](const char* key, const char* fallback) {
+        const QString name = QString::fromLatin1(key);
+        return options_.store ? options_.store->value(name, QString::fromLatin1(fallback)).toString()
+                              : QString::fromLatin1(fallback);
+    };
+    web.ssoAppName = setting("login.ssoAppName", "quenrak");
+    web.backHost = setting("login.ssoBackHost", "sso-back.quenrak.invalid");
+    web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
+    web.language = kvm::wan_preferredLanguage();
+    hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
     login_ = new KVMLoginWindowController(std::move(hooks));
     login_->setAttribute(Qt::WA_DeleteOnClose);
     connect(login_, &KVMLoginWindowController::loginSucceeded, this, [this](const std::shared_ptr<wan::Account>& account) {

@@ -116,8 +116,6 @@ LoginNavigation LoginNavigationPolicy::decide(const QUrl& url, bool mainFrame, b
     return {Verdict::Allow, {}};
 }
 
-bool LoginNavigationPolicy::refusesRequest(const QUrl& url) const {
-    return isBackHost(url) || url.scheme() == QLatin1String(kLoginOAuthScheme);
-}
+bool LoginNavigationPolicy::refusesRequest(const QUrl& url) const { return isBackHost(url); }
 
 }  // namespace zorvel

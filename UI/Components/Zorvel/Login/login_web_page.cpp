@@ -6,6 +6,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -22,6 +24,15 @@ public:
 
 private:
     const LoginNavigationPolicy& policy_;
+};
+
+// The OAuth scheme's requests: the engine sends a navigation to a scheme
+// through the page's navigation handling only when a handler serves it, and
+// that handling stops every one; anything that still gets here is refused.
+class LoginWebPage::CallbackRefusal final : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override { job->fail(QWebEngineUrlRequestJob::RequestDenied); }
 };
 
 class LoginWebPage::Page final : public QWebEnginePage {
@@ -71,6 +82,7 @@ LoginWebPage::LoginWebPage(LoginWebSettings settings, Listener listener, QWidget
     profile_->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     guard_ = std::make_unique<Guard>(policy_);
     profile_->setUrlRequestInterceptor(guard_.get());
+    profile_->installUrlSchemeHandler(kLoginOAuthScheme, new CallbackRefusal(profile_));
     page_ = new Page(profile_, this);
     QWebEngineSettings* web = page_->settings();
     web->setAttribute(QWebEngineSettings::PluginsEnabled, false);
@@ -84,6 +96,9 @@ LoginWebPage::LoginWebPage(LoginWebSettings settings, Listener listener, QWidget
                 page->setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
             });
     connect(page_, &QWebEnginePage::loadFinished, this, [this](bool) {
+        // The navigation stopped at a sign-in's end also ends a load; the
+        // sign-in it handed on is still running.
+        if (handedOn_) return;
         if (listener_.loaded) listener_.loaded();
     });
     view_ = new QWebEngineView(parent);
@@ -109,6 +124,7 @@ QWidget* LoginWebPage::widget() { return view_; }
 
 void LoginWebPage::load(LoginWebType type, const QString& callbackUrl, const QUrl& url, const QString& email) {
     email_ = email;
+    handedOn_ = false;
     policy_.begin(type, callbackUrl, url);
     if (!url.isValid()) {
         // Not a page we sign in on: nothing is asked of anyone.
@@ -142,12 +158,15 @@ bool LoginWebPage::navigate(const QUrl& url, bool mainFrame, bool linkClicked) {
         case Verdict::Allow: return true;
         case Verdict::Refuse: return false;
         case Verdict::SsoToken:
+            handedOn_ = true;
             if (listener_.ssoToken) listener_.ssoToken(navigation.value);
             return false;
         case Verdict::AuthCode:
+            handedOn_ = true;
             if (listener_.authCode) listener_.authCode(navigation.value);
             return false;
         case Verdict::OAuthCallback:
+            handedOn_ = true;
             if (listener_.oauthCallback) listener_.oauthCallback(navigation.value);
             return false;
         case Verdict::OpenInBrowser: openInBrowser(url); return false;

@@ -52,6 +52,7 @@ public:
 private:
     class Page;
     class Guard;
+    class CallbackRefusal;
     friend class Page;
     void load(LoginWebType type, const QString& callbackUrl, const QUrl& url, const QString& email);
     // The page's verdict on a navigation: whether it goes ahead.
@@ -66,6 +67,8 @@ private:
     QWebEnginePage* page_ = nullptr;
     QPointer<QWebEngineView> view_;
     QString email_;
+    // A sign-in's end was handed to the listener since the last loader.
+    bool handedOn_ = false;
 };
 
 }  // namespace zorvel
