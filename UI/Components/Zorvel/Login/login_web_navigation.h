@@ -93,7 +93,9 @@ public:
     // The verdict on a navigation to `url`: in the main frame or a
     // sub-frame, and whether the user followed a link.
     LoginNavigation decide(const QUrl& url, bool mainFrame, bool linkClicked) const;
-    // Whether a request (of any frame or resource) must not be sent.
+    // Whether a request (of any frame or resource) must not be sent: one to
+    // the back host. (The OAuth scheme is left to the navigation handling,
+    // which the engine skips for a request it has refused.)
     bool refusesRequest(const QUrl& url) const;
 
 private:

@@ -4,9 +4,10 @@
 // behind), with no bridge object (a page of the web gets none, the page
 // policy's "other" view). Every navigation goes through the login's
 // navigation policy, before any request is sent; a request interceptor
-// refuses the back host and the OAuth scheme as well, for every frame and
-// resource. Pages that ask for a new window have their address opened in the
-// desktop's browser; feature permissions are denied.
+// refuses the back host as well, for every frame and resource, and the
+// OAuth scheme's handler refuses whatever reaches it. Pages that ask for a
+// new window have their address opened in the desktop's browser; feature
+// permissions are denied.
 //
 // GUI thread only. The listener's calls run inside the engine's navigation
 // handling.

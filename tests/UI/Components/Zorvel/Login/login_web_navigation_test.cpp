@@ -87,9 +87,8 @@ TEST(LoginWebNavigation, BeforeAnyLoaderEverythingGoesThroughButTheBackHostsRequ
                             "https://anywhere.example/"}) {
         EXPECT_EQ(policy.decide(QUrl(QString::fromLatin1(url)), true, false).verdict, Verdict::Allow) << url;
     }
-    // Whatever the type, neither the back host nor the OAuth scheme is asked.
-    for (const char* url : {"http://back.example/?SSO_TOKEN=abc", "https://back.example/x.png",
-                            "quenrakclientmacv1://callback"}) {
+    // Whatever the type, the back host is never asked.
+    for (const char* url : {"http://back.example/?SSO_TOKEN=abc", "https://back.example/x.png"}) {
         EXPECT_TRUE(policy.refusesRequest(QUrl(QString::fromLatin1(url)))) << url;
     }
     EXPECT_FALSE(policy.refusesRequest(QUrl(QStringLiteral("https://sso.example/verification/secondFactor.htm"))));
