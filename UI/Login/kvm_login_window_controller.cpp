@@ -450,29 +450,7 @@ KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(windo
     layout->setContentsMargins(20, 20, 20, 20);
     layout->addWidget(title_);
     layout->addWidget(loading_);
-    if (const auto& maker = window_->hooks().webPage) {
-        KVMLoginWebPage::Listener listener;
-        // The scene outlives its page, which it owns.
-        listener.ssoToken = [this](const QString& token) {
-            showLoading();
-            window_->doLoginWithToken(token);
-        };
-        listener.authCode = [this](const QString& code) { window_->doLoginWithAuthCode(code); };
-        listener.oauthCallback = [this](const QString& url) { window_->doLoginWithOAuth2Callback(url); };
-        listener.loaded = [this] {
-            if (page_) page_->widget()->show();
-            hideLoading();
-        };
-        page_ = maker(std::move(listener), this);
-    }
-    if (page_) {
-        page_->widget()->hide();
-        layout->addWidget(page_->widget(), 1);
-        note_->hide();
-    } else {
-        layout->addWidget(note_);
-        layout->addStretch();
-    }
+    layout->addWidget(note_, 1);
     layout->addWidget(switch_);
     connect(switch_, &QPushButton::clicked, this, [this] {
         switch (kind_) {
@@ -485,10 +463,35 @@ KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(windo
 
 KVMLoginScene3::~KVMLoginScene3() = default;
 
+bool KVMLoginScene3::ensurePage() {
+    if (page_) return true;
+    const auto& maker = window_->hooks().webPage;
+    if (!maker) return false;
+    // Made when first needed: a password sign-in never starts the web engine.
+    KVMLoginWebPage::Listener listener;
+    // The scene outlives its page, which it owns.
+    listener.ssoToken = [this](const QString& token) {
+        showLoading();
+        window_->doLoginWithToken(token);
+    };
+    listener.authCode = [this](const QString& code) { window_->doLoginWithAuthCode(code); };
+    listener.oauthCallback = [this](const QString& url) { window_->doLoginWithOAuth2Callback(url); };
+    listener.loaded = [this] {
+        if (page_) page_->widget()->show();
+        hideLoading();
+    };
+    page_ = maker(std::move(listener), this);
+    if (!page_) return false;
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    note_->hide();
+    box->insertWidget(box->indexOf(note_), page_->widget(), 1);
+    return true;
+}
+
 void KVMLoginScene3::startLoading(Kind kind, const QString& email) {
     kind_ = kind;
     email_ = email;
-    if (page_) {
+    if (ensurePage()) {
         // Shown again once a page has loaded.
         page_->widget()->hide();
         showLoading();

@@ -179,7 +179,7 @@ public:
     QString pageUrl() const { return url_; }
     QString email() const { return email_; }
     QPushButton* switchButton() const { return switch_; }
-    // The page, when the window was given a maker.
+    // The page, once a loader has run on a window given a maker.
     KVMLoginWebPage* webPage() const { return page_.get(); }
     bool isLoading() const { return !loading_->isHidden(); }
     void showLoading();
@@ -189,6 +189,7 @@ public:
 
 private:
     void startLoading(Kind kind, const QString& email);
+    bool ensurePage();
 
     KVMLoginWindowController* window_;
     QLabel* title_;

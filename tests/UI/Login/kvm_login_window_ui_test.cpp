@@ -179,13 +179,16 @@ TEST_F(LoginWindowTest, TheWebStepSignsInWithWhatItsPageFinds) {
     };
     presenter->ssoBase = "https://sso.corp.example";
     auto window = makeWindow();
-    ASSERT_TRUE(page);
-    // A scene that loaded nothing yet has no sign-in to give up.
+    // A scene that loaded nothing yet has no sign-in to give up, and no
+    // page: the web engine starts only for a web sign-in.
     window->scene3()->switchButton()->click();
     EXPECT_EQ(presenter->calls, std::vector<std::string>{});
+    EXPECT_FALSE(page);
 
     locate(*window, QStringLiteral(" ann@corp.example "), static_cast<zorvel_gen::MailAccountType>(0));
     ASSERT_EQ(window->currentScene(), window->scene3());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(window->scene3()->webPage(), page);
     EXPECT_EQ(page->loads, QStringList{QStringLiteral("sso https://sso.corp.example ann@corp.example")});
     // The page stays hidden, the indicator on, until a page has loaded.
     EXPECT_TRUE(page->view->isHidden());
