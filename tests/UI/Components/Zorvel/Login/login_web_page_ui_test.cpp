@@ -219,19 +219,81 @@ TEST_F(LoginWebPageTest, TheOAuthPagesRedirectAnswersTheChallengeOnce) {
     EXPECT_EQ(complete->outputs.size(), 1u);
 }
 
-TEST_F(LoginWebPageTest, LinksLeavingTheSignInPageOpenInTheBrowserAndCookiesStayWithThePage) {
+TEST_F(LoginWebPageTest, LinksAndNewWindowsLeavingTheSignInPageOpenInTheBrowser) {
     auto window = makeWindow();
     window->show();
     locate(*window, 0);
     ASSERT_TRUE(pageLoaded(*window));
     zorvel::LoginWebPage* page = pageOf(*window);
-    EXPECT_TRUE(page->profile()->isOffTheRecord());
-    EXPECT_NE(page->profile(), QWebEngineProfile::defaultProfile());
-    run(page->page(), QStringLiteral("var a = document.createElement('a'); a.href = 'https://help.elsewhere.test/faq';"
-                                     "document.body.appendChild(a); a.click();"));
-    ASSERT_TRUE(waitFor([&] { return !browser.empty(); }));
-    EXPECT_EQ(browser, std::vector<QUrl>{QUrl(QStringLiteral("https://help.elsewhere.test/faq"))});
+    const auto click = [&](const char* href, const char* target) {
+        run(page->page(), QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.target = '%2';"
+                                         "document.body.appendChild(a); a.click();")
+                              .arg(QString::fromLatin1(href), QString::fromLatin1(target)));
+    };
+    click("https://help.elsewhere.test/faq", "");
+    ASSERT_TRUE(waitFor([&] { return browser.size() == 1; }));
+    click("https://news.elsewhere.test/", "_blank");
+    ASSERT_TRUE(waitFor([&] { return browser.size() == 2; }));
+    EXPECT_EQ(browser, (std::vector<QUrl>{QUrl(QStringLiteral("https://help.elsewhere.test/faq")),
+                                          QUrl(QStringLiteral("https://news.elsewhere.test/"))}));
     EXPECT_EQ(page->page()->url().path(), QStringLiteral("/sso/verification/secondFactor.htm"));
+}
+
+TEST_F(LoginWebPageTest, EachSignInStartsWithoutTheCookiesOfAnother) {
+    const auto cookieOf = [&](KVMLoginWindowController& window) {
+        QString cookie = QStringLiteral("(none)");
+        pageOf(window)->page()->runJavaScript(QStringLiteral("document.cookie"),
+                                              [&](const QVariant& value) { cookie = value.toString(); });
+        waitFor([&] { return cookie != QStringLiteral("(none)"); });
+        return cookie;
+    };
+    auto first = makeWindow();
+    first->show();
+    locate(*first, 0);
+    ASSERT_TRUE(pageLoaded(*first));
+    EXPECT_TRUE(pageOf(*first)->profile()->isOffTheRecord());
+    run(pageOf(*first)->page(), QStringLiteral("document.cookie = 'provider=remembered; max-age=3600';"));
+    EXPECT_EQ(cookieOf(*first), QStringLiteral("provider=remembered"));
+
+    presenter = std::make_shared<FakeLoginPresenter>();
+    auto second = makeWindow();
+    second->show();
+    locate(*second, 0);
+    ASSERT_TRUE(pageLoaded(*second));
+    EXPECT_EQ(cookieOf(*second), QString());
+}
+
+TEST_F(LoginWebPageTest, PagesOffTheAllowedOriginsAreNotLoaded) {
+    struct Case {
+        int method;
+        std::string address;
+    };
+    // Plain http off the loopback host, for the single-sign-on base and for
+    // the OAuth page.
+    for (const Case& c : {Case{0, "http://sso.remote.invalid"}, Case{3, "http://idp.remote.invalid/authorize"}}) {
+        presenter = std::make_shared<FakeLoginPresenter>();
+        auto window = makeWindow(c.method);
+        if (c.method == 0) {
+            window->show();
+            window->scene1()->userNameField()->setText(QString::fromLatin1(kAnn));
+            presenter->ui->OnFormValidStateUpdate(true, false);
+            QCoreApplication::processEvents();
+            window->scene1()->continueButton()->click();
+            presenter->ssoBase = c.address;
+            presenter->ui->OnLocateSuccess(static_cast<zorvel_gen::MailAccountType>(0));
+            QCoreApplication::processEvents();
+        } else {
+            window->show();
+            locate(*window, 1);
+            zorvel_gen::LoginChallengeInput input;
+            input.oauth2Url = c.address;
+            presenter->challenge->call(input, std::make_shared<RecordingComplete>());
+        }
+        ASSERT_TRUE(waitFor([&] { return window->scene3()->webPage() && !window->scene3()->isLoading(); }))
+            << c.address;
+        const QUrl shown = pageOf(*window)->page()->url();
+        EXPECT_NE(shown.host(), QUrl(QString::fromStdString(c.address)).host()) << c.address;
+    }
 }
 
 }  // namespace
