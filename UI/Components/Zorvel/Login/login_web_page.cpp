@@ -89,6 +89,8 @@ LoginWebPage::LoginWebPage(LoginWebSettings settings, Listener listener, QWidget
     web->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
     web->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
     web->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    // Only what the user opens reaches the browser, not a page's popups.
+    web->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     web->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     connect(page_, &QWebEnginePage::featurePermissionRequested, page_,
@@ -106,10 +108,12 @@ LoginWebPage::LoginWebPage(LoginWebSettings settings, Listener listener, QWidget
 }
 
 LoginWebPage::~LoginWebPage() {
-    // The view and the page go before the profile they use.
+    // The view and the pages go before the profile they use (a child made
+    // before them, which would otherwise go first).
     delete view_.data();
     delete page_;
     page_ = nullptr;
+    qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
     profile_->setUrlRequestInterceptor(nullptr);
 }
 

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -225,14 +226,22 @@ TEST_F(LoginWebPageTest, LinksAndNewWindowsLeavingTheSignInPageOpenInTheBrowser)
     locate(*window, 0);
     ASSERT_TRUE(pageLoaded(*window));
     zorvel::LoginWebPage* page = pageOf(*window);
-    const auto click = [&](const char* href, const char* target) {
-        run(page->page(), QStringLiteral("var a = document.createElement('a'); a.href = '%1'; a.target = '%2';"
-                                         "document.body.appendChild(a); a.click();")
-                              .arg(QString::fromLatin1(href), QString::fromLatin1(target)));
-    };
-    click("https://help.elsewhere.test/faq", "");
+    run(page->page(), QStringLiteral("var a = document.createElement('a'); a.href = 'https://help.elsewhere.test/faq';"
+                                     "document.body.appendChild(a); a.click();"));
     ASSERT_TRUE(waitFor([&] { return browser.size() == 1; }));
-    click("https://news.elsewhere.test/", "_blank");
+    // A page's own popup stays shut; a new window the user opens goes to
+    // the browser.
+    run(page->page(), QStringLiteral("window.open('https://popup.elsewhere.test/');"));
+    settle();
+    EXPECT_EQ(browser.size(), 1u);
+    run(page->page(), QStringLiteral("var a = document.createElement('a'); a.href = 'https://news.elsewhere.test/';"
+                                     "a.target = '_blank'; a.textContent = 'news';"
+                                     "a.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:100%;"
+                                     "display:block;z-index:99;background:#fff';"
+                                     "document.body.appendChild(a);"));
+    settle(300);
+    QWidget* input = page->widget()->focusProxy() ? page->widget()->focusProxy() : page->widget();
+    QTest::mouseClick(input, Qt::LeftButton, {}, QPoint(40, 40));
     ASSERT_TRUE(waitFor([&] { return browser.size() == 2; }));
     EXPECT_EQ(browser, (std::vector<QUrl>{QUrl(QStringLiteral("https://help.elsewhere.test/faq")),
                                           QUrl(QStringLiteral("https://news.elsewhere.test/"))}));
