@@ -59,7 +59,10 @@ private:
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
             if (isMainFrame && owner_) {
-                owner_->openInBrowser(url);
+                const QString scheme = url.scheme();
+                if (scheme == QLatin1String("https") || scheme == QLatin1String("http") ||
+                    scheme == QLatin1String("mailto"))
+                    owner_->openInBrowser(url);
                 deleteLater();
             }
             return false;
@@ -114,7 +117,8 @@ LoginWebPage::~LoginWebPage() {
     delete page_;
     page_ = nullptr;
     qDeleteAll(findChildren<QWebEnginePage*>(Qt::FindDirectChildrenOnly));
-    profile_->setUrlRequestInterceptor(nullptr);
+    // Before the interceptor and the policy it reads.
+    delete profile_;
 }
 
 KVMLoginWebPage::Maker LoginWebPage::maker(LoginWebSettings settings, std::function<void(const QUrl&)> openInBrowser) {
