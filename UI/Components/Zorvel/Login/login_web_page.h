@@ -27,9 +27,8 @@ class QWebEngineView;
 
 namespace zorvel {
 
+// A QObject for its children and connections only (no signals of its own).
 class LoginWebPage final : public QObject, public KVMLoginWebPage {
-    Q_OBJECT
-
 public:
     // `openInBrowser`: where links that leave the sign-in go (the desktop's
     // browser when none).
