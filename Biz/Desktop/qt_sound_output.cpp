@@ -4,6 +4,7 @@
 #include <QSoundEffect>
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 
 namespace biz {
 
@@ -32,11 +33,14 @@ void QtSoundOutput::play(const SoundEffect& sound) {
 
 QSoundEffect* QtSoundOutput::playResource(const QString& resource, QObject* parent) {
     auto* effect = new QSoundEffect(parent);
-    const auto startWhenLoaded = [effect] {
+    // Played once: a later status change (the same sample reloaded) does
+    // not start it again.
+    auto started = std::make_shared<bool>(false);
+    const auto startWhenLoaded = [effect, started] {
         switch (effect->status()) {
             case QSoundEffect::Ready:
-                if (!effect->isPlaying() && !effect->property("started").toBool()) {
-                    effect->setProperty("started", true);
+                if (!*started) {
+                    *started = true;
                     effect->play();
                 }
                 break;
@@ -45,8 +49,8 @@ QSoundEffect* QtSoundOutput::playResource(const QString& resource, QObject* pare
         }
     };
     QObject::connect(effect, &QSoundEffect::statusChanged, effect, startWhenLoaded);
-    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
-        if (!effect->isPlaying() && effect->property("started").toBool()) effect->deleteLater();
+    QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect, started] {
+        if (*started && !effect->isPlaying()) effect->deleteLater();
     });
     QTimer::singleShot(kEffectLifetimeMs, effect, &QObject::deleteLater);
     effect->setSource(QUrl(QStringLiteral("qrc") + resource));
