@@ -71,7 +71,9 @@ TEST_F(LoginWindowTest, TheLocatedTypeAndMethodChooseTheStep) {
         EXPECT_EQ(window->currentScene(), expected) << c.method << " " << c.type << " " << c.environment;
         // The locate gets the text as typed.
         EXPECT_EQ(presenter->calls.front(), "locate[ ann@corp.example ]");
-        if (c.method == 3) EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
+        if (c.method == 3) {
+            EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
+        }
     }
 }
 
