@@ -21,6 +21,7 @@
 #include <QStatusBar>
 #include <QElapsedTimer>
 #include <QListView>
+#include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
@@ -35,6 +36,10 @@
 #include "Biz/Desktop/desktop_notifier.h"
 #include "Biz/Desktop/global_hotkeys.h"
 #include "Biz/Desktop/new_mail_notices.h"
+#include "Biz/Desktop/qt_sound_output.h"
+#include "UI/Components/Zorvel/Login/login_web_page.h"
+#include "Infrastructure/Category/kvm_localized.h"
+#include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
 #include "Biz/App/tray_icon.h"
 #include "bridge/sdk/notification_relay.h"
@@ -169,6 +174,11 @@ bool AppShell::createUILayer() {
         // Until the detached reader exists the main window stands in.
         zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
         raiseShownWindow();
+    };
+    KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
+    notices.playSound = [this] {
+        if (settings_ && settings_->playIncomingSound())
+            KVMSoundManager::sharedInstance().playSoundEffect(KVMSoundManager::kNewMailArrived);
     };
     notices_ = std::make_unique<NewMailNotices>(notifier_.get(), std::move(notices));
     notices_->installInto(hooks);
@@ -315,6 +325,19 @@ void AppShell::showLogin() {
     };
     hooks.store = options_.store;
     hooks.environment = startup_->rpc.environment;
+    // The web step: the organisation's sign-in names and hosts are settings;
+    // the page itself is under the account's "sso" base.
+    zorvel::LoginWebSettings web;
+    const auto setting = [this](const char* key, const char* fallback) {
+        const QString name = QString::fromLatin1(key);
+        return options_.store ? options_.store->value(name, QString::fromLatin1(fallback)).toString()
+                              : QString::fromLatin1(fallback);
+    };
+    web.ssoAppName = setting("login.ssoAppName", "quenrak");
+    web.backHost = setting("login.ssoBackHost", "sso-back.quenrak.invalid");
+    web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
+    web.language = kvm::wan_preferredLanguage();
+    hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
     login_ = new KVMLoginWindowController(std::move(hooks));
     login_->setAttribute(Qt::WA_DeleteOnClose);
     connect(login_, &KVMLoginWindowController::loginSucceeded, this, [this](const std::shared_ptr<wan::Account>& account) {

@@ -18,6 +18,7 @@
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "platform/linux/main_loop.h"
 
@@ -96,6 +97,7 @@ public:
         exitCode_ = 1;
 
         zorvel::registerQuenrakUrlScheme();
+        zorvel::registerLoginCallbackScheme();
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);
         // Closing the last window leaves the program running.

@@ -184,6 +184,14 @@ void KVMLoginWindowController::doLoginWithToken(const QString& token) {
     if (presenter_) presenter_->DoLoginWithToken(scene1_->email().toStdString(), token.toStdString());
 }
 
+void KVMLoginWindowController::doLoginWithAuthCode(const QString& code) {
+    if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email().toStdString(), code.toStdString());
+}
+
+QString KVMLoginWindowController::ssoBase() const {
+    return presenter_ ? QString::fromStdString(presenter_->SSOLoginURL()) : QString();
+}
+
 void KVMLoginWindowController::doLoginWithOAuth2Callback(const QString& url) {
     // The challenge is answered once; a later callback finds nothing waiting.
     if (!oauthHandler_) return;
@@ -258,6 +266,8 @@ void KVMLoginWindowController::onLoginFailure(qint64 code, const QString& messag
     emit loginFailed(code, message);
     scene2_->setFormEnable(true);
     scene2_->hideLoading();
+    // A token sign-in from the web step shows its indicator there.
+    scene3_->hideLoading();
     showAlert(code, message);
 }
 
@@ -429,41 +439,91 @@ void KVMLoginScene2::prepareForReuse() {
 }
 
 KVMLoginScene3::KVMLoginScene3(KVMLoginWindowController* window) : window_(window) {
+    title_ = loginLabel(loginText("login.oauth.title", "Sign in with your organisation"), 24, this);
+    title_->setStyleSheet(QStringLiteral("color: #666666; font-size: 24px;"));
     note_ = loginLabel(QString(), 14, this);
     note_->setWordWrap(true);
+    loading_ = loginLabel(loginText("login.loading.page", "Loading ..."), 14, this);
+    loading_->hide();
     switch_ = loginLinkButton(loginText("login.button.switch", "Use another account"), this);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(40, 80, 40, 40);
-    layout->addWidget(note_);
-    layout->addStretch();
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->addWidget(title_);
+    layout->addWidget(loading_);
+    layout->addWidget(note_, 1);
     layout->addWidget(switch_);
     connect(switch_, &QPushButton::clicked, this, [this] {
-        if (kind_ == Kind::OAuth) {
-            window_->switchOAuthAccount();
-        } else {
-            window_->switchAccount();
+        switch (kind_) {
+            case Kind::SingleSignOn: window_->switchAccount(); break;
+            case Kind::OAuth: window_->switchOAuthAccount(); break;
+            case Kind::TwoFactor: break;
         }
     });
 }
 
+KVMLoginScene3::~KVMLoginScene3() = default;
+
+bool KVMLoginScene3::ensurePage() {
+    if (page_) return true;
+    const auto& maker = window_->hooks().webPage;
+    if (!maker) return false;
+    // Made when first needed: a password sign-in never starts the web engine.
+    KVMLoginWebPage::Listener listener;
+    // The scene outlives its page, which it owns.
+    listener.ssoToken = [this](const QString& token) {
+        showLoading();
+        window_->doLoginWithToken(token);
+    };
+    listener.authCode = [this](const QString& code) { window_->doLoginWithAuthCode(code); };
+    listener.oauthCallback = [this](const QString& url) { window_->doLoginWithOAuth2Callback(url); };
+    listener.loaded = [this] {
+        if (page_) page_->widget()->show();
+        hideLoading();
+    };
+    page_ = maker(std::move(listener), this);
+    if (!page_) return false;
+    auto* box = static_cast<QVBoxLayout*>(layout());
+    note_->hide();
+    box->insertWidget(box->indexOf(note_), page_->widget(), 1);
+    return true;
+}
+
+void KVMLoginScene3::startLoading(Kind kind, const QString& email) {
+    kind_ = kind;
+    email_ = email;
+    if (ensurePage()) {
+        // Shown again once a page has loaded.
+        page_->widget()->hide();
+        showLoading();
+    } else {
+        note_->setText(loginText("login.web.unavailable",
+                                 "%1 signs in on the organisation's web page, which this build cannot show.")
+                           .arg(email));
+    }
+}
+
 void KVMLoginScene3::loadLoginPage(const QString& email) {
-    kind_ = Kind::SingleSignOn;
     url_.clear();
-    note_->setText(loginText("login.web.unavailable",
-                             "%1 signs in on the organisation's web page, which this build cannot show.")
-                       .arg(email));
+    startLoading(Kind::SingleSignOn, email);
+    if (page_) page_->loadLoginPage(window_->ssoBase(), email);
+}
+
+void KVMLoginScene3::loadTwoFactorVerifyPage(const QString& baseUrl, const QString& email) {
+    url_ = baseUrl;
+    startLoading(Kind::TwoFactor, email);
+    if (page_) page_->loadTwoFactorVerifyPage(baseUrl, email);
 }
 
 void KVMLoginScene3::loadOAuth2Page(const QString& url, const QString& email) {
-    kind_ = Kind::OAuth;
     url_ = url;
-    note_->setText(loginText("login.web.unavailable",
-                             "%1 signs in on the organisation's web page, which this build cannot show.")
-                       .arg(email));
+    title_->setText(loginText("login.oauth.title", "Sign in with your organisation"));
+    startLoading(Kind::OAuth, email);
+    if (page_) page_->loadOAuth2Page(url, email);
 }
 
-void KVMLoginScene3::prepareForReuse() {
-    kind_ = Kind::SingleSignOn;
-    url_.clear();
-    note_->clear();
-}
+void KVMLoginScene3::showLoading() { loading_->show(); }
+
+void KVMLoginScene3::hideLoading() { loading_->hide(); }
+
+// The page stays until the next loader replaces it.
+void KVMLoginScene3::prepareForReuse() {}

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "UI/Login/kvm_login_web_page.h"
 #include "presenters/zorvel_gen/login_ui.h"
 
 class KVMLoginScene1;
@@ -38,6 +39,8 @@ public:
         std::shared_ptr<QSettings> store;
         // The environment a new window starts in.
         int environment = 0;
+        // The web step's page (none: the step cannot show the page).
+        KVMLoginWebPage::Maker webPage;
     };
     static constexpr int kOAuthMethod = 3;
 
@@ -63,8 +66,12 @@ public:
     void updateCaptcha();
     void switchAccount();
     void doLoginWithToken(const QString& token);
+    void doLoginWithAuthCode(const QString& code);
     void doLoginWithOAuth2Callback(const QString& url);
     void switchOAuthAccount();
+    // The "sso" base address of the located account's configuration.
+    QString ssoBase() const;
+    const Hooks& hooks() const { return hooks_; }
 
 signals:
     void loginSucceeded(const std::shared_ptr<wan::Account>& account);
@@ -154,26 +161,43 @@ private:
     bool formEnable_ = false;
 };
 
-// The web sign-in step. This build has no web view: the scene says so and
-// offers the way back, which cancels a waiting OAuth sign-in.
+// The web sign-in step: the provider's page (from the window's page
+// maker; without one a note says the page cannot be shown), a loading line
+// while a page loads or a sign-in runs, and the way back, which cancels a
+// waiting OAuth sign-in.
 class KVMLoginScene3 : public QWidget {
     Q_OBJECT
 
 public:
     explicit KVMLoginScene3(KVMLoginWindowController* window);
-    enum class Kind { SingleSignOn, OAuth };
+    ~KVMLoginScene3() override;
+    enum class Kind { SingleSignOn, TwoFactor, OAuth };
     void loadLoginPage(const QString& email);
+    void loadTwoFactorVerifyPage(const QString& baseUrl, const QString& email);
     void loadOAuth2Page(const QString& url, const QString& email);
     Kind kind() const { return kind_; }
     QString pageUrl() const { return url_; }
+    QString email() const { return email_; }
     QPushButton* switchButton() const { return switch_; }
+    // The page, once a loader has run on a window given a maker.
+    KVMLoginWebPage* webPage() const { return page_.get(); }
+    bool isLoading() const { return !loading_->isHidden(); }
+    void showLoading();
+    void hideLoading();
     void prepareForReuse();
     void didPresent() {}
 
 private:
+    void startLoading(Kind kind, const QString& email);
+    bool ensurePage();
+
     KVMLoginWindowController* window_;
+    QLabel* title_;
     QLabel* note_;
+    QLabel* loading_;
     QPushButton* switch_;
-    Kind kind_ = Kind::SingleSignOn;
+    std::unique_ptr<KVMLoginWebPage> page_;
+    Kind kind_ = Kind::TwoFactor;
     QString url_;
+    QString email_;
 };

@@ -225,6 +225,17 @@ struct LocationAnswer {
     std::optional<bool> newOAuthLoginFlag;
 };
 
+// What the organisation's single-sign-on page does. As a form, a good
+// address and password send the browser to the page's BACK_URL with an
+// "SSO_TOKEN" a login with that token takes (`token` when set, else a fresh
+// one); NoToken sends it there without one; FromFrame shows a frame that is
+// sent to BACK_URL with `token` by itself, whoever signs in.
+struct SsoPageScript {
+    enum class Kind { Form, NoToken, FromFrame };
+    Kind kind = Kind::Form;
+    std::string token;
+};
+
 struct AuthSettings {
     std::chrono::seconds accessLifetime{2 * 3600};
     std::chrono::seconds refreshLifetime{30 * 24 * 3600};
@@ -238,6 +249,8 @@ struct AuthSettings {
     // Where the sign-in page sends the browser; empty: the service's own
     // landing page "<sso>/oauth2/v2.0/callback".
     std::string oauthRedirectUri;
+    // The organisation's single-sign-on page "/verification/secondFactor.htm".
+    SsoPageScript ssoPage;
 };
 
 class AuthState final {

@@ -110,6 +110,7 @@ void addPushRoutes(Router& router);
 void addPushSettingsRoutes(Router& router);
 void addAuthRoutes(Router& router);
 void addOAuthRoutes(Router& router);
+void addSsoPageRoutes(Router& router);
 void addUserRoutes(Router& router);
 void addItemRoutes(Router& router);
 void addContactRoutes(Router& router);

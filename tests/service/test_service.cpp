@@ -139,6 +139,7 @@ public:
         addPushSettingsRoutes(router_);
         addAuthRoutes(router_);
         addOAuthRoutes(router_);
+        addSsoPageRoutes(router_);
         addUserRoutes(router_);
         addItemRoutes(router_);
         addContactRoutes(router_);

@@ -8,68 +8,25 @@
 #include <QTemporaryDir>
 
 #include "UI/Login/kvm_login_window_controller.h"
+#include "tests/UI/Login/fake_login_presenter.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
 
-struct FakePresenter : zorvel_gen::LoginUI {
-    std::vector<std::string> calls;
-    std::shared_ptr<zorvel_gen::LoginChallengeBlock> challenge;
-    std::shared_ptr<zorvel_gen::LoginInterface> ui;
-    std::shared_ptr<zorvel_gen::CaptchaSuccessCallback> captcha;
-
-    void LoadHistory() override {}
-    void UpdateUsername(const std::string&) override {}
-    void UpdatePassword(const std::string&) override {}
-    void UpdateMailboxName(const std::string&) override {}
-    void UpdateVerifyCode(const std::string&) override {}
-    void UpdateCaptcha() override { calls.push_back("captcha"); }
-    void Login(const std::string&, const std::string&, const std::string&, const std::string&, const std::string&,
-               bool) override {}
-    void DoLocate(const std::string& address) override { calls.push_back("locate[" + address + "]"); }
-    void DoLogin(const std::string& user, const std::string& password, const std::string& captchaText,
-                 const std::string&, const std::string&, bool check) override {
-        calls.push_back("login[" + user + "|" + password + "|" + captchaText + "|" + (check ? "1" : "0") + "]");
-    }
-    void DoLoginWithToken(const std::string& address, const std::string& token) override {
-        calls.push_back("token[" + address + "|" + token + "]");
-    }
-    void DoLoginWithAuthCode(const std::string&, const std::string&) override {}
-    void DoLoginWithConfig(const std::string&, const std::string&, const std::string&, const std::string&,
-                           const std::string&, bool, const zorvel_gen::ServerConfig&) override {}
-    void DoLoginWithOAuth(const std::string& address,
-                          const std::shared_ptr<zorvel_gen::LoginChallengeBlock>& block) override {
-        calls.push_back("oauth[" + address + "]");
-        challenge = block;
-    }
-    void SwitchAccount() override { calls.push_back("switch"); }
-    void AddInterface(const std::shared_ptr<zorvel_gen::LoginInterface>& screen) override { ui = screen; }
-    void AddCaptchaReceiver(const std::shared_ptr<zorvel_gen::CaptchaSuccessCallback>& receiver) override {
-        captcha = receiver;
-    }
-    void QueryServerConfig(const std::string&, const std::shared_ptr<zorvel_gen::ServerConfigCallback>&) override {}
-    void UpdateServerConfig(const zorvel_gen::ServerConfig&) override {}
-    bool isFormValid() override { return true; }
-    std::vector<std::string> usernameSuggests() override { return {}; }
-    zorvel_gen::ServerConfig serverConfig() override { return {}; }
-    std::string SSOLoginURL() override { return {}; }
-    std::string sessionId() override { return {}; }
-};
-
-struct RecordingComplete : zorvel_gen::LoginChallengeComplete {
-    std::vector<std::shared_ptr<zorvel_gen::LoginChallengeOutput>> outputs;
-    void call(const std::shared_ptr<zorvel_gen::LoginChallengeOutput>& output) override { outputs.push_back(output); }
-};
+using quenrak::test::FakeLoginPresenter;
+using quenrak::test::RecordingComplete;
 
 class LoginWindowTest : public ::testing::Test {
 protected:
     quenrak::test::UiAppFirst app;
     QTemporaryDir dir;
-    std::shared_ptr<FakePresenter> presenter = std::make_shared<FakePresenter>();
+    std::shared_ptr<FakeLoginPresenter> presenter = std::make_shared<FakeLoginPresenter>();
     std::shared_ptr<QSettings> store =
         std::make_shared<QSettings>(dir.filePath(QStringLiteral("ui.ini")), QSettings::IniFormat);
     int method = 0;
     std::vector<int> environments;
+
+    KVMLoginWebPage::Maker webPage;
 
     std::unique_ptr<KVMLoginWindowController> makeWindow(int environment = 0) {
         KVMLoginWindowController::Hooks hooks;
@@ -81,6 +38,7 @@ protected:
         hooks.switchEnvironment = [this](int value) { environments.push_back(value); };
         hooks.store = store;
         hooks.environment = environment;
+        hooks.webPage = webPage;
         return std::make_unique<KVMLoginWindowController>(hooks);
     }
     static void drain() { QCoreApplication::processEvents(); }
@@ -105,7 +63,7 @@ TEST_F(LoginWindowTest, TheLocatedTypeAndMethodChooseTheStep) {
     };
     const Case cases[] = {{3, 1, 0, 3}, {0, 1, 0, 2}, {0, 0, 1, 2}, {0, 0, 0, 3}, {0, 0, 2, 3}};
     for (const Case& c : cases) {
-        presenter = std::make_shared<FakePresenter>();
+        presenter = std::make_shared<FakeLoginPresenter>();
         method = c.method;
         auto window = makeWindow(c.environment);
         locate(*window, QStringLiteral(" ann@corp.example "), static_cast<zorvel_gen::MailAccountType>(c.type));
@@ -113,7 +71,9 @@ TEST_F(LoginWindowTest, TheLocatedTypeAndMethodChooseTheStep) {
         EXPECT_EQ(window->currentScene(), expected) << c.method << " " << c.type << " " << c.environment;
         // The locate gets the text as typed.
         EXPECT_EQ(presenter->calls.front(), "locate[ ann@corp.example ]");
-        if (c.method == 3) EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
+        if (c.method == 3) {
+            EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
+        }
     }
 }
 
@@ -191,6 +151,98 @@ TEST_F(LoginWindowTest, NoticesAfterTheWindowIsGoneAreDropped) {
     screen->OnLocateSuccess(static_cast<zorvel_gen::MailAccountType>(1));
     drain();
     SUCCEED();
+}
+
+// Stands in for the web engine's page: records the loads and keeps the
+// listener, through which a test plays the provider's redirects.
+struct FakeWebPage final : KVMLoginWebPage {
+    explicit FakeWebPage(Listener l, QWidget* parent) : listener(std::move(l)), view(new QWidget(parent)) {}
+    QWidget* widget() override { return view; }
+    void loadLoginPage(const QString& ssoBase, const QString& email) override {
+        loads.push_back(QStringLiteral("sso %1 %2").arg(ssoBase, email));
+    }
+    void loadTwoFactorVerifyPage(const QString& baseUrl, const QString& email) override {
+        loads.push_back(QStringLiteral("two-factor %1 %2").arg(baseUrl, email));
+    }
+    void loadOAuth2Page(const QString& url, const QString& email) override {
+        loads.push_back(QStringLiteral("oauth %1 %2").arg(url, email));
+    }
+    Listener listener;
+    QWidget* view;
+    QStringList loads;
+};
+
+TEST_F(LoginWindowTest, TheWebStepSignsInWithWhatItsPageFinds) {
+    FakeWebPage* page = nullptr;
+    webPage = [&page](KVMLoginWebPage::Listener listener, QWidget* parent) {
+        auto made = std::make_unique<FakeWebPage>(std::move(listener), parent);
+        page = made.get();
+        return made;
+    };
+    presenter->ssoBase = "https://sso.corp.example";
+    auto window = makeWindow();
+    // A scene that loaded nothing yet has no sign-in to give up, and no
+    // page: the web engine starts only for a web sign-in.
+    window->scene3()->switchButton()->click();
+    EXPECT_EQ(presenter->calls, std::vector<std::string>{});
+    EXPECT_FALSE(page);
+
+    locate(*window, QStringLiteral(" ann@corp.example "), static_cast<zorvel_gen::MailAccountType>(0));
+    ASSERT_EQ(window->currentScene(), window->scene3());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(window->scene3()->webPage(), page);
+    EXPECT_EQ(page->loads, QStringList{QStringLiteral("sso https://sso.corp.example ann@corp.example")});
+    // The page stays hidden, the indicator on, until a page has loaded.
+    EXPECT_TRUE(page->view->isHidden());
+    EXPECT_TRUE(window->scene3()->isLoading());
+    page->listener.loaded();
+    EXPECT_FALSE(page->view->isHidden());
+    EXPECT_FALSE(window->scene3()->isLoading());
+
+    page->listener.ssoToken(QStringLiteral("abc"));
+    EXPECT_EQ(presenter->calls.back(), "token[ann@corp.example|abc]");
+    EXPECT_TRUE(window->scene3()->isLoading());
+    struct CoreError : zorvel_gen::Error {
+        int64_t error_code() override { return 401; }
+        std::string error_msg() override { return "no"; }
+        std::string domain() override { return "login"; }
+    };
+    presenter->ui->OnLoginFailure(std::make_shared<CoreError>());
+    drain();
+    EXPECT_FALSE(window->scene3()->isLoading());
+
+    page->listener.authCode(QStringLiteral("42"));
+    EXPECT_EQ(presenter->calls.back(), "code[ann@corp.example|42]");
+
+    // On the two-factor page the way back does nothing.
+    window->scene3()->loadTwoFactorVerifyPage(QStringLiteral("https://tf.corp.example"), QStringLiteral("ann@corp.example"));
+    const size_t before = presenter->calls.size();
+    window->scene3()->switchButton()->click();
+    EXPECT_EQ(presenter->calls.size(), before);
+    EXPECT_EQ(window->currentScene(), window->scene3());
+}
+
+TEST_F(LoginWindowTest, AnOAuthCallbackFromThePageAnswersTheChallengeOnce) {
+    FakeWebPage* page = nullptr;
+    webPage = [&page](KVMLoginWebPage::Listener listener, QWidget* parent) {
+        auto made = std::make_unique<FakeWebPage>(std::move(listener), parent);
+        page = made.get();
+        return made;
+    };
+    method = 3;
+    auto window = makeWindow();
+    locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(1));
+    auto complete = std::make_shared<RecordingComplete>();
+    zorvel_gen::LoginChallengeInput input;
+    input.oauth2Url = "https://idp.example/authorize";
+    presenter->challenge->call(input, complete);
+    drain();
+    EXPECT_EQ(page->loads, QStringList{QStringLiteral("oauth https://idp.example/authorize ann@corp.example")});
+    page->listener.oauthCallback(QStringLiteral("quenrakclientmacv1://callback?auth_code=1"));
+    page->listener.oauthCallback(QStringLiteral("quenrakclientmacv1://callback?auth_code=2"));
+    ASSERT_EQ(complete->outputs.size(), 1u);
+    EXPECT_EQ(complete->outputs[0]->resultStr(), "quenrakclientmacv1://callback?auth_code=1");
+    EXPECT_EQ(complete->outputs[0]->errorCode(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QWebEnginePage>
 
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace quenrak::test {
@@ -21,6 +22,7 @@ inline QApplication& webApp() {
     static QApplication* const app = [] {
         if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         zorvel::registerQuenrakUrlScheme();
+        zorvel::registerLoginCallbackScheme();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return &uiApp();
     }();
