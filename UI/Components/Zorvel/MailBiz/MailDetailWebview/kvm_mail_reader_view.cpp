@@ -36,7 +36,10 @@ void lock(QWebEngineSettings& settings) {
     settings.setAttribute(S::PdfViewerEnabled, false);
     settings.setAttribute(S::NavigateOnDropEnabled, false);
     settings.setAttribute(S::LocalContentCanAccessRemoteUrls, false);
-    settings.setAttribute(S::LocalContentCanAccessFileUrls, false);
+    // Our scheme is a local one, so its pages' images are "local URLs" to
+    // the engine; file addresses stay out through the page's policy and
+    // its request filter.
+    settings.setAttribute(S::LocalContentCanAccessFileUrls, true);
     settings.setAttribute(S::AllowRunningInsecureContent, false);
     settings.setAttribute(S::AllowGeolocationOnInsecureOrigins, false);
     settings.setAttribute(S::AutoLoadIconsForPage, false);
