@@ -96,6 +96,9 @@ struct RemoteHosts::Impl {
 };
 
 RemoteHosts::RemoteHosts() : impl_(std::make_unique<Impl>()) {
+    // One request per connection: a client that keeps its connection open
+    // would hold up stop() until the keep-alive time ran out.
+    impl_->server.set_keep_alive_max_count(1);
     put("/img/photo.jpeg", photoJpeg(), "image/jpeg");
     put("/evil.desktop", evilPng(), "image/png");
     put("/page.html", kPage, "text/html; charset=utf-8");
@@ -116,6 +119,7 @@ RemoteHosts::RemoteHosts() : impl_(std::make_unique<Impl>()) {
         impl->arrived.notify_all();
         if (!file) {
             response.status = 404;
+            response.set_content("not found", "text/plain");
             return;
         }
         // A remote host that would like to be remembered.
