@@ -15,7 +15,7 @@
 #include "tests/service/remote_hosts.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace kvm_web_view_url_cache_integration_test_cases {
 
 struct Fetched {
     bool done = false;
@@ -123,4 +123,4 @@ TEST_F(UrlCacheFetchTest, RefusesAddressesThatAreNotOfTheWebAndCallsNoGoneReceiv
     EXPECT_FALSE(called);
 }
 
-}  // namespace
+}  // namespace kvm_web_view_url_cache_integration_test_cases

@@ -14,7 +14,7 @@
 #include "tests/Biz/biz_test_app.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace kvm_web_view_url_cache_test_cases {
 
 QByteArray encodedImage(const char* format, int size = 8) {
     QImage image(size, size, QImage::Format_RGB32);
@@ -145,4 +145,4 @@ TEST_F(UrlCacheTest, KeepsTheFolderWithinItsDiskCapacityOldestFirst) {
     EXPECT_TRUE(QFileInfo::exists(paths.last()));
 }
 
-}  // namespace
+}  // namespace kvm_web_view_url_cache_test_cases

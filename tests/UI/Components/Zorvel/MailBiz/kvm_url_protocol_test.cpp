@@ -19,7 +19,7 @@
 #include "tests/service/remote_hosts.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace kvm_url_protocol_test_cases {
 
 using zorvel::InlineAnswer;
 using readertest::attachmentAddress;
@@ -231,4 +231,4 @@ TEST_F(InlineProtocolTest, ALoadWhoseReceiverIsGoneAnswersNothingAndCachesNothin
     EXPECT_FALSE(cache_.diskImageExistsWithKey(QStringLiteral("m1:f2:png")));
 }
 
-}  // namespace
+}  // namespace kvm_url_protocol_test_cases

@@ -21,7 +21,7 @@
 #include "tests/service/remote_hosts.h"
 #include "tests/support/temp_dir.h"
 
-namespace {
+namespace mail_reader_view_ui_test_cases {
 
 using readertest::pixelsOf;
 
@@ -206,4 +206,4 @@ TEST_F(MailReaderViewTest, ALinkClickGoesToTheDispatchAndThePageStays) {
                     .contains(QStringLiteral("Site visit")));
 }
 
-}  // namespace
+}  // namespace mail_reader_view_ui_test_cases

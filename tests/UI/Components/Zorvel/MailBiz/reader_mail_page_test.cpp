@@ -6,7 +6,7 @@
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 
-namespace {
+namespace reader_mail_page_test_cases {
 
 using zorvel::ReaderMailAddress;
 using zorvel::ReaderMailRequest;
@@ -79,4 +79,4 @@ TEST(ReaderMailPageTest, ReadsBackExactlyTheThreeAddressForms) {
     }
 }
 
-}  // namespace
+}  // namespace reader_mail_page_test_cases
