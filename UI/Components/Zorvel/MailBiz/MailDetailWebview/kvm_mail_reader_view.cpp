@@ -67,7 +67,9 @@ ReaderProfile& readerProfile() {
         made.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         made.profile->setSpellCheckEnabled(false);
         lock(*made.profile->settings());
-        made.handler = new ReaderMailSchemeHandler(nullptr, InlineProtocolEnvironment{}, nullptr, made.profile);
+        made.handler = new ReaderMailSchemeHandler(
+            nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr,
+            made.profile);
         made.profile->installUrlSchemeHandler(kQuenrakScheme, made.handler);
         return made;
     }();

@@ -82,6 +82,9 @@ void ReaderMailSchemeHandler::servePage(QWebEngineUrlRequestJob* job, const Read
         }
         const ReaderMailPage page = buildReaderMailPage(mail, loaded->bodyHtml);
         self->served_.insert(mail.key(), Served{loaded->inlineSources, page.remoteImages});
+        self->servedOrder_.removeAll(mail.key());
+        self->servedOrder_.append(mail.key());
+        while (self->servedOrder_.size() > kServedMails) self->served_.remove(self->servedOrder_.takeFirst());
         reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), page.html.toUtf8());
         emit self->pageServed(mail.key(), static_cast<int>(page.remoteImages.size()));
     });

@@ -6,8 +6,9 @@
 // then a remote image is refused without any network request.
 //
 // What a mail's page may load is known only after its page was served: an
-// image address of a mail whose page this handler has not built, or a
-// content id the mail does not have, is not found.
+// image address of a mail whose page this handler has not built lately
+// (the last 64 mails), or a content id the mail does not have, is not
+// found.
 //
 // Threads: the GUI thread (the engine calls handlers there). Answers to a
 // request whose page went away meanwhile are dropped.
@@ -87,6 +88,11 @@ private:
     void servePage(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail);
     void serveCid(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail, const QString& contentId);
     void serveRemote(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail, int index);
+
+    // Pages served lately, oldest first: what a page may load is kept for
+    // the last kServedMails mails only.
+    static constexpr int kServedMails = 64;
+    QList<QString> servedOrder_;
 
     std::shared_ptr<ReaderMailSource> source_;
     InlineProtocolEnvironment inlineEnvironment_;
