@@ -183,6 +183,10 @@ private:
         request.setTransferTimeout(30000);
         QNetworkAccessManager& network = environment_.network ? *environment_.network : ownNetwork();
         QNetworkReply* reply = network.get(request);
+        // An answer bigger than an inline image may be is cut off.
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+            if (received > kMaxInlineBytes || total > kMaxInlineBytes) reply->abort();
+        });
         auto self = shared_from_this();
         QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
             reply->deleteLater();

@@ -183,7 +183,10 @@ TEST_F(MailReaderViewTest, APageReachesOnlyItsOwnMailAndRunsNoScriptOfTheMainWor
     EXPECT_EQ(downloads_->calls[QStringLiteral("secret")], 0);
     EXPECT_EQ(remote_.requestCount(), 0u);
 
-    EXPECT_NE(evaluate(QStringLiteral("typeof qt"), QWebEngineScript::MainWorld).toString(), QStringLiteral("object"));
+    // The main world runs no script at all, so it has no "qt" either: asking
+    // it gives no value; our own world has no bridge object on this page.
+    const QVariant mainWorld = evaluate(QStringLiteral("typeof qt"), QWebEngineScript::MainWorld);
+    EXPECT_FALSE(mainWorld.isValid()) << mainWorld.toString().toStdString();
     EXPECT_EQ(evaluate(QStringLiteral("typeof qt"), QWebEngineScript::ApplicationWorld).toString(),
               QStringLiteral("undefined"));
     EXPECT_NE(view_.page().title(), QStringLiteral("ran"));
