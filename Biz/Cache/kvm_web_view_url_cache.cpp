@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Biz/System/system_util.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace biz {
 
@@ -172,6 +173,9 @@ void KVMWebViewURLCache::fetch(const QUrl& url, QObject* receiver, FetchDone don
             return;
         }
         const QByteArray bytes = reply->readAll();
+        // Host and path only: a query may carry whatever the sender put there.
+        zorvel::Logger::info("<URLCache> response " + url.host().toStdString() + url.path().toStdString() +
+                             " type " + sniffImageType(bytes).toStdString());
         if (storeResponse(url, bytes).isEmpty() && sniffImageType(bytes).isEmpty()) {
             finish(std::nullopt, QStringLiteral("not an image"));
             return;
