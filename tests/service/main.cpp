@@ -19,7 +19,9 @@
 
 #include "tests/service/client_settings.h"
 #include "tests/service/demo_mailbox.h"
+#include "tests/service/demo_reader_mail.h"
 #include "tests/service/password_key.h"
+#include "tests/service/remote_hosts.h"
 #include "tests/service/test_service.h"
 
 namespace {
@@ -212,6 +214,12 @@ int main(int argc, char** argv) {
 
     TestService service(settings);
     service.auth().setPasswordKey(passwordKey);
+    // The web servers the demo's mail bodies point at.
+    quenrak::testservice::RemoteHosts remoteHosts;
+    if (!remoteHosts.start()) {
+        std::fprintf(stderr, "quenrak-testservice: the remote hosts' listener cannot start\n");
+        return 1;
+    }
     for (const auto& [email, password] : accounts) {
         quenrak::testservice::AccountSeed seed;
         seed.email = email;
@@ -225,6 +233,7 @@ int main(int argc, char** argv) {
         const std::string address = email;
         service.state().with([&](quenrak::testservice::StateData& d) {
             quenrak::testservice::seedDemoMailbox(d, address, nowMs);
+            quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
         });
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);
@@ -243,6 +252,7 @@ int main(int argc, char** argv) {
 
     std::printf("quenrak-testservice listening on http://127.0.0.1:%d\n", service.port());
     for (const auto& [key, url] : service.baseUrls()) std::printf("  %-8s %s\n", key.c_str(), url.c_str());
+    std::printf("  remote   %s (plays the web's hosts)\n", remoteHosts.baseUrl().c_str());
     std::printf("client id: %s\n", settings.clientId.c_str());
     // A demo service's own accounts: their passwords are printed on purpose.
     for (const auto& [email, password] : accounts) {
@@ -255,5 +265,6 @@ int main(int argc, char** argv) {
     sigwait(&stopSignals, &received);
     std::printf("quenrak-testservice: stopping (signal %d)\n", received);
     service.stop();
+    remoteHosts.stop();
     return 0;
 }

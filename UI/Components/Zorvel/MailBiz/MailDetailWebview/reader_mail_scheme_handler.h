@@ -1,0 +1,104 @@
+// The "mail" host of the application's scheme in the reader's profile: it
+// serves a mail's page (reader_mail_page.h) and, for that mail only, its
+// inline images (through the mail's inline-image sources and the inline
+// attachment protocol) and, once the user allowed them for that mail in
+// this run, its remote images (through the reader's URL cache). Until
+// then a remote image is refused without any network request.
+//
+// What a mail's page may load is known only after its page was served: an
+// image address of a mail whose page this handler has not built lately
+// (the last 64 mails), or a content id the mail does not have, is not
+// found.
+//
+// Threads: the GUI thread (the engine calls handlers there). Answers to a
+// request whose page went away meanwhile are dropped.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QWebEngineUrlSchemeHandler>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
+
+namespace biz {
+class KVMWebViewURLCache;
+}
+
+namespace zorvel {
+
+// What the reader shows of one mail: its body and where each content id's
+// image is (a local file's address or the service's address of the file),
+// keyed by the content id without "cid:".
+struct ReaderMail {
+    QString bodyHtml;
+    QHash<QString, QString> inlineSources;
+};
+
+// Where the handler gets a mail from (the detail view model in the
+// program, a fixture in tests).
+class ReaderMailSource {
+public:
+    using Done = std::function<void(const std::optional<ReaderMail>& mail)>;
+    virtual ~ReaderMailSource() = default;
+    // Answers once, on the GUI thread, unless `receiver` is gone first;
+    // none when the mail is not there.
+    virtual void load(const ReaderMailAddress& mail, QObject* receiver, Done done) = 0;
+};
+
+class ReaderMailSchemeHandler final : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+
+public:
+    // `urlCache` null: the shared one.
+    ReaderMailSchemeHandler(std::shared_ptr<ReaderMailSource> source, InlineProtocolEnvironment inlineEnvironment,
+                            biz::KVMWebViewURLCache* urlCache = nullptr, QObject* parent = nullptr);
+    ~ReaderMailSchemeHandler() override;
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+    // Remote images of `mail` are served from now on, for this run.
+    void allowRemoteContent(const ReaderMailAddress& mail);
+    bool remoteContentAllowed(const ReaderMailAddress& mail) const;
+    // The remote images of the mail's last served page; 0 before.
+    int remoteImageCount(const ReaderMailAddress& mail) const;
+
+    void setMailSource(std::shared_ptr<ReaderMailSource> source) { source_ = std::move(source); }
+    void setInlineEnvironment(InlineProtocolEnvironment environment) { inlineEnvironment_ = std::move(environment); }
+    // Null: the shared one.
+    void setUrlCache(biz::KVMWebViewURLCache* urlCache);
+
+signals:
+    // A mail's page was served; `remoteImages` of it are remote.
+    void pageServed(const QString& mailKey, int remoteImages);
+    // A remote image of a mail the user has not allowed was refused.
+    void remoteImageBlocked(const QString& mailKey);
+
+private:
+    struct Served {
+        QHash<QString, QString> inlineSources;
+        QList<QUrl> remoteImages;
+    };
+
+    void servePage(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail);
+    void serveCid(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail, const QString& contentId);
+    void serveRemote(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail, int index);
+
+    // Pages served lately, oldest first: what a page may load is kept for
+    // the last kServedMails mails only.
+    static constexpr int kServedMails = 64;
+    QList<QString> servedOrder_;
+
+    std::shared_ptr<ReaderMailSource> source_;
+    InlineProtocolEnvironment inlineEnvironment_;
+    biz::KVMWebViewURLCache* urlCache_;
+    QHash<QString, Served> served_;
+    QSet<QString> remoteAllowed_;
+};
+
+}  // namespace zorvel

@@ -1,0 +1,212 @@
+// The reader's page of a mail: inline images painted from their
+// attachments, remote images held back (no request reaches the remote
+// host) until the user allows them for that mail, one mail's page unable
+// to reach another's images, no script in the main world, and links handed
+// to the dispatch instead of navigating.
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTest>
+#include <QSignalSpy>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "UI/Components/Common/wan_image_cache.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_request_interceptor.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/service/remote_hosts.h"
+#include "tests/support/temp_dir.h"
+
+namespace mail_reader_view_ui_test_cases {
+
+using readertest::pixelsOf;
+
+const QColor kRed(224, 40, 40);
+const QColor kGreen(40, 180, 60);
+const QColor kRemoteBlue(30, 100, 200);  // the remote hosts' photo.jpeg
+constexpr int kImagePixels = 80 * 80;
+const QString kAccount = QStringLiteral("demo@quenrak.test");
+
+class MailReaderViewTest : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    MailReaderViewTest()
+        : imageCache_(QStringLiteral("reader"), QString::fromStdString(temp_.file("images"))),
+          urlCache_(biz::KVMWebViewURLCache::kMemoryCapacity, biz::KVMWebViewURLCache::kDiskCapacity,
+                    QString::fromStdString(temp_.file("urlcache.db"))) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(remote_.start());
+        downloads_ = std::make_shared<readertest::FakeDownloads>();
+        source_ = std::make_shared<readertest::FakeMailSource>();
+        auto& handler = zorvel::readerSchemeHandler();
+        handler.setMailSource(source_);
+        handler.setInlineEnvironment({&imageCache_, downloads_, nullptr, {}});
+        handler.setUrlCache(&urlCache_);
+        const QString red = QString::fromStdString(temp_.file("red.png"));
+        const QString green = QString::fromStdString(temp_.file("green.png"));
+        ASSERT_TRUE(readertest::writeFile(red, readertest::solidImage(kRed)));
+        ASSERT_TRUE(readertest::writeFile(green, readertest::solidImage(kGreen)));
+        downloads_->serve(QStringLiteral("red"), red);
+        downloads_->serve(QStringLiteral("green"), green);
+        downloads_->serve(QStringLiteral("secret"), red);
+        view_.resize(520, 420);
+        view_.show();
+    }
+
+    void TearDown() override {
+        auto& handler = zorvel::readerSchemeHandler();
+        handler.setMailSource(nullptr);
+        handler.setInlineEnvironment({});
+        handler.setUrlCache(nullptr);
+    }
+
+    // A mail with the two inline images and the remote photo; its inline
+    // sources also know a "secret" image its body never shows.
+    void putMailWithImages(const QString& itemId) {
+        zorvel::ReaderMail mail;
+        mail.bodyHtml = QStringLiteral(
+                            "<p>Site visit</p><p><img src=\"cid:red@demo\" width=\"80\" height=\"80\">"
+                            "<img src=\"CID:green%40demo\" width=\"80\" height=\"80\">"
+                            "<img src=\"%1/img/photo.jpeg\" width=\"80\" height=\"80\"></p>"
+                            "<p><a id=\"link\" href=\"https://www.example.com/offer\">the offer</a></p>")
+                            .arg(QString::fromStdString(remote_.baseUrl()));
+        mail.inlineSources.insert(QStringLiteral("red@demo"),
+                                  readertest::attachmentAddress(itemId, QStringLiteral("red"), QStringLiteral("png")));
+        mail.inlineSources.insert(QStringLiteral("green@demo"),
+                                  readertest::attachmentAddress(itemId, QStringLiteral("green"), QStringLiteral("png")));
+        mail.inlineSources.insert(QStringLiteral("secret@demo"),
+                                  readertest::attachmentAddress(itemId, QStringLiteral("secret"), QStringLiteral("png")));
+        source_->put(itemId, mail);
+    }
+
+    zorvel::ReaderMailAddress mail(const QString& itemId) const { return {kAccount, itemId}; }
+
+    bool showAndWait(const QString& itemId) {
+        QSignalSpy finished(&view_.page(), &QWebEnginePage::loadFinished);
+        view_.showMail(mail(itemId));
+        return finished.wait(20000) && finished.takeFirst().at(0).toBool();
+    }
+
+    QImage frame() { return view_.webView().grab().toImage(); }
+
+    // Waits until the page paints what `done` looks for.
+    bool paintsUntil(const std::function<bool(const QImage&)>& done) {
+        return quenrak::test::runEventsUntil([&] { return done(frame()); }, std::chrono::seconds(15));
+    }
+
+    QVariant evaluate(const QString& script, quint32 world) {
+        QVariant result;
+        bool answered = false;
+        view_.page().runJavaScript(script, world, [&](const QVariant& value) {
+            result = value;
+            answered = true;
+        });
+        quenrak::test::runEventsUntil([&] { return answered; }, std::chrono::seconds(5));
+        return result;
+    }
+
+    quenrak::test::TempDir temp_;
+    WANImageCache imageCache_;
+    biz::KVMWebViewURLCache urlCache_;
+    quenrak::testservice::RemoteHosts remote_;
+    std::shared_ptr<readertest::FakeDownloads> downloads_;
+    std::shared_ptr<readertest::FakeMailSource> source_;
+    zorvel::KVMMailReaderView view_;
+};
+
+TEST_F(MailReaderViewTest, PaintsInlineImagesAndShowsRemoteOnesOnlyOnceAllowedForThatMail) {
+    putMailWithImages(QStringLiteral("mail-a"));
+    putMailWithImages(QStringLiteral("mail-c"));
+
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-a")));
+    EXPECT_TRUE(paintsUntil([](const QImage& image) {
+        return pixelsOf(image, kRed) >= kImagePixels * 9 / 10 && pixelsOf(image, kGreen) >= kImagePixels * 9 / 10;
+    }));
+    EXPECT_EQ(downloads_->calls[QStringLiteral("red")], 1);
+    EXPECT_EQ(downloads_->calls[QStringLiteral("green")], 1);
+    EXPECT_EQ(pixelsOf(frame(), kRemoteBlue), 0);
+    EXPECT_EQ(remote_.requestCount(), 0u);
+    EXPECT_TRUE(view_.remoteNotice().isVisible());
+    quenrak::test::saveScreenshot(view_.grab().toImage(), QStringLiteral("reader-remote-blocked.png"));
+
+    QSignalSpy reloaded(&view_.page(), &QWebEnginePage::loadFinished);
+    view_.allowButton().click();
+    ASSERT_TRUE(reloaded.wait(20000));
+    EXPECT_TRUE(paintsUntil([](const QImage& image) { return pixelsOf(image, kRemoteBlue) >= kImagePixels * 9 / 10; }));
+    EXPECT_FALSE(view_.remoteNotice().isVisible());
+    ASSERT_EQ(remote_.requestCount(), 1u);
+    const auto fetched = remote_.requests().front();
+    EXPECT_EQ(fetched.path, "/img/photo.jpeg");
+    EXPECT_EQ(fetched.cookie, "");
+    EXPECT_EQ(fetched.referer, "");
+    // The second showing of the inline images asked no download.
+    EXPECT_EQ(downloads_->callCount(), 2);
+    quenrak::test::saveScreenshot(view_.grab().toImage(), QStringLiteral("reader-remote-allowed.png"));
+
+    // The next mail, with the same remote image, is blocked again.
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-c")));
+    EXPECT_TRUE(paintsUntil([](const QImage& image) { return pixelsOf(image, kRed) >= kImagePixels * 9 / 10; }));
+    EXPECT_TRUE(view_.remoteNotice().isVisible());
+    EXPECT_EQ(pixelsOf(frame(), kRemoteBlue), 0);
+    EXPECT_EQ(remote_.requestCount(), 1u);
+}
+
+TEST_F(MailReaderViewTest, APageReachesOnlyItsOwnMailAndRunsNoScriptOfTheMainWorld) {
+    putMailWithImages(QStringLiteral("mail-a2"));
+    zorvel::ReaderMail other;
+    other.bodyHtml = QStringLiteral("<p>Mail B</p><img src=\"cid:red@demo\" width=\"80\" height=\"80\">"
+                                    "<img src=\"x\" onerror=\"document.title='ran'\">");
+    source_->put(QStringLiteral("mail-b2"), other);
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-a2")));
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-b2")));
+    // B does not hold A's content ids: its own "red@demo" is not found.
+    QTest::qWait(300);
+    EXPECT_EQ(pixelsOf(frame(), kRed), 0);
+
+    // Whatever the page asks of A's addresses, or of the web, never reaches
+    // the handler or the remote host (the web's addresses do not even pass
+    // the page's policy; A's address is stopped by the request filter).
+    const int blockedBefore = view_.page().interceptor().blockedCount();
+    const QString probe = QStringLiteral(
+                              "for (const src of ['%1', '%2', '%3/img/photo.jpeg', 'file:///etc/hostname']) {"
+                              "  const image = new Image(); image.src = src; document.body.appendChild(image); }")
+                              .arg(mail(QStringLiteral("mail-a2")).cidUrl(QStringLiteral("secret@demo")).toString(),
+                                   mail(QStringLiteral("mail-a2")).remoteUrl(0).toString(),
+                                   QString::fromStdString(remote_.baseUrl()));
+    evaluate(probe, QWebEngineScript::ApplicationWorld);
+    EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return view_.page().interceptor().blockedCount() >= blockedBefore + 1; },
+                                              std::chrono::seconds(5)));
+    EXPECT_EQ(downloads_->calls[QStringLiteral("secret")], 0);
+    EXPECT_EQ(remote_.requestCount(), 0u);
+
+    // The main world runs no script at all, so it has no "qt" either: asking
+    // it gives no value; our own world has no bridge object on this page.
+    const QVariant mainWorld = evaluate(QStringLiteral("typeof qt"), QWebEngineScript::MainWorld);
+    EXPECT_FALSE(mainWorld.isValid()) << mainWorld.toString().toStdString();
+    EXPECT_EQ(evaluate(QStringLiteral("typeof qt"), QWebEngineScript::ApplicationWorld).toString(),
+              QStringLiteral("undefined"));
+    EXPECT_NE(view_.page().title(), QStringLiteral("ran"));
+}
+
+TEST_F(MailReaderViewTest, ALinkClickGoesToTheDispatchAndThePageStays) {
+    putMailWithImages(QStringLiteral("mail-a3"));
+    std::vector<QUrl> dispatched;
+    view_.setLinkDispatch([&](const QUrl& url) { dispatched.push_back(url); });
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-a3")));
+    const QUrl page = view_.page().url();
+
+    evaluate(QStringLiteral("document.querySelector('a').click()"), QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !dispatched.empty(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(dispatched.front(), QUrl(QStringLiteral("https://www.example.com/offer")));
+    QTest::qWait(200);
+    EXPECT_EQ(view_.page().url(), page);
+    EXPECT_TRUE(evaluate(QStringLiteral("document.body.innerText"), QWebEngineScript::ApplicationWorld)
+                    .toString()
+                    .contains(QStringLiteral("Site visit")));
+}
+
+}  // namespace mail_reader_view_ui_test_cases
