@@ -1,0 +1,61 @@
+// Small helpers of the bridge's page tests: waiting for a script's answer
+// and a loopback HTTP listener that serves one page.
+#pragma once
+
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QVariant>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+
+
+namespace quenrak::test {
+
+// The answer of `script` in `world`; invalid after a time-out.
+inline QVariant evaluate(QWebEnginePage& page, const QString& script,
+                         quint32 world = QWebEngineScript::ApplicationWorld, int timeoutMs = 10000) {
+    QVariant out;
+    bool done = false;
+    page.runJavaScript(script, world, [&](const QVariant& value) {
+        out = value;
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done; }, timeoutMs);
+    return out;
+}
+
+// Waits until `script` answers true in the application world.
+inline bool waitForScript(QWebEnginePage& page, const QString& script, int timeoutMs = 10000) {
+    return QTest::qWaitFor([&] { return evaluate(page, script).toBool(); }, timeoutMs);
+}
+
+// Plays a host of the web on 127.0.0.1: every request gets `html`.
+class LoopbackPageServer : public QTcpServer {
+public:
+    explicit LoopbackPageServer(QByteArray html) : html_(std::move(html)) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().contains("\r\n\r\n")) return;
+                    ++requests;
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
+                                  QByteArray::number(html_.size()) + "\r\n\r\n" + html_);
+                    socket->disconnectFromHost();
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(const QString& path = QStringLiteral("/")) const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+    int requests = 0;
+
+private:
+    QByteArray html_;
+};
+
+}  // namespace quenrak::test
