@@ -34,30 +34,6 @@
     };
     util.drop = function (id) { delete callbacks[id]; };
 
-    // A value fit to hand to native code or back: plain values, plain arrays
-    // and plain objects; functions, nodes and other objects are left out.
-    util.plain = function (value, depth) {
-        depth = depth || 0;
-        if (value === null) return null;
-        var type = typeof value;
-        if (type === 'string' || type === 'boolean') return value;
-        if (type === 'number') return isFinite(value) ? value : undefined;
-        if (type !== 'object' || depth > 32) return undefined;
-        if (Array.isArray(value) && value.constructor === Array) {
-            return value.map(function (item) {
-                var plain = util.plain(item, depth + 1);
-                return plain === undefined ? null : plain;
-            });
-        }
-        if (value.constructor !== Object && Object.getPrototypeOf(value) !== null) return undefined;
-        var out = {};
-        util.dictionaryKeys(value).forEach(function (key) {
-            var plain = util.plain(value[key], depth + 1);
-            if (plain !== undefined) out[key] = plain;
-        });
-        return out;
-    };
-
     var ready = false;
     var waiting = [];
     util.onReady = function (func) {
@@ -84,7 +60,7 @@
                 if (typeof Element !== 'undefined' && value instanceof Element) {
                     object.printElement(value.id, value.innerHTML);
                 } else {
-                    print.call(object, util.plain(value));
+                    print.call(object, value);
                 }
             };
         }

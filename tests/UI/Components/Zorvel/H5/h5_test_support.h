@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <memory>
+#include <utility>
 
 
 namespace quenrak::test {
@@ -16,14 +18,11 @@ namespace quenrak::test {
 // The answer of `script` in `world`; invalid after a time-out.
 inline QVariant evaluate(QWebEnginePage& page, const QString& script,
                          quint32 world = QWebEngineScript::ApplicationWorld, int timeoutMs = 10000) {
-    QVariant out;
-    bool done = false;
-    page.runJavaScript(script, world, [&](const QVariant& value) {
-        out = value;
-        done = true;
-    });
-    QTest::qWaitFor([&] { return done; }, timeoutMs);
-    return out;
+    // Shared, so that an answer after the time-out writes nowhere stale.
+    auto answer = std::make_shared<std::pair<bool, QVariant>>();
+    page.runJavaScript(script, world, [answer](const QVariant& value) { *answer = {true, value}; });
+    QTest::qWaitFor([&] { return answer->first; }, timeoutMs);
+    return answer->second;
 }
 
 // Waits until `script` answers true in the application world.
