@@ -11,6 +11,7 @@
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/quenrak_pages_scheme_handler.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/H5/wan_web_debugger.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
@@ -143,6 +144,30 @@ TEST_F(BridgePageHostTest, UnbindingTakesTheNameAway) {
     host_.unbind(QStringLiteral("AppInterceptor"));
     EXPECT_EQ(interceptor_.ping(1), -1);
     ASSERT_TRUE(waitForScript(page_, QStringLiteral("typeof AppInterceptor === 'undefined'")));
+}
+
+// The lines of the debug object, caught from the log.
+QStringList* debugLines = nullptr;
+QtMessageHandler previousHandler = nullptr;
+void catchDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (debugLines && text.startsWith(QLatin1String("<WebDebugger>"))) debugLines->push_back(text);
+    if (previousHandler) previousHandler(type, context, text);
+}
+
+TEST_F(BridgePageHostTest, TheDebugObjectLogsTextsAndElements) {
+    zorvel::WANWebDebugger debugger;
+    host_.bind(QStringLiteral("debug"), &debugger, wan::kGrantWebContainerModule);
+    QStringList lines;
+    debugLines = &lines;
+    previousHandler = qInstallMessageHandler(catchDebugLines);
+    ASSERT_TRUE(loadContacts());
+    evaluate(page_, QStringLiteral("document.getElementById('profile').innerHTML = '<b>me</b>';"
+                                   "debug.print('abc'); debug.print(document.getElementById('profile')); true"));
+    QTest::qWaitFor([&] { return lines.size() >= 2; }, 10000);
+    qInstallMessageHandler(previousHandler);
+    debugLines = nullptr;
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("<WebDebugger> log: abc"),
+                                  QStringLiteral("<WebDebugger> element id profile, innerHtml = <b>me</b>")}));
 }
 
 }  // namespace
