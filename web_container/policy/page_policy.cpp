@@ -109,7 +109,6 @@ const std::vector<BundledPage>& BundledPages() {
     static const std::vector<BundledPage> pages = {
         {"pages", "/compose.html", PageView::ComposePage},
         {"pages", "/contacts/index.html", PageView::ServicePage},
-        {"pages", "/mail_filter/index.html", PageView::Other},
     };
     return pages;
 }
