@@ -146,27 +146,15 @@ TEST_F(BridgePageHostTest, UnbindingTakesTheNameAway) {
     ASSERT_TRUE(waitForScript(page_, QStringLiteral("typeof AppInterceptor === 'undefined'")));
 }
 
-// The lines of the debug object, caught from the log.
-QStringList* debugLines = nullptr;
-QtMessageHandler previousHandler = nullptr;
-void catchDebugLines(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (debugLines && text.startsWith(QLatin1String("<WebDebugger>"))) debugLines->push_back(text);
-    if (previousHandler) previousHandler(type, context, text);
-}
-
 TEST_F(BridgePageHostTest, TheDebugObjectLogsTextsAndElements) {
     zorvel::WANWebDebugger debugger;
     host_.bind(QStringLiteral("debug"), &debugger, wan::kGrantWebContainerModule);
-    QStringList lines;
-    debugLines = &lines;
-    previousHandler = qInstallMessageHandler(catchDebugLines);
+    quenrak::test::LogCatcher log("quenrak.web.debugger");
     ASSERT_TRUE(loadContacts());
     evaluate(page_, QStringLiteral("document.getElementById('profile').innerHTML = '<b>me</b>';"
                                    "debug.print('abc'); debug.print(document.getElementById('profile')); true"));
-    QTest::qWaitFor([&] { return lines.size() >= 2; }, 10000);
-    qInstallMessageHandler(previousHandler);
-    debugLines = nullptr;
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("<WebDebugger> log: abc"),
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.lines.size() >= 2; }, 10000));
+    EXPECT_EQ(log.lines, (QStringList{QStringLiteral("<WebDebugger> log: abc"),
                                   QStringLiteral("<WebDebugger> element id profile, innerHtml = <b>me</b>")}));
 }
 

@@ -113,7 +113,7 @@ protected:
             out = result;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
         return out;
     }
 };
@@ -168,7 +168,9 @@ TEST_F(EditorBridgeUiTest, PastedImagesAreNamedByACounterAndMarkedSaved) {
 
 TEST_F(EditorBridgeUiTest, ChangesCountFromTheBaselineAndAutosaveTicksEveryNinetySeconds) {
     editor_.autoSave = true;
-    editor_.loadBody({QStringLiteral("<p>hello</p>")});
+    zorvel::KVMEditorBody body;
+    body.body = QStringLiteral("<p>hello</p>");
+    editor_.loadBody(body);
     ASSERT_TRUE(loadEditor());
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate_.contentLoaded == 1; }, 10000));
     // Before the baseline every body counts as changed.

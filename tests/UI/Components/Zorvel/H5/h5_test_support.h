@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QLoggingCategory>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -21,7 +23,7 @@ inline QVariant evaluate(QWebEnginePage& page, const QString& script,
     // Shared, so that an answer after the time-out writes nowhere stale.
     auto answer = std::make_shared<std::pair<bool, QVariant>>();
     page.runJavaScript(script, world, [answer](const QVariant& value) { *answer = {true, value}; });
-    QTest::qWaitFor([&] { return answer->first; }, timeoutMs);
+    (void)QTest::qWaitFor([&] { return answer->first; }, timeoutMs);
     return answer->second;
 }
 
@@ -55,6 +57,36 @@ public:
 
 private:
     QByteArray html_;
+};
+
+// Catches the log lines of one category while it lives (its debug lines
+// turned on), passing every line on as before.
+class LogCatcher {
+public:
+    explicit LogCatcher(const char* category) : category_(category) {
+        current() = this;
+        QLoggingCategory::setFilterRules(QStringLiteral("%1.debug=true").arg(QLatin1String(category)));
+        previous_ = qInstallMessageHandler(&LogCatcher::handle);
+    }
+    ~LogCatcher() {
+        qInstallMessageHandler(previous_);
+        QLoggingCategory::setFilterRules(QString());
+        current() = nullptr;
+    }
+    QStringList lines;
+
+private:
+    static LogCatcher*& current() {
+        static LogCatcher* catcher = nullptr;
+        return catcher;
+    }
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        LogCatcher* self = current();
+        if (self && context.category && qstrcmp(context.category, self->category_) == 0) self->lines.push_back(text);
+        if (self && self->previous_) self->previous_(type, context, text);
+    }
+    const char* category_;
+    QtMessageHandler previous_ = nullptr;
 };
 
 }  // namespace quenrak::test

@@ -49,7 +49,7 @@ protected:
         KVMJSCaller::callFunctionWithParams(&page_, name, {}, [answer](const QVariant& value) {
             *answer = {true, value};
         });
-        QTest::qWaitFor([&] { return answer->first; }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answer->first; }, 10000));
         return answer->second;
     }
 };

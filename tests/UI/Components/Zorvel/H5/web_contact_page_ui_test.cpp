@@ -3,6 +3,7 @@
 // answers reach the page; the mail-filter page gets no object.
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -100,6 +101,31 @@ TEST_F(WebContactPageTest, PageRequestsReachTheModuleAndItsAnswersThePage) {
                                     " return s.innerHTML.indexOf('.contact-navigation .btn') >= 0; })"))
                     .toBool());
     quenrak::test::saveScreenshot(view.grab().toImage(), QStringLiteral("web-contacts.png"));
+}
+
+TEST_F(WebContactPageTest, RequestsAreLoggedWithoutTheirDataAndRefusedOnceThePageIsLeft) {
+    auto log = std::make_unique<quenrak::test::LogCatcher>("quenrak.web.container");
+    zorvel::KVWebContactViewController view(services(), &profile_);
+    QWebEnginePage* page = view.webView()->page();
+    ASSERT_TRUE(waitForLoad(page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !module_->requests.empty(); }, 10000));
+    evaluate(*page, QStringLiteral("AppInterceptor.ajaxRequestWithModuleMethodDataCallback("
+                                   "'contact', 'ajax/search', 'keyword=secret%40mail.test', function () {}); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module_->requests.size() == 2; }, 10000));
+    EXPECT_EQ(module_->requests[1].params, R"({"keyword":"secret@mail.test"})");
+
+    // Leaving our page: a request that still reaches the object is refused.
+    quenrak::test::LoopbackPageServer web("<html><body>remote</body></html>");
+    ASSERT_TRUE(quenrak::test::loadAndWait(*page, web.url()));
+    view.controller().interceptor()->ajaxRequestWithModuleMethodDataCallback(
+        QStringLiteral("contact"), QStringLiteral("ajax/getList"), QStringLiteral("a=1"), 0);
+    EXPECT_EQ(module_->requests.size(), 2u);
+    EXPECT_TRUE(view.controller().interceptor()->getUserProfile().isEmpty());
+
+    const QStringList lines = log->lines;
+    log.reset();
+    EXPECT_TRUE(lines.contains(QStringLiteral("module contact method ajax/search")));
+    for (const QString& line : lines) EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
 }
 
 TEST_F(WebContactPageTest, TheMailFilterPageLoadsFromUsWithNoObject) {
