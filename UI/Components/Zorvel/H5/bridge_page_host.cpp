@@ -68,10 +68,7 @@ BridgePageHost::BridgePageHost(QWebEnginePage* page, wan::PageView view, wan::Pa
     // down; so a page that is not attached gets a channel with no object.
     idleChannel_ = new QWebChannel(this);
     page->setWebChannel(idleChannel_, QWebEngineScript::ApplicationWorld);
-    connect(page, &QWebEnginePage::loadStarted, this, [this] {
-        detach();
-        pageScriptsRan_ = false;
-    });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { detach(); });
     connect(page, &QWebEnginePage::urlChanged, this, &BridgePageHost::onUrlChanged);
     connect(page, &QWebEnginePage::loadFinished, this, &BridgePageHost::onLoadFinished);
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] { detach(); });
@@ -151,11 +148,14 @@ void BridgePageHost::attach() {
     page_->setWebChannel(channel, QWebEngineScript::ApplicationWorld);
     if (previous) previous->deleteLater();
 
-    QString script = bridgeBootstrapScript() + QStringLiteral("\nQSHBridgeUtil.start();\n");
-    if (!pageScriptsRan_) {
-        pageScriptsRan_ = true;
-        for (const QString& source : pageScripts_) script += QStringLiteral("\n;(function () {\n") + source + QStringLiteral("\n})();\n");
+    // The page's scripts run once per document: a same-document navigation
+    // attaches again but keeps the document and its globals.
+    QString script = bridgeBootstrapScript() + QStringLiteral("\nQSHBridgeUtil.start();\n") +
+                     QStringLiteral("if (!QSHBridgeUtil.pageScriptsRan) {\nQSHBridgeUtil.pageScriptsRan = true;\n");
+    for (const QString& source : pageScripts_) {
+        script += QStringLiteral(";(function () {\n") + source + QStringLiteral("\n})();\n");
     }
+    script += QStringLiteral("}\n");
     page_->runJavaScript(script, QWebEngineScript::ApplicationWorld);
     emit attached();
 }

@@ -130,7 +130,6 @@ private:
     QStringList pageScripts_;
     QWebChannel* channel_ = nullptr;
     QWebChannel* idleChannel_ = nullptr;
-    bool pageScriptsRan_ = false;
 };
 
 // The bootstrap: the channel's client script and "QSHBridgeUtil".

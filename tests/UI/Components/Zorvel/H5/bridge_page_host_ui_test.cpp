@@ -139,6 +139,21 @@ TEST_F(BridgePageHostTest, AMissingFileOfAPageIsNotFoundAndAttachesNothing) {
     EXPECT_EQ(interceptor_.ping(1), -1);
 }
 
+TEST_F(BridgePageHostTest, PageScriptsRunOncePerDocument) {
+    host_.addPageScript(QStringLiteral("window.runs = (window.runs || 0) + 1;"));
+    ASSERT_TRUE(loadContacts());
+    ASSERT_TRUE(waitForScript(page_, QStringLiteral("window.runs === 1")));
+    // Binding again, or a move within the document, keeps the document.
+    host_.bind(QStringLiteral("AppInterceptor"), &interceptor_, wan::kGrantWebContainerModule);
+    page_.runJavaScript(QStringLiteral("location.hash = 'x'"), QWebEngineScript::ApplicationWorld);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page_.url().fragment() == QStringLiteral("x"); }, 10000));
+    ASSERT_TRUE(waitForScript(page_, QStringLiteral("typeof AppInterceptor === 'object'")));
+    EXPECT_EQ(evaluate(page_, QStringLiteral("window.runs")).toInt(), 1);
+    // A new document runs them again.
+    ASSERT_TRUE(loadContacts());
+    ASSERT_TRUE(waitForScript(page_, QStringLiteral("window.runs === 1")));
+}
+
 TEST_F(BridgePageHostTest, UnbindingTakesTheNameAway) {
     ASSERT_TRUE(loadContacts());
     host_.unbind(QStringLiteral("AppInterceptor"));
