@@ -78,6 +78,53 @@ TEST_F(EditorBridgeTest, EachEditorServesItsOwnSourcesUntilItIsCleanedUp) {
     EXPECT_FALSE(registry.contains(token));
 }
 
+// What a drop hands the compose window.
+class DropDelegate final : public zorvel::KVBaseJSEditorDelegate {
+public:
+    void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool big) override {
+        added.push_back({asset->fileName(), asset->byteSize(), big});
+    }
+    struct Added {
+        QString name;
+        qint64 size;
+        bool big;
+        bool operator==(const Added&) const = default;
+    };
+    std::vector<Added> added;
+};
+
+TEST_F(EditorBridgeTest, DroppedFilesGoAsFilesAndDroppedPicturesInline) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    const QString photo = write(QStringLiteral("photo.png"), "12345");
+    const QString notes = write(QStringLiteral("notes.txt"), "abc");
+    DropDelegate delegate;
+    KVBaseJSEditor editor;
+    editor.delegate = &delegate;
+    QStringList inlined;
+    editor.inlineImageFromPath = [&](const QString& path, bool) {
+        inlined.push_back(QFileInfo(path).fileName());
+        return std::make_shared<zorvel::WANWebKitFile>(QFileInfo(path).fileName(), 5, path);
+    };
+    editor.didDropFile(photo, true);
+    editor.didDropFile(notes, false);
+    editor.didDropFile(photo, false);
+    editor.didDropFile(folder.filePath(QStringLiteral("gone.zip")), false);
+    EXPECT_EQ(delegate.added, (std::vector<DropDelegate::Added>{{QStringLiteral("photo.png"), 5, true},
+                                                                {QStringLiteral("notes.txt"), 3, false},
+                                                                {QStringLiteral("photo.png"), 5, false},
+                                                                {QStringLiteral("gone.zip"), 0, false}}));
+    // Only the picture dropped without the big-attachment flag went inline.
+    EXPECT_EQ(inlined, QStringList{QStringLiteral("photo.png")});
+    EXPECT_EQ(editor.cidSourceSet()->count(), 1);
+}
+
 TEST_F(EditorBridgeTest, WithoutAPageNothingIsAnswered) {
     KVBaseJSEditor editor;
     int answers = 0;

@@ -217,6 +217,37 @@ TEST_F(EditorBridgeUiTest, ChangesCountFromTheBaselineAndAutosaveTicksEveryNinet
     EXPECT_EQ(delegate_.autoSaves, 2);
 }
 
+TEST_F(EditorBridgeUiTest, ADraftWithAFullBodyIsLeftAsItIsAndTheFocusWaitsForTheContent) {
+    zorvel::KVMEditorBody draft;
+    draft.body = QStringLiteral("<div>draft</div>");
+    draft.isDraft = true;
+    draft.isFullBody = true;
+    draft.signature = QStringLiteral("sig");
+    editor_.loadBody(draft);
+    editor_.setFocus(true);
+    ASSERT_TRUE(loadEditor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor_.needFocus(); }, 10000));
+    // Only the focus call: no default area, no signature, no content report.
+    EXPECT_EQ(sent(1), QStringList{QStringLiteral("makeFocusOnEditor")});
+    EXPECT_EQ(delegate_.contentLoaded, 0);
+    EXPECT_EQ(evaluate(page_, QStringLiteral("document.getElementById('editor').innerHTML")).toString(),
+              QStringLiteral("<div>draft</div>"));
+
+    // A reply: default area, then the quoted text with its signature.
+    zorvel::KVMEditorBody reply;
+    reply.body = QStringLiteral("<p></p>");
+    reply.isDraft = false;
+    reply.quotedBody = QStringLiteral("<blockquote>q</blockquote>");
+    evaluate(page_, QStringLiteral("sent = []; true"));
+    editor_.loadBody(reply);
+    const QStringList calls = sent(2);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_TRUE(calls[0].startsWith(QStringLiteral("appendDefaultEditorArea|")));
+    EXPECT_TRUE(calls[1].startsWith(QStringLiteral("populateForwarded|")));
+    EXPECT_TRUE(calls[1].contains(QStringLiteral("\"signatureText\": \"sig\"")));
+    EXPECT_EQ(delegate_.contentLoaded, 1);
+}
+
 TEST_F(EditorBridgeUiTest, TheDraftAndContentIdsAreThePagesAnswers) {
     ASSERT_TRUE(loadEditor());
     QVariant draft;
