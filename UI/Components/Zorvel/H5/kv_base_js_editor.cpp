@@ -467,17 +467,32 @@ void KVBaseJSEditor::onPasteInlineAttachment(const QVariantList& attachments) {
     for (const QVariant& entry : attachments) {
         const QString cid = entry.toMap().value(QStringLiteral("cid")).toString();
         if (!cid.startsWith(QLatin1String("cid:"))) continue;
+        const QString id = cid.mid(4);
         // Our own table first, then the other live editors', newest first.
         QUrl source = cidSourceSet_->sourceURL(cid);
         if (source.isEmpty()) source = InlineImageSourceRegistry::shared().sourceURLForCid(cid);
-        if (source.isEmpty() || !source.isLocalFile() || !inlineImageFromPath) {
-            qCInfo(lcEditor) << "<Paste> no source for a pasted inline attachment";
+        if (!source.isEmpty()) {
+            qCInfo(lcEditor) << "<Paste> did find source url";
+            if (!source.isLocalFile() || !inlineImageFromPath) continue;
+            if (auto image = inlineImageFromPath(source.toLocalFile(), persistInlineImage); image && delegate) {
+                delegate->didAddFileFromWebView(image, false);
+            }
             continue;
         }
-        qCInfo(lcEditor) << "<Paste> did find source url";
-        if (auto image = inlineImageFromPath(source.toLocalFile(), persistInlineImage); image && delegate) {
-            delegate->didAddFileFromWebView(image, false);
+        const QString mailId = copiedMailId ? copiedMailId() : QString();
+        if (mailId.isEmpty() || id.isEmpty() || !readAttachment) {
+            qCInfo(lcEditor) << "<Paste> can not read mail id !";
+            continue;
         }
+        qCInfo(lcEditor) << "<Paste> did find mailId";
+        QPointer<KVBaseJSEditor> self(this);
+        readAttachment(mailId, id, [self, mailId, id](const QList<WANAttachment>& found) {
+            if (!self || found.isEmpty()) return;
+            const WANAttachment& first = found.front();
+            qCInfo(lcEditor) << "<Paste> did find attachment" << first.contentID();
+            if (self->delegate) self->delegate->didAddInlineAttachment(first, mailId);
+            self->cidSourceSet_->addSource(QStringLiteral("cid:") + id, QUrl(first.localURL()));
+        });
     }
 }
 

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "Biz/Settings/display_font_setting.h"
+#include "bridge/records/wan_attachment.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_sources.h"
 #include "UI/Components/Zorvel/H5/wan_web_kit_file.h"
@@ -69,6 +70,9 @@ public:
     virtual void editorFrameHeightDidUpdate(double) {}
     virtual void styleProperty(unsigned /*code*/, const QVariant& /*value*/) {}
     virtual void didAddFileFromWebView(const std::shared_ptr<WANAsset>&, bool /*isBigAttachment*/) {}
+    // A pasted inline image found among the attachments of the mail it was
+    // copied from.
+    virtual void didAddInlineAttachment(const WANAttachment&, const QString& /*mailId*/) {}
     virtual void editorOnPickImage() {}
     virtual void showDraggingZone() {}
 };
@@ -143,6 +147,12 @@ public:
     quint64 editorMode = 0;
     InlineImageMaker inlineImageMaker;
     InlineImageFromPath inlineImageFromPath;
+    // The mail the user last copied from in the reader, and the reading of
+    // one of its inline attachments by content id (answered on the GUI
+    // thread): how a pasted image of another mail is found.
+    std::function<QString()> copiedMailId;
+    std::function<void(const QString& mailId, const QString& cid, std::function<void(const QList<WANAttachment>&)>)>
+        readAttachment;
     std::function<biz::DisplayFontSetting()> composeFont = [] { return biz::DisplayFontSetting::defaultComposeFont(); };
 
     bool isEditorLoaded() const { return isEditorLoaded_; }

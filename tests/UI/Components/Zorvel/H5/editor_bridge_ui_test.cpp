@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -62,6 +63,10 @@ public:
     void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool) override {
         added.push_back(asset->fileName());
     }
+    void didAddInlineAttachment(const WANAttachment& attachment, const QString& mailId) override {
+        fromMails.push_back(mailId + QLatin1Char(':') + attachment.contentID());
+    }
+    QStringList fromMails;
     int loaded = 0, contentLoaded = 0, changed = 0, autoSaves = 0;
     QStringList added;
 };
@@ -246,6 +251,32 @@ TEST_F(EditorBridgeUiTest, ADraftWithAFullBodyIsLeftAsItIsAndTheFocusWaitsForThe
     EXPECT_TRUE(calls[1].startsWith(QStringLiteral("populateForwarded|")));
     EXPECT_TRUE(calls[1].contains(QStringLiteral("\"signatureText\": \"sig\"")));
     EXPECT_EQ(delegate_.contentLoaded, 1);
+}
+
+TEST_F(EditorBridgeUiTest, PastedInlineAttachmentsComeFromASourceOrTheMailTheyWereCopiedFrom) {
+    editor_.inlineImageFromPath = [](const QString& path, bool) {
+        return std::make_shared<zorvel::WANWebKitFile>(QFileInfo(path).fileName(), 1, path);
+    };
+    editor_.copiedMailId = [] { return QStringLiteral("m7"); };
+    QStringList asked;
+    editor_.readAttachment = [&](const QString& mailId, const QString& cid,
+                                 std::function<void(const QList<WANAttachment>&)> done) {
+        asked.push_back(mailId + QLatin1Char('/') + cid);
+        WANMutableAttachment found;
+        found.setContentID(cid);
+        found.setLocalURL(QStringLiteral("file:///tmp/from-mail.png"));
+        done({found});
+    };
+    editor_.setInlineImageSource({{QStringLiteral("cid:known"), QStringLiteral("file:///tmp/known.png"), true}});
+    ASSERT_TRUE(loadEditor());
+    evaluate(page_, QStringLiteral("App.onPasteInlineAttachment([{cid: 'cid:known'}, {cid: 'other'},"
+                                   " {cid: 'cid:fromMail'}]); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delegate_.fromMails.isEmpty(); }, 10000));
+    EXPECT_EQ(delegate_.added, QStringList{QStringLiteral("known.png")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("m7/fromMail")});
+    EXPECT_EQ(delegate_.fromMails, QStringList{QStringLiteral("m7:fromMail")});
+    EXPECT_EQ(editor_.cidSourceSet()->sourceURL(QStringLiteral("cid:fromMail")).toLocalFile(),
+              QStringLiteral("/tmp/from-mail.png"));
 }
 
 TEST_F(EditorBridgeUiTest, TheDraftAndContentIdsAreThePagesAnswers) {
