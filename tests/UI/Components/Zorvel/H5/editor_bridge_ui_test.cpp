@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWebEnginePage>
@@ -169,6 +173,27 @@ TEST_F(EditorBridgeUiTest, PastedImagesAreNamedByACounterAndMarkedSaved) {
     EXPECT_TRUE(saved[0].contains(QStringLiteral("\"cid\": \"__nimbra_")));
     // The image resolves through this editor's own source table.
     EXPECT_EQ(editor_.cidSourceSet()->count(), 2);
+}
+
+TEST_F(EditorBridgeUiTest, APastedResourceIsTheFirstTypeThatHoldsAPicture) {
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), "not a picture");
+    data->setData(QStringLiteral("image/png"), png);
+    data->setData(QStringLiteral("public.png"), png);
+    QGuiApplication::clipboard()->setMimeData(data);
+    ASSERT_TRUE(loadEditor());
+    evaluate(page_, QStringLiteral("App.onPasteInlineResource('[\"public.tiff\", \"text/plain\", \"image/png\","
+                                   " \"public.png\"]'); App.onPasteInlineResource('not json'); true"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !madeImages_.isEmpty(); }, 10000));
+    QTest::qWait(50);
+    ASSERT_EQ(madeImages_.size(), 1);
+    EXPECT_TRUE(madeImages_[0].endsWith(QStringLiteral("_0.png"))) << madeImages_[0].toStdString();
 }
 
 TEST_F(EditorBridgeUiTest, ChangesCountFromTheBaselineAndAutosaveTicksEveryNinetySeconds) {
