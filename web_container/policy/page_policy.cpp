@@ -108,6 +108,7 @@ bool originOf(const std::string& url, const std::string& appScheme, PagePolicy::
 const std::vector<BundledPage>& BundledPages() {
     static const std::vector<BundledPage> pages = {
         {"pages", "/compose.html", PageView::ComposePage},
+        {"pages", "/contacts/index.html", PageView::ServicePage},
     };
     return pages;
 }

@@ -115,6 +115,13 @@ TEST(PagePolicy, GrantsFollowTheViewAndTheOriginABrowserGivesThePage) {
         {"quenrak:pages/compose.html", PageView::ComposePage, kNone},
         {"https://evil.test/compose.html", PageView::ComposePage, kNone},
         {"https://mail.example.com/webmail/compose.html", PageView::ComposePage, kNone},
+        // The bundled contacts page is a service page; the mail-filter page
+        // is ours but needs no object, so it is not listed and gets none.
+        {"quenrak://pages/contacts/index.html", PageView::ServicePage, kModule},
+        {"quenrak://pages/contacts/index.html", PageView::ComposePage, kNone},
+        {"quenrak://pages/contacts/other.html", PageView::ServicePage, kNone},
+        {"quenrak://pages/mail_filter/index.html", PageView::ServicePage, kNone},
+        {"quenrak://pages/mail_filter/index.html", PageView::Other, kNone},
         // Mail bodies and attachments under the same scheme get nothing in
         // any view, nor does a mail body on the service's own origin.
         {"quenrak://mail/mia@example.com/42", PageView::MailBody, kNone},
