@@ -14,8 +14,11 @@ namespace {
 
 constexpr double kProgressEpsilon = 0.0001;
 
-void askMailModule(const WANMail& mail, QObject* receiver, std::function<void(double)> done,
-                   std::function<void()> fail) {
+}  // namespace
+
+void SentMailReadProgressMonitor::refreshThroughMailModule(const WANMail& mail, QObject* receiver,
+                                                           std::function<void(double)> done,
+                                                           std::function<void()> fail) {
     auto module = WANMailModule::GetInstance();
     const auto account = sdkContext().firstAccount();
     if (!module || !account) {
@@ -26,8 +29,6 @@ void askMailModule(const WANMail& mail, QObject* receiver, std::function<void(do
                                     [fail = std::move(fail)](const WANError&) { fail(); });
 }
 
-}  // namespace
-
 // One round of requests: every answer or failure counts once, and the round
 // ends when the count reaches the number of entries at that moment.
 struct SentMailReadProgressMonitor::Poll {
@@ -37,7 +38,7 @@ struct SentMailReadProgressMonitor::Poll {
 };
 
 SentMailReadProgressMonitor::SentMailReadProgressMonitor(ReceiverRefresh refresh)
-    : refresh_(refresh ? std::move(refresh) : ReceiverRefresh(askMailModule)) {
+    : refresh_(refresh ? std::move(refresh) : ReceiverRefresh(refreshThroughMailModule)) {
     schedulePoll();
 }
 

@@ -30,6 +30,11 @@ public:
         std::function<void(const WANMail& mail, QObject* receiver, std::function<void(double)> done,
                            std::function<void()> fail)>;
 
+    // The default: asks the mail module for the first account's refresh of
+    // the mail's recipients; `fail` without a module or an account.
+    static void refreshThroughMailModule(const WANMail& mail, QObject* receiver, std::function<void(double)> done,
+                                         std::function<void()> fail);
+
     // Schedules the start-up poll.
     explicit SentMailReadProgressMonitor(ReceiverRefresh refresh = {});
     ~SentMailReadProgressMonitor() override;

@@ -8,6 +8,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Mail/Session/sent_mail_read_progress_monitor.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/mail/wan_mail_module.h"
 
@@ -16,19 +17,7 @@ namespace kvm {
 namespace {
 
 ReceiverStatusCore withDefaults(ReceiverStatusCore core) {
-    if (!core.refresh) {
-        core.refresh = [](const WANMail& mail, QObject* receiver, std::function<void(double)> done,
-                          std::function<void()> fail) {
-            const auto module = WANMailModule::GetInstance();
-            const auto account = sdkContext().firstAccount();
-            if (!module || !account) {
-                fail();
-                return;
-            }
-            module->refreshMailReceiverList(mail, *account, receiver, std::move(done),
-                                            [fail = std::move(fail)](const WANError&) { fail(); });
-        };
-    }
+    if (!core.refresh) core.refresh = SentMailReadProgressMonitor::refreshThroughMailModule;
     if (!core.receivers) {
         core.receivers = [](const WANMail& mail, qint32 status) -> std::unique_ptr<QAbstractItemModel> {
             const auto module = WANMailModule::GetInstance();
