@@ -1,22 +1,16 @@
 // The recovery view: the first account's safe-box mails, one 40-pixel row
-// each ("subject\nsend date", "[无主题]" for no subject), the chosen one
-// shown in the reader's web view; and a body row id field whose button
-// rebuilds a mail over that stored body and shows it.
-//
-// The reader's web views load their pages through the reader's one
-// scheme handler; while the view lives, that handler's source is a
-// `RecoveryMailSource` over `readerSource`, and when it goes the handler
-// gets `readerSource` back. So one recovery view lives at a time, and it
-// must be given the source the program installed on the handler.
+// each, the chosen one shown in the reader's web view; and a body row id
+// field whose button rebuilds a mail over that stored body and shows it.
+// Its decisions are the `RecoveryController`'s (which see for the
+// reader's source it must be given).
 //
 // Threads: the GUI thread.
 #pragma once
 
-#include <QList>
 #include <QWidget>
 #include <memory>
 
-#include "UI/Components/Zorvel/Recovery/recovery_mail_source.h"
+#include "UI/Components/Zorvel/Recovery/recovery_controller.h"
 
 class QLineEdit;
 class QListWidget;
@@ -26,7 +20,7 @@ namespace zorvel {
 
 class KVMMailReaderView;
 
-class KVMRecoveryViewController final : public QWidget {
+class KVMRecoveryViewController final : public QWidget, public RecoveryView {
     Q_OBJECT
 
 public:
@@ -36,31 +30,25 @@ public:
                               QWidget* parent = nullptr);
     ~KVMRecoveryViewController() override;
 
-    const QList<WANMail>& mailList() const { return mailList_; }
+    const QList<WANMail>& mailList() const { return controller_->mailList(); }
     QListWidget& tableView() { return *table_; }
     QLineEdit& textField() { return *textField_; }
     QPushButton& recoveryButton() { return *button_; }
     KVMMailReaderView& webview() { return *webview_; }
 
-    // The row's text: the subject (or "[无主题]") over the send date.
-    static QString rowText(const WANMail& mail);
-
-    // The button: the mail over the field's body row id, shown.
+    // The button.
     void onRecovery();
 
-private:
-    void selectionChanged();
-    void showMail(const WANMail& mail);
+    // RecoveryView
+    void setRows(const QStringList& rows) override;
+    void showMail(const ReaderMailAddress& mail) override;
 
-    RecoveryMails mails_;
-    std::shared_ptr<RecoveryMailSource> source_;
-    QString account_;
-    QList<WANMail> mailList_;
-    ReaderMailAddress shown_;
+private:
     QListWidget* table_ = nullptr;
     QLineEdit* textField_ = nullptr;
     QPushButton* button_ = nullptr;
     KVMMailReaderView* webview_ = nullptr;
+    std::unique_ptr<RecoveryController> controller_;
 };
 
 }  // namespace zorvel
