@@ -77,6 +77,7 @@
 #include "presenters/login/login_presenter.h"
 #include "presenters/zorvel_gen/login_ui.h"
 #include "retrieval/login/builtin_server_config.h"
+#include "UI/Components/Zorvel/H5/kvm_signature_inline_images.h"
 
 namespace biz {
 
@@ -228,6 +229,7 @@ void AppShell::createBizLayer(std::function<void()> ready) {
         if (splash_) splash_->close();
     };
     biz_ = std::make_unique<BizLayer>(*core_, identity, splash);
+    biz_->setSignatureImages(zorvel::signatureImageSeams());
     connect(biz_.get(), &BizLayer::ready, this, std::move(ready));
 }
 

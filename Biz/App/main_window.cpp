@@ -25,6 +25,8 @@
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
+#include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
 #include "UI/Mail/Session/session_header_view.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -278,6 +280,11 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     navigatorForm_ = developer_->addAction(QStringLiteral("Navigator Window"));
     navigatorForm_->setCheckable(true);
     connect(navigatorForm_, &QAction::triggered, this, &MainWindow::formSwitchRequested);
+    recovery_ = developer_->addAction(QStringLiteral("Recovery..."));
+    connect(recovery_, &QAction::triggered, this, &MainWindow::onRecovery);
+    // Without the reader's source the view would take the reading pane's
+    // mails away from it while open.
+    recovery_->setEnabled(false);
     developer_->menuAction()->setVisible(false);
     // The mail page's columns need 1102 pixels; its first widths fill 1280.
     resize(1280, 800);
@@ -286,6 +293,37 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
 MainWindow::~MainWindow() {
     // The page reaches its core until it is gone.
     delete mailPage_;
+    delete recoveryView_.data();
+}
+
+void MainWindow::setRecoveryReaderSource(std::shared_ptr<zorvel::ReaderMailSource> source) {
+    recoveryReaderSource_ = std::move(source);
+    recovery_->setEnabled(recoveryReaderSource_ != nullptr);
+}
+
+zorvel::KVMRecoveryViewController* MainWindow::recoveryView() const {
+    return static_cast<zorvel::KVMRecoveryViewController*>(recoveryView_.data());
+}
+
+void MainWindow::onRecovery() {
+    if (!recoveryReaderSource_) return;
+    if (recoveryView_) {
+        if (QWidget* shown = kvm::popover::presenter(recoveryView_)) {
+            shown->raise();
+            shown->activateWindow();
+            return;
+        }
+        delete recoveryView_.data();
+    }
+    auto* view = new zorvel::KVMRecoveryViewController(recoveryReaderSource_);
+    view->setWindowTitle(QStringLiteral("Recovery"));
+    recoveryView_ = view;
+    kvm::popover::popover(view, QSize(900, 600));
+    // The popover only lets go of its content when it closes: the view, and
+    // with it its hold on the reader's handler, goes with it.
+    if (QWidget* shown = kvm::popover::presenter(view)) {
+        connect(shown, &QObject::destroyed, view, [view] { view->deleteLater(); });
+    }
 }
 
 void MainWindow::setPageRouter(std::unique_ptr<PageRouter> router) {

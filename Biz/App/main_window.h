@@ -32,6 +32,10 @@ class QStackedWidget;
 namespace kvm {
 class KVMMailSessionViewController;
 }
+namespace zorvel {
+class KVMRecoveryViewController;
+class ReaderMailSource;
+}  // namespace zorvel
 
 namespace biz {
 
@@ -93,6 +97,16 @@ public:
     // new one.
     void toggleQuickSearch();
     QuickSearchWindow* quickSearch() const;
+    // The developer menu's recovery action: the recovery view in a popover
+    // of its own (one at a time; it goes when the popover closes). The
+    // view borrows the reader's scheme handler while it lives and gives
+    // it `setRecoveryReaderSource`'s source back: that must be the source
+    // the program installed on the handler; the action stays disabled
+    // until it is given.
+    QAction* recoveryAction() const { return recovery_; }
+    void setRecoveryReaderSource(std::shared_ptr<zorvel::ReaderMailSource> source);
+    zorvel::KVMRecoveryViewController* recoveryView() const;
+    void onRecovery();
 
 signals:
     // The menu's Preferences action.
@@ -122,6 +136,9 @@ private:
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;
+    QAction* recovery_ = nullptr;
+    std::shared_ptr<zorvel::ReaderMailSource> recoveryReaderSource_;
+    QPointer<QWidget> recoveryView_;
 };
 
 }  // namespace biz

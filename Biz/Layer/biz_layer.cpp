@@ -56,4 +56,23 @@ void BizLayer::loginSucceed() {
     core_.crawlOnFolderSync(false);
 }
 
+void BizLayer::loadSignature(const std::optional<WANAccount>& account) {
+    const SignatureImages& seams = signatureImages_;
+    if (!account || account->isNull() || !seams.readSignature || !seams.publish) return;
+    // Signature files hang off the signature's row; only the inline ones
+    // are pictures of its body.
+    constexpr qint32 kParentSignature = 2;
+    constexpr qint32 kInlineKind = 0;
+    QList<SignatureImage> images;
+    const WANComposeSignature signature = seams.readSignature(*account);
+    if (!signature.isNull() && signature.hasAttachments() && seams.queryAttachments && seams.inlineImages) {
+        const QList<WANAttachment> attachments =
+            seams.queryAttachments(*account, static_cast<qint64>(signature.rid()), kParentSignature, kInlineKind);
+        if (!attachments.isEmpty()) images = seams.inlineImages(*account, attachments);
+    }
+    // A signature without pictures leaves the account none: the pictures of
+    // the one chosen before must not stand in for its content ids.
+    seams.publish(*account, images);
+}
+
 }  // namespace biz

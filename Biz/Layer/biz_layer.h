@@ -11,9 +11,16 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QList>
+#include <QUrl>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_compose_signature.h"
 
 namespace biz {
 
@@ -75,6 +82,28 @@ public:
         std::function<void()> show;
         std::function<void()> hide;
     };
+    // One inline image of a signature: its source key ("cid:" and the
+    // content id) and where the image is.
+    struct SignatureImage {
+        QString key;
+        QUrl url;
+        bool operator==(const SignatureImage&) const = default;
+    };
+    // What `loadSignature` reads and where it puts the images. Every member
+    // is called on the caller's thread; an empty one stops the load before
+    // it.
+    struct SignatureImages {
+        // The account's signature; a null row when it has none.
+        std::function<WANComposeSignature(const WANAccount&)> readSignature;
+        // The stored attachments of a parent of one parent type and kind.
+        std::function<QList<WANAttachment>(const WANAccount&, qint64 parentId, qint32 parentType, qint32 kind)>
+            queryAttachments;
+        // The inline images of the attachments (no host mail, no owner).
+        std::function<QList<SignatureImage>(const WANAccount&, const QList<WANAttachment>&)> inlineImages;
+        // Makes `images` the account's signature images for the web views,
+        // in place of any it had; an empty list leaves it none.
+        std::function<void(const WANAccount&, const QList<SignatureImage>&)> publish;
+    };
 
     BizLayer(Core& core, Identity identity, Splash splash, QObject* parent = nullptr);
 
@@ -82,6 +111,11 @@ public:
     void start(std::function<bool()> calendarHelperEnabled);
     // After each successful login.
     void loginSucceed();
+    // The inline images of the account's signature become the account's
+    // images for the web views (the signature screen calls it when a
+    // signature is chosen); a null account does nothing.
+    void loadSignature(const std::optional<WANAccount>& account);
+    void setSignatureImages(SignatureImages images) { signatureImages_ = std::move(images); }
 
     static constexpr int kSplashDelayMs = 1000;
     static constexpr int kSplashHideDelayMs = 300;
@@ -95,6 +129,7 @@ private:
     Core& core_;
     Identity identity_;
     Splash splash_;
+    SignatureImages signatureImages_;
     QTimer splashTimer_;
     bool splashShown_ = false;
     // Set by the core's answer itself, on whichever thread it comes: the

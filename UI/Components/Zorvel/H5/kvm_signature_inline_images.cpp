@@ -1,0 +1,64 @@
+#include "UI/Components/Zorvel/H5/kvm_signature_inline_images.h"
+
+#include <QHash>
+
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_sources.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_attachments.h"
+#include "presenters/zorvel_gen/attachments_ui.h"
+
+namespace zorvel {
+
+namespace {
+
+QHash<QString, std::shared_ptr<KVMInlineImageURLSources>>& accountTables() {
+    static QHash<QString, std::shared_ptr<KVMInlineImageURLSources>> tables;
+    return tables;
+}
+
+QString accountKey(const WANAccount& account) { return account.isNull() ? QString() : account.email().toLower(); }
+
+}  // namespace
+
+void setAccountSignatureImages(const WANAccount& account, const QList<biz::BizLayer::SignatureImage>& images) {
+    const QString key = accountKey(account);
+    if (key.isEmpty()) return;
+    auto& tables = accountTables();
+    if (auto old = tables.take(key)) InlineImageSourceRegistry::shared().remove(old->token());
+    auto table = std::make_shared<KVMInlineImageURLSources>();
+    for (const auto& image : images) table->addSource(image.key, image.url);
+    if (table->count() == 0) return;
+    tables.insert(key, table);
+    InlineImageSourceRegistry::shared().add(table);
+}
+
+std::shared_ptr<KVMInlineImageURLSources> accountSignatureImages(const WANAccount& account) {
+    return accountTables().value(accountKey(account));
+}
+
+biz::BizLayer::SignatureImages signatureImageSeams() {
+    biz::BizLayer::SignatureImages seams;
+    seams.readSignature = [](const WANAccount& account) {
+        auto module = WANMailModule::GetInstance();
+        return module ? module->readSignature(account) : WANComposeSignature();
+    };
+    seams.queryAttachments = [](const WANAccount& account, qint64 parentId, qint32 parentType, qint32 kind) {
+        auto module = WANFileModule::GetInstance();
+        return module ? module->queryAttachments(account, parentId, parentType, kind) : QList<WANAttachment>();
+    };
+    seams.inlineImages = [](const WANAccount& account, const QList<WANAttachment>& attachments) {
+        QList<biz::BizLayer::SignatureImage> images;
+        auto processor = zorvel_gen::RichBodyProcessor::GetInstance();
+        if (!processor) return images;
+        std::vector<std::shared_ptr<wan::Attachment>> rows;
+        for (const WANAttachment& attachment : attachments) rows.push_back(attachment.toCore());
+        for (const auto& source : processor->GetInlineImageSource(account.toCore(), {}, {}, rows)) {
+            images.push_back({QString::fromStdString(source.cid), QUrl(QString::fromStdString(source.src))});
+        }
+        return images;
+    };
+    seams.publish = setAccountSignatureImages;
+    return seams;
+}
+
+}  // namespace zorvel
