@@ -24,6 +24,7 @@
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Zorvel/H5/kv_web_contact_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Common/kvm_popover.h"
@@ -227,10 +228,13 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     mailPage_ = new mailsession::KVMMailPageViewController(*mailCore_, settings, std::move(mailSeams), content_);
     mailPage_->setDelegate(this);
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] {
-        if (content_->currentWidget() != mailPage_) return;
+        SkeletonPage* page = nullptr;
+        if (content_->currentWidget() == mailPage_) page = mailPage_;
+        if (contactsPage_ && content_->currentWidget() == contactsPage_->mainView()) page = contactsPage_;
+        if (!page) return;
         // The button rests until the page reports the end.
         refreshButton_->setEnabled(false);
-        mailPage_->onRefresh();
+        page->onRefresh();
     });
     content_->addWidget(mailPage_);
     content_->addWidget(notePage(QStringLiteral("The calendar opens here."), content_));
@@ -350,8 +354,23 @@ void MainWindow::toggleQuickSearch() {
 }
 
 void MainWindow::showPage(int page) {
+    if (page == SkeletonPages::Contacts) makeContactsPage();
     content_->setCurrentIndex(page);
+    if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
+}
+
+// Made when first shown: a window whose contacts are never opened never
+// starts the web engine.
+void MainWindow::makeContactsPage() {
+    if (contactsPage_) return;
+    auto* page = new zorvel::KVWebContactViewController({}, nullptr, content_);
+    page->setDelegate(this);
+    QWidget* note = content_->widget(SkeletonPages::Contacts);
+    content_->insertWidget(SkeletonPages::Contacts, page);
+    content_->removeWidget(note);
+    delete note;
+    contactsPage_ = page;
 }
 
 kvm::KVMMailSessionViewController* MainWindow::sessionList() const {

@@ -81,6 +81,8 @@ public:
     // Told of the mail module's sends (the shell registers it).
     SendFeedback* sendFeedback() const { return send_; }
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
+    // The contacts page, null until the page is first shown.
+    SkeletonPage* contactsPage() const { return contactsPage_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
     // The folder sidebar's list.
@@ -119,6 +121,7 @@ signals:
 
 private:
     void showPage(int page);
+    void makeContactsPage();
 
     std::shared_ptr<QSettings> store_;
     SkeletonPages* pages_ = nullptr;
@@ -134,6 +137,7 @@ private:
     // Declared before the page, which uses it.
     std::unique_ptr<mailsession::MailPageCore> mailCore_;
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
+    SkeletonPage* contactsPage_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;
     QAction* recovery_ = nullptr;
