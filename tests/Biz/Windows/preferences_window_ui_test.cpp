@@ -15,13 +15,14 @@
 #include "Biz/App/send_feedback.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "Biz/Settings/ui_setting_center.h"
-#include "tests/UI/ui_test_app.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace {
 
 class ShellWindowsTest : public ::testing::Test {
 protected:
-    quenrak::test::UiAppFirst app;
+    // The contacts page is a web page: the engine is ready for it.
+    quenrak::test::WebAppFirst app;
     QTemporaryDir dir;
     std::shared_ptr<QSettings> store =
         std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
@@ -83,7 +84,11 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.pages().current(), 0);
     EXPECT_TRUE(window.dockerButton(0)->isChecked());
+    // The contacts page (a web view) is made only once it is shown.
+    EXPECT_EQ(window.contactsPage(), nullptr);
     window.dockerButton(2)->click();
+    ASSERT_NE(window.contactsPage(), nullptr);
+    EXPECT_EQ(window.currentPage(), window.contactsPage()->mainView());
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 2);
     EXPECT_TRUE(window.dockerButton(2)->isChecked());
     QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
