@@ -239,6 +239,12 @@ void KVMMailReaderView::loadMailPage(const QUrl& url) {
     page_->load(url);
 }
 
+void KVMMailReaderView::prepareForReuse() {
+    page_->triggerAction(QWebEnginePage::Stop);
+    body_.reset();
+    KVMJSCaller::callFunctionWithParams(page_, QStringLiteral("loadBody"), {QString(), 1, false, false});
+}
+
 void KVMMailReaderView::setFrameLoadedCallback(std::function<void(double height)> callback) {
     frameLoadedCallback_ = std::move(callback);
     body_.setFrameLoadedCallback([this](double height) {

@@ -119,6 +119,9 @@ public:
     const BodyInset& bodyInset() const { return body_.bodyInset(); }
     // Hands the stored body to the page again.
     void reload() { body_.reload(); }
+    // Before the view shows another mail: stops the page, forgets the body
+    // and the waits.
+    void prepareForReuse();
     // Where a copy records the mail it came from ("mailId"); not owned.
     void setAppContextData(biz::AppContextData* data) { appContext_ = data; }
     // The engine's menu for a point of the page, filtered (the caller owns

@@ -87,6 +87,13 @@ TEST_F(MailBodyPageTest, TheTemplateHasThePaddingAndABodyOf300IsReportedAs322) {
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).paddingTop")).toString(), QStringLiteral("0px"));
     EXPECT_EQ(heights_.front(), 300);
     view_.setBodyInset({});
+
+    // Made ready for another mail: the body is gone and nothing is stored.
+    view_.prepareForReuse();
+    EXPECT_FALSE(view_.body().content().has_value());
+    EXPECT_TRUE(quenrak::test::runEventsUntil(
+        [&] { return evaluate(QStringLiteral("document.getElementById('mailBody').innerHTML")).toString().isEmpty(); },
+        std::chrono::seconds(5)));
 }
 
 TEST_F(MailBodyPageTest, TheObjectsAreInOurWorldOnlyAndTheDebugObjectLogsNoMarkup) {
