@@ -216,6 +216,8 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     connect(&pageLoadWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::PageLoad); });
     connect(&renderWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::Render); });
     webView_->installEventFilter(this);
+    // The signal is sent with or without a callback.
+    setFrameLoadedCallback({});
 
     controller_ = std::make_unique<MailReaderController>(*this, readerSchemeHandler());
     connect(allowButton_, &QPushButton::clicked, this, [this] { controller_->allowRemoteContent(); });
@@ -256,9 +258,6 @@ void KVMMailReaderView::setFrameLoadedCallback(std::function<void(double height)
 void KVMMailReaderView::templateAttached() {
     const auto request = parseReaderMailUrl(page_->url());
     if (!request || request->kind != ReaderMailRequest::Kind::Page) return;
-    // Whoever asked first, the signal still reaches listeners without a
-    // callback of their own.
-    if (!frameLoadedCallback_) setFrameLoadedCallback({});
     body_.pageLoaded(readerSchemeHandler().servedContent(request->mail));
 }
 
