@@ -17,6 +17,7 @@
 #include "Biz/Launch/command_line.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -97,6 +98,7 @@ public:
         exitCode_ = 1;
 
         zorvel::registerQuenrakUrlScheme();
+        zorvel::registerInlineImageUrlSchemes();
         zorvel::registerLoginCallbackScheme();
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);

@@ -154,6 +154,16 @@ const BundledPage* PagePolicy::bundledPage(const Origin& page) const {
     return nullptr;
 }
 
+bool PagePolicy::isReaderMailPage(const Origin& page) const {
+    if (page.scheme != appScheme_ || !page.port.empty() || page.host != "mail") return false;
+    // "/<account>/<item id>": two segments, neither empty.
+    const std::string& path = page.path;
+    if (path.size() < 4 || path.front() != '/') return false;
+    const size_t second = path.find('/', 1);
+    return second != std::string::npos && second > 1 && second + 1 < path.size() &&
+           path.find('/', second + 1) == std::string::npos;
+}
+
 uint32_t PagePolicy::GrantFor(PageView view, const std::string& url) const {
     Origin page;
     if (!originOf(url, appScheme_, page)) return kGrantNothing;
@@ -164,6 +174,8 @@ uint32_t PagePolicy::GrantFor(PageView view, const std::string& url) const {
             return isServiceOrigin(page) ? kGrantWebContainerModule : kGrantNothing;
         case PageView::ComposePage:
             return bundled && bundled->view == view ? kGrantWebCompose : kGrantNothing;
+        case PageView::MailReader:
+            return isReaderMailPage(page) ? kGrantMailReader : kGrantNothing;
         case PageView::MailBody:
         case PageView::Other:
             break;

@@ -3,7 +3,8 @@
 // The desktop host asks this object, per view and page address, which
 // objects it may attach: the service's own pages (contacts, notes, settings)
 // get the web-container module, the bundled compose page only the compose
-// object, mail bodies and every other page nothing.
+// object, the reader's page of a mail in the reader's view only the
+// reader's objects, mail bodies and every other page nothing.
 //
 // Addresses are read as a browser reads them: for "http", "https" and the
 // application's scheme the authority ends at "\" too, and a control
@@ -15,7 +16,10 @@
 // is another origin. Under the application's scheme the host and the path
 // count, not the scheme: only the pages listed in BundledPages() get an
 // object, each in its own view; mail bodies and attachments shown under the
-// same scheme get nothing. The host attaches a bridge only once the main
+// same scheme get nothing. The reader's page of one mail,
+// "<scheme>://mail/<account>/<item id>" exactly (no further segment, so
+// none of the mail's images or attachments), gets the reader's objects in
+// the reader's view. The host attaches a bridge only once the main
 // frame shows such an address, asks again on every call and detaches on
 // navigation elsewhere.
 //
@@ -39,6 +43,7 @@ enum class PageView : int32_t {
     ComposePage = 1,  // the bundled compose editor
     MailBody = 2,     // a mail's own HTML
     Other = 3,        // anything else (links open in the system browser)
+    MailReader = 4,   // the reader's page of one mail (our template, the body as content)
 };
 
 // Bridge objects a page may be given (a bit set).
@@ -46,6 +51,7 @@ enum PageGrant : uint32_t {
     kGrantNothing = 0,
     kGrantWebContainerModule = 1u << 0,
     kGrantWebCompose = 1u << 1,
+    kGrantMailReader = 1u << 2,
 };
 
 // A page the application ships and serves under its own scheme, at
@@ -89,6 +95,7 @@ private:
 
     bool isServiceOrigin(const Origin& page) const;
     const BundledPage* bundledPage(const Origin& page) const;
+    bool isReaderMailPage(const Origin& page) const;
 
     std::vector<Origin> origins_;
     std::string appScheme_;

@@ -28,6 +28,7 @@ struct GrantCase {
 constexpr uint32_t kModule = wan::kGrantWebContainerModule;
 constexpr uint32_t kCompose = wan::kGrantWebCompose;
 constexpr uint32_t kNone = wan::kGrantNothing;
+constexpr uint32_t kReader = wan::kGrantMailReader;
 
 // The grant of each address is the one its origin in a browser earns: what
 // a browser reads as the host, not what a naive split finds.
@@ -133,6 +134,24 @@ TEST(PagePolicy, GrantsFollowTheViewAndTheOriginABrowserGivesThePage) {
         {"quenrak://attachment/mia@example.com/42/0", PageView::Other, kNone},
         {"https://mail.example.com/webmail/contacts", PageView::MailBody, kNone},
         {"https://mail.example.com/webmail/contacts", PageView::Other, kNone},
+        // The reader's page of one mail gets the reader's objects in the
+        // reader's view only; its images, other hosts and other depths none.
+        {"quenrak://mail/mia%40example.com/42", PageView::MailReader, kReader},
+        {"quenrak://mail/mia@example.com/42", PageView::MailReader, kReader},
+        {"QUENRAK://Mail./mia@example.com/42", PageView::MailReader, kReader},
+        {"quenrak://mail/mia@example.com/42", PageView::Other, kNone},
+        {"quenrak://mail/mia@example.com/42/cid/logo", PageView::MailReader, kNone},
+        {"quenrak://mail/mia@example.com/42/remote/0", PageView::MailReader, kNone},
+        {"quenrak://mail/mia@example.com/42/", PageView::MailReader, kNone},
+        {"quenrak://mail/mia@example.com", PageView::MailReader, kNone},
+        {"quenrak://mail//42", PageView::MailReader, kNone},
+        {"quenrak://mail:8080/mia@example.com/42", PageView::MailReader, kNone},
+        {"quenrak://mail/x/../mia@example.com/42/cid/../../42", PageView::MailReader, kReader},
+        {"quenrak://pages/compose.html", PageView::MailReader, kNone},
+        {"quenrak://attachment/mia@example.com/42", PageView::MailReader, kNone},
+        {"https://mail/mia@example.com/42", PageView::MailReader, kNone},
+        {"https://mail.example.com/webmail/contacts", PageView::MailReader, kNone},
+        {"blob:quenrak://mail/mia@example.com/42", PageView::MailReader, kNone},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(policy().GrantFor(c.view, c.url), c.grant) << c.url << " view " << static_cast<int>(c.view);
@@ -182,7 +201,8 @@ TEST(PagePolicy, EveryBundledPageIsGrantedInItsOwnViewOnly) {
     ASSERT_FALSE(wan::BundledPages().empty());
     for (const auto& page : wan::BundledPages()) {
         const std::string url = std::string("quenrak://") + page.host + page.path;
-        for (PageView view : {PageView::ServicePage, PageView::ComposePage, PageView::MailBody, PageView::Other}) {
+        for (PageView view : {PageView::ServicePage, PageView::ComposePage, PageView::MailBody, PageView::Other,
+                              PageView::MailReader}) {
             const bool own = view == page.view;
             EXPECT_EQ(policy().GrantFor(view, url) != wan::kGrantNothing, own) << url << " " << static_cast<int>(view);
         }

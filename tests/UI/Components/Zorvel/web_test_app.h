@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"
 #include "tests/UI/ui_test_app.h"
@@ -22,6 +23,7 @@ inline QApplication& webApp() {
     static QApplication* const app = [] {
         if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         zorvel::registerQuenrakUrlScheme();
+        zorvel::registerInlineImageUrlSchemes();
         zorvel::registerLoginCallbackScheme();
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         return &uiApp();

@@ -1,7 +1,17 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,8 +24,12 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include "Biz/Context/app_context_data.h"
 #include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_page_objects.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_request_interceptor.h"
 
 namespace zorvel {
@@ -74,6 +88,39 @@ ReaderProfile& readerProfile() {
         return made;
     }();
     return reader;
+}
+
+QString readerPageScript() {
+    static const QString text = [] {
+        QFile file(QStringLiteral(":/quenrak/pages/reader/reader2.js"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }();
+    return text;
+}
+
+// What the reader's menu never offers: new windows and tabs, downloads,
+// navigation, saving and inspecting the page.
+bool isLeftOut(QWebEnginePage::WebAction action) {
+    using P = QWebEnginePage;
+    switch (action) {
+        case P::Back:
+        case P::Forward:
+        case P::Stop:
+        case P::Reload:
+        case P::ReloadAndBypassCache:
+        case P::OpenLinkInThisWindow:
+        case P::OpenLinkInNewWindow:
+        case P::OpenLinkInNewTab:
+        case P::OpenLinkInNewBackgroundTab:
+        case P::DownloadLinkToDisk:
+        case P::DownloadImageToDisk:
+        case P::DownloadMediaToDisk:
+        case P::InspectElement:
+        case P::SavePage:
+        case P::ViewSource:
+        case P::RequestClose: return true;
+        default: return false;
+    }
 }
 
 }  // namespace
@@ -142,23 +189,153 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     webView_ = new QWebEngineView(this);
     page_ = new ReaderWebPage(webView_);
     webView_->setPage(page_);
-    webView_->setContextMenuPolicy(Qt::NoContextMenu);
+    webView_->setContextMenuPolicy(Qt::CustomContextMenu);
     webView_->setAcceptDrops(false);
     layout->addWidget(webView_, 1);
+    connect(webView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = createContextMenu();
+        if (!menu) return;
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(webView_->mapToGlobal(at));
+    });
+
+    auto policy = wan::PagePolicy::Make({}, kQuenrakScheme);
+    host_ = new BridgePageHost(page_, wan::PageView::MailReader, *policy, this);
+    app_ = new ReaderAppObject(this);
+    debug_ = new ReaderDebugObject(this);
+    host_->bind(QStringLiteral("App"), app_, wan::kGrantMailReader);
+    host_->bind(QStringLiteral("debug"), debug_, wan::kGrantMailReader);
+    host_->addPageScript(readerPageScript());
+    connect(host_, &BridgePageHost::attached, this, &KVMMailReaderView::templateAttached);
+    connect(app_, &ReaderAppObject::heightReported, this, [this](const QVariant& height) { body_.heightReported(height); });
+    connect(app_, &ReaderAppObject::imageClicked, this, &KVMMailReaderView::imageClicked);
+    connect(app_, &ReaderAppObject::zoomOutRequested, this, &KVMMailReaderView::zoomOutRequested);
+    connect(app_, &ReaderAppObject::customLinkClicked, this,
+            [this](const QString& url) { controller_->linkActivated(QUrl(url)); });
+    for (QTimer* wait : {&pageLoadWait_, &renderWait_}) wait->setSingleShot(true);
+    connect(&pageLoadWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::PageLoad); });
+    connect(&renderWait_, &QTimer::timeout, this, [this] { body_.waitExpired(MailBodyWait::Render); });
+    webView_->installEventFilter(this);
+    // The signal is sent with or without a callback.
+    setFrameLoadedCallback({});
 
     controller_ = std::make_unique<MailReaderController>(*this, readerSchemeHandler());
     connect(allowButton_, &QPushButton::clicked, this, [this] { controller_->allowRemoteContent(); });
     connect(page_, &ReaderWebPage::linkClicked, this, [this](const QUrl& url) { controller_->linkActivated(url); });
 }
 
-KVMMailReaderView::~KVMMailReaderView() { controller_.reset(); }
+KVMMailReaderView::~KVMMailReaderView() {
+    QObject::disconnect(clipboardWatch_);
+    pageLoadWait_.stop();
+    renderWait_.stop();
+    controller_.reset();
+}
 
 QWidget& KVMMailReaderView::remoteNotice() { return *notice_; }
 
 void KVMMailReaderView::loadMailPage(const QUrl& url) {
     const auto request = parseReaderMailUrl(url);
     page_->setMail(request ? request->mail : ReaderMailAddress{});
+    if (request) readerSchemeHandler().setPagePadding(request->mail, bodyPaddingDeclaration(body_.bodyInset()));
+    body_.pageLoadStarted();
     page_->load(url);
+}
+
+void KVMMailReaderView::prepareForReuse() {
+    page_->triggerAction(QWebEnginePage::Stop);
+    body_.reset();
+    KVMJSCaller::callFunctionWithParams(page_, QStringLiteral("loadBody"), {QString(), 1, false, false});
+}
+
+void KVMMailReaderView::setFrameLoadedCallback(std::function<void(double height)> callback) {
+    frameLoadedCallback_ = std::move(callback);
+    body_.setFrameLoadedCallback([this](double height) {
+        if (frameLoadedCallback_) frameLoadedCallback_(height);
+        emit frameLoaded(height);
+    });
+}
+
+void KVMMailReaderView::templateAttached() {
+    const auto request = parseReaderMailUrl(page_->url());
+    if (!request || request->kind != ReaderMailRequest::Kind::Page) return;
+    body_.pageLoaded(readerSchemeHandler().servedContent(request->mail));
+}
+
+void KVMMailReaderView::callPageFunction(const QString& name, const QVariantList& arguments) {
+    KVMJSCaller::callFunctionWithParams(page_, name, arguments);
+}
+
+void KVMMailReaderView::documentHeight(std::function<void(double)> done) {
+    QPointer<KVMMailReaderView> self(this);
+    page_->runJavaScript(QStringLiteral("typeof getDocumentHeight === 'function' ? getDocumentHeight() : 0"),
+                         QWebEngineScript::ApplicationWorld, [self, done](const QVariant& value) {
+                             if (self) done(value.toDouble());
+                         });
+}
+
+void KVMMailReaderView::startWait(MailBodyWait wait, int milliseconds) {
+    (wait == MailBodyWait::PageLoad ? pageLoadWait_ : renderWait_).start(milliseconds);
+}
+
+void KVMMailReaderView::stopWait(MailBodyWait wait) {
+    (wait == MailBodyWait::PageLoad ? pageLoadWait_ : renderWait_).stop();
+}
+
+void KVMMailReaderView::post(std::function<void()> work) { QTimer::singleShot(0, this, std::move(work)); }
+
+QMenu* KVMMailReaderView::createContextMenu() {
+    QMenu* menu = webView_->lastContextMenuRequest() ? webView_->createStandardContextMenu() : nullptr;
+    if (!menu) return nullptr;
+    for (QAction* action : menu->actions()) {
+        bool left = false;
+        for (int which = 0; which < QWebEnginePage::WebActionCount && !left; ++which) {
+            const auto webAction = static_cast<QWebEnginePage::WebAction>(which);
+            left = isLeftOut(webAction) && page_->action(webAction) == action;
+        }
+        if (left) menu->removeAction(action);
+    }
+    for (auto copying : {QWebEnginePage::Copy, QWebEnginePage::CopyImageToClipboard}) {
+        QAction* action = page_->action(copying);
+        if (menu->actions().contains(action)) {
+            connect(action, &QAction::triggered, menu, [this] { recordCopiedMail(); });
+        }
+    }
+    return menu;
+}
+
+void KVMMailReaderView::recordCopiedMail() {
+    const ReaderMailAddress mail = controller_->mail();
+    if (!mail.isValid()) return;
+    if (appContext_) appContext_->writeString(mail.itemId, QStringLiteral("mailId"));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    QObject::disconnect(clipboardWatch_);
+    const QString itemId = mail.itemId;
+    // The engine writes the clipboard a moment later; the first change after
+    // the copy gets the mail's part beside what the engine put there.
+    clipboardWatch_ = connect(clipboard, &QClipboard::dataChanged, this, [this, clipboard, itemId] {
+        QObject::disconnect(clipboardWatch_);
+        const QMimeData* current = clipboard->mimeData();
+        if (!current || current->hasFormat(QLatin1String(kReaderMailIdMimeType))) return;
+        auto* data = new QMimeData;
+        for (const QString& format : current->formats()) data->setData(format, current->data(format));
+        data->setData(QLatin1String(kReaderMailIdMimeType), itemId.toUtf8());
+        clipboard->setMimeData(data);
+    });
+    QTimer::singleShot(2000, this, [this] { QObject::disconnect(clipboardWatch_); });
+}
+
+bool KVMMailReaderView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == webView_ && event->type() == QEvent::ChildAdded) {
+        // The engine's widget takes the keys; a copy by keyboard is seen there.
+        QWidget* proxy = webView_->focusProxy();
+        if (proxy && proxy != focusProxy_) {
+            focusProxy_ = proxy;
+            proxy->installEventFilter(this);
+        }
+    } else if (watched == focusProxy_ && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) recordCopiedMail();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void KVMMailReaderView::setRemoteNoticeVisible(bool visible) { notice_->setVisible(visible); }

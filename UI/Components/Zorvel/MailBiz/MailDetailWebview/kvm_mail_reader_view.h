@@ -9,25 +9,50 @@
 // clicked link goes to the link dispatch and never navigates the page;
 // each page's request filter passes only its own mail's addresses.
 //
+// The page is our template; our script and the objects "App" and "debug"
+// live in the application world and are bound only while the main frame
+// shows the template of a mail (the page policy's reader grant). The body
+// goes to the page's script once the template has loaded, and the page's
+// height reports reach the owner with the insets' top and bottom added
+// (mail_body_controller.h). The context menu is the engine's, less what
+// opens windows, downloads or navigates; a copy from the page also puts
+// the mail's id on the clipboard (kReaderMailIdMimeType).
+//
 // Threads: the GUI thread.
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QWebEnginePage>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_body_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_reader_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QWebEngineProfile;
 class QWebEngineView;
 
+namespace biz {
+class AppContextData;
+}
+
 namespace zorvel {
 
+class BridgePageHost;
+class ReaderAppObject;
+class ReaderDebugObject;
 class ReaderRequestInterceptor;
+
+// The clipboard part that names the mail copied content came from (its
+// item id, UTF-8).
+inline constexpr char kReaderMailIdMimeType[] = "application/x-quenrak-mail-id";
 
 // The readers' one profile and its "mail" handler, made on first use (after
 // the application object); the program and tests give it its mail source
@@ -59,7 +84,7 @@ private:
     std::unique_ptr<ReaderRequestInterceptor> interceptor_;
 };
 
-class KVMMailReaderView final : public QWidget, public MailReaderView {
+class KVMMailReaderView final : public QWidget, public MailReaderView, private MailBodyPage {
     Q_OBJECT
 
 public:
@@ -78,7 +103,61 @@ public:
     void loadMailPage(const QUrl& url) override;
     void setRemoteNoticeVisible(bool visible) override;
 
+    // The body page.
+    MailBodyController& body() { return body_; }
+    BridgePageHost& bridgeHost() { return *host_; }
+    // Told the body's height (see mail_body_controller.h), also as
+    // `frameLoaded`.
+    void setFrameLoadedCallback(std::function<void(double height)> callback);
+    // Told each time a page load of a body begins.
+    void setMailBodyLoadedCallback(std::function<void()> callback) {
+        body_.setMailBodyLoadedCallback(std::move(callback));
+    }
+    void setKeywordToHighlight(const QString& keyword) { body_.setKeywordToHighlight(keyword); }
+    // From the next page load on (the height reports at once).
+    void setBodyInset(const BodyInset& inset) { body_.setBodyInset(inset); }
+    const BodyInset& bodyInset() const { return body_.bodyInset(); }
+    // Hands the stored body to the page again.
+    void reload() { body_.reload(); }
+    // Before the view shows another mail: stops the page, forgets the body
+    // and the waits.
+    void prepareForReuse();
+    // Where a copy records the mail it came from ("mailId"); not owned.
+    void setAppContextData(biz::AppContextData* data) { appContext_ = data; }
+    // The engine's menu for a point of the page, filtered (the caller owns
+    // it); shown on a right click.
+    QMenu* createContextMenu();
+    // The next clipboard change made from the page gets the mail's id.
+    void recordCopiedMail();
+
+signals:
+    void frameLoaded(double height);
+    // The page's "clickOnImage", "zoomOut" and "clickOnCustomLink".
+    void imageClicked(const QString& source);
+    void zoomOutRequested(const QString& html, double width, const QString& style);
+
 private:
+    // MailBodyPage
+    void callPageFunction(const QString& name, const QVariantList& arguments) override;
+    void documentHeight(std::function<void(double)> done) override;
+    void startWait(MailBodyWait wait, int milliseconds) override;
+    void stopWait(MailBodyWait wait) override;
+    void post(std::function<void()> work) override;
+
+    void templateAttached();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    BridgePageHost* host_ = nullptr;
+    ReaderAppObject* app_ = nullptr;
+    ReaderDebugObject* debug_ = nullptr;
+    MailBodyController body_{*this};
+    QTimer pageLoadWait_;
+    QTimer renderWait_;
+    std::function<void(double)> frameLoadedCallback_;
+    biz::AppContextData* appContext_ = nullptr;
+    QMetaObject::Connection clipboardWatch_;
+    QPointer<QObject> focusProxy_;
+
     QFrame* notice_ = nullptr;
     QLabel* noticeText_ = nullptr;
     QPushButton* allowButton_ = nullptr;

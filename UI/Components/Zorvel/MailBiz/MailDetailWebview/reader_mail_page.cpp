@@ -183,6 +183,7 @@ ReaderMailPage buildReaderMailPage(const ReaderMailAddress& mail, const QString&
         from = close + 1;
     }
     ReaderMailPage page = std::move(rewriter.page);
+    page.body = body;
     page.html = QStringLiteral(
                     "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
                     "<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">"

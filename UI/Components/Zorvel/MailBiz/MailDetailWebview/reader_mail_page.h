@@ -57,6 +57,9 @@ std::optional<ReaderMailRequest> parseReaderMailUrl(const QUrl& url);
 
 struct ReaderMailPage {
     QString html;
+    // The body alone (sanitised and rewritten), as the template's script is
+    // given it.
+    QString body;
     // The remote image addresses, by their number.
     QList<QUrl> remoteImages;
     // The content ids the body names.

@@ -28,7 +28,54 @@ QByteArray imageMimeType(const QByteArray& bytes) {
     return type.isEmpty() ? QByteArrayLiteral("application/octet-stream") : type;
 }
 
+constexpr char kTemplateResource[] = ":/quenrak/pages/reader/reader2.html";
+
+// The template's text, read once; a plain page with the same hooks when
+// the resource is missing.
+const QString& readerTemplate() {
+    static const QString text = [] {
+        QFile file(QString::fromLatin1(kTemplateResource));
+        if (file.open(QIODevice::ReadOnly)) return QString::fromUtf8(file.readAll());
+        zorvel::Logger::error("<DetailWebView> reader template missing");
+        return QStringLiteral(
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src quenrak: data:; "
+            "style-src 'unsafe-inline'\"><style>html,body{margin:0;overflow:hidden;}body{%@;}</style></head>"
+            "<body><div id=\"mailBody\"></div><div id=\"forwarded\"></div></body></html>");
+    }();
+    return text;
+}
+
+QString sanitisedPart(const QString& html, const ReaderMailAddress& mail) {
+    return html.isEmpty() ? QString() : buildReaderMailPage(mail, html).body;
+}
+
 }  // namespace
+
+QString readerPageHtml(const QString& padding) {
+    // A format with one "%@"; every other percent sign is doubled.
+    const QString& text = readerTemplate();
+    QString out;
+    out.reserve(text.size() + padding.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('%') && i + 1 < text.size()) {
+            const QChar next = text.at(i + 1);
+            if (next == QLatin1Char('@')) {
+                out += padding;
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('%')) {
+                out += QLatin1Char('%');
+                ++i;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
 
 ReaderMailSchemeHandler::ReaderMailSchemeHandler(std::shared_ptr<ReaderMailSource> source,
                                                  InlineProtocolEnvironment inlineEnvironment,
@@ -52,6 +99,20 @@ bool ReaderMailSchemeHandler::remoteContentAllowed(const ReaderMailAddress& mail
 int ReaderMailSchemeHandler::remoteImageCount(const ReaderMailAddress& mail) const {
     const auto it = served_.constFind(mail.key());
     return it == served_.constEnd() ? 0 : static_cast<int>(it->remoteImages.size());
+}
+
+std::optional<MailBodyContent> ReaderMailSchemeHandler::servedContent(const ReaderMailAddress& mail) const {
+    const auto it = served_.constFind(mail.key());
+    if (it == served_.constEnd()) return std::nullopt;
+    return it->content;
+}
+
+void ReaderMailSchemeHandler::setPagePadding(const ReaderMailAddress& mail, const QString& padding) {
+    if (padding.isEmpty()) {
+        pagePadding_.remove(mail.key());
+    } else {
+        pagePadding_.insert(mail.key(), padding);
+    }
 }
 
 void ReaderMailSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -81,11 +142,22 @@ void ReaderMailSchemeHandler::servePage(QWebEngineUrlRequestJob* job, const Read
             return;
         }
         const ReaderMailPage page = buildReaderMailPage(mail, loaded->bodyHtml);
-        self->served_.insert(mail.key(), Served{loaded->inlineSources, page.remoteImages});
+        MailBodyContent content;
+        content.body = page.body;
+        content.hasReferMail = loaded->hasReferMail;
+        content.contentType = loaded->contentType;
+        content.hideBigAttachment = loaded->hideBigAttachment;
+        content.isDraft = loaded->isDraft;
+        // The forwarded part is the mail's markup too; its images are not
+        // among what the page may load.
+        content.forwardedBody = sanitisedPart(loaded->forwardedBody, ReaderMailAddress{});
+        content.forwardHeader = sanitisedPart(loaded->forwardHeader, ReaderMailAddress{});
+        self->served_.insert(mail.key(), Served{loaded->inlineSources, page.remoteImages, std::move(content)});
         self->servedOrder_.removeAll(mail.key());
         self->servedOrder_.append(mail.key());
         while (self->servedOrder_.size() > kServedMails) self->served_.remove(self->servedOrder_.takeFirst());
-        reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), page.html.toUtf8());
+        const QString padding = self->pagePadding_.value(mail.key(), bodyPaddingDeclaration(BodyInset{}));
+        reply(guard, QByteArrayLiteral("text/html; charset=utf-8"), readerPageHtml(padding).toUtf8());
         emit self->pageServed(mail.key(), static_cast<int>(page.remoteImages.size()));
     });
 }

@@ -1,5 +1,7 @@
 // The "mail" host of the application's scheme in the reader's profile: it
-// serves a mail's page (reader_mail_page.h) and, for that mail only, its
+// serves a mail's page, our template "reader2.html" with the page's body
+// padding, keeps the mail's body sanitised and rewritten
+// (reader_mail_page.h) for the view to hand to the page's script, and, for that mail only, its
 // inline images (through the mail's inline-image sources and the inline
 // attachment protocol) and, once the user allowed them for that mail in
 // this run, its remote images (through the reader's URL cache). Until
@@ -24,6 +26,7 @@
 #include <optional>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_body_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 
 namespace biz {
@@ -38,7 +41,18 @@ namespace zorvel {
 struct ReaderMail {
     QString bodyHtml;
     QHash<QString, QString> inlineSources;
+    // What the page's script is told beside the body.
+    bool hasReferMail = false;
+    int contentType = 0;
+    bool hideBigAttachment = false;
+    bool isDraft = false;
+    QString forwardedBody;  // HTML, sanitised like the body
+    QString forwardHeader;  // HTML, sanitised like the body
 };
+
+// The template with `padding` (a padding declaration) in its one place;
+// a built-in page when the template resource is missing.
+QString readerPageHtml(const QString& padding);
 
 // Where the handler gets a mail from (the detail view model in the
 // program, a fixture in tests).
@@ -67,6 +81,11 @@ public:
     bool remoteContentAllowed(const ReaderMailAddress& mail) const;
     // The remote images of the mail's last served page; 0 before.
     int remoteImageCount(const ReaderMailAddress& mail) const;
+    // What the mail's last served page is to be given; none before.
+    std::optional<MailBodyContent> servedContent(const ReaderMailAddress& mail) const;
+    // The padding declaration the mail's page is served with from now on
+    // (empty: the default insets').
+    void setPagePadding(const ReaderMailAddress& mail, const QString& padding);
 
     void setMailSource(std::shared_ptr<ReaderMailSource> source) { source_ = std::move(source); }
     void setInlineEnvironment(InlineProtocolEnvironment environment) { inlineEnvironment_ = std::move(environment); }
@@ -83,6 +102,7 @@ private:
     struct Served {
         QHash<QString, QString> inlineSources;
         QList<QUrl> remoteImages;
+        MailBodyContent content;
     };
 
     void servePage(QWebEngineUrlRequestJob* job, const ReaderMailAddress& mail);
@@ -99,6 +119,7 @@ private:
     biz::KVMWebViewURLCache* urlCache_;
     QHash<QString, Served> served_;
     QSet<QString> remoteAllowed_;
+    QHash<QString, QString> pagePadding_;
 };
 
 }  // namespace zorvel

@@ -85,10 +85,13 @@ protected:
 
     zorvel::ReaderMailAddress mail(const QString& itemId) const { return {kAccount, itemId}; }
 
+    // Until the page has loaded and its body reported a height.
     bool showAndWait(const QString& itemId) {
         QSignalSpy finished(&view_.page(), &QWebEnginePage::loadFinished);
+        QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
         view_.showMail(mail(itemId));
-        return finished.wait(20000) && finished.takeFirst().at(0).toBool();
+        if (!finished.wait(20000) || !finished.takeFirst().at(0).toBool()) return false;
+        return !rendered.isEmpty() || rendered.wait(20000);
     }
 
     QImage frame() { return view_.webView().grab().toImage(); }
@@ -149,7 +152,10 @@ TEST_F(MailReaderViewTest, PaintsInlineImagesAndShowsRemoteOnesOnlyOnceAllowedFo
 
     // The next mail, with the same remote image, is blocked again.
     ASSERT_TRUE(showAndWait(QStringLiteral("mail-c")));
-    EXPECT_TRUE(paintsUntil([](const QImage& image) { return pixelsOf(image, kRed) >= kImagePixels * 9 / 10; }));
+    // Until the new body is painted in place of the old page's.
+    EXPECT_TRUE(paintsUntil([](const QImage& image) {
+        return pixelsOf(image, kRed) >= kImagePixels * 9 / 10 && pixelsOf(image, kRemoteBlue) == 0;
+    }));
     EXPECT_TRUE(view_.remoteNotice().isVisible());
     EXPECT_EQ(pixelsOf(frame(), kRemoteBlue), 0);
     EXPECT_EQ(remote_.requestCount(), 1u);
@@ -184,11 +190,11 @@ TEST_F(MailReaderViewTest, APageReachesOnlyItsOwnMailAndRunsNoScriptOfTheMainWor
     EXPECT_EQ(remote_.requestCount(), 0u);
 
     // The main world runs no script at all, so it has no "qt" either: asking
-    // it gives no value; our own world has no bridge object on this page.
+    // it gives no value; the bridge is in our own world only.
     const QVariant mainWorld = evaluate(QStringLiteral("typeof qt"), QWebEngineScript::MainWorld);
     EXPECT_FALSE(mainWorld.isValid()) << mainWorld.toString().toStdString();
     EXPECT_EQ(evaluate(QStringLiteral("typeof qt"), QWebEngineScript::ApplicationWorld).toString(),
-              QStringLiteral("undefined"));
+              QStringLiteral("object"));
     EXPECT_NE(view_.page().title(), QStringLiteral("ran"));
 }
 

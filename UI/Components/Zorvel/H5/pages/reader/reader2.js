@@ -1,0 +1,104 @@
+// The reader's page script, in the application world: the mail's own markup
+// never runs script (main-world script is off and the page's policy allows
+// none). The native side calls the functions below; the page reports the
+// body's height through "App".
+var labels = { 'body.hide.quote': 'Hide quoted text', 'body.show.quote': 'Show quoted text' };
+var lastHeight = -1;
+var bodyKey = 0;
+
+function container() { return document.getElementById('mailBody'); }
+
+function reportHeight(force) {
+    var box = container();
+    if (!box) return;
+    var height = Math.ceil(box.getBoundingClientRect().height + document.getElementById('forwarded').getBoundingClientRect().height);
+    if (!force && height === lastHeight) return;
+    lastHeight = height;
+    var key = bodyKey;
+    QSHBridgeUtil.onReady(function () {
+        if (window.App) App.contentHeightDidChange(height, String(key));
+    });
+}
+
+function foldQuote(box) {
+    // The last top-level quotation is the earlier mail this one answers.
+    var quotes = box.querySelectorAll(':scope > blockquote');
+    if (quotes.length === 0) return;
+    var quote = quotes[quotes.length - 1];
+    var toggle = document.createElement('div');
+    toggle.className = 'quote-toggle';
+    toggle.textContent = labels['body.show.quote'];
+    quote.classList.add('quote-folded');
+    toggle.addEventListener('click', function () {
+        var folded = quote.classList.toggle('quote-folded');
+        toggle.textContent = labels[folded ? 'body.show.quote' : 'body.hide.quote'];
+        reportHeight(false);
+    });
+    quote.parentNode.insertBefore(toggle, quote);
+}
+
+window.loadI18N = function (text) {
+    var given = typeof text === 'string' ? JSON.parse(text) : text;
+    if (!given) return;
+    Object.keys(labels).forEach(function (key) {
+        if (typeof given[key] === 'string') labels[key] = given[key];
+    });
+};
+
+window.populateForwarded = function (text) {
+    var given = JSON.parse(text);
+    var forwarded = document.getElementById('forwarded');
+    forwarded.innerHTML = (given.forwardHeaderText || '') + (given.forwardedBody || '');
+};
+
+window.loadBody = function (body, noReferMail, plainText, hideBigAttachment) {
+    var box = container();
+    bodyKey += 1;
+    box.className = '';
+    if (plainText) box.classList.add('plain-text');
+    if (hideBigAttachment) box.classList.add('hide-big-attachment');
+    box.innerHTML = typeof body === 'string' ? body : '';
+    if (noReferMail === 0) foldQuote(box);
+    lastHeight = -1;
+    reportHeight(true);
+};
+
+window.getDocumentHeight = function () {
+    return Math.ceil(document.body.getBoundingClientRect().height);
+};
+
+window.highlightConetentKeyword = function (keyword) {
+    var box = container();
+    box.querySelectorAll('mark.keyword-highlight').forEach(function (mark) {
+        mark.replaceWith(document.createTextNode(mark.textContent));
+    });
+    box.normalize();
+    if (typeof keyword !== 'string' || keyword.length === 0) return;
+    var needle = keyword.toLowerCase();
+    var walker = document.createTreeWalker(box, NodeFilter.SHOW_TEXT);
+    var found = [];
+    while (walker.nextNode()) found.push(walker.currentNode);
+    found.forEach(function (node) {
+        var text = node.nodeValue;
+        var at = text.toLowerCase().indexOf(needle);
+        if (at < 0) return;
+        var range = document.createRange();
+        range.setStart(node, at);
+        range.setEnd(node, at + keyword.length);
+        var mark = document.createElement('mark');
+        mark.className = 'keyword-highlight';
+        range.surroundContents(mark);
+    });
+};
+
+document.addEventListener('click', function (event) {
+    var target = event.target;
+    if (target && target.tagName === 'IMG' && container().contains(target)) {
+        var source = target.getAttribute('src') || '';
+        QSHBridgeUtil.onReady(function () { if (window.App) App.clickOnImage(source); });
+    }
+}, true);
+
+if (typeof ResizeObserver !== 'undefined') {
+    new ResizeObserver(function () { reportHeight(false); }).observe(container());
+}

@@ -1,0 +1,203 @@
+// The reader's body page in the engine: the template with its padding, the
+// body's height reported with the insets, the objects bound only in our
+// world, hostile bodies that neither run script, navigate nor reach the
+// network, the filtered menu and a copy that names its mail.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineContextMenuRequest>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+
+#include "Biz/Context/app_context_data.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/bridge/qt_test_app.h"
+#include "tests/service/remote_hosts.h"
+
+namespace mail_body_page_ui_test_cases {
+
+const QString kAccount = QStringLiteral("demo@quenrak.test");
+
+class MailBodyPageTest : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(remote_.start());
+        source_ = std::make_shared<readertest::FakeMailSource>();
+        zorvel::readerSchemeHandler().setMailSource(source_);
+        view_.setFrameLoadedCallback([this](double height) { heights_.push_back(height); });
+        view_.resize(600, 500);
+        view_.show();
+    }
+
+    void TearDown() override { zorvel::readerSchemeHandler().setMailSource(nullptr); }
+
+    zorvel::ReaderMailAddress mail(const QString& itemId) const { return {kAccount, itemId}; }
+
+    // Shows a mail with `body` until its height was reported.
+    bool showBody(const QString& itemId, const QString& body) {
+        zorvel::ReaderMail mail;
+        mail.bodyHtml = body;
+        source_->put(itemId, mail);
+        heights_.clear();
+        QSignalSpy rendered(&view_, &zorvel::KVMMailReaderView::frameLoaded);
+        view_.showMail(this->mail(itemId));
+        return rendered.wait(20000);
+    }
+
+    QVariant evaluate(const QString& script, quint32 world = QWebEngineScript::ApplicationWorld) {
+        QVariant result;
+        bool answered = false;
+        view_.page().runJavaScript(script, world, [&](const QVariant& value) {
+            result = value;
+            answered = true;
+        });
+        quenrak::test::runEventsUntil([&] { return answered; }, std::chrono::seconds(5));
+        return result;
+    }
+
+    quenrak::testservice::RemoteHosts remote_;
+    std::shared_ptr<readertest::FakeMailSource> source_;
+    std::vector<double> heights_;
+    zorvel::KVMMailReaderView view_;
+};
+
+TEST_F(MailBodyPageTest, TheTemplateHasThePaddingAndABodyOf300IsReportedAs322) {
+    ASSERT_TRUE(showBody(QStringLiteral("tall"), QStringLiteral("<div style=\"height: 300px\"></div>")));
+    EXPECT_TRUE(evaluate(QStringLiteral("document.head.innerHTML"))
+                    .toString()
+                    .contains(QStringLiteral("padding:14.000000px 24.000000px 8.000000px 60.000000px")));
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).paddingLeft")).toString(), QStringLiteral("60px"));
+    ASSERT_FALSE(heights_.empty());
+    EXPECT_EQ(heights_.front(), 322);
+    // The page itself never scrolls: the column around it does.
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).overflowY")).toString(), QStringLiteral("hidden"));
+
+    // Other insets reach the next page.
+    view_.setBodyInset({0, 10, 0, 10});
+    ASSERT_TRUE(showBody(QStringLiteral("tall2"), QStringLiteral("<div style=\"height: 300px\"></div>")));
+    EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).paddingTop")).toString(), QStringLiteral("0px"));
+    EXPECT_EQ(heights_.front(), 300);
+    view_.setBodyInset({});
+
+    // Made ready for another mail: the body is gone and nothing is stored.
+    view_.prepareForReuse();
+    EXPECT_FALSE(view_.body().content().has_value());
+    EXPECT_TRUE(quenrak::test::runEventsUntil(
+        [&] { return evaluate(QStringLiteral("document.getElementById('mailBody').innerHTML")).toString().isEmpty(); },
+        std::chrono::seconds(5)));
+}
+
+TEST_F(MailBodyPageTest, TheObjectsAreInOurWorldOnlyAndTheDebugObjectLogsNoMarkup) {
+    ASSERT_TRUE(showBody(QStringLiteral("objects"), QStringLiteral("<p>Secret words</p>")));
+    EXPECT_EQ(evaluate(QStringLiteral("typeof App + ',' + typeof debug")).toString(), QStringLiteral("object,object"));
+    EXPECT_FALSE(evaluate(QStringLiteral("typeof App"), QWebEngineScript::MainWorld).isValid());
+
+    quenrak::test::LogCatcher log("quenrak.reader.page");
+    evaluate(QStringLiteral("debug.print(document.getElementById('mailBody')); debug.print('Secret words'); true"));
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return log.lines.size() >= 2; }, std::chrono::seconds(5)));
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("<WebDebugger> element id mailBody, innerHtml length 19")))
+        << log.lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.lines.contains(QStringLiteral("<WebDebugger> log: text of length 12")));
+    for (const QString& line : log.lines) EXPECT_FALSE(line.contains(QStringLiteral("Secret"))) << line.toStdString();
+}
+
+// Hostile bodies after the sanitiser and the page's policy: nothing of
+// them runs in the main world (each would mark the document), the page
+// stays where it is, and the remote host hears nothing.
+TEST_F(MailBodyPageTest, HostileBodiesRunNoScriptNavigateNowhereAndRequestNothing) {
+    const QString remote = QString::fromStdString(remote_.baseUrl());
+    const QString mark = QStringLiteral("document.documentElement.setAttribute('data-ran','1')");
+    const QStringList bodies = {
+        QStringLiteral("<script>%1</script>ok").arg(mark),
+        QStringLiteral("<img src=x onerror=\"%1\">").arg(mark),
+        QStringLiteral("<img/src=x/onerror=%1>").arg(mark),
+        QStringLiteral("<svg onload=\"%1\"></svg>").arg(mark),
+        QStringLiteral("<body onload=\"%1\">ok</body>").arg(mark),
+        QStringLiteral("<details open ontoggle=\"%1\">ok</details>").arg(mark),
+        QStringLiteral("<noscript><p title=\"</noscript><img src=x onerror=%1>\"></noscript>").arg(mark),
+        QStringLiteral("<a id=\"go\" href=\"javascript:%1\">go</a>").arg(mark),
+        QStringLiteral("<meta http-equiv=\"refresh\" content=\"0;url=%1/refresh\">ok").arg(remote),
+        QStringLiteral("<iframe src=\"%1/frame\"></iframe><iframe srcdoc=\"<script>%2</script>\"></iframe>")
+            .arg(remote, mark),
+        QStringLiteral("<form action=\"%1/form\"><input type=submit id=\"go\"></form>").arg(remote),
+        QStringLiteral("<img src=\"%1/img/photo.jpeg\"><div style=\"background:url(%1/bg.png)\">x</div>").arg(remote),
+        QStringLiteral("<link rel=\"stylesheet\" href=\"%1/s.css\"><style>@import url(%1/i.css);</style>").arg(remote),
+        QStringLiteral("<object data=\"%1/o\"></object><embed src=\"%1/e\"><video src=\"%1/v.mp4\" autoplay></video>")
+            .arg(remote),
+        QStringLiteral("<base href=\"%1/\"><img src=\"relative.png\">").arg(remote),
+        QStringLiteral("<svg><a xlink:href=\"javascript:%1\"><text id=\"go\">x</text></a></svg>").arg(mark),
+    };
+    int n = 0;
+    for (const QString& body : bodies) {
+        const QString itemId = QStringLiteral("hostile-%1").arg(n++);
+        ASSERT_TRUE(showBody(itemId, body)) << body.toStdString();
+        const QUrl page = view_.page().url();
+        // Whatever can be clicked is clicked.
+        evaluate(QStringLiteral("document.querySelectorAll('#mailBody a, #mailBody input, #mailBody text')"
+                                ".forEach(function (e) { if (e.click) e.click(); else e.dispatchEvent(new MouseEvent('click')); }); true"));
+        QTest::qWait(150);
+        EXPECT_FALSE(evaluate(QStringLiteral("document.documentElement.hasAttribute('data-ran')")).toBool())
+            << body.toStdString();
+        EXPECT_EQ(view_.page().url(), page) << body.toStdString();
+        EXPECT_EQ(remote_.requestCount(), 0u) << body.toStdString();
+    }
+}
+
+TEST_F(MailBodyPageTest, ACopyNamesItsMailAndTheMenuOffersNoWindowDownloadOrNavigation) {
+    ASSERT_TRUE(showBody(QStringLiteral("copied"),
+                         QStringLiteral("<p><a href=\"https://www.example.com/\">a link to copy</a></p>")));
+    biz::AppContextData context;
+    view_.setAppContextData(&context);
+    view_.page().triggerAction(QWebEnginePage::SelectAll);
+    view_.recordCopiedMail();
+    view_.page().triggerAction(QWebEnginePage::Copy);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    ASSERT_TRUE(quenrak::test::runEventsUntil(
+        [&] {
+            const QMimeData* data = clipboard->mimeData();
+            return data && data->hasFormat(QLatin1String(zorvel::kReaderMailIdMimeType));
+        },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(clipboard->mimeData()->data(QLatin1String(zorvel::kReaderMailIdMimeType)), QByteArray("copied"));
+    EXPECT_TRUE(clipboard->mimeData()->text().contains(QStringLiteral("a link to copy")));
+    EXPECT_EQ(context.readString(QStringLiteral("mailId")), QStringLiteral("copied"));
+
+    // A right click on the link.
+    const QVariant rect = evaluate(QStringLiteral(
+        "var r = document.querySelector('a').getBoundingClientRect(); [r.left + 5, r.top + 5]"));
+    const QVariantList at = rect.toList();
+    ASSERT_EQ(at.size(), 2);
+    QWidget* surface = view_.webView().focusProxy();
+    ASSERT_NE(surface, nullptr);
+    const QPoint point(at[0].toInt(), at[1].toInt());
+    QTest::mousePress(surface, Qt::RightButton, {}, point);
+    QTest::mouseRelease(surface, Qt::RightButton, {}, point);
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return view_.webView().lastContextMenuRequest() != nullptr; },
+                                              std::chrono::seconds(5)));
+    std::unique_ptr<QMenu> menu(view_.createContextMenu());
+    ASSERT_NE(menu, nullptr);
+    const auto offered = [&](QWebEnginePage::WebAction action) {
+        return menu->actions().contains(view_.page().action(action));
+    };
+    EXPECT_TRUE(offered(QWebEnginePage::CopyLinkToClipboard));
+    for (auto action : {QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+                        QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::DownloadLinkToDisk,
+                        QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Reload,
+                        QWebEnginePage::ViewSource, QWebEnginePage::SavePage, QWebEnginePage::InspectElement}) {
+        EXPECT_FALSE(offered(action)) << action;
+    }
+    for (QWidget* popup = QApplication::activePopupWidget(); popup; popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+}
+
+}  // namespace mail_body_page_ui_test_cases
