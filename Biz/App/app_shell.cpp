@@ -38,6 +38,10 @@
 #include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
@@ -500,6 +504,20 @@ void AppShell::createMainWindow() {
     mailsession::MailPageSeams mailSeams;
     mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
         return makeSessionList(account_, settings_.get(), hooks, parent);
+    };
+    // The reading pane: the selected conversation's mails in cells, each
+    // body loading in its own view while the window goes on.
+    kvm::installReaderMailSource();
+    mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
+        kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();
+        pane.mailShowMode = [settings = settings_.get()] { return settings->mailShowMode(); };
+        pane.folderShowsSessions = [](const WANFolder& folder) {
+            return !folder.isNull() && mailsession::shouldShowSession(folder);
+        };
+        pane.mailHasRedFlag = [](const WANMail& mail) { return kvm::mailHasRedFlag(mail); };
+        pane.noTitle = kvm::localized("mail.common.notitle");
+        return new kvm::KVMMailTableViewController(parent, kvm::defaultConversationDetailEnvironment(),
+                                                   std::move(pane));
     };
     window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
     window_->setAttribute(Qt::WA_DeleteOnClose);
