@@ -38,6 +38,7 @@
 #include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Mail/Session/folder_display_rules.h"
@@ -516,8 +517,10 @@ void AppShell::createMainWindow() {
         };
         pane.mailHasRedFlag = [](const WANMail& mail) { return kvm::mailHasRedFlag(mail); };
         pane.noTitle = kvm::localized("mail.common.notitle");
-        return new kvm::KVMMailTableViewController(parent, kvm::defaultConversationDetailEnvironment(),
-                                                   std::move(pane));
+        auto* made = new kvm::KVMMailTableViewController(parent, kvm::defaultConversationDetailEnvironment(),
+                                                         std::move(pane));
+        readingPane_ = made;
+        return made;
     };
     window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
     window_->setAttribute(Qt::WA_DeleteOnClose);
@@ -657,7 +660,48 @@ void AppShell::tourStep(const QString& name, int number) {
         },
         [this, name, number] {
             savePicture(window_, name, number);
-            tourQuickSearch();
+            tourReader();
+        });
+}
+
+void AppShell::tourReader() {
+    const QString subject = QString::fromLatin1("Quarterly plan");
+    kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+    int row = -1;
+    for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+        const QVariant object = list->objectAtRow(i);
+        if (object.canConvert<WANSession>() && object.value<WANSession>().subject() == subject) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        // A mailbox without the demo conversation: nothing to picture.
+        say(QStringLiteral("no conversation \"%1\" in the list: the tour takes no reader picture").arg(subject));
+        tourQuickSearch();
+        return;
+    }
+    list->sessionTableView()->setCurrentIndex(list->viewIndex(row));
+    waitFor(
+        QStringLiteral("reader-conversation"),
+        [this, subject] {
+            auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+            if (!pane || !pane->isVisible() || pane->controller().title() != subject) return false;
+            kvm::ConversationDetailColumn* column = pane->stack()->shownColumn();
+            kvm::ConversationDetailTable* table = column->table();
+            if (!column->isVisible() || table->numberOfRows() < 3) return false;
+            for (uint32_t at = 0; at < table->numberOfRows(); ++at) {
+                auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+                if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) return false;
+            }
+            return true;
+        },
+        [this] {
+            // One more turn for the last heights to reach the column.
+            QTimer::singleShot(500, this, [this] {
+                savePicture(window_, QStringLiteral("reader-conversation"), 10);
+                tourQuickSearch();
+            });
         });
 }
 
