@@ -670,7 +670,8 @@ void AppShell::tourReader() {
     int row = -1;
     for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
         const QVariant object = list->objectAtRow(i);
-        if (object.canConvert<WANSession>() && object.value<WANSession>().subject() == subject) {
+        // The conversation is named by its newest mail ("Re: ...").
+        if (object.canConvert<WANSession>() && object.value<WANSession>().subject().endsWith(subject)) {
             row = i;
             break;
         }
@@ -686,7 +687,7 @@ void AppShell::tourReader() {
         QStringLiteral("reader-conversation"),
         [this, subject] {
             auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
-            if (!pane || !pane->isVisible() || pane->controller().title() != subject) return false;
+            if (!pane || !pane->isVisible() || !pane->controller().title().endsWith(subject)) return false;
             kvm::ConversationDetailColumn* column = pane->stack()->shownColumn();
             kvm::ConversationDetailTable* table = column->table();
             if (!column->isVisible() || table->numberOfRows() < 3) return false;
