@@ -59,10 +59,10 @@ std::vector<std::string> seedDemoQuarterlyPlan(StateData& data, const std::strin
          "<p>Hello all,</p><p>Here is the draft of the plan for the next quarter: three launches, one hire and the "
          "move to the new office.</p><p>Ann</p>"},
         {ben, "Re: Quarterly plan", "The chart of the numbers, and the supplier's pixel.",
-         "<p>Thanks Ann. The numbers as a chart:</p><p><img src="cid:" +
+         "<p>Thanks Ann. The numbers as a chart:</p><p><img src=\"cid:" +
              std::string(DemoQuarterlyPlan::kChartContentId) +
-             "" width="96" height="96" alt="chart"></p><p>And the supplier's banner:</p><p><img src="" +
-             remoteBase + DemoQuarterlyPlan::kPixelPath + "" width="96" height="96" alt="banner"></p><p>Ben</p>"},
+             "\" width=\"96\" height=\"96\" alt=\"chart\"></p><p>And the supplier's banner:</p><p><img src=\"" +
+             remoteBase + DemoQuarterlyPlan::kPixelPath + "\" width=\"96\" height=\"96\" alt=\"banner\"></p><p>Ben</p>"},
         {ann, "Re: Quarterly plan", "Agreed, let's meet on Monday.",
          "<p>Agreed, let's go through it on Monday at ten.</p><p>Ann</p>"},
     };

@@ -78,7 +78,14 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     });
 }
 
-KVMMailComplexCellView::~KVMMailComplexCellView() = default;
+KVMMailComplexCellView::~KVMMailComplexCellView() {
+    // The body view goes first: a page torn down while it loads still
+    // reports, and the widget base would delete it only after the
+    // controller is gone.
+    disconnect(&reader_->page(), nullptr, this, nullptr);
+    delete reader_;
+    reader_ = nullptr;
+}
 
 void KVMMailComplexCellView::setupWithViewModel(const std::shared_ptr<MailDetailViewModel>& viewModel, uint32_t row,
                                                 double, int mode) {

@@ -114,4 +114,18 @@ TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
     EXPECT_TRUE(painted);
 }
 
+TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
+    source->put("m10", {paragraphs(30), {}});
+    for (int waitMs : {0, 30, 200}) {
+        SCOPED_TRACE(waitMs);
+        auto cell = std::make_unique<kvm::KVMMailComplexCellView>();
+        cell->resize(640, 200);
+        cell->show();
+        cell->setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m10")), 0, 640, 1);
+        QTest::qWait(waitMs);
+        cell.reset();
+        QTest::qWait(700);  // past the spinner's delay
+    }
+}
+
 }  // namespace mail_cell_view_ui_test
