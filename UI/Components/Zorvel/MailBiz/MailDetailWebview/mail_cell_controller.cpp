@@ -77,4 +77,16 @@ double MailCellController::cellHeight() const {
            (attachments > 0 ? attachments + kAttachmentsExtra : kNoAttachments);
 }
 
+QString MailCellController::displaySize(qint64 bytes) {
+    constexpr qint64 kKilo = 1024, kMega = kKilo * 1024, kGiga = kMega * 1024;
+    const auto scaled = [bytes](qint64 unit, const char* suffix) {
+        const float value = static_cast<float>(bytes) / static_cast<float>(unit);
+        return QString::asprintf("%.2f%s", static_cast<double>(value), suffix);
+    };
+    if (bytes < kKilo) return QString::asprintf("%lldB", static_cast<long long>(bytes));
+    if (bytes < kMega) return scaled(kKilo, "kB");
+    if (bytes < kGiga) return scaled(kMega, "MB");
+    return scaled(kGiga, "GB");
+}
+
 }  // namespace kvm

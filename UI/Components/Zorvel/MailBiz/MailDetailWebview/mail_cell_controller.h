@@ -69,6 +69,11 @@ public:
     void bodyLoaded(bool ok);
 
     double cellHeight() const;
+
+    // A byte count as the attachment area shows it: "512B", "1.50kB",
+    // "2.00MB", "1.00GB" (two decimals from 1024 bytes on, computed in
+    // single precision).
+    static QString displaySize(qint64 bytes);
     const std::shared_ptr<MailDetailViewModel>& viewModel() const { return model_; }
     uint32_t row() const { return row_; }
     int viewMode() const { return viewMode_; }

@@ -139,4 +139,22 @@ TEST_F(MailCellControllerTest, AnUnboundCellReportsNothing) {
     EXPECT_TRUE(loads.empty());
 }
 
+TEST(MailCellSizeText, EachUnitStartsAtItsPowerOf1024) {
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "0B"},
+        {1023, "1023B"},
+        {1024, "1.00kB"},
+        {1536, "1.50kB"},
+        {1048575, "1024.00kB"},
+        {1048576, "1.00MB"},
+        {5 * 1048576 + 524288, "5.50MB"},
+        {1073741823, "1024.00MB"},
+        {1073741824, "1.00GB"},
+        {3LL * 1073741824, "3.00GB"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(kvm::MailCellController::displaySize(bytes), QString::fromLatin1(text)) << bytes;
+    }
+}
+
 }  // namespace mail_cell_controller_test
