@@ -39,6 +39,7 @@
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Mail/Session/folder_display_rules.h"
@@ -701,6 +702,36 @@ void AppShell::tourReader() {
             // One more turn for the last heights to reach the column.
             QTimer::singleShot(500, this, [this] {
                 savePicture(window_, QStringLiteral("reader-conversation"), 10);
+                tourRemoteImages();
+            });
+        });
+}
+
+void AppShell::tourRemoteImages() {
+    // The mail whose remote images are held back shows them once allowed.
+    auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+    kvm::ConversationDetailTable* table = pane ? pane->stack()->shownColumn()->table() : nullptr;
+    QPointer<kvm::KVMMailComplexCellView> held;
+    for (uint32_t at = 0; table && at < table->numberOfRows(); ++at) {
+        auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+        if (cell && cell->readerView()->controller().remoteNoticeVisible()) held = cell;
+    }
+    if (!held) {
+        say(QStringLiteral("no mail of the conversation holds remote images back"));
+        tourQuickSearch();
+        return;
+    }
+    pane->stack()->shownColumn()->ensureWidgetVisible(held, 0, 0);
+    held->readerView()->allowButton().click();
+    waitFor(
+        QStringLiteral("reader-remote-shown"),
+        [held] {
+            return held && !held->readerView()->controller().remoteNoticeVisible() &&
+                   !held->controller().isLoading();
+        },
+        [this] {
+            QTimer::singleShot(3000, this, [this] {
+                savePicture(window_, QStringLiteral("reader-remote-shown"), 11);
                 tourQuickSearch();
             });
         });

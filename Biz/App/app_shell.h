@@ -170,6 +170,9 @@ private:
     // Opens the demo's "Quarterly plan" conversation and takes its picture
     // once every mail's body has loaded.
     void tourReader();
+    // Allows the held-back remote images of the conversation's mail that
+    // has some, and takes the picture.
+    void tourRemoteImages();
     void fail(const QString& step, const QString& reason);
 
     Options options_;
