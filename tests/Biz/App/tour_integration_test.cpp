@@ -12,6 +12,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <unzip.h>
 
@@ -103,6 +104,9 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
     ASSERT_FALSE(busAddress.isEmpty());
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The reading pane's web views: as root (a container, a CI machine) the
+    // web engine starts only without its sandbox, as scripts/run.sh runs it.
+    if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     QByteArray printed;
