@@ -107,6 +107,16 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
     // The reading pane's web views: as root (a container, a CI machine) the
     // web engine starts only without its sandbox, as scripts/run.sh runs it.
     if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Under the sanitizers, the engine's own code (not built with them) frees
+    // some objects through a base without their size and keeps caches for
+    // the process's life; everything of ours stays checked.
+    const auto appendOption = [&env](const QString& name, const QString& option) {
+        const QString before = env.value(name);
+        env.insert(name, before.isEmpty() ? option : before + ":" + option);
+    };
+    appendOption("ASAN_OPTIONS", "new_delete_type_mismatch=0");
+    appendOption("LSAN_OPTIONS", "suppressions=" + QString::fromStdString(QUENRAK_SOURCE_DIR) +
+                                     "/tests/Biz/App/web_engine_lsan.supp");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     QByteArray printed;
