@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QEvent>
 #include <QWebEngineView>
 #include <QtMath>
 
@@ -50,7 +51,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     loading_->setAlignment(Qt::AlignCenter);
     loading_->setText(tr("Loading…"));
     loading_->hide();
-    reader_->setFixedHeight(kInitialBodyHeight);
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->setLinkDispatch(readerLinkDispatch());
 
     auto* cardLayout = new QVBoxLayout(card_);
@@ -72,6 +73,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     // The page reports its content's size as it lays out; the cell grows
     // the body view to it, so the column scrolls and the page never does.
     connect(&reader_->page(), &QWebEnginePage::contentsSizeChanged, this, [this] { reportBodyHeight(); });
+    reader_->remoteNotice().installEventFilter(this);
     connect(&reader_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
         reportBodyHeight();
         controller_->bodyLoaded(ok);
@@ -83,6 +85,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // reports, and the widget base would delete it only after the
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
+    reader_->remoteNotice().removeEventFilter(this);
     delete reader_;
     reader_ = nullptr;
 }
@@ -96,7 +99,7 @@ void KVMMailComplexCellView::prepareForReuse() {
     keyword_.reset();
     controller_->prepareForReuse();
     recipients_->clear();
-    reader_->setFixedHeight(kInitialBodyHeight);
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
 }
 
 std::optional<double> KVMMailComplexCellView::actionButtonsBottom() const {
@@ -129,12 +132,15 @@ void KVMMailComplexCellView::setSpinnerShown(bool shown) {
 }
 
 void KVMMailComplexCellView::loadBody(const zorvel::ReaderMailAddress& mail) {
-    reader_->setFixedHeight(kInitialBodyHeight);
+    reader_->webView().setFixedHeight(kInitialBodyHeight);
     reader_->showMail(mail);
 }
 
 void KVMMailComplexCellView::setBodyHeight(double height) {
-    reader_->setFixedHeight(qMax(kInitialBodyHeight, static_cast<int>(qCeil(height))));
+    // The notice bar sits above the page inside the body: the page's view
+    // takes the rest, never less than its start, so it always reports.
+    const int notice = noticeHeight();
+    reader_->webView().setFixedHeight(qMax(kInitialBodyHeight, static_cast<int>(qCeil(height)) - notice));
 }
 
 double KVMMailComplexCellView::headerHeight() const {
@@ -151,12 +157,27 @@ void KVMMailComplexCellView::applyViewMode(int mode) {
                                : QStringLiteral("#mailCard { background: white; border: none; }"));
 }
 
+bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
+    // Once the notice goes (the images were allowed), the body gives its
+    // room back: the page alone would only fill the freed space.
+    // A notice hidden with its column stays visible to the body view.
+    if (reader_ && watched == &reader_->remoteNotice() && event->type() == QEvent::Hide &&
+        !reader_->remoteNotice().isVisibleTo(reader_) && controller_->viewModel() && !controller_->isLoading()) {
+        controller_->bodyHeightReported(reader_->webView().height());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+int KVMMailComplexCellView::noticeHeight() const {
+    QWidget& notice = reader_->remoteNotice();
+    return notice.isVisibleTo(reader_) ? notice.sizeHint().height() : 0;
+}
+
 void KVMMailComplexCellView::reportBodyHeight() {
     if (!controller_->viewModel()) return;
     const double content = qCeil(reader_->page().contentsSize().height());
     if (content <= 0) return;
-    const int notice = reader_->remoteNotice().isVisibleTo(reader_) ? reader_->remoteNotice().sizeHint().height() : 0;
-    controller_->bodyHeightReported(content + notice);
+    controller_->bodyHeightReported(content + noticeHeight());
 }
 
 // ---- the stand-in card

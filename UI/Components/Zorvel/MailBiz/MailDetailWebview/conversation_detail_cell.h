@@ -64,8 +64,12 @@ public:
     // when it has none), joined by ", ".
     static QString recipientsText(const QVariantList& recipients);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reportBodyHeight();
+    int noticeHeight() const;
 
     QWidget* card_;
     KVMFloatingDetailHeaderView* header_;

@@ -93,7 +93,9 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
         const double body = cell.controller().messageBodyHeight();
         EXPECT_GE(body, c.atLeast);
         EXPECT_LE(body, c.atMost);
-        EXPECT_EQ(cell.readerView()->height(), static_cast<int>(body));
+        EXPECT_EQ(cell.readerView()->webView().height(), static_cast<int>(body));
+        // The cell's layout gives the body view all of it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell.readerView()->height() == static_cast<int>(body); }, 2000));
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().first, 3u);
         EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
@@ -112,6 +114,25 @@ TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
     bool painted = QTest::qWaitFor(
         [&] { return readertest::pixelsOf(cell.grab().toImage(), QColor(40, 180, 60)) >= 80 * 80 * 9 / 10; }, 10000);
     EXPECT_TRUE(painted);
+}
+
+TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
+    source->put("m11", {paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"), {}});
+    kvm::KVMMailComplexCellView cell;
+    ASSERT_TRUE(show(cell, "m11")) << cell.controller().isInitialed() << cell.controller().isLoading()
+                                   << cell.controller().messageBodyHeight();
+    zorvel::KVMMailReaderView& reader = *cell.readerView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.remoteNotice().isVisibleTo(&reader); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.webView().height() < reader.height(); }, 5000));
+    const double withNotice = cell.controller().messageBodyHeight();
+    const int notice = reader.remoteNotice().sizeHint().height();
+    ASSERT_GT(notice, 0);
+    EXPECT_EQ(reader.webView().height(), withNotice - notice);
+
+    reader.allowButton().click();
+    EXPECT_FALSE(reader.remoteNotice().isVisibleTo(&reader));
+    EXPECT_EQ(cell.controller().messageBodyHeight(), withNotice - notice);
+    EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
 }
 
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
