@@ -38,6 +38,12 @@
 #include "Biz/Desktop/new_mail_notices.h"
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/session_mail_rules.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
@@ -503,6 +509,22 @@ void AppShell::createMainWindow() {
     mailSeams.sessionList = [this](const mailsession::SessionListHooks& hooks, QWidget* parent) {
         return makeSessionList(account_, settings_.get(), hooks, parent);
     };
+    // The reading pane: the selected conversation's mails in cells, each
+    // body loading in its own view while the window goes on.
+    kvm::installReaderMailSource();
+    mailSeams.readingPane = [this](QWidget* parent) -> QWidget* {
+        kvm::ReadingPaneEnvironment pane = kvm::KVMMailTableViewController::defaultReadingPaneEnvironment();
+        pane.mailShowMode = [settings = settings_.get()] { return settings->mailShowMode(); };
+        pane.folderShowsSessions = [](const WANFolder& folder) {
+            return !folder.isNull() && mailsession::shouldShowSession(folder);
+        };
+        pane.mailHasRedFlag = [](const WANMail& mail) { return kvm::mailHasRedFlag(mail); };
+        pane.noTitle = kvm::localized("mail.common.notitle");
+        auto* made = new kvm::KVMMailTableViewController(parent, kvm::defaultConversationDetailEnvironment(),
+                                                         std::move(pane));
+        readingPane_ = made;
+        return made;
+    };
     window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
     window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
@@ -641,7 +663,79 @@ void AppShell::tourStep(const QString& name, int number) {
         },
         [this, name, number] {
             savePicture(window_, name, number);
-            tourQuickSearch();
+            tourReader();
+        });
+}
+
+void AppShell::tourReader() {
+    const QString subject = QString::fromLatin1("Quarterly plan");
+    kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+    int row = -1;
+    for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+        const QVariant object = list->objectAtRow(i);
+        // The conversation is named by its newest mail ("Re: ...").
+        if (object.canConvert<WANSession>() && object.value<WANSession>().subject().endsWith(subject)) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        // A mailbox without the demo conversation: nothing to picture.
+        say(QStringLiteral("no conversation \"%1\" in the list: the tour takes no reader picture").arg(subject));
+        tourQuickSearch();
+        return;
+    }
+    list->sessionTableView()->setCurrentIndex(list->viewIndex(row));
+    waitFor(
+        QStringLiteral("reader-conversation"),
+        [this, subject] {
+            auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+            if (!pane || !pane->isVisible() || !pane->controller().title().endsWith(subject)) return false;
+            kvm::ConversationDetailColumn* column = pane->stack()->shownColumn();
+            kvm::ConversationDetailTable* table = column->table();
+            if (!column->isVisible() || table->numberOfRows() < 3) return false;
+            for (uint32_t at = 0; at < table->numberOfRows(); ++at) {
+                auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+                if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) return false;
+            }
+            return true;
+        },
+        [this] {
+            // One more turn for the last heights to reach the column.
+            QTimer::singleShot(500, this, [this] {
+                savePicture(window_, QStringLiteral("reader-conversation"), 10);
+                tourRemoteImages();
+            });
+        });
+}
+
+void AppShell::tourRemoteImages() {
+    // The mail whose remote images are held back shows them once allowed.
+    auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+    kvm::ConversationDetailTable* table = pane ? pane->stack()->shownColumn()->table() : nullptr;
+    QPointer<kvm::KVMMailComplexCellView> held;
+    for (uint32_t at = 0; table && at < table->numberOfRows(); ++at) {
+        auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+        if (cell && cell->readerView()->controller().remoteNoticeVisible()) held = cell;
+    }
+    if (!held) {
+        say(QStringLiteral("no mail of the conversation holds remote images back"));
+        tourQuickSearch();
+        return;
+    }
+    pane->stack()->shownColumn()->ensureWidgetVisible(held, 0, 0);
+    held->readerView()->allowButton().click();
+    waitFor(
+        QStringLiteral("reader-remote-shown"),
+        [held] {
+            return held && !held->readerView()->controller().remoteNoticeVisible() &&
+                   !held->controller().isLoading();
+        },
+        [this] {
+            QTimer::singleShot(3000, this, [this] {
+                savePicture(window_, QStringLiteral("reader-remote-shown"), 11);
+                tourQuickSearch();
+            });
         });
 }
 

@@ -167,6 +167,12 @@ private:
     void tourNavigator();
     void syncMailbox();
     void tourStep(const QString& name, int number);
+    // Opens the demo's "Quarterly plan" conversation and takes its picture
+    // once every mail's body has loaded.
+    void tourReader();
+    // Allows the held-back remote images of the conversation's mail that
+    // has some, and takes the picture.
+    void tourRemoteImages();
     void fail(const QString& step, const QString& reason);
 
     Options options_;
@@ -176,6 +182,7 @@ private:
     std::shared_ptr<WANAccountModule> accounts_;
     WANAccount account_;
     QPointer<MainWindow> window_;
+    QPointer<QWidget> readingPane_;
     QPointer<NavigatorWindow> navigator_;
     std::shared_ptr<SDKContext> sdkContext_;
     std::unique_ptr<AppContextData> appContextData_;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/service/service_state.h"
 
@@ -19,6 +20,25 @@ struct DemoReaderMail {
     static constexpr const char* kPhotoFileId = "demo-inline-photo";
     static constexpr const char* kPhotoContentId = "photo@demo";
 };
+
+// The demo's conversation for the reading pane: three mails of one thread,
+// the newest of the inbox; the middle one shows an inline PNG chart and a
+// remote image at "/ext/pixel.png" on the remote hosts, whose requests the
+// hosts' log counts.
+struct DemoQuarterlyPlan {
+    static constexpr const char* kSubject = "Quarterly plan";
+    static constexpr const char* kSessionId = "demo-quarterly-plan";
+    static constexpr const char* kMailIds[3] = {"demo-plan-1", "demo-plan-2", "demo-plan-3"};
+    static constexpr const char* kChartFileId = "demo-plan-chart";
+    static constexpr const char* kChartContentId = "chart@q";
+    static constexpr const char* kPixelPath = "/ext/pixel.png";
+};
+
+// Files the conversation in `account`'s inbox, its mails dated just after
+// `nowMs`; the remote image is `remoteBase` + the pixel path. Answers the
+// mails' ids, oldest first.
+std::vector<std::string> seedDemoQuarterlyPlan(StateData& data, const std::string& account, int64_t nowMs,
+                                               const std::string& remoteBase);
 
 // Files the mail in `account`'s inbox, dated `nowMs`; its remote image is
 // `remoteBase` + "/img/photo.jpeg". Answers the mail's id.

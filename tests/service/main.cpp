@@ -220,6 +220,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quenrak-testservice: the remote hosts' listener cannot start\n");
         return 1;
     }
+    // The demo conversation's remote image; the hosts' log counts who asks.
+    remoteHosts.put(quenrak::testservice::DemoQuarterlyPlan::kPixelPath, quenrak::testservice::RemoteHosts::evilPng(),
+                    "image/png");
     for (const auto& [email, password] : accounts) {
         quenrak::testservice::AccountSeed seed;
         seed.email = email;
@@ -234,6 +237,7 @@ int main(int argc, char** argv) {
         service.state().with([&](quenrak::testservice::StateData& d) {
             quenrak::testservice::seedDemoMailbox(d, address, nowMs);
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
+            quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
         });
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);

@@ -12,6 +12,7 @@
 #include <set>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <unzip.h>
 
@@ -103,6 +104,19 @@ TEST(Tour, SignsInShowsTheMailboxAndLogsNoSecretAndUnreadInboxBodiesComeFirst) {
     ASSERT_FALSE(busAddress.isEmpty());
     env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The reading pane's web views: as root (a container, a CI machine) the
+    // web engine starts only without its sandbox, as scripts/run.sh runs it.
+    if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Under the sanitizers, the engine's own code (not built with them) frees
+    // some objects through a base without their size and keeps caches for
+    // the process's life; everything of ours stays checked.
+    const auto appendOption = [&env](const QString& name, const QString& option) {
+        const QString before = env.value(name);
+        env.insert(name, before.isEmpty() ? option : before + ":" + option);
+    };
+    appendOption("ASAN_OPTIONS", "new_delete_type_mismatch=0");
+    appendOption("LSAN_OPTIONS", "suppressions=" + QString::fromStdString(QUENRAK_SOURCE_DIR) +
+                                     "/tests/Biz/App/web_engine_lsan.supp");
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     QByteArray printed;

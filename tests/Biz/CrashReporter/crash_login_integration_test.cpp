@@ -3,6 +3,7 @@
 // as event 61006 whose arg1 decodes to the report; without collection
 // settings nothing is sent and the report stays new.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 
 #include <QByteArray>
@@ -81,6 +82,9 @@ TEST(CrashLogin, AReportLeftBeforeIsSentOnceAfterTheSignIn) {
         env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
         env.insert("HOME", QString::fromStdString(dir.file("home")));
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        // The reading pane's web views: as root (a container, a CI machine) the
+        // web engine starts only without its sandbox, as scripts/run.sh runs it.
+        if (::geteuid() == 0) env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
 

@@ -124,8 +124,24 @@ QList<QWidget*> ConversationDetailColumn::rowWidgets() const {
     return out;
 }
 
+ConversationDetailColumn::CellFactory ConversationDetailColumn::mailCellFactory() {
+    return [](CellKind kind, uint32_t, QWidget* parent) -> ConversationDetailCell* {
+        if (kind == CellKind::Calendar) return new ConversationDetailStandInCell(parent);
+        return new KVMMailComplexCellView(parent);
+    };
+}
+
 ConversationDetailCell* ConversationDetailColumn::makeCell(CellKind kind, uint32_t row) {
     ConversationDetailCell* cell = factory_(kind, row, content_);
+    if (auto* mailCell = dynamic_cast<KVMMailComplexCellView*>(cell)) {
+        // The column outlives its cells' reports: they are its children.
+        mailCell->controller().heightReported = [this](uint32_t at, double height) {
+            if (table_ && at < table_->numberOfRows()) table_->rowHeightChanged(at, static_cast<uint32_t>(height));
+        };
+        mailCell->controller().bodyDidLoad = [this](uint32_t at) {
+            if (bodyDidLoad) bodyDidLoad(this, at);
+        };
+    }
     if (auto* widget = dynamic_cast<QWidget*>(cell)) widget->hide();
     return cell;
 }
@@ -256,6 +272,14 @@ ConversationDetailStack::ConversationDetailStack(const ConversationDetailEnviron
         addWidget(column);
     }
     setCurrentIndex(0);
+}
+
+void ConversationDetailStack::showColumn(int index) {
+    if (index == currentIndex()) {
+        columns_[index]->table()->setHidden(false);
+        return;
+    }
+    swapColumns();
 }
 
 void ConversationDetailStack::swapColumns() {

@@ -5,8 +5,10 @@
 // pane keeps two columns in a `ConversationDetailStack` and shows one while
 // the other loads.
 //
-// Cells come from a factory (the mail cell once it exists); the default
-// makes `ConversationDetailStandInCell`s. GUI thread.
+// Cells come from a factory: `mailCellFactory()` makes mail cells (the
+// program's), the default makes `ConversationDetailStandInCell`s. A mail
+// cell's height reports re-lay its row, and its first loaded body is told
+// to `bodyDidLoad`. GUI thread.
 #pragma once
 
 #include <QLabel>
@@ -59,6 +61,12 @@ public:
     ConversationDetailColumn(ConversationDetailEnvironment environment, qint64 mode, QWidget* parent = nullptr,
                              CellFactory factory = {});
     ~ConversationDetailColumn() override;
+
+    // Mail cells for mail rows, stand-in cards for calendar rows.
+    static CellFactory mailCellFactory();
+
+    // The body of a row's mail cell has loaded (once per binding).
+    std::function<void(ConversationDetailColumn* column, uint32_t row)> bodyDidLoad;
 
     ConversationDetailTable* table() const { return table_.get(); }
     ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
@@ -120,6 +128,8 @@ public:
     ConversationDetailColumn* hiddenColumn() const { return columns_[1 - currentIndex()]; }
     // Shows the hidden column and hides the shown one (and its header).
     void swapColumns();
+    // Shows column `index` and hides the other.
+    void showColumn(int index);
 
 private:
     ConversationDetailColumn* columns_[2];

@@ -1,0 +1,52 @@
+// The program's `ReaderMailSource`: a mail's body and inline image sources
+// through the mail detail view model. The body is the stored one; when it is
+// not stored yet, the view model fetches the mail's detail from the service,
+// stores it and reads it again, so the page is served once the fetch is in.
+// An inline image source keys the content id without "cid:".
+//
+// A cell that already holds the mail's view model registers it, so the page
+// is answered from that view model (its body, once read, is kept there);
+// any other mail is read by item id for the first account.
+//
+// Threads: the GUI thread. Answers arrive on it too, unless the receiver
+// went first.
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <memory>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_reader_controller.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+
+namespace kvm {
+
+class MailDetailReaderMailSource final : public zorvel::ReaderMailSource {
+public:
+    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override;
+
+    // The view model a mail's page is answered from while it lives.
+    void registerViewModel(const zorvel::ReaderMailAddress& mail, const std::shared_ptr<MailDetailViewModel>& model);
+
+    // The address of a view model's mail: the account's address (the first
+    // account's when the view model holds none) and the item id; invalid
+    // without either.
+    static zorvel::ReaderMailAddress addressOf(const MailDetailViewModel& model);
+
+private:
+    std::shared_ptr<MailDetailViewModel> viewModelFor(const zorvel::ReaderMailAddress& mail);
+
+    QHash<QString, std::weak_ptr<MailDetailViewModel>> registered_;
+};
+
+// The shared source, made on first use; `installReaderMailSource` gives it to
+// the readers' scheme handler (after the application object exists).
+std::shared_ptr<MailDetailReaderMailSource> sharedReaderMailSource();
+void installReaderMailSource();
+
+// The reader's link seam in the program: every clicked link goes to the
+// mail link dispatch.
+zorvel::ReaderLinkDispatch readerLinkDispatch();
+
+}  // namespace kvm

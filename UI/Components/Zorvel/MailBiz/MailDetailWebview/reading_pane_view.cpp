@@ -1,0 +1,113 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
+#include "bridge/mail/wan_mail_module.h"
+
+namespace kvm {
+
+// One column of the stack as the controller's table: showing it makes it
+// the stack's page.
+class KVMMailTableViewController::ColumnTable final : public ReadingPaneTable {
+public:
+    ColumnTable(ConversationDetailStack& stack, int index) : stack_(stack), index_(index) {}
+
+    ConversationDetailTable& table() const { return *stack_.column(index_)->table(); }
+
+    void updateWithSession(const WANSession& session) override { table().updateWithSession(session); }
+    void updateWithMail(const WANMail& mail) override { table().updateWithMail(mail); }
+    void setSearch(const QString& term, const WANMail& target) override {
+        table().searchTerm = term;
+        table().searchTarget = target;
+    }
+    void setHidden(bool hidden) override {
+        if (!hidden) stack_.showColumn(index_);
+        else if (stack_.currentIndex() != index_) table().setHidden(true);
+    }
+    void showEmptyView() override { table().showEmptyView(); }
+    void setShouldShowSession(bool shows) override { table().shouldShowSession = shows; }
+    void setShouldFilter(bool filters) override { table().shouldFilter = filters; }
+    void setCurFolder(const WANFolder& folder) override {
+        table().curFolderRid = folder.isNull() ? std::nullopt : std::optional<qint64>(folder.rid());
+    }
+    WANMail mailAtRow(uint32_t row) const override { return table().mailAtRow(row); }
+
+private:
+    ConversationDetailStack& stack_;
+    const int index_;
+};
+
+ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment() {
+    ReadingPaneEnvironment e;
+    e.after = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); };
+    e.readSession = [](const QString& sessionId) -> std::optional<WANSession> {
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account || sessionId.isEmpty()) return std::nullopt;
+        WANSession session = module->readSession(*account, sessionId);
+        if (session.isNull()) return std::nullopt;
+        return session;
+    };
+    e.folderShowsSessions = [](const WANFolder& folder) {
+        return !folder.isNull() && folder.type() != ReadingPaneController::kDraftsType &&
+               folder.type() != ReadingPaneController::kOutboxType;
+    };
+    e.changeReadStatus = [](const WANMail& mail, bool isRead) {
+        auto module = WANMailModule::GetInstance();
+        const auto account = sdkContext().firstAccount();
+        if (!module || !account) return;
+        module->changeReadStatus({mail}, isRead, *account, QCoreApplication::instance(), [] {},
+                                 [](const WANError&) {});
+    };
+    return e;
+}
+
+KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, ConversationDetailEnvironment tables,
+                                                       ReadingPaneEnvironment pane)
+    : QWidget(parent),
+      header_(new KVMSessionDetailHeaderView(this)),
+      actions_(new KVMMailActionButtons(this)),
+      stack_(new ConversationDetailStack(tables, 0, this, ConversationDetailColumn::mailCellFactory())) {
+    setObjectName(QStringLiteral("readingPane"));
+    view::setBackgroundColor(this, Qt::white);
+    for (int index : {0, 1}) tables_[index] = std::make_unique<ColumnTable>(*stack_, index);
+    controller_ = std::make_unique<ReadingPaneController>(*this, std::move(pane));
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 16, 0);
+    top->addWidget(header_, 1);
+    top->addWidget(actions_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(top);
+    layout->addWidget(stack_, 1);
+
+    for (int index : {0, 1}) {
+        stack_->column(index)->bodyDidLoad = [this, index](ConversationDetailColumn*, uint32_t row) {
+            controller_->bodyDidLoad(index, row);
+        };
+    }
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
+            [this](const QString& name, const QVariantMap& info) { controller_->handleNotification(name, info); });
+    controller_->viewDidLoad();
+}
+
+KVMMailTableViewController::~KVMMailTableViewController() = default;
+
+ReadingPaneTable& KVMMailTableViewController::table(int index) { return *tables_[index]; }
+
+void KVMMailTableViewController::setSessionTitle(const QString& title) { header_->setSessionTitle(title); }
+
+void KVMMailTableViewController::setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
+    actions_->updateWithVisibleActions(visible, invisible);
+}
+
+}  // namespace kvm

@@ -1,0 +1,152 @@
+// The mail cell in a window: its body painted in the reader's view, the
+// view grown to the page's content (the column scrolls, the page never
+// does) and the cell's height reported to its row.
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QWebEngineView>
+
+#include "account.h"
+#include "attendee.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+
+namespace mail_cell_view_ui_test {
+
+const QString kAccount = QStringLiteral("demo@quenrak.test");
+
+WANMail mailOf(const std::string& itemId) {
+    auto sender = std::make_shared<wan::MutableAttendee>();
+    sender->setName("Ann");
+    sender->setEmail("ann@x.test");
+    auto to = std::make_shared<wan::MutableAttendee>();
+    to->setName("Bob");
+    to->setEmail("bob@x.test");
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID(itemId);
+    row->setSubject("Quarterly plan");
+    row->setSender(sender);
+    row->setToRecipients({to});
+    return WANMail(row);
+}
+
+QString paragraphs(int count) {
+    QString html;
+    for (int i = 0; i < count; ++i) html += QStringLiteral("<p>Line %1 of the plan</p>").arg(i);
+    return html;
+}
+
+class MailCellViewTest : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    MailCellViewTest() {
+        bridge::mail::loadMailClassMap();
+        kvm::MailDetailSources s;
+        s.firstAccount = [] {
+            auto account = std::make_shared<wan::MutableAccount>();
+            account->setEmail(kAccount.toStdString());
+            return std::optional<WANAccount>(WANAccount(account));
+        };
+        s.runInBackground = [](std::function<void()>) {};
+        kvm::setMailDetailSources(s);
+        source = std::make_shared<readertest::FakeMailSource>();
+        zorvel::readerSchemeHandler().setMailSource(source);
+    }
+    ~MailCellViewTest() override {
+        zorvel::readerSchemeHandler().setMailSource(nullptr);
+        kvm::setMailDetailSources({});
+    }
+
+    // Binds the cell and waits for its body and its height report.
+    bool show(kvm::KVMMailComplexCellView& cell, const std::string& itemId) {
+        cell.controller().heightReported = [this](uint32_t row, double height) { reports.emplace_back(row, height); };
+        cell.resize(640, 200);
+        cell.show();
+        cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf(itemId)), 3, 640, 1);
+        return QTest::qWaitFor([&] { return cell.controller().isInitialed() && !cell.controller().isLoading(); },
+                               15000);
+    }
+
+    std::shared_ptr<readertest::FakeMailSource> source;
+    std::vector<std::pair<uint32_t, double>> reports;
+};
+
+TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
+    struct Case {
+        const char* name;
+        int lines;
+        double atLeast, atMost;
+    };
+    const Case cases[] = {{"a short body", 1, 16, 120}, {"a long body", 40, 600, 4000}};
+    int mail = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        const std::string id = "m" + std::to_string(++mail);
+        source->put(QString::fromStdString(id), {paragraphs(c.lines), {}});
+        kvm::KVMMailComplexCellView cell;
+        ASSERT_TRUE(show(cell, id));
+        const double body = cell.controller().messageBodyHeight();
+        EXPECT_GE(body, c.atLeast);
+        EXPECT_LE(body, c.atMost);
+        EXPECT_EQ(cell.readerView()->webView().height(), static_cast<int>(body));
+        // The cell's layout gives the body view all of it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return cell.readerView()->height() == static_cast<int>(body); }, 2000));
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().first, 3u);
+        EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
+        EXPECT_GT(cell.controller().cellHeight(), body);
+        EXPECT_EQ(cell.recipientLabel()->text(), QStringLiteral("To: Bob"));
+    }
+}
+
+TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
+    source->put("m9", {QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"80\" height=\"80\"></p>")
+                           .arg(QString::fromLatin1(readertest::solidImage(QColor(40, 180, 60)).toBase64())),
+                       {}});
+    kvm::KVMMailComplexCellView cell;
+    ASSERT_TRUE(show(cell, "m9"));
+    cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
+    bool painted = QTest::qWaitFor(
+        [&] { return readertest::pixelsOf(cell.grab().toImage(), QColor(40, 180, 60)) >= 80 * 80 * 9 / 10; }, 10000);
+    EXPECT_TRUE(painted);
+}
+
+TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
+    source->put("m11", {paragraphs(3) + QStringLiteral("<p><img src=\"http://remote.invalid/banner.png\"></p>"), {}});
+    kvm::KVMMailComplexCellView cell;
+    ASSERT_TRUE(show(cell, "m11")) << cell.controller().isInitialed() << cell.controller().isLoading()
+                                   << cell.controller().messageBodyHeight();
+    zorvel::KVMMailReaderView& reader = *cell.readerView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.remoteNotice().isVisibleTo(&reader); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reader.webView().height() < reader.height(); }, 5000));
+    const double withNotice = cell.controller().messageBodyHeight();
+    const int notice = reader.remoteNotice().sizeHint().height();
+    ASSERT_GT(notice, 0);
+    EXPECT_EQ(reader.webView().height(), withNotice - notice);
+
+    reader.allowButton().click();
+    EXPECT_FALSE(reader.remoteNotice().isVisibleTo(&reader));
+    EXPECT_EQ(cell.controller().messageBodyHeight(), withNotice - notice);
+    EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
+}
+
+TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
+    source->put("m10", {paragraphs(30), {}});
+    for (int waitMs : {0, 30, 200}) {
+        SCOPED_TRACE(waitMs);
+        auto cell = std::make_unique<kvm::KVMMailComplexCellView>();
+        cell->resize(640, 200);
+        cell->show();
+        cell->setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m10")), 0, 640, 1);
+        QTest::qWait(waitMs);
+        cell.reset();
+        QTest::qWait(700);  // past the spinner's delay
+    }
+}
+
+}  // namespace mail_cell_view_ui_test

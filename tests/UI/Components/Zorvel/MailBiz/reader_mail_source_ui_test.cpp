@@ -1,0 +1,195 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <deque>
+#include <map>
+
+#include "account.h"
+#include "attachment.h"
+#include "attendee.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "mail_body.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace reader_mail_source_test {
+
+const QString kAccount = QStringLiteral("me@quenrak.test");
+
+WANMail mailWithId(const QString& id) {
+    auto sender = std::make_shared<wan::MutableAttendee>();
+    sender->setEmail("ann@x.test");
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID(id.toStdString());
+    row->setSender(sender);
+    return WANMail(row);
+}
+
+WANMailBody bodyOf(const std::string& text) {
+    auto row = std::make_shared<wan::MutableMailBody>();
+    row->setBody(text);
+    return WANMailBody(row);
+}
+
+// Stored mails and bodies, a service whose fetch answers when told, inline
+// rows per mail and a pool that runs when told.
+class ReaderMailSourceTest : public ::testing::Test {
+protected:
+    ReaderMailSourceTest() {
+        bridge::mail::loadMailClassMap();
+        kvm::MailDetailSources s;
+        s.firstAccount = [] {
+            auto account = std::make_shared<wan::MutableAccount>();
+            account->setEmail(kAccount.toStdString());
+            return std::optional<WANAccount>(WANAccount(account));
+        };
+        s.readMailWithItemID = [this](const WANAccount&, const QString& id) {
+            ++mailReads;
+            return mails.count(id) ? mails[id] : WANMail();
+        };
+        s.readMailBody = [this](const WANAccount&, const WANMail& mail) {
+            return bodies.count(mail.itemID()) ? bodies[mail.itemID()] : WANMailBody();
+        };
+        s.loadMailDetail = [this](const WANMail& mail, const WANAccount&, std::function<void(const WANMail&)> done,
+                                  std::function<void()> fail) {
+            fetched << mail.itemID();
+            pendingDone = std::move(done);
+            pendingFail = std::move(fail);
+        };
+        s.queryAttachments = [](const WANAccount&, qint64, qint32, qint32) { return QList<WANAttachment>(); };
+        s.inlineImageSources = [this](const WANAccount&, const QString& host, const QString&,
+                                      const QList<WANAttachment>&) { return inlineOf[host]; };
+        s.runInBackground = [this](std::function<void()> work) { pool.push_back(std::move(work)); };
+        kvm::setMailDetailSources(s);
+    }
+    ~ReaderMailSourceTest() override { kvm::setMailDetailSources({}); }
+
+    void settle() {
+        for (int round = 0; round < 20; ++round) {
+            while (!pool.empty()) {
+                auto work = std::move(pool.front());
+                pool.pop_front();
+                work();
+            }
+            QCoreApplication::processEvents();
+            if (pool.empty()) return;
+        }
+    }
+
+    void load(const QString& itemId, const QString& account = kAccount) {
+        source.load({account, itemId}, &receiver, [this](const std::optional<zorvel::ReaderMail>& mail) {
+            answers.push_back(mail);
+        });
+    }
+
+    quenrak::test::WebAppFirst app;
+    QObject receiver;
+    kvm::MailDetailReaderMailSource source;
+    std::map<QString, WANMail> mails;
+    std::map<QString, WANMailBody> bodies;
+    std::map<QString, QList<kvm::MailInlineImageSource>> inlineOf;
+    QStringList fetched;
+    int mailReads = 0;
+    std::function<void(const WANMail&)> pendingDone;
+    std::function<void()> pendingFail;
+    std::deque<std::function<void()>> pool;
+    std::vector<std::optional<zorvel::ReaderMail>> answers;
+};
+
+TEST_F(ReaderMailSourceTest, AStoredMailAnswersItsBodyAndItsInlineSourcesByContentId) {
+    mails["m1"] = mailWithId("m1");
+    bodies["m1"] = bodyOf("<p>chart <img src=\"cid:chart@q\"></p>");
+    inlineOf["m1"] = {{"cid:chart@q", "file:///cache/chart.png", true},
+                      {"cid:logo", "https://content.invalid/v1/attachment?x", false},
+                      {"cid:", "file:///nothing", true}};
+    load("m1");
+    settle();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->bodyHtml, QStringLiteral("<p>chart <img src=\"cid:chart@q\"></p>"));
+    const QHash<QString, QString> expected{{"chart@q", "file:///cache/chart.png"},
+                                           {"logo", "https://content.invalid/v1/attachment?x"}};
+    EXPECT_EQ(answers[0]->inlineSources, expected);
+    EXPECT_TRUE(fetched.isEmpty());
+}
+
+TEST_F(ReaderMailSourceTest, AMailWithoutItsBodyIsFetchedThenAnswered) {
+    mails["m2"] = mailWithId("m2");
+    load("m2");
+    settle();
+    ASSERT_EQ(fetched, QStringList{"m2"});
+    EXPECT_TRUE(answers.empty());
+    bodies["m2"] = bodyOf("<p>fetched</p>");
+    pendingDone(mailWithId("m2"));
+    settle();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(answers[0]->bodyHtml, QStringLiteral("<p>fetched</p>"));
+}
+
+TEST_F(ReaderMailSourceTest, WhatCannotBeShownAnswersNone) {
+    struct Case {
+        const char* name;
+        QString itemId;
+        QString account;
+        bool failFetch;
+    };
+    mails["m3"] = mailWithId("m3");
+    const Case cases[] = {
+        {"unknown mail", "nope", kAccount, false},
+        {"another account", "m3", "other@quenrak.test", false},
+        {"failed fetch", "m3", kAccount, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        pendingFail = nullptr;
+        load(c.itemId, c.account);
+        settle();
+        if (c.failFetch) {
+            ASSERT_TRUE(pendingFail);
+            pendingFail();
+            settle();
+        }
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(answers[0]);
+    }
+}
+
+TEST_F(ReaderMailSourceTest, ARegisteredViewModelIsUsedAndItsReadBodyKept) {
+    auto model = kvm::MailDetailViewModel::viewModelWithMail(mailWithId("m4"));
+    bodies["m4"] = bodyOf("<p>once</p>");
+    const zorvel::ReaderMailAddress address = kvm::MailDetailReaderMailSource::addressOf(*model);
+    EXPECT_EQ(address, (zorvel::ReaderMailAddress{kAccount, "m4"}));
+    source.registerViewModel(address, model);
+    load("m4");
+    settle();
+    EXPECT_EQ(mailReads, 0);
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0]);
+    EXPECT_EQ(model->mailBody().body(), QStringLiteral("<p>once</p>"));
+
+    // Once the cell's view model goes, the mail is read from the store.
+    model.reset();
+    load("m4");
+    settle();
+    EXPECT_EQ(mailReads, 1);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_FALSE(answers[1]);  // not stored as a mail row
+}
+
+TEST_F(ReaderMailSourceTest, AnAnswerForAReceiverThatWentIsDropped) {
+    mails["m5"] = mailWithId("m5");
+    bodies["m5"] = bodyOf("<p>late</p>");
+    auto* gone = new QObject;
+    source.load({kAccount, "m5"}, gone, [this](const std::optional<zorvel::ReaderMail>& mail) {
+        answers.push_back(mail);
+    });
+    delete gone;
+    settle();
+    EXPECT_TRUE(answers.empty());
+}
+
+}  // namespace reader_mail_source_test

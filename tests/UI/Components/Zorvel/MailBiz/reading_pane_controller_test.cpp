@@ -1,0 +1,263 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <deque>
+#include <map>
+
+#include "bridge/mail/mail_class_map.h"
+#include "folder.h"
+#include "mail.h"
+#include "session.h"
+
+namespace reading_pane_controller_test {
+
+WANMail mailOf(const std::string& itemId, bool read = false, const std::string& subject = "Hello",
+               const std::string& sessionId = "s1") {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID(itemId);
+    row->setIsRead(read);
+    row->setSubject(subject);
+    row->setSessionID(sessionId);
+    return WANMail(row);
+}
+
+WANSession sessionOf(const std::string& id, const std::string& subject, bool flagged = false) {
+    auto row = std::make_shared<wan::MutableSession>();
+    row->setSessionID(id);
+    row->setSubject(subject);
+    row->setHasRedFlag(flagged);
+    return WANSession(row);
+}
+
+WANFolder folderOf(qint32 type) {
+    auto row = std::make_shared<wan::MutableFolder>();
+    row->setType(type);
+    return WANFolder(row);
+}
+
+// A table that records what it is told and answers rows from a list.
+class FakeTable final : public kvm::ReadingPaneTable {
+public:
+    void updateWithSession(const WANSession& session) override { calls << "session:" + session.sessionID(); }
+    void updateWithMail(const WANMail& mail) override { calls << "mail:" + mail.itemID(); }
+    void setSearch(const QString& term, const WANMail&) override { searchTerm = term; }
+    void setHidden(bool hide) override { hidden = hide; }
+    void showEmptyView() override { calls << "empty"; }
+    void setShouldShowSession(bool shows) override { showsSession = shows; }
+    void setShouldFilter(bool filters) override { filters_ = filters; }
+    void setCurFolder(const WANFolder& folder) override { folderType = folder.isNull() ? -1 : folder.type(); }
+    WANMail mailAtRow(uint32_t row) const override { return row < rows.size() ? rows[row] : WANMail(); }
+
+    QStringList calls;
+    QString searchTerm;
+    bool hidden = true;
+    bool showsSession = false;
+    bool filters_ = false;
+    qint32 folderType = -2;
+    std::vector<WANMail> rows;
+};
+
+class FakeView final : public kvm::ReadingPaneView {
+public:
+    kvm::ReadingPaneTable& table(int index) override { return tables[index]; }
+    void setSessionTitle(const QString& t) override { title = t; }
+    void setActions(const QList<int64_t>& v, const QList<int64_t>& i) override {
+        visible = v;
+        invisible = i;
+        ++actionUpdates;
+    }
+
+    FakeTable tables[2];
+    QString title = QStringLiteral("unset");
+    QList<int64_t> visible, invisible;
+    int actionUpdates = 0;
+};
+
+class ReadingPaneControllerTest : public ::testing::Test {
+protected:
+    ReadingPaneControllerTest() { bridge::mail::loadMailClassMap(); }
+    kvm::ReadingPaneEnvironment environment() {
+        kvm::ReadingPaneEnvironment e;
+        e.after = [this](int ms, std::function<void()> work) {
+            delays.push_back(ms);
+            pending.push_back(std::move(work));
+        };
+        e.readSession = [this](const QString& id) -> std::optional<WANSession> {
+            sessionReads << id;
+            const auto found = sessions.find(id);
+            if (found == sessions.end()) return std::nullopt;
+            return found->second;
+        };
+        e.mailShowMode = [this] { return showMode; };
+        e.folderShowsSessions = [](const WANFolder& folder) { return !folder.isNull() && folder.type() == 1; };
+        e.changeReadStatus = [this](const WANMail& mail, bool isRead) {
+            marks << mail.itemID() + (isRead ? ":read" : ":unread");
+        };
+        e.noTitle = QStringLiteral("no title");
+        return e;
+    }
+    void runDelayed() {
+        while (!pending.empty()) {
+            auto work = std::move(pending.front());
+            pending.pop_front();
+            work();
+        }
+    }
+    QVariantMap mailSelection(const WANMail& mail, std::optional<bool> shows = std::nullopt) {
+        QVariantMap info{{"mail", QVariant::fromValue(mail)}};
+        if (shows) info.insert("shouldShowSession", *shows);
+        return info;
+    }
+    void selectFolder(kvm::ReadingPaneController& pane, qint32 type) {
+        pane.handleNotification("kFolderSelected", {{"folder", QVariant::fromValue(folderOf(type))}});
+    }
+
+    FakeView view;
+    std::vector<int> delays;
+    std::deque<std::function<void()>> pending;
+    std::map<QString, WANSession> sessions;
+    QStringList sessionReads;
+    QStringList marks;
+    qint64 showMode = 0;
+};
+
+TEST_F(ReadingPaneControllerTest, ContentAlternatesTablesAndShowsEachOneTenthOfASecondLater) {
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    EXPECT_EQ(pane.currentTable(), -1);
+
+    pane.updateWithSession(sessionOf("s1", "Quarterly plan"));
+    EXPECT_EQ(pane.currentTable(), 0);
+    EXPECT_EQ(view.tables[0].calls, QStringList{"session:s1"});
+    EXPECT_EQ(delays, std::vector<int>{100});
+    // Until the delay has run both keep their visibility.
+    EXPECT_TRUE(view.tables[0].hidden);
+    runDelayed();
+    EXPECT_FALSE(view.tables[0].hidden);
+    EXPECT_TRUE(view.tables[1].hidden);
+    EXPECT_EQ(view.title, QStringLiteral("Quarterly plan"));
+
+    // Two quick changes: the second's table is the one left shown.
+    pane.updateWithMail(mailOf("m1"));
+    pane.updateWithMail(mailOf("m2", false, ""));
+    EXPECT_EQ(pane.currentTable(), 0);
+    EXPECT_EQ(view.tables[1].calls, QStringList{"mail:m1"});
+    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s1", "mail:m2"}));
+    EXPECT_EQ(view.title, QStringLiteral("no title"));
+    runDelayed();
+    EXPECT_FALSE(view.tables[0].hidden);
+    EXPECT_TRUE(view.tables[1].hidden);
+}
+
+TEST_F(ReadingPaneControllerTest, AMailIsMarkedReadOncePerLoad) {
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    pane.updateWithSession(sessionOf("s1", "Plan"));
+    view.tables[0].rows = {mailOf("a"), mailOf("b", true), mailOf("")};
+    view.tables[1].rows = {mailOf("c")};
+
+    pane.bodyDidLoad(0, 0);
+    pane.bodyDidLoad(0, 0);  // the same body reporting again
+    pane.bodyDidLoad(0, 1);  // already read
+    pane.bodyDidLoad(0, 2);  // no item id
+    pane.bodyDidLoad(0, 7);  // past the rows
+    pane.bodyDidLoad(1, 0);  // a cell of the other table
+    EXPECT_EQ(marks, QStringList{"a:read"});
+    EXPECT_EQ(pane.readMarkedMails(), (std::set<QString>{"a", "b"}));
+
+    // A new content forgets the marks; its own loads mark again.
+    pane.updateWithSession(sessionOf("s1", "Plan"));
+    EXPECT_TRUE(pane.readMarkedMails().empty());
+    pane.bodyDidLoad(0, 0);  // now the hidden table's
+    pane.bodyDidLoad(1, 0);
+    pane.bodyDidLoad(1, 0);
+    EXPECT_EQ(marks, (QStringList{"a:read", "c:read"}));
+}
+
+TEST_F(ReadingPaneControllerTest, TheSelectionChoosesWhatIsShownAndTheActions) {
+    sessions["s1"] = sessionOf("s1", "Plan", true);
+    struct Case {
+        const char* name;
+        qint32 folderType;
+        qint64 showMode;
+        QVariantMap info;
+        QString shown;
+        QList<int64_t> actions;
+    };
+    const Case cases[] = {
+        {"a conversation", 1, 0, {{"session", QVariant::fromValue(sessionOf("s9", "X"))}}, "session:s9", {2, 5, 6}},
+        {"a mail widened to its flagged conversation", 1, 0, mailSelection(mailOf("m1")), "session:s1", {3, 5, 6}},
+        {"a mail whose conversation is not stored", 1, 0, mailSelection(mailOf("m2", false, "x", "gone")),
+         "mail:m2", {2, 5, 6}},
+        {"a mail the list shows alone", 1, 0, mailSelection(mailOf("m3"), false), "mail:m3", {2, 5, 6}},
+        {"single-mail show mode", 1, 1, mailSelection(mailOf("m4")), "mail:m4", {2, 5, 6}},
+        {"a folder without conversations", 2, 0, mailSelection(mailOf("m5")), "mail:m5", {2, 5, 6}},
+        {"a draft", 3, 0, mailSelection(mailOf("m6")), "mail:m6", {6}},
+        {"the outbox", 7, 0, mailSelection(mailOf("m7")), "mail:m7", {6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeView fresh;
+        showMode = c.showMode;
+        kvm::ReadingPaneEnvironment e = environment();
+        kvm::ReadingPaneController pane(fresh, e);
+        pane.viewDidLoad();
+        selectFolder(pane, c.folderType);
+        pane.handleNotification("kSessionSelected", c.info);
+        EXPECT_EQ(fresh.tables[0].calls, QStringList{c.shown});
+        EXPECT_EQ(fresh.visible, c.actions);
+        EXPECT_TRUE(fresh.invisible.isEmpty());
+    }
+}
+
+TEST_F(ReadingPaneControllerTest, ASearchHitKeepsItsTermForTheMailAlone) {
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    QVariantMap info = mailSelection(mailOf("m1", false, "x", "none"));
+    info.insert("searchTerm", "plan");
+    pane.handleNotification("kSessionSelected", info);
+    EXPECT_EQ(view.tables[0].searchTerm, QStringLiteral("plan"));
+    pane.handleNotification("kSessionSelected", {{"session", QVariant::fromValue(sessionOf("s2", "Y"))}});
+    pane.updateWithMail(mailOf("m2"));
+    EXPECT_EQ(view.tables[0].searchTerm, QString());
+    EXPECT_TRUE(view.tables[0].showsSession);
+}
+
+TEST_F(ReadingPaneControllerTest, AnEmptyListEmptiesThePane) {
+    kvm::ReadingPaneController pane(view, environment());
+    pane.viewDidLoad();
+    pane.handleNotification("kSessionSelected", {{"session", QVariant::fromValue(sessionOf("s2", "Y"))}});
+    pane.handleNotification("kMailNotificationSessionListEmpty", {});
+    EXPECT_EQ(view.tables[0].calls, (QStringList{"session:s2", "empty"}));
+    EXPECT_TRUE(view.visible.isEmpty());
+    EXPECT_EQ(view.title, QString());
+    EXPECT_EQ(pane.title(), QString());
+}
+
+TEST_F(ReadingPaneControllerTest, ADetachedPaneFollowsOnlyTheFolder) {
+    kvm::ReadingPaneController pane(view, environment(), true);
+    pane.setCurMail(mailOf("m1", false, "Own"));
+    pane.viewDidLoad();
+    EXPECT_EQ(view.tables[0].calls, QStringList{"mail:m1"});
+    EXPECT_EQ(view.visible, (QList<int64_t>{2, 5, 6}));
+    pane.handleNotification("kSessionSelected", {{"session", QVariant::fromValue(sessionOf("s2", "Y"))}});
+    pane.handleNotification("kMailNotificationSessionListEmpty", {});
+    EXPECT_EQ(view.tables[0].calls, QStringList{"mail:m1"});
+    EXPECT_TRUE(view.tables[1].calls.isEmpty());
+    EXPECT_EQ(view.title, QStringLiteral("Own"));
+    selectFolder(pane, 4);
+    EXPECT_EQ(view.tables[0].folderType, 4);
+    EXPECT_EQ(view.tables[1].folderType, 4);
+}
+
+TEST_F(ReadingPaneControllerTest, ReadOnlyModeStartsWithoutActions) {
+    kvm::ReadingPaneController pane(view, environment(), true, 1);
+    pane.setCurMail(mailOf("m1"));
+    pane.viewDidLoad();
+    EXPECT_EQ(view.actionUpdates, 0);
+    EXPECT_TRUE(view.tables[0].filters_);
+}
+
+}  // namespace reading_pane_controller_test
