@@ -15,15 +15,6 @@ Q_LOGGING_CATEGORY(lcBridge, "quenrak.web.bridge")
 
 namespace {
 
-QString resourceText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcBridge) << "<WebBridge> missing script" << path;
-        return {};
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
 // Work for the GUI thread, dropped once `object` is gone. Posted to the
 // application object so that posts from one thread keep their order.
 void postToObject(const QPointer<BridgeObject>& object, std::function<void(BridgeObject&)> work) {
@@ -36,6 +27,15 @@ void postToObject(const QPointer<BridgeObject>& object, std::function<void(Bridg
 }
 
 }  // namespace
+
+QString resourceText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCCritical(lcBridge) << "<WebBridge> missing script" << path;
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
 
 QString bridgeBootstrapScript() {
     static const QString script = resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +

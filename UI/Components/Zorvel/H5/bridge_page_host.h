@@ -135,4 +135,8 @@ private:
 // The bootstrap: the channel's client script and "QSHBridgeUtil".
 QString bridgeBootstrapScript();
 
+// The text of a script or page the program ships (a resource path); empty,
+// with a log line, when it is missing.
+QString resourceText(const QString& path);
+
 }  // namespace zorvel

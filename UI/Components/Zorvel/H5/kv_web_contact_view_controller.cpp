@@ -32,11 +32,6 @@ WebContactServices withStandIns(WebContactServices services) {
     return services;
 }
 
-QString resourceText(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 }  // namespace
 
 KVWebContactController::KVWebContactController(WebContactServices services, QObject* parent)

@@ -70,13 +70,17 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     outer->addWidget(card_);
     applyViewMode(0);
 
-    // The page reports its content's size as it lays out; the cell grows
-    // the body view to it, so the column scrolls and the page never does.
-    connect(&reader_->page(), &QWebEnginePage::contentsSizeChanged, this, [this] { reportBodyHeight(); });
     reader_->remoteNotice().installEventFilter(this);
+    // The page is our template, which never scrolls: the body arrives in it
+    // after the load, and the reader tells the body's height each time it
+    // lays out (or its waits run out). The cell grows the body view to it,
+    // so the column scrolls and the page never does.
     connect(&reader_->page(), &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        reportBodyHeight();
-        controller_->bodyLoaded(ok);
+        if (!ok) controller_->bodyLoaded(false);
+    });
+    connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+        reportBodyHeight(height);
+        controller_->bodyLoaded(true);
     });
 }
 
@@ -85,6 +89,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // reports, and the widget base would delete it only after the
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
+    disconnect(reader_, nullptr, this, nullptr);
     reader_->remoteNotice().removeEventFilter(this);
     delete reader_;
     reader_ = nullptr;
@@ -173,9 +178,9 @@ int KVMMailComplexCellView::noticeHeight() const {
     return notice.isVisibleTo(reader_) ? notice.sizeHint().height() : 0;
 }
 
-void KVMMailComplexCellView::reportBodyHeight() {
+void KVMMailComplexCellView::reportBodyHeight(double height) {
     if (!controller_->viewModel()) return;
-    const double content = qCeil(reader_->page().contentsSize().height());
+    const double content = qCeil(height);
     if (content <= 0) return;
     controller_->bodyHeightReported(content + noticeHeight());
 }

@@ -68,7 +68,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void reportBodyHeight();
+    void reportBodyHeight(double height);
     int noticeHeight() const;
 
     QWidget* card_;

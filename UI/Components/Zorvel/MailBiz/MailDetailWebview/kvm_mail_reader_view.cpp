@@ -228,6 +228,13 @@ KVMMailReaderView::~KVMMailReaderView() {
     QObject::disconnect(clipboardWatch_);
     pageLoadWait_.stop();
     renderWait_.stop();
+    // The page answers its pending script calls as it goes; it goes here,
+    // while this is still a whole reader view, and those answers find it
+    // closing and do nothing.
+    closing_ = true;
+    delete webView_;
+    webView_ = nullptr;
+    page_ = nullptr;
     controller_.reset();
 }
 
@@ -269,7 +276,7 @@ void KVMMailReaderView::documentHeight(std::function<void(double)> done) {
     QPointer<KVMMailReaderView> self(this);
     page_->runJavaScript(QStringLiteral("typeof getDocumentHeight === 'function' ? getDocumentHeight() : 0"),
                          QWebEngineScript::ApplicationWorld, [self, done](const QVariant& value) {
-                             if (self) done(value.toDouble());
+                             if (self && !self->closing_) done(value.toDouble());
                          });
 }
 

@@ -163,6 +163,8 @@ private:
     QPushButton* allowButton_ = nullptr;
     QWebEngineView* webView_ = nullptr;
     ReaderWebPage* page_ = nullptr;
+    // Set once the view is being destroyed.
+    bool closing_ = false;
     std::unique_ptr<MailReaderController> controller_;
 };
 
