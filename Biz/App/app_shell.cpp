@@ -41,6 +41,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
+#include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/session_mail_rules.h"
@@ -527,6 +528,9 @@ void AppShell::createMainWindow() {
     };
     window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
     window_->setAttribute(Qt::WA_DeleteOnClose);
+    // The recovery view borrows the reader's handler and gives it this
+    // source back when it closes.
+    window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
@@ -701,12 +705,41 @@ void AppShell::tourReader() {
             return true;
         },
         [this] {
-            // One more turn for the last heights to reach the column.
-            QTimer::singleShot(500, this, [this] {
+            // The bodies have laid out; their inline pictures, read through
+            // the core, paint a moment later, and the last heights reach
+            // the column.
+            QTimer::singleShot(2500, this, [this] {
                 savePicture(window_, QStringLiteral("reader-conversation"), 10);
                 tourRemoteImages();
             });
         });
+}
+
+void AppShell::tourContacts() {
+    // The contacts page, a web page of the account's contacts, then the
+    // mail page again (stored, as a user's click stores it).
+    window_->dockerButton(SkeletonPages::Contacts)->click();
+    QTimer::singleShot(4000, this, [this] {
+        savePicture(window_, QStringLiteral("contacts"), 12);
+        window_->dockerButton(SkeletonPages::Mail)->click();
+        tourRecovery();
+    });
+}
+
+void AppShell::tourRecovery() {
+    // The developer menu's recovery view over the safe box.
+    window_->recoveryAction()->trigger();
+    QTimer::singleShot(1500, this, [this] {
+        QWidget* view = window_->recoveryView();
+        QWidget* shown = view ? view->window() : nullptr;
+        if (!shown) {
+            fail(QStringLiteral("recovery"), QStringLiteral("the recovery view did not open"));
+            return;
+        }
+        savePicture(shown, QStringLiteral("recovery"), 13);
+        shown->close();
+        tourQuickSearch();
+    });
 }
 
 void AppShell::tourRemoteImages() {
@@ -734,7 +767,7 @@ void AppShell::tourRemoteImages() {
         [this] {
             QTimer::singleShot(3000, this, [this] {
                 savePicture(window_, QStringLiteral("reader-remote-shown"), 11);
-                tourQuickSearch();
+                tourContacts();
             });
         });
 }

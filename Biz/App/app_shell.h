@@ -173,6 +173,8 @@ private:
     // Allows the held-back remote images of the conversation's mail that
     // has some, and takes the picture.
     void tourRemoteImages();
+    void tourContacts();
+    void tourRecovery();
     void fail(const QString& step, const QString& reason);
 
     Options options_;

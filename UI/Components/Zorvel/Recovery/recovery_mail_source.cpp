@@ -39,7 +39,8 @@ void loadThroughDetailViewModel(const WANMail& mail, QObject* receiver, ReaderMa
         }
         holder->model->loadInlineAttachment(
             holder, [holder, body = *body, done](const QList<kvm::MailInlineImageSource>& sources) {
-                ReaderMail loaded{body, {}};
+                ReaderMail loaded;
+                loaded.bodyHtml = body;
                 for (const auto& source : sources) {
                     if (source.cid.startsWith(QLatin1String("cid:"))) {
                         loaded.inlineSources.insert(source.cid.mid(4), source.src);

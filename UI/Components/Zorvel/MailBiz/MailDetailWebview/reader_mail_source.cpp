@@ -77,7 +77,10 @@ void MailDetailReaderMailSource::load(const zorvel::ReaderMailAddress& mail, QOb
         const QString html = *body;
         model->loadInlineAttachment(answerTo, [model, answerTo, done, html](const QList<MailInlineImageSource>& found) {
             if (!answerTo) return;
-            done(zorvel::ReaderMail{html, inlineSourcesByContentId(found)});
+            zorvel::ReaderMail mail;
+            mail.bodyHtml = html;
+            mail.inlineSources = inlineSourcesByContentId(found);
+            done(std::move(mail));
         });
     });
 }
