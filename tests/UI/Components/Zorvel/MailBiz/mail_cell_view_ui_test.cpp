@@ -46,11 +46,7 @@ protected:
     MailCellViewTest() {
         bridge::mail::loadMailClassMap();
         kvm::MailDetailSources s;
-        s.firstAccount = [] {
-            auto account = std::make_shared<wan::MutableAccount>();
-            account->setEmail(kAccount.toStdString());
-            return std::optional<WANAccount>(WANAccount(account));
-        };
+        s.firstAccount = [] { return readertest::accountWithEmail(kAccount); };
         s.runInBackground = [](std::function<void()>) {};
         kvm::setMailDetailSources(s);
         source = std::make_shared<readertest::FakeMailSource>();

@@ -16,6 +16,7 @@
 #include "calendar_event.h"
 #include "mail.h"
 #include "mail_body.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace mail_detail_view_model_test {
@@ -43,12 +44,6 @@ WANMail mailOf(const MailFields& f) {
     row->setHasAttachment(f.hasAttachment);
     row->setContentType(f.contentType);
     return WANMail(row);
-}
-
-WANMailBody bodyOf(const std::string& text) {
-    auto row = std::make_shared<wan::MutableMailBody>();
-    row->setBody(text);
-    return WANMailBody(row);
 }
 
 // Rows made in memory have no row id (0) until stored.
@@ -147,7 +142,7 @@ protected:
 };
 
 TEST_F(MailDetailViewModelTest, AStoredBodyIsReadOnThePoolAndKept) {
-    stored["2_0:abc"] = bodyOf("<p>hello</p>");
+    stored["2_0:abc"] = readertest::bodyOf("<p>hello</p>");
     auto model = kvm::MailDetailViewModel::viewModelWithMail(mailOf({}));
     model->loadMailBody(&receiver, recordBody());
     EXPECT_TRUE(bodies.empty());  // never inside the call
@@ -171,7 +166,7 @@ TEST_F(MailDetailViewModelTest, AfterAFetchTheBodyIsReadAgainAndAnswered) {
 
     // The service stores the detail and delivers a fresh mail row.
     const WANMail delivered = mailOf({.itemId = "2_0:abc"});
-    stored["2_0:abc"] = bodyOf("<p>fetched</p>");
+    stored["2_0:abc"] = readertest::bodyOf("<p>fetched</p>");
     pendingFetch.first(delivered);
     settle();
     ASSERT_EQ(bodies.size(), 1u);
@@ -189,7 +184,7 @@ TEST_F(MailDetailViewModelTest, ReadsRunOnThePoolAndAnswersOnTheGuiThread) {
     std::atomic<QThread*> readOn{nullptr};
     sources.readMailBody = [&readOn](const WANAccount&, const WANMail&) {
         readOn = QThread::currentThread();
-        return bodyOf("pooled");
+        return readertest::bodyOf("pooled");
     };
     sources.runInBackground = {};  // the real pool
     kvm::setMailDetailSources(sources);
@@ -222,7 +217,7 @@ TEST_F(MailDetailViewModelTest, AFailedFetchAnswersWithoutBody) {
 }
 
 TEST_F(MailDetailViewModelTest, AGoneReceiverHearsNothing) {
-    stored["2_0:abc"] = bodyOf("x");
+    stored["2_0:abc"] = readertest::bodyOf("x");
     auto model = kvm::MailDetailViewModel::viewModelWithMail(mailOf({}));
     {
         QObject shortLived;

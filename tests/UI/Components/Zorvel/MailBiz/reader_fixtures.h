@@ -1,7 +1,7 @@
 // Stand-ins for the reader's tests: the file module's downloads served from
 // files of a temporary folder (counted per file id, or never started), a
-// mail source over a table of mails, and small solid images to look for in
-// a page's pixels.
+// mail source over a table of mails, small solid images to look for in a
+// page's pixels, and rows made in memory for the detail sources.
 #pragma once
 
 #include <QBuffer>
@@ -15,12 +15,32 @@
 #include <QTimer>
 #include <QUrl>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
+#include "account.h"
+#include "bridge/records/wan_account.h"
+#include "bridge/records/wan_mail_body.h"
+#include "mail_body.h"
 
 namespace readertest {
+
+// A body row held in memory.
+inline WANMailBody bodyOf(const std::string& html) {
+    auto row = std::make_shared<wan::MutableMailBody>();
+    row->setBody(html);
+    return WANMailBody(row);
+}
+
+// The signed-in account the detail sources answer.
+inline std::optional<WANAccount> accountWithEmail(const QString& email) {
+    auto account = std::make_shared<wan::MutableAccount>();
+    account->setEmail(email.toStdString());
+    return WANAccount(account);
+}
 
 inline QByteArray solidImage(const QColor& color, const char* format = "PNG", int size = 16) {
     QImage image(size, size, QImage::Format_RGB32);

@@ -12,6 +12,7 @@
 #include "bridge/mail/mail_class_map.h"
 #include "mail.h"
 #include "mail_body.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 
 namespace reader_mail_source_test {
@@ -27,12 +28,6 @@ WANMail mailWithId(const QString& id) {
     return WANMail(row);
 }
 
-WANMailBody bodyOf(const std::string& text) {
-    auto row = std::make_shared<wan::MutableMailBody>();
-    row->setBody(text);
-    return WANMailBody(row);
-}
-
 // Stored mails and bodies, a service whose fetch answers when told, inline
 // rows per mail and a pool that runs when told.
 class ReaderMailSourceTest : public ::testing::Test {
@@ -40,11 +35,7 @@ protected:
     ReaderMailSourceTest() {
         bridge::mail::loadMailClassMap();
         kvm::MailDetailSources s;
-        s.firstAccount = [] {
-            auto account = std::make_shared<wan::MutableAccount>();
-            account->setEmail(kAccount.toStdString());
-            return std::optional<WANAccount>(WANAccount(account));
-        };
+        s.firstAccount = [] { return readertest::accountWithEmail(kAccount); };
         s.readMailWithItemID = [this](const WANAccount&, const QString& id) {
             ++mailReads;
             return mails.count(id) ? mails[id] : WANMail();
@@ -100,7 +91,7 @@ protected:
 
 TEST_F(ReaderMailSourceTest, AStoredMailAnswersItsBodyAndItsInlineSourcesByContentId) {
     mails["m1"] = mailWithId("m1");
-    bodies["m1"] = bodyOf("<p>chart <img src=\"cid:chart@q\"></p>");
+    bodies["m1"] = readertest::bodyOf("<p>chart <img src=\"cid:chart@q\"></p>");
     inlineOf["m1"] = {{"cid:chart@q", "file:///cache/chart.png", true},
                       {"cid:logo", "https://content.invalid/v1/attachment?x", false},
                       {"cid:", "file:///nothing", true}};
@@ -121,7 +112,7 @@ TEST_F(ReaderMailSourceTest, AMailWithoutItsBodyIsFetchedThenAnswered) {
     settle();
     ASSERT_EQ(fetched, QStringList{"m2"});
     EXPECT_TRUE(answers.empty());
-    bodies["m2"] = bodyOf("<p>fetched</p>");
+    bodies["m2"] = readertest::bodyOf("<p>fetched</p>");
     pendingDone(mailWithId("m2"));
     settle();
     ASSERT_EQ(answers.size(), 1u);
@@ -160,7 +151,7 @@ TEST_F(ReaderMailSourceTest, WhatCannotBeShownAnswersNone) {
 
 TEST_F(ReaderMailSourceTest, ARegisteredViewModelIsUsedAndItsReadBodyKept) {
     auto model = kvm::MailDetailViewModel::viewModelWithMail(mailWithId("m4"));
-    bodies["m4"] = bodyOf("<p>once</p>");
+    bodies["m4"] = readertest::bodyOf("<p>once</p>");
     const zorvel::ReaderMailAddress address = kvm::MailDetailReaderMailSource::addressOf(*model);
     EXPECT_EQ(address, (zorvel::ReaderMailAddress{kAccount, "m4"}));
     source.registerViewModel(address, model);
@@ -182,7 +173,7 @@ TEST_F(ReaderMailSourceTest, ARegisteredViewModelIsUsedAndItsReadBodyKept) {
 
 TEST_F(ReaderMailSourceTest, AnAnswerForAReceiverThatWentIsDropped) {
     mails["m5"] = mailWithId("m5");
-    bodies["m5"] = bodyOf("<p>late</p>");
+    bodies["m5"] = readertest::bodyOf("<p>late</p>");
     auto* gone = new QObject;
     source.load({kAccount, "m5"}, gone, [this](const std::optional<zorvel::ReaderMail>& mail) {
         answers.push_back(mail);
