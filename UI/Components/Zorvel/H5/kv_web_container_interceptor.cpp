@@ -65,8 +65,8 @@ QString KVWebContainerInterceptor::paramsText(const QString& data) {
     const std::optional<QString> decoded = urlDecoded(data);
     if (!decoded) return {};
     QVariantMap params;
-    for (const QString& piece : decoded->split(QLatin1Char('&'))) {
-        const QStringList parts = piece.split(QLatin1Char('='));
+    for (const QString& field : decoded->split(QLatin1Char('&'))) {
+        const QStringList parts = field.split(QLatin1Char('='));
         if (parts.size() == 2) params.insert(parts[0], parts[1]);
     }
     return jsonfy(params, false);

@@ -8,15 +8,15 @@ namespace zorvel {
 
 namespace {
 
-// The query as the service builds it: pieces split at "&", each at its
+// The query as the service builds it: fields split at "&", each at its
 // first "=", name and value percent-decoded ("+" stays a plus).
 std::optional<QByteArray> queryParameter(const QUrl& url, const QByteArray& name) {
     const QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
-    for (const QByteArray& piece : query.split('&')) {
-        const int equals = piece.indexOf('=');
-        const QByteArray key = QByteArray::fromPercentEncoding(equals < 0 ? piece : piece.left(equals));
+    for (const QByteArray& field : query.split('&')) {
+        const int equals = field.indexOf('=');
+        const QByteArray key = QByteArray::fromPercentEncoding(equals < 0 ? field : field.left(equals));
         if (key != name) continue;
-        return equals < 0 ? QByteArray() : QByteArray::fromPercentEncoding(piece.mid(equals + 1));
+        return equals < 0 ? QByteArray() : QByteArray::fromPercentEncoding(field.mid(equals + 1));
     }
     return std::nullopt;
 }

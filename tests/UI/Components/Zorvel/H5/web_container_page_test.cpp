@@ -1,4 +1,4 @@
-// The web container's native pieces without a page: what a page request
+// The web container's native side without a page: what a page request
 // becomes, the request keys and canned answers, the local operations'
 // windows, the contacts section's refreshes, and the answers that reach a
 // page function (in order, on the GUI thread).
