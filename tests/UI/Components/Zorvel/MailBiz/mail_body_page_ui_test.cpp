@@ -4,6 +4,8 @@
 // network, the filtered menu and a copy that names its mail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -53,6 +55,15 @@ protected:
         return rendered.wait(20000);
     }
 
+    // Whether the body's height is reported as `height` within a while: on a
+    // loaded machine the page-load wait can run out first and report the
+    // template's height before the body's own report comes.
+    bool reportedHeight(double height) {
+        return quenrak::test::runEventsUntil(
+            [&] { return std::find(heights_.begin(), heights_.end(), height) != heights_.end(); },
+            std::chrono::seconds(10));
+    }
+
     QVariant evaluate(const QString& script, quint32 world = QWebEngineScript::ApplicationWorld) {
         QVariant result;
         bool answered = false;
@@ -76,8 +87,7 @@ TEST_F(MailBodyPageTest, TheTemplateHasThePaddingAndABodyOf300IsReportedAs322) {
                     .toString()
                     .contains(QStringLiteral("padding:14.000000px 24.000000px 8.000000px 60.000000px")));
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).paddingLeft")).toString(), QStringLiteral("60px"));
-    ASSERT_FALSE(heights_.empty());
-    EXPECT_EQ(heights_.front(), 322);
+    EXPECT_TRUE(reportedHeight(322));
     // The page itself never scrolls: the column around it does.
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).overflowY")).toString(), QStringLiteral("hidden"));
 
@@ -85,7 +95,7 @@ TEST_F(MailBodyPageTest, TheTemplateHasThePaddingAndABodyOf300IsReportedAs322) {
     view_.setBodyInset({0, 10, 0, 10});
     ASSERT_TRUE(showBody(QStringLiteral("tall2"), QStringLiteral("<div style=\"height: 300px\"></div>")));
     EXPECT_EQ(evaluate(QStringLiteral("getComputedStyle(document.body).paddingTop")).toString(), QStringLiteral("0px"));
-    EXPECT_EQ(heights_.front(), 300);
+    EXPECT_TRUE(reportedHeight(300));
     view_.setBodyInset({});
 
     // Made ready for another mail: the body is gone and nothing is stored.

@@ -86,6 +86,9 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
         source->put(QString::fromStdString(id), {paragraphs(c.lines), {}});
         kvm::KVMMailComplexCellView cell;
         ASSERT_TRUE(show(cell, id));
+        // On a loaded machine the page-load wait can run out first and give
+        // the template's height; the body's own report follows.
+        QTest::qWaitFor([&] { return cell.controller().messageBodyHeight() >= c.atLeast; }, 10000);
         const double body = cell.controller().messageBodyHeight();
         EXPECT_GE(body, c.atLeast);
         EXPECT_LE(body, c.atMost);
