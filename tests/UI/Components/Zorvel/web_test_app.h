@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QFont>
 #include <QSignalSpy>
+#include <QTest>
+#include <QVariant>
+#include <memory>
 #include <QUrl>
 #include <QWebEnginePage>
 
@@ -47,6 +50,22 @@ inline bool loadAndWait(QWebEnginePage& page, const QUrl& url, const QString* ht
     }
     if (!finished.wait(timeoutMs)) return false;
     return finished.takeFirst().at(0).toBool();
+}
+
+// Runs `script` in the page's `world` and waits up to five seconds for its
+// answer (an invalid value without one; a late answer is dropped).
+inline QVariant runScriptAndWait(QWebEnginePage& page, const QString& script, quint32 world) {
+    struct Answer {
+        QVariant value;
+        bool given = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    page.runJavaScript(script, world, [answer](const QVariant& value) {
+        answer->value = value;
+        answer->given = true;
+    });
+    QTest::qWaitFor([&] { return answer->given; }, 5000);
+    return answer->value;
 }
 
 }  // namespace quenrak::test

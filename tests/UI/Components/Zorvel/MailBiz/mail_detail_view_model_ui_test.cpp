@@ -107,17 +107,7 @@ protected:
     ~MailDetailViewModelTest() override { kvm::setMailDetailSources({}); }
 
     // Runs the pool and the GUI thread's queue until both are idle.
-    void settle() {
-        for (int round = 0; round < 20; ++round) {
-            while (!pool.empty()) {
-                auto work = std::move(pool.front());
-                pool.pop_front();
-                work();
-            }
-            QCoreApplication::processEvents();
-            if (pool.empty()) return;
-        }
-    }
+    void settle() { readertest::settle(pool); }
 
     struct Answer {
         QString id;

@@ -102,14 +102,7 @@ protected:
     }
 
     QVariant evaluate(const QString& script, quint32 world) {
-        QVariant result;
-        bool answered = false;
-        view_.page().runJavaScript(script, world, [&](const QVariant& value) {
-            result = value;
-            answered = true;
-        });
-        quenrak::test::runEventsUntil([&] { return answered; }, std::chrono::seconds(5));
-        return result;
+        return quenrak::test::runScriptAndWait(view_.page(), script, world);
     }
 
     quenrak::test::TempDir temp_;

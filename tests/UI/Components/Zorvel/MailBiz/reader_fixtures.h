@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QByteArray>
 #include <QColor>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QJsonObject>
 #include <QTimer>
 #include <QUrl>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,6 +30,19 @@
 #include "mail_body.h"
 
 namespace readertest {
+
+// Runs a stand-in pool's work and the GUI thread's queue until both are idle.
+inline void settle(std::deque<std::function<void()>>& pool) {
+    for (int round = 0; round < 20; ++round) {
+        while (!pool.empty()) {
+            auto work = std::move(pool.front());
+            pool.pop_front();
+            work();
+        }
+        QCoreApplication::processEvents();
+        if (pool.empty()) return;
+    }
+}
 
 // A body row held in memory.
 inline WANMailBody bodyOf(const std::string& html) {

@@ -57,17 +57,7 @@ protected:
     }
     ~ReaderMailSourceTest() override { kvm::setMailDetailSources({}); }
 
-    void settle() {
-        for (int round = 0; round < 20; ++round) {
-            while (!pool.empty()) {
-                auto work = std::move(pool.front());
-                pool.pop_front();
-                work();
-            }
-            QCoreApplication::processEvents();
-            if (pool.empty()) return;
-        }
-    }
+    void settle() { readertest::settle(pool); }
 
     void load(const QString& itemId, const QString& account = kAccount) {
         source.load({account, itemId}, &receiver, [this](const std::optional<zorvel::ReaderMail>& mail) {
