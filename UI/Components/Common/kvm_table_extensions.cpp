@@ -131,6 +131,7 @@ void KVMLoadMoreFooter::setSourceModel(QAbstractItemModel* source) {
     QAbstractProxyModel::setSourceModel(source);
     footerRow_ = footerShown();
     endResetModel();
+    forgetFooterCell();
     if (!source) return;
     // Rows that come and go are passed on as they are, so that a live list
     // keeps its selection, its scroll position and its rows' widgets; the
@@ -174,9 +175,7 @@ void KVMLoadMoreFooter::syncFooterRow() {
             beginRemoveRows({}, rows, rows);
             footerRow_ = false;
             endRemoveRows();
-            // The view deleted the row's widget with it.
-            cell_ = nullptr;
-            spinner_ = nullptr;
+            forgetFooterCell();
         }
     }
     placeFooterCell();
@@ -191,6 +190,7 @@ void KVMLoadMoreFooter::reset() {
     beginResetModel();
     footerRow_ = footerShown();
     endResetModel();
+    forgetFooterCell();
     if (view_ && view_->selectionModel()) {
         for (int row : selected) {
             if (row < rowCount()) {
@@ -263,6 +263,17 @@ QWidget* KVMLoadMoreFooter::updateLoadMoreCell(bool loading) {
         spinner_->setRunning(loading);
     }
     return cell_;
+}
+
+// A reset, or the footer row's removal, makes the view let go of the row's
+// widget: it deletes it on its next turn. The widget must not be given to
+// the view again (the view would keep it after that deletion), so the next
+// placement makes a new one.
+void KVMLoadMoreFooter::forgetFooterCell() {
+    // A widget never handed to the view is still ours.
+    if (cell_ && !cell_->parent()) delete cell_.data();
+    cell_ = nullptr;
+    spinner_ = nullptr;
 }
 
 bool KVMLoadMoreFooter::spinnerRunning() const { return spinner_ && spinner_->running(); }

@@ -106,6 +106,7 @@ private:
     // Shows or hides the footer row as `footerShown` now asks.
     void syncFooterRow();
     void placeFooterCell();
+    void forgetFooterCell();
     // Runs the bottom test once the view has laid out the change.
     void checkBottomLater();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QListView>
+#include <QPointer>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStringListModel>
@@ -68,6 +69,24 @@ TEST_F(FooterTest, FooterRowShowsWhileMoreCanLoad) {
 
     model.setStringList({});
     EXPECT_EQ(footer->rowCount(), 0);
+}
+
+// A reset lets the view delete the footer's widget on its next turn; the
+// footer row must then hold a new, live widget, never the doomed one.
+TEST_F(FooterTest, AfterAResetTheFooterRowHoldsALiveWidget) {
+    footer->setHasMore(true);
+    settle();
+    QPointer<QWidget> before = view.indexWidget(footer->index(20, 0));
+    ASSERT_TRUE(before);
+    emit model.layoutChanged();  // the footer rebuilds its rows
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    QPointer<QWidget> after = view.indexWidget(footer->index(20, 0));
+    ASSERT_TRUE(after);
+    view.viewport()->repaint();
+    settle();
+    EXPECT_TRUE(after);
 }
 
 TEST_F(FooterTest, OneRequestPerIdleArrivalAtTheBottom) {
