@@ -35,10 +35,16 @@ endif()
 # file (e.g. driver_rpc_rpc_settings_test), whose cases run in a process of
 # their own: no test sees what another file's tests left in the process.
 # The programs of the calling folder are in QUENRAK_TEST_TARGETS afterwards.
+# PROCESSORS <n> makes each of the folder's tests count as n of ctest's jobs
+# (tests that drive the web engine's processes), so that a run with more
+# jobs than cores never stacks many of them on one core.
 # A test that reads files of the source tree or the build includes
 # "quenrak_test_paths.h" (QUENRAK_SOURCE_DIR, QUENRAK_CATALOGUE_DIR).
 function(quenrak_add_tests)
-  cmake_parse_arguments(QT "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(QT "" "PROCESSORS" "LIBS" ${ARGN})
+  if(NOT QT_PROCESSORS)
+    set(QT_PROCESSORS 1)
+  endif()
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   # A subfolder with a CMakeLists.txt of its own (other libraries to link)
   # owns the tests below it: it is added here and its files skipped.
@@ -104,7 +110,7 @@ function(quenrak_add_tests)
       string(REGEX REPLACE "[/-]" "_" _file_prefix "${_dir_rel}")
       file(RELATIVE_PATH _src_rel ${CMAKE_SOURCE_DIR} ${_src})
       add_test(NAME ${_file_prefix}_${_name} COMMAND ${_target} --quenrak_test_file=${_src_rel})
-      set_tests_properties(${_file_prefix}_${_name} PROPERTIES LABELS ${_label} TIMEOUT 600)
+      set_tests_properties(${_file_prefix}_${_name} PROPERTIES LABELS ${_label} TIMEOUT 600 PROCESSORS ${QT_PROCESSORS})
     endforeach()
     list(APPEND _targets ${_target})
   endforeach()

@@ -35,6 +35,10 @@ trap report EXIT
 begin "install"
 sh scripts/install-deps.sh
 jobs=$(nproc)
+# Many tests wait on timers, sockets and child processes more than they
+# compute, so the sanitizer suite runs two tests per core; the tests that
+# drive the web engine count as two each (their folders say so).
+test_jobs=$((jobs * 2))
 
 begin "asan build"
 sh scripts/build.sh asan
@@ -44,7 +48,7 @@ rm -rf "$logs"
 begin "asan tests"
 QUENRAK_TEST_LOG_DIR="$logs" ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs"
+  ctest --test-dir build/asan --output-on-failure -j "$test_jobs"
 begin "log check"
 sh tools/check_test_logs.sh "$logs"
 
