@@ -4,7 +4,7 @@
 // change of the recipient lists and of the subject into the compose
 // presenter (through `ComposeHeaderComposer`), and tells its delegate when
 // the user asks for attachments. It includes no widget header; the widget
-// (`ComposeHeaderView`) implements `ComposeHeaderViewSurface` and forwards
+// (`ComposeHeaderWidget`) implements `ComposeHeaderViewSurface` and forwards
 // the token fields' questions here. GUI thread.
 #pragma once
 
@@ -83,9 +83,13 @@ class ComposeHeaderController;
 class ComposeHeaderViewControllerDelegate {
 public:
     virtual ~ComposeHeaderViewControllerDelegate() = default;
+    // Declared for the window; the header itself never sends it.
     virtual void composeHeaderHeightChanged() {}
-    virtual void onToggleAddAttachments(ComposeHeaderController&) {}
-    virtual void onToggleBigAddAttachments(ComposeHeaderController&) {}
+    virtual void onToggleAddAttachments() {}
+    virtual void onToggleBigAddAttachments() {}
+    // The user edited the subject (the untrimmed text), after the composer
+    // has it.
+    virtual void subjectTextDidChange(const QString& /*text*/) {}
 };
 
 // One entry of a recipient token's context menu.

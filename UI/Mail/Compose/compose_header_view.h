@@ -12,6 +12,7 @@
 #include <QVariantList>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
 #include "UI/Mail/Compose/compose_header_controller.h"
@@ -27,15 +28,33 @@ class QFrame;
 
 namespace compose {
 
-class ComposeHeaderView final : public QWidget, public ComposeHeaderViewSurface, public MTTokenFieldDelegate {
+class ComposeHeaderWidget final : public QWidget, public ComposeHeaderViewSurface, public MTTokenFieldDelegate {
     Q_OBJECT
 
 public:
-    explicit ComposeHeaderView(QWidget* parent = nullptr, ComposeHeaderEnvironment environment = {},
+    explicit ComposeHeaderWidget(QWidget* parent = nullptr, ComposeHeaderEnvironment environment = {},
                                std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
-    ~ComposeHeaderView() override;
+    ~ComposeHeaderWidget() override;
 
     ComposeHeaderController& controller() { return *controller_; }
+
+    // ---- what the compose window calls
+    // The presenter the fields commit to (null: none).
+    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& composer);
+    void setDelegate(ComposeHeaderViewControllerDelegate* delegate) { controller_->setDelegate(delegate); }
+    // Turns text typed but not yet a token into tokens, then writes the
+    // subject to the composer.
+    void bindData();
+    QString subject() const { return subjectText(); }
+    // Sets the subject field without reporting a change.
+    void setSubject(const QString& subject);
+    // Shows these tokens in a row (0 To, 1 Cc, 2 Bcc; others: nothing).
+    void setTokens(int type, const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens);
+    void setTokens(int type, const QVariantList& tokens);
+    void showCCAndBCC() { controller_->showCCAndBCC(); }
+    void focusToField();
+    void focusSubject();
+    void setPreferredTokenFieldWidth(int width);
 
     // The field of a recipient type (0 To, 1 Cc, 2 Bcc); null for others.
     MTTokenField* tokenField(int type) const;
@@ -48,12 +67,6 @@ public:
     QPushButton* addAttachmentButton() const { return addAttachment_; }
     QToolButton* addAttachmentEXButton() const { return addAttachmentEx_; }
     bool isBccRowShown() const;
-
-    // Shows these tokens (`WANAttendeeToken`s in variants) in a row.
-    void setTokens(int type, const QVariantList& tokens);
-    void setSubject(const QString& subject);
-    // Widths the window gives the fields.
-    void setPreferredFieldWidth(double width);
 
     // The attachment menu the arrow button opens (made on each press).
     QMenu* makeAttachmentMenu(QWidget* parent);
