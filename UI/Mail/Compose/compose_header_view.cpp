@@ -69,7 +69,6 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     subject_ = new QLineEdit(this);
     subject_->setFrame(false);
     subject_->setFont(ui.m14Font());
-    subject_->setPlaceholderText(kvm::localized(QStringLiteral("mail.compose.subject")));
     connect(subject_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_->subjectDidChange(text); });
 

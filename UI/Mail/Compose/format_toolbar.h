@@ -10,49 +10,54 @@
 // default font window are made on first use and kept. GUI thread.
 #pragma once
 
-#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
 #include "UI/Mail/Compose/format_toolbar_controller.h"
+#include "UI/Mail/Compose/toolbar_picker.h"
 
 class QSettings;
+
+namespace biz {
+class UISettingCenter;
+}
+class QMenu;
 class QToolButton;
-class QPushButton;
-class KVMPopover;
 
 namespace compose {
 
 class ColourPickerController;
-class TablePickerController;
-class AlignmentPicker;
-class MakeLinkController;
 class DefaultFontWindow;
 
-class FormatToolbar final : public QWidget, public FormatToolbarSurface {
+// Where the toolbar reads what it does not own. Members left empty
+// take the defaults named beside them.
+struct FormatToolbarEnvironment {
+    // The recent fonts' store. Default: the program's settings.
+    std::shared_ptr<QSettings> settings;
+    // Every font family with its shown name, read on a worker thread.
+    // Default: `QFontDatabase::families()`.
+    std::function<QList<FontEntry>()> families;
+    // Whether the user's first language is Chinese. Default: the
+    // system's first UI language contains "zh".
+    std::function<bool()> chineseLanguage;
+    // The default compose font and where the default font window
+    // stores it (null: the built-in default, stored nowhere). A family
+    // the machine lacks falls back to fontconfig's sans-serif.
+    biz::UISettingCenter* settingCenter = nullptr;
+    // The image file to insert, or empty when the user cancels.
+    // Default: a file dialog on the toolbar's window.
+    std::function<QString(QWidget*)> pickImage;
+};
+
+class FormatToolbar final : public QWidget,
+                            public FormatToolbarSurface,
+                            private AlignmentSelectDelegate,
+                            private MakeLinkControllerDelegate {
     Q_OBJECT
 
 public:
-    // Where the toolbar reads what it does not own. Members left empty
-    // take the defaults named beside them.
-    struct Environment {
-        // The recent fonts' store. Default: the program's settings.
-        std::shared_ptr<QSettings> settings;
-        // Every font family with its shown name, read on a worker thread.
-        // Default: `QFontDatabase::families()`.
-        std::function<QList<FontEntry>()> families;
-        // Whether the user's first language is Chinese. Default: the
-        // system's first UI language contains "zh".
-        std::function<bool()> chineseLanguage;
-        // The default compose font. Default: the settings' default compose font.
-        std::function<FontEntry()> defaultFont;
-        std::function<unsigned()> defaultSize;
-        std::function<QColor()> defaultColour;
-        // The image file to insert, or empty when the user cancels.
-        // Default: a file dialog on the toolbar's window.
-        std::function<QString(QWidget*)> pickImage;
-    };
+    using Environment = FormatToolbarEnvironment;
 
     explicit FormatToolbar(QWidget* parent = nullptr, Environment environment = {});
     ~FormatToolbar() override;
@@ -86,7 +91,7 @@ public:
     ColourPickerController* colourPicker() const { return colourPicker_; }
     TablePickerController* tablePicker() const { return tablePicker_; }
     MakeLinkController* linkController() const { return linkController_.get(); }
-    DefaultFontWindow* defaultFontWindow() const { return fontWindow_; }
+    DefaultFontWindow* defaultFontWindow() const { return fontWindow_.get(); }
 
     // ---- FormatToolbarSurface
     void setFontMenu(const QList<ToolbarMenuItem>& items) override;
@@ -102,7 +107,10 @@ signals:
     void languageFontsReady();
 
 private:
+    void onSelectAlignment(unsigned alignment) override { controller_->onSelectAlignment(alignment); }
+    void onlinkMake(const QString& url) override { controller_->onlinkMake(url); }
     void loadLanguageFonts();
+    QMenu* buildMenu(QToolButton* button, const QList<ToolbarMenuItem>& items);
     void showColourPicker(QToolButton* anchor, bool background);
     void showTablePicker();
     void showAlignmentPicker();
@@ -123,11 +131,12 @@ private:
     QToolButton* linkBtn_ = nullptr;
     QToolButton* insertImageBtn_ = nullptr;
     QToolButton* spellCheckBtn_ = nullptr;
-    QPointer<ColourPickerController> colourPicker_;
-    QPointer<TablePickerController> tablePicker_;
-    QPointer<AlignmentPicker> alignmentPicker_;
+    // Made on first use and kept; each is owned by the toolbar.
+    ColourPickerController* colourPicker_ = nullptr;
+    TablePickerController* tablePicker_ = nullptr;
+    AlignmentPicker* alignmentPicker_ = nullptr;
     std::unique_ptr<MakeLinkController> linkController_;
-    QPointer<DefaultFontWindow> fontWindow_;
+    std::unique_ptr<DefaultFontWindow> fontWindow_;
     bool languageFontsLoaded_ = false;
     // Late worker answers find the toolbar gone through this.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
