@@ -161,6 +161,9 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
     EXPECT_EQ(world.surface.menu[world.surface.selectedFont].title, QStringLiteral("DejaVu Sans"));
     controller.updateFontSize(15);
     EXPECT_EQ(world.surface.selectedSize, 6);
+    // The editor's unreadable size arrives as -1.
+    controller.updateFontSize(static_cast<unsigned>(-1));
+    EXPECT_EQ(world.surface.selectedSize, 6);
     controller.updateFontSize(72);
     EXPECT_EQ(world.surface.selectedSize, 12);
 }
