@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "bridge/records/wan_calendar_attendee.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 
 namespace {
@@ -29,6 +30,13 @@ void WANAttendeeToken::setIsAppend(bool append) const {
 bool WANAttendeeToken::operator==(const WANAttendeeToken& other) const {
     if (!core_ || !other.core_) return !core_ && !other.core_;
     return core_->email() == other.core_->email();
+}
+
+WANMutableCalendarAttendee WANAttendeeToken::toCalendarAttendee() const {
+    WANMutableCalendarAttendee attendee;
+    attendee.setEmail(email());
+    attendee.setName(name());
+    return attendee;
 }
 
 WANAttendeeToken WANAttendeeToken::fromVariant(const QVariant& value) {

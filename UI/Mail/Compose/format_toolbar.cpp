@@ -40,10 +40,8 @@ QIcon swatchIcon(const QColor& colour, bool bordered) {
     return QIcon(QPixmap::fromImage(kvm::color::imageWithSize(colour, QSize(12, 12), 2, bordered)));
 }
 
-std::shared_ptr<QSettings> programSettings() {
-    return std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenrak"),
-                                       QStringLiteral("compose"));
-}
+// The application's own user settings (its organisation and name).
+std::shared_ptr<QSettings> programSettings() { return std::make_shared<QSettings>(); }
 
 // The family of fontconfig's "sans-serif".
 QString sansSerifFamily() { return QFontInfo(QFont(QStringLiteral("sans-serif"))).family(); }

@@ -33,7 +33,8 @@ class DefaultFontWindow;
 // Where the toolbar reads what it does not own. Members left empty
 // take the defaults named beside them.
 struct FormatToolbarEnvironment {
-    // The recent fonts' store. Default: the program's settings.
+    // The recent fonts' store; the window passes the program's settings
+    // store. Default: the application's standard `QSettings`.
     std::shared_ptr<QSettings> settings;
     // Every font family with its shown name, read on a worker thread.
     // Default: `QFontDatabase::families()`.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/records/wan_calendar_attendee.h"
+
 #include "tests/UI/Mail/Compose/compose_header_fakes.h"
 
 namespace compose {
@@ -231,6 +233,9 @@ TEST(AttendeeTokenValue, EqualByAddressAlone) {
     EXPECT_EQ(one, two);
     EXPECT_EQ(qHash(one), qHash(two));
     EXPECT_FALSE(one == other);
+    const auto attendee = two.toCalendarAttendee();
+    EXPECT_EQ(attendee.email(), QStringLiteral("a@quenrak.test"));
+    EXPECT_EQ(attendee.name(), QStringLiteral("B"));
 }
 
 }  // namespace
