@@ -76,8 +76,10 @@ void WANAttendeeCompletionFromContacts::cancelRunning() {
 
 void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term, const QVariantList& exclude,
                                                              std::function<void()> loaded) {
-    cancelRunning();
+    // A newer load first, so that whatever the cancelled search still
+    // answers is taken for an old one.
     const quint64 generation = ++generation_;
+    cancelRunning();
     searchTerm_ = term;
     resultsFromMails_.clear();
     results_.clear();

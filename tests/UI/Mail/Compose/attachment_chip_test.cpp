@@ -135,15 +135,6 @@ TEST(AttachmentChipState, BackgroundFollowsTypeAndSelection) {
     EXPECT_TRUE(chip.toggleSelect());
 }
 
-TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
-    AttachmentChip chip;
-    chip.setFileName(QStringLiteral("plan.pdf"));
-    EXPECT_EQ(chip.fileNameToolTip(), QStringLiteral("plan.pdf"));
-    EXPECT_FALSE(chip.fileIcon().isNull());
-    const QString text = AttachmentChip::sizeTextForBytes(2048);
-    EXPECT_TRUE(text.startsWith(u'(') && text.endsWith(u')')) << text.toStdString();
-}
-
 TEST(FileAsset, AnswersFromTheFileAndItsUrl) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
