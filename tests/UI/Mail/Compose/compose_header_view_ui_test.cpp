@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "tests/UI/Mail/Compose/compose_header_fakes.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -80,6 +82,40 @@ TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) 
     (*menu)->actions().last()->trigger();
     EXPECT_EQ(world.header.lastNotice(), QStringLiteral("contacts not available"));
     delete *menu;
+}
+
+TEST(ComposeHeaderWidget, TypedRecipientsBecomeTokensOncePerRowAndBindDataTakesUnfinishedText) {
+    HeaderWidgetWorld world;
+    MTTokenField* to = world.header.toTokenField();
+    to->setFocus();
+    QCoreApplication::processEvents();
+    MTTokenTextView* editor = to->textView();
+    ASSERT_NE(editor, nullptr);
+    // Keystroke by keystroke: ";" ends a recipient.
+    const auto type = [editor](const QString& text) {
+        for (const QChar c : text) editor->typeText(QString(c));
+    };
+    type(QStringLiteral("Bob <bob@quenrak.test>;"));
+    type(QStringLiteral("carol@quenrak.test"));
+    EXPECT_EQ(world.composer->addresses(kRecipientTo), QStringList{QStringLiteral("bob@quenrak.test")});
+    ASSERT_FALSE(world.composer->recipients[kRecipientTo].isEmpty());
+    EXPECT_EQ(world.composer->recipients[kRecipientTo].first().name(), QStringLiteral("Bob "));
+    // Text still being typed becomes a recipient when the window commits.
+    world.header.bindData();
+    EXPECT_EQ(world.composer->addresses(kRecipientTo),
+              (QStringList{QStringLiteral("bob@quenrak.test"), QStringLiteral("carol@quenrak.test")}));
+    // The same address again is not a second recipient.
+    type(QStringLiteral("bob@quenrak.test;"));
+    EXPECT_EQ(world.composer->addresses(kRecipientTo).size(), 2);
+    EXPECT_EQ(editor->tokenArray().size(), 2);
+    // Text that is no address is refused: it never reaches the presenter.
+    MTTokenField* cc = world.header.ccTokenField();
+    cc->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(cc->textView(), nullptr);
+    for (const QChar c : QStringLiteral("not an address;")) cc->textView()->typeText(QString(c));
+    EXPECT_TRUE(world.composer->addresses(kRecipientCc).isEmpty());
+    EXPECT_TRUE(cc->textView()->tokenArray().isEmpty());
 }
 
 TEST(ComposeHeaderWidget, AttachmentMenuOffersNormalAndBigAttachments) {
