@@ -118,6 +118,46 @@ TEST(ComposeHeaderWidget, TypedRecipientsBecomeTokensOncePerRowAndBindDataTakesU
     EXPECT_TRUE(cc->textView()->tokenArray().isEmpty());
 }
 
+// Mail attendees found at once for any term; no contacts.
+class InstantSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)> found,
+                               std::function<void()>) override {
+        found({{QStringLiteral("al@quenrak.test"), QStringLiteral("Al")},
+               {QStringLiteral("ann@quenrak.test"), QStringLiteral("Ann")}});
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
+        return {};
+    }
+};
+
+TEST(ComposeHeaderWidget, CompletionLeavesOutTheRowsOwnRecipientsAndInsertsAToken) {
+    quenrak::test::uiApp();
+    auto composer = std::make_shared<test::FakeHeaderComposer>();
+    ComposeHeaderWidget header(nullptr, HeaderWidgetWorld::environment(), std::make_shared<InstantSearches>());
+    header.controller().setMailComposer(composer);
+    header.show();
+    header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("al@quenrak.test"), QStringLiteral("Al"))});
+    MTTokenField* to = header.toTokenField();
+    to->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(to->textView(), nullptr);
+    int loads = 0;
+    to->textView()->getCompletionsForStem(QStringLiteral("a"), [&] { ++loads; });
+    EXPECT_EQ(loads, 1);
+    WANAttendeeCompletionFromContacts& source = header.controller().autoCompletionSource();
+    ASSERT_EQ(source.searchResultsCount(), 1);
+    EXPECT_EQ(source.titleForSearchResultAtRow(0), QStringLiteral("ann@quenrak.test"));
+    const auto chosen = WANAttendeeToken::fromVariant(source.representedObjectFromSelectedResultAtRow(0));
+    EXPECT_EQ(chosen.name(), QStringLiteral("Ann"));
+    // The Cc row holds nobody: there both attendees are offered.
+    header.ccTokenField()->setFocus();
+    QCoreApplication::processEvents();
+    header.ccTokenField()->textView()->getCompletionsForStem(QStringLiteral("a"), [] {});
+    EXPECT_EQ(source.searchResultsCount(), 2);
+}
+
 TEST(ComposeHeaderWidget, AttachmentMenuOffersNormalAndBigAttachments) {
     HeaderWidgetWorld world;
     struct Events final : ComposeHeaderViewControllerDelegate {
