@@ -5,8 +5,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <algorithm>
 #include <QToolButton>
+#include <algorithm>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
@@ -189,9 +189,7 @@ QMenu* KVMSimpleAttachmentView::makeMenu(bool rightButton, bool controlHeld, QWi
                 break;
             }
             case Action::Save: menu->addAction(title, this, [this] { chip_.onSaveClicked(); }); break;
-            case Action::SaveToDownload:
-                menu->addAction(title, this, [this] { chip_.onSaveDownloadClicked(); });
-                break;
+            case Action::SaveToDownload: menu->addAction(title, this, [this] { chip_.onSaveDownloadClicked(); }); break;
             case Action::Copy: menu->addAction(title, this, [this] { chip_.onCopyClicked(); }); break;
             case Action::Separator: break;
         }

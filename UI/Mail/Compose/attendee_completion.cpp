@@ -116,15 +116,15 @@ void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term
 void WANAttendeeCompletionFromContacts::startContactSearch(const QString& term, quint64 generation,
                                                            std::function<void()> loaded) {
     std::weak_ptr<WANAttendeeCompletionFromContacts*> alive = alive_;
-    cancelable_ = searches_->searchContacts(
-        term, account_, kContactSearchLength, [alive, generation, loaded](const AttendeeSearchSeams::Records& found) {
-            onGuiThread([alive, generation, loaded, found] {
-                auto held = alive.lock();
-                if (!held || !*held || (*held)->generation_ != generation) return;
-                (*held)->results_ = (*held)->filterContactRows(found);
-                if (loaded) loaded();
-            });
-        });
+    cancelable_ = searches_->searchContacts(term, account_, kContactSearchLength,
+                                            [alive, generation, loaded](const AttendeeSearchSeams::Records& found) {
+                                                onGuiThread([alive, generation, loaded, found] {
+                                                    auto held = alive.lock();
+                                                    if (!held || !*held || (*held)->generation_ != generation) return;
+                                                    (*held)->results_ = (*held)->filterContactRows(found);
+                                                    if (loaded) loaded();
+                                                });
+                                            });
 }
 
 bool WANAttendeeCompletionFromContacts::excluded(const QString& email) const {

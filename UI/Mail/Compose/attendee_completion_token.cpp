@@ -14,7 +14,8 @@ QString fromUtf8(const std::string& text) { return QString::fromStdString(text);
 WANAttendeeToken::WANAttendeeToken(std::shared_ptr<zorvel_gen::AttendeeToken> core) : core_(std::move(core)) {}
 
 WANAttendeeToken WANAttendeeToken::GenerateAttendeeToken(const QString& address, const QString& name) {
-    return WANAttendeeToken(zorvel_gen::AttendeeToken::GenerateAttendeeToken(address.toStdString(), name.toStdString()));
+    return WANAttendeeToken(
+        zorvel_gen::AttendeeToken::GenerateAttendeeToken(address.toStdString(), name.toStdString()));
 }
 
 QString WANAttendeeToken::name() const { return core_ ? fromUtf8(core_->name()) : QString(); }
@@ -58,7 +59,8 @@ std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>> WANAttendeeToken::toCore
     return out;
 }
 
-QList<WANAttendeeToken> WANAttendeeToken::fromCore(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) {
+QList<WANAttendeeToken> WANAttendeeToken::fromCore(
+    const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) {
     QList<WANAttendeeToken> out;
     out.reserve(static_cast<qsizetype>(tokens.size()));
     for (const auto& token : tokens) {

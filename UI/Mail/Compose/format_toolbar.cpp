@@ -66,7 +66,8 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     }
     if (!environment_.pickImage) {
         environment_.pickImage = [](QWidget* window) {
-            return QFileDialog::getOpenFileName(window, kvm::localized(QStringLiteral("mail.compose.toolbar.selectimage")),
+            return QFileDialog::getOpenFileName(window,
+                                                kvm::localized(QStringLiteral("mail.compose.toolbar.selectimage")),
                                                 QString(), QStringLiteral("Images (*.jpg *.png *.gif *.bmp)"));
         };
     }
@@ -195,8 +196,8 @@ void FormatToolbar::loadLanguageFonts() {
                 QString family = font.fontName;
                 if (!installed && !QFontDatabase::hasFamily(family)) family = sansSerifFamily();
                 const QColor colour = font.color ? DefaultFontLists::toColour(*font.color) : QColor(Qt::black);
-                self->controller_->languageFontsArrived(fonts, {family, family},
-                                                        static_cast<unsigned>(font.fontSize), colour);
+                self->controller_->languageFontsArrived(fonts, {family, family}, static_cast<unsigned>(font.fontSize),
+                                                        colour);
                 self->languageFontsLoaded_ = true;
                 emit self->languageFontsReady();
             },
@@ -229,8 +230,8 @@ void FormatToolbar::selectSizeItem(int index) {
 void FormatToolbar::setToggleShown(int which, bool on) {
     if (which < 0 || which > 2) return;
     // On: drawn over a rounded grey 238 rectangle.
-    toggleBtn_[which]->setStyleSheet(on ? QStringLiteral("QToolButton { background: rgb(238, 238, 238); border-radius: 2px; }")
-                                        : QString());
+    toggleBtn_[which]->setStyleSheet(
+        on ? QStringLiteral("QToolButton { background: rgb(238, 238, 238); border-radius: 2px; }") : QString());
 }
 
 void FormatToolbar::setForegroundSwatch(const QColor& colour, bool bordered) {

@@ -39,8 +39,8 @@ void AttachmentChip::setProgress(double progress) {
 void AttachmentChip::setError(std::optional<qint64> errorCode) {
     if (!errorCode) return;
     errorShown_ = true;
-    errorToolTip_ = QStringLiteral("%1(%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail")))
-                        .arg(*errorCode);
+    errorToolTip_ =
+        QStringLiteral("%1(%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail"))).arg(*errorCode);
     retryShown_ = true;
 }
 

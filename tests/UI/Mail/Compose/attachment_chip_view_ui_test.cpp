@@ -1,5 +1,3 @@
-#include "UI/Mail/Compose/attachment_chip_view.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "UI/Mail/Compose/attachment_chip_view.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace kvm::attachment {
@@ -65,7 +64,8 @@ TEST(AttachmentChipView, HoverShowsRemoveAndAFailedUploadAddsRetry) {
     EXPECT_TRUE(chip.removeButton()->isVisible());
     EXPECT_FALSE(chip.retryButton()->isVisible());
     chip.removeButton()->click();
-    EXPECT_EQ(calls.calls, (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
+    EXPECT_EQ(calls.calls,
+              (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
     chip.setError(7);
     EXPECT_TRUE(chip.retryButton()->isVisible());
     hover(chip, false);
@@ -94,7 +94,8 @@ TEST(AttachmentChipView, MenuForARightPressAndNoneForAPlainPress) {
     }
     EXPECT_EQ(titles.size(), 5);  // open, open with, save, save to downloads, copy
     menu->actions().at(3)->trigger();
-    EXPECT_EQ(calls.calls, (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("save")}));
+    EXPECT_EQ(calls.calls,
+              (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("save")}));
 }
 
 TEST(AttachmentChipView, ChipsOfEachKindAsTheyShow) {

@@ -74,8 +74,8 @@ AttendeeRecord person(const char* email, const char* name = "") {
 
 TEST(AttendeeCompletion, MailRowsComeFirstAndAnAddressShowsOnce) {
     CompletionWorld world;
-    const QVariant present = WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("in@quenrak.test"),
-                                                                     QStringLiteral("In")).toVariant();
+    const QVariant present =
+        WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("in@quenrak.test"), QStringLiteral("In")).toVariant();
     world.load(QStringLiteral("a"), {present});
     EXPECT_EQ(world.searches->mailMax, 20);
     world.searches->mailFound({person("ann@quenrak.test", "Ann"), person(""), person("ann@quenrak.test", "Ann 2"),

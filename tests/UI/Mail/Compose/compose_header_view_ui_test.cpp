@@ -1,5 +1,3 @@
-#include "UI/Mail/Compose/compose_header_view.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -9,6 +7,7 @@
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
 #include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
 #include "tests/UI/Mail/Compose/compose_header_fakes.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -51,7 +50,8 @@ TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
     EXPECT_FALSE(world.header.isBccRowShown());
     world.header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
                                                       token(QStringLiteral("nobody"), QStringLiteral("nobody"))});
-    world.header.setTokens(kRecipientBcc, QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
+    world.header.setTokens(kRecipientBcc,
+                           QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
     world.header.showCCAndBCC();
     EXPECT_TRUE(world.header.isBccRowShown());
     EXPECT_TRUE(world.header.expandCCBCCButton()->isChecked());
@@ -68,7 +68,8 @@ TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) 
     world.header.subjectTextField()->setText(QStringLiteral("Hello"));
     EXPECT_EQ(world.composer->subject, QStringLiteral("Hello"));
     MTTokenFieldTokens& cc = world.header.ccTokenField()->tokens();
-    const auto added = world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
+    const auto added =
+        world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->size(), 1);
     EXPECT_EQ(world.composer->addresses(kRecipientCc), QStringList{QStringLiteral("a@quenrak.test")});

@@ -79,9 +79,11 @@ TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
     };
     const QList<Case> cases = {
         {"first run", {}, {QStringLiteral("Helvetica Neue")}},
-        {"already stored", {font("DejaVu Sans"), font("Helvetica Neue")},
+        {"already stored",
+         {font("DejaVu Sans"), font("Helvetica Neue")},
          {QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica Neue")}},
-        {"five others", {font("A"), font("B"), font("C"), font("D"), font("E")},
+        {"five others",
+         {font("A"), font("B"), font("C"), font("D"), font("E")},
          {QStringLiteral("Helvetica Neue"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
           QStringLiteral("D")}},
     };
@@ -106,8 +108,8 @@ TEST(RecentFonts, ChoosingAStoredFontInAFullListKeepsFour) {
     EXPECT_EQ(dropped.earlier, 1);
     QStringList families;
     for (const auto& entry : recent.stored()) families.append(entry.familyName);
-    EXPECT_EQ(families, (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"),
-                                     QStringLiteral("D")}));
+    EXPECT_EQ(families,
+              (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")}));
     // A new font in a full list also stays at five at most.
     recent.save(QStringLiteral("F"), QStringLiteral("F"));
     recent.save(QStringLiteral("G"), QStringLiteral("G"));
@@ -151,8 +153,7 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
     ToolbarWorld world;
     FormatToolbarController controller(world.surface, world.settings);
     controller.setUp();
-    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Serif"), 16,
-                                    Qt::black);
+    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Serif"), 16, Qt::black);
     EXPECT_EQ(world.surface.menu[world.surface.selectedFont].title, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(world.surface.selectedSize, 6);
     controller.updateFontFamily(QStringLiteral("dejavu sans"));

@@ -1,5 +1,3 @@
-#include "UI/Mail/Compose/format_toolbar.h"
-
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -9,6 +7,7 @@
 #include <QToolButton>
 
 #include "UI/Mail/Compose/colour_picker.h"
+#include "UI/Mail/Compose/format_toolbar.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace compose {

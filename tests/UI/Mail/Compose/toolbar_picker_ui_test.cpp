@@ -1,14 +1,13 @@
-#include "UI/Mail/Compose/toolbar_picker.h"
-
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "UI/Mail/Compose/toolbar_picker.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace compose {
@@ -24,8 +23,8 @@ TEST(TablePicker, PointerAtFiftyFiftyShowsThreeByThreeAndTheClickReportsIt) {
     grid->resize(220, 220);
     // A click before the pointer moved reports no size.
     picker.onComposeViewClicked();
-    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), grid->mapToGlobal(QPointF(50, 50)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(grid, &move);
     const QImage painted = grid->grab().toImage();
     QCoreApplication::processEvents();
@@ -58,7 +57,10 @@ TEST(LinkSheet, OkNeedsAUrlAndCancelSendsNothing) {
         bool enabled;
     };
     const Case cases[] = {
-        {"quenrak.test", false}, {"http:/x", false}, {"://x", false}, {"https://quenrak.test/a", true},
+        {"quenrak.test", false},
+        {"http:/x", false},
+        {"://x", false},
+        {"https://quenrak.test/a", true},
     };
     for (const auto& c : cases) {
         link.linkTextField()->setText(QString::fromUtf8(c.text));
