@@ -54,7 +54,14 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     if (!environment_.families) {
         environment_.families = [] {
             QList<FontEntry> families;
-            for (const QString& family : QFontDatabase::families()) families.append({family, family});
+            for (const QString& family : QFontDatabase::families()) {
+                // Without localised family names, a family written for
+                // Chinese counts as one with a Chinese name.
+                const auto systems = QFontDatabase::writingSystems(family);
+                const bool chinese = systems.contains(QFontDatabase::SimplifiedChinese) ||
+                                     systems.contains(QFontDatabase::TraditionalChinese);
+                families.append({family, family, chinese});
+            }
             return families;
         };
     }

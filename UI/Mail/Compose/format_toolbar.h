@@ -37,7 +37,8 @@ struct FormatToolbarEnvironment {
     // store. Default: the application's standard `QSettings`.
     std::shared_ptr<QSettings> settings;
     // Every font family with its shown name, read on a worker thread.
-    // Default: `QFontDatabase::families()`.
+    // Default: `QFontDatabase::families()`, those with a Chinese writing
+    // system marked Chinese.
     std::function<QList<FontEntry>()> families;
     // Whether the user's first language is Chinese. Default: the
     // system's first UI language contains "zh".

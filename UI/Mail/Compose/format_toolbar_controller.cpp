@@ -107,8 +107,9 @@ QList<FontEntry> FormatToolbarController::fontsForLanguage(const QList<FontEntry
     for (const auto& family : families) {
         // The index of the first such character, or "not found" (the
         // largest signed 64-bit value).
-        const bool chineseName = kvm::string::containsChinese(family.displayName) !=
-                                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        const bool chineseName = family.chineseFont ||
+                                 kvm::string::containsChinese(family.displayName) !=
+                                     static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (chineseName == chineseLanguage) kept.append(family);
     }
     return kept;

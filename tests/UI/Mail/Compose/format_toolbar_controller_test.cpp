@@ -171,10 +171,12 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
 
 TEST(FormatToolbarFonts, LanguageListKeepsChineseNamesForChineseUsersOnly) {
     const QList<FontEntry> families = {{QStringLiteral("文泉驿微米黑"), QStringLiteral("WenQuanYi Micro Hei")},
-                                       font("DejaVu Sans")};
+                                       font("DejaVu Sans"),
+                                       {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK SC"), true}};
     const auto chinese = FormatToolbarController::fontsForLanguage(families, true);
-    ASSERT_EQ(chinese.size(), 1);
+    ASSERT_EQ(chinese.size(), 2);
     EXPECT_EQ(chinese[0].familyName, QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(chinese[1].familyName, QStringLiteral("Noto Sans CJK SC"));
     const auto other = FormatToolbarController::fontsForLanguage(families, false);
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0].familyName, QStringLiteral("DejaVu Sans"));
