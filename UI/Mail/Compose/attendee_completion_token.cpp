@@ -7,7 +7,7 @@
 
 namespace {
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString tokenText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -18,9 +18,9 @@ WANAttendeeToken WANAttendeeToken::GenerateAttendeeToken(const QString& address,
         zorvel_gen::AttendeeToken::GenerateAttendeeToken(address.toStdString(), name.toStdString()));
 }
 
-QString WANAttendeeToken::name() const { return core_ ? fromUtf8(core_->name()) : QString(); }
-QString WANAttendeeToken::email() const { return core_ ? fromUtf8(core_->email()) : QString(); }
-QString WANAttendeeToken::displayString() const { return core_ ? fromUtf8(core_->displayString()) : QString(); }
+QString WANAttendeeToken::name() const { return core_ ? tokenText(core_->name()) : QString(); }
+QString WANAttendeeToken::email() const { return core_ ? tokenText(core_->email()) : QString(); }
+QString WANAttendeeToken::displayString() const { return core_ ? tokenText(core_->displayString()) : QString(); }
 bool WANAttendeeToken::isValid() const { return core_ && core_->isValid(); }
 bool WANAttendeeToken::isAppend() const { return core_ && core_->isAppend(); }
 

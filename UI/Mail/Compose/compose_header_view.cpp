@@ -30,7 +30,7 @@ QFrame* headerSeparator(QWidget* parent) {
     return line;
 }
 
-QLabel* rowTitle(const QString& key, QWidget* parent) {
+QLabel* headerRowTitle(const QString& key, QWidget* parent) {
     auto* label = new QLabel(kvm::localized(key), parent);
     KVMUIConfiguration::shared().formatTextField(label, 13);
     return label;
@@ -53,12 +53,12 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     // Hidden until the window has senders to offer in it.
     sender_->hide();
 
-    toTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.to"), this);
+    toTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.to"), this);
     to_ = makeTokenField(true);
-    ccTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.cc"), this);
+    ccTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.cc"), this);
     cc_ = makeTokenField(false);
     ccSeparator_ = headerSeparator(this);
-    bccTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.bcc"), this);
+    bccTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.bcc"), this);
     bcc_ = makeTokenField(false);
     bccSeparator_ = headerSeparator(this);
 
