@@ -69,7 +69,7 @@ struct ToolbarWorld {
     Commands commands;
 };
 
-FontEntry font(const char* name) { return {QString::fromUtf8(name), QString::fromUtf8(name)}; }
+FontEntry fontNamed(const char* name) { return {QString::fromUtf8(name), QString::fromUtf8(name)}; }
 
 TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
     struct Case {
@@ -80,10 +80,10 @@ TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
     const QList<Case> cases = {
         {"first run", {}, {QStringLiteral("Helvetica Neue")}},
         {"already stored",
-         {font("DejaVu Sans"), font("Helvetica Neue")},
+         {fontNamed("DejaVu Sans"), fontNamed("Helvetica Neue")},
          {QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica Neue")}},
         {"five others",
-         {font("A"), font("B"), font("C"), font("D"), font("E")},
+         {fontNamed("A"), fontNamed("B"), fontNamed("C"), fontNamed("D"), fontNamed("E")},
          {QStringLiteral("Helvetica Neue"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
           QStringLiteral("D")}},
     };
@@ -101,7 +101,7 @@ TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
 
 TEST(RecentFonts, ChoosingAStoredFontInAFullListKeepsFour) {
     ToolbarWorld world;
-    world.store({font("A"), font("B"), font("C"), font("D"), font("E")});
+    world.store({fontNamed("A"), fontNamed("B"), fontNamed("C"), fontNamed("D"), fontNamed("E")});
     RecentFonts recent(world.settings);
     const auto dropped = recent.save(QStringLiteral("B"), QStringLiteral("B"));
     EXPECT_EQ(dropped.oldest, 4);
@@ -122,7 +122,7 @@ TEST(FormatToolbarFonts, PanelAndSettingsItemsKeepTheChosenFontSelected) {
     FormatToolbarController controller(world.surface, world.settings);
     controller.setDelegate(&world.commands);
     controller.setUp();
-    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Sans"), 14,
+    controller.languageFontsArrived({fontNamed("DejaVu Sans"), fontNamed("DejaVu Serif")}, fontNamed("DejaVu Sans"), 14,
                                     QColor(73, 79, 80));
     // The default font's swatch has no border; picked colours have one.
     EXPECT_FALSE(world.surface.swatchBordered);
@@ -153,7 +153,7 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
     ToolbarWorld world;
     FormatToolbarController controller(world.surface, world.settings);
     controller.setUp();
-    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Serif"), 16, Qt::black);
+    controller.languageFontsArrived({fontNamed("DejaVu Sans"), fontNamed("DejaVu Serif")}, fontNamed("DejaVu Serif"), 16, Qt::black);
     EXPECT_EQ(world.surface.menu[world.surface.selectedFont].title, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(world.surface.selectedSize, 6);
     controller.updateFontFamily(QStringLiteral("dejavu sans"));
@@ -171,7 +171,7 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
 
 TEST(FormatToolbarFonts, LanguageListKeepsChineseNamesForChineseUsersOnly) {
     const QList<FontEntry> families = {{QStringLiteral("文泉驿微米黑"), QStringLiteral("WenQuanYi Micro Hei")},
-                                       font("DejaVu Sans"),
+                                       fontNamed("DejaVu Sans"),
                                        {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK SC"), true}};
     const auto chinese = FormatToolbarController::fontsForLanguage(families, true);
     ASSERT_EQ(chinese.size(), 2);
