@@ -40,7 +40,10 @@ bool DriveStore::remove(Tree& tree, const std::string& id) {
     if (it == tree.items.end() || id == kRoot || id == kShareRoot) return false;
     const std::string parent = it->second.parentId;
     std::vector<std::string> below;
-    for (const auto* child : children(tree, id)) below.push_back(child->id);
+    // Read from the items themselves: each removal below changes the tree.
+    for (const auto& [childId, child] : tree.items) {
+        if (child.parentId == id && childId != kRoot) below.push_back(childId);
+    }
     for (const auto& child : below) remove(tree, child);
     tree.items.erase(id);
     touch(tree, parent);
@@ -55,18 +58,27 @@ std::string DriveStore::pathOf(const Tree& tree, const std::string& id) const {
     return parent + it->second.name + (it->second.folder ? "/" : "");
 }
 
-void DriveStore::touch(Tree& tree, const std::string& folderId) { tree.changeKeys[folderId]++; }
+void DriveStore::touch(Tree& tree, const std::string& folderId) {
+    tree.changeKeys[folderId]++;
+    tree.childIndex.valid = false;
+}
 
 std::string DriveStore::keyOf(Tree& tree, const std::string& folderId) {
     return "k" + std::to_string(tree.changeKeys[folderId]);
 }
 
 std::vector<const DriveItem*> DriveStore::children(const Tree& tree, const std::string& folderId) const {
-    std::vector<const DriveItem*> out;
-    for (const auto& [id, item] : tree.items) {
-        if (item.parentId == folderId && id != kRoot) out.push_back(&item);
+    auto& index = tree.childIndex;
+    if (!index.valid || index.size != tree.items.size()) {
+        index.children.clear();
+        for (const auto& [id, item] : tree.items) {
+            if (id != kRoot) index.children[item.parentId].push_back(&item);
+        }
+        index.valid = true;
+        index.size = tree.items.size();
     }
-    return out;
+    auto it = index.children.find(folderId);
+    return it == index.children.end() ? std::vector<const DriveItem*>() : it->second;
 }
 
 nlohmann::json DriveStore::itemInfo(const Tree& tree, const DriveItem& item) const {

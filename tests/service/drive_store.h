@@ -43,6 +43,26 @@ public:
         std::map<std::string, DriveItem> items;
         std::map<std::string, int64_t> changeKeys;  // folder id -> key
         int64_t nextId = 1;
+        // The children of each folder in id order, made again on the first
+        // look after a change (every change below a folder moves its key)
+        // or after items were added or erased directly: a listing of a
+        // large folder, page after page, reads the whole tree once. Whoever
+        // gives an item another parent by hand calls `touch`, as the move
+        // route does.
+        struct ChildIndex {
+            std::map<std::string, std::vector<const DriveItem*>> children;
+            bool valid = false;
+            size_t size = 0;
+            ChildIndex() = default;
+            // A copied tree holds other items: its index is made anew.
+            ChildIndex(const ChildIndex&) {}
+            ChildIndex& operator=(const ChildIndex&) {
+                children.clear();
+                valid = false;
+                return *this;
+            }
+        };
+        mutable ChildIndex childIndex;
     };
     Tree& tree(const std::string& account, const std::string& partition);
 
