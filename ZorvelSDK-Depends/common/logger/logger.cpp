@@ -1,6 +1,8 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
@@ -31,26 +33,44 @@ std::shared_ptr<ILogger> LoggerSlot::load() const {
 }
 
 LoggerSlot Logger::_log_imp;
-std::shared_ptr<zorvel_gen::PlatformThread> Logger::_thread;
+zorvel_gen::PlatformThread* Logger::_thread = nullptr;
 
 namespace {
 std::mutex& threadMutex() {
     static auto* mutex = new std::mutex();  // outlives every static destructor
     return *mutex;
 }
+
+// The log thread lives as long as the process: threads still running at
+// exit log while static objects are destroyed, and a copy taken from a
+// destroyed holder would bring the thread back while it is being torn
+// down. At exit the lines already queued are written first.
+std::shared_ptr<zorvel_gen::PlatformThread>& logThreadOwner() {
+    static auto* owner = new std::shared_ptr<zorvel_gen::PlatformThread>();
+    return *owner;
+}
+
+void flushLogThreadAtExit() {
+    if (auto thread = logThreadOwner()) thread->DispatchSync([] {});
+}
 }  // namespace
 
 std::shared_ptr<zorvel_gen::PlatformThread> Logger::getLogThread() {
-    // `_thread` is written once; after that, readers need no lock.
+    // The owner is written once; after that, readers need no lock.
     static std::atomic<bool> made{false};
-    if (made.load(std::memory_order_acquire)) return _thread;
+    if (made.load(std::memory_order_acquire)) return logThreadOwner();
     std::lock_guard<std::mutex> lock(threadMutex());
-    if (!_thread) {
+    auto& owner = logThreadOwner();
+    if (!owner) {
         auto factory = GlobalNativeImpHolder::sharedInstance()->thread_factory;
-        if (factory) _thread = factory->CreateThread("log", zorvel_gen::ThreadType::LOG);
+        if (factory) owner = factory->CreateThread("log", zorvel_gen::ThreadType::LOG);
+        if (owner) {
+            _thread = owner.get();
+            std::atexit(flushLogThreadAtExit);
+        }
     }
-    if (_thread) made.store(true, std::memory_order_release);
-    return _thread;
+    if (owner) made.store(true, std::memory_order_release);
+    return owner;
 }
 
 void Logger::post(const std::string& message, int32_t level) {

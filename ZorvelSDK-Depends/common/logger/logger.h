@@ -71,7 +71,8 @@ public:
     static std::shared_ptr<zorvel_gen::PlatformThread> getLogThread();
 
     static LoggerSlot _log_imp;
-    static std::shared_ptr<zorvel_gen::PlatformThread> _thread;
+    // The log thread once made (never destroyed), else null.
+    static zorvel_gen::PlatformThread* _thread;
 
 private:
     static void post(const std::string& message, int32_t level);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -89,6 +92,37 @@ TEST(Logger, LinesFromOneThreadKeepTheirOrderUnderConcurrentPosting) {
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(next, std::vector<int>(4, 500));
+}
+
+// Threads that still log while the process exits must find the log thread
+// alive: the process ends normally instead of faulting in its teardown, and
+// what was logged before the exit is written.
+TEST(Logger, ThreadsLoggingWhileTheProcessExitsFindTheLogThreadAlive) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Counting : zorvel::ILogger {
+        void log(const std::string& message, int32_t) override {
+            if (message == "before exit") std::fputs("written before exit\n", stderr);
+        }
+        std::string get_log_archive() override { return ""; }
+    };
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EXIT(
+            {
+                Logger::_log_imp = std::make_shared<Counting>();
+                for (int t = 0; t < 4; ++t) {
+                    std::thread([] {
+                        for (;;) {
+                            Logger::debug("still running");
+                            std::this_thread::sleep_for(std::chrono::microseconds(20));
+                        }
+                    }).detach();
+                }
+                Logger::info("before exit");
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), "written before exit");
+    }
 }
 
 TEST(GenerateLogPrefix, BuildsTheBracketedText) {
