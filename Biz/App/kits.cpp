@@ -5,6 +5,7 @@
 #include "bridge/assistant/wan_face_feedback.h"
 #include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/calendar/wan_system_calendar_source.h"
+#include "bridge/contact/wan_contact_service.h"
 #include "bridge/mail/wan_mail_service.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
@@ -35,6 +36,7 @@ void installKits() {
     wan::InstallRefreshShortcutListTask();
     wan::InstallRefreshMailReceiverListTask();
     wan::TagSyncEntityFactory::Install();
+    WANContactService::Install();
     WANDisplayNameService::Install();
     WANFeedback::Install();
     WANCalendarService::Install();
