@@ -57,6 +57,15 @@ DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source,
     return window;
 }
 
+void DetachedReaderWindow::openEmlAttachment(const QString& mailItemId, const QString& attachmentId,
+                                             const QString& fileName) {
+    MailEmlSource source;
+    source.mailId = mailItemId;
+    source.attachmentId = attachmentId;
+    source.attachmentName = fileName;
+    openEml(source);
+}
+
 void DetachedReaderWindow::importEml(MailEmlImportEnvironment import) {
     if (import_) return;
     import_ = std::make_unique<MailEmlImport>(*this, std::move(import));

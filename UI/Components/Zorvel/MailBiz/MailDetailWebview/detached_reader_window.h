@@ -31,6 +31,11 @@ public:
     static DetachedReaderWindow* openEml(const MailEmlSource& source, MailEmlImportEnvironment import = {},
                                          ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
 
+    // The attached mail `attachmentId` (named `fileName`) of the mail
+    // `mailItemId` in a window of its own: what a mail cell's attachment
+    // hook for ".eml" files calls.
+    static void openEmlAttachment(const QString& mailItemId, const QString& attachmentId, const QString& fileName);
+
     // Imports and shows the mail (once).
     void importEml(MailEmlImportEnvironment import);
 
