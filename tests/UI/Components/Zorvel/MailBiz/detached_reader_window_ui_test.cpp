@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 
@@ -87,6 +88,24 @@ TEST_F(DetachedReaderWindowTest, EscapeClosesTheWindow) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
     window->activateWindow();
     QTest::keyClick(window.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce) {
+    // No signed-in account: the core's import cannot start.
+    kvm::DetachedReaderWindow::openEmlAttachment(QStringLiteral("carrier"), QStringLiteral("2"),
+                                                 QStringLiteral("notes.eml"));
+    QPointer<kvm::DetachedReaderWindow> window;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<kvm::DetachedReaderWindow*>(top); found && found->isVisible()) window = found;
+    }
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("notes.eml"));
+    EXPECT_TRUE(window->import()->failed());
+    EXPECT_FALSE(window->cover()->isVisible());
+    EXPECT_TRUE(window->failureLabel()->isVisible());
+    window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
 }
