@@ -78,9 +78,9 @@ QString bodyOf(int set, int mail, bool dataPictures) {
     }
     html += QStringLiteral("<p>");
     for (int p = 0; p < kPictures; ++p) {
-        const QString source =
-            dataPictures ? QStringLiteral("data:image/png;base64,") + QString::fromLatin1(pngOf(pictureColour(p)).toBase64())
-                         : QStringLiteral("cid:pic%1@bench").arg(p);
+        const QString source = dataPictures ? QStringLiteral("data:image/png;base64,") +
+                                                  QString::fromLatin1(pngOf(pictureColour(p)).toBase64())
+                                            : QStringLiteral("cid:pic%1@bench").arg(p);
         html += QStringLiteral("<img src=\"%1\" width=\"40\" height=\"40\"> ").arg(source);
     }
     return html + QStringLiteral("</p></div>");

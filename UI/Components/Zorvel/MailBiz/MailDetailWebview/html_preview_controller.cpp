@@ -178,7 +178,8 @@ void KVMHtmlPreviewController::render() {
     const QString clean = QString::fromStdString(wan::SanitizeMailHtml(html_.toStdString()));
     const QString arguments =
         QString::fromUtf8(QJsonDocument(QJsonArray{clean, style_}).toJson(QJsonDocument::Compact));
-    const QString call = QString::fromLatin1(kPreviewScript) + QStringLiteral("loadHtml.apply(null, %1);").arg(arguments);
+    const QString call =
+        QString::fromLatin1(kPreviewScript) + QStringLiteral("loadHtml.apply(null, %1);").arg(arguments);
     QPointer<KVMHtmlPreviewController> self(this);
     view_->page()->runJavaScript(call, QWebEngineScript::ApplicationWorld, [self](const QVariant&) {
         if (!self) return;

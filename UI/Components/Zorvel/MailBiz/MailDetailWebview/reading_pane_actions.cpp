@@ -69,7 +69,9 @@ ReadingPaneActions::ReadingPaneActions(ReadingPaneController& pane, ReadingPaneV
     ReadingPaneActionsEnvironment defaults = defaultReadingPaneActionsEnvironment();
     if (!environment_.perform) environment_.perform = std::move(defaults.perform);
     if (!environment_.mailFolders) environment_.mailFolders = std::move(defaults.mailFolders);
-    if (!environment_.firstFolderOfSession) environment_.firstFolderOfSession = std::move(defaults.firstFolderOfSession);
+    if (!environment_.firstFolderOfSession) {
+        environment_.firstFolderOfSession = std::move(defaults.firstFolderOfSession);
+    }
     if (!environment_.changeReadStatus) environment_.changeReadStatus = std::move(defaults.changeReadStatus);
     if (!environment_.compose) environment_.compose = std::move(defaults.compose);
     if (!environment_.revokeMail) environment_.revokeMail = std::move(defaults.revokeMail);

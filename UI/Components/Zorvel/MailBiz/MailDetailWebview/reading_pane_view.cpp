@@ -83,8 +83,8 @@ ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment
 }
 
 KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, ConversationDetailEnvironment tables,
-                                                       ReadingPaneEnvironment pane, ReadingPaneActionsEnvironment actions,
-                                                       bool detached)
+                                                       ReadingPaneEnvironment pane,
+                                                       ReadingPaneActionsEnvironment actions, bool detached)
     : QWidget(parent),
       header_(new KVMSessionDetailHeaderView(this)),
       actions_(new KVMMailActionButtons(this)),
