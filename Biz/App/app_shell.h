@@ -169,7 +169,8 @@ private:
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture
     // once every mail's body has loaded.
-    void tourReader();
+    // The list may still be filling: it looks again for a while.
+    void tourReader(int attempt = 0);
     // Allows the held-back remote images of the conversation's mail that
     // has some, and takes the picture.
     void tourRemoteImages();
