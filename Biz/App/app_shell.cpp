@@ -672,7 +672,7 @@ void AppShell::tourStep(const QString& name, int number) {
         });
 }
 
-void AppShell::tourReader(int attempt) {
+void AppShell::tourReader() {
     const QString subject = QString::fromLatin1("Quarterly plan");
     kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
     int row = -1;
@@ -683,11 +683,6 @@ void AppShell::tourReader(int attempt) {
             row = i;
             break;
         }
-    }
-    if (row < 0 && attempt < 40) {
-        // The sync may not have brought the conversation to the list yet.
-        QTimer::singleShot(500, this, [this, attempt] { tourReader(attempt + 1); });
-        return;
     }
     if (row < 0) {
         // A mailbox without the demo conversation: nothing to picture.

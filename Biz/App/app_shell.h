@@ -169,8 +169,7 @@ private:
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture
     // once every mail's body has loaded.
-    // The list may still be filling: it looks again for a while.
-    void tourReader(int attempt = 0);
+    void tourReader();
     // Allows the held-back remote images of the conversation's mail that
     // has some, and takes the picture.
     void tourRemoteImages();
