@@ -39,6 +39,7 @@
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
@@ -767,7 +768,7 @@ void AppShell::tourRemoteImages() {
         [this] {
             QTimer::singleShot(3000, this, [this] {
                 savePicture(window_, QStringLiteral("reader-remote-shown"), 11);
-                tourContacts();
+                tourEml();
             });
         });
 }
@@ -994,6 +995,42 @@ void AppShell::shutdown() {
     }
     core_.reset();
     if (logger_) logger_->flush();
+}
+
+void AppShell::tourEml() {
+    // The demo's mail to itself carries "minutes.eml" (attachment 1): it
+    // opens as the attachment list opens an EML, in a window of its own.
+    kvm::MailEmlSource source;
+    source.mailId = QStringLiteral("demo-eml-1");
+    source.attachmentId = QStringLiteral("1");
+    source.attachmentName = QStringLiteral("minutes.eml");
+    QPointer<kvm::DetachedReaderWindow> eml = kvm::DetachedReaderWindow::openEml(source);
+    waitFor(
+        QStringLiteral("reader-eml"),
+        [eml] {
+            if (!eml || !eml->import()) return false;
+            if (eml->import()->failed()) return true;
+            if (!eml->import()->mail()) return false;
+            kvm::ConversationDetailTable* table = eml->pane()->stack()->shownColumn()->table();
+            if (table->numberOfRows() < 1) return false;
+            auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(0));
+            return cell && cell->controller().isInitialed() && !cell->controller().isLoading();
+        },
+        [this, eml] {
+            if (!eml || eml->import()->failed()) {
+                fail(QStringLiteral("reader-eml"), QStringLiteral("the attached mail was not imported"));
+                return;
+            }
+            QTimer::singleShot(1500, this, [this, eml] {
+                if (!eml) {
+                    fail(QStringLiteral("reader-eml"), QStringLiteral("the EML window closed"));
+                    return;
+                }
+                savePicture(eml, QStringLiteral("reader-eml"), 14);
+                eml->close();
+                tourContacts();
+            });
+        });
 }
 
 }  // namespace biz

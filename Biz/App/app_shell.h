@@ -175,6 +175,9 @@ private:
     void tourRemoteImages();
     void tourContacts();
     void tourRecovery();
+    // The demo's mail to itself: its attached EML opens in a reading
+    // window of its own.
+    void tourEml();
     void fail(const QString& step, const QString& reason);
 
     Options options_;

@@ -40,7 +40,9 @@ void openDetachedWindow(DetachedWindows& windows, const QString& key, const std:
 
 class SessionComposeWindows : public DetachedWindows {
 public:
-    enum class Kind { Reply, ReplyAll, Forward, SendAgain, SameRecipients, EditDraft, ComposingMail };
+    // The last: reply all that carries the mail's attachments along.
+    enum class Kind { Reply, ReplyAll, Forward, SendAgain, SameRecipients, EditDraft, ComposingMail,
+                      ReplyAllWithAttachments };
     virtual QObject* controllerFor(Kind kind, const WANMail& mail) = 0;
 };
 

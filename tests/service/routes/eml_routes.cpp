@@ -5,6 +5,7 @@
 // of a stored mail ("v2/cj/MailAgent/SaveEmlAsTempFile"), kept as an upload
 // that a later preview can name. EML is read and written with GMime
 // (eml_codec.h); a stored mail always gives the same bytes.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -66,6 +67,14 @@ Reply preview(const RouteRequest& request, ServiceState& state) {
     if (!bytes) return Reply::result(MailboxStore::kUnknownMailCode, "eml not found");
     auto mail = eml::parse(*bytes);
     if (!mail) return Reply::result(kBrokenEmlCode, "eml cannot be parsed");
+    // The preview's mail has an id of its own, as a stored mail has, so that
+    // the reader can address it; the same source gives the same id.
+    if (!mail->contains("itemId")) {
+        const std::string tempUrl = auth_support::text(asked, "TempUrl");
+        (*mail)["itemId"] = "eml-" + (tempUrl.empty() ? auth_support::text(asked, "OriginalItemId") + "-" +
+                                                            auth_support::text(asked, "AttachmentId")
+                                                      : std::to_string(std::hash<std::string>{}(tempUrl)));
+    }
     return Reply::success({{"mail", *mail}});
 }
 

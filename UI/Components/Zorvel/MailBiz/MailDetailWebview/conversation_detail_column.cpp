@@ -8,8 +8,9 @@
 
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
-#include "bridge/records/wan_attendee.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "bridge/records/wan_attendee.h"
 
 namespace kvm {
 namespace {
@@ -17,6 +18,13 @@ namespace {
 const QColor kColumnGrey(238, 238, 238);
 constexpr int kHeaderLeading = 8;
 constexpr int kHeaderTrailing = 10;
+
+// Cells that take a delegate get the column's; a cell class without the
+// setter gets none.
+template <typename Cell>
+void attachCellDelegate(Cell* cell, MailCellDelegate* delegate) {
+    if constexpr (requires { cell->setCellDelegate(delegate); }) cell->setCellDelegate(delegate);
+}
 
 }  // namespace
 
@@ -134,6 +142,7 @@ ConversationDetailColumn::CellFactory ConversationDetailColumn::mailCellFactory(
 ConversationDetailCell* ConversationDetailColumn::makeCell(CellKind kind, uint32_t row) {
     ConversationDetailCell* cell = factory_(kind, row, content_);
     if (auto* mailCell = dynamic_cast<KVMMailComplexCellView*>(cell)) {
+        attachCellDelegate(mailCell, cellDelegate_);
         // The column outlives its cells' reports: they are its children.
         mailCell->controller().heightReported = [this](uint32_t at, double height) {
             if (table_ && at < table_->numberOfRows()) table_->rowHeightChanged(at, static_cast<uint32_t>(height));

@@ -24,6 +24,8 @@
 
 namespace kvm {
 
+class MailCellDelegate;
+
 // A stand-in for the floating copy of the mail header: the sender, the
 // subject and the header's buttons, which reach the table.
 class ConversationDetailFloatingHeader : public QWidget {
@@ -67,6 +69,10 @@ public:
 
     // The body of a row's mail cell has loaded (once per binding).
     std::function<void(ConversationDetailColumn* column, uint32_t row)> bodyDidLoad;
+    // Handed to every mail cell made from now on (not owned; it outlives
+    // the column's cells).
+    void setCellDelegate(MailCellDelegate* delegate) { cellDelegate_ = delegate; }
+    MailCellDelegate* cellDelegate() const { return cellDelegate_; }
 
     ConversationDetailTable* table() const { return table_.get(); }
     ConversationDetailFloatingHeader* floatingHeader() const { return header_; }
@@ -105,6 +111,7 @@ private:
     void showContactCard(const WANMail& mail, std::optional<QPointF> at);
 
     CellFactory factory_;
+    MailCellDelegate* cellDelegate_ = nullptr;
     QWidget* content_;
     QVBoxLayout* rows_;
     ConversationDetailFloatingHeader* header_;

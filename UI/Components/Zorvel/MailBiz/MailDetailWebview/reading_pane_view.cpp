@@ -6,9 +6,12 @@
 
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_session_detail_views.h"
+#include "UI/Mail/Session/folders_menu.h"
 #include "bridge/mail/wan_mail_module.h"
 
 namespace kvm {
@@ -44,6 +47,16 @@ private:
     const int index_;
 };
 
+// The action bar's presses, to the pane's actions.
+class KVMMailTableViewController::BarDelegate final : public KVMActionButtonsDelegate {
+public:
+    explicit BarDelegate(ReadingPaneActions& actions) : actions_(actions) {}
+    void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override { actions_.performAction(action); }
+
+private:
+    ReadingPaneActions& actions_;
+};
+
 ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment() {
     ReadingPaneEnvironment e;
     e.after = [](int ms, std::function<void()> work) { QTimer::singleShot(ms, std::move(work)); };
@@ -70,7 +83,8 @@ ReadingPaneEnvironment KVMMailTableViewController::defaultReadingPaneEnvironment
 }
 
 KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, ConversationDetailEnvironment tables,
-                                                       ReadingPaneEnvironment pane)
+                                                       ReadingPaneEnvironment pane,
+                                                       ReadingPaneActionsEnvironment actions, bool detached)
     : QWidget(parent),
       header_(new KVMSessionDetailHeaderView(this)),
       actions_(new KVMMailActionButtons(this)),
@@ -78,7 +92,11 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
     setObjectName(QStringLiteral("readingPane"));
     view::setBackgroundColor(this, Qt::white);
     for (int index : {0, 1}) tables_[index] = std::make_unique<ColumnTable>(*stack_, index);
-    controller_ = std::make_unique<ReadingPaneController>(*this, std::move(pane));
+    controller_ = std::make_unique<ReadingPaneController>(*this, std::move(pane), detached);
+    paneActions_ = std::make_unique<ReadingPaneActions>(*controller_, *this, *this, std::move(actions), detached);
+    barDelegate_ = std::make_shared<BarDelegate>(*paneActions_);
+    actions_->delegate = barDelegate_;
+    for (int index : {0, 1}) stack_->column(index)->setCellDelegate(paneActions_.get());
 
     auto* top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 16, 0);
@@ -96,11 +114,20 @@ KVMMailTableViewController::KVMMailTableViewController(QWidget* parent, Conversa
         };
     }
     connect(&biz::NotificationBus::shared(), &biz::NotificationBus::postedWithInfo, this,
-            [this](const QString& name, const QVariantMap& info) { controller_->handleNotification(name, info); });
+            [this](const QString& name, const QVariantMap& info) {
+                controller_->handleNotification(name, info);
+                paneActions_->handleNotification(name, info);
+            });
     controller_->viewDidLoad();
 }
 
-KVMMailTableViewController::~KVMMailTableViewController() = default;
+KVMMailTableViewController::~KVMMailTableViewController() {
+    // The cells go with the stack, after the actions: they must not call in.
+    for (int index : {0, 1}) stack_->column(index)->setCellDelegate(nullptr);
+    for (const CellCard& entry : cards_) {
+        if (entry.card) popover::close(entry.card);
+    }
+}
 
 ReadingPaneTable& KVMMailTableViewController::table(int index) { return *tables_[index]; }
 
@@ -108,6 +135,78 @@ void KVMMailTableViewController::setSessionTitle(const QString& title) { header_
 
 void KVMMailTableViewController::setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
     actions_->updateWithVisibleActions(visible, invisible);
+}
+
+}  // namespace kvm
+
+namespace kvm {
+
+void KVMMailTableViewController::popUpFolderMenu(const QList<WANFolder>& folders,
+                                                 std::function<void(const WANFolder&)> chosen) {
+    if (folderMenu_) folderMenu_->close();
+    auto* menu = new mailsession::WANFoldersMenu(folders, {}, this);
+    menu->setObjectName(QStringLiteral("readingPaneFolderMenu"));
+    folderMenu_ = menu;
+    connect(menu, &mailsession::WANFoldersMenu::didSelectFolder, this,
+            [chosen = std::move(chosen)](mailsession::WANFoldersMenu*, const WANFolder& folder) { chosen(folder); });
+    connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+    // Under the bar's move button, or under the bar without one.
+    QWidget* anchor = actions_->buttonWithAction(ReadingPaneActions::Move);
+    if (!anchor) anchor = actions_;
+    menu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void KVMMailTableViewController::closeWindow() {
+    if (QWidget* top = window(); top && top != this) top->close();
+    else close();
+}
+
+QLabel* KVMMailTableViewController::contactCardOf(QWidget* cell) const {
+    for (const CellCard& entry : cards_) {
+        if (entry.cell == cell) return entry.card;
+    }
+    return nullptr;
+}
+
+int KVMMailTableViewController::tableIndexOfCell(ConversationDetailCell& cell) {
+    auto* widget = dynamic_cast<QWidget*>(&cell);
+    if (!widget) return -1;
+    for (int index : {0, 1}) {
+        if (stack_->column(index)->isAncestorOf(widget)) return index;
+    }
+    return -1;
+}
+
+void KVMMailTableViewController::setRowHeight(int tableIndex, uint32_t row, uint32_t height) {
+    if (tableIndex < 0 || tableIndex > 1) return;
+    ConversationDetailTable* table = stack_->column(tableIndex)->table();
+    if (table && row < table->numberOfRows()) table->rowHeightChanged(row, height);
+}
+
+void KVMMailTableViewController::showContactCard(ConversationDetailCell& cell, const WANAttendee& attendee,
+                                                 std::optional<QPointF> at) {
+    auto* widget = dynamic_cast<QWidget*>(&cell);
+    if (!widget) return;
+    // One card per cell: the next replaces it.
+    std::erase_if(cards_, [widget](const CellCard& entry) {
+        if (entry.cell && entry.cell != widget) return false;
+        if (entry.card) popover::close(entry.card);
+        return true;
+    });
+    // Until the contact card exists: the attendee's name and address.
+    auto* card = new QLabel;
+    card->setObjectName(QStringLiteral("contactCard"));
+    card->setContentsMargins(12, 8, 12, 8);
+    card->setTextFormat(Qt::PlainText);
+    card->setText(attendee.isNull() ? QString() : QStringLiteral("%1\n%2").arg(attendee.name(), attendee.email()));
+    cards_.push_back({widget, card});
+    if (at) {
+        popover::popoverWithPositioningView(card, widget, QRect(at->toPoint(), QSize(1, 1)), Qt::BottomEdge);
+        return;
+    }
+    QWidget* avatar = widget->findChild<QWidget*>(QStringLiteral("senderAvatarButton"));
+    popover::popoverWithPositioningView(card, avatar ? avatar : widget,
+                                        avatar ? QRect() : QRect(QPoint(16, 16), QSize(40, 40)), Qt::BottomEdge);
 }
 
 }  // namespace kvm

@@ -5,10 +5,15 @@
 // so the window stays responsive while they come. GUI thread.
 #pragma once
 
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_actions.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_controller.h"
 
 class KVMMailActionButtons;
@@ -16,7 +21,7 @@ class KVMSessionDetailHeaderView;
 
 namespace kvm {
 
-class KVMMailTableViewController : public QWidget, public ReadingPaneView {
+class KVMMailTableViewController : public QWidget, public ReadingPaneView, public ReadingPaneActionsView {
     Q_OBJECT
 
 public:
@@ -25,13 +30,21 @@ public:
     // timer; every folder but drafts and the outbox shows conversations.
     static ReadingPaneEnvironment defaultReadingPaneEnvironment();
 
-    // The program's pane of the mail page: it follows the session list.
+    // The program's pane of the mail page: it follows the session list. A
+    // `detached` pane lives in a window of its own: it follows only the
+    // folder, and its delete closes the window.
     explicit KVMMailTableViewController(QWidget* parent = nullptr,
                                         ConversationDetailEnvironment tables = defaultConversationDetailEnvironment(),
-                                        ReadingPaneEnvironment pane = defaultReadingPaneEnvironment());
+                                        ReadingPaneEnvironment pane = defaultReadingPaneEnvironment(),
+                                        ReadingPaneActionsEnvironment actions = {}, bool detached = false);
     ~KVMMailTableViewController() override;
 
     ReadingPaneController& controller() { return *controller_; }
+    ReadingPaneActions& actions() { return *paneActions_; }
+    // The folder menu while it is open.
+    QMenu* folderMenu() const { return folderMenu_; }
+    // The contact card a cell shows, or null.
+    QLabel* contactCardOf(QWidget* cell) const;
     ConversationDetailStack* stack() const { return stack_; }
     KVMSessionDetailHeaderView* headerView() const { return header_; }
     KVMMailActionButtons* actionButtons() const { return actions_; }
@@ -41,14 +54,33 @@ public:
     void setSessionTitle(const QString& title) override;
     void setActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;
 
+    // ---- ReadingPaneActionsView
+    void popUpFolderMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen) override;
+    void closeWindow() override;
+    int tableIndexOfCell(ConversationDetailCell& cell) override;
+    void setRowHeight(int tableIndex, uint32_t row, uint32_t height) override;
+    void showContactCard(ConversationDetailCell& cell, const WANAttendee& attendee,
+                         std::optional<QPointF> at) override;
+
 private:
     class ColumnTable;
+    class BarDelegate;
 
     KVMSessionDetailHeaderView* header_;
     KVMMailActionButtons* actions_;
     ConversationDetailStack* stack_;
     std::unique_ptr<ColumnTable> tables_[2];
     std::unique_ptr<ReadingPaneController> controller_;
+    std::unique_ptr<ReadingPaneActions> paneActions_;
+    std::shared_ptr<BarDelegate> barDelegate_;
+    QPointer<QMenu> folderMenu_;
+    // Each cell's open contact card; entries of cells gone are dropped on
+    // the next card.
+    struct CellCard {
+        QPointer<QWidget> cell;
+        QPointer<QLabel> card;
+    };
+    std::vector<CellCard> cards_;
 };
 
 }  // namespace kvm

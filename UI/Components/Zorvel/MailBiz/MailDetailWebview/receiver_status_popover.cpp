@@ -19,7 +19,7 @@ namespace {
 constexpr int kSide = 16;
 constexpr int kLoadingSide = 100;
 constexpr int kSpinnerSide = 16;
-const QColor kSeparatorColor(221, 221, 221);
+const QColor kStatusListSeparatorColor(221, 221, 221);
 const QColor kEvenRowColor(247, 247, 247);
 
 void paintWhite(QWidget* view) {
@@ -148,7 +148,7 @@ void WANMailReceiverStatusViewController::viewDidLoad() {
 
     separator_->setAutoFillBackground(true);
     QPalette line = separator_->palette();
-    line.setColor(QPalette::Window, kSeparatorColor);
+    line.setColor(QPalette::Window, kStatusListSeparatorColor);
     separator_->setPalette(line);
 
     titleLabel_->setFont(ui.m12Font());

@@ -1,0 +1,109 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
+
+#include <QKeySequence>
+#include <QResizeEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_popover.h"
+#include "UI/Components/Common/nsview_wanex.h"
+
+namespace kvm {
+
+DetachedReaderWindow::DetachedReaderWindow(ConversationDetailEnvironment tables, ReadingPaneEnvironment pane,
+                                           ReadingPaneActionsEnvironment actions, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      pane_(new KVMMailTableViewController(this, std::move(tables), std::move(pane), std::move(actions),
+                                           /*detached=*/true)),
+      cover_(new QWidget(this)),
+      spinner_(new KVMSpinnerView(cover_)),
+      failure_(new QLabel(this)) {
+    setObjectName(QStringLiteral("detachedReaderWindow"));
+    resize(820, 720);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pane_);
+
+    view::setBackgroundColor(cover_, Qt::white);
+    cover_->setObjectName(QStringLiteral("emlImportCover"));
+    spinner_->setFixedSize(16, 16);
+    auto* coverLayout = new QVBoxLayout(cover_);
+    coverLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    cover_->hide();
+
+    failure_->setObjectName(QStringLiteral("emlImportFailure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setAlignment(Qt::AlignCenter);
+    failure_->setWordWrap(true);
+    failure_->hide();
+
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+}
+
+DetachedReaderWindow::~DetachedReaderWindow() {
+    // The temporary mail goes before the pane that shows it.
+    import_.reset();
+}
+
+DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source, MailEmlImportEnvironment import,
+                                                    ConversationDetailEnvironment tables) {
+    auto* window = new DetachedReaderWindow(std::move(tables));
+    addDetachedWindow(window);
+    window->setWindowTitle(source.isAttachment() ? source.attachmentName : source.filePath.section(u'/', -1));
+    window->show();
+    window->importEml(import.start ? std::move(import) : defaultMailEmlImportEnvironment(source));
+    return window;
+}
+
+void DetachedReaderWindow::openEmlAttachment(const QString& mailItemId, const QString& attachmentId,
+                                             const QString& fileName) {
+    MailEmlSource source;
+    source.mailId = mailItemId;
+    source.attachmentId = attachmentId;
+    source.attachmentName = fileName;
+    openEml(source);
+}
+
+void DetachedReaderWindow::importEml(MailEmlImportEnvironment import) {
+    if (import_) return;
+    import_ = std::make_unique<MailEmlImport>(*this, std::move(import));
+    import_->start();
+}
+
+void DetachedReaderWindow::setCoverShown(bool shown) {
+    cover_->setGeometry(rect());
+    cover_->setVisible(shown);
+    if (shown) {
+        cover_->raise();
+        spinner_->startAnimation();
+    } else {
+        spinner_->stopAnimation();
+    }
+}
+
+void DetachedReaderWindow::showFailure(const QString& text) {
+    failure_->setText(text);
+    failure_->setGeometry(rect());
+    failure_->show();
+    failure_->raise();
+}
+
+void DetachedReaderWindow::showMail(const WANMail& mail) {
+    failure_->hide();
+    setWindowTitle(mail.subject().isEmpty() ? windowTitle() : mail.subject());
+    ReadingPaneController& controller = pane_->controller();
+    controller.setCurSession(std::nullopt);
+    controller.setCurMail(mail);
+    pane_->setActions(ReadingPaneController::standardActions(false), {});
+    controller.updateWithMail(mail);
+}
+
+void DetachedReaderWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    cover_->setGeometry(rect());
+    failure_->setGeometry(rect());
+}
+
+}  // namespace kvm

@@ -1,0 +1,63 @@
+// A reading pane in a window of its own: a detached pane (it follows only
+// the folder; its delete closes the window), here for a mail that comes as
+// EML. While the import runs a white cover with a spinner hides the empty
+// pane; a failed import takes the cover away and says so. Escape closes the
+// window; closing it deletes it, and with it the imported temporary mail.
+// GUI thread.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <memory>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_eml_import.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+
+class KVMSpinnerView;
+
+namespace kvm {
+
+class DetachedReaderWindow : public QWidget, public MailEmlImportView {
+    Q_OBJECT
+
+public:
+    DetachedReaderWindow(ConversationDetailEnvironment tables = defaultConversationDetailEnvironment(),
+                         ReadingPaneEnvironment pane = KVMMailTableViewController::defaultReadingPaneEnvironment(),
+                         ReadingPaneActionsEnvironment actions = {}, QWidget* parent = nullptr);
+    ~DetachedReaderWindow() override;
+
+    // Opens a window that imports `source` and shows the mail; it lives
+    // until it closes. `import` empty: the core's import.
+    static DetachedReaderWindow* openEml(const MailEmlSource& source, MailEmlImportEnvironment import = {},
+                                         ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
+
+    // The attached mail `attachmentId` (named `fileName`) of the mail
+    // `mailItemId` in a window of its own: what a mail cell's attachment
+    // hook for ".eml" files calls.
+    static void openEmlAttachment(const QString& mailItemId, const QString& attachmentId, const QString& fileName);
+
+    // Imports and shows the mail (once).
+    void importEml(MailEmlImportEnvironment import);
+
+    KVMMailTableViewController* pane() const { return pane_; }
+    QWidget* cover() const { return cover_; }
+    QLabel* failureLabel() const { return failure_; }
+    MailEmlImport* import() const { return import_.get(); }
+
+    // ---- MailEmlImportView
+    void setCoverShown(bool shown) override;
+    void showFailure(const QString& text) override;
+    void showMail(const WANMail& mail) override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    KVMMailTableViewController* pane_;
+    QWidget* cover_;
+    KVMSpinnerView* spinner_;
+    QLabel* failure_;
+    std::unique_ptr<MailEmlImport> import_;
+};
+
+}  // namespace kvm

@@ -1,0 +1,283 @@
+// Opening a conversation of 20 mails, 5 inline pictures each, to every body
+// painted, warm (engine, profile and renderers up, the pictures in the
+// image cache): the reader's column, one reader view per mail as the
+// reading pane makes them, each body through the reader's handler,
+// sanitiser, page policy, request filter and inline pictures by content
+// id; beside `setHtml` of the same bodies (the pictures as data: addresses)
+// into 20 plain views of the same size, in the same run. Each iteration
+// shows the other of two conversations, whose text colours differ, and
+// ends when every view's pixels show its mail's text.
+// Goal: under 400 ms; the ratio to the baseline is printed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#include "UI/Components/Common/wan_image_cache.h"
+#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
+#include "bench/support/recording_reporter.h"
+
+namespace {
+
+constexpr int kMails = 20;
+constexpr int kPictures = 5;
+constexpr int kTextPixels = 150;
+const QColor kColours[2] = {QColor(200, 20, 20), QColor(20, 20, 200)};
+const QString kAccount = QStringLiteral("bench@quenrak.test");
+
+QByteArray pngOf(const QColor& colour) {
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor pictureColour(int picture) { return QColor::fromHsv(40 + picture * 50, 160, 220); }
+
+QString pictureAddress(const QString& mailId, int picture) {
+    const QJsonObject data{{QStringLiteral("mailId"), mailId},
+                           {QStringLiteral("fileId"), QStringLiteral("pic-%1").arg(picture)},
+                           {QStringLiteral("fileType"), QStringLiteral("png")}};
+    return QStringLiteral("https://content.invalid/content/v1/attachment?data=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(
+               QString::fromUtf8(QJsonDocument(data).toJson(QJsonDocument::Compact))));
+}
+
+// A mail of the conversation: coloured text and five pictures, by content
+// id or (`dataPictures`) as data: addresses.
+QString bodyOf(int set, int mail, bool dataPictures) {
+    QString html = QStringLiteral("<div style=\"color:%1\"><p><b>Mail %2 of the plan.</b></p>")
+                       .arg(kColours[set].name())
+                       .arg(mail + 1);
+    for (int i = 0; i < 3; ++i) {
+        html += QStringLiteral("<p>The figures for the next quarter, the remarks of the team and the steps "
+                               "that follow, with <i>a few</i> words more.</p>");
+    }
+    html += QStringLiteral("<p>");
+    for (int p = 0; p < kPictures; ++p) {
+        const QString source = dataPictures ? QStringLiteral("data:image/png;base64,") +
+                                                  QString::fromLatin1(pngOf(pictureColour(p)).toBase64())
+                                            : QStringLiteral("cid:pic%1@bench").arg(p);
+        html += QStringLiteral("<img src=\"%1\" width=\"40\" height=\"40\"> ").arg(source);
+    }
+    return html + QStringLiteral("</p></div>");
+}
+
+QString mailIdOf(int set, int mail) { return QStringLiteral("conv-%1-%2").arg(set).arg(mail); }
+
+class MemorySource final : public zorvel::ReaderMailSource {
+public:
+    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override {
+        std::optional<zorvel::ReaderMail> found;
+        if (auto it = mails.find(mail.itemId); it != mails.end()) found = it->second;
+        QTimer::singleShot(0, receiver, [done, found] { done(found); });
+    }
+    std::map<QString, zorvel::ReaderMail> mails;
+};
+
+// Downloads answer the pictures' files at once.
+class LocalDownloads final : public zorvel::InlineAttachmentDownloads {
+public:
+    bool download(const zorvel::InlineAttachmentAddress& address, QObject* receiver, Done done, Failed) override {
+        const QString path = files[address.fileId];
+        QTimer::singleShot(0, receiver, [done, path] { done(QUrl::fromLocalFile(path).toString()); });
+        return true;
+    }
+    std::map<QString, QString> files;
+};
+
+bool showsText(QWidget& view, const QColor& colour) {
+    const QImage rgb = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (std::abs(qRed(line[x]) - colour.red()) < 40 && std::abs(qGreen(line[x]) - colour.green()) < 40 &&
+                std::abs(qBlue(line[x]) - colour.blue()) < 40 && ++count >= kTextPixels) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Runs the event loop until every view paints text of `colour`; false
+// after 20 s.
+bool waitForAll(const std::vector<QWidget*>& views, const QColor& colour) {
+    QDeadlineTimer deadline(20000);
+    std::vector<bool> done(views.size(), false);
+    size_t left = views.size();
+    QElapsedTimer sinceLook;
+    sinceLook.start();
+    while (left > 0) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        // Grabbing a view costs a frame's copy: the views are looked at
+        // every 10 ms, not after every event.
+        if (sinceLook.elapsed() < 10) continue;
+        sinceLook.restart();
+        for (size_t i = 0; i < views.size(); ++i) {
+            if (!done[i] && showsText(*views[i], colour)) {
+                done[i] = true;
+                --left;
+            }
+        }
+    }
+    return true;
+}
+
+// The column the views lie in, as the reading pane's: a scroll area over a
+// stack, each view as high as a short mail.
+struct Column {
+    QScrollArea area;
+    QWidget* content = new QWidget;
+    QVBoxLayout* layout = new QVBoxLayout(content);
+    Column() {
+        area.setWidgetResizable(true);
+        area.setWidget(content);
+        area.resize(720, 800);
+        layout->setSpacing(0);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+};
+
+std::shared_ptr<MemorySource> source;
+
+void BM_ConversationToAllBodiesPainted(benchmark::State& state) {
+    Column column;
+    std::vector<zorvel::KVMMailReaderView*> readers;
+    std::vector<QWidget*> views;
+    for (int i = 0; i < kMails; ++i) {
+        auto* reader = new zorvel::KVMMailReaderView(column.content);
+        reader->setFixedSize(700, 240);
+        column.layout->addWidget(reader);
+        readers.push_back(reader);
+        views.push_back(reader);
+    }
+    column.area.show();
+    auto showSet = [&](int set) {
+        for (int i = 0; i < kMails; ++i) readers[i]->showMail({kAccount, mailIdOf(set, i)});
+    };
+    // Warm: both conversations once, so their pictures are in the cache.
+    for (int set = 0; set < 2; ++set) {
+        showSet(set);
+        if (!waitForAll(views, kColours[set])) state.SkipWithError("the warm-up never painted");
+    }
+    int set = 1;
+    for (auto _ : state) {
+        set ^= 1;
+        showSet(set);
+        if (!waitForAll(views, kColours[set])) state.SkipWithError("a body never painted");
+    }
+}
+
+void BM_SetHtmlOfTheSameBodiesInto20Views(benchmark::State& state) {
+    Column column;
+    std::vector<QWebEngineView*> plain;
+    std::vector<QWidget*> views;
+    for (int i = 0; i < kMails; ++i) {
+        auto* view = new QWebEngineView(column.content);
+        view->setFixedSize(700, 240);
+        column.layout->addWidget(view);
+        plain.push_back(view);
+        views.push_back(view);
+    }
+    column.area.show();
+    QString html[2][kMails];
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < kMails; ++i) {
+            html[s][i] = zorvel::buildReaderMailPage({kAccount, mailIdOf(s, i)}, bodyOf(s, i, true)).html;
+        }
+    }
+    const QUrl base(QStringLiteral("https://bench.invalid/"));
+    auto showSet = [&](int s) {
+        for (int i = 0; i < kMails; ++i) plain[i]->setHtml(html[s][i], base);
+    };
+    for (int s = 0; s < 2; ++s) {
+        showSet(s);
+        if (!waitForAll(views, kColours[s])) state.SkipWithError("the warm-up never painted");
+    }
+    int s = 1;
+    for (auto _ : state) {
+        s ^= 1;
+        showSet(s);
+        if (!waitForAll(views, kColours[s])) state.SkipWithError("a page never painted");
+    }
+}
+
+BENCHMARK(BM_SetHtmlOfTheSameBodiesInto20Views)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_ConversationToAllBodiesPainted)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    zorvel::registerQuenrakUrlScheme();
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    QTemporaryDir folder;
+    auto downloads = std::make_shared<LocalDownloads>();
+    for (int p = 0; p < kPictures; ++p) {
+        const QString path = folder.filePath(QStringLiteral("pic-%1.png").arg(p));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(pngOf(pictureColour(p))) < 0) return 1;
+        downloads->files[QStringLiteral("pic-%1").arg(p)] = path;
+    }
+    source = std::make_shared<MemorySource>();
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < kMails; ++i) {
+            zorvel::ReaderMail mail{bodyOf(s, i, false), {}};
+            for (int p = 0; p < kPictures; ++p) {
+                mail.inlineSources.insert(QStringLiteral("pic%1@bench").arg(p), pictureAddress(mailIdOf(s, i), p));
+            }
+            source->mails[mailIdOf(s, i)] = mail;
+        }
+    }
+    WANImageCache images(QStringLiteral("bench"), folder.filePath(QStringLiteral("images")));
+    auto& handler = zorvel::readerSchemeHandler();
+    handler.setMailSource(source);
+    handler.setInlineEnvironment({&images, downloads, nullptr, {}});
+
+    benchmark::Initialize(&argc, argv);
+    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto reader = reporter.realTime("BM_ConversationToAllBodiesPainted");
+    const auto plain = reporter.realTime("BM_SetHtmlOfTheSameBodiesInto20Views");
+    if (reader && plain) {
+        std::printf("A conversation of %d mails, %d pictures each, to every body painted, warm: reader %.1f ms, "
+                    "setHtml of the same bodies into %d views %.1f ms, ratio %.2f (goal: under 400 ms)\n",
+                    kMails, kPictures, *reader, *plain, kMails, *reader / *plain);
+    }
+    benchmark::Shutdown();
+    handler.setInlineEnvironment({});
+    handler.setMailSource(nullptr);
+    return 0;
+}

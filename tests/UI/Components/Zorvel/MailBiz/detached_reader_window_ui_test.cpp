@@ -1,0 +1,113 @@
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace detached_reader_window_test {
+
+class DetachedReaderWindowTest : public ::testing::Test {
+protected:
+    DetachedReaderWindowTest() { bridge::mail::loadMailClassMap(); }
+
+    kvm::MailEmlImportEnvironment import() {
+        kvm::MailEmlImportEnvironment e;
+        e.start = [this](std::function<void(const WANMail&)> d, std::function<void()> f) {
+            done = std::move(d);
+            failed = std::move(f);
+        };
+        e.deleteLocalMail = [this](const WANMail& mail) { deleted << mail.itemID(); };
+        return e;
+    }
+    QPointer<kvm::DetachedReaderWindow> open() {
+        kvm::MailEmlSource source;
+        source.mailId = QStringLiteral("carrier");
+        source.attachmentId = QStringLiteral("1");
+        source.attachmentName = QStringLiteral("minutes.eml");
+        return kvm::DetachedReaderWindow::openEml(source, import(), kvm::ConversationDetailEnvironment{});
+    }
+
+    quenrak::test::UiAppFirst app;
+    std::function<void(const WANMail&)> done;
+    std::function<void()> failed;
+    QStringList deleted;
+};
+
+TEST_F(DetachedReaderWindowTest, AFailedImportTakesTheCoverAwayAndSaysSo) {
+    QPointer<kvm::DetachedReaderWindow> window = open();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("minutes.eml"));
+    EXPECT_TRUE(window->cover()->isVisible());
+    EXPECT_FALSE(window->failureLabel()->isVisible());
+    failed();
+    EXPECT_FALSE(window->cover()->isVisible());
+    EXPECT_TRUE(window->failureLabel()->isVisible());
+    EXPECT_EQ(window->failureLabel()->text(), kvm::MailEmlImport::failureText());
+    quenrak::test::saveScreenshot(window->grab().toImage(), QStringLiteral("reader-eml-failed.png"));
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(deleted.isEmpty());
+}
+
+TEST_F(DetachedReaderWindowTest, TheImportedMailShowsAndItsDeleteClosesTheWindowAndTheTemporaryMail) {
+    QPointer<kvm::DetachedReaderWindow> window = open();
+    ASSERT_TRUE(window);
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("tmp-eml");
+    row->setSubject("Minutes of Monday");
+    done(WANMail(row));
+    EXPECT_FALSE(window->cover()->isVisible());
+    EXPECT_FALSE(window->failureLabel()->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Minutes of Monday"));
+    ASSERT_TRUE(window->pane()->controller().curMail());
+    EXPECT_EQ(window->pane()->controller().curMail()->itemID(), QStringLiteral("tmp-eml"));
+    EXPECT_EQ(window->pane()->controller().title(), QStringLiteral("Minutes of Monday"));
+    EXPECT_EQ(window->pane()->actionButtons()->visibleActions, kvm::ReadingPaneController::standardActions(false));
+
+    // A detached pane ignores the mail list's selection.
+    window->pane()->controller().handleNotification(QStringLiteral("kMailNotificationSessionListEmpty"), {});
+    EXPECT_EQ(window->pane()->controller().title(), QStringLiteral("Minutes of Monday"));
+
+    window->pane()->actions().performAction(kvm::ReadingPaneActions::Delete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+    EXPECT_EQ(deleted, QStringList{"tmp-eml"});
+}
+
+TEST_F(DetachedReaderWindowTest, EscapeClosesTheWindow) {
+    QPointer<kvm::DetachedReaderWindow> window = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    window->activateWindow();
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce) {
+    // No signed-in account: the core's import cannot start.
+    kvm::DetachedReaderWindow::openEmlAttachment(QStringLiteral("carrier"), QStringLiteral("2"),
+                                                 QStringLiteral("notes.eml"));
+    QPointer<kvm::DetachedReaderWindow> window;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* found = qobject_cast<kvm::DetachedReaderWindow*>(top); found && found->isVisible()) window = found;
+    }
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("notes.eml"));
+    EXPECT_TRUE(window->import()->failed());
+    EXPECT_FALSE(window->cover()->isVisible());
+    EXPECT_TRUE(window->failureLabel()->isVisible());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window);
+}
+
+}  // namespace detached_reader_window_test
