@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QThread>
 #include <memory>
 #include <string>
 
@@ -165,6 +166,35 @@ TEST_F(ComposeContactKit, TheDefaultSearchesFindTheContacts) {
     completion.loadWithSearchString("li", {}, [] {});
     ASSERT_TRUE(runQtUntil([&] { return !completion.results().isEmpty(); }));
     EXPECT_EQ(emailsOfRecords(completion.results()), QStringList{"li.contact@quenrak.test"});
+}
+
+TEST_F(ComposeContactKit, ContactRowsArriveOnTheGuiThreadAndNotAfterTheSearchIsGone) {
+    addContact(ungrouped, "li contact", "li.contact@quenrak.test");
+    struct Heard {
+        int lists = 0;
+        bool offGui = false;
+        QStringList emails;
+    };
+    auto hear = [](const std::shared_ptr<Heard>& heard) {
+        return [heard](const AttendeeSearchSeams::Records& records) {
+            ++heard->lists;
+            heard->offGui = heard->offGui || QThread::currentThread() != qtApp().thread();
+            heard->emails = emailsOfRecords(records);
+        };
+    };
+    auto gone = std::make_shared<Heard>();
+    auto doomed = std::make_unique<ContactModuleSearch>();
+    doomed->search("li", account, 50, hear(gone));
+    doomed.reset();
+
+    auto heard = std::make_shared<Heard>();
+    ContactModuleSearch search;
+    search.search("li", account, 50, hear(heard));
+    ASSERT_TRUE(runQtUntil([&] { return heard->lists > 0; }));
+    drainQt();
+    EXPECT_FALSE(heard->offGui);
+    EXPECT_EQ(heard->emails, QStringList{"li.contact@quenrak.test"});
+    EXPECT_EQ(gone->lists, 0);
 }
 
 TEST_F(ComposeContactKit, SavingAnUnknownRecipientAddsItToUngroupedOnceAndASecondTimeNothing) {
