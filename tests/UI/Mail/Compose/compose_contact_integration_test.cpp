@@ -201,7 +201,8 @@ TEST_F(ComposeContactKit, SavingAnUnknownRecipientAddsItToUngroupedOnceAndASecon
     ComposeHeaderController controller(surface, environment());
     controller.setMailComposer(composer);
     const QString address = "new.person@quenrak.test";
-    const auto menu = controller.menuForToken(WANAttendeeToken::GenerateAttendeeToken(address, "New Person").toVariant());
+    const auto menu =
+        controller.menuForToken(WANAttendeeToken::GenerateAttendeeToken(address, "New Person").toVariant());
     ASSERT_EQ(menu.size(), 5);
     EXPECT_EQ(menu[4].action, HeaderTokenMenuItem::Action::SaveAttendee);
 
