@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "UI/Mail/Compose/compose_contact_seams.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/records/wan_attendee.h"
 
@@ -20,8 +21,7 @@ void completionOnGuiThread(std::function<void()> work) {
     QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-// The mail module's attendee search; the contacts kit is not in this build,
-// so the contact search delivers nothing.
+// The mail module's attendee search and the contact module's search.
 class ModuleAttendeeSearches final : public AttendeeSearchSeams {
 public:
     Cancel searchMailAttendees(const QString& term, const WANAccount& account, int maxCount,
@@ -49,12 +49,14 @@ public:
         return [cancel] { cancel->cancel(); };
     }
 
-    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
-        return {};
+    Cancel searchContacts(const QString& term, const WANAccount& account, int length,
+                          std::function<void(const Records&)> delivered) override {
+        return contacts_.search(term, account, length, std::move(delivered));
     }
 
 private:
     QObject receiver_;
+    compose::ContactModuleSearch contacts_;
 };
 
 }  // namespace

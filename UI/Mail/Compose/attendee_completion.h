@@ -9,7 +9,8 @@
 //
 // The searches are reached through `AttendeeSearchSeams`; the default mail
 // search is the mail module's `searchAttendees` and the default contact
-// search answers nothing (the contacts kit is not in this build). Answers
+// search the contact module's `searchContacts` (nothing while the contacts
+// kit is not installed). Answers
 // reach the rows on the GUI thread only, and an answer that arrives after
 // the source is gone, or after a newer load began, changes nothing.
 // GUI thread.
@@ -50,7 +51,7 @@ public:
                                   std::function<void(const Records&)> delivered) = 0;
 };
 
-// The mail module's attendee search and no contact search.
+// The mail module's attendee search and the contact module's search.
 std::shared_ptr<AttendeeSearchSeams> defaultAttendeeSearchSeams();
 
 class WANAttendeeCompletionFromContactsDelegate {

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "UI/Mail/Compose/compose_contact_seams.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "presenters/zorvel_gen/mail_composer.h"
@@ -73,7 +74,7 @@ ComposeHeaderEnvironment withHeaderDefaults(ComposeHeaderEnvironment environment
         };
     }
     if (!environment.saveContact) {
-        environment.saveContact = [](const QString&, const QString&, const WANAccount&) { return false; };
+        environment.saveContact = saveContactToDefaultFolder;
     }
     return environment;
 }

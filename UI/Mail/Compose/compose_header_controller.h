@@ -59,8 +59,8 @@ struct ComposeHeaderEnvironment {
     // Puts plain text on the clipboard. Default: the system clipboard.
     std::function<void(const QString& text)> copyText;
     // Saves a recipient in the default contact folder when it is not there
-    // yet; false when contacts cannot be saved at all. Default: false (the
-    // contacts kit is not in this build).
+    // yet; false when contacts cannot be saved at all. Default: the contact
+    // module (false while the contacts kit is not installed).
     std::function<bool(const QString& name, const QString& email, const WANAccount& account)> saveContact;
 };
 

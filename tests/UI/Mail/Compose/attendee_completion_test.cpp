@@ -179,4 +179,14 @@ TEST(AttendeeCompletion, RowsBeyondTheListsAndChosenRows) {
     EXPECT_TRUE(world.source.searchTerm().isEmpty());
 }
 
+TEST(AttendeeCompletionDefaults, WithoutTheContactsKitTheContactSearchDeliversNothing) {
+    auto searches = defaultAttendeeSearchSeams();
+    int delivered = 0;
+    auto cancel = searches->searchContacts(QStringLiteral("li"), WANAccount(),
+                                           WANAttendeeCompletionFromContacts::kContactSearchLength,
+                                           [&](const Records&) { ++delivered; });
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(delivered, 0);
+}
+
 }  // namespace
