@@ -327,7 +327,7 @@ void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
     source->GetSystemInstanceInRange(
         start_.load(), end_.load(), filtered,
         [weak, serial, own = std::move(own), thread = workThread_](const SystemEventInstances& found) {
-            thread->DispatchAsync([weak, serial, own, found] {
+            auto mergeOnWorkThread = [weak, serial](const InstanceItems& own, const SystemEventInstances& found) {
                 auto self = weak.lock();
                 auto source = self ? self->source_.lock() : nullptr;
                 if (!source) return;
@@ -351,7 +351,14 @@ void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
                         static_cast<int>(system.size()), static_cast<long long>(self->start_.load()),
                         static_cast<long long>(self->end_.load()));
                 self->merge(serial, own, system);
-            });
+            };
+            // Without system calendars the answer comes at once, on the work
+            // thread: merged there, without one more trip through its queue.
+            if (thread->IsCurrentThread()) {
+                mergeOnWorkThread(own, found);
+                return;
+            }
+            thread->DispatchAsync([mergeOnWorkThread, own, found] { mergeOnWorkThread(own, found); });
         });
 }
 

@@ -48,7 +48,10 @@ std::vector<std::shared_ptr<SessionFolderRelation>> SessionUtil::folderRelations
 
 std::shared_ptr<SessionFolderRelation> SessionUtil::folderRelation(const std::shared_ptr<gem::Connection>& connection,
                                                                    int64_t sessionRid, int64_t folderRid) {
-    auto query = SessionFolderRelation::queryWithCondition("sessionRid = ? AND folderRid = ?", connection);
+    // A session has a few folder relations, a folder one per conversation:
+    // the unary plus keeps SQLite from walking the folder's index, which
+    // made building the conversations of a large folder quadratic.
+    auto query = SessionFolderRelation::queryWithCondition("sessionRid = ? AND +folderRid = ?", connection, true);
     if (!query) return nullptr;
     query->bind(sessionRid);
     query->bind(folderRid);

@@ -38,11 +38,13 @@ using Ids = std::vector<std::string>;
 // The inbox as synced before the lists are made: this many mails, three to
 // a conversation. The test's time grows faster than the folder: under the
 // address sanitizer on two cores of a busy machine it took 32 s at 10,000
-// mails, 105 s at 25,000 and 220 to 245 s at 50,000. About half of it is
-// storing the first sync (1.5 to 1.9 ms a mail in one answer), the rest
-// mostly the checkers, which walk every row of all three lists each time a
-// window comes in. A larger folder would make this the suite's longest test
-// by far, and on a loaded machine the end of every run would wait for it.
+// mails, 105 s at 25,000 and 170 to 215 s at 50,000. At 50,000: filing the
+// mails on the service 13 to 20 s, storing the first sync 60 to 75 s, and
+// loading every window of the three lists 55 to 75 s, most of it the
+// lists' own reads (the session list's windows of 50 each sort the folder's
+// conversations again) and the row inserts they announce, not the checkers.
+// A larger folder would make this the suite's longest test by far, and on a
+// loaded machine the end of every run would wait for it.
 constexpr int kFolderSize = 10000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
