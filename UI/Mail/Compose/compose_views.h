@@ -90,14 +90,14 @@ public:
 };
 
 // The compose body editor.
-class ComposeEditorView {
+class ComposeEditorUI {
 public:
     using BodyAnswer = std::function<void(const std::optional<zorvel::KVMComposeBodyResult>&)>;
     using CidsAnswer = std::function<void(const QStringList&)>;
     // Nothing: the page has no "processAtContent" (mentions stay as they were).
     using MentionsAnswer = std::function<void(const std::optional<QList<AtMention>>&)>;
 
-    virtual ~ComposeEditorView() = default;
+    virtual ~ComposeEditorUI() = default;
 
     virtual void setEvents(ComposeEditorEvents* events) = 0;
     // The page template (before the first body); empty: the editor's default.
@@ -149,9 +149,9 @@ public:
 };
 
 // The header: To, Cc and Bcc fields and the subject.
-class ComposeHeaderView {
+class ComposeHeaderUI {
 public:
-    virtual ~ComposeHeaderView() = default;
+    virtual ~ComposeHeaderUI() = default;
     virtual void setEvents(ComposeHeaderEvents* events) = 0;
     // The presenter the fields commit to; null without an account.
     virtual void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& composer) = 0;
@@ -192,9 +192,9 @@ public:
 };
 
 // The toolbar's state under the caret.
-class ComposeToolbarView {
+class ComposeToolbarUI {
 public:
-    virtual ~ComposeToolbarView() = default;
+    virtual ~ComposeToolbarUI() = default;
     virtual void setEvents(ComposeToolbarEvents* events) = 0;
     virtual void updateFontSize(int64_t size) = 0;
     virtual void updateFontFamily(const QString& family) = 0;
@@ -243,9 +243,9 @@ public:
 
 // The window around the parts: frame, title, send button, tips, the
 // attachment list and the closing animation.
-class ComposeWindowView {
+class ComposeWindowUI {
 public:
-    virtual ~ComposeWindowView() = default;
+    virtual ~ComposeWindowUI() = default;
     virtual void setWindowTitle(const QString& title) = 0;
     virtual void setSendEnabled(bool enabled) = 0;
     virtual bool isSendEnabled() const = 0;

@@ -162,10 +162,10 @@ public:
     static constexpr const char* kErrorDomain = "MailCompose";
 
     struct Views {
-        ComposeWindowView& window;
-        ComposeHeaderView& header;
-        ComposeEditorView& editor;
-        ComposeToolbarView& toolbar;
+        ComposeWindowUI& window;
+        ComposeHeaderUI& header;
+        ComposeEditorUI& editor;
+        ComposeToolbarUI& toolbar;
         ComposePrompts& prompts;
     };
 

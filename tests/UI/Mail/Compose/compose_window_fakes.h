@@ -263,7 +263,7 @@ public:
     std::string lastDraft;
 };
 
-class FakeEditor final : public ComposeEditorView {
+class FakeEditor final : public ComposeEditorUI {
 public:
     void setEvents(ComposeEditorEvents* e) override { events = e; }
     void setComposeTemplate(const QString& t) override { pageTemplate = t; }
@@ -323,7 +323,7 @@ public:
     bool cleared = false;
 };
 
-class FakeHeader final : public ComposeHeaderView {
+class FakeHeader final : public ComposeHeaderUI {
 public:
     void setEvents(ComposeHeaderEvents* e) override { events = e; }
     void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& c) override { composer = c; }
@@ -345,7 +345,7 @@ public:
     int width = 0;
 };
 
-class FakeToolbar final : public ComposeToolbarView {
+class FakeToolbar final : public ComposeToolbarUI {
 public:
     void setEvents(ComposeToolbarEvents* e) override { events = e; }
     void updateFontSize(int64_t s) override { log.push_back(QStringLiteral("size %1").arg(s)); }
@@ -392,7 +392,7 @@ public:
     QString image;
 };
 
-class FakeWindow final : public ComposeWindowView {
+class FakeWindow final : public ComposeWindowUI {
 public:
     void setWindowTitle(const QString& t) override { title = t; }
     void setSendEnabled(bool e) override { sendEnabled = e; }
