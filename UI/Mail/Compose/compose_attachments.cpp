@@ -3,10 +3,13 @@
 // attachment list's news. The first file of a mail without subject names it.
 #include <QFileInfo>
 #include <QUrl>
+#include <utility>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_window_controller.h"
+#include "src/mail_common/zorvel_gen/attachment_item.h"
+#include "src/mail_common/zorvel_gen/signature.h"
 
 namespace compose {
 
@@ -190,6 +193,79 @@ void ComposeWindowController::onAttachmentUploadFinished(const std::shared_ptr<z
 void ComposeWindowController::onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                                        const QString& error) {
     views_.window.updateAttachmentError(row, error);
+}
+
+}  // namespace compose
+
+// ---------------------------------------------------------------- signature pictures
+
+namespace compose {
+
+namespace {
+
+constexpr int64_t kComposeDownloaded = 2;
+
+std::shared_ptr<zorvel_gen::AttachmentItem> composeSignatureResource(
+    const std::shared_ptr<zorvel_gen::Signature>& signature, const QString& contentId) {
+    if (!signature || !signature->hasResource()) return nullptr;
+    auto resources = signature->resources();
+    if (!resources) return nullptr;
+    for (int32_t i = 0; i < resources->count(); ++i) {
+        auto item = resources->item(i);
+        if (item && QStringLiteral("cid:%1").arg(QString::fromStdString(item->contentId())) == contentId) return item;
+    }
+    return nullptr;
+}
+
+class ComposeSaveEnd final : public zorvel_gen::BaseErrorCallback {
+public:
+    explicit ComposeSaveEnd(std::function<void(int64_t, const std::string&)> done) : done_(std::move(done)) {}
+    void call(int64_t code, const std::string& msg, const std::string&) override {
+        if (auto done = std::exchange(done_, nullptr)) done(code, msg);
+    }
+
+private:
+    std::function<void(int64_t, const std::string&)> done_;
+};
+
+}  // namespace
+
+SignatureImageProvider::SignatureImageProvider(std::function<std::shared_ptr<zorvel_gen::Signature>()> currentSignature,
+                                               std::function<void(std::function<void()>)> post)
+    : currentSignature_(std::move(currentSignature)), post_(std::move(post)) {}
+
+SignatureImageProvider::~SignatureImageProvider() { *alive_ = false; }
+
+bool SignatureImageProvider::canProvide(const QString& contentId) {
+    return currentSignature_ && composeSignatureResource(currentSignature_(), contentId) != nullptr;
+}
+
+void SignatureImageProvider::doDownload(const QString& contentId, Success success, Failure failure) {
+    auto item = currentSignature_ ? composeSignatureResource(currentSignature_(), contentId) : nullptr;
+    if (!item) {
+        if (failure) failure(0, QString());
+        return;
+    }
+    const QString path = QString::fromStdString(item->localPath());
+    if (item->downloadStatus() == kComposeDownloaded) {
+        if (success) success(path);
+        return;
+    }
+    const std::weak_ptr<bool> alive = alive_;
+    auto post = post_;
+    item->SaveAsFile(item->localPath(), nullptr,
+                     std::make_shared<ComposeSaveEnd>([alive, post, path, success, failure](int64_t code,
+                                                                                             const std::string& msg) {
+                         post([alive, path, success, failure, code, m = QString::fromStdString(msg)] {
+                             auto a = alive.lock();
+                             if (!a || !*a) return;
+                             if (code != 0) {
+                                 if (failure) failure(code, m);
+                             } else if (success) {
+                                 success(path);
+                             }
+                         });
+                     }));
 }
 
 }  // namespace compose

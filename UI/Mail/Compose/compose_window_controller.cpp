@@ -11,6 +11,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 
 namespace compose {
@@ -254,6 +255,8 @@ ComposeWindowController::~ComposeWindowController() {
         if (presenter_) presenter_->AddInterface(nullptr);
         if (auto list = attachments()) list->AddInterface(nullptr);
     }
+    // A second removal is harmless.
+    leaveImageProviders();
 }
 
 int ComposeWindowController::openWindowCount() { return gOpenComposeWindows.load(); }
@@ -372,7 +375,18 @@ void ComposeWindowController::windowDidLoad() {
     autoSaveCount_ = 0;
     stopTipTimer_ = environment_.clock.every(kAutoSaveTipCheckMs, guarded([this] { autoSaveTipChecker(); }));
     views_.window.hideAutoSendTip();
+    imageProvider_ = std::make_unique<SignatureImageProvider>(
+        [guard = std::weak_ptr<bool>(alive_), this]() -> std::shared_ptr<zorvel_gen::Signature> {
+            auto a = guard.lock();
+            return a && *a && presenter_ ? presenter_->CurrentSignature() : nullptr;
+        },
+        environment_.post);
+    if (environment_.addImageProvider) environment_.addImageProvider(imageProvider_.get());
     autoSendAfterBigAttachmentUpload_ = false;
+}
+
+void ComposeWindowController::leaveImageProviders() {
+    if (imageProvider_ && environment_.removeImageProvider) environment_.removeImageProvider(imageProvider_.get());
 }
 
 // ---- load callbacks
@@ -500,6 +514,7 @@ void ComposeWindowController::windowWillClose() {
     if (auto list = attachments()) list->AddInterface(nullptr);
     autoSendAfterBigAttachmentUpload_ = false;
     views_.window.hideAutoSendTip();
+    leaveImageProviders();
 }
 
 // ---- editor, toolbar and page bridge

@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Mail/Compose/compose_views.h"
 #include "bridge/records/wan_mail.h"
 
@@ -151,6 +152,10 @@ struct ComposeEnvironment {
     // The page template of the mail compose editor; empty: the program's
     // "mail_compose.html", read once per process.
     std::function<QString()> composeTemplate;
+    // The inline-image requests' registry of providers (the window serves
+    // its signature's pictures while it is open); empty: none.
+    std::function<void(zorvel::KVMInlineImageProvider*)> addImageProvider;
+    std::function<void(zorvel::KVMInlineImageProvider*)> removeImageProvider;
 };
 
 class ComposeWindowController final : public ComposeEditorEvents,
@@ -270,10 +275,13 @@ public:
     // A send or a draft save is being gathered.
     bool isBusy() const { return busy_; }
     bool isClosed() const { return closed_; }
+    // What the window serves of its signature's pictures.
+    zorvel::KVMInlineImageProvider* imageProvider() const { return imageProvider_.get(); }
 
 private:
     class ComposerProxy;
     class AttachmentProxy;
+    void leaveImageProviders();
 
     QString text(const QString& key) const;
     Token makeToken(const QString& email, const QString& name) const;
@@ -316,6 +324,7 @@ private:
     std::shared_ptr<ComposerProxy> composerProxy_;
     std::shared_ptr<AttachmentProxy> attachmentProxy_;
     std::function<void()> stopTipTimer_;
+    std::unique_ptr<zorvel::KVMInlineImageProvider> imageProvider_;
 
     QString title_;
     QString currentContent_;
