@@ -37,24 +37,18 @@
 #include <optional>
 
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
+#include "UI/Mail/Compose/editor_page.h"
 
 class QWebEngineView;
 class QWebEnginePage;
 class QMenu;
+class QDropEvent;
 
 namespace compose {
 
-class ComposeEditorPage;
 class ComposeEditorView;
 class DropZoneOverlay;
 class PasteHandler;
-
-// Which editor page a view shows.
-enum class EditorPageKind {
-    Default,    // "compose.html": editors that set no page of their own
-    Mail,       // "mail_compose.html": the compose window
-    Signature,  // "signature_compose.html": the signature editor
-};
 
 // The owner's side; every call optional. Called on the GUI thread, never
 // from inside a call the owner made into the view.
@@ -69,7 +63,7 @@ public:
     virtual void webFrameHeightDidUpdate(double /*height*/) {}
     // A file or picture dropped or pasted into the editor (a `WANWebKitFile`
     // for files, a `WANInlineImage` for pictures).
-    virtual void didAddFileFromWebView(const std::shared_ptr<WANAsset>& /*asset*/, bool /*isBigAttachment*/) {}
+    virtual void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& /*asset*/, bool /*isBigAttachment*/) {}
     // Files dropped or pasted as a list of paths, in order (one report per
     // drop or paste; the single-file calls above still come for each).
     virtual void didAddFilesFromWebView(const QStringList& /*paths*/, bool /*isBigAttachment*/) {}
@@ -161,7 +155,7 @@ public:
     void checkSpell();
     void insertTable(unsigned rows, unsigned columns);
     void markLink(const QString& url);
-    void insertImage(const std::shared_ptr<WANAsset>& asset);
+    void insertImage(const std::shared_ptr<zorvel::WANAsset>& asset);
     void setListBullets(const QString& style);
 
     // Pastes the clipboard's text without its format (Shift+Ctrl+V and the
@@ -190,6 +184,12 @@ public:
     bool isDropZoneShown() const;
     DropZoneOverlay* dropZone() const { return dropZone_; }
     PasteHandler& pasteHandler() { return *paste_; }
+    // Whether dropped files go as big attachments: set by the zone's area
+    // the pointer last entered, kept between drags.
+    bool isBigAttachments() const { return isBigAttachments_; }
+    // The widget a drag comes from (the drag's own source unless a test
+    // says otherwise); a drag from this window is refused.
+    std::function<const QObject*(const QDropEvent&)> dragSourceOf;
 
     // Removes the editor's outer element (id "mailbox-conversation"), or
     // only trims a text without it.
@@ -208,7 +208,7 @@ private:
     void toggleAutoSave() override;
     void editorFrameHeightDidUpdate(double height) override;
     void styleProperty(unsigned code, const QVariant& value) override;
-    void didAddFileFromWebView(const std::shared_ptr<WANAsset>& asset, bool isBigAttachment) override;
+    void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;
     void didAddInlineAttachment(const WANAttachment& attachment, const QString& mailId) override;
     void editorOnPickImage() override;
     void showDraggingZone() override;
@@ -229,6 +229,8 @@ private:
     bool localSavePending_ = false;
     qint64 lastLocalSaveMs_ = -1;
     bool cleared_ = false;
+    bool isBigAttachments_ = false;
+    QList<zorvel::KVMInlineImageSource> inlineSources_;
 
     QWebEngineView* webView_ = nullptr;
     ComposeEditorPage* page_ = nullptr;
@@ -237,6 +239,7 @@ private:
     QPointer<DropZoneOverlay> dropZone_;
     std::unique_ptr<PasteHandler> paste_;
     QPointer<QObject> focusProxy_;
+    zorvel::BridgeObject* markdownHelper_ = nullptr;
 };
 
 }  // namespace compose
