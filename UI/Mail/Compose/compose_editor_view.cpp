@@ -360,7 +360,7 @@ void ComposeEditorView::editorOnPickImage() {
 
 // Drops ---------------------------------------------------------------------------------------
 
-bool ComposeEditorView::isDropZoneShown() const { return dropZone_ && dropZone_->isVisible(); }
+bool ComposeEditorView::isDropZoneShown() const { return dropZone_ && !dropZone_->isHidden(); }
 
 void ComposeEditorView::showDraggingZone() {
     if (isDropZoneShown()) return;

@@ -458,11 +458,6 @@
         event.preventDefault();
         if (app()) app().onDropAttachment(null);
     });
-    editor.addEventListener('click', function (event) {
-        // A link in the editor is edited, never followed by a plain click.
-        var link = event.target && event.target.closest ? event.target.closest('a') : null;
-        if (link && !event.ctrlKey) event.preventDefault();
-    });
     document.addEventListener('selectionchange', reportStyles);
     if (window.ResizeObserver) new ResizeObserver(function () { reportHeight(false); }).observe(document.body);
 
