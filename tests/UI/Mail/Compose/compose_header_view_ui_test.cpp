@@ -1,0 +1,103 @@
+#include "UI/Mail/Compose/compose_header_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "tests/UI/Mail/Compose/compose_header_fakes.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace compose {
+namespace {
+
+class NoSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
+                               std::function<void()> failed) override {
+        if (failed) failed();
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
+        return {};
+    }
+};
+
+struct HeaderWidgetWorld : quenrak::test::UiAppFirst {
+    HeaderWidgetWorld() : header(nullptr, environment(), std::make_shared<NoSearches>()) {
+        header.controller().setMailComposer(composer);
+        header.resize(640, 200);
+        header.show();
+    }
+    static ComposeHeaderEnvironment environment() {
+        ComposeHeaderEnvironment out;
+        out.displayName = [](const QString&, const QString& placeholder) { return placeholder; };
+        return out;
+    }
+    std::shared_ptr<test::FakeHeaderComposer> composer = std::make_shared<test::FakeHeaderComposer>();
+    ComposeHeaderWidget header;
+};
+
+QVariant token(const QString& address, const QString& name) {
+    return WANAttendeeToken::GenerateAttendeeToken(address, name).toVariant();
+}
+
+TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
+    HeaderWidgetWorld world;
+    EXPECT_FALSE(world.header.isBccRowShown());
+    world.header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
+                                                      token(QStringLiteral("nobody"), QStringLiteral("nobody"))});
+    world.header.setTokens(kRecipientBcc, QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
+    world.header.showCCAndBCC();
+    EXPECT_TRUE(world.header.isBccRowShown());
+    EXPECT_TRUE(world.header.expandCCBCCButton()->isChecked());
+    world.header.setSubject(QStringLiteral("Quarterly plan"));
+    EXPECT_EQ(world.composer->subjectWrites, 0);  // setting the field reports nothing
+    quenrak::test::saveScreenshot(world.header.grab().toImage(), QStringLiteral("compose-header.png"));
+    world.header.expandCCBCCButton()->click();
+    EXPECT_FALSE(world.header.isBccRowShown());
+    EXPECT_EQ(world.header.bccTokenField()->tokenArray().size(), 1);
+}
+
+TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) {
+    HeaderWidgetWorld world;
+    world.header.subjectTextField()->setText(QStringLiteral("Hello"));
+    EXPECT_EQ(world.composer->subject, QStringLiteral("Hello"));
+    MTTokenFieldTokens& cc = world.header.ccTokenField()->tokens();
+    const auto added = world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
+    ASSERT_TRUE(added.has_value());
+    EXPECT_EQ(added->size(), 1);
+    EXPECT_EQ(world.composer->addresses(kRecipientCc), QStringList{QStringLiteral("a@quenrak.test")});
+    const auto object = world.header.representedObjectForEditingString(cc, QStringLiteral("B <b@quenrak.test>"));
+    ASSERT_TRUE(object.has_value());
+    EXPECT_EQ(WANAttendeeToken::fromVariant(*object).email(), QStringLiteral("b@quenrak.test"));
+    auto menu = world.header.menuForToken(cc, *object, 0);
+    ASSERT_TRUE(menu.has_value());
+    ASSERT_EQ((*menu)->actions().size(), 5);
+    EXPECT_EQ((*menu)->actions().first()->text(), QStringLiteral("b@quenrak.test"));
+    (*menu)->actions().last()->trigger();
+    EXPECT_EQ(world.header.lastNotice(), QStringLiteral("contacts not available"));
+    delete *menu;
+}
+
+TEST(ComposeHeaderWidget, AttachmentMenuOffersNormalAndBigAttachments) {
+    HeaderWidgetWorld world;
+    struct Events final : ComposeHeaderViewControllerDelegate {
+        void onToggleAddAttachments() override { ++normal; }
+        void onToggleBigAddAttachments() override { ++big; }
+        int normal = 0;
+        int big = 0;
+    } events;
+    world.header.setDelegate(&events);
+    std::unique_ptr<QMenu> menu(world.header.makeAttachmentMenu(nullptr));
+    ASSERT_EQ(menu->actions().size(), 2);
+    menu->actions()[0]->trigger();
+    menu->actions()[1]->trigger();
+    EXPECT_EQ(events.normal, 1);
+    EXPECT_EQ(events.big, 1);
+}
+
+}  // namespace
+}  // namespace compose

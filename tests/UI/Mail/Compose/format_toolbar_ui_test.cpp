@@ -1,0 +1,76 @@
+#include "UI/Mail/Compose/format_toolbar.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include "UI/Mail/Compose/colour_picker.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace compose {
+namespace {
+
+struct ToolbarWidgetWorld : quenrak::test::UiAppFirst {
+    ToolbarWidgetWorld() {
+        FormatToolbar::Environment environment;
+        environment.settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("t.ini")), QSettings::IniFormat);
+        environment.families = [] {
+            return QList<FontEntry>{{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Sans")},
+                                    {QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Serif")}};
+        };
+        environment.chineseLanguage = [] { return false; };
+        environment.pickImage = [](QWidget*) { return QStringLiteral("/tmp/picture.png"); };
+        toolbar = std::make_unique<FormatToolbar>(nullptr, environment);
+        toolbar->setDelegate(&commands);
+        toolbar->resize(720, 32);
+        toolbar->show();
+    }
+    struct Commands final : FormatToolbarDelegate {
+        void toolbarOnToggleItalic() override { log.append(QStringLiteral("italic")); }
+        void toolbarOnSetColor(const QColor& colour) override { log.append(QStringLiteral("colour ") + colour.name()); }
+        void toolbarOnInsertImage(const QString& file) override { log.append(QStringLiteral("image ") + file); }
+        void toolbarOnSetFontFamily(const QString& family) override { log.append(QStringLiteral("family ") + family); }
+        QStringList log;
+    } commands;
+    QTemporaryDir dir;
+    std::unique_ptr<FormatToolbar> toolbar;
+};
+
+TEST(FormatToolbarWidget, LanguageFontsArriveFromTheWorkerAndTheDefaultFontFallsBack) {
+    ToolbarWidgetWorld world;
+    QSignalSpy ready(world.toolbar.get(), &FormatToolbar::languageFontsReady);
+    ASSERT_TRUE(world.toolbar->languageFontsLoaded() || ready.wait(5000));
+    QStringList titles;
+    for (QAction* action : world.toolbar->fontButton()->menu()->actions()) titles.append(action->text());
+    EXPECT_TRUE(titles.contains(QStringLiteral("DejaVu Serif")));
+    // "Helvetica Neue" is not installed: the button shows sans-serif's family.
+    EXPECT_NE(world.toolbar->fontButton()->text(), QStringLiteral("Helvetica Neue"));
+    EXPECT_FALSE(world.toolbar->fontButton()->text().isEmpty());
+    EXPECT_EQ(world.toolbar->fontSizeButton()->text(), QStringLiteral("14"));
+    quenrak::test::saveScreenshot(world.toolbar->grab().toImage(), QStringLiteral("compose-toolbar.png"));
+}
+
+TEST(FormatToolbarWidget, ButtonsBecomeCommands) {
+    ToolbarWidgetWorld world;
+    world.toolbar->italicButton()->click();
+    world.toolbar->insertImageButton()->click();
+    world.toolbar->fontColorButton()->click();
+    ASSERT_NE(world.toolbar->colourPicker(), nullptr);
+    world.toolbar->colourPicker()->onColorPicked(1);
+    QAction* serif = nullptr;
+    for (QAction* action : world.toolbar->fontButton()->menu()->actions()) {
+        if (action->text() == QStringLiteral("DejaVu Serif")) serif = action;
+    }
+    if (serif) serif->trigger();
+    QStringList expected = {QStringLiteral("italic"), QStringLiteral("image /tmp/picture.png"),
+                            QStringLiteral("colour #e2001c")};
+    if (serif) expected.append(QStringLiteral("family DejaVu Serif"));
+    EXPECT_EQ(world.commands.log, expected);
+}
+
+}  // namespace
+}  // namespace compose
