@@ -1,0 +1,131 @@
+// The compose window: the header with the address fields and the subject,
+// the formatting toolbar, the editor page, the attachment chips, the send
+// button and the tips, around one `ComposeWindowController` that holds every
+// decision. Small adapters in compose_window.cpp turn the widgets into the
+// controller's views.
+//
+// A window deletes itself once it has closed. Closing asks the controller,
+// which discards, saves or asks first; the close after a send or a closing
+// save fades the window out in 0.6 s and keeps its frame for the next
+// compose window.
+//
+// GUI thread.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "UI/Mail/Compose/compose_window_controller.h"
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace compose {
+
+class AutoSendTipView;
+class ComposeDialogPrompts;
+class ComposeEditorView;
+class ComposeHeaderWidget;
+class FormatToolbar;
+
+// What the program hands every compose window; empty members do without
+// (documented at `ComposeEnvironment`).
+struct ComposeProgram {
+    // The settings store ("values.HotKey.Compose.Send", the saved frame,
+    // "UISetting.values.ShowAtMentionWarning"); null: none kept.
+    std::shared_ptr<QSettings> settings;
+    // The first signed-in account; empty: none.
+    std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // Replaces parts of each window's environment (tests).
+    std::function<void(ComposeEnvironment&)> adjust;
+};
+void setComposeProgram(ComposeProgram program);
+const ComposeProgram& composeProgram();
+
+class ComposeWindow final : public QWidget, public ComposeWindowUI {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kFrameKey = "quenrak_window_state_KVMMailComposeWindowController";
+    static constexpr const char* kSendShortcutKey = "values.HotKey.Compose.Send";
+    static constexpr int kCloseAnimationMs = 600;
+
+    explicit ComposeWindow(ComposeSource source, QWidget* parent = nullptr);
+    ~ComposeWindow() override;
+
+    // Makes a window for `source`, shows it and answers it.
+    static ComposeWindow* open(ComposeSource source);
+
+    ComposeWindowController& controller() { return *controller_; }
+    ComposeHeaderWidget* header() const { return header_; }
+    FormatToolbar* toolbar() const { return toolbar_; }
+    ComposeEditorView* editor() const { return editor_; }
+    QPushButton* sendButton() const { return send_; }
+    AutoSendTipView* autoSendTip() const { return autoSendTip_; }
+    QLabel* autoSaveTipLabel() const { return autoSaveTip_; }
+    QLabel* saveDraftSuccessTip() const { return savedTip_; }
+    QWidget* attachmentArea() const { return attachmentArea_; }
+    // The chips' texts in order (file name and size), for tests.
+    QStringList attachmentTexts() const;
+    ComposeDialogPrompts& prompts() { return *prompts_; }
+
+    // ---- ComposeWindowUI
+    void setWindowTitle(const QString& title) override;
+    void setSendEnabled(bool enabled) override;
+    bool isSendEnabled() const override;
+    void setSenderPopupHidden(bool hidden) override;
+    void setSenderItems(const QStringList& senders) override;
+    void setSenderTitle(const QString& title) override;
+    void setAutoSaveTipVisible(bool visible) override;
+    void showSavedDraftTip(const QString& text) override;
+    void showAutoSendTip(bool isDraft) override;
+    void hideAutoSendTip() override;
+    void setAttachmentListHidden(bool hidden) override;
+    void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) override;
+    void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                                  double progress) override;
+    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                               const QString& error) override;
+    void animateClose(std::function<void()> closed) override;
+    void closeWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class EditorAdapter;
+    class HeaderAdapter;
+    class ToolbarAdapter;
+    class ClientObject;
+
+    void placeAutoSendTip();
+    void renderChips();
+
+    ComposeHeaderWidget* header_ = nullptr;
+    FormatToolbar* toolbar_ = nullptr;
+    ComposeEditorView* editor_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLabel* autoSaveTip_ = nullptr;
+    QLabel* savedTip_ = nullptr;
+    QLabel* savedIndicator_ = nullptr;
+    QWidget* attachmentArea_ = nullptr;
+    QHBoxLayout* chipRow_ = nullptr;
+    AutoSendTipView* autoSendTip_ = nullptr;
+    std::unique_ptr<ComposeDialogPrompts> prompts_;
+    std::unique_ptr<EditorAdapter> editorAdapter_;
+    std::unique_ptr<HeaderAdapter> headerAdapter_;
+    std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
+    std::unique_ptr<ComposeWindowController> controller_;
+    zorvel_gen::AttachmentViewModels rows_;
+    std::map<const zorvel_gen::AttachmentViewModel*, QString> rowStates_;
+    bool closeApproved_ = false;
+    bool animating_ = false;
+};
+
+}  // namespace compose

@@ -1,0 +1,117 @@
+// The assembled compose window, offscreen, over a stand-in presenter: the
+// parts reach the controller and back (the subject names the window, the
+// presenter's tokens fill the fields, attachments show as chips in order),
+// the send button goes through the empty-subject sheet, and closing an
+// unchanged window discards the mail and deletes the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "UI/Mail/Compose/compose_editor_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/UI/Mail/Compose/compose_window_fakes.h"
+
+namespace compose::test {
+namespace {
+
+class ComposeWindowTest : public ::testing::Test {
+protected:
+    ComposeWindowTest() {
+        settings = std::make_shared<QSettings>(QDir(dir.path()).filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        ComposeProgram program;
+        program.settings = settings;
+        program.firstAccount = [] { return std::make_shared<wan::MutableAccount>(); };
+        program.adjust = [this](ComposeEnvironment& env) {
+            env.makeComposer = [this](const ComposeSource&, const std::shared_ptr<wan::Account>&) {
+                return std::static_pointer_cast<zorvel_gen::MailComposer>(composer);
+            };
+        };
+        setComposeProgram(program);
+    }
+    ~ComposeWindowTest() override { setComposeProgram({}); }
+
+    quenrak::test::WebAppFirst app;
+    QTemporaryDir dir;
+    std::shared_ptr<QSettings> settings;
+    std::shared_ptr<FakeComposer> composer = std::make_shared<FakeComposer>();
+};
+
+TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadAttendeeTokens({std::make_shared<FakeToken>("bob@quenrak.test", "Bob")}, 0);
+        ui.onSendableChanged(true);
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), kvm::localized(QStringLiteral("mail.compose.title.compose")));
+    EXPECT_EQ(QKeySequence::fromString(settings->value(QString::fromLatin1(ComposeWindow::kSendShortcutKey)).toString(),
+                                       QKeySequence::PortableText),
+              QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    EXPECT_TRUE(window->sendButton()->isEnabled());
+
+    window->header()->subjectTextField()->setText(QStringLiteral("Quarterly numbers"));
+    QApplication::processEvents();
+    window->controller().subjectTextDidChange(window->header()->subject());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarterly numbers"));
+
+    std::vector<std::string> rowLog;
+    composer->list->rows = {std::make_shared<FakeRow>("a.pdf", &rowLog), std::make_shared<FakeRow>("b.txt", &rowLog)};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    const QStringList chips = window->attachmentTexts();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_TRUE(chips[0].startsWith(QStringLiteral("a.pdf")));
+    EXPECT_TRUE(chips[1].startsWith(QStringLiteral("b.txt")));
+    EXPECT_TRUE(window->attachmentArea()->isVisible());
+
+    composer->changed = true;
+    window->close();  // changed: the three-button sheet
+    QApplication::processEvents();
+    EXPECT_TRUE(window);
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(composer->has("discard"));
+}
+
+TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    composer->sendFailure = std::make_pair(0, std::string("Recipient is empty"));
+    window->sendButton()->setEnabled(true);
+    window->sendButton()->click();
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->informativeText(), kvm::localized(QStringLiteral("mail.compose.nosubject.message")));
+    EXPECT_EQ(composer->sends, 0);
+    sheet->buttons().first()->click();  // Confirm
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->sends == 1; }, 5000));
+    // Refused: the alert, the window stays.
+    EXPECT_TRUE(window);
+    window->controller().requestClose();
+}
+
+TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
+    const int before = ComposeWindowController::openWindowCount();
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    EXPECT_EQ(ComposeWindowController::openWindowCount(), before + 1);
+    window->close();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(composer->has("discard"));
+    EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
+    EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
+}
+
+}  // namespace
+}  // namespace compose::test
