@@ -43,7 +43,10 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
@@ -154,10 +157,10 @@ bool AppShell::createUILayer() {
     hooks.showMainWindow = [this] { createMainWindow(); };
     hooks.raiseMainWindow = [this] { raiseShownWindow(); };
     hooks.mainWindowVisible = [this] { return shownWindow() && shownWindow()->isVisible(); };
-    hooks.composeVisible = [] { return false; };
+    hooks.composeVisible = [] { return compose::ComposeWindowController::isVisible(); };
     hooks.compose = [this](const MailLink& link) {
         composed_.push_back(link);
-        zorvel::Logger::info("shell: a mail link asks for a compose window");
+        openCompose(link);
     };
     // Until the event and contact editors exist the create routes only
     // say what they were asked.
@@ -436,6 +439,7 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    startCompose();
     // The account's recall tasks, once the main window is up. On the turn
     // after this one: a sign-in at start runs before the context is told
     // the core is ready, and until then it knows no account.
@@ -446,6 +450,35 @@ void AppShell::showMain(const WANAccount& account) {
     statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
+}
+
+void AppShell::startCompose() {
+    compose::ComposeProgram program;
+    program.settings = options_.store;
+    program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
+        return account_.isNull() ? nullptr : account_.toCore();
+    };
+    compose::setComposeProgram(std::move(program));
+    // The list's commands and the links of every page open real windows.
+    kvm::SessionActionEnvironment actions = kvm::sessionActionEnvironment();
+    actions.compose = std::make_shared<compose::ComposeSessionWindows>();
+    kvm::setSessionActionEnvironment(std::move(actions));
+    kvm::MailLinkHooks links;
+    links.compose = [this](const kvm::MailComposeRequest& request) {
+        MailLink link{request.to.join(u','), request.cc.join(u','), request.bcc.join(u','), request.subject,
+                      request.body};
+        composed_.push_back(link);
+        openCompose(link);
+    };
+    kvm::setMailLinkHooks(std::move(links));
+    // Unsent mails of the last run come back, five at most.
+    compose::restoreComposingMails(account_, 5);
+}
+
+void AppShell::openCompose(const MailLink& link) {
+    const auto split = [](const QString& list) { return list.split(u',', Qt::SkipEmptyParts); };
+    compose::ComposeWindow::open(
+        compose::sourceForMailto(split(link.to), split(link.cc), split(link.bcc), link.subject, link.body));
 }
 
 void AppShell::startCrashUploads() {
@@ -553,7 +586,7 @@ void AppShell::createNavigatorWindow() {
     // the request (the compose one as a mail link would).
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
-        zorvel::Logger::info("shell: the navigator asks for a compose window");
+        openCompose(MailLink{});
     };
     hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };

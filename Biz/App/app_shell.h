@@ -125,6 +125,10 @@ signals:
 
 private:
     void signIn();
+    // The compose windows of the list, the links and the navigator, and the
+    // unsent mails of the last run, once signed in.
+    void startCompose();
+    void openCompose(const MailLink& link);
     // The login window; in a tour it types the address and the password
     // given and saves a picture of each step.
     void showLogin();

@@ -22,6 +22,7 @@
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/editor_page.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "bridge/mail/wan_mail_module.h"
 
 namespace compose {
 
@@ -508,6 +509,66 @@ void ComposeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     header_->setPreferredTokenFieldWidth(width() - 96);
     if (autoSendTip_->isVisible()) placeAutoSendTip();
+}
+
+// ---------------------------------------------------------------- the program's windows
+
+ComposeSource ComposeSessionWindows::sourceFor(Kind kind, const WANMail& mail) {
+    switch (kind) {
+    case Kind::Reply: return ComposeSource::forReply(mail, false, false);
+    case Kind::ReplyAll: return ComposeSource::forReply(mail, true, false);
+    case Kind::Forward: return ComposeSource::forForward(mail);
+    case Kind::SendAgain: return ComposeSource::forSendAgain(mail);
+    case Kind::SameRecipients: return ComposeSource::forSameRecipients(mail);
+    case Kind::EditDraft: return ComposeSource::forEditDraft(mail);
+    case Kind::ComposingMail: return ComposeSource::forComposingMail(mail);
+    }
+    return ComposeSource::defaultSource();
+}
+
+QObject* ComposeSessionWindows::controllerFor(Kind kind, const WANMail& mail) {
+    return new ComposeWindow(sourceFor(kind, mail));
+}
+
+void ComposeSessionWindows::showWindow(QObject* controller) {
+    if (auto* window = qobject_cast<ComposeWindow*>(controller)) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void ComposeSessionWindows::bringToFront(QObject* controller) { showWindow(controller); }
+
+ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, const QStringList& bcc,
+                              const QString& subject, const QString& body) {
+    ComposeSource source;
+    auto recipients = [](const QStringList& addresses) {
+        QList<ComposeRecipient> out;
+        for (const QString& address : addresses) {
+            if (auto r = ComposeRecipient::withEmail(address.trimmed())) out.push_back(*r);
+        }
+        return out;
+    };
+    source.to = recipients(to);
+    source.cc = recipients(cc);
+    source.bcc = recipients(bcc);
+    source.subject = subject;
+    source.body = body.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    source.isHtml = true;
+    return source;
+}
+
+void restoreComposingMails(const WANAccount& account, int maxCount) {
+    auto module = WANMailModule::GetInstance();
+    if (!module || account.isNull()) return;
+    RestoreComposeHooks hooks;
+    hooks.queryComposingMails = [module, account](const std::shared_ptr<wan::Account>&,
+                                                  std::function<void(const QList<WANMail>&)> done) {
+        module->queryComposingMails(account, true, QCoreApplication::instance(), std::move(done));
+    };
+    hooks.open = [](const ComposeSource& source) -> QObject* { return ComposeWindow::open(source); };
+    restoreMailComposeIfNeeded(account.toCore(), maxCount, hooks, {});
 }
 
 }  // namespace compose

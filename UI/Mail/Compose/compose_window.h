@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
+#include "UI/Mail/Session/session_windows.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -127,5 +128,26 @@ private:
     bool closeApproved_ = false;
     bool animating_ = false;
 };
+
+// The mail list's and the reading pane's compose windows: one window per
+// command and mail, kept by the detached-window manager under its key.
+class ComposeSessionWindows final : public kvm::SessionComposeWindows {
+public:
+    QObject* controllerFor(Kind kind, const WANMail& mail) override;
+    void showWindow(QObject* controller) override;
+    void bringToFront(QObject* controller) override;
+    // The source a list command composes from.
+    static ComposeSource sourceFor(Kind kind, const WANMail& mail);
+};
+
+// A "mailto" request (already split into fields) as what the window takes:
+// each valid address a recipient of its kind, the subject and the body as
+// plain text.
+ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, const QStringList& bcc,
+                              const QString& subject, const QString& body);
+
+// Reopens up to `maxCount` unsent mails of the account's composing folder,
+// each in a window of its own, in the order the mail module gives them.
+void restoreComposingMails(const WANAccount& account, int maxCount);
 
 }  // namespace compose
