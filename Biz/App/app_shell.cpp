@@ -43,7 +43,10 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/session_list_actions.h"
@@ -917,7 +920,7 @@ void AppShell::startNotifyMonitor(std::function<void()> then) {
 
 void AppShell::tourNotify() {
     if (!notifyMonitor_) {
-        tourNavigator();
+        tourComposeReply();
         return;
     }
     auto* sync = new QTimer(this);
@@ -938,7 +941,94 @@ void AppShell::tourNotify() {
             notifyMonitor_->terminate();
             notifyMonitor_->waitForFinished(3000);
             delete notifyMonitor_.data();
-            tourNavigator();
+            tourComposeReply();
+        });
+}
+
+void AppShell::tourComposeReply() {
+    // A reply to the middle mail of the demo conversation, with its quote
+    // and its chart.
+    auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+    kvm::ConversationDetailTable* table = pane ? pane->stack()->shownColumn()->table() : nullptr;
+    if (!table || table->numberOfRows() < 3 || !pane->controller().title().endsWith(QStringLiteral("Quarterly plan"))) {
+        say(QStringLiteral("the reading pane shows no \"Quarterly plan\": the tour writes no reply"));
+        tourNavigator();
+        return;
+    }
+    const WANMail middle = table->mailAtRow(table->numberOfRows() / 2);
+    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::forReply(middle, false, false));
+    window->resize(900, 760);
+    waitFor(
+        QStringLiteral("compose-reply"),
+        [window] { return window && !window->header()->subject().isEmpty(); },
+        [this, window] {
+            // The page takes in the quote; its pictures paint a moment later.
+            QTimer::singleShot(4000, this, [this, window] {
+                if (!window) {
+                    fail(QStringLiteral("compose-reply"), QStringLiteral("the compose window closed"));
+                    return;
+                }
+                savePicture(window, QStringLiteral("compose-reply"), 14);
+                tourComposeAttachments(window);
+            });
+        });
+}
+
+void AppShell::tourComposeAttachments(QPointer<compose::ComposeWindow> window) {
+    // A file as a drop on the editor hands it over.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("plan-notes.txt"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("Notes on the quarterly plan: three launches, one hire.\n");
+        file.close();
+    }
+    window->controller().didAddFileFromWebView(zorvel::WANFileAsset::withFilePathURL(QUrl::fromLocalFile(path)), false);
+    waitFor(
+        QStringLiteral("compose-attachments"), [window] { return window && !window->attachmentTexts().isEmpty(); },
+        [this, window] {
+            QTimer::singleShot(800, this, [this, window] {
+                if (!window) return tourNavigator();
+                savePicture(window, QStringLiteral("compose-attachments"), 15);
+                tourSentStatus(window);
+            });
+        });
+}
+
+void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
+    // Sent to bob as well; the window fades out once the mail is handed over.
+    if (auto presenter = window->controller().presenter()) {
+        presenter->AddAttendeeTokensAsRecipients(
+            {zorvel_gen::AttendeeToken::GenerateAttendeeToken("bob@quenrak.test", "Bob")}, 0);
+    }
+    window->controller().sendButtonClick();
+    waitFor(
+        QStringLiteral("sent-status"), [window] { return window.isNull(); },
+        [this] {
+            // The Sent folder lists the mail once the service has it.
+            QListView* folders = window_ ? window_->folderList() : nullptr;
+            for (int row = 0; folders && folders->model() && row < folders->model()->rowCount(); ++row) {
+                const QModelIndex index = folders->model()->index(row, 0);
+                for (int role : {int(Qt::UserRole), int(Qt::UserRole) + 1}) {
+                    const QVariant value = index.data(role);
+                    if (value.canConvert<WANFolder>() && value.value<WANFolder>().type() == 4) {
+                        folders->setCurrentIndex(index);
+                        row = folders->model()->rowCount();
+                        break;
+                    }
+                }
+            }
+            if (auto mail = WANMailModule::GetInstance()) {
+                if (auto folderModule = WANFolderModule::GetInstance()) {
+                    const WANFolder sent = folderModule->getFolderWithType(account_, 4);
+                    if (!sent.isNull()) mail->refreshMailForFolders({sent}, account_, this, [] {}, [](const WANError&) {});
+                }
+            }
+            QTimer::singleShot(5000, this, [this] {
+                if (window_) savePicture(window_, QStringLiteral("sent-status"), 16);
+                tourNavigator();
+            });
         });
 }
 

@@ -31,6 +31,10 @@ struct StartupSettings;
 class QLabel;
 class QProcess;
 class KVMLoginWindowController;
+namespace compose {
+class ComposeWindow;
+}  // namespace compose
+
 namespace biz {
 namespace upload {
 class CrashUploadQueue;
@@ -169,6 +173,11 @@ private:
     void switchForm(bool navigator);
     // The tour's last step: the navigator form over the same mailbox.
     void tourNavigator();
+    // The compose steps: a reply to the middle mail of the demo
+    // conversation, a file added, the mail sent to bob and the Sent folder.
+    void tourComposeReply();
+    void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
+    void tourSentStatus(QPointer<compose::ComposeWindow> window);
     void syncMailbox();
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture
