@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
@@ -45,6 +46,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/compose_window.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
@@ -991,6 +993,36 @@ void AppShell::tourComposeAttachments(QPointer<compose::ComposeWindow> window) {
             QTimer::singleShot(800, this, [this, window] {
                 if (!window) return tourNavigator();
                 savePicture(window, QStringLiteral("compose-attachments"), 15);
+                tourComposeBigRefused(window);
+            });
+        });
+}
+
+void AppShell::tourComposeBigRefused(QPointer<compose::ComposeWindow> window) {
+    // The same file dropped on the big-attachment area: without the cloud
+    // drive the list refuses it, and the window says so in a sheet.
+    const QString path =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("plan-notes.txt"));
+    window->controller().didAddFileFromWebView(zorvel::WANFileAsset::withFilePathURL(QUrl::fromLocalFile(path)), true);
+    waitFor(
+        QStringLiteral("compose-big-refused"),
+        [window] { return window && window->prompts().currentSheet() && window->prompts().currentSheet()->isVisible(); },
+        [this, window] {
+            QTimer::singleShot(800, this, [this, window] {
+                if (!window) return tourNavigator();
+                // The sheet is a window of its own: pictured over the
+                // compose window where a sheet hangs, below the title.
+                QDialog* sheet = window->prompts().currentSheet();
+                QPixmap picture = window->grab();
+                if (sheet) {
+                    const QPixmap over = sheet->grab();
+                    QPainter painter(&picture);
+                    painter.drawPixmap((picture.width() - over.width()) / 2, 0, over);
+                }
+                QDir().mkpath(options_.tourFolder);
+                const QString path = QDir(options_.tourFolder).filePath(QStringLiteral("17-compose-big-refused.png"));
+                if (!picture.save(path)) return fail(QStringLiteral("compose-big-refused"), QStringLiteral("not saved"));
+                if (sheet) sheet->accept();
                 tourSentStatus(window);
             });
         });

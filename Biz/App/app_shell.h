@@ -174,9 +174,11 @@ private:
     // The tour's last step: the navigator form over the same mailbox.
     void tourNavigator();
     // The compose steps: a reply to the middle mail of the demo
-    // conversation, a file added, the mail sent to bob and the Sent folder.
+    // conversation, a file added, a big file refused, the mail sent to bob
+    // and the Sent folder.
     void tourComposeReply();
     void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
+    void tourComposeBigRefused(QPointer<compose::ComposeWindow> window);
     void tourSentStatus(QPointer<compose::ComposeWindow> window);
     void syncMailbox();
     void tourStep(const QString& name, int number);

@@ -113,5 +113,33 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
 }
 
+TEST(ComposeProgramSources, MailtoFieldsAndListCommandsBecomeTheirSources) {
+    const ComposeSource link =
+        sourceForMailto({QStringLiteral("bob@quenrak.test"), QStringLiteral("not an address")},
+                        {QStringLiteral(" ann@quenrak.test ")}, {}, QStringLiteral("Hi"), QStringLiteral("a < b\nc"));
+    ASSERT_EQ(link.to.size(), 1);
+    EXPECT_EQ(link.to[0].email, QStringLiteral("bob@quenrak.test"));
+    EXPECT_EQ(link.to[0].name, QStringLiteral("bob"));
+    ASSERT_EQ(link.cc.size(), 1);
+    EXPECT_EQ(link.cc[0].email, QStringLiteral("ann@quenrak.test"));
+    EXPECT_TRUE(link.bcc.isEmpty());
+    EXPECT_EQ(link.subject, QStringLiteral("Hi"));
+    EXPECT_EQ(link.body, QStringLiteral("a &lt; b<br>c"));
+    EXPECT_TRUE(link.isHtml);
+    EXPECT_TRUE(link.takesInitialValues());
+
+    WANMutableMail row;
+    row.setReferType(3);
+    const WANMail mail(row.toCore());
+    using Kind = kvm::SessionComposeWindows::Kind;
+    const struct {
+        Kind kind;
+        int64_t action;
+    } cases[] = {{Kind::Reply, 1}, {Kind::ReplyAll, 2}, {Kind::Forward, 3}, {Kind::SendAgain, 0},
+                 {Kind::SameRecipients, 0}, {Kind::EditDraft, 4}, {Kind::ComposingMail, 3}};
+    for (const auto& c : cases) EXPECT_EQ(ComposeSessionWindows::sourceFor(c.kind, mail).composeAction, c.action);
+    EXPECT_EQ(ComposeSessionWindows::sourceFor(Kind::SendAgain, mail).mailForSendAgain, mail);
+}
+
 }  // namespace
 }  // namespace compose::test
