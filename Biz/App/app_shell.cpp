@@ -45,6 +45,8 @@
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Mail/Compose/compose_editor_view.h"
+#include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/compose_window.h"
@@ -1059,9 +1061,67 @@ void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
             }
             QTimer::singleShot(5000, this, [this] {
                 if (window_) savePicture(window_, QStringLiteral("sent-status"), 16);
-                tourNavigator();
+                tourComposeRestored();
             });
         });
+}
+
+void AppShell::tourComposeRestored() {
+    // A new mail typed and kept by the local autosave; its window goes
+    // without being closed (as when the program is killed), and the
+    // reopening after login brings it back from the composing folder.
+    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::defaultSource());
+    window->resize(900, 600);
+    window->header()->setSubject(QStringLiteral("Notes for Monday"));
+    window->controller().subjectTextDidChange(QStringLiteral("Notes for Monday"));
+    QTimer::singleShot(3000, this, [this, window] {
+        if (!window) return tourNavigator();
+        window->editor()->jsEditor().insertText(QStringLiteral("<p>Agenda: the launch dates, then the hire.</p>"));
+        QTimer::singleShot(3000, this, [this, window] {
+            // Gone without a close: nothing is discarded.
+            delete window.data();
+            compose::restoreComposingMails(account_, 5, [this](const QList<QObject*>& windows) {
+                auto opened = std::make_shared<QList<QPointer<QObject>>>();
+                for (QObject* object : windows) opened->push_back(object);
+                // The reopened window takes its subject as its presenter loads.
+                auto found = [opened]() -> compose::ComposeWindow* {
+                    for (const QPointer<QObject>& object : *opened) {
+                        auto* w = qobject_cast<compose::ComposeWindow*>(object.data());
+                        if (w && w->windowTitle() == QStringLiteral("Notes for Monday")) return w;
+                    }
+                    return nullptr;
+                };
+                auto* poll = new QTimer(this);
+                auto clock = std::make_shared<QElapsedTimer>();
+                clock->start();
+                poll->setInterval(200);
+                connect(poll, &QTimer::timeout, this, [this, poll, clock, found, opened] {
+                    compose::ComposeWindow* restored = found();
+                    if (!restored && clock->elapsed() < 8000) return;
+                    poll->deleteLater();
+                    poll->stop();
+                    if (!restored) {
+                        QStringList titles;
+                        for (const QPointer<QObject>& object : *opened)
+                            if (auto* w = qobject_cast<compose::ComposeWindow*>(object.data())) titles.push_back(w->windowTitle());
+                        say(QStringLiteral("the unsent mail did not come back (%1 reopened: %2)")
+                                .arg(opened->size())
+                                .arg(titles.join(QStringLiteral(", "))));
+                        for (const QPointer<QObject>& object : *opened) delete object.data();
+                        return tourNavigator();
+                    }
+                    restored->resize(900, 600);
+                    QPointer<compose::ComposeWindow> shown = restored;
+                    QTimer::singleShot(4000, this, [this, shown, opened] {
+                        if (shown) savePicture(shown, QStringLiteral("compose-restored"), 18);
+                        for (const QPointer<QObject>& object : *opened) delete object.data();
+                        tourNavigator();
+                    });
+                });
+                poll->start();
+            });
+        });
+    });
 }
 
 void AppShell::tourFeedback() {

@@ -180,6 +180,7 @@ private:
     void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
     void tourComposeBigRefused(QPointer<compose::ComposeWindow> window);
     void tourSentStatus(QPointer<compose::ComposeWindow> window);
+    void tourComposeRestored();
     void syncMailbox();
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture

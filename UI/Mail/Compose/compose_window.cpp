@@ -145,9 +145,14 @@ public:
     }
     void saveDraft(const QVariant& draft, bool isFullbody) override {
         if (!events_) return;
-        const QString text = draft.typeId() == QMetaType::QString
-                                 ? draft.toString()
-                                 : QString::fromUtf8(QJsonDocument::fromVariant(draft).toJson(QJsonDocument::Compact));
+        // The page's frozen draft: its body's HTML is what the mail keeps.
+        QString text;
+        if (draft.typeId() == QMetaType::QString)
+            text = draft.toString();
+        else if (draft.typeId() == QMetaType::QVariantMap && draft.toMap().contains(QStringLiteral("html")))
+            text = draft.toMap().value(QStringLiteral("html")).toString();
+        else
+            text = QString::fromUtf8(QJsonDocument::fromVariant(draft).toJson(QJsonDocument::Compact));
         events_->saveDraft(text, isFullbody);
     }
 
@@ -559,7 +564,7 @@ ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, cons
     return source;
 }
 
-void restoreComposingMails(const WANAccount& account, int maxCount) {
+void restoreComposingMails(const WANAccount& account, int maxCount, std::function<void(const QList<QObject*>&)> opened) {
     auto module = WANMailModule::GetInstance();
     if (!module || account.isNull()) return;
     RestoreComposeHooks hooks;
@@ -568,7 +573,7 @@ void restoreComposingMails(const WANAccount& account, int maxCount) {
         module->queryComposingMails(account, true, QCoreApplication::instance(), std::move(done));
     };
     hooks.open = [](const ComposeSource& source) -> QObject* { return ComposeWindow::open(source); };
-    restoreMailComposeIfNeeded(account.toCore(), maxCount, hooks, {});
+    restoreMailComposeIfNeeded(account.toCore(), maxCount, hooks, std::move(opened));
 }
 
 }  // namespace compose

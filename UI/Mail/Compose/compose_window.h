@@ -148,6 +148,8 @@ ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, cons
 
 // Reopens up to `maxCount` unsent mails of the account's composing folder,
 // each in a window of its own, in the order the mail module gives them.
-void restoreComposingMails(const WANAccount& account, int maxCount);
+// `opened` (optional) hears the opened windows.
+void restoreComposingMails(const WANAccount& account, int maxCount,
+                           std::function<void(const QList<QObject*>&)> opened = {});
 
 }  // namespace compose
