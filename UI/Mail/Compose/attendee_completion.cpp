@@ -11,7 +11,7 @@
 namespace {
 
 // Runs `work` on the GUI thread: at once when already there.
-void onGuiThread(std::function<void()> work) {
+void completionOnGuiThread(std::function<void()> work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
         work();
@@ -76,8 +76,10 @@ void WANAttendeeCompletionFromContacts::cancelRunning() {
 
 void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term, const QVariantList& exclude,
                                                              std::function<void()> loaded) {
-    cancelRunning();
+    // A newer load first, so that whatever the cancelled search still
+    // answers is taken for an old one.
     const quint64 generation = ++generation_;
+    cancelRunning();
     searchTerm_ = term;
     resultsFromMails_.clear();
     results_.clear();
@@ -95,7 +97,7 @@ void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term
     cancelable_ = searches_->searchMailAttendees(
         term, account_, kMailAttendeeMaxCount,
         [current, term, generation, loaded](const AttendeeSearchSeams::Records& found) {
-            onGuiThread([current, term, generation, loaded, found] {
+            completionOnGuiThread([current, term, generation, loaded, found] {
                 auto* self = current();
                 if (!self) return;
                 self->resultsFromMails_ = self->filterMailRows(found);
@@ -105,7 +107,7 @@ void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term
             });
         },
         [current, term, generation, loaded] {
-            onGuiThread([current, term, generation, loaded] {
+            completionOnGuiThread([current, term, generation, loaded] {
                 if (auto* self = current()) self->startContactSearch(term, generation, loaded);
             });
         });
@@ -114,15 +116,15 @@ void WANAttendeeCompletionFromContacts::loadWithSearchString(const QString& term
 void WANAttendeeCompletionFromContacts::startContactSearch(const QString& term, quint64 generation,
                                                            std::function<void()> loaded) {
     std::weak_ptr<WANAttendeeCompletionFromContacts*> alive = alive_;
-    cancelable_ = searches_->searchContacts(
-        term, account_, kContactSearchLength, [alive, generation, loaded](const AttendeeSearchSeams::Records& found) {
-            onGuiThread([alive, generation, loaded, found] {
-                auto held = alive.lock();
-                if (!held || !*held || (*held)->generation_ != generation) return;
-                (*held)->results_ = (*held)->filterContactRows(found);
-                if (loaded) loaded();
-            });
-        });
+    cancelable_ = searches_->searchContacts(term, account_, kContactSearchLength,
+                                            [alive, generation, loaded](const AttendeeSearchSeams::Records& found) {
+                                                completionOnGuiThread([alive, generation, loaded, found] {
+                                                    auto held = alive.lock();
+                                                    if (!held || !*held || (*held)->generation_ != generation) return;
+                                                    (*held)->results_ = (*held)->filterContactRows(found);
+                                                    if (loaded) loaded();
+                                                });
+                                            });
 }
 
 bool WANAttendeeCompletionFromContacts::excluded(const QString& email) const {

@@ -2,23 +2,25 @@
 
 #include <QHash>
 
+#include "bridge/records/wan_calendar_attendee.h"
 #include "presenters/zorvel_gen/attendee_token.h"
 
 namespace {
 
-QString fromUtf8(const std::string& text) { return QString::fromStdString(text); }
+QString tokenText(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
 WANAttendeeToken::WANAttendeeToken(std::shared_ptr<zorvel_gen::AttendeeToken> core) : core_(std::move(core)) {}
 
 WANAttendeeToken WANAttendeeToken::GenerateAttendeeToken(const QString& address, const QString& name) {
-    return WANAttendeeToken(zorvel_gen::AttendeeToken::GenerateAttendeeToken(address.toStdString(), name.toStdString()));
+    return WANAttendeeToken(
+        zorvel_gen::AttendeeToken::GenerateAttendeeToken(address.toStdString(), name.toStdString()));
 }
 
-QString WANAttendeeToken::name() const { return core_ ? fromUtf8(core_->name()) : QString(); }
-QString WANAttendeeToken::email() const { return core_ ? fromUtf8(core_->email()) : QString(); }
-QString WANAttendeeToken::displayString() const { return core_ ? fromUtf8(core_->displayString()) : QString(); }
+QString WANAttendeeToken::name() const { return core_ ? tokenText(core_->name()) : QString(); }
+QString WANAttendeeToken::email() const { return core_ ? tokenText(core_->email()) : QString(); }
+QString WANAttendeeToken::displayString() const { return core_ ? tokenText(core_->displayString()) : QString(); }
 bool WANAttendeeToken::isValid() const { return core_ && core_->isValid(); }
 bool WANAttendeeToken::isAppend() const { return core_ && core_->isAppend(); }
 
@@ -29,6 +31,13 @@ void WANAttendeeToken::setIsAppend(bool append) const {
 bool WANAttendeeToken::operator==(const WANAttendeeToken& other) const {
     if (!core_ || !other.core_) return !core_ && !other.core_;
     return core_->email() == other.core_->email();
+}
+
+WANMutableCalendarAttendee WANAttendeeToken::toCalendarAttendee() const {
+    WANMutableCalendarAttendee attendee;
+    attendee.setEmail(email());
+    attendee.setName(name());
+    return attendee;
 }
 
 WANAttendeeToken WANAttendeeToken::fromVariant(const QVariant& value) {
@@ -50,7 +59,8 @@ std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>> WANAttendeeToken::toCore
     return out;
 }
 
-QList<WANAttendeeToken> WANAttendeeToken::fromCore(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) {
+QList<WANAttendeeToken> WANAttendeeToken::fromCore(
+    const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens) {
     QList<WANAttendeeToken> out;
     out.reserve(static_cast<qsizetype>(tokens.size()));
     for (const auto& token : tokens) {

@@ -18,6 +18,7 @@
 namespace zorvel_gen {
 class AttendeeToken;
 }
+class WANMutableCalendarAttendee;
 
 class WANAttendeeToken {
 public:
@@ -39,6 +40,10 @@ public:
     void setIsAppend(bool append) const;
 
     bool operator==(const WANAttendeeToken& other) const;
+
+    // A new calendar attendee with the token's address and name, for an
+    // event's attendee list.
+    WANMutableCalendarAttendee toCalendarAttendee() const;
 
     QVariant toVariant() const { return QVariant::fromValue(*this); }
     // The token a variant holds; a null token for anything else.

@@ -12,21 +12,21 @@
 namespace compose {
 
 const QList<QColor>& colourPickerMainColours() {
-    static const QList<QColor> colours = {QColor(51, 51, 51),   QColor(226, 0, 28),   QColor(102, 102, 102),
+    static const QList<QColor> colours = {QColor(51, 51, 51),    QColor(226, 0, 28),  QColor(102, 102, 102),
                                           QColor(255, 255, 255), QColor(33, 211, 86), QColor(153, 153, 153)};
     return colours;
 }
 
 const QList<QColor>& colourPickerSubColours() {
     static const QList<QColor> colours = {
-        QColor(226, 0, 28),    QColor(255, 80, 100),  QColor(255, 174, 183), QColor(0, 0, 0),
-        QColor(255, 95, 0),    QColor(255, 159, 101), QColor(255, 211, 185), QColor(17, 17, 17),
-        QColor(247, 199, 0),   QColor(255, 220, 72),  QColor(255, 243, 195), QColor(51, 51, 51),
-        QColor(126, 211, 33),  QColor(165, 239, 83),  QColor(218, 255, 177), QColor(102, 102, 102),
-        QColor(33, 211, 86),   QColor(95, 241, 138),  QColor(181, 255, 203), QColor(153, 153, 153),
-        QColor(54, 144, 255),  QColor(127, 184, 255), QColor(187, 217, 255), QColor(204, 204, 204),
-        QColor(191, 11, 228),  QColor(224, 110, 247), QColor(243, 185, 255), QColor(238, 238, 238),
-        QColor(254, 19, 144),  QColor(255, 110, 188), QColor(255, 189, 224), QColor(255, 255, 255),
+        QColor(226, 0, 28),   QColor(255, 80, 100),  QColor(255, 174, 183), QColor(0, 0, 0),
+        QColor(255, 95, 0),   QColor(255, 159, 101), QColor(255, 211, 185), QColor(17, 17, 17),
+        QColor(247, 199, 0),  QColor(255, 220, 72),  QColor(255, 243, 195), QColor(51, 51, 51),
+        QColor(126, 211, 33), QColor(165, 239, 83),  QColor(218, 255, 177), QColor(102, 102, 102),
+        QColor(33, 211, 86),  QColor(95, 241, 138),  QColor(181, 255, 203), QColor(153, 153, 153),
+        QColor(54, 144, 255), QColor(127, 184, 255), QColor(187, 217, 255), QColor(204, 204, 204),
+        QColor(191, 11, 228), QColor(224, 110, 247), QColor(243, 185, 255), QColor(238, 238, 238),
+        QColor(254, 19, 144), QColor(255, 110, 188), QColor(255, 189, 224), QColor(255, 255, 255),
     };
     return colours;
 }

@@ -7,8 +7,8 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QColorDialog>
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>

@@ -30,7 +30,7 @@ QFrame* headerSeparator(QWidget* parent) {
     return line;
 }
 
-QLabel* rowTitle(const QString& key, QWidget* parent) {
+QLabel* headerRowTitle(const QString& key, QWidget* parent) {
     auto* label = new QLabel(kvm::localized(key), parent);
     KVMUIConfiguration::shared().formatTextField(label, 13);
     return label;
@@ -39,7 +39,7 @@ QLabel* rowTitle(const QString& key, QWidget* parent) {
 }  // namespace
 
 ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironment environment,
-                                     std::shared_ptr<AttendeeSearchSeams> searches)
+                                         std::shared_ptr<AttendeeSearchSeams> searches)
     : QWidget(parent),
       controller_(std::make_unique<ComposeHeaderController>(*this, std::move(environment), std::move(searches))) {
     const auto& ui = KVMUIConfiguration::shared();
@@ -50,13 +50,15 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
 
     sender_ = new QComboBox(this);
     sender_->setObjectName(QStringLiteral("senderPopUp"));
+    // Hidden until the window has senders to offer in it.
+    sender_->hide();
 
-    toTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.to"), this);
+    toTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.to"), this);
     to_ = makeTokenField(true);
-    ccTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.cc"), this);
+    ccTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.cc"), this);
     cc_ = makeTokenField(false);
     ccSeparator_ = headerSeparator(this);
-    bccTitle_ = rowTitle(QStringLiteral("mail.compose.recipient.bcc"), this);
+    bccTitle_ = headerRowTitle(QStringLiteral("mail.compose.recipient.bcc"), this);
     bcc_ = makeTokenField(false);
     bccSeparator_ = headerSeparator(this);
 
@@ -137,7 +139,9 @@ MTTokenField* ComposeHeaderWidget::makeTokenField(bool emailAttachments) {
     field->setCornerRadius(12);
     field->setTokenStyle(3);
     if (emailAttachments) {
-        field->tokens().attachmentCls = [](const QString& title) { return std::make_shared<EmailTextAttachment>(title); };
+        field->tokens().attachmentCls = [](const QString& title) {
+            return std::make_shared<EmailTextAttachment>(title);
+        };
     }
     return field;
 }
@@ -219,12 +223,12 @@ void ComposeHeaderWidget::showNotice(const QString& text) {
 }
 
 std::optional<QString> ComposeHeaderWidget::displayStringForRepresentedObject(MTTokenFieldTokens&,
-                                                                            const QVariant& object) {
+                                                                              const QVariant& object) {
     return controller_->displayString(object);
 }
 
 std::optional<QString> ComposeHeaderWidget::valueStringForRepresentedObject(MTTokenFieldTokens&,
-                                                                          const QVariant& object) {
+                                                                            const QVariant& object) {
     return controller_->valueString(object);
 }
 
@@ -237,7 +241,7 @@ std::optional<QColor> ComposeHeaderWidget::titleColorForToken(MTTokenFieldTokens
 }
 
 std::optional<QVariantList> ComposeHeaderWidget::shouldAddTokens(MTTokenFieldTokens& tokens,
-                                                               const QVariantList& proposed, int) {
+                                                                 const QVariantList& proposed, int) {
     return controller_->shouldAddTokens(proposed, typeOf(tokens));
 }
 
@@ -281,12 +285,12 @@ bool ComposeHeaderWidget::didPressedToken(MTTokenFieldTokens&, const QVariant&, 
 }
 
 std::optional<QVariant> ComposeHeaderWidget::representedObjectForEditingString(MTTokenFieldTokens&,
-                                                                            const QString& text) {
+                                                                               const QString& text) {
     return ComposeHeaderController::tokenForEditingString(text).toVariant();
 }
 
 std::optional<QString> ComposeHeaderWidget::pasteStringForRepresentedObject(MTTokenFieldTokens&,
-                                                                         const QVariant& object) {
+                                                                            const QVariant& object) {
     return controller_->pasteString(object);
 }
 

@@ -5,8 +5,9 @@
 // fields' delegate and hands every decision to its `ComposeHeaderController`.
 //
 // The compose window fills the rows itself (`setTokens`), reads the
-// subject, focuses a field and fills the sender pop-up (`senderPopUp`);
-// it sets the composer and the delegate on `controller()`. GUI thread.
+// subject, focuses a field, and may fill and show the sender pop-up
+// (`senderPopUp`, hidden at first); it sets the composer and the
+// delegate. GUI thread.
 #pragma once
 
 #include <QVariantList>
@@ -33,7 +34,7 @@ class ComposeHeaderWidget final : public QWidget, public ComposeHeaderViewSurfac
 
 public:
     explicit ComposeHeaderWidget(QWidget* parent = nullptr, ComposeHeaderEnvironment environment = {},
-                               std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
+                                 std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
     ~ComposeHeaderWidget() override;
 
     ComposeHeaderController& controller() { return *controller_; }

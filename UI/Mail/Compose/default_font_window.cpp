@@ -68,8 +68,8 @@ DefaultFontLists::Colours DefaultFontLists::colourItems(const std::optional<QCol
 }
 
 QColor DefaultFontLists::toColour(const biz::Rgba& rgba) {
-    return QColor::fromRgbF(static_cast<float>(rgba.red), static_cast<float>(rgba.green),
-                            static_cast<float>(rgba.blue), static_cast<float>(rgba.alpha));
+    return QColor::fromRgbF(static_cast<float>(rgba.red), static_cast<float>(rgba.green), static_cast<float>(rgba.blue),
+                            static_cast<float>(rgba.alpha));
 }
 
 biz::Rgba DefaultFontLists::toRgba(const QColor& colour) {
@@ -159,8 +159,7 @@ void DefaultFontWindow::setupSizeList() {
 
 void DefaultFontWindow::setupColorList() {
     colorButton_->clear();
-    const auto colours =
-        DefaultFontLists::colourItems(color_.isValid() ? std::optional<QColor>(color_) : std::nullopt);
+    const auto colours = DefaultFontLists::colourItems(color_.isValid() ? std::optional<QColor>(color_) : std::nullopt);
     for (const QColor& colour : colours.items) colorButton_->addItem(colourSwatch(colour), QString(), colour);
     colorButton_->insertSeparator(colorButton_->count());
     colorButton_->addItem(kvm::localized(QStringLiteral("mail.compose.toolbar.showcolormenu")),

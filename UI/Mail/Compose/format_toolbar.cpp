@@ -40,10 +40,8 @@ QIcon swatchIcon(const QColor& colour, bool bordered) {
     return QIcon(QPixmap::fromImage(kvm::color::imageWithSize(colour, QSize(12, 12), 2, bordered)));
 }
 
-std::shared_ptr<QSettings> programSettings() {
-    return std::make_shared<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenrak"),
-                                       QStringLiteral("compose"));
-}
+// The application's own user settings (its organisation and name).
+std::shared_ptr<QSettings> programSettings() { return std::make_shared<QSettings>(); }
 
 // The family of fontconfig's "sans-serif".
 QString sansSerifFamily() { return QFontInfo(QFont(QStringLiteral("sans-serif"))).family(); }
@@ -56,7 +54,14 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     if (!environment_.families) {
         environment_.families = [] {
             QList<FontEntry> families;
-            for (const QString& family : QFontDatabase::families()) families.append({family, family});
+            for (const QString& family : QFontDatabase::families()) {
+                // Without localised family names, a family written for
+                // Chinese counts as one with a Chinese name.
+                const auto systems = QFontDatabase::writingSystems(family);
+                const bool chinese = systems.contains(QFontDatabase::SimplifiedChinese) ||
+                                     systems.contains(QFontDatabase::TraditionalChinese);
+                families.append({family, family, chinese});
+            }
             return families;
         };
     }
@@ -68,7 +73,8 @@ FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     }
     if (!environment_.pickImage) {
         environment_.pickImage = [](QWidget* window) {
-            return QFileDialog::getOpenFileName(window, kvm::localized(QStringLiteral("mail.compose.toolbar.selectimage")),
+            return QFileDialog::getOpenFileName(window,
+                                                kvm::localized(QStringLiteral("mail.compose.toolbar.selectimage")),
                                                 QString(), QStringLiteral("Images (*.jpg *.png *.gif *.bmp)"));
         };
     }
@@ -197,8 +203,8 @@ void FormatToolbar::loadLanguageFonts() {
                 QString family = font.fontName;
                 if (!installed && !QFontDatabase::hasFamily(family)) family = sansSerifFamily();
                 const QColor colour = font.color ? DefaultFontLists::toColour(*font.color) : QColor(Qt::black);
-                self->controller_->languageFontsArrived(fonts, {family, family},
-                                                        static_cast<unsigned>(font.fontSize), colour);
+                self->controller_->languageFontsArrived(fonts, {family, family}, static_cast<unsigned>(font.fontSize),
+                                                        colour);
                 self->languageFontsLoaded_ = true;
                 emit self->languageFontsReady();
             },
@@ -231,8 +237,8 @@ void FormatToolbar::selectSizeItem(int index) {
 void FormatToolbar::setToggleShown(int which, bool on) {
     if (which < 0 || which > 2) return;
     // On: drawn over a rounded grey 238 rectangle.
-    toggleBtn_[which]->setStyleSheet(on ? QStringLiteral("QToolButton { background: rgb(238, 238, 238); border-radius: 2px; }")
-                                        : QString());
+    toggleBtn_[which]->setStyleSheet(
+        on ? QStringLiteral("QToolButton { background: rgb(238, 238, 238); border-radius: 2px; }") : QString());
 }
 
 void FormatToolbar::setForegroundSwatch(const QColor& colour, bool bordered) {

@@ -33,10 +33,12 @@ class DefaultFontWindow;
 // Where the toolbar reads what it does not own. Members left empty
 // take the defaults named beside them.
 struct FormatToolbarEnvironment {
-    // The recent fonts' store. Default: the program's settings.
+    // The recent fonts' store; the window passes the program's settings
+    // store. Default: the application's standard `QSettings`.
     std::shared_ptr<QSettings> settings;
     // Every font family with its shown name, read on a worker thread.
-    // Default: `QFontDatabase::families()`.
+    // Default: `QFontDatabase::families()`, those with a Chinese writing
+    // system marked Chinese.
     std::function<QList<FontEntry>()> families;
     // Whether the user's first language is Chinese. Default: the
     // system's first UI language contains "zh".

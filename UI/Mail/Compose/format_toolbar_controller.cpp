@@ -107,8 +107,9 @@ QList<FontEntry> FormatToolbarController::fontsForLanguage(const QList<FontEntry
     for (const auto& family : families) {
         // The index of the first such character, or "not found" (the
         // largest signed 64-bit value).
-        const bool chineseName = kvm::string::containsChinese(family.displayName) !=
-                                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+        const bool chineseName = family.chineseFont ||
+                                 kvm::string::containsChinese(family.displayName) !=
+                                     static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
         if (chineseName == chineseLanguage) kept.append(family);
     }
     return kept;
@@ -121,8 +122,11 @@ void FormatToolbarController::setUp() {
     fontMenu_.clear();
     for (const auto& entry : recent_.menuList()) fontMenu_.append(recentItem(entry));
     fontMenu_.append(menuSeparator());
-    fontMenu_.append({kvm::localized(QStringLiteral("mail.compose.toolbar.showfontmenu")), ToolbarMenuItem::kFontPanel,
-                      {}, false, {}});
+    fontMenu_.append({kvm::localized(QStringLiteral("mail.compose.toolbar.showfontmenu")),
+                      ToolbarMenuItem::kFontPanel,
+                      {},
+                      false,
+                      {}});
     fontMenu_.append(
         {kvm::localized(QStringLiteral("fontsetting.title")), ToolbarMenuItem::kFontSettings, {}, false, {}});
     fontMenu_.append(menuSeparator());
@@ -182,8 +186,8 @@ void FormatToolbarController::saveRecentFont(const QString& family, const QStrin
     while (firstOther < fontMenu_.size() && fontMenu_[firstOther].tag == ToolbarMenuItem::kRecentFont) ++firstOther;
     fontMenu_.remove(0, firstOther);
     QList<FontEntry> section = recent_.stored();
-    const bool hasHelvetica = std::any_of(section.begin(), section.end(),
-                                          [](const FontEntry& e) { return e.familyName == kHelveticaNeue; });
+    const bool hasHelvetica =
+        std::any_of(section.begin(), section.end(), [](const FontEntry& e) { return e.familyName == kHelveticaNeue; });
     if (!hasHelvetica && section.size() < kMostRecentFonts) section.append({kHelveticaNeue, kHelveticaNeue});
     for (qsizetype i = 0; i < section.size(); ++i) fontMenu_.insert(i, recentItem(section[i]));
     view_.setFontMenu(fontMenu_);

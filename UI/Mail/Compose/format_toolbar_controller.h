@@ -21,10 +21,14 @@ class QSettings;
 
 namespace compose {
 
-// A font of the font menu: the name shown and the family given to the editor.
+// A font of the font menu: the name shown and the family given to the
+// editor. `chineseFont` marks a family made for Chinese text whose shown
+// name is not Chinese (fontconfig lists such families under their Latin
+// names).
 struct FontEntry {
     QString displayName;
     QString familyName;
+    bool chineseFont = false;
     bool operator==(const FontEntry&) const = default;
 };
 
@@ -127,8 +131,8 @@ public:
     static const QList<std::pair<QString, QString>>& listStyles();
     static const QStringList& lineHeights();
     // The fonts of a language: with a Chinese language only families whose
-    // shown name has a Chinese character, otherwise only the others, in the
-    // given order. `families` pairs each family with its shown name.
+    // shown name has a Chinese character (or that are marked Chinese),
+    // otherwise only the others, in the given order.
     static QList<FontEntry> fontsForLanguage(const QList<FontEntry>& families, bool chineseLanguage);
 
     FormatToolbarController(FormatToolbarSurface& view, std::shared_ptr<QSettings> settings);

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPalette>
 #include <cmath>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "UI/Components/Zorvel/Attachment/attachment_cell_delegate.h"
 #include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 
 namespace kvm::attachment {
@@ -15,8 +17,15 @@ QString AttachmentChip::sizeTextForBytes(qint64 bytes) { return QStringLiteral("
 
 void AttachmentChip::setFileName(const QString& name) {
     fileName_ = name;
-    icon_ = isBig_ ? kvm::string::fileTypeImage(name, QSize(48, 48), true)
-                   : kvm::string::fileTypeImage(name, QSize(48, 48));
+    // The type's named image, else the strip's drawn one, so that a type
+    // without a picture still shows its label.
+    icon_ = AttachmentCellDelegate::typeIcon(QFileInfo(name).suffix(), 48)
+                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!isBig_) return;
+    const QImage badge = kvm::string::namedImage(QStringLiteral("file_icon_BIG"));
+    if (badge.isNull()) return;
+    QPainter painter(&icon_);
+    painter.drawImage(QRect(0, 0, 29, 14), badge);
 }
 
 void AttachmentChip::setAttchmentType(unsigned type) { isBig_ = type == kBigAttachmentType; }
@@ -30,8 +39,8 @@ void AttachmentChip::setProgress(double progress) {
 void AttachmentChip::setError(std::optional<qint64> errorCode) {
     if (!errorCode) return;
     errorShown_ = true;
-    errorToolTip_ = QStringLiteral("%1(%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail")))
-                        .arg(*errorCode);
+    errorToolTip_ =
+        QStringLiteral("%1(%2)").arg(kvm::localized(QStringLiteral("mail.compose.upload.fail"))).arg(*errorCode);
     retryShown_ = true;
 }
 

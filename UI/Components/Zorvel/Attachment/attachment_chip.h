@@ -71,8 +71,8 @@ public:
     const QString& fileNameToolTip() const { return fileName_; }
     void setFileSize(const QString& text) { fileSize_ = text; }
     const QString& fileSize() const { return fileSize_; }
-    // The icon of the name's type at 48 x 48 (the big-attachment variant
-    // for a big attachment: set the type before the name).
+    // The icon of the name's type at 48 x 48 (with the big-attachment
+    // badge for a big attachment: set the type before the name).
     const QImage& fileIcon() const { return icon_; }
 
     void setAttchmentType(unsigned type);

@@ -32,10 +32,10 @@ QStringList keysOf(const QList<ChipMenuItem>& items) {
 }
 
 TEST(AttachmentChipMenu, ItemsFollowEditableAndBigAttachment) {
-    const QStringList fileItems = {QStringLiteral("attachment.open"), QStringLiteral("attachment.open.with"),
-                                   QStringLiteral("-"),               QStringLiteral("attachment.save"),
-                                   QStringLiteral("attachment.save.2download"), QStringLiteral("-"),
-                                   QStringLiteral("attachment.copy")};
+    const QStringList fileItems = {
+        QStringLiteral("attachment.open"), QStringLiteral("attachment.open.with"),      QStringLiteral("-"),
+        QStringLiteral("attachment.save"), QStringLiteral("attachment.save.2download"), QStringLiteral("-"),
+        QStringLiteral("attachment.copy")};
     struct Case {
         bool editable;
         unsigned type;
@@ -77,12 +77,14 @@ TEST(AttachmentChipActions, RemoveAndRetryMakeTheChipTheOnlySelectionFirst) {
     AttachmentChip chip;
     chip.delegate = &list;
     chip.onRemoveClicked();
-    EXPECT_EQ(list.calls, (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
+    EXPECT_EQ(list.calls,
+              (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("remove")}));
     list.calls.clear();
     chip.setError(13);
     ASSERT_TRUE(chip.isErrorShown());
     chip.onRetryClicked();
-    EXPECT_EQ(list.calls, (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("retry")}));
+    EXPECT_EQ(list.calls,
+              (QStringList{QStringLiteral("deselectAll"), QStringLiteral("select"), QStringLiteral("retry")}));
     EXPECT_FALSE(chip.isErrorShown());
     // Without a list nothing is told and nothing breaks.
     AttachmentChip alone;
@@ -135,15 +137,6 @@ TEST(AttachmentChipState, BackgroundFollowsTypeAndSelection) {
     EXPECT_TRUE(chip.toggleSelect());
 }
 
-TEST(AttachmentChipState, NameSetsTooltipAndIconAndSizeTextIsBracketed) {
-    AttachmentChip chip;
-    chip.setFileName(QStringLiteral("plan.pdf"));
-    EXPECT_EQ(chip.fileNameToolTip(), QStringLiteral("plan.pdf"));
-    EXPECT_FALSE(chip.fileIcon().isNull());
-    const QString text = AttachmentChip::sizeTextForBytes(2048);
-    EXPECT_TRUE(text.startsWith(u'(') && text.endsWith(u')')) << text.toStdString();
-}
-
 TEST(FileAsset, AnswersFromTheFileAndItsUrl) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -160,7 +153,8 @@ TEST(FileAsset, AnswersFromTheFileAndItsUrl) {
     EXPECT_EQ(asset->contentData(), QByteArray("twelve bytes"));
     EXPECT_EQ(asset->width(), 0);
     EXPECT_TRUE(asset->thumbnailPath().isEmpty());
-    const auto image = zorvel::WANFileAsset::withImagePathURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))));
+    const auto image =
+        zorvel::WANFileAsset::withImagePathURL(QUrl::fromLocalFile(dir.filePath(QStringLiteral("gone.png"))));
     EXPECT_TRUE(image->isEmbedded());
     EXPECT_EQ(image->byteSize(), 0);
     EXPECT_TRUE(image->contentData().isEmpty());

@@ -37,7 +37,7 @@ public:
 };
 
 // The owner: rows become tokens, and the field's tokens count as present.
-struct Owner final : WANAttendeeCompletionFromContactsDelegate {
+struct CompletionOwner final : WANAttendeeCompletionFromContactsDelegate {
     QVariant selectAnContactFromResults(const QString& email, const QString& name) override {
         return WANAttendeeToken::GenerateAttendeeToken(email, name.isEmpty() ? email : name).toVariant();
     }
@@ -63,36 +63,36 @@ struct CompletionWorld {
         return out;
     }
     std::shared_ptr<ScriptedSearches> searches = std::make_shared<ScriptedSearches>();
-    Owner owner;
+    CompletionOwner owner;
     WANAttendeeCompletionFromContacts source{searches};
     int loaded = 0;
 };
 
-AttendeeRecord person(const char* email, const char* name = "") {
+AttendeeRecord attendeeRecord(const char* email, const char* name = "") {
     return {QString::fromUtf8(email), QString::fromUtf8(name)};
 }
 
 TEST(AttendeeCompletion, MailRowsComeFirstAndAnAddressShowsOnce) {
     CompletionWorld world;
-    const QVariant present = WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("in@quenrak.test"),
-                                                                     QStringLiteral("In")).toVariant();
+    const QVariant present =
+        WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("in@quenrak.test"), QStringLiteral("In")).toVariant();
     world.load(QStringLiteral("a"), {present});
     EXPECT_EQ(world.searches->mailMax, 20);
-    world.searches->mailFound({person("ann@quenrak.test", "Ann"), person(""), person("ann@quenrak.test", "Ann 2"),
-                               person("in@quenrak.test"), person("al@quenrak.test")});
+    world.searches->mailFound({attendeeRecord("ann@quenrak.test", "Ann"), attendeeRecord(""), attendeeRecord("ann@quenrak.test", "Ann 2"),
+                               attendeeRecord("in@quenrak.test"), attendeeRecord("al@quenrak.test")});
     // The mail rows show at once; the contact search starts with the same term.
     EXPECT_EQ(world.loaded, 1);
     EXPECT_EQ(world.titles(), (QStringList{QStringLiteral("ann@quenrak.test"), QStringLiteral("al@quenrak.test")}));
     EXPECT_EQ(world.source.resultsFromMails().first().name, QStringLiteral("Ann"));
     EXPECT_EQ(world.searches->contactTerms, QStringList{QStringLiteral("a")});
     EXPECT_EQ(world.searches->contactLength, 50);
-    world.searches->contactDelivered({person("al@quenrak.test", "Al"), person("amy@quenrak.test"),
-                                      person("amy@quenrak.test"), person("in@quenrak.test"), person("")});
+    world.searches->contactDelivered({attendeeRecord("al@quenrak.test", "Al"), attendeeRecord("amy@quenrak.test"),
+                                      attendeeRecord("amy@quenrak.test"), attendeeRecord("in@quenrak.test"), attendeeRecord("")});
     EXPECT_EQ(world.loaded, 2);
     // Contact rows are not compared with each other.
     EXPECT_EQ(world.titles(), (QStringList{QStringLiteral("ann@quenrak.test"), QStringLiteral("al@quenrak.test"),
                                            QStringLiteral("amy@quenrak.test"), QStringLiteral("amy@quenrak.test")}));
-    world.searches->contactDelivered({person("zed@quenrak.test")});
+    world.searches->contactDelivered({attendeeRecord("zed@quenrak.test")});
     EXPECT_EQ(world.loaded, 3);
     EXPECT_EQ(world.titles().last(), QStringLiteral("zed@quenrak.test"));
 }
@@ -114,7 +114,7 @@ TEST(AttendeeCompletion, AnswersOfAnOlderLoadOrAfterTheSourceIsGoneChangeNothing
     auto searches = std::make_shared<ScriptedSearches>();
     std::function<void(const Records&)> stale;
     {
-        Owner owner;
+        CompletionOwner owner;
         WANAttendeeCompletionFromContacts source(searches);
         source.setDelegate(&owner);
         source.setSearchFromMailAttendees(true);
@@ -123,19 +123,19 @@ TEST(AttendeeCompletion, AnswersOfAnOlderLoadOrAfterTheSourceIsGoneChangeNothing
         auto first = searches->mailFound;
         source.loadWithSearchString(QStringLiteral("ab"), {}, [&] { ++loaded; });
         EXPECT_EQ(searches->cancels, 1);
-        first({person("old@quenrak.test")});
+        first({attendeeRecord("old@quenrak.test")});
         EXPECT_EQ(source.searchResultsCount(), 0);
         EXPECT_EQ(loaded, 0);
         stale = searches->mailFound;
     }
-    stale({person("late@quenrak.test")});  // must not touch the deleted source
+    stale({attendeeRecord("late@quenrak.test")});  // must not touch the deleted source
     SUCCEED();
 }
 
 TEST(AttendeeCompletion, CompletionTextAndRange) {
     CompletionWorld world;
     world.load(QStringLiteral("x"));
-    world.searches->mailFound({person("ab@quenrak.t", "Zoe Doe"), person("noname@quenrak.test")});
+    world.searches->mailFound({attendeeRecord("ab@quenrak.t", "Zoe Doe"), attendeeRecord("noname@quenrak.test")});
     ASSERT_EQ(world.source.titleForSearchResultAtRow(0).size(), 12);
     struct Case {
         const char* term;
@@ -164,16 +164,16 @@ TEST(AttendeeCompletion, CompletionTextAndRange) {
 TEST(AttendeeCompletion, RowsBeyondTheListsAndChosenRows) {
     CompletionWorld world;
     world.load(QStringLiteral("a"));
-    world.searches->mailFound({person("ann@quenrak.test")});
-    world.searches->contactDelivered({person("al@quenrak.test", "Al")});
+    world.searches->mailFound({attendeeRecord("ann@quenrak.test")});
+    world.searches->contactDelivered({attendeeRecord("al@quenrak.test", "Al")});
     EXPECT_TRUE(world.source.titleForSearchResultAtRow(2).isEmpty());
     EXPECT_FALSE(world.source.representedObjectFromSelectedResultAtRow(2).isValid());
     const auto mailToken = WANAttendeeToken::fromVariant(world.source.representedObjectFromSelectedResultAtRow(0));
     EXPECT_EQ(mailToken.name(), QStringLiteral("ann@quenrak.test"));
     const auto contactToken = WANAttendeeToken::fromVariant(world.source.representedObjectFromSelectedResultAtRow(1));
     EXPECT_EQ(contactToken.name(), QStringLiteral("Al"));
-    EXPECT_EQ(WANAttendeeCompletionFromContacts::displayNameOf(person("ann@quenrak.test")), QStringLiteral("ann"));
-    EXPECT_EQ(WANAttendeeCompletionFromContacts::displayNameOf(person("local")), QStringLiteral("local"));
+    EXPECT_EQ(WANAttendeeCompletionFromContacts::displayNameOf(attendeeRecord("ann@quenrak.test")), QStringLiteral("ann"));
+    EXPECT_EQ(WANAttendeeCompletionFromContacts::displayNameOf(attendeeRecord("local")), QStringLiteral("local"));
     world.source.cancelLoad();
     EXPECT_EQ(world.source.searchResultsCount(), 0);
     EXPECT_TRUE(world.source.searchTerm().isEmpty());

@@ -1,11 +1,10 @@
-#include "UI/Mail/Compose/colour_picker.h"
-
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "UI/Mail/Compose/colour_picker.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace compose {
@@ -56,13 +55,17 @@ TEST(ColourPicker, GridPlacesEachHueInAColumnAndTheViewIs140By145) {
 TEST(ColourPicker, PanelColoursReachTheDelegateThenTheBlockAndClosingHidesThePanel) {
     PickerWorld world;
     struct Delegate final : ColourPickerDelegate {
-        void onColorPicked(const QColor& colour) override { order->append(QStringLiteral("delegate ") + colour.name()); }
+        void onColorPicked(const QColor& colour) override {
+            order->append(QStringLiteral("delegate ") + colour.name());
+        }
         QStringList* order = nullptr;
     } delegate;
     QStringList order;
     delegate.order = &order;
     world.picker.delegate = &delegate;
-    world.picker.colorPickedBlock = [&](const QColor& colour) { order.append(QStringLiteral("block ") + colour.name()); };
+    world.picker.colorPickedBlock = [&](const QColor& colour) {
+        order.append(QStringLiteral("block ") + colour.name());
+    };
     world.picker.onColorMenuClicked();
     ASSERT_NE(world.picker.colourPanel(), nullptr);
     EXPECT_TRUE(world.picker.colourPanel()->isVisible());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/records/wan_calendar_attendee.h"
 #include "tests/UI/Mail/Compose/compose_header_fakes.h"
 
 namespace compose {
@@ -119,8 +120,7 @@ TEST(ComposeHeaderTokens, ChangedListKeepsValidTokensAndRemovalPassesEverything)
 }
 
 TEST(ComposeHeaderTokens, ColoursMarkInvalidTitlesRed) {
-    EXPECT_EQ(ComposeHeaderController::titleColorForToken(token(QStringLiteral("a@quenrak.test"))),
-              QColor(60, 59, 79));
+    EXPECT_EQ(ComposeHeaderController::titleColorForToken(token(QStringLiteral("a@quenrak.test"))), QColor(60, 59, 79));
     EXPECT_EQ(ComposeHeaderController::titleColorForToken(token(QStringLiteral("nope"))), QColor(Qt::red));
     EXPECT_NEAR(ComposeHeaderController::tokenColor().alphaF(), 0.1, 0.01);
 }
@@ -136,18 +136,20 @@ TEST(ComposeHeaderAtRecipients, MentionsAreDeduplicatedAndSkipEmptyEntries) {
         QStringList expected;
     };
     const QList<Case> cases = {
-        {"same address twice", {person("a@quenrak.test", "A"), person("a@quenrak.test", "A again")},
+        {"same address twice",
+         {person("a@quenrak.test", "A"), person("a@quenrak.test", "A again")},
          {QStringLiteral("a@quenrak.test")}},
         {"empty display name", {person("b@quenrak.test", "")}, {}},
         {"empty address", {person("", "Nobody")}, {}},
-        {"order kept", {person("c@quenrak.test", "C"), person("d@quenrak.test", "D")},
+        {"order kept",
+         {person("c@quenrak.test", "C"), person("d@quenrak.test", "D")},
          {QStringLiteral("c@quenrak.test"), QStringLiteral("d@quenrak.test")}},
         {"empty list", {}, {}},
     };
     for (const auto& c : cases) {
         HeaderWorld world;
-        world.composer->atRecipients = {WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("old@quenrak.test"),
-                                                                                QStringLiteral("Old"))};
+        world.composer->atRecipients = {
+            WANAttendeeToken::GenerateAttendeeToken(QStringLiteral("old@quenrak.test"), QStringLiteral("Old"))};
         QStringList got;
         for (const auto& made : world.controller.addAtRecipients(c.entries)) got.append(made.email());
         EXPECT_EQ(got, c.expected) << c.what;
@@ -231,6 +233,9 @@ TEST(AttendeeTokenValue, EqualByAddressAlone) {
     EXPECT_EQ(one, two);
     EXPECT_EQ(qHash(one), qHash(two));
     EXPECT_FALSE(one == other);
+    const auto attendee = two.toCalendarAttendee();
+    EXPECT_EQ(attendee.email(), QStringLiteral("a@quenrak.test"));
+    EXPECT_EQ(attendee.name(), QStringLiteral("B"));
 }
 
 }  // namespace

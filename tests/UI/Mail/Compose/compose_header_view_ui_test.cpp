@@ -1,12 +1,13 @@
-#include "UI/Mail/Compose/compose_header_view.h"
-
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
 #include "tests/UI/Mail/Compose/compose_header_fakes.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -49,7 +50,8 @@ TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
     EXPECT_FALSE(world.header.isBccRowShown());
     world.header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
                                                       token(QStringLiteral("nobody"), QStringLiteral("nobody"))});
-    world.header.setTokens(kRecipientBcc, QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
+    world.header.setTokens(kRecipientBcc,
+                           QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
     world.header.showCCAndBCC();
     EXPECT_TRUE(world.header.isBccRowShown());
     EXPECT_TRUE(world.header.expandCCBCCButton()->isChecked());
@@ -66,7 +68,8 @@ TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) 
     world.header.subjectTextField()->setText(QStringLiteral("Hello"));
     EXPECT_EQ(world.composer->subject, QStringLiteral("Hello"));
     MTTokenFieldTokens& cc = world.header.ccTokenField()->tokens();
-    const auto added = world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
+    const auto added =
+        world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->size(), 1);
     EXPECT_EQ(world.composer->addresses(kRecipientCc), QStringList{QStringLiteral("a@quenrak.test")});
@@ -80,6 +83,80 @@ TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) 
     (*menu)->actions().last()->trigger();
     EXPECT_EQ(world.header.lastNotice(), QStringLiteral("contacts not available"));
     delete *menu;
+}
+
+TEST(ComposeHeaderWidget, TypedRecipientsBecomeTokensOncePerRowAndBindDataTakesUnfinishedText) {
+    HeaderWidgetWorld world;
+    MTTokenField* to = world.header.toTokenField();
+    to->setFocus();
+    QCoreApplication::processEvents();
+    MTTokenTextView* editor = to->textView();
+    ASSERT_NE(editor, nullptr);
+    // Keystroke by keystroke: ";" ends a recipient.
+    const auto type = [editor](const QString& text) {
+        for (const QChar c : text) editor->typeText(QString(c));
+    };
+    type(QStringLiteral("Bob <bob@quenrak.test>;"));
+    type(QStringLiteral("carol@quenrak.test"));
+    EXPECT_EQ(world.composer->addresses(kRecipientTo), QStringList{QStringLiteral("bob@quenrak.test")});
+    ASSERT_FALSE(world.composer->recipients[kRecipientTo].isEmpty());
+    EXPECT_EQ(world.composer->recipients[kRecipientTo].first().name(), QStringLiteral("Bob "));
+    // Text still being typed becomes a recipient when the window commits.
+    world.header.bindData();
+    EXPECT_EQ(world.composer->addresses(kRecipientTo),
+              (QStringList{QStringLiteral("bob@quenrak.test"), QStringLiteral("carol@quenrak.test")}));
+    // The same address again is not a second recipient.
+    type(QStringLiteral("bob@quenrak.test;"));
+    EXPECT_EQ(world.composer->addresses(kRecipientTo).size(), 2);
+    EXPECT_EQ(editor->tokenArray().size(), 2);
+    // Text that is no address is refused: it never reaches the presenter.
+    MTTokenField* cc = world.header.ccTokenField();
+    cc->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(cc->textView(), nullptr);
+    for (const QChar c : QStringLiteral("not an address;")) cc->textView()->typeText(QString(c));
+    EXPECT_TRUE(world.composer->addresses(kRecipientCc).isEmpty());
+    EXPECT_TRUE(cc->textView()->tokenArray().isEmpty());
+}
+
+// Mail attendees found at once for any term; no contacts.
+class InstantSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)> found,
+                               std::function<void()>) override {
+        found({{QStringLiteral("al@quenrak.test"), QStringLiteral("Al")},
+               {QStringLiteral("ann@quenrak.test"), QStringLiteral("Ann")}});
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
+        return {};
+    }
+};
+
+TEST(ComposeHeaderWidget, CompletionLeavesOutTheRowsOwnRecipientsAndInsertsAToken) {
+    quenrak::test::uiApp();
+    auto composer = std::make_shared<test::FakeHeaderComposer>();
+    ComposeHeaderWidget header(nullptr, HeaderWidgetWorld::environment(), std::make_shared<InstantSearches>());
+    header.controller().setMailComposer(composer);
+    header.show();
+    header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("al@quenrak.test"), QStringLiteral("Al"))});
+    MTTokenField* to = header.toTokenField();
+    to->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_NE(to->textView(), nullptr);
+    int loads = 0;
+    to->textView()->getCompletionsForStem(QStringLiteral("a"), [&] { ++loads; });
+    EXPECT_EQ(loads, 1);
+    WANAttendeeCompletionFromContacts& source = header.controller().autoCompletionSource();
+    ASSERT_EQ(source.searchResultsCount(), 1);
+    EXPECT_EQ(source.titleForSearchResultAtRow(0), QStringLiteral("ann@quenrak.test"));
+    const auto chosen = WANAttendeeToken::fromVariant(source.representedObjectFromSelectedResultAtRow(0));
+    EXPECT_EQ(chosen.name(), QStringLiteral("Ann"));
+    // The Cc row holds nobody: there both attendees are offered.
+    header.ccTokenField()->setFocus();
+    QCoreApplication::processEvents();
+    header.ccTokenField()->textView()->getCompletionsForStem(QStringLiteral("a"), [] {});
+    EXPECT_EQ(source.searchResultsCount(), 2);
 }
 
 TEST(ComposeHeaderWidget, AttachmentMenuOffersNormalAndBigAttachments) {

@@ -1,11 +1,10 @@
-#include "UI/Mail/Compose/default_font_window.h"
-
 #include <gtest/gtest.h>
 
 #include <QColorDialog>
 #include <QComboBox>
 #include <QLabel>
 
+#include "UI/Mail/Compose/default_font_window.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace compose {
@@ -19,7 +18,9 @@ struct FontWindowWorld : quenrak::test::UiAppFirst {
             stored = font;
             ++stores;
         };
-        environment.families = [] { return QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")}; };
+        environment.families = [] {
+            return QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("DejaVu Serif")};
+        };
         window = std::make_unique<DefaultFontWindow>(nullptr, nullptr, environment);
         window->showWindow();
     }

@@ -69,7 +69,7 @@ struct ToolbarWorld {
     Commands commands;
 };
 
-FontEntry font(const char* name) { return {QString::fromUtf8(name), QString::fromUtf8(name)}; }
+FontEntry fontNamed(const char* name) { return {QString::fromUtf8(name), QString::fromUtf8(name)}; }
 
 TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
     struct Case {
@@ -79,9 +79,11 @@ TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
     };
     const QList<Case> cases = {
         {"first run", {}, {QStringLiteral("Helvetica Neue")}},
-        {"already stored", {font("DejaVu Sans"), font("Helvetica Neue")},
+        {"already stored",
+         {fontNamed("DejaVu Sans"), fontNamed("Helvetica Neue")},
          {QStringLiteral("DejaVu Sans"), QStringLiteral("Helvetica Neue")}},
-        {"five others", {font("A"), font("B"), font("C"), font("D"), font("E")},
+        {"five others",
+         {fontNamed("A"), fontNamed("B"), fontNamed("C"), fontNamed("D"), fontNamed("E")},
          {QStringLiteral("Helvetica Neue"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
           QStringLiteral("D")}},
     };
@@ -99,15 +101,15 @@ TEST(RecentFonts, MenuListAddsHelveticaNeueOnceAndKeepsFive) {
 
 TEST(RecentFonts, ChoosingAStoredFontInAFullListKeepsFour) {
     ToolbarWorld world;
-    world.store({font("A"), font("B"), font("C"), font("D"), font("E")});
+    world.store({fontNamed("A"), fontNamed("B"), fontNamed("C"), fontNamed("D"), fontNamed("E")});
     RecentFonts recent(world.settings);
     const auto dropped = recent.save(QStringLiteral("B"), QStringLiteral("B"));
     EXPECT_EQ(dropped.oldest, 4);
     EXPECT_EQ(dropped.earlier, 1);
     QStringList families;
     for (const auto& entry : recent.stored()) families.append(entry.familyName);
-    EXPECT_EQ(families, (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"),
-                                     QStringLiteral("D")}));
+    EXPECT_EQ(families,
+              (QStringList{QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")}));
     // A new font in a full list also stays at five at most.
     recent.save(QStringLiteral("F"), QStringLiteral("F"));
     recent.save(QStringLiteral("G"), QStringLiteral("G"));
@@ -120,7 +122,7 @@ TEST(FormatToolbarFonts, PanelAndSettingsItemsKeepTheChosenFontSelected) {
     FormatToolbarController controller(world.surface, world.settings);
     controller.setDelegate(&world.commands);
     controller.setUp();
-    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Sans"), 14,
+    controller.languageFontsArrived({fontNamed("DejaVu Sans"), fontNamed("DejaVu Serif")}, fontNamed("DejaVu Sans"), 14,
                                     QColor(73, 79, 80));
     // The default font's swatch has no border; picked colours have one.
     EXPECT_FALSE(world.surface.swatchBordered);
@@ -151,8 +153,7 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
     ToolbarWorld world;
     FormatToolbarController controller(world.surface, world.settings);
     controller.setUp();
-    controller.languageFontsArrived({font("DejaVu Sans"), font("DejaVu Serif")}, font("DejaVu Serif"), 16,
-                                    Qt::black);
+    controller.languageFontsArrived({fontNamed("DejaVu Sans"), fontNamed("DejaVu Serif")}, fontNamed("DejaVu Serif"), 16, Qt::black);
     EXPECT_EQ(world.surface.menu[world.surface.selectedFont].title, QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(world.surface.selectedSize, 6);
     controller.updateFontFamily(QStringLiteral("dejavu sans"));
@@ -161,16 +162,21 @@ TEST(FormatToolbarFonts, ReportedFamilyAndSizeSelectMatchesOnly) {
     EXPECT_EQ(world.surface.menu[world.surface.selectedFont].title, QStringLiteral("DejaVu Sans"));
     controller.updateFontSize(15);
     EXPECT_EQ(world.surface.selectedSize, 6);
+    // The editor's unreadable size arrives as -1.
+    controller.updateFontSize(static_cast<unsigned>(-1));
+    EXPECT_EQ(world.surface.selectedSize, 6);
     controller.updateFontSize(72);
     EXPECT_EQ(world.surface.selectedSize, 12);
 }
 
 TEST(FormatToolbarFonts, LanguageListKeepsChineseNamesForChineseUsersOnly) {
     const QList<FontEntry> families = {{QStringLiteral("文泉驿微米黑"), QStringLiteral("WenQuanYi Micro Hei")},
-                                       font("DejaVu Sans")};
+                                       fontNamed("DejaVu Sans"),
+                                       {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans CJK SC"), true}};
     const auto chinese = FormatToolbarController::fontsForLanguage(families, true);
-    ASSERT_EQ(chinese.size(), 1);
+    ASSERT_EQ(chinese.size(), 2);
     EXPECT_EQ(chinese[0].familyName, QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(chinese[1].familyName, QStringLiteral("Noto Sans CJK SC"));
     const auto other = FormatToolbarController::fontsForLanguage(families, false);
     ASSERT_EQ(other.size(), 1);
     EXPECT_EQ(other[0].familyName, QStringLiteral("DejaVu Sans"));

@@ -1,7 +1,6 @@
-#include "UI/Mail/Compose/format_toolbar.h"
-
 #include <gtest/gtest.h>
 
+#include <QFontDatabase>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -9,6 +8,7 @@
 #include <QToolButton>
 
 #include "UI/Mail/Compose/colour_picker.h"
+#include "UI/Mail/Compose/format_toolbar.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace compose {
@@ -52,6 +52,24 @@ TEST(FormatToolbarWidget, LanguageFontsArriveFromTheWorkerAndTheDefaultFontFalls
     EXPECT_FALSE(world.toolbar->fontButton()->text().isEmpty());
     EXPECT_EQ(world.toolbar->fontSizeButton()->text(), QStringLiteral("14"));
     quenrak::test::saveScreenshot(world.toolbar->grab().toImage(), QStringLiteral("compose-toolbar.png"));
+}
+
+TEST(FormatToolbarWidget, AChineseUserGetsTheMachinesChineseFamilies) {
+    quenrak::test::uiApp();
+    if (!QFontDatabase::hasFamily(QStringLiteral("WenQuanYi Micro Hei"))) GTEST_SKIP() << "no CJK font installed";
+    QTemporaryDir dir;
+    FormatToolbar::Environment environment;
+    environment.settings = std::make_shared<QSettings>(dir.filePath(QStringLiteral("c.ini")), QSettings::IniFormat);
+    environment.chineseLanguage = [] { return true; };
+    FormatToolbar toolbar(nullptr, environment);
+    QSignalSpy ready(&toolbar, &FormatToolbar::languageFontsReady);
+    ASSERT_TRUE(toolbar.languageFontsLoaded() || ready.wait(10000));
+    QStringList languageFonts;
+    for (const auto& item : toolbar.controller().fontMenu()) {
+        if (item.tag == ToolbarMenuItem::kLanguageFont) languageFonts.append(item.represented.toString());
+    }
+    EXPECT_TRUE(languageFonts.contains(QStringLiteral("WenQuanYi Micro Hei"))) << languageFonts.join(u',').toStdString();
+    EXPECT_FALSE(languageFonts.contains(QStringLiteral("DejaVu Sans")));
 }
 
 TEST(FormatToolbarWidget, ButtonsBecomeCommands) {
