@@ -19,6 +19,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Components/Zorvel/H5/wan_inline_image.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -30,6 +31,7 @@ Q_LOGGING_CATEGORY(lcComposeEditor, "quenrak.compose.editor")
 namespace {
 
 const QString kMarkdownHelper = QStringLiteral("markdownHelper");
+const QString kClient = QStringLiteral("client");
 constexpr qint64 kLocalSaveSpacingMs = 1000;
 
 const QString& editorPageScript() {
@@ -82,6 +84,11 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     host_->addPageScript(editorPageScript());
     markdownHelper_ = new MarkdownHelper(this);
     host_->bind(kMarkdownHelper, markdownHelper_, wan::kGrantWebCompose);
+    client_ = new ComposeEditorClient(this);
+    client_->onMentionsChanged = [this] {
+        if (delegate_ && !cleared_) delegate_->atRecipientsChanged();
+    };
+    host_->bind(kClient, client_, wan::kGrantWebCompose);
 
     paste_ = std::make_unique<PasteHandler>(*jsEditor_);
     paste_->pdfImageMaker = [](const QByteArray& pdf, const QString& name,
@@ -107,6 +114,7 @@ ComposeEditorView::~ComposeEditorView() {
     jsEditor_->delegate = nullptr;
     jsEditor_->cleanup();
     host_->unbind(kMarkdownHelper);
+    host_->unbind(kClient);
 }
 
 QWebEnginePage* ComposeEditorView::page() const { return page_; }
@@ -139,7 +147,7 @@ void ComposeEditorView::loadPage() {
     if (delegate_) inlineSources_ = delegate_->inlineResources();
     if (!inlineSources_.isEmpty()) jsEditor_->setInlineImageSource(inlineSources_);
 
-    const QString& text = editorPageTemplate(pageKind_);
+    const QString& text = customTemplate_.isEmpty() ? editorPageTemplate(pageKind_) : customTemplate_;
     if (text.isEmpty()) {
         qCCritical(lcComposeEditor) << "<MailCompose> no editor page to load; the editor stays empty";
         return;
@@ -164,6 +172,7 @@ void ComposeEditorView::clear() {
     cleared_ = true;
     jsEditor_->cleanup();
     host_->unbind(kMarkdownHelper);
+    host_->unbind(kClient);
     delegate_ = nullptr;
 }
 
@@ -214,6 +223,22 @@ void ComposeEditorView::ensureSignatureInlineImages(CidsAnswer done) {
 }
 
 void ComposeEditorView::getDraftContent(ValueAnswer done) { jsEditor_->getDraftContent(std::move(done)); }
+
+void ComposeEditorView::processAtContent(MentionsAnswer done) {
+    callPageFunction(QStringLiteral("processAtContent"), {}, [done = std::move(done)](const QVariant& answer) {
+        if (answer.typeId() != QMetaType::QVariantList) {
+            if (done) done(std::nullopt);
+            return;
+        }
+        QList<PageMention> people;
+        for (const QVariant& entry : answer.toList()) {
+            const QVariantMap person = entry.toMap();
+            people.push_back({person.value(QStringLiteral("email")).toString(),
+                              person.value(QStringLiteral("displayName")).toString()});
+        }
+        if (done) done(people);
+    });
+}
 
 void ComposeEditorView::pauseAutoSave() { jsEditor_->autoSave = false; }
 void ComposeEditorView::resumeAutoSave() { jsEditor_->autoSave = true; }
@@ -328,8 +353,10 @@ void ComposeEditorView::scheduleLocalSave() {
         lastLocalSaveMs_ = kvm::uiClock().nowMs();
         QPointer<ComposeEditorView> self(this);
         jsEditor_->getDraftContent([self](const QVariant& draft) {
-            if (!self || !self->delegate_ || !draft.isValid()) return;
-            self->delegate_->saveDraft(draft, draft.toMap().value(QStringLiteral("isFullBody")).toBool());
+            const QVariantMap map = draft.toMap();
+            if (!self || !self->delegate_ || self->cleared_ || !map.contains(QStringLiteral("html"))) return;
+            self->delegate_->saveDraft(map.value(QStringLiteral("html")).toString(),
+                                       map.value(QStringLiteral("isFullBody")).toBool());
         });
     });
 }

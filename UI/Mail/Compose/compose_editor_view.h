@@ -47,11 +47,19 @@ class QDropEvent;
 namespace compose {
 
 class ComposeEditorView;
+class ComposeEditorClient;
 class DropZoneOverlay;
 class PasteHandler;
 
 // The owner's side; every call optional. Called on the GUI thread, never
 // from inside a call the owner made into the view.
+// One person the body mentions with "@".
+struct PageMention {
+    QString email;
+    QString displayName;
+    bool operator==(const PageMention&) const = default;
+};
+
 class ComposeEditorDelegate {
 public:
     virtual ~ComposeEditorDelegate() = default;
@@ -83,10 +91,13 @@ public:
     virtual void toggleAutoSave() {}
     // The page reported a change.
     virtual void contentDidChanged() {}
-    // A local autosave while autosave is on: the page's frozen draft (a
-    // parsed JSON value) and whether it holds the quoted part. At most once
-    // a second, after a change report.
-    virtual void saveDraft(const QVariant& /*draft*/, bool /*isFullbody*/) {}
+    // A local autosave while autosave is on: the editor's content as a
+    // draft body (what `onLoadBody` takes back with `isDraft`) and whether
+    // it holds the quoted part. At most once a second, after a change
+    // report.
+    virtual void saveDraft(const QString& /*content*/, bool /*isFullBody*/) {}
+    // The page's mentions changed ("client" `atRecipientsChanged`).
+    virtual void atRecipientsChanged() {}
     // A clicked link; the editor does not navigate whatever the answer.
     virtual bool dispatchLink(const QUrl& /*url*/) { return false; }
 };
@@ -98,6 +109,8 @@ public:
     using BodyAnswer = zorvel::KVBaseJSEditor::BodyAnswer;
     using ValueAnswer = zorvel::KVBaseJSEditor::ValueAnswer;
     using CidsAnswer = zorvel::KVBaseJSEditor::CidsAnswer;
+    // None: the page has no "processAtContent".
+    using MentionsAnswer = std::function<void(const std::optional<QList<PageMention>>&)>;
 
     static const QString kDefaultToolbarDesc;
     static const QString kSignatureToolbarDesc;
@@ -109,6 +122,9 @@ public:
     void setDelegate(ComposeEditorDelegate* delegate) { delegate_ = delegate; }
     ComposeEditorDelegate* delegate() const { return delegate_; }
     void setPageKind(EditorPageKind kind) { pageKind_ = kind; }
+    // A template text to fill instead of the kind's page (empty: the
+    // kind's); it is served under the kind's page name.
+    void setComposeTemplate(const QString& text) { customTemplate_ = text; }
     EditorPageKind pageKind() const { return pageKind_; }
     void setToolbarDesc(const QString& desc) { toolbarDesc_ = desc; }
     const QString& toolbarDesc() const { return toolbarDesc_; }
@@ -132,6 +148,9 @@ public:
     // The ids of the signature being edited (the signature page).
     void ensureSignatureInlineImages(CidsAnswer done);
     void getDraftContent(ValueAnswer done);
+    // The people the body mentions, as the page's "processAtContent"
+    // answers (the page also hands them to "client").
+    void processAtContent(MentionsAnswer done);
     void pauseAutoSave();
     void resumeAutoSave();
     bool isAutoSaveOn() const;
@@ -175,6 +194,8 @@ public:
     QWebEnginePage* page() const;
     zorvel::KVBaseJSEditor& jsEditor() { return *jsEditor_; }
     zorvel::BridgePageHost& bridgeHost() { return *host_; }
+    // The page's "client" object (mentions and the company directory).
+    ComposeEditorClient& client() { return *client_; }
     // This view's page token and the page address it loads.
     const QString& pageToken() const;
     QUrl pageUrl() const;
@@ -223,6 +244,7 @@ private:
 
     ComposeEditorDelegate* delegate_ = nullptr;
     EditorPageKind pageKind_ = EditorPageKind::Default;
+    QString customTemplate_;
     QString toolbarDesc_;
     bool showHtmlToolbar_ = false;
     bool persistInlineImage_ = false;
@@ -240,6 +262,7 @@ private:
     std::unique_ptr<PasteHandler> paste_;
     QPointer<QObject> focusProxy_;
     zorvel::BridgeObject* markdownHelper_ = nullptr;
+    ComposeEditorClient* client_ = nullptr;
 };
 
 }  // namespace compose

@@ -17,6 +17,7 @@
 
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
+#include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/paste_handler.h"
@@ -39,9 +40,9 @@ struct Owner final : compose::ComposeEditorDelegate {
     QList<QPair<QString, bool>> files;
     QList<QStringList> fileLists;
     QList<QPair<unsigned, QVariant>> styles;
-    QList<QVariant> drafts;
+    QStringList drafts;
     QStringList fromMails;
-    int loaded = 0, changes = 0, picks = 0;
+    int loaded = 0, changes = 0, picks = 0, mentionChanges = 0;
     double height = 0;
 
     QList<zorvel::KVMInlineImageSource> inlineResources() override { return sources; }
@@ -59,7 +60,8 @@ struct Owner final : compose::ComposeEditorDelegate {
     void contentDidLoaded() override { ++loaded; }
     void styleProperty(unsigned code, const QVariant& value) override { styles.push_back({code, value}); }
     void contentDidChanged() override { ++changes; }
-    void saveDraft(const QVariant& draft, bool) override { drafts.push_back(draft); }
+    void saveDraft(const QString& content, bool) override { drafts.push_back(content); }
+    void atRecipientsChanged() override { ++mentionChanges; }
     bool dispatchLink(const QUrl& url) override {
         links.push_back(url);
         return dispatchAnswer;
@@ -518,7 +520,24 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     EXPECT_EQ(owner_.drafts.size(), before + 1);
     clock->advance(500);
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 2; }, 5000));
-    EXPECT_TRUE(owner_.drafts.back().toMap().value(QStringLiteral("html")).toString().contains(QStringLiteral("y")));
+    EXPECT_TRUE(owner_.drafts.back().contains(QStringLiteral("xxxxxy")));
+
+    // What was saved loads back as a draft with its text.
+    ComposeEditorView restored;
+    useTestImages(restored);
+    Owner restoredOwner;
+    restored.setDelegate(&restoredOwner);
+    zorvel::KVMEditorBody draft;
+    draft.body = owner_.drafts.back();
+    draft.isDraft = true;
+    draft.isFullBody = false;
+    restored.setPageKind(EditorPageKind::Mail);
+    restored.onLoadBody(draft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return restoredOwner.loaded == 1; }, 20000));
+    EXPECT_TRUE(waitForScript(*restored.page(), QStringLiteral("document.querySelectorAll('#defaultArea').length === 1 "
+                                                               "&& document.getElementById('defaultArea')"
+                                                               ".textContent.includes('xxxxxy')")));
+    restored.clear();
 
     // Paused: changes save nothing.
     view_->pauseAutoSave();
@@ -527,6 +546,39 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     clock->advance(2000);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 2);
+}
+
+TEST_F(ComposeEditorViewUiTest, TheMentionsComeBackAsTheirAnswerAndReachTheClient) {
+    ASSERT_TRUE(load(QStringLiteral(
+        "<p>hi <span class=\"at-mention\" data-email=\"bob@quenrak.test\" data-name=\"Bob\">@Bob</span> and "
+        "<span class=\"at-mention\" data-email=\"eve@quenrak.test\">@Eve</span></p>")));
+    std::optional<QList<compose::PageMention>> people;
+    bool done = false;
+    view_->processAtContent([&](const auto& answer) {
+        people = answer;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    ASSERT_TRUE(people);
+    EXPECT_EQ(*people, (QList<compose::PageMention>{{QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")},
+                                                   {QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve")}}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view_->client().lastMentions().size() == 2; }, 5000));
+
+    // A new mention typed in tells the owner.
+    const int before = owner_.mentionChanges;
+    view_->jsEditor().insertText(
+        QStringLiteral("<span class=\"at-mention\" data-email=\"ann@quenrak.test\">@Ann</span>"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return owner_.mentionChanges > before; }, 5000));
+
+    // A page without the function answers nothing.
+    js(QStringLiteral("delete window.processAtContent; true"));
+    done = false;
+    view_->processAtContent([&](const auto& answer) {
+        people = answer;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+    EXPECT_FALSE(people);
 }
 
 TEST_F(ComposeEditorViewUiTest, MarkdownHelperServesOnlyTheEditorsStyleSheets) {

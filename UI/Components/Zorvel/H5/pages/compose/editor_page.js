@@ -428,6 +428,7 @@
 
     function buildToolbar() {
         var bar = document.getElementById('pageToolbar');
+        if (!bar) return;
         var tools = (bar.getAttribute('data-tools') || '').split(/\s+/).filter(Boolean);
         var simple = {bold: 1, italic: 1, underline: 1};
         tools.forEach(function (tool) {
