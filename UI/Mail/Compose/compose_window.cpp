@@ -46,29 +46,9 @@ const ComposeProgram& composeProgram() { return composeWindowProgram(); }
 
 // ---------------------------------------------------------------- adapters
 
-// "client" of the page: the mentions and the directory's questions.
-class ComposeWindow::ClientObject final : public zorvel::BridgeObject {
-    Q_OBJECT
-public:
-    explicit ClientObject(ComposeEditorEvents** events, QObject* parent) : BridgeObject(parent), events_(events) {}
-
-public slots:
-    // The mentions come back as the answer of "processAtContent".
-    void addAtRecipients(const QVariantList&) {}
-    void atRecipientsChanged() {
-        if (*events_) (*events_)->atRecipientsChanged();
-    }
-
-private:
-    ComposeEditorEvents** events_;
-};
-
 class ComposeWindow::EditorAdapter final : public ComposeEditorUI, public ComposeEditorDelegate {
 public:
-    EditorAdapter(ComposeEditorView& view, ComposeWindow& window) : view_(view) {
-        client_ = new ClientObject(&events_, &window);
-        view_.setDelegate(this);
-    }
+    explicit EditorAdapter(ComposeEditorView& view) : view_(view) { view_.setDelegate(this); }
 
     // ---- ComposeEditorUI
     void setEvents(ComposeEditorEvents* events) override { events_ = events; }
@@ -79,17 +59,13 @@ public:
     }
     void ensureInlineImages(CidsAnswer done) override { view_.ensureInlineImages(std::move(done)); }
     void processAtContent(MentionsAnswer done) override {
-        view_.callPageFunction(QStringLiteral("processAtContent"), {}, [done](const QVariant& value) {
-            if (!value.isValid() || value.typeId() != QMetaType::QVariantList) {
+        view_.processAtContent([done](const auto& people) {
+            if (!people) {
                 done(std::nullopt);
                 return;
             }
             QList<AtMention> mentions;
-            for (const QVariant& entry : value.toList()) {
-                const QVariantMap m = entry.toMap();
-                mentions.push_back({m.value(QStringLiteral("email")).toString(),
-                                    m.value(QStringLiteral("displayName")).toString()});
-            }
+            for (const auto& p : *people) mentions.push_back({p.email, p.displayName});
             done(mentions);
         });
     }
@@ -97,7 +73,6 @@ public:
     void resumeAutoSave() override { view_.resumeAutoSave(); }
     void setFocus(bool focus) override { view_.setEditorFocus(focus); }
     void clear() override {
-        view_.unbindPageObject(QStringLiteral("client"));
         view_.clear();
         events_ = nullptr;
     }
@@ -139,27 +114,19 @@ public:
     void styleProperty(unsigned code, const QVariant& value) override {
         if (events_) events_->styleProperty(code, value);
     }
-    void pageObjectsWillAttach(ComposeEditorView& view) override { view.bindPageObject(QStringLiteral("client"), client_); }
+    void atRecipientsChanged() override {
+        if (events_) events_->atRecipientsChanged();
+    }
     void toggleAutoSave() override {
         if (events_) events_->toggleAutoSave();
     }
-    void saveDraft(const QVariant& draft, bool isFullbody) override {
-        if (!events_) return;
-        // The page's frozen draft: its body's HTML is what the mail keeps.
-        QString text;
-        if (draft.typeId() == QMetaType::QString)
-            text = draft.toString();
-        else if (draft.typeId() == QMetaType::QVariantMap && draft.toMap().contains(QStringLiteral("html")))
-            text = draft.toMap().value(QStringLiteral("html")).toString();
-        else
-            text = QString::fromUtf8(QJsonDocument::fromVariant(draft).toJson(QJsonDocument::Compact));
-        events_->saveDraft(text, isFullbody);
+    void saveDraft(const QString& body, bool isFullbody) override {
+        if (events_) events_->saveDraft(body, isFullbody);
     }
 
 private:
     ComposeEditorView& view_;
     ComposeEditorEvents* events_ = nullptr;
-    ClientObject* client_ = nullptr;
 };
 
 class ComposeWindow::HeaderAdapter final : public ComposeHeaderUI, public ComposeHeaderViewControllerDelegate {
@@ -298,7 +265,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     autoSendTip_->hide();
 
     prompts_ = std::make_unique<ComposeDialogPrompts>(this);
-    editorAdapter_ = std::make_unique<EditorAdapter>(*editor_, *this);
+    editorAdapter_ = std::make_unique<EditorAdapter>(*editor_);
     headerAdapter_ = std::make_unique<HeaderAdapter>(*header_);
     toolbarAdapter_ = std::make_unique<ToolbarAdapter>(*toolbar_);
 
@@ -578,4 +545,3 @@ void restoreComposingMails(const WANAccount& account, int maxCount, std::functio
 
 }  // namespace compose
 
-#include "compose_window.moc"

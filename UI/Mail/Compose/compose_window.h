@@ -103,7 +103,6 @@ private:
     class EditorAdapter;
     class HeaderAdapter;
     class ToolbarAdapter;
-    class ClientObject;
 
     void placeAutoSendTip();
     void renderChips();

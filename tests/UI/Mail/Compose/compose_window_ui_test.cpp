@@ -105,10 +105,6 @@ TEST_F(ComposeWindowTest, TheEditorsLocalSavesKeepTheBodysHtml) {
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     ComposeEditorDelegate* delegate = window->editor()->delegate();
     ASSERT_TRUE(delegate);
-    delegate->saveDraft(QVariantMap{{QStringLiteral("html"), QStringLiteral("<p>Agenda</p>")},
-                                    {QStringLiteral("isFullBody"), false}},
-                        false);
-    EXPECT_EQ(composer->lastDraft, "<p>Agenda</p>");
     delegate->saveDraft(QStringLiteral("<p>plain</p>"), false);
     EXPECT_EQ(composer->lastDraft, "<p>plain</p>");
     EXPECT_EQ(window->controller().currentContent(), QStringLiteral("<p>plain</p>"));
