@@ -1,6 +1,7 @@
 #include "UI/Mail/Compose/compose_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -465,12 +466,24 @@ void ComposeWindow::closeWindow() {
     QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
 }
 
+QObject* ComposeWindow::closeHandle() {
+    if (!closeHandle_) {
+        closeHandle_ = new QObject(this);
+        closeHandle_->setObjectName(QStringLiteral("composeWindowHandle"));
+    }
+    return closeHandle_;
+}
+
 void ComposeWindow::closeEvent(QCloseEvent* event) {
     if (closeApproved_ || controller_->isClosed()) {
         if (!animating_ && composeProgram().settings)
             composeProgram().settings->setValue(QString::fromLatin1(kFrameKey), saveGeometry());
         controller_->windowWillClose();
         event->accept();
+        if (closeHandle_) {
+            QEvent closed(QEvent::Close);
+            QCoreApplication::sendEvent(closeHandle_, &closed);
+        }
         return;
     }
     event->ignore();
@@ -499,11 +512,14 @@ ComposeSource ComposeSessionWindows::sourceFor(Kind kind, const WANMail& mail) {
 }
 
 QObject* ComposeSessionWindows::controllerFor(Kind kind, const WANMail& mail) {
-    return new ComposeWindow(sourceFor(kind, mail));
+    // The window manager keeps the handle: a close the window holds back
+    // for its question must not let the manager delete the window.
+    return (new ComposeWindow(sourceFor(kind, mail)))->closeHandle();
 }
 
 void ComposeSessionWindows::showWindow(QObject* controller) {
-    if (auto* window = qobject_cast<ComposeWindow*>(controller)) {
+    QObject* held = controller && controller->parent() ? controller->parent() : controller;
+    if (auto* window = qobject_cast<ComposeWindow*>(held)) {
         window->show();
         window->raise();
         window->activateWindow();

@@ -74,6 +74,10 @@ public:
     // The chips' texts in order (file name and size), for tests.
     QStringList attachmentTexts() const;
     ComposeDialogPrompts& prompts() { return *prompts_; }
+    // The object a window manager keeps for this window: it hears the
+    // window's close only once the window really closes (a close the
+    // controller holds back for a question is not one), and goes with it.
+    QObject* closeHandle();
 
     // ---- ComposeWindowUI
     void setWindowTitle(const QString& title) override;
@@ -124,6 +128,7 @@ private:
     std::unique_ptr<ComposeWindowController> controller_;
     zorvel_gen::AttachmentViewModels rows_;
     std::map<const zorvel_gen::AttachmentViewModel*, QString> rowStates_;
+    QPointer<QObject> closeHandle_;
     bool closeApproved_ = false;
     bool animating_ = false;
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "Biz/Context/dissociate_window_manager.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
@@ -121,6 +122,36 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     EXPECT_TRUE(composer->has("discard"));
     EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
     EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
+}
+
+TEST_F(ComposeWindowTest, AListWindowStaysWhileItsCloseAsksAndLeavesTheManagerWhenItCloses) {
+    WANMutableMail row;
+    row.setItemID(QStringLiteral("m-1"));
+    const WANMail mail(row.toCore());
+    ComposeSessionWindows windows;
+    const QString key = kvm::composeWindowKey(3, mail.itemID());
+    kvm::openDetachedWindow(windows, key, [&] { return windows.controllerFor(kvm::SessionComposeWindows::Kind::Reply, mail); });
+    QObject* handle = biz::DissociateWindowManager::shared().windowControllerWithBizKey(key);
+    ASSERT_TRUE(handle);
+    QPointer<ComposeWindow> window = qobject_cast<ComposeWindow*>(handle->parent());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    // Asked again: the same window comes to the front.
+    kvm::openDetachedWindow(windows, key, [&] { return windows.controllerFor(kvm::SessionComposeWindows::Kind::Reply, mail); });
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), handle);
+
+    composer->changed = true;
+    window->close();  // the question; the window stays
+    QTest::qWait(50);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), handle);
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), nullptr);
 }
 
 TEST(ComposeProgramSources, MailtoFieldsAndListCommandsBecomeTheirSources) {
