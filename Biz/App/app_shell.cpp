@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QProcess>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
@@ -44,7 +45,16 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Mail/Compose/compose_editor_view.h"
+#include "UI/Mail/Compose/drop_zone_overlay.h"
+#include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "presenters/zorvel_gen/attendee_token.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
+#include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
@@ -155,10 +165,10 @@ bool AppShell::createUILayer() {
     hooks.showMainWindow = [this] { createMainWindow(); };
     hooks.raiseMainWindow = [this] { raiseShownWindow(); };
     hooks.mainWindowVisible = [this] { return shownWindow() && shownWindow()->isVisible(); };
-    hooks.composeVisible = [] { return false; };
+    hooks.composeVisible = [] { return compose::ComposeWindowController::isVisible(); };
     hooks.compose = [this](const MailLink& link) {
         composed_.push_back(link);
-        zorvel::Logger::info("shell: a mail link asks for a compose window");
+        openCompose(link);
     };
     // Until the event and contact editors exist the create routes only
     // say what they were asked.
@@ -437,6 +447,7 @@ void AppShell::showMain(const WANAccount& account) {
     account_ = account;
     biz_->loginSucceed();
     ui_->start();
+    startCompose();
     // The account's recall tasks, once the main window is up. On the turn
     // after this one: a sign-in at start runs before the context is told
     // the core is ready, and until then it knows no account.
@@ -447,6 +458,35 @@ void AppShell::showMain(const WANAccount& account) {
     statusItem_->start();
     update_->checkUpdate(account.email(), true);
     startCrashUploads();
+}
+
+void AppShell::startCompose() {
+    compose::ComposeProgram program;
+    program.settings = options_.store;
+    program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
+        return account_.isNull() ? nullptr : account_.toCore();
+    };
+    compose::setComposeProgram(std::move(program));
+    // The list's commands and the links of every page open real windows.
+    kvm::SessionActionEnvironment actions = kvm::sessionActionEnvironment();
+    actions.compose = std::make_shared<compose::ComposeSessionWindows>();
+    kvm::setSessionActionEnvironment(std::move(actions));
+    kvm::MailLinkHooks links;
+    links.compose = [this](const kvm::MailComposeRequest& request) {
+        MailLink link{request.to.join(u','), request.cc.join(u','), request.bcc.join(u','), request.subject,
+                      request.body};
+        composed_.push_back(link);
+        openCompose(link);
+    };
+    kvm::setMailLinkHooks(std::move(links));
+    // Unsent mails of the last run come back, five at most.
+    compose::restoreComposingMails(account_, 5);
+}
+
+void AppShell::openCompose(const MailLink& link) {
+    const auto split = [](const QString& list) { return list.split(u',', Qt::SkipEmptyParts); };
+    compose::ComposeWindow::open(
+        compose::sourceForMailto(split(link.to), split(link.cc), split(link.bcc), link.subject, link.body));
 }
 
 void AppShell::startCrashUploads() {
@@ -554,7 +594,7 @@ void AppShell::createNavigatorWindow() {
     // the request (the compose one as a mail link would).
     hooks.composeMail = [this] {
         composed_.push_back(MailLink{});
-        zorvel::Logger::info("shell: the navigator asks for a compose window");
+        openCompose(MailLink{});
     };
     hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
@@ -885,7 +925,7 @@ void AppShell::startNotifyMonitor(std::function<void()> then) {
 
 void AppShell::tourNotify() {
     if (!notifyMonitor_) {
-        tourNavigator();
+        tourComposeReply();
         return;
     }
     auto* sync = new QTimer(this);
@@ -906,8 +946,183 @@ void AppShell::tourNotify() {
             notifyMonitor_->terminate();
             notifyMonitor_->waitForFinished(3000);
             delete notifyMonitor_.data();
-            tourNavigator();
+            tourComposeReply();
         });
+}
+
+void AppShell::tourComposeReply() {
+    // A reply to the middle mail of the demo conversation, with its quote
+    // and its chart.
+    auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+    kvm::ConversationDetailTable* table = pane ? pane->stack()->shownColumn()->table() : nullptr;
+    if (!table || table->numberOfRows() < 3 || !pane->controller().title().endsWith(QStringLiteral("Quarterly plan"))) {
+        say(QStringLiteral("the reading pane shows no \"Quarterly plan\": the tour writes no reply"));
+        tourNavigator();
+        return;
+    }
+    const WANMail middle = table->mailAtRow(table->numberOfRows() / 2);
+    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::forReply(middle, false, false));
+    window->resize(900, 760);
+    waitFor(
+        QStringLiteral("compose-reply"),
+        [window] { return window && !window->header()->subject().isEmpty(); },
+        [this, window] {
+            // The page takes in the quote; its pictures paint a moment later.
+            QTimer::singleShot(4000, this, [this, window] {
+                if (!window) {
+                    fail(QStringLiteral("compose-reply"), QStringLiteral("the compose window closed"));
+                    return;
+                }
+                savePicture(window, QStringLiteral("compose-reply"), 14);
+                tourComposeAttachments(window);
+            });
+        });
+}
+
+void AppShell::tourComposeAttachments(QPointer<compose::ComposeWindow> window) {
+    // A file as a drop on the editor hands it over.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(QStringLiteral("plan-notes.txt"));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        file.write("Notes on the quarterly plan: three launches, one hire.\n");
+        file.close();
+    }
+    window->controller().didAddFileFromWebView(zorvel::WANFileAsset::withFilePathURL(QUrl::fromLocalFile(path)), false);
+    waitFor(
+        QStringLiteral("compose-attachments"), [window] { return window && !window->attachmentTexts().isEmpty(); },
+        [this, window] {
+            QTimer::singleShot(800, this, [this, window] {
+                if (!window) return tourNavigator();
+                savePicture(window, QStringLiteral("compose-attachments"), 15);
+                tourComposeBigRefused(window);
+            });
+        });
+}
+
+void AppShell::tourComposeBigRefused(QPointer<compose::ComposeWindow> window) {
+    // The same file dropped on the big-attachment area: without the cloud
+    // drive the list refuses it, and the window says so in a sheet.
+    const QString path =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).filePath(QStringLiteral("plan-notes.txt"));
+    window->controller().didAddFileFromWebView(zorvel::WANFileAsset::withFilePathURL(QUrl::fromLocalFile(path)), true);
+    waitFor(
+        QStringLiteral("compose-big-refused"),
+        [window] { return window && window->prompts().currentSheet() && window->prompts().currentSheet()->isVisible(); },
+        [this, window] {
+            QTimer::singleShot(800, this, [this, window] {
+                if (!window) return tourNavigator();
+                // The sheet is a window of its own: pictured over the
+                // compose window where a sheet hangs, below the title.
+                QDialog* sheet = window->prompts().currentSheet();
+                QPixmap picture = window->grab();
+                if (sheet) {
+                    const QPixmap over = sheet->grab();
+                    QPainter painter(&picture);
+                    painter.drawPixmap((picture.width() - over.width()) / 2, 0, over);
+                }
+                QDir().mkpath(options_.tourFolder);
+                const QString path = QDir(options_.tourFolder).filePath(QStringLiteral("17-compose-big-refused.png"));
+                if (!picture.save(path)) return fail(QStringLiteral("compose-big-refused"), QStringLiteral("not saved"));
+                if (sheet) sheet->accept();
+                tourSentStatus(window);
+            });
+        });
+}
+
+void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
+    // Sent to bob as well; the window fades out once the mail is handed over.
+    if (auto presenter = window->controller().presenter()) {
+        presenter->AddAttendeeTokensAsRecipients(
+            {zorvel_gen::AttendeeToken::GenerateAttendeeToken("bob@quenrak.test", "Bob")}, 0);
+    }
+    window->controller().sendButtonClick();
+    waitFor(
+        QStringLiteral("sent-status"), [window] { return window.isNull(); },
+        [this] {
+            // The Sent folder lists the mail once the service has it.
+            QListView* folders = window_ ? window_->folderList() : nullptr;
+            for (int row = 0; folders && folders->model() && row < folders->model()->rowCount(); ++row) {
+                const QModelIndex index = folders->model()->index(row, 0);
+                for (int role : {int(Qt::UserRole), int(Qt::UserRole) + 1}) {
+                    const QVariant value = index.data(role);
+                    if (value.canConvert<WANFolder>() && value.value<WANFolder>().type() == 4) {
+                        folders->setCurrentIndex(index);
+                        row = folders->model()->rowCount();
+                        break;
+                    }
+                }
+            }
+            if (auto mail = WANMailModule::GetInstance()) {
+                if (auto folderModule = WANFolderModule::GetInstance()) {
+                    const WANFolder sent = folderModule->getFolderWithType(account_, 4);
+                    if (!sent.isNull()) mail->refreshMailForFolders({sent}, account_, this, [] {}, [](const WANError&) {});
+                }
+            }
+            QTimer::singleShot(5000, this, [this] {
+                if (window_) savePicture(window_, QStringLiteral("sent-status"), 16);
+                tourComposeRestored();
+            });
+        });
+}
+
+void AppShell::tourComposeRestored() {
+    // A new mail typed and kept by the local autosave; its window goes
+    // without being closed (as when the program is killed), and the
+    // reopening after login brings it back from the composing folder.
+    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::defaultSource());
+    window->resize(900, 600);
+    window->header()->setSubject(QStringLiteral("Notes for Monday"));
+    window->controller().subjectTextDidChange(QStringLiteral("Notes for Monday"));
+    QTimer::singleShot(3000, this, [this, window] {
+        if (!window) return tourNavigator();
+        window->editor()->jsEditor().insertText(QStringLiteral("<p>Agenda: the launch dates, then the hire.</p>"));
+        QTimer::singleShot(3000, this, [this, window] {
+            // Gone without a close: nothing is discarded.
+            delete window.data();
+            compose::restoreComposingMails(account_, 5, [this](const QList<QObject*>& windows) {
+                auto opened = std::make_shared<QList<QPointer<QObject>>>();
+                for (QObject* object : windows) opened->push_back(object);
+                // The reopened window takes its subject as its presenter loads.
+                auto found = [opened]() -> compose::ComposeWindow* {
+                    for (const QPointer<QObject>& object : *opened) {
+                        auto* w = qobject_cast<compose::ComposeWindow*>(object.data());
+                        if (w && w->windowTitle() == QStringLiteral("Notes for Monday")) return w;
+                    }
+                    return nullptr;
+                };
+                auto* poll = new QTimer(this);
+                auto clock = std::make_shared<QElapsedTimer>();
+                clock->start();
+                poll->setInterval(200);
+                connect(poll, &QTimer::timeout, this, [this, poll, clock, found, opened] {
+                    compose::ComposeWindow* restored = found();
+                    if (!restored && clock->elapsed() < 8000) return;
+                    poll->deleteLater();
+                    poll->stop();
+                    if (!restored) {
+                        QStringList titles;
+                        for (const QPointer<QObject>& object : *opened)
+                            if (auto* w = qobject_cast<compose::ComposeWindow*>(object.data())) titles.push_back(w->windowTitle());
+                        say(QStringLiteral("the unsent mail did not come back (%1 reopened: %2)")
+                                .arg(opened->size())
+                                .arg(titles.join(QStringLiteral(", "))));
+                        for (const QPointer<QObject>& object : *opened) delete object.data();
+                        return tourNavigator();
+                    }
+                    restored->resize(900, 600);
+                    QPointer<compose::ComposeWindow> shown = restored;
+                    QTimer::singleShot(4000, this, [this, shown, opened] {
+                        if (shown) savePicture(shown, QStringLiteral("compose-restored"), 18);
+                        for (const QPointer<QObject>& object : *opened) delete object.data();
+                        tourNavigator();
+                    });
+                });
+                poll->start();
+            });
+        });
+    });
 }
 
 void AppShell::tourFeedback() {

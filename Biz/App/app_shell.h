@@ -31,6 +31,10 @@ struct StartupSettings;
 class QLabel;
 class QProcess;
 class KVMLoginWindowController;
+namespace compose {
+class ComposeWindow;
+}  // namespace compose
+
 namespace biz {
 namespace upload {
 class CrashUploadQueue;
@@ -125,6 +129,10 @@ signals:
 
 private:
     void signIn();
+    // The compose windows of the list, the links and the navigator, and the
+    // unsent mails of the last run, once signed in.
+    void startCompose();
+    void openCompose(const MailLink& link);
     // The login window; in a tour it types the address and the password
     // given and saves a picture of each step.
     void showLogin();
@@ -165,6 +173,14 @@ private:
     void switchForm(bool navigator);
     // The tour's last step: the navigator form over the same mailbox.
     void tourNavigator();
+    // The compose steps: a reply to the middle mail of the demo
+    // conversation, a file added, a big file refused, the mail sent to bob
+    // and the Sent folder.
+    void tourComposeReply();
+    void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
+    void tourComposeBigRefused(QPointer<compose::ComposeWindow> window);
+    void tourSentStatus(QPointer<compose::ComposeWindow> window);
+    void tourComposeRestored();
     void syncMailbox();
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture

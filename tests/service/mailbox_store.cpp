@@ -103,6 +103,15 @@ size_t MailboxStore::count(const std::string& account) const {
     return box == boxes_.end() ? 0 : box->second.mails.size();
 }
 
+std::vector<json> MailboxStore::mailsIn(const std::string& account, const std::string& folderId) const {
+    std::vector<json> out;
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return out;
+    for (const auto& [id, stored] : box->second.mails)
+        if (stored.folderId == folderId) out.push_back(stored.mail);
+    return out;
+}
+
 void MailboxStore::setInboxFolder(const std::string& account, const std::string& inboxFolderId) {
     boxes_[account].inboxFolderId = inboxFolderId;
 }

@@ -64,6 +64,8 @@ public:
     // The stored mail, or null.
     const nlohmann::json* mail(const std::string& account, const std::string& id) const;
     size_t count(const std::string& account) const;
+    // Copies of the account's mails filed in the folder, in id order.
+    std::vector<nlohmann::json> mailsIn(const std::string& account, const std::string& folderId) const;
 
     // The route answers ("data" objects). `send` answers only a request
     // whose "mails" are all new mails of the client (a "clientId", action 1

@@ -20,6 +20,7 @@
 #include "tests/service/client_settings.h"
 #include "tests/service/demo_mailbox.h"
 #include "tests/service/demo_eml_mail.h"
+#include "tests/service/mailbox_seed.h"
 #include "tests/service/demo_reader_mail.h"
 #include "tests/service/password_key.h"
 #include "tests/service/remote_hosts.h"
@@ -240,6 +241,15 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
+        });
+    }
+    // A second mailbox, bob's, with an inbox only: what the accounts send to
+    // bob is filed there, unread.
+    constexpr const char* kSecondMailbox = "bob@quenrak.test";
+    if (std::none_of(accounts.begin(), accounts.end(), [&](const auto& a) { return a.first == kSecondMailbox; })) {
+        service.state().with([&](quenrak::testservice::StateData& d) {
+            d.items.addFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
+            d.mailbox.setInboxFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
         });
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);

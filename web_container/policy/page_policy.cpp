@@ -108,6 +108,10 @@ bool originOf(const std::string& url, const std::string& appScheme, PagePolicy::
 const std::vector<BundledPage>& BundledPages() {
     static const std::vector<BundledPage> pages = {
         {"pages", "/compose.html", PageView::ComposePage},
+        {"pages", "/compose/compose.html", PageView::ComposePage},
+        {"pages", "/compose/mail_compose.html", PageView::ComposePage},
+        {"pages", "/compose/signature_compose.html", PageView::ComposePage},
+        {"pages", "/compose/compose_calendar.html", PageView::ComposePage},
         {"pages", "/contacts/index.html", PageView::ServicePage},
     };
     return pages;

@@ -1,0 +1,472 @@
+// The editor pages' script, in the application world (the main world runs
+// no script). The editing area is a contenteditable element formatted with
+// document.execCommand; the native side calls the functions below and hears
+// the page through "App" (and, in the compose window, "client").
+//
+// Structure of the editing area:
+//   #defaultArea  what the user writes (the default area)
+//   .signature    the mail signature (#mailSignature) when one is added
+//   #quoted       the quoted mail: .quoted-header and .quoted-body
+// A body read for sending is the area's content wrapped in the element
+// "mailbox-conversation", styled with the default compose font.
+(function () {
+    'use strict';
+
+    var editor = document.getElementById('editor');
+    if (!editor) return;
+    var inlineSources = [];
+    var lastHeight = -1;
+    var lastMentions = '';
+    var bodyCss = '';
+
+    function app() { return window.App; }
+    function client() { return window.client; }
+    function parse(text) {
+        if (typeof text !== 'string') return text || {};
+        try { return JSON.parse(text); } catch (e) { return {}; }
+    }
+    function escapeText(text) {
+        return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+    }
+    function isSignaturePage() { return document.body.classList.contains('signature-page'); }
+
+    // Height and change reports ------------------------------------------------
+
+    function reportHeight(force) {
+        var height = Math.ceil(document.documentElement.scrollHeight);
+        if (!force && height === lastHeight) return;
+        lastHeight = height;
+        if (app()) app().contentHeightDidChange(height);
+    }
+
+    function mentions() {
+        var out = [];
+        var nodes = editor.querySelectorAll('.at-mention[data-email]');
+        for (var i = 0; i < nodes.length; ++i) {
+            out.push({email: nodes[i].getAttribute('data-email') || '',
+                      displayName: nodes[i].getAttribute('data-name') || nodes[i].textContent.replace(/^@/, '')});
+        }
+        return out;
+    }
+
+    function contentChanged() {
+        if (app()) app().onDirtyChanged();
+        var now = JSON.stringify(mentions());
+        if (now !== lastMentions) {
+            lastMentions = now;
+            if (client() && client().atRecipientsChanged) client().atRecipientsChanged();
+        }
+        reportHeight(false);
+    }
+
+    // Style state under the caret ----------------------------------------------
+
+    function rgbToHex(value) {
+        var m = /rgba?\((\d+),\s*(\d+),\s*(\d+)/.exec(value || '');
+        if (!m) return value || '';
+        return '#' + [m[1], m[2], m[3]].map(function (n) {
+            var h = Number(n).toString(16).toUpperCase();
+            return h.length < 2 ? '0' + h : h;
+        }).join('');
+    }
+
+    function caretElement() {
+        var selection = window.getSelection();
+        if (!selection || selection.rangeCount === 0) return null;
+        var node = selection.getRangeAt(0).startContainer;
+        if (node && node.nodeType !== 1) node = node.parentNode;
+        return node && editor.contains(node) ? node : null;
+    }
+
+    function reportStyles() {
+        var at = caretElement();
+        if (!at || !app()) return;
+        ['bold', 'italic', 'underline'].forEach(function (name) {
+            app().onStylePropertyStateUpdate(name, document.queryCommandState(name));
+        });
+        var style = window.getComputedStyle(at);
+        app().onStylePropertyValueUpdate('fontfamily', style.fontFamily.replace(/^['"]|['"]$/g, '').split(/['"]?,\s*['"]?/)[0]);
+        app().onStylePropertyValueUpdate('fontsize', style.fontSize);
+        app().onStylePropertyValueUpdate('forecolor', rgbToHex(style.color));
+        app().onStylePropertyEnableUpdate('link', window.getSelection().isCollapsed);
+    }
+
+    // Commands -----------------------------------------------------------------
+
+    function selectionInEditor() {
+        var selection = window.getSelection();
+        if (selection.rangeCount > 0 && editor.contains(selection.getRangeAt(0).commonAncestorContainer)) return;
+        // Commands from the toolbar act at the end of the user's area.
+        var area = document.getElementById('defaultArea') || editor;
+        var range = document.createRange();
+        range.selectNodeContents(area);
+        range.collapse(false);
+        selection.removeAllRanges();
+        selection.addRange(range);
+    }
+
+    function blockAt(node) {
+        while (node && node !== editor) {
+            if (node.nodeType === 1 && /^(DIV|P|LI|H[1-6]|BLOCKQUOTE|TD)$/.test(node.nodeName)) return node;
+            node = node.parentNode;
+        }
+        return null;
+    }
+
+    function replaceFontSizes(size) {
+        var fonts = editor.querySelectorAll('font[size="7"]');
+        for (var i = 0; i < fonts.length; ++i) {
+            var span = document.createElement('span');
+            span.style.fontSize = size;
+            while (fonts[i].firstChild) span.appendChild(fonts[i].firstChild);
+            fonts[i].parentNode.replaceChild(span, fonts[i]);
+        }
+    }
+
+    function insertTable(spec) {
+        var rows = Math.max(1, Math.min(50, parseInt(spec.row, 10) || 1));
+        var cols = Math.max(1, Math.min(50, parseInt(spec.col, 10) || 1));
+        var html = '<table><tbody>';
+        for (var r = 0; r < rows; ++r) {
+            html += '<tr>';
+            for (var c = 0; c < cols; ++c) html += '<td><br></td>';
+            html += '</tr>';
+        }
+        document.execCommand('insertHTML', false, html + '</tbody></table><div><br></div>');
+    }
+
+    function markLink(spec) {
+        var href = String(spec.href || '');
+        if (!href) return;
+        if (window.getSelection().isCollapsed) {
+            document.execCommand('insertHTML', false, '<a href="' + escapeText(href) + '">' + escapeText(href) + '</a>');
+        } else {
+            document.execCommand('createLink', false, href);
+        }
+    }
+
+    function setList(command, style) {
+        document.execCommand(command, false, null);
+        var at = caretElement();
+        while (at && at !== editor && at.nodeName !== 'UL' && at.nodeName !== 'OL') at = at.parentNode;
+        if (at && at !== editor && style) at.style.listStyleType = style;
+    }
+
+    window.execCommand = function (name, value) {
+        if (name === 'spellcheck') {
+            editor.spellcheck = !editor.spellcheck;
+            return;
+        }
+        editor.focus();
+        selectionInEditor();
+        document.execCommand('styleWithCSS', false, name === 'forecolor' || name === 'backcolor');
+        switch (name) {
+            case 'bold': case 'italic': case 'underline':
+                document.execCommand(name, false, null);
+                break;
+            case 'fontfamily':
+                document.execCommand('fontName', false, value);
+                break;
+            case 'fontsize':
+                document.execCommand('fontSize', false, '7');
+                replaceFontSizes(String(value));
+                break;
+            case 'forecolor':
+                document.execCommand('foreColor', false, value);
+                break;
+            case 'backcolor':
+                document.execCommand('hiliteColor', false, value);
+                break;
+            case 'justify':
+                document.execCommand({center: 'justifyCenter', right: 'justifyRight'}[value] || 'justifyLeft', false, null);
+                break;
+            case 'lineheight': {
+                var block = blockAt(caretElement()) || document.getElementById('defaultArea');
+                if (block) block.style.lineHeight = String(value);
+                break;
+            }
+            case 'inserttable':
+                insertTable(parse(value));
+                break;
+            case 'link':
+                markLink(parse(value));
+                break;
+            case 'insertunorderedlist': case 'insertorderedlist':
+                setList(name === 'insertunorderedlist' ? 'insertUnorderedList' : 'insertOrderedList', value);
+                break;
+            case 'inserthtml':
+                document.execCommand('insertHTML', false, String(value));
+                takePastedImages();
+                break;
+            default:
+                return;
+        }
+        contentChanged();
+        reportStyles();
+    };
+
+    // Content ------------------------------------------------------------------
+
+    function defaultArea() { return document.getElementById('defaultArea'); }
+
+    // The area's content without the wrapper a body read back carries.
+    function unwrapped(html) {
+        var holder = document.createElement('div');
+        holder.innerHTML = html;
+        var first = holder.firstElementChild;
+        if (first && first.id === 'mailbox-conversation' && holder.children.length === 1) return first.innerHTML;
+        return holder.innerHTML;
+    }
+
+    window.unfreezeDraft = function (text) {
+        var draft = parse(text);
+        editor.innerHTML = unwrapped(String(draft.html || ''));
+        editor.setAttribute('data-full-body', draft.isFullBody ? 'true' : 'false');
+        reportHeight(true);
+    };
+
+    window.freezeDraft = function () {
+        return JSON.stringify({html: editor.innerHTML, isFullBody: !!document.getElementById('quoted')});
+    };
+
+    window.appendDefaultEditorArea = function (text) {
+        if (defaultArea() || isSignaturePage()) return;
+        var font = parse(text);
+        var area = document.createElement('div');
+        area.id = 'defaultArea';
+        if (font.fontColor) area.style.color = String(font.fontColor);
+        if (font.fontSize) area.style.fontSize = String(font.fontSize) + 'px';
+        if (font.fontFamily) area.style.fontFamily = "'" + String(font.fontFamily).replace(/'/g, '') + "'";
+        // What was in the editor before (a plain body) moves into the area.
+        while (editor.firstChild) area.appendChild(editor.firstChild);
+        if (!area.firstChild) area.appendChild(document.createElement('br'));
+        editor.insertBefore(area, editor.firstChild);
+    };
+
+    function setSignature(html) {
+        var old = document.getElementById('mailSignature');
+        if (old) old.parentNode.removeChild(old);
+        if (!html) return;
+        var signature = document.createElement('div');
+        signature.id = 'mailSignature';
+        signature.className = 'signature';
+        signature.innerHTML = html;
+        var area = defaultArea();
+        if (area && area.nextSibling) editor.insertBefore(signature, area.nextSibling);
+        else if (area) editor.appendChild(signature);
+        else editor.insertBefore(signature, document.getElementById('quoted'));
+    }
+
+    window.appendSignature = function (text) {
+        setSignature(String(parse(text).signatureText || ''));
+        reportHeight(true);
+    };
+
+    function quotedPart() {
+        var quoted = document.getElementById('quoted');
+        if (!quoted) {
+            quoted = document.createElement('div');
+            quoted.id = 'quoted';
+            editor.appendChild(quoted);
+        }
+        return quoted;
+    }
+
+    window.populateForwardTextPlaceHolder = function (text) {
+        quotedPart().innerHTML = '<div class="quoted-loading">' + escapeText(text || '') + '</div>';
+        reportHeight(true);
+    };
+
+    window.populateForwarded = function (text) {
+        var spec = parse(text);
+        setSignature(String(spec.signatureText || ''));
+        var quoted = quotedPart();
+        quoted.innerHTML = '';
+        var header = document.createElement('div');
+        header.className = 'quoted-header';
+        header.innerHTML = String(spec.forwardHeaderText || '');
+        var body = document.createElement('div');
+        body.className = 'quoted-body';
+        body.innerHTML = String(spec.forwardedBody || '');
+        quoted.appendChild(header);
+        quoted.appendChild(body);
+        reportHeight(true);
+    };
+
+    window.updateContentHeight = function () { reportHeight(true); };
+
+    window.makeFocusOnEditor = function () {
+        editor.focus();
+        var area = defaultArea() || editor;
+        var range = document.createRange();
+        range.selectNodeContents(area);
+        range.collapse(true);
+        var selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
+    };
+
+    window.getEmailBody = function (includeInlineAttachments, forSend, unused, fontCss) {
+        var holder = document.createElement('div');
+        holder.innerHTML = editor.innerHTML;
+        var loading = holder.querySelector('.quoted-loading');
+        if (loading) loading.parentNode.removeChild(loading);
+        if (!includeInlineAttachments) {
+            var images = holder.querySelectorAll('img[src^="cid:"]');
+            for (var i = 0; i < images.length; ++i) images[i].parentNode.removeChild(images[i]);
+        }
+        var style = forSend && bodyCss ? '<style>' + bodyCss + '</style>' : '';
+        var message = '<div id="mailbox-conversation" style="' + escapeText(fontCss || '') + '">' + style +
+            holder.innerHTML + '</div>';
+        return {message: message, isFullBody: !!holder.querySelector('#quoted .quoted-body')};
+    };
+
+    // Inline images ------------------------------------------------------------
+
+    function cidsIn(root) {
+        var out = [];
+        if (!root) return out;
+        var images = root.querySelectorAll('img[src^="cid:"]');
+        for (var i = 0; i < images.length; ++i) {
+            var id = images[i].getAttribute('src').substring(4);
+            if (id && out.indexOf(id) < 0) out.push(id);
+        }
+        return out;
+    }
+
+    window.ensureInlineImages = function () {
+        var holder = editor.cloneNode(true);
+        var signature = holder.querySelector('#mailSignature');
+        if (signature) signature.parentNode.removeChild(signature);
+        return cidsIn(holder);
+    };
+    window.ensureSignatureInlineImagesInMailSignature = function () {
+        return cidsIn(document.getElementById('mailSignature'));
+    };
+    window.ensureSignatureInlineImages = function () { return cidsIn(editor); };
+
+    window.markInlineAttachments = function (text) {
+        var list = parse(text);
+        inlineSources = Array.isArray(list) ? list : [];
+    };
+
+    function insertNode(node) {
+        editor.focus();
+        selectionInEditor();
+        var range = window.getSelection().getRangeAt(0);
+        range.deleteContents();
+        range.insertNode(node);
+        range.setStartAfter(node);
+        range.collapse(true);
+        window.getSelection().removeAllRanges();
+        window.getSelection().addRange(range);
+    }
+
+    function imageFor(cid) {
+        var image = document.createElement('img');
+        image.setAttribute('src', 'cid:' + cid);
+        return image;
+    }
+
+    window.insertImage = function (text) {
+        var spec = parse(text);
+        if (!spec.cid) return;
+        insertNode(imageFor(String(spec.cid)));
+        contentChanged();
+    };
+
+    // Pasted pictures the native side has stored: each takes the place of
+    // the picture it was made from, or goes in at the caret.
+    window.markPasteImagesSaved = function (text) {
+        var spec = parse(text);
+        var infos = Array.isArray(spec.attachInfo) ? spec.attachInfo : [];
+        infos.forEach(function (info) {
+            if (!info || !info.cid) return;
+            var pending = editor.querySelector('img[data-pasting]');
+            if (pending) {
+                pending.removeAttribute('data-pasting');
+                pending.setAttribute('src', 'cid:' + info.cid);
+            } else {
+                insertNode(imageFor(String(info.cid)));
+            }
+        });
+        contentChanged();
+    };
+
+    // Pictures that came in with inserted markup: data pictures go to the
+    // native side to be stored, pictures of another mail ("cid:" ids this
+    // page does not know) are asked for, and anything else is not kept.
+    function takePastedImages() {
+        var images = editor.querySelectorAll('img:not([data-pasting])');
+        var foreign = [];
+        for (var i = 0; i < images.length; ++i) {
+            var src = images[i].getAttribute('src') || '';
+            if (/^data:image\/[a-z+.-]+;base64,/i.test(src)) {
+                images[i].setAttribute('data-pasting', '1');
+                images[i].removeAttribute('src');
+                if (app()) app().onPasteImageData(src);
+            } else if (src.indexOf('cid:') === 0) {
+                var known = inlineSources.some(function (s) { return s.cid === src; });
+                if (!known) foreign.push({cid: src});
+            } else if (!/^(https?:|quenrak:)/i.test(src)) {
+                images[i].parentNode.removeChild(images[i]);
+                if (app()) app().onPasteInlineResource(JSON.stringify(['image/png', 'image/jpeg', 'image/gif']));
+            }
+        }
+        if (foreign.length > 0 && app()) app().onPasteInlineAttachment(foreign);
+    }
+
+    // Mentions -----------------------------------------------------------------
+
+    window.processAtContent = function () {
+        var people = mentions();
+        if (client() && client().addAtRecipients) client().addAtRecipients(people);
+        return people;
+    };
+
+    // The page toolbar ---------------------------------------------------------
+
+    function buildToolbar() {
+        var bar = document.getElementById('pageToolbar');
+        if (!bar) return;
+        var tools = (bar.getAttribute('data-tools') || '').split(/\s+/).filter(Boolean);
+        var simple = {bold: 1, italic: 1, underline: 1};
+        tools.forEach(function (tool) {
+            var button = document.createElement('button');
+            button.type = 'button';
+            button.setAttribute('data-tool', tool);
+            button.textContent = tool;
+            button.addEventListener('mousedown', function (event) { event.preventDefault(); });
+            button.addEventListener('click', function () {
+                if (simple[tool]) window.execCommand(tool);
+                else if (tool === 'nativeimageinsert' && app()) app().onPickImages();
+                else if (tool === 'undo' || tool === 'redo') document.execCommand(tool, false, null);
+                else if (tool === 'alignleft') window.execCommand('justify', 'left');
+                else if (tool === 'aligncenter') window.execCommand('justify', 'center');
+                else if (tool === 'alignright') window.execCommand('justify', 'right');
+                else if (tool === 'removeformat') document.execCommand('removeFormat', false, null);
+            });
+            bar.appendChild(button);
+        });
+    }
+
+    // Start --------------------------------------------------------------------
+
+    buildToolbar();
+    editor.addEventListener('input', contentChanged);
+    editor.addEventListener('drop', function (event) {
+        // Dropped files are the native side's; the page inserts nothing.
+        event.preventDefault();
+        if (app()) app().onDropAttachment(null);
+    });
+    document.addEventListener('selectionchange', reportStyles);
+    if (window.ResizeObserver) new ResizeObserver(function () { reportHeight(false); }).observe(document.body);
+
+    QSHBridgeUtil.onReady(function () {
+        if (window.markdownHelper && markdownHelper.loadCSS) {
+            markdownHelper.loadCSS('compose_mail_body.css', function (text) { bodyCss = text || ''; });
+        }
+        if (app()) app().onEditorDidLoad();
+        reportHeight(true);
+    });
+})();

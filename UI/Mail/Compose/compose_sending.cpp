@@ -1,0 +1,224 @@
+// Sending, saving to the server, the local autosave and their tips.
+//
+// The local copy of the content lives only in the presenter's composing
+// folder (with its encrypted backup): the window writes no clear-text copy
+// of the mail anywhere.
+#include <QDateTime>
+
+#include "UI/Mail/Compose/compose_window_controller.h"
+
+namespace compose {
+
+namespace {
+
+constexpr int64_t kComposeBigUploadingCode = 3;
+
+std::string composeSendingUtf8(const QString& s) { return s.toStdString(); }
+
+}  // namespace
+
+void ComposeWindowController::sendButtonClick() {
+    if (closed_ || closing_ || busy_) return;
+    if (!views_.header.subject().isEmpty()) {
+        startSend();
+        return;
+    }
+    views_.prompts.askEmptySubject([guard = std::weak_ptr<bool>(alive_), this](bool confirmed) {
+        auto a = guard.lock();
+        if (!a || !*a || !confirmed || closed_ || closing_) return;
+        startSend();
+    });
+}
+
+void ComposeWindowController::startSend() {
+    if (busy_) return;
+    views_.window.setSendEnabled(false);
+    isSavingDraft_ = false;
+    doSendMail();
+}
+
+void ComposeWindowController::doSendMail() {
+    views_.header.bindData();
+    gatherBody(guarded([this] { sendAfterMentionCheck(); }));
+}
+
+void ComposeWindowController::gatherBody(std::function<void()> next) {
+    if (busy_) return;
+    busy_ = true;
+    views_.editor.pauseAutoSave();
+    const std::weak_ptr<bool> guard = alive_;
+    auto live = [guard] {
+        auto a = guard.lock();
+        return a && *a;
+    };
+    views_.editor.ensureInlineImages([this, live, next = std::move(next)](const QStringList& cids) mutable {
+        if (!live()) return;
+        if (auto list = attachments()) {
+            std::vector<std::string> ids;
+            ids.reserve(cids.size());
+            for (const QString& cid : cids) ids.push_back(composeSendingUtf8(cid));
+            list->UpdateInlineAttachments(ids);
+        }
+        views_.editor.processAtContent([this, live, next = std::move(next)](const auto& mentions) mutable {
+            if (!live()) return;
+            if (mentions) addAtRecipients(*mentions);
+            views_.editor.getPrepareSendBody(false, true, [this, live, next = std::move(next)](const auto& body) {
+                if (!live()) return;
+                busy_ = false;
+                if (presenter_)
+                    presenter_->SetMailBody(body ? composeSendingUtf8(body->body) : std::string(),
+                                            body ? body->isFullbody : false, true);
+                next();
+            });
+        });
+    });
+}
+
+void ComposeWindowController::sendAfterMentionCheck() {
+    if (!presenter_) return;
+    const bool warn = environment_.showAtMentionWarning ? environment_.showAtMentionWarning() : true;
+    if (warn && !atMentionedRecipients_.empty() && !autoSendAfterBigAttachmentUpload_) {
+        views_.prompts.askAtMention([guard = std::weak_ptr<bool>(alive_), this](bool confirmed, bool ignoreTicked) {
+            auto a = guard.lock();
+            if (!a || !*a || closed_) return;
+            if (!confirmed) {
+                // Nothing goes out: the editor keeps saving what is typed.
+                views_.editor.resumeAutoSave();
+                return;
+            }
+            if (ignoreTicked && environment_.setShowAtMentionWarning) environment_.setShowAtMentionWarning(false);
+            if (presenter_) presenter_->Send(1.0f);
+        });
+        return;
+    }
+    presenter_->Send(1.0f);
+}
+
+void ComposeWindowController::saveDocument() {
+    if (closed_ || closing_) return;
+    shouldClose_ = false;
+    source_.automaticlySaveDraftToServer = true;
+    saveDraftToServer();
+}
+
+void ComposeWindowController::toggleAutoSave() {
+    if (closed_ || closing_) return;
+    shouldClose_ = false;
+    saveDraftToServer();
+}
+
+void ComposeWindowController::saveDraftToServer() {
+    if (!presenter_ || busy_) return;
+    gatherBody(guarded([this] {
+        if (!presenter_) return;
+        isSavingDraft_ = true;
+        const std::weak_ptr<bool> guard = alive_;
+        auto post = environment_.post;
+        auto resume = [guard, post, this] {
+            post([guard, this] {
+                if (auto a = guard.lock(); a && *a && !closed_) views_.editor.resumeAutoSave();
+            });
+        };
+        presenter_->Save(
+            shouldClose_, [] {}, resume, [resume](const std::shared_ptr<zorvel_gen::Error>&) { resume(); }, nullptr);
+    }));
+}
+
+void ComposeWindowController::cancelAutoSend() {
+    views_.window.hideAutoSendTip();
+    autoSendAfterBigAttachmentUpload_ = false;
+    views_.window.setSendEnabled(true);
+}
+
+void ComposeWindowController::tryAutoSend() {
+    if (!autoSendAfterBigAttachmentUpload_ || !presenter_ || closed_ || closing_) return;
+    if (isSavingDraft_) {
+        if (presenter_->canSaveDraftToServer()) saveDraftToServer();
+    } else if (presenter_->isSendable()) {
+        sendButtonClick();
+    }
+}
+
+// ---- presenter callbacks
+
+void ComposeWindowController::onSendableChanged(bool sendable) { views_.window.setSendEnabled(sendable); }
+
+void ComposeWindowController::onComposeComplete() {
+    views_.window.hideAutoSendTip();
+    if (!shouldClose_ && isSavingDraft_) return;
+    closeAfterCompletion();
+}
+
+void ComposeWindowController::closeAfterCompletion() {
+    if (closing_ || closed_) return;
+    closing_ = true;
+    views_.window.animateClose(guarded([this] { windowWillClose(); }));
+}
+
+void ComposeWindowController::onComposeFailure(int32_t code, const QString& message) {
+    // A refused send keeps nothing from the editor's saves: they go on.
+    if (!isSavingDraft_) views_.editor.resumeAutoSave();
+    if (code == kComposeBigUploadingCode) {
+        views_.window.showAutoSendTip(isSavingDraft_);
+        autoSendAfterBigAttachmentUpload_ = true;
+        if (!isSavingDraft_) views_.window.setSendEnabled(false);
+        return;
+    }
+    showAlert(code, message, code == 0 || code == 1 || code == 2);
+}
+
+void ComposeWindowController::showAlert(int64_t code, const QString& message, bool withSuggestion) {
+    ComposeAlert alert;
+    alert.domain = QString::fromLatin1(kErrorDomain);
+    alert.code = code;
+    alert.description = text(message);
+    if (withSuggestion) {
+        switch (code) {
+        case 0: alert.suggestion = text(QStringLiteral("mail.compose.error.no.recipient.suggest")); break;
+        case 1: alert.suggestion = text(QStringLiteral("mail.compose.error.recipient.invalid.suggest")); break;
+        case 2: alert.suggestion = text(QStringLiteral("mail.compose.error.attachment.toolarge.suggest")); break;
+        default: break;
+        }
+    }
+    views_.prompts.showAlert(alert);
+}
+
+void ComposeWindowController::onSaveDraftBegin() { showAutoSaveTip(); }
+
+void ComposeWindowController::onSaveDraftFinish(bool success) {
+    hideAutoSaveTipLater();
+    if (!success) return;
+    QString tip = text(QStringLiteral("mail.compose.savedraft.tip"));
+    const QString time = environment_.clock.now().toString(QStringLiteral("HH:mm:ss"));
+    if (tip.contains(QStringLiteral("%@")))
+        tip.replace(tip.indexOf(QStringLiteral("%@")), 2, time);
+    else if (tip.contains(QStringLiteral("%1")))
+        tip = tip.arg(time);
+    else
+        tip += QLatin1Char(' ') + time;
+    views_.window.showSavedDraftTip(tip);
+}
+
+void ComposeWindowController::showAutoSaveTip() { views_.window.setAutoSaveTipVisible(true); }
+
+void ComposeWindowController::hideAutoSaveTipLater() {
+    environment_.clock.after(kHideTipMs, guarded([this] { views_.window.setAutoSaveTipVisible(false); }));
+}
+
+// ---- the local autosave
+
+void ComposeWindowController::saveDraft(const QString& content, bool isFullBody) {
+    currentContent_ = content;
+    if (presenter_) presenter_->SetMailDraft(composeSendingUtf8(content), isFullBody);
+}
+
+void ComposeWindowController::onAutoSaveBegin() { ++autoSaveCount_; }
+
+void ComposeWindowController::autoSaveTipChecker() {
+    if (autoSaveCount_ == 0) return;
+    autoSaveCount_ = 0;
+    showAutoSaveTip();
+    hideAutoSaveTipLater();
+}
+
+}  // namespace compose

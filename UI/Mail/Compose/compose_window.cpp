@@ -1,0 +1,563 @@
+#include "UI/Mail/Compose/compose_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QShortcut>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Mail/Compose/compose_editor_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Mail/Compose/editor_page.h"
+#include "UI/Mail/Compose/format_toolbar.h"
+#include "bridge/mail/wan_mail_module.h"
+
+namespace compose {
+
+namespace {
+
+ComposeProgram& composeWindowProgram() {
+    static ComposeProgram program;
+    return program;
+}
+
+// The send shortcut as settings keep it: a portable key sequence.
+const QString& composeWindowSendShortcut() {
+    static const QString text = QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return).toString(QKeySequence::PortableText);
+    return text;
+}
+
+}  // namespace
+
+void setComposeProgram(ComposeProgram program) { composeWindowProgram() = std::move(program); }
+const ComposeProgram& composeProgram() { return composeWindowProgram(); }
+
+// ---------------------------------------------------------------- adapters
+
+class ComposeWindow::EditorAdapter final : public ComposeEditorUI, public ComposeEditorDelegate {
+public:
+    explicit EditorAdapter(ComposeEditorView& view) : view_(view) { view_.setDelegate(this); }
+
+    // ---- ComposeEditorUI
+    void setEvents(ComposeEditorEvents* events) override { events_ = events; }
+    void setComposeTemplate(const QString&) override { view_.setPageKind(EditorPageKind::Mail); }
+    void loadBody(const zorvel::KVMEditorBody& body) override { view_.onLoadBody(body); }
+    void getPrepareSendBody(bool unwrap, bool includeInline, BodyAnswer done) override {
+        view_.getPrepareSendBody(unwrap, includeInline, std::move(done));
+    }
+    void ensureInlineImages(CidsAnswer done) override { view_.ensureInlineImages(std::move(done)); }
+    void processAtContent(MentionsAnswer done) override {
+        view_.processAtContent([done](const auto& people) {
+            if (!people) {
+                done(std::nullopt);
+                return;
+            }
+            QList<AtMention> mentions;
+            for (const auto& p : *people) mentions.push_back({p.email, p.displayName});
+            done(mentions);
+        });
+    }
+    void pauseAutoSave() override { view_.pauseAutoSave(); }
+    void resumeAutoSave() override { view_.resumeAutoSave(); }
+    void setFocus(bool focus) override { view_.setEditorFocus(focus); }
+    void clear() override {
+        view_.clear();
+        events_ = nullptr;
+    }
+    void toggleBold() override { view_.toggleBold(); }
+    void toggleItalic() override { view_.toggleItalic(); }
+    void toggleUnderline() override { view_.toggleUnderline(); }
+    void setBodyTextColor(const QColor& c) override { view_.setBodyTextColor(c); }
+    void setBodyBackgroundColor(const QColor& c) override { view_.setBodyBackgroundColor(c); }
+    void setBodyTextFontFamily(const QString& f) override { view_.setBodyTextFontFamily(f); }
+    void setBodyTextFontSize(unsigned p) override { view_.setBodyTextFontSize(p); }
+    void setAlignment(unsigned a) override { view_.setAlignment(a); }
+    void setLineHeight(double f) override { view_.setLineHeight(f); }
+    void checkSpell() override { view_.checkSpell(); }
+    void insertTable(unsigned r, unsigned c) override { view_.insertTable(r, c); }
+    void markLink(const QString& a) override { view_.markLink(a); }
+    void setListBullets(const QString& s) override { view_.setListBullets(s); }
+    void insertImage(const AssetPtr& asset) override { view_.insertImage(asset); }
+
+    // ---- ComposeEditorDelegate
+    QList<zorvel::KVMInlineImageSource> inlineResources() override {
+        return events_ ? events_->inlineResources() : QList<zorvel::KVMInlineImageSource>{};
+    }
+    bool shouldAutoSave() override { return events_ && events_->shouldAutoSave(); }
+    void webFrameHeightDidUpdate(double h) override {
+        if (events_) events_->webFrameHeightDidUpdate(h);
+    }
+    void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool big) override {
+        if (events_) events_->didAddFileFromWebView(asset, big);
+    }
+    void didAddInlineAttachment(const WANAttachment& a, const QString& mailId) override {
+        if (events_) events_->didAddInlineAttachment(a, mailId);
+    }
+    void willPickImage() override {
+        if (events_) events_->willPickImage();
+    }
+    void contentDidLoaded() override {
+        if (events_) events_->contentDidLoaded();
+    }
+    void styleProperty(unsigned code, const QVariant& value) override {
+        if (events_) events_->styleProperty(code, value);
+    }
+    void atRecipientsChanged() override {
+        if (events_) events_->atRecipientsChanged();
+    }
+    void toggleAutoSave() override {
+        if (events_) events_->toggleAutoSave();
+    }
+    void saveDraft(const QString& body, bool isFullbody) override {
+        if (events_) events_->saveDraft(body, isFullbody);
+    }
+
+private:
+    ComposeEditorView& view_;
+    ComposeEditorEvents* events_ = nullptr;
+};
+
+class ComposeWindow::HeaderAdapter final : public ComposeHeaderUI, public ComposeHeaderViewControllerDelegate {
+public:
+    explicit HeaderAdapter(ComposeHeaderWidget& header) : header_(header) { header_.setDelegate(this); }
+
+    void setEvents(ComposeHeaderEvents* events) override { events_ = events; }
+    void setMailComposer(const std::shared_ptr<zorvel_gen::MailComposer>& c) override { header_.setMailComposer(c); }
+    void bindData() override { header_.bindData(); }
+    QString subject() const override { return header_.subject(); }
+    void setSubject(const QString& s) override { header_.setSubject(s); }
+    void setTokens(int32_t kind, const Tokens& tokens) override { header_.setTokens(kind, tokens); }
+    void showCCAndBCC() override { header_.showCCAndBCC(); }
+    void focusToField() override { header_.focusToField(); }
+    void setPreferredTokenFieldWidth(int width) override { header_.setPreferredTokenFieldWidth(width); }
+
+    void composeHeaderHeightChanged() override {
+        if (events_) events_->composeHeaderHeightChanged();
+    }
+    void onToggleAddAttachments() override {
+        if (events_) events_->onToggleAddAttachments();
+    }
+    void onToggleBigAddAttachments() override {
+        if (events_) events_->onToggleBigAddAttachments();
+    }
+    void subjectTextDidChange(const QString& text) override {
+        if (events_) events_->subjectTextDidChange(text);
+    }
+
+private:
+    ComposeHeaderWidget& header_;
+    ComposeHeaderEvents* events_ = nullptr;
+};
+
+class ComposeWindow::ToolbarAdapter final : public ComposeToolbarUI, public FormatToolbarDelegate {
+public:
+    explicit ToolbarAdapter(FormatToolbar& bar) : bar_(bar) { bar_.setDelegate(this); }
+
+    void setEvents(ComposeToolbarEvents* events) override { events_ = events; }
+    void updateFontSize(int64_t size) override { bar_.ui().updateFontSize(size < 0 ? 0u : static_cast<unsigned>(size)); }
+    void updateFontFamily(const QString& f) override { bar_.ui().updateFontFamily(f); }
+    void updateBold(bool on) override { bar_.ui().updateBold(on); }
+    void updateItalic(bool on) override { bar_.ui().updateItalic(on); }
+    void updateUnderLine(bool on) override { bar_.ui().updateUnderLine(on); }
+    void updateForegroundColor(const QString& c) override { bar_.ui().updateForegroundColor(c); }
+
+    void toolbarOnToggleBold() override { call([](auto& e) { e.toolbarOnToggleBold(); }); }
+    void toolbarOnToggleItalic() override { call([](auto& e) { e.toolbarOnToggleItalic(); }); }
+    void toolbarOnToggleUnderline() override { call([](auto& e) { e.toolbarOnToggleUnderline(); }); }
+    void toolbarOnSetFontFamily(const QString& f) override { call([&](auto& e) { e.toolbarOnSetFontFamily(f); }); }
+    void toolbarOnSetFontSize(unsigned p) override { call([&](auto& e) { e.toolbarOnSetFontSize(p); }); }
+    void toolbarOnSetColor(const QColor& c) override { call([&](auto& e) { e.toolbarOnSetColor(c); }); }
+    void toolbarOnSetBackgroundColor(const QColor& c) override {
+        call([&](auto& e) { e.toolbarOnSetBackgroundColor(c); });
+    }
+    void toolbarOnSetAlignment(unsigned a) override { call([&](auto& e) { e.toolbarOnSetAlignment(a); }); }
+    void toolbarOnSelectListType(const QString& s) override { call([&](auto& e) { e.toolbarOnSelectListType(s); }); }
+    void toolbarOnSelectLineHeight(double f) override { call([&](auto& e) { e.toolbarOnSelectLineHeight(f); }); }
+    void toolbarOnInsertTable(unsigned r, unsigned c) override { call([&](auto& e) { e.toolbarOnInsertTable(r, c); }); }
+    void toolbarOnMarkLink(const QString& u) override { call([&](auto& e) { e.toolbarOnMarkLink(u); }); }
+    void toolbarOnInsertImage(const QString& f) override { call([&](auto& e) { e.toolbarOnInsertImage(f); }); }
+    void toolbarOnToggleSpellCheck() override { call([](auto& e) { e.toolbarOnToggleSpellCheck(); }); }
+
+private:
+    template <class F>
+    void call(F f) {
+        if (events_) f(*events_);
+    }
+    FormatToolbar& bar_;
+    ComposeToolbarEvents* events_ = nullptr;
+};
+
+// ---------------------------------------------------------------- window
+
+ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(parent, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("KVMMailComposeWindowController"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    const ComposeProgram& program = composeProgram();
+
+    header_ = new ComposeHeaderWidget(this);
+    FormatToolbarEnvironment barEnvironment;
+    barEnvironment.settings = program.settings;
+    toolbar_ = new FormatToolbar(this, barEnvironment);
+    editor_ = new ComposeEditorView(this);
+
+    send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);
+    send_->setObjectName(QStringLiteral("sendBtn"));
+    send_->setCursor(Qt::PointingHandCursor);
+    QFont sendFont = send_->font();
+    sendFont.setPixelSize(16);
+    send_->setFont(sendFont);
+    send_->setStyleSheet(QStringLiteral(
+        "QPushButton { color: white; background: rgb(61, 162, 253); border-radius: 4px; padding: 4px 24px; }"
+        "QPushButton:pressed { color: rgba(255, 255, 255, 0.8); background: rgb(43, 115, 204); }"
+        "QPushButton:disabled { background: rgba(61, 162, 253, 0.5); }"));
+    autoSaveTip_ = new QLabel(kvm::localized(QStringLiteral("mail.compose.tip.autosave")), this);
+    autoSaveTip_->hide();
+    savedIndicator_ = new QLabel(QStringLiteral("\u2714"), this);
+    savedIndicator_->setStyleSheet(QStringLiteral("color: rgb(11, 209, 61);"));
+    savedIndicator_->hide();
+    savedTip_ = new QLabel(this);
+    savedTip_->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
+    savedTip_->hide();
+
+    attachmentArea_ = new QWidget(this);
+    attachmentArea_->setObjectName(QStringLiteral("attachmentBgPart1"));
+    chipRow_ = new QHBoxLayout(attachmentArea_);
+    chipRow_->setContentsMargins(24, 6, 24, 6);
+    chipRow_->setSpacing(8);
+    chipRow_->addStretch();
+    attachmentArea_->hide();
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(24, 8, 24, 12);
+    bottom->addWidget(send_);
+    bottom->addSpacing(12);
+    bottom->addWidget(autoSaveTip_);
+    bottom->addWidget(savedIndicator_);
+    bottom->addWidget(savedTip_);
+    bottom->addStretch();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(attachmentArea_);
+    column->addWidget(toolbar_);
+    column->addWidget(editor_, 1);
+    column->addLayout(bottom);
+
+    autoSendTip_ = new AutoSendTipView(this);
+    autoSendTip_->hide();
+
+    prompts_ = std::make_unique<ComposeDialogPrompts>(this);
+    editorAdapter_ = std::make_unique<EditorAdapter>(*editor_);
+    headerAdapter_ = std::make_unique<HeaderAdapter>(*header_);
+    toolbarAdapter_ = std::make_unique<ToolbarAdapter>(*toolbar_);
+
+    ComposeEnvironment environment;
+    environment.firstAccount = program.firstAccount;
+    environment.makeFileAsset = [](const QString& path, bool embedded) -> AssetPtr {
+        const QUrl url = QUrl::fromLocalFile(path);
+        if (embedded) return zorvel::WANFileAsset::withImagePathURL(url);
+        return zorvel::WANFileAsset::withFilePathURL(url);
+    };
+    std::shared_ptr<QSettings> settings = program.settings;
+    environment.showAtMentionWarning = [settings] {
+        return !settings || settings->value(QStringLiteral("UISetting.values.ShowAtMentionWarning"), true).toBool();
+    };
+    environment.setShowAtMentionWarning = [settings](bool on) {
+        if (settings) settings->setValue(QStringLiteral("UISetting.values.ShowAtMentionWarning"), on);
+    };
+    environment.storeSendShortcut = [settings] {
+        if (settings) settings->setValue(QString::fromLatin1(kSendShortcutKey), composeWindowSendShortcut());
+    };
+    environment.addImageProvider = [](zorvel::KVMInlineImageProvider* p) { editorInlineImages().addImageProvider(p); };
+    environment.removeImageProvider = [](zorvel::KVMInlineImageProvider* p) {
+        editorInlineImages().removeImageProvider(p);
+    };
+    if (program.adjust) program.adjust(environment);
+
+    controller_ = std::make_unique<ComposeWindowController>(
+        std::move(source), ComposeWindowController::Views{*this, *headerAdapter_, *editorAdapter_, *toolbarAdapter_, *prompts_},
+        std::move(environment));
+
+    connect(send_, &QPushButton::clicked, this, [this] { controller_->sendButtonClick(); });
+    connect(autoSendTip_, &AutoSendTipView::cancelRequested, this, [this] { controller_->cancelAutoSend(); });
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });
+
+    resize(860, 680);
+    if (settings) {
+        const QByteArray frame = settings->value(QString::fromLatin1(kFrameKey)).toByteArray();
+        if (!frame.isEmpty()) restoreGeometry(frame);
+    }
+    controller_->windowDidLoad();
+    // The stored shortcut (set again as the window loads) presses Send.
+    const QString keys = settings ? settings->value(QString::fromLatin1(kSendShortcutKey)).toString()
+                                  : composeWindowSendShortcut();
+    auto* sendKey = new QShortcut(QKeySequence::fromString(keys.isEmpty() ? composeWindowSendShortcut() : keys,
+                                                           QKeySequence::PortableText),
+                                  this);
+    connect(sendKey, &QShortcut::activated, send_, [this] {
+        if (send_->isEnabled()) send_->click();
+    });
+}
+
+ComposeWindow::~ComposeWindow() {
+    // The controller goes first: it may still reach the views.
+    if (controller_ && !controller_->isClosed()) controller_->windowWillClose();
+    controller_.reset();
+}
+
+ComposeWindow* ComposeWindow::open(ComposeSource source) {
+    auto* window = new ComposeWindow(std::move(source));
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+QStringList ComposeWindow::attachmentTexts() const {
+    QStringList out;
+    for (int i = 0; i < chipRow_->count(); ++i) {
+        if (auto* label = qobject_cast<QLabel*>(chipRow_->itemAt(i)->widget())) out.push_back(label->text());
+    }
+    return out;
+}
+
+void ComposeWindow::setWindowTitle(const QString& title) {
+    if (!title.isNull()) QWidget::setWindowTitle(title);
+}
+
+void ComposeWindow::setSendEnabled(bool enabled) { send_->setEnabled(enabled); }
+bool ComposeWindow::isSendEnabled() const { return send_->isEnabled(); }
+
+void ComposeWindow::setSenderPopupHidden(bool hidden) {
+    if (QComboBox* popup = header_->senderPopUp()) popup->setHidden(hidden);
+}
+
+void ComposeWindow::setSenderItems(const QStringList& senders) {
+    if (QComboBox* popup = header_->senderPopUp()) {
+        popup->clear();
+        popup->addItems(senders);
+    }
+}
+
+void ComposeWindow::setSenderTitle(const QString& title) {
+    if (QComboBox* popup = header_->senderPopUp()) popup->setCurrentText(title);
+}
+
+void ComposeWindow::setAutoSaveTipVisible(bool visible) { autoSaveTip_->setVisible(visible); }
+
+void ComposeWindow::showSavedDraftTip(const QString& text) {
+    savedTip_->setText(text);
+    savedTip_->show();
+    savedIndicator_->show();
+}
+
+void ComposeWindow::showAutoSendTip(bool isDraft) {
+    autoSendTip_->setIsDraft(isDraft);
+    placeAutoSendTip();
+    autoSendTip_->show();
+    autoSendTip_->raise();
+}
+
+void ComposeWindow::hideAutoSendTip() { autoSendTip_->hide(); }
+
+void ComposeWindow::placeAutoSendTip() {
+    const QSize size = autoSendTip_->sizeHint();
+    autoSendTip_->setGeometry((width() - size.width()) / 2, height() - 80 - size.height(), size.width(), size.height());
+}
+
+void ComposeWindow::setAttachmentListHidden(bool hidden) {
+    attachmentArea_->setHidden(hidden || rows_.empty());
+}
+
+void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) {
+    rows_ = rows;
+    renderChips();
+}
+
+void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                                             double progress) {
+    if (!row) return;
+    rowStates_[row.get()] = progress >= 1.0 ? QString() : QStringLiteral(" %1%").arg(qRound(progress * 100));
+    renderChips();
+}
+
+void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                                          const QString& error) {
+    if (!row) return;
+    rowStates_[row.get()] = QStringLiteral(" \u26a0");
+    renderChips();
+    (void)error;
+}
+
+void ComposeWindow::renderChips() {
+    while (chipRow_->count() > 1) {
+        QLayoutItem* item = chipRow_->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    int at = 0;
+    for (const auto& row : rows_) {
+        if (!row) continue;
+        const auto state = rowStates_.find(row.get());
+        const QString text = QString::fromStdString(row->fileName()) + QStringLiteral("  ") +
+                             QString::fromStdString(row->displaySize()) +
+                             (state == rowStates_.end() ? QString() : state->second);
+        auto* chip = new QLabel(text, attachmentArea_);
+        chip->setToolTip(QString::fromStdString(row->fileName()));
+        const QColor background = row->isBigAttachment() ? kvm::attachment::AttachmentChip::bigBackground()
+                                                         : kvm::attachment::AttachmentChip::normalBackground();
+        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 6px 10px; }")
+                                .arg(background.name()));
+        chipRow_->insertWidget(at++, chip);
+    }
+    attachmentArea_->setVisible(!rows_.empty());
+}
+
+void ComposeWindow::animateClose(std::function<void()> closed) {
+    if (animating_) return;
+    animating_ = true;
+    // The frame it had goes to the next compose window.
+    const QByteArray frame = saveGeometry();
+    QScreen* screen = QGuiApplication::screenAt(geometry().topLeft());
+    const int top = screen ? screen->availableGeometry().top() : 0;
+    auto* group = new QParallelAnimationGroup(this);
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", group);
+    fade->setDuration(kCloseAnimationMs);
+    fade->setEndValue(0.0);
+    auto* fold = new QPropertyAnimation(this, "geometry", group);
+    fold->setDuration(kCloseAnimationMs);
+    const QRect now = geometry();
+    fold->setEndValue(QRect(now.x(), top, now.width(), 1));
+    group->addAnimation(fade);
+    group->addAnimation(fold);
+    const std::shared_ptr<QSettings> settings = composeProgram().settings;
+    connect(group, &QAbstractAnimation::finished, this, [this, frame, settings, closed = std::move(closed)] {
+        closeApproved_ = true;
+        close();
+        if (settings) settings->setValue(QString::fromLatin1(kFrameKey), frame);
+        if (closed) closed();
+    });
+    group->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void ComposeWindow::closeWindow() {
+    closeApproved_ = true;
+    // Asked from inside a close request too: the close runs on the next turn.
+    QMetaObject::invokeMethod(this, [this] { close(); }, Qt::QueuedConnection);
+}
+
+QObject* ComposeWindow::closeHandle() {
+    if (!closeHandle_) {
+        closeHandle_ = new QObject(this);
+        closeHandle_->setObjectName(QStringLiteral("composeWindowHandle"));
+    }
+    return closeHandle_;
+}
+
+void ComposeWindow::closeEvent(QCloseEvent* event) {
+    if (closeApproved_ || controller_->isClosed()) {
+        if (!animating_ && composeProgram().settings)
+            composeProgram().settings->setValue(QString::fromLatin1(kFrameKey), saveGeometry());
+        controller_->windowWillClose();
+        event->accept();
+        if (closeHandle_) {
+            QEvent closed(QEvent::Close);
+            QCoreApplication::sendEvent(closeHandle_, &closed);
+        }
+        return;
+    }
+    event->ignore();
+    controller_->requestClose();
+}
+
+void ComposeWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    header_->setPreferredTokenFieldWidth(width() - 96);
+    if (autoSendTip_->isVisible()) placeAutoSendTip();
+}
+
+// ---------------------------------------------------------------- the program's windows
+
+ComposeSource ComposeSessionWindows::sourceFor(Kind kind, const WANMail& mail) {
+    switch (kind) {
+    case Kind::Reply: return ComposeSource::forReply(mail, false, false);
+    case Kind::ReplyAll: return ComposeSource::forReply(mail, true, false);
+    case Kind::Forward: return ComposeSource::forForward(mail);
+    case Kind::SendAgain: return ComposeSource::forSendAgain(mail);
+    case Kind::SameRecipients: return ComposeSource::forSameRecipients(mail);
+    case Kind::EditDraft: return ComposeSource::forEditDraft(mail);
+    case Kind::ComposingMail: return ComposeSource::forComposingMail(mail);
+    }
+    return ComposeSource::defaultSource();
+}
+
+QObject* ComposeSessionWindows::controllerFor(Kind kind, const WANMail& mail) {
+    // The window manager keeps the handle: a close the window holds back
+    // for its question must not let the manager delete the window.
+    return (new ComposeWindow(sourceFor(kind, mail)))->closeHandle();
+}
+
+void ComposeSessionWindows::showWindow(QObject* controller) {
+    QObject* held = controller && controller->parent() ? controller->parent() : controller;
+    if (auto* window = qobject_cast<ComposeWindow*>(held)) {
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+void ComposeSessionWindows::bringToFront(QObject* controller) { showWindow(controller); }
+
+ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, const QStringList& bcc,
+                              const QString& subject, const QString& body) {
+    ComposeSource source;
+    auto recipients = [](const QStringList& addresses) {
+        QList<ComposeRecipient> out;
+        for (const QString& address : addresses) {
+            if (auto r = ComposeRecipient::withEmail(address.trimmed())) out.push_back(*r);
+        }
+        return out;
+    };
+    source.to = recipients(to);
+    source.cc = recipients(cc);
+    source.bcc = recipients(bcc);
+    source.subject = subject;
+    source.body = body.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    source.isHtml = true;
+    return source;
+}
+
+void restoreComposingMails(const WANAccount& account, int maxCount, std::function<void(const QList<QObject*>&)> opened) {
+    auto module = WANMailModule::GetInstance();
+    if (!module || account.isNull()) return;
+    RestoreComposeHooks hooks;
+    hooks.queryComposingMails = [module, account](const std::shared_ptr<wan::Account>&,
+                                                  std::function<void(const QList<WANMail>&)> done) {
+        module->queryComposingMails(account, true, QCoreApplication::instance(), std::move(done));
+    };
+    hooks.open = [](const ComposeSource& source) -> QObject* { return ComposeWindow::open(source); };
+    restoreMailComposeIfNeeded(account.toCore(), maxCount, hooks, std::move(opened));
+}
+
+}  // namespace compose
+

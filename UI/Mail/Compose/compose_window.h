@@ -1,0 +1,159 @@
+// The compose window: the header with the address fields and the subject,
+// the formatting toolbar, the editor page, the attachment chips, the send
+// button and the tips, around one `ComposeWindowController` that holds every
+// decision. Small adapters in compose_window.cpp turn the widgets into the
+// controller's views.
+//
+// A window deletes itself once it has closed. Closing asks the controller,
+// which discards, saves or asks first; the close after a send or a closing
+// save fades the window out in 0.6 s and keeps its frame for the next
+// compose window.
+//
+// GUI thread.
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "UI/Mail/Compose/compose_window_controller.h"
+#include "UI/Mail/Session/session_windows.h"
+
+class QHBoxLayout;
+class QScrollArea;
+
+namespace compose {
+
+class AutoSendTipView;
+class ComposeDialogPrompts;
+class ComposeEditorView;
+class ComposeHeaderWidget;
+class FormatToolbar;
+
+// What the program hands every compose window; empty members do without
+// (documented at `ComposeEnvironment`).
+struct ComposeProgram {
+    // The settings store ("values.HotKey.Compose.Send", the saved frame,
+    // "UISetting.values.ShowAtMentionWarning"); null: none kept.
+    std::shared_ptr<QSettings> settings;
+    // The first signed-in account; empty: none.
+    std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // Replaces parts of each window's environment (tests).
+    std::function<void(ComposeEnvironment&)> adjust;
+};
+void setComposeProgram(ComposeProgram program);
+const ComposeProgram& composeProgram();
+
+class ComposeWindow final : public QWidget, public ComposeWindowUI {
+    Q_OBJECT
+
+public:
+    static constexpr const char* kFrameKey = "quenrak_window_state_KVMMailComposeWindowController";
+    static constexpr const char* kSendShortcutKey = "values.HotKey.Compose.Send";
+    static constexpr int kCloseAnimationMs = 600;
+
+    explicit ComposeWindow(ComposeSource source, QWidget* parent = nullptr);
+    ~ComposeWindow() override;
+
+    // Makes a window for `source`, shows it and answers it.
+    static ComposeWindow* open(ComposeSource source);
+
+    ComposeWindowController& controller() { return *controller_; }
+    ComposeHeaderWidget* header() const { return header_; }
+    FormatToolbar* toolbar() const { return toolbar_; }
+    ComposeEditorView* editor() const { return editor_; }
+    QPushButton* sendButton() const { return send_; }
+    AutoSendTipView* autoSendTip() const { return autoSendTip_; }
+    QLabel* autoSaveTipLabel() const { return autoSaveTip_; }
+    QLabel* saveDraftSuccessTip() const { return savedTip_; }
+    QWidget* attachmentArea() const { return attachmentArea_; }
+    // The chips' texts in order (file name and size), for tests.
+    QStringList attachmentTexts() const;
+    ComposeDialogPrompts& prompts() { return *prompts_; }
+    // The object a window manager keeps for this window: it hears the
+    // window's close only once the window really closes (a close the
+    // controller holds back for a question is not one), and goes with it.
+    QObject* closeHandle();
+
+    // ---- ComposeWindowUI
+    void setWindowTitle(const QString& title) override;
+    void setSendEnabled(bool enabled) override;
+    bool isSendEnabled() const override;
+    void setSenderPopupHidden(bool hidden) override;
+    void setSenderItems(const QStringList& senders) override;
+    void setSenderTitle(const QString& title) override;
+    void setAutoSaveTipVisible(bool visible) override;
+    void showSavedDraftTip(const QString& text) override;
+    void showAutoSendTip(bool isDraft) override;
+    void hideAutoSendTip() override;
+    void setAttachmentListHidden(bool hidden) override;
+    void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) override;
+    void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                                  double progress) override;
+    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+                               const QString& error) override;
+    void animateClose(std::function<void()> closed) override;
+    void closeWindow() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class EditorAdapter;
+    class HeaderAdapter;
+    class ToolbarAdapter;
+
+    void placeAutoSendTip();
+    void renderChips();
+
+    ComposeHeaderWidget* header_ = nullptr;
+    FormatToolbar* toolbar_ = nullptr;
+    ComposeEditorView* editor_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QLabel* autoSaveTip_ = nullptr;
+    QLabel* savedTip_ = nullptr;
+    QLabel* savedIndicator_ = nullptr;
+    QWidget* attachmentArea_ = nullptr;
+    QHBoxLayout* chipRow_ = nullptr;
+    AutoSendTipView* autoSendTip_ = nullptr;
+    std::unique_ptr<ComposeDialogPrompts> prompts_;
+    std::unique_ptr<EditorAdapter> editorAdapter_;
+    std::unique_ptr<HeaderAdapter> headerAdapter_;
+    std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
+    std::unique_ptr<ComposeWindowController> controller_;
+    zorvel_gen::AttachmentViewModels rows_;
+    std::map<const zorvel_gen::AttachmentViewModel*, QString> rowStates_;
+    QPointer<QObject> closeHandle_;
+    bool closeApproved_ = false;
+    bool animating_ = false;
+};
+
+// The mail list's and the reading pane's compose windows: one window per
+// command and mail, kept by the detached-window manager under its key.
+class ComposeSessionWindows final : public kvm::SessionComposeWindows {
+public:
+    QObject* controllerFor(Kind kind, const WANMail& mail) override;
+    void showWindow(QObject* controller) override;
+    void bringToFront(QObject* controller) override;
+    // The source a list command composes from.
+    static ComposeSource sourceFor(Kind kind, const WANMail& mail);
+};
+
+// A "mailto" request (already split into fields) as what the window takes:
+// each valid address a recipient of its kind, the subject and the body as
+// plain text.
+ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, const QStringList& bcc,
+                              const QString& subject, const QString& body);
+
+// Reopens up to `maxCount` unsent mails of the account's composing folder,
+// each in a window of its own, in the order the mail module gives them.
+// `opened` (optional) hears the opened windows.
+void restoreComposingMails(const WANAccount& account, int maxCount,
+                           std::function<void(const QList<QObject*>&)> opened = {});
+
+}  // namespace compose

@@ -1,0 +1,425 @@
+// Sending, saving and the autosave of the compose window over stand-in
+// views and presenter: the subject question, the mention warning, the
+// chains of steps, failures, the big-upload auto-send, the tips, and the
+// attachments.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTemporaryDir>
+
+#include "UI/Mail/Compose/compose_attachments.h"
+#include "tests/UI/Mail/Compose/compose_window_fakes.h"
+
+namespace compose::test {
+namespace {
+
+TEST(ComposeSending, ASendIsOneChainOfStepsInOrder) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.header.subjectText = QStringLiteral("Plan");
+    rig.editor.cids = {QStringLiteral("cid:a"), QStringLiteral("cid:b")};
+    rig.editor.body = zorvel::KVMComposeBodyResult{QStringLiteral("<p>body</p>"), true, false, true};
+    controller.sendButtonClick();
+    EXPECT_EQ(rig.header.binds, 1);
+    EXPECT_EQ(rig.editor.log, (QStringList{"pause", "ensure", "mentions", "body 0 1"}));
+    EXPECT_EQ(rig.composer->list->log, std::vector<std::string>{"cids cid:a cid:b"});
+    EXPECT_EQ(rig.composer->log, (std::vector<std::string>{"at ", "body <p>body</p> full html", "send"}));
+    EXPECT_FALSE(rig.window.sendEnabled);
+    EXPECT_EQ(rig.window.animatedCloses, 1);
+    EXPECT_TRUE(controller.isClosed());
+}
+
+TEST(ComposeSending, ASecondSendWhileTheFirstIsGatheredIsDropped) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.header.subjectText = QStringLiteral("Plan");
+    rig.editor.holdBody = true;
+    controller.sendButtonClick();
+    EXPECT_TRUE(controller.isBusy());
+    controller.sendButtonClick();
+    controller.saveDocument();
+    rig.editor.holdBody = false;
+    rig.editor.heldBody();
+    EXPECT_EQ(rig.composer->sends, 1);
+    EXPECT_EQ(rig.composer->saves, 0);
+    EXPECT_FALSE(controller.isBusy());
+}
+
+TEST(ComposeSending, AnEmptySubjectIsAskedAboutAndSpacesAreNot) {
+    struct Case {
+        QString subject;
+        std::optional<bool> answer;  // none: not asked
+        int sends;
+    } cases[] = {
+        {QString(), true, 1},
+        {QString(), false, 0},
+        {QStringLiteral("   "), std::nullopt, 1},
+    };
+    for (const Case& c : cases) {
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.composer->sendFailure = std::make_pair(0, std::string("Recipient is empty"));  // keep the window open
+        rig.header.subjectText = c.subject;
+        controller.sendButtonClick();
+        EXPECT_EQ(rig.prompts.asked.contains(QStringLiteral("subject")), c.answer.has_value());
+        if (c.answer) {
+            EXPECT_EQ(rig.composer->sends, 0);
+            rig.prompts.emptySubject(*c.answer);
+        }
+        EXPECT_EQ(rig.composer->sends, c.sends);
+        if (c.answer && !*c.answer) EXPECT_TRUE(rig.window.sendEnabled);  // Cancel leaves it enabled
+    }
+}
+
+TEST(ComposeSending, ConfirmingAnEmptySubjectAfterSaveClosesAfterTheSend) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    controller.saveDocument();
+    EXPECT_TRUE(controller.isSavingDraft());
+    EXPECT_FALSE(controller.isClosed());  // the save's completion is ignored
+    controller.sendButtonClick();
+    rig.prompts.emptySubject(true);
+    EXPECT_FALSE(controller.isSavingDraft());
+    EXPECT_TRUE(controller.isClosed());
+}
+
+TEST(ComposeSending, TheMentionWarningAsksOnlyWhenOnAndSomeoneIsMentioned) {
+    const QList<AtMention> ann{{QStringLiteral("ann@q.test"), QStringLiteral("Ann")}};
+    struct Case {
+        const char* name;
+        bool setting;
+        QList<AtMention> mentions;
+        bool asked;
+    } cases[] = {
+        {"on, mentioned", true, ann, true},
+        {"off, mentioned", false, ann, false},
+        {"on, nobody", true, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.atWarning = c.setting;
+        rig.editor.mentions = c.mentions;
+        rig.header.subjectText = QStringLiteral("s");
+        controller.sendButtonClick();
+        EXPECT_EQ(rig.prompts.asked.contains(QStringLiteral("mention")), c.asked);
+        EXPECT_EQ(rig.composer->sends, c.asked ? 0 : 1);
+    }
+}
+
+TEST(ComposeSending, TickingTheBoxStoresTheSettingAndTheNextSendDoesNotAsk) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->sendFailure = std::make_pair(1, std::string("Recipient is invalid"));
+    rig.editor.mentions = QList<AtMention>{{QStringLiteral("ann@q.test"), QStringLiteral("Ann")}};
+    rig.header.subjectText = QStringLiteral("s");
+    controller.sendButtonClick();
+    rig.prompts.atMention(true, true);
+    EXPECT_FALSE(rig.atWarning);
+    EXPECT_EQ(rig.composer->sends, 1);
+    rig.prompts.asked.clear();
+    controller.sendButtonClick();
+    EXPECT_FALSE(rig.prompts.asked.contains(QStringLiteral("mention")));
+    EXPECT_EQ(rig.composer->sends, 2);
+
+    // Cancel sends nothing and leaves the button disabled.
+    ComposeRig other;
+    auto& second = other.open();
+    other.editor.mentions = rig.editor.mentions;
+    other.header.subjectText = QStringLiteral("s");
+    second.sendButtonClick();
+    other.prompts.atMention(false, true);
+    EXPECT_EQ(other.composer->sends, 0);
+    EXPECT_TRUE(other.atWarning);
+    EXPECT_FALSE(other.window.sendEnabled);
+}
+
+TEST(ComposeSending, FailuresShowTheirAlertWithTheSuggestionOfTheirCode) {
+    struct Case {
+        int32_t code;
+        const char* suggestion;
+    } cases[] = {
+        {0, "mail.compose.error.no.recipient.suggest"},
+        {1, "mail.compose.error.recipient.invalid.suggest"},
+        {2, "mail.compose.error.attachment.toolarge.suggest"},
+        {4, ""},
+        {300, ""},
+    };
+    for (const Case& c : cases) {
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.composer->sendFailure = std::make_pair(c.code, std::string("message"));
+        rig.header.subjectText = QStringLiteral("s");
+        controller.sendButtonClick();
+        ASSERT_EQ(rig.prompts.alerts.size(), 1) << c.code;
+        EXPECT_EQ(rig.prompts.alerts[0],
+                  (ComposeAlert{QStringLiteral("MailCompose"), c.code, QStringLiteral("message"),
+                                QString::fromLatin1(c.suggestion)}));
+        EXPECT_FALSE(controller.isClosed());
+    }
+}
+
+TEST(ComposeSending, ARefusedSendResumesAutosave) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->sendFailure = std::make_pair(0, std::string("Recipient is empty"));
+    rig.header.subjectText = QStringLiteral("s");
+    controller.sendButtonClick();
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    EXPECT_EQ(rig.editor.log.first(), QStringLiteral("pause"));
+    EXPECT_EQ(rig.editor.log.last(), QStringLiteral("resume"));
+    // And the local saves still reach the presenter.
+    rig.editor.events->saveDraft(QStringLiteral("<p>more</p>"), false);
+    EXPECT_EQ(rig.composer->lastDraft, "<p>more</p>");
+}
+
+TEST(ComposeSending, ASendThatGoesOutLeavesAutosavePaused) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.header.subjectText = QStringLiteral("s");
+    controller.sendButtonClick();
+    EXPECT_FALSE(rig.editor.autoSaveOn);
+}
+
+TEST(ComposeSending, AnUploadingBigAttachmentArmsTheAutoSend) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->sendFailure = std::make_pair(3, std::string("has un uploaded big attachment"));
+    rig.editor.mentions = QList<AtMention>{{QStringLiteral("ann@q.test"), QStringLiteral("Ann")}};
+    rig.header.subjectText = QStringLiteral("s");
+    controller.sendButtonClick();
+    rig.prompts.atMention(true, false);
+    EXPECT_TRUE(rig.prompts.alerts.isEmpty());
+    EXPECT_EQ(rig.window.autoSendTip, 1);
+    EXPECT_FALSE(rig.window.sendEnabled);
+    EXPECT_TRUE(controller.autoSendAfterBigAttachmentUpload());
+
+    // Not yet sendable: nothing, and the send stays armed.
+    rig.composer->sendable = false;
+    controller.onAttachmentUploadFinished(nullptr);
+    EXPECT_EQ(rig.composer->sends, 1);
+    // The upload ends and the mail may go: sent without the mention question.
+    rig.composer->sendable = true;
+    rig.composer->sendFailure.reset();
+    rig.prompts.asked.clear();
+    controller.onAttachmentUploadFinished(nullptr);
+    EXPECT_TRUE(rig.prompts.asked.isEmpty());
+    EXPECT_EQ(rig.composer->sends, 2);
+    EXPECT_EQ(rig.window.autoSendTip, 0);
+    EXPECT_TRUE(controller.isClosed());
+}
+
+TEST(ComposeSending, TheAutoSendAsksAboutAnEmptySubjectAndCanBeCancelled) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->sendFailure = std::make_pair(3, std::string("has un uploaded big attachment"));
+    controller.sendButtonClick();
+    rig.prompts.emptySubject(true);
+    EXPECT_EQ(rig.composer->sends, 1);
+    rig.prompts.emptySubject = nullptr;
+    controller.onAttachmentUploadFinished(nullptr);
+    EXPECT_TRUE(rig.prompts.emptySubject);  // asked again
+    controller.cancelAutoSend();
+    EXPECT_EQ(rig.window.autoSendTip, 0);
+    EXPECT_TRUE(rig.window.sendEnabled);
+    EXPECT_FALSE(controller.autoSendAfterBigAttachmentUpload());
+    rig.prompts.emptySubject = nullptr;
+    controller.onAttachmentUploadFinished(nullptr);
+    EXPECT_FALSE(rig.prompts.emptySubject);
+}
+
+TEST(ComposeSending, ADraftRefusedForAnUploadSavesAgainWhenItEnds) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.composer->saveFailure = std::make_pair(3, std::string("has un uploaded big attachment"));
+    controller.saveDocument();
+    EXPECT_EQ(rig.window.autoSendTip, 2);
+    EXPECT_TRUE(rig.window.sendEnabled);
+    EXPECT_TRUE(rig.editor.autoSaveOn);  // the failed save resumed it
+    rig.composer->saveFailure.reset();
+    controller.onAttachmentUploadFinished(nullptr);
+    EXPECT_EQ(rig.composer->saves, 2);
+    EXPECT_FALSE(controller.isClosed());
+}
+
+TEST(ComposeSending, TheSaveCommandSavesWithoutClosingAndShowsTheTime) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    controller.saveDocument();
+    EXPECT_TRUE(rig.window.autoSaveTip);
+    EXPECT_FALSE(rig.editor.autoSaveOn);
+    ASSERT_TRUE(rig.composer->pendingServer);
+    rig.clock.advance(5000);
+    rig.composer->pendingServer(true);
+    EXPECT_EQ(rig.window.savedTip, QStringLiteral("mail.compose.savedraft.tip 09:41:12"));
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    EXPECT_TRUE(rig.window.autoSaveTip);
+    rig.clock.advance(100);
+    EXPECT_FALSE(rig.window.autoSaveTip);
+    EXPECT_FALSE(controller.isClosed());
+
+    // A failed server save renews nothing and resumes the editor's saves.
+    controller.toggleAutoSave();
+    rig.composer->pendingServer(false);
+    EXPECT_EQ(rig.window.savedTip, QStringLiteral("mail.compose.savedraft.tip 09:41:12"));
+    EXPECT_TRUE(rig.editor.autoSaveOn);
+    EXPECT_TRUE(rig.prompts.alerts.isEmpty());
+
+    // Closing with changes now saves and closes without the prompt.
+    rig.editor.body->isChanged = true;
+    controller.requestClose();
+    EXPECT_TRUE(rig.prompts.asked.isEmpty());
+    EXPECT_TRUE(rig.composer->has("save close"));
+    EXPECT_TRUE(controller.isClosed());
+}
+
+TEST(ComposeSending, LocalAutosavesFlashTheTipOnceAtTheNextCheck) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.clock.advance(20000);
+    EXPECT_EQ(rig.window.autoSaveFlashes, 0);
+    for (int i = 0; i < 3; ++i) rig.editor.events->saveDraft(QStringLiteral("<p>%1</p>").arg(i), false);
+    EXPECT_EQ(controller.autoSaveCount(), 3u);
+    EXPECT_EQ(controller.currentContent(), QStringLiteral("<p>2</p>"));
+    rig.clock.advance(20000);
+    EXPECT_EQ(rig.window.autoSaveFlashes, 1);
+    EXPECT_EQ(controller.autoSaveCount(), 0u);
+    rig.clock.advance(100);
+    EXPECT_FALSE(rig.window.autoSaveTip);
+    rig.clock.advance(20000);
+    EXPECT_EQ(rig.window.autoSaveFlashes, 1);
+}
+
+TEST(ComposeSending, NoClearTextCopyOfTheMailIsWrittenByAutosaves) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_CACHE_HOME", QDir(home.path()).filePath(QStringLiteral("cache")).toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(home.path()).filePath(QStringLiteral("data")).toUtf8());
+    {
+        ComposeRig rig;
+        rig.open();
+        for (int i = 0; i < 40; ++i) {
+            rig.editor.events->saveDraft(QStringLiteral("<p>secret %1</p>").arg(i), false);
+            rig.clock.advance(1000);
+        }
+        EXPECT_EQ(rig.composer->drafts, 40);
+    }
+    QStringList found;
+    QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) found.push_back(it.next());
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char(' ')).toStdString();
+    qputenv("XDG_CACHE_HOME", oldCache);
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// ---- attachments
+
+TEST(ComposeAttachments, ChosenFilesGoInOrderAndTheFirstNamesAnEmptySubject) {
+    struct Case {
+        bool big;
+        QString subject;
+        QString expectedSubject;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, QString(), QStringLiteral("a.pdf"), {"add a.pdf", "add b.txt", "add c.png"}},
+        {true, QString(), QStringLiteral("a.pdf"), {"big a.pdf", "big b.txt", "big c.png"}},
+        {false, QStringLiteral("Typed"), QStringLiteral("Typed"), {"add a.pdf", "add b.txt", "add c.png"}},
+    };
+    for (const Case& c : cases) {
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.header.subjectText = c.subject;
+        rig.prompts.files = {QStringLiteral("/tmp/a.pdf"), QStringLiteral("/tmp/b.txt"), QStringLiteral("/tmp/c.png")};
+        if (c.big)
+            rig.header.events->onToggleBigAddAttachments();
+        else
+            rig.header.events->onToggleAddAttachments();
+        EXPECT_EQ(rig.composer->list->log, c.calls);
+        EXPECT_EQ(rig.header.subjectText, c.expectedSubject);
+        EXPECT_EQ(controller.title(), c.subject.isEmpty() ? c.expectedSubject : QStringLiteral("mail.compose.title.compose"));
+        EXPECT_EQ(rig.composer->has("subject a.pdf"), c.subject.isEmpty());
+    }
+}
+
+TEST(ComposeAttachments, ACancelledPanelAddsNothing) {
+    ComposeRig rig;
+    rig.open();
+    rig.header.events->onToggleAddAttachments();
+    EXPECT_TRUE(rig.composer->list->log.empty());
+    EXPECT_TRUE(rig.header.subjectText.isEmpty());
+}
+
+TEST(ComposeAttachments, FilesFromTheEditorKeepTheirKind) {
+    ComposeRig rig;
+    rig.open();
+    rig.editor.events->didAddFileFromWebView(makePlainFileAsset(QStringLiteral("/tmp/drop.zip"), false), true);
+    rig.editor.events->didAddFileFromWebView(makePlainFileAsset(QStringLiteral("/tmp/paste.png"), true), false);
+    EXPECT_EQ(rig.composer->list->log, (std::vector<std::string>{"big drop.zip", "add paste.png embedded"}));
+    EXPECT_EQ(rig.header.subjectText, QStringLiteral("drop.zip"));
+}
+
+TEST(ComposeAttachments, RefusalsShowAnAlertAndOnlyASizeRefusalAdvises) {
+    struct Case {
+        int64_t type;
+        QString message;
+        QString suggestion;
+    } cases[] = {
+        {2, QStringLiteral("The size of attachments has reached an upper limit"),
+         QStringLiteral("mail.compose.error.attachment.toolarge.suggest")},
+        {2, QStringLiteral("big attachments not available"), QString()},
+        {1, QStringLiteral("other"), QString()},
+    };
+    for (const Case& c : cases) {
+        ComposeRig rig;
+        rig.open();
+        rig.composer->list->interface->OnUpdateAttachmentFailure(static_cast<int32_t>(c.type), c.message.toStdString());
+        ASSERT_EQ(rig.prompts.alerts.size(), 1);
+        EXPECT_EQ(rig.prompts.alerts[0], (ComposeAlert{QStringLiteral("MailCompose"), c.type, c.message, c.suggestion}));
+    }
+}
+
+TEST(ComposeAttachments, TheListsNewsReachTheWindowWhileItLives) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    std::vector<std::string> rowLog;
+    auto row = std::make_shared<FakeRow>("a", &rowLog);
+    rig.composer->list->rows = {row, std::make_shared<FakeRow>("b", &rowLog)};
+    auto list = rig.composer->list->interface;
+    for (auto event : {zorvel_gen::AttachmentType(1), zorvel_gen::AttachmentType(2), zorvel_gen::AttachmentType(3),
+                       zorvel_gen::AttachmentType(4)})
+        list->OnAttachmentsUpdate(event, "parent");
+    EXPECT_EQ(rig.window.refreshed, (std::vector<size_t>{2, 2, 2}));
+    list->OnAttachmentUploadProgressChanged(row, 1, 4);
+    list->onAttachmentUploadFinished(row);
+    EXPECT_EQ(rig.window.progress, (std::vector<double>{0.25, 1.0}));
+
+    controller.removeAttachments(rig.composer->list->rows);
+    EXPECT_EQ(rowLog, (std::vector<std::string>{"pause a", "pause b"}));
+    EXPECT_EQ(rig.composer->list->log.back(), "remove 2");
+    controller.retryUploadAttachment(row);
+    EXPECT_EQ(rowLog.back(), "restart a");
+
+    // After the window is gone a late callback does nothing.
+    rig.controller.reset();
+    list->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "parent");
+    list->OnUpdateAttachmentFailure(2, "late");
+    EXPECT_EQ(rig.window.refreshed.size(), 3u);
+    EXPECT_TRUE(rig.prompts.alerts.isEmpty());
+}
+
+TEST(ComposeAttachments, TheEditorGetsTheInlineSourcesOfTheList) {
+    ComposeRig rig;
+    rig.open();
+    rig.composer->list->sources = {{"cid:image001", "file:///tmp/i.png", true}};
+    const auto sources = rig.editor.events->inlineResources();
+    ASSERT_EQ(sources.size(), 1);
+    EXPECT_EQ(sources[0].cid, QStringLiteral("cid:image001"));
+    EXPECT_TRUE(sources[0].download);
+}
+
+}  // namespace
+}  // namespace compose::test

@@ -1,0 +1,186 @@
+// The assembled compose window, offscreen, over a stand-in presenter: the
+// parts reach the controller and back (the subject names the window, the
+// presenter's tokens fill the fields, attachments show as chips in order),
+// the send button goes through the empty-subject sheet, and closing an
+// unchanged window discards the mail and deletes the window.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Biz/Context/dissociate_window_manager.h"
+#include "UI/Mail/Compose/compose_editor_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/UI/Mail/Compose/compose_window_fakes.h"
+
+namespace compose::test {
+namespace {
+
+class ComposeWindowTest : public ::testing::Test {
+protected:
+    ComposeWindowTest() {
+        settings = std::make_shared<QSettings>(QDir(dir.path()).filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        ComposeProgram program;
+        program.settings = settings;
+        program.firstAccount = [] { return std::make_shared<wan::MutableAccount>(); };
+        program.adjust = [this](ComposeEnvironment& env) {
+            env.makeComposer = [this](const ComposeSource&, const std::shared_ptr<wan::Account>&) {
+                return std::static_pointer_cast<zorvel_gen::MailComposer>(composer);
+            };
+        };
+        setComposeProgram(program);
+    }
+    ~ComposeWindowTest() override { setComposeProgram({}); }
+
+    quenrak::test::WebAppFirst app;
+    QTemporaryDir dir;
+    std::shared_ptr<QSettings> settings;
+    std::shared_ptr<FakeComposer> composer = std::make_shared<FakeComposer>();
+};
+
+TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadAttendeeTokens({std::make_shared<FakeToken>("bob@quenrak.test", "Bob")}, 0);
+        ui.onSendableChanged(true);
+    };
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), kvm::localized(QStringLiteral("mail.compose.title.compose")));
+    EXPECT_EQ(QKeySequence::fromString(settings->value(QString::fromLatin1(ComposeWindow::kSendShortcutKey)).toString(),
+                                       QKeySequence::PortableText),
+              QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return));
+    EXPECT_TRUE(window->sendButton()->isEnabled());
+
+    window->header()->subjectTextField()->setText(QStringLiteral("Quarterly numbers"));
+    QApplication::processEvents();
+    window->controller().subjectTextDidChange(window->header()->subject());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarterly numbers"));
+
+    std::vector<std::string> rowLog;
+    composer->list->rows = {std::make_shared<FakeRow>("a.pdf", &rowLog), std::make_shared<FakeRow>("b.txt", &rowLog)};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    const QStringList chips = window->attachmentTexts();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_TRUE(chips[0].startsWith(QStringLiteral("a.pdf")));
+    EXPECT_TRUE(chips[1].startsWith(QStringLiteral("b.txt")));
+    EXPECT_TRUE(window->attachmentArea()->isVisible());
+
+    composer->changed = true;
+    window->close();  // changed: the three-button sheet
+    QApplication::processEvents();
+    EXPECT_TRUE(window);
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(composer->has("discard"));
+}
+
+TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    composer->sendFailure = std::make_pair(0, std::string("Recipient is empty"));
+    window->sendButton()->setEnabled(true);
+    window->sendButton()->click();
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->informativeText(), kvm::localized(QStringLiteral("mail.compose.nosubject.message")));
+    EXPECT_EQ(composer->sends, 0);
+    sheet->buttons().first()->click();  // Confirm
+    ASSERT_TRUE(QTest::qWaitFor([&] { return composer->sends == 1; }, 5000));
+    // Refused: the alert, the window stays.
+    EXPECT_TRUE(window);
+    window->controller().requestClose();
+}
+
+TEST_F(ComposeWindowTest, TheEditorsLocalSavesKeepTheBodysHtml) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ComposeEditorDelegate* delegate = window->editor()->delegate();
+    ASSERT_TRUE(delegate);
+    delegate->saveDraft(QStringLiteral("<p>plain</p>"), false);
+    EXPECT_EQ(composer->lastDraft, "<p>plain</p>");
+    EXPECT_EQ(window->controller().currentContent(), QStringLiteral("<p>plain</p>"));
+    window->controller().requestClose();
+}
+
+TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
+    const int before = ComposeWindowController::openWindowCount();
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    EXPECT_EQ(ComposeWindowController::openWindowCount(), before + 1);
+    window->close();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(composer->has("discard"));
+    EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
+    EXPECT_FALSE(settings->value(QString::fromLatin1(ComposeWindow::kFrameKey)).toByteArray().isEmpty());
+}
+
+TEST_F(ComposeWindowTest, AListWindowStaysWhileItsCloseAsksAndLeavesTheManagerWhenItCloses) {
+    WANMutableMail row;
+    row.setItemID(QStringLiteral("m-1"));
+    const WANMail mail(row.toCore());
+    ComposeSessionWindows windows;
+    const QString key = kvm::composeWindowKey(3, mail.itemID());
+    kvm::openDetachedWindow(windows, key, [&] { return windows.controllerFor(kvm::SessionComposeWindows::Kind::Reply, mail); });
+    QObject* handle = biz::DissociateWindowManager::shared().windowControllerWithBizKey(key);
+    ASSERT_TRUE(handle);
+    QPointer<ComposeWindow> window = qobject_cast<ComposeWindow*>(handle->parent());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    // Asked again: the same window comes to the front.
+    kvm::openDetachedWindow(windows, key, [&] { return windows.controllerFor(kvm::SessionComposeWindows::Kind::Reply, mail); });
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), handle);
+
+    composer->changed = true;
+    window->close();  // the question; the window stays
+    QTest::qWait(50);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), handle);
+    auto* sheet = qobject_cast<QMessageBox*>(window->prompts().currentSheet());
+    ASSERT_TRUE(sheet);
+    for (QAbstractButton* b : sheet->buttons())
+        if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
+    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), nullptr);
+}
+
+TEST(ComposeProgramSources, MailtoFieldsAndListCommandsBecomeTheirSources) {
+    const ComposeSource link =
+        sourceForMailto({QStringLiteral("bob@quenrak.test"), QStringLiteral("not an address")},
+                        {QStringLiteral(" ann@quenrak.test ")}, {}, QStringLiteral("Hi"), QStringLiteral("a < b\nc"));
+    ASSERT_EQ(link.to.size(), 1);
+    EXPECT_EQ(link.to[0].email, QStringLiteral("bob@quenrak.test"));
+    EXPECT_EQ(link.to[0].name, QStringLiteral("bob"));
+    ASSERT_EQ(link.cc.size(), 1);
+    EXPECT_EQ(link.cc[0].email, QStringLiteral("ann@quenrak.test"));
+    EXPECT_TRUE(link.bcc.isEmpty());
+    EXPECT_EQ(link.subject, QStringLiteral("Hi"));
+    EXPECT_EQ(link.body, QStringLiteral("a &lt; b<br>c"));
+    EXPECT_TRUE(link.isHtml);
+    EXPECT_TRUE(link.takesInitialValues());
+
+    WANMutableMail row;
+    row.setReferType(3);
+    const WANMail mail(row.toCore());
+    using Kind = kvm::SessionComposeWindows::Kind;
+    const struct {
+        Kind kind;
+        int64_t action;
+    } cases[] = {{Kind::Reply, 1}, {Kind::ReplyAll, 2}, {Kind::Forward, 3}, {Kind::SendAgain, 0},
+                 {Kind::SameRecipients, 0}, {Kind::EditDraft, 4}, {Kind::ComposingMail, 3}};
+    for (const auto& c : cases) EXPECT_EQ(ComposeSessionWindows::sourceFor(c.kind, mail).composeAction, c.action);
+    EXPECT_EQ(ComposeSessionWindows::sourceFor(Kind::SendAgain, mail).mailForSendAgain, mail);
+}
+
+}  // namespace
+}  // namespace compose::test
