@@ -20,6 +20,8 @@
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Components/Common/kvm_action_buttons.h"
 #include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -42,6 +44,7 @@ constexpr int kInitialBodyHeight = 16;
 constexpr int kRecipientLeft = 68;
 constexpr int kRecipientRight = 16;
 constexpr int kSentStatusSide = 16;
+constexpr int kAttachmentGap = 8;
 
 const QColor kRecipientTokenColor(202, 225, 251);
 const QColor kExpandedTitleColor(51, 51, 51);
@@ -104,6 +107,10 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
       ccField_(new MTTokenField(card_)),
       revoke_(new QPushButton(card_)),
       loading_(new QLabel(card_)),
+      attachmentSeparator_(new QWidget(card_)),
+      attachmentBrief_(new QLabel(card_)),
+      attachmentSize_(new QLabel(card_)),
+      attachments_(new attachment::WANAttachmentsListView(card_)),
       reader_(new zorvel::KVMMailReaderView(card_)),
       forwarder_(std::make_shared<HeaderForwarder>(*this)),
       controller_(std::make_unique<MailCellController>(*this, std::move(clock))) {
@@ -184,6 +191,34 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     bodyRow->setContentsMargins(kCardSide, 0, kCardSide, 0);
     bodyRow->addWidget(reader_);
     cardLayout->addLayout(bodyRow);
+
+    // The attachment area: a line, the count and total size, the tiles.
+    attachmentSeparator_->setObjectName(QStringLiteral("seperatorForAttachment"));
+    attachmentSeparator_->setFixedHeight(1);
+    view::setBackgroundColor(attachmentSeparator_, QColor(221, 221, 221));
+    attachmentBrief_->setObjectName(QStringLiteral("attachmentBriefLabel"));
+    attachmentBrief_->setTextFormat(Qt::PlainText);
+    attachmentBrief_->setFont(KVMUIConfiguration::shared().m12Font());
+    attachmentSize_->setObjectName(QStringLiteral("attachmentTotalSizeLabel"));
+    attachmentSize_->setTextFormat(Qt::PlainText);
+    attachmentSize_->setFont(KVMUIConfiguration::shared().r12Font());
+    attachmentSize_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    attachments_->setObjectName(QStringLiteral("attachmentView"));
+    attachments_->setAttachmentStyle(1);
+    attachments_->setDelegate(this);
+    auto* attachmentArea = new QVBoxLayout;
+    attachmentArea->setContentsMargins(kCardSide + 8, kAttachmentGap, kCardSide, 0);
+    attachmentArea->setSpacing(kAttachmentGap);
+    attachmentArea->addWidget(attachmentSeparator_);
+    auto* brief = new QHBoxLayout;
+    brief->setSpacing(4);
+    brief->addWidget(attachmentBrief_);
+    brief->addWidget(attachmentSize_);
+    brief->addStretch(1);
+    attachmentArea->addLayout(brief);
+    attachmentArea->addWidget(attachments_);
+    cardLayout->addLayout(attachmentArea);
+    hideAttachments();
     cardLayout->addStretch(1);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(card_);
@@ -213,6 +248,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     recipientField_->setDelegate(nullptr);
     ccField_->setDelegate(nullptr);
     header_->setDelegate(nullptr);
+    attachments_->setDelegate(nullptr);
     sentStatus_->removeEventFilter(this);
     reader_->remoteNotice().removeEventFilter(this);
     delete reader_;
@@ -391,6 +427,48 @@ void KVMMailComplexCellView::printCell() {
     bar->hide();
     view::A4SizePrint(this);
     bar->setHidden(hidden);
+}
+
+// ---- attachments
+
+void KVMMailComplexCellView::hideAttachments() {
+    attachmentSeparator_->hide();
+    attachmentBrief_->hide();
+    attachmentSize_->hide();
+    attachments_->hide();
+}
+
+void KVMMailComplexCellView::showAttachments(const QString& countText, const QString& sizeText, const WANMail& mail,
+                                             const QList<WANAttachment>& rows, const QList<WANBigAttachment>& big) {
+    if (auto account = controller_->viewModel() ? controller_->viewModel()->account() : std::nullopt) {
+        attachments_->setAccount(*account);
+    }
+    attachmentBrief_->setText(countText);
+    attachmentSize_->setText(sizeText);
+    attachments_->controller().refreshAttachmentsFromMail(mail, rows, big);
+    attachmentSeparator_->show();
+    attachmentBrief_->show();
+    attachmentSize_->show();
+    attachments_->show();
+    attachments_->updateGeometry();
+}
+
+double KVMMailComplexCellView::attachmentsHeight() const {
+    if (attachments_->isHidden()) return 0;
+    const int width = qMax(240, card_->width() - 2 * kCardSide - 8);
+    return 1 + kAttachmentGap + attachmentBrief_->sizeHint().height() + kAttachmentGap +
+           attachments_->heightForWidth(width);
+}
+
+bool KVMMailComplexCellView::canHandleAttachment(const WANAttachmentViewModelPtr& model) {
+    return model && MailCellController::handlesAttachmentItself(model->fileName(), model->isBigAttachment());
+}
+
+void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& model) {
+    if (!model) return;
+    const bool big = model->isBigAttachment();
+    controller_->openAttachment(model->fileName(), big, big ? QString() : model->dataModel().attachmentID(),
+                                big ? model->bigDataModel().downloadUrl() : QString());
 }
 
 void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }

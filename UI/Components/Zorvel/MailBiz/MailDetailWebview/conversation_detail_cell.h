@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
@@ -25,12 +26,16 @@ class KVMMailReaderView;
 
 namespace kvm {
 
+namespace attachment {
+class WANAttachmentsListView;
+}
 class ReceiverStatusHoverPresenter;
 
 class KVMMailComplexCellView : public QWidget,
                                public ConversationDetailCell,
                                public MailCellView,
-                               public MTTokenFieldDelegate {
+                               public MTTokenFieldDelegate,
+                               public attachment::WANAttachmentsListViewDelegate {
     Q_OBJECT
 
 public:
@@ -53,6 +58,9 @@ public:
     QPushButton* revokeButton() const { return revoke_; }
     QLabel* progressChartView() const { return sentStatus_; }
     QLabel* loadingLabel() const { return loading_; }
+    attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
+    QLabel* attachmentBriefLabel() const { return attachmentBrief_; }
+    QLabel* attachmentTotalSizeLabel() const { return attachmentSize_; }
     // The menu of a recipient token, as a right click opens it (the caller
     // owns it); `attendeeOnMenu` is the attendee it acts on.
     QMenu* recipientMenu(const QVariant& token);
@@ -79,7 +87,7 @@ public:
     void loadBody(const zorvel::ReaderMailAddress& mail) override;
     void setBodyHeight(double height) override;
     double headerHeight() const override;
-    double attachmentsHeight() const override { return 0; }
+    double attachmentsHeight() const override;
     void applyViewMode(int mode) override;
     void showRecipients(bool expanded, const QVariantList& to, const QVariantList& cc) override;
     void setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;
@@ -88,6 +96,13 @@ public:
     void showNotice(const QString& text) override;
     void printCell() override;
     void reloadBody() override;
+    void hideAttachments() override;
+    void showAttachments(const QString& countText, const QString& sizeText, const WANMail& mail,
+                         const QList<WANAttachment>& rows, const QList<WANBigAttachment>& big) override;
+
+    // ---- what the attachment list asks before it opens a file itself
+    bool canHandleAttachment(const WANAttachmentViewModelPtr& model) override;
+    void openAttachment(const WANAttachmentViewModelPtr& model) override;
 
     // ---- recall results of the cell's mail
     bool handlesRevokeResults() const override { return true; }
@@ -127,6 +142,10 @@ private:
     MTTokenField* ccField_;
     QPushButton* revoke_;
     QLabel* loading_;
+    QWidget* attachmentSeparator_;
+    QLabel* attachmentBrief_;
+    QLabel* attachmentSize_;
+    attachment::WANAttachmentsListView* attachments_;
     WANAttendee attendeeOnMenu_;
     std::shared_ptr<HeaderForwarder> forwarder_;
     ReceiverStatusHoverPresenter* sentStatusPresenter_ = nullptr;

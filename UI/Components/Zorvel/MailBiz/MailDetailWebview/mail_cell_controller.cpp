@@ -5,6 +5,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
@@ -36,6 +37,7 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
         view_.setCellActions(visible, invisible);
         view_.setSentStatusShown(model_->shouldShowSentStatus());
         bindRevokeStatus();
+        if (!isInitialed_) bindAttachments();
     }
     viewMode_ = mode;
     view_.applyViewMode(mode);
@@ -64,6 +66,8 @@ void MailCellController::prepareForReuse() {
     view_.showRecipients(false, {}, {});
     view_.setSentStatusShown(false);
     showRecall(false, QString());
+    attachmentAnchor_.reset();
+    view_.hideAttachments();
     viewMode_ = 0;
     view_.applyViewMode(0);
 }
@@ -198,6 +202,58 @@ void MailCellController::addToContacts(const WANAttendee& attendee) {
     if (attendee.isNull()) return;
     // No address book is kept yet: say so rather than pretend it was added.
     view_.showNotice(localized(QStringLiteral("mail.detail.contacts_unavailable")));
+}
+
+// ---- attachments
+
+void MailCellController::bindAttachments() {
+    view_.hideAttachments();
+    attachmentAnchor_ = std::make_unique<QObject>();
+    if (!model_) return;
+    model_->loadNoninlineAttachments(attachmentAnchor_.get(), [this](const WANMail& mail,
+                                                                     const QList<WANAttachment>& rows) {
+        attachmentsAnswered(mail, rows);
+    });
+}
+
+void MailCellController::attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& rows) {
+    if (!model_ || mail.isNull() || mail.itemID() != model_->mail().itemID()) return;
+    QList<WANBigAttachment> big;
+    qint64 total = 0;
+    for (const WANAttachment& row : rows) total += row.byteLength();
+    for (const QVariant& value : mail.bigAttachList()) {
+        if (!value.canConvert<WANBigAttachment>()) continue;
+        const WANBigAttachment entry = value.value<WANBigAttachment>();
+        if (entry.isNull()) continue;
+        big << entry;
+        total += entry.size();
+    }
+    // Nothing to list: the area stays hidden and the height as it was.
+    if (rows.isEmpty() && big.isEmpty()) return;
+    view_.showAttachments(attachmentCountText(int(rows.size() + big.size())),
+                          QStringLiteral("(%1)").arg(displaySize(total)), mail, rows, big);
+    reportHeight();
+}
+
+QString MailCellController::attachmentCountText(int count) {
+    return localized(QStringLiteral("mail.detail.attachment_count_format")).arg(count);
+}
+
+bool MailCellController::handlesAttachmentItself(const QString& fileName, bool bigAttachment) {
+    return bigAttachment || fileName.toLower().endsWith(QLatin1String(".eml"));
+}
+
+void MailCellController::openAttachment(const QString& fileName, bool bigAttachment, const QString& attachmentId,
+                                        const QString& downloadUrl) {
+    if (!model_) return;
+    const MailCellAttachmentHooks& hooks = mailCellAttachmentHooks();
+    if (bigAttachment) {
+        if (!downloadUrl.isEmpty()) hooks.openDownloadUrl(QUrl(downloadUrl));
+        return;
+    }
+    if (fileName.toLower().endsWith(QLatin1String(".eml"))) {
+        hooks.openEml(model_->mail().itemID(), attachmentId, fileName);
+    }
 }
 
 // ---- recall

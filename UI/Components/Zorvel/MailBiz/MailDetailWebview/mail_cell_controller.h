@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QPointF>
 #include <QVariant>
 #include <cstdint>
@@ -17,6 +18,8 @@
 #include <memory>
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_big_attachment.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 
@@ -52,6 +55,12 @@ public:
     virtual void showNotice(const QString& /*text*/) {}
     virtual void printCell() {}
     virtual void reloadBody() {}
+    // The attachment area under the body: hidden, or shown with its count
+    // and size texts and its list (the mail's attachments and big
+    // attachments).
+    virtual void hideAttachments() {}
+    virtual void showAttachments(const QString& /*countText*/, const QString& /*sizeText*/, const WANMail& /*mail*/,
+                                 const QList<WANAttachment>& /*rows*/, const QList<WANBigAttachment>& /*big*/) {}
 };
 
 // Runs `work` once, `ms` milliseconds from now, on the GUI thread.
@@ -140,6 +149,20 @@ public:
     // attachments, delete, save and print in the more menu.
     static void cellActions(bool draft, bool outbox, QList<int64_t>& visible, QList<int64_t>& invisible);
 
+    // ---- attachments
+    // The view model's answer of the mail's other attachments; an answer
+    // for a mail the cell no longer shows changes nothing.
+    void attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& rows);
+    // "mail.detail.attachment_count_format" with the count.
+    static QString attachmentCountText(int count);
+    // The cell opens attached mails (".eml", any case) and big attachments
+    // itself; the list opens the rest.
+    static bool handlesAttachmentItself(const QString& fileName, bool bigAttachment);
+    // Opens one the cell handles: a big attachment's download address, an
+    // attached mail in a reader window of its own.
+    void openAttachment(const QString& fileName, bool bigAttachment, const QString& attachmentId,
+                        const QString& downloadUrl);
+
     // ---- recall
     // The recall button shows on the user's own sent mails only, titled
     // with the mail's recall state.
@@ -160,6 +183,7 @@ private:
     void reportHeight();
     bool showsMail(const QString& mailId) const;
     void showRecall(bool shown, const QString& title);
+    void bindAttachments();
 
     MailCellView& view_;
     MailCellClock clock_;
@@ -173,6 +197,9 @@ private:
     bool recallShown_ = false;
     QString recallTitle_;
     double messageBodyHeight_ = 0;
+    // Receives the view model's attachment answers; made anew per binding
+    // so a late answer for the mail bound before goes nowhere.
+    std::unique_ptr<QObject> attachmentAnchor_;
     MailCellDelegate* delegate_ = nullptr;
     ConversationDetailCell* cell_ = nullptr;
     // Bumped by each binding and reset: a delayed spinner of an older one

@@ -11,7 +11,10 @@
 #include "account.h"
 #include "attendee.h"
 #include "bridge/mail/mail_class_map.h"
+#include "attachment.h"
+#include "big_attachment.h"
 #include "mail.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 
 namespace mail_cell_actions_test {
@@ -32,6 +35,7 @@ struct MailSpec {
     qint64 folder = kInbox;
     int to = 1;
     int cc = 0;
+    std::vector<qint64> bigSizes;
 };
 
 WANMail mailOf(const MailSpec& spec) {
@@ -44,6 +48,14 @@ WANMail mailOf(const MailSpec& spec) {
     for (int i = 0; i < spec.cc; ++i) cc.push_back(person("Cc" + std::to_string(i), "cc" + std::to_string(i) + "@x.test"));
     row->setToRecipients(to);
     row->setCcRecipients(cc);
+    std::vector<std::shared_ptr<wan::BigAttachment>> big;
+    for (qint64 size : spec.bigSizes) {
+        auto entry = std::make_shared<wan::MutableBigAttachment>();
+        entry->setName("big.zip");
+        entry->setSize(size);
+        big.push_back(entry);
+    }
+    row->setBigAttachList(big);
     return WANMail(row);
 }
 
@@ -72,6 +84,15 @@ public:
     }
     void setSentStatusShown(bool shown) override { sentStatus = shown; }
     void showNotice(const QString& text) override { notices << text; }
+    void hideAttachments() override { attachmentsShown = false; }
+    void showAttachments(const QString& count, const QString& size, const WANMail& mail,
+                         const QList<WANAttachment>& rows, const QList<WANBigAttachment>& big) override {
+        attachmentsShown = true;
+        countText = count;
+        sizeText = size;
+        attachmentsOf = mail.itemID();
+        listed = rows.size() + big.size();
+    }
     void printCell() override { calls << "print"; }
     void reloadBody() override { calls << "reload"; }
 
@@ -82,6 +103,9 @@ public:
     QString recallTitle;
     bool sentStatus = false;
     QStringList notices, calls;
+    bool attachmentsShown = false;
+    QString countText, sizeText, attachmentsOf;
+    qsizetype listed = 0;
 };
 
 class RecordingDelegate final : public kvm::MailCellDelegate {
@@ -385,6 +409,76 @@ TEST_F(MailCellActionsTest, TheReadProgressMarkerShowsOnSentMailsOnly) {
     theirs.itemId = "m2";
     bind(theirs);
     EXPECT_FALSE(view.sentStatus);
+}
+
+WANAttachment attachmentOf(const std::string& name, qint64 bytes) {
+    auto row = std::make_shared<wan::MutableAttachment>();
+    row->setAttachmentID("a-" + name);
+    row->setFileNameInServer(name);
+    row->setByteLength(bytes);
+    return WANAttachment(row);
+}
+
+TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttachments) {
+    MailSpec spec;
+    spec.bigSizes = {1047552};
+    bind(spec, 4);
+    const WANMail mail = controller.viewModel()->mail();
+    delegate.heights.clear();
+    controller.attachmentsAnswered(mail, {attachmentOf("a.pdf", 512), attachmentOf("b.png", 512)});
+    EXPECT_TRUE(view.attachmentsShown);
+    EXPECT_EQ(view.countText, kvm::MailCellController::attachmentCountText(3));
+    EXPECT_EQ(view.sizeText, QStringLiteral("(1.00MB)"));
+    EXPECT_EQ(view.listed, 3);
+    // The row is measured again with its list.
+    ASSERT_EQ(delegate.heights.size(), 1u);
+    EXPECT_EQ(delegate.heights[0].first, 4u);
+}
+
+TEST_F(MailCellActionsTest, ALateAttachmentAnswerForTheMailBoundBeforeChangesNothing) {
+    bind({});
+    const WANMail first = controller.viewModel()->mail();
+    MailSpec other;
+    other.itemId = "m2";
+    bind(other);
+    controller.attachmentsAnswered(first, {attachmentOf("a.pdf", 10)});
+    EXPECT_FALSE(view.attachmentsShown);
+    // Nor does an empty answer show an empty area.
+    controller.attachmentsAnswered(controller.viewModel()->mail(), {});
+    EXPECT_FALSE(view.attachmentsShown);
+    // Another binding hides the area of the mail before.
+    controller.attachmentsAnswered(controller.viewModel()->mail(), {attachmentOf("a.pdf", 10)});
+    EXPECT_TRUE(view.attachmentsShown);
+    MailSpec third;
+    third.itemId = "m3";
+    bind(third);
+    EXPECT_FALSE(view.attachmentsShown);
+}
+
+TEST_F(MailCellActionsTest, TheCellOpensAttachedMailsAndBigAttachmentsItself) {
+    const std::tuple<const char*, bool, bool> cases[] = {
+        {"forwarded.eml", false, true}, {"FORWARDED.EML", false, true}, {"plan.pdf", false, false},
+        {"eml", false, false},          {"x.eml.pdf", false, false},    {"plan.pdf", true, true},
+    };
+    for (const auto& [name, big, handled] : cases) {
+        EXPECT_EQ(kvm::MailCellController::handlesAttachmentItself(QString::fromLatin1(name), big), handled)
+            << name << " big " << big;
+    }
+
+    QStringList opened;
+    kvm::MailCellAttachmentHooks hooks;
+    hooks.openEml = [&](const QString& mail, const QString& id, const QString& name) {
+        opened << "eml:" + mail + "/" + id + "/" + name;
+    };
+    hooks.openDownloadUrl = [&](const QUrl& url) { opened << "url:" + url.toString(); };
+    kvm::setMailCellAttachmentHooks(hooks);
+    bind({});
+    controller.openAttachment(QStringLiteral("Fwd.EML"), false, QStringLiteral("att1"), {});
+    controller.openAttachment(QStringLiteral("big.zip"), true, {}, QStringLiteral("https://drive.x.test/d/1"));
+    controller.openAttachment(QStringLiteral("big.zip"), true, {}, {});  // no address: not opened
+    controller.openAttachment(QStringLiteral("plan.pdf"), false, QStringLiteral("att2"), {});  // the list's
+    kvm::setMailCellAttachmentHooks({});
+    EXPECT_EQ(opened, (QStringList{"eml:m1/att1/Fwd.EML", "url:https://drive.x.test/d/1"}));
 }
 
 }  // namespace mail_cell_actions_test
