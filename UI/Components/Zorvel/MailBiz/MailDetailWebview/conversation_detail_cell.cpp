@@ -22,6 +22,7 @@
 #include "UI/Components/Common/wan_ui_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
@@ -157,6 +158,14 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     revoke_->setFixedHeight(16);
     revoke_->hide();
     connect(revoke_, &QPushButton::clicked, this, [this] { controller_->revokePressed(); });
+    // Every cell hears every recall's end through the one relay; the
+    // controller keeps those of its own mail.
+    MailRecallListener recall;
+    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
+        controller_->revokeFinished(id, status, failed);
+    };
+    recall.failed = [this](const QString& id) { controller_->revokeFailed(id); };
+    MailRecallRelay::shared().listen(this, std::move(recall));
     loading_->setObjectName(QStringLiteral("loadingTextField"));
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
@@ -244,6 +253,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
     disconnect(reader_, nullptr, this, nullptr);
+    MailRecallRelay::shared().stopListening(this);
     // The token fields ask their delegate while they are torn down.
     recipientField_->setDelegate(nullptr);
     ccField_->setDelegate(nullptr);
