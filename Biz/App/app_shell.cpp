@@ -39,6 +39,8 @@
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 #include "UI/Components/Zorvel/Recovery/kvm_recovery_view_controller.h"
@@ -738,7 +740,7 @@ void AppShell::tourRecovery() {
         }
         savePicture(shown, QStringLiteral("recovery"), 13);
         shown->close();
-        tourQuickSearch();
+        tourAttachmentTiles();
     });
 }
 
@@ -994,6 +996,106 @@ void AppShell::shutdown() {
     }
     core_.reset();
     if (logger_) logger_->flush();
+}
+
+// The mail the demo user sent to itself, with two attachments: its cell
+// shows them as tiles under the body.
+namespace {
+const char* const kSelfMailSubject = "Note to self: the launch checklist";
+}
+
+void AppShell::tourAttachmentTiles() {
+    const QString subject = QString::fromLatin1(kSelfMailSubject);
+    kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+    int row = -1;
+    for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+        const QVariant object = list->objectAtRow(i);
+        if (object.canConvert<WANSession>() && object.value<WANSession>().subject() == subject) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        say(QStringLiteral("no mail \"%1\" in the list: the tour takes no tile or recall picture").arg(subject));
+        tourQuickSearch();
+        return;
+    }
+    list->sessionTableView()->setCurrentIndex(list->viewIndex(row));
+    auto selfCell = [this, subject]() -> kvm::KVMMailComplexCellView* {
+        auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+        if (!pane || !pane->isVisible() || !pane->controller().title().endsWith(subject)) return nullptr;
+        kvm::ConversationDetailColumn* column = pane->stack()->shownColumn();
+        kvm::ConversationDetailTable* table = column->table();
+        if (!column->isVisible() || table->numberOfRows() < 1) return nullptr;
+        auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(0));
+        if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) return nullptr;
+        return cell;
+    };
+    waitFor(
+        QStringLiteral("attachment-tiles"),
+        [selfCell] {
+            kvm::KVMMailComplexCellView* cell = selfCell();
+            return cell && cell->attachmentView()->isVisible() && cell->attachmentView()->controller().count() >= 2;
+        },
+        [this, selfCell] {
+            QPointer<kvm::KVMMailComplexCellView> cell = selfCell();
+            QTimer::singleShot(1500, this, [this, cell] {
+                savePicture(window_, QStringLiteral("attachment-tiles"), 15);
+                tourRecall(cell);
+            });
+        });
+}
+
+void AppShell::tourRecall(QPointer<kvm::KVMMailComplexCellView> cell) {
+    // The same mail recalled: the button runs through the recall's states
+    // to its success, and the mail leaves the inbox.
+    if (!cell || !cell->revokeButton()->isVisible()) {
+        fail(QStringLiteral("reader-recall"), QStringLiteral("the mail to itself shows no recall button"));
+        return;
+    }
+    const QString itemId = cell->controller().viewModel()->mail().itemID();
+    cell->revokeButton()->click();
+    waitFor(
+        QStringLiteral("reader-recall"),
+        [cell] { return cell && cell->revokeButton()->text() == QStringLiteral("撤回成功"); },
+        [this, itemId] {
+            QTimer::singleShot(1000, this, [this, itemId] {
+                savePicture(window_, QStringLiteral("reader-recall"), 16);
+                tourRecalledGone(itemId);
+            });
+        });
+}
+
+void AppShell::tourRecalledGone(const QString& itemId) {
+    // The inbox synced again no longer holds the recalled mail.
+    auto folders = WANFolderModule::GetInstance();
+    auto mail = WANMailModule::GetInstance();
+    const WANFolder inbox = folders ? folders->getFolderWithType(account_, kInboxType) : WANFolder();
+    if (!mail || inbox.isNull()) {
+        fail(QStringLiteral("reader-recall"), QStringLiteral("no inbox to sync"));
+        return;
+    }
+    auto synced = std::make_shared<bool>(false);
+    mail->refreshMailForFolders(
+        {inbox}, account_, this, [synced] { *synced = true; }, [synced](const WANError&) { *synced = true; });
+    waitFor(
+        QStringLiteral("reader-recall-gone"),
+        [this, synced] {
+            if (!*synced) return false;
+            kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+            for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+                const QVariant object = list->objectAtRow(i);
+                if (object.canConvert<WANSession>() &&
+                    object.value<WANSession>().subject() == QString::fromLatin1(kSelfMailSubject)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        [this, itemId] {
+            say(QStringLiteral("the recalled mail %1 left the inbox").arg(itemId));
+            tourQuickSearch();
+        });
 }
 
 }  // namespace biz

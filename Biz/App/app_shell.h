@@ -25,6 +25,9 @@
 #include "bridge/records/wan_account.h"
 
 class WANSDKEntrance;
+namespace kvm {
+class KVMMailComplexCellView;
+}
 namespace wan {
 struct StartupSettings;
 }
@@ -175,6 +178,11 @@ private:
     void tourRemoteImages();
     void tourContacts();
     void tourRecovery();
+    // The demo's mail to itself: its attachment tiles, then its recall to
+    // the end and the mail gone from the inbox.
+    void tourAttachmentTiles();
+    void tourRecall(QPointer<kvm::KVMMailComplexCellView> cell);
+    void tourRecalledGone(const QString& itemId);
     void fail(const QString& step, const QString& reason);
 
     Options options_;

@@ -20,6 +20,7 @@
 #include "tests/service/client_settings.h"
 #include "tests/service/demo_mailbox.h"
 #include "tests/service/demo_reader_mail.h"
+#include "tests/service/demo_recall_mail.h"
 #include "tests/service/password_key.h"
 #include "tests/service/remote_hosts.h"
 #include "tests/service/test_service.h"
@@ -238,6 +239,7 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoMailbox(d, address, nowMs);
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
+            quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
         });
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);
