@@ -59,7 +59,7 @@ void setupRecipientField(MTTokenField* field, MTTokenFieldDelegate* delegate) {
     field->setTitleMargin(QSizeF(2, 1));
     field->setTokenPadding(QSizeF(2, 0));
     field->setTokenStyle(0);
-    field->setTokenFont(QFont(QGuiApplication::font().family(), 12));
+    field->setTokenFont(KVMUIConfiguration::shared().r12Font());
     field->setDelegate(delegate);
 }
 
@@ -68,7 +68,7 @@ QLabel* recipientTitle(const QString& key, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setFont(KVMUIConfiguration::shared().r12Font());
     label->setStyleSheet(QStringLiteral("color: rgb(102,102,102);"));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }
 

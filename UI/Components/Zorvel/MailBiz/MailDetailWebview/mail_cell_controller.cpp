@@ -268,14 +268,24 @@ void MailCellController::showRecall(bool shown, const QString& title) {
     view_.setRecallButton(shown, recallTitle_);
 }
 
+bool MailCellController::isUsersOwnMail() const {
+    if (!model_ || model_->mail().isNull()) return false;
+    if (model_->shouldShowRevokeInfo()) return true;
+    // The signed-in account's own address is the user's even before its
+    // profile lists the user's addresses.
+    const WANAttendee sender = model_->sender();
+    const auto& account = model_->account();
+    return !sender.isNull() && account && !sender.email().isEmpty() &&
+           sender.email().compare(account->email(), Qt::CaseInsensitive) == 0;
+}
+
 void MailCellController::bindRevokeStatus() {
-    const bool own = model_ && !model_->mail().isNull() && model_->shouldShowRevokeInfo() && !model_->isDraft() &&
-                     !model_->isOutbox();
+    const bool own = isUsersOwnMail() && !model_->isDraft() && !model_->isOutbox();
     showRecall(own, own ? model_->revokeInfoDisplayString() : QString());
 }
 
 void MailCellController::revokePressed() {
-    if (!model_ || !recallShown_ || !model_->shouldShowRevokeInfo()) return;
+    if (!model_ || !recallShown_ || !isUsersOwnMail()) return;
     const qint64 state = model_->revokeStatus();
     if (state != 0 && state != 1 && state != 5) return;
     if (delegate_ && cell_) delegate_->cellRevokeMail(*cell_, model_->mail());

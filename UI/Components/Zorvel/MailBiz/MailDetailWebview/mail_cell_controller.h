@@ -182,6 +182,7 @@ private:
     void bindRecipients();
     void reportHeight();
     bool showsMail(const QString& mailId) const;
+    bool isUsersOwnMail() const;
     void showRecall(bool shown, const QString& title);
     void bindAttachments();
 

@@ -348,6 +348,21 @@ TEST_F(MailCellActionsTest, TheRecallButtonShowsOnlyOnTheUsersOwnSentMailsWithIt
     }
 }
 
+TEST_F(MailCellActionsTest, TheAccountsOwnAddressCountsAsTheUsersBeforeItsProfileIsRead) {
+    kvm::MailDetailSources s = kvm::mailDetailSources();
+    s.includesUserEmail = [](const QString&) { return false; };
+    kvm::setMailDetailSources(s);
+    MailSpec own;
+    own.sender = "ME@quenrak.test";
+    own.folder = kSent;
+    bind(own);
+    EXPECT_TRUE(view.recallShown);
+    MailSpec theirs;
+    theirs.itemId = "m2";
+    bind(theirs);
+    EXPECT_FALSE(view.recallShown);
+}
+
 TEST_F(MailCellActionsTest, ThePressRecallsOnlyAMailNotRecalledOrFailed) {
     const std::pair<qint64, bool> cases[] = {{0, true}, {1, true}, {5, true}, {2, false}, {3, false}, {4, false}};
     for (const auto& [state, recalls] : cases) {
