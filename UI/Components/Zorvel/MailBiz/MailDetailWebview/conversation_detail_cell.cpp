@@ -464,10 +464,11 @@ void KVMMailComplexCellView::showAttachments(const QString& countText, const QSt
 }
 
 double KVMMailComplexCellView::attachmentsHeight() const {
+    // The list's own rows; the cell's height adds the room of the line and
+    // the count above them.
     if (attachments_->isHidden()) return 0;
     const int width = qMax(240, card_->width() - 2 * kCardSide - 8);
-    return 1 + kAttachmentGap + attachmentBrief_->sizeHint().height() + kAttachmentGap +
-           attachments_->heightForWidth(width);
+    return attachments_->heightForWidth(width);
 }
 
 bool KVMMailComplexCellView::canHandleAttachment(const WANAttachmentViewModelPtr& model) {
