@@ -139,6 +139,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     showMore_->setIcon(QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(
         WANUIUtil::moreIconCharacter(), 12, KVMUIConfiguration::shared().linkMoreTextColor()))));
     showMore_->setIconSize(QSize(12, 12));
+    showMore_->setFixedHeight(18);
     connect(showMore_, &QPushButton::clicked, this, [this] { controller_->toggleRecipients(); });
     sentStatus_->setObjectName(QStringLiteral("progressChartView"));
     sentStatus_->setFixedSize(kSentStatusSide, kSentStatusSide);
@@ -178,7 +179,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
     cardLayout->setSpacing(0);
     cardLayout->addWidget(header_);
-    auto* recipients = new QGridLayout;
+    auto* recipients = recipientsGrid_ = new QGridLayout;
     recipients->setContentsMargins(kRecipientLeft, 0, kRecipientRight, 0);
     recipients->setHorizontalSpacing(2);
     recipients->setVerticalSpacing(2);
@@ -503,11 +504,11 @@ void KVMMailComplexCellView::setBodyHeight(double height) {
 }
 
 double KVMMailComplexCellView::headerHeight() const {
-    double height = KVMFloatingDetailHeaderView::kHeight;
-    if (!recipientField_->isHidden()) height += recipientField_->sizeHint().height();
-    if (!ccField_->isHidden()) height += 2 + ccField_->sizeHint().height();
-    if (!revoke_->isHidden()) height += 2 + revoke_->height();
-    return height;
+    // The recipient block as its layout will place it: the to line (as tall
+    // as its tallest part), the cc line and the recall button when shown.
+    if (recipientField_->isHidden() && revoke_->isHidden()) return KVMFloatingDetailHeaderView::kHeight;
+    recipientsGrid_->invalidate();
+    return KVMFloatingDetailHeaderView::kHeight + recipientsGrid_->sizeHint().height();
 }
 
 void KVMMailComplexCellView::applyViewMode(int mode) {

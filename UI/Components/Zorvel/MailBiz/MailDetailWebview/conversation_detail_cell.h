@@ -19,6 +19,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 
 class KVMFloatingDetailHeaderView;
+class QGridLayout;
 
 namespace zorvel {
 class KVMMailReaderView;
@@ -134,6 +135,7 @@ private:
 
     QWidget* card_;
     KVMFloatingDetailHeaderView* header_;
+    QGridLayout* recipientsGrid_ = nullptr;
     QLabel* recipientTitle_;
     MTTokenField* recipientField_;
     QPushButton* showMore_;
