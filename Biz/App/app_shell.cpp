@@ -40,6 +40,8 @@
 #include "Biz/Desktop/qt_sound_output.h"
 #include "UI/Components/Zorvel/Login/login_web_page.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
@@ -779,7 +781,7 @@ void AppShell::tourRecovery() {
         }
         savePicture(shown, QStringLiteral("recovery"), 13);
         shown->close();
-        tourQuickSearch();
+        tourAttachmentTiles();
     });
 }
 
@@ -973,7 +975,7 @@ void AppShell::tourComposeReply() {
                     fail(QStringLiteral("compose-reply"), QStringLiteral("the compose window closed"));
                     return;
                 }
-                savePicture(window, QStringLiteral("compose-reply"), 14);
+                savePicture(window, QStringLiteral("compose-reply"), 17);
                 tourComposeAttachments(window);
             });
         });
@@ -995,7 +997,7 @@ void AppShell::tourComposeAttachments(QPointer<compose::ComposeWindow> window) {
         [this, window] {
             QTimer::singleShot(800, this, [this, window] {
                 if (!window) return tourNavigator();
-                savePicture(window, QStringLiteral("compose-attachments"), 15);
+                savePicture(window, QStringLiteral("compose-attachments"), 18);
                 tourComposeBigRefused(window);
             });
         });
@@ -1023,7 +1025,7 @@ void AppShell::tourComposeBigRefused(QPointer<compose::ComposeWindow> window) {
                     painter.drawPixmap((picture.width() - over.width()) / 2, 0, over);
                 }
                 QDir().mkpath(options_.tourFolder);
-                const QString path = QDir(options_.tourFolder).filePath(QStringLiteral("17-compose-big-refused.png"));
+                const QString path = QDir(options_.tourFolder).filePath(QStringLiteral("20-compose-big-refused.png"));
                 if (!picture.save(path)) return fail(QStringLiteral("compose-big-refused"), QStringLiteral("not saved"));
                 if (sheet) sheet->accept();
                 tourSentStatus(window);
@@ -1061,7 +1063,7 @@ void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
                 }
             }
             QTimer::singleShot(5000, this, [this] {
-                if (window_) savePicture(window_, QStringLiteral("sent-status"), 16);
+                if (window_) savePicture(window_, QStringLiteral("sent-status"), 19);
                 tourComposeRestored();
             });
         });
@@ -1114,7 +1116,7 @@ void AppShell::tourComposeRestored() {
                     restored->resize(900, 600);
                     QPointer<compose::ComposeWindow> shown = restored;
                     QTimer::singleShot(4000, this, [this, shown, opened] {
-                        if (shown) savePicture(shown, QStringLiteral("compose-restored"), 18);
+                        if (shown) savePicture(shown, QStringLiteral("compose-restored"), 21);
                         for (const QPointer<QObject>& object : *opened) delete object.data();
                         tourNavigator();
                     });
@@ -1245,6 +1247,106 @@ void AppShell::tourEml() {
                 eml->close();
                 tourContacts();
             });
+        });
+}
+
+// The mail the demo user sent to itself, with two attachments: its cell
+// shows them as tiles under the body.
+namespace {
+const char* const kSelfMailSubject = "Note to self: the launch checklist";
+}
+
+void AppShell::tourAttachmentTiles() {
+    const QString subject = QString::fromLatin1(kSelfMailSubject);
+    kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+    int row = -1;
+    for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+        const QVariant object = list->objectAtRow(i);
+        if (object.canConvert<WANSession>() && object.value<WANSession>().subject() == subject) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        say(QStringLiteral("no mail \"%1\" in the list: the tour takes no tile or recall picture").arg(subject));
+        tourQuickSearch();
+        return;
+    }
+    list->sessionTableView()->setCurrentIndex(list->viewIndex(row));
+    auto selfCell = [this, subject]() -> kvm::KVMMailComplexCellView* {
+        auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+        if (!pane || !pane->isVisible() || !pane->controller().title().endsWith(subject)) return nullptr;
+        kvm::ConversationDetailColumn* column = pane->stack()->shownColumn();
+        kvm::ConversationDetailTable* table = column->table();
+        if (!column->isVisible() || table->numberOfRows() < 1) return nullptr;
+        auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(0));
+        if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) return nullptr;
+        return cell;
+    };
+    waitFor(
+        QStringLiteral("attachment-tiles"),
+        [selfCell] {
+            kvm::KVMMailComplexCellView* cell = selfCell();
+            return cell && cell->attachmentView()->isVisible() && cell->attachmentView()->controller().count() >= 2;
+        },
+        [this, selfCell] {
+            QPointer<kvm::KVMMailComplexCellView> cell = selfCell();
+            QTimer::singleShot(1500, this, [this, cell] {
+                savePicture(window_, QStringLiteral("attachment-tiles"), 15);
+                tourRecall(cell);
+            });
+        });
+}
+
+void AppShell::tourRecall(QPointer<kvm::KVMMailComplexCellView> cell) {
+    // The same mail recalled: the button runs through the recall's states
+    // to its success, and the mail leaves the inbox.
+    if (!cell || !cell->revokeButton()->isVisible()) {
+        fail(QStringLiteral("reader-recall"), QStringLiteral("the mail to itself shows no recall button"));
+        return;
+    }
+    const QString itemId = cell->controller().viewModel()->mail().itemID();
+    cell->revokeButton()->click();
+    waitFor(
+        QStringLiteral("reader-recall"),
+        [cell] { return cell && cell->revokeButton()->text() == QStringLiteral("撤回成功"); },
+        [this, itemId] {
+            QTimer::singleShot(1000, this, [this, itemId] {
+                savePicture(window_, QStringLiteral("reader-recall"), 16);
+                tourRecalledGone(itemId);
+            });
+        });
+}
+
+void AppShell::tourRecalledGone(const QString& itemId) {
+    // The inbox synced again no longer holds the recalled mail.
+    auto folders = WANFolderModule::GetInstance();
+    auto mail = WANMailModule::GetInstance();
+    const WANFolder inbox = folders ? folders->getFolderWithType(account_, kInboxType) : WANFolder();
+    if (!mail || inbox.isNull()) {
+        fail(QStringLiteral("reader-recall"), QStringLiteral("no inbox to sync"));
+        return;
+    }
+    auto synced = std::make_shared<bool>(false);
+    mail->refreshMailForFolders(
+        {inbox}, account_, this, [synced] { *synced = true; }, [synced](const WANError&) { *synced = true; });
+    waitFor(
+        QStringLiteral("reader-recall-gone"),
+        [this, synced] {
+            if (!*synced) return false;
+            kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+            for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+                const QVariant object = list->objectAtRow(i);
+                if (object.canConvert<WANSession>() &&
+                    object.value<WANSession>().subject() == QString::fromLatin1(kSelfMailSubject)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        [this, itemId] {
+            say(QStringLiteral("the recalled mail %1 left the inbox").arg(itemId));
+            tourQuickSearch();
         });
 }
 

@@ -25,6 +25,9 @@
 #include "bridge/records/wan_account.h"
 
 class WANSDKEntrance;
+namespace kvm {
+class KVMMailComplexCellView;
+}
 namespace wan {
 struct StartupSettings;
 }
@@ -194,6 +197,11 @@ private:
     // The demo's mail to itself: its attached EML opens in a reading
     // window of its own.
     void tourEml();
+    // The demo's mail to itself: its attachment tiles, then its recall to
+    // the end and the mail gone from the inbox.
+    void tourAttachmentTiles();
+    void tourRecall(QPointer<kvm::KVMMailComplexCellView> cell);
+    void tourRecalledGone(const QString& itemId);
     void fail(const QString& step, const QString& reason);
 
     Options options_;

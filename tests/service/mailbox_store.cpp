@@ -71,6 +71,26 @@ bool MailboxStore::remove(ItemStore& items, const std::string& account, const st
     return true;
 }
 
+size_t MailboxStore::recallFromInboxes(ItemStore& items, const std::string& account, const std::string& id) {
+    const json* recalled = mail(account, id);
+    if (!recalled) return 0;
+    // The copies of one sent mail share its message id.
+    const std::string messageId = auth_support::text(*recalled, "messageId");
+    if (messageId.empty()) return 0;
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& [holder, box] : boxes_) {
+        if (box.inboxFolderId.empty()) continue;
+        for (const auto& [copyId, stored] : box.mails) {
+            if (stored.folderId == box.inboxFolderId && auth_support::text(stored.mail, "messageId") == messageId) {
+                copies.emplace_back(holder, copyId);
+            }
+        }
+    }
+    size_t removed = 0;
+    for (const auto& [holder, copyId] : copies) removed += remove(items, holder, copyId) ? 1 : 0;
+    return removed;
+}
+
 size_t MailboxStore::removeTag(ItemStore& items, const std::string& account, const std::string& tagId) {
     std::vector<std::string> tagged;
     for (const auto& [id, stored] : boxes_[account].mails) {

@@ -58,6 +58,11 @@ public:
     bool change(ItemStore& items, const std::string& account, const std::string& id, int action,
                 const nlohmann::json& changes);
     bool remove(ItemStore& items, const std::string& account, const std::string& id);
+    // A recalled mail (the sender's copy `id`, or the inbox copy of a mail
+    // the account sent itself) leaves every inbox it reached, the sender's
+    // own included, each removal logged; the sender's sent copy stays.
+    // Answers how many copies went.
+    size_t recallFromInboxes(ItemStore& items, const std::string& account, const std::string& id);
     // Takes the tag off every mail that carries it, each logged as a change
     // of its tags; answers how many mails lost it.
     size_t removeTag(ItemStore& items, const std::string& account, const std::string& tagId);

@@ -22,6 +22,7 @@
 #include "tests/service/demo_eml_mail.h"
 #include "tests/service/mailbox_seed.h"
 #include "tests/service/demo_reader_mail.h"
+#include "tests/service/demo_recall_mail.h"
 #include "tests/service/password_key.h"
 #include "tests/service/remote_hosts.h"
 #include "tests/service/test_service.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoReaderMail(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
+            quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
         });
     }
     // A second mailbox, bob's, with an inbox only: what the accounts send to

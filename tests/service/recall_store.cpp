@@ -23,7 +23,12 @@ json RecallStore::entryOf(const std::string& account, const Task& task) {
               {"failedRcpList", step.failedRcpList.dump()}}}};
 }
 
-json RecallStore::create(const std::string& account, const std::string& mailId) {
+void RecallStore::refuseNext(const std::string& account, const std::string& mailId) {
+    refusals_[account].insert(mailId);
+}
+
+std::optional<json> RecallStore::create(const std::string& account, const std::string& mailId) {
+    if (refusals_[account].erase(mailId) > 0) return std::nullopt;
     Task task{mailId, {RecallStep{}}, 0};
     auto scripted = scripts_[account].find(mailId);
     if (scripted != scripts_[account].end() && !scripted->second.empty()) task.steps = scripted->second;
@@ -41,6 +46,17 @@ json RecallStore::list(const std::string& account) {
         entries.push_back(entryOf(account, task));
     }
     return entries;
+}
+
+std::vector<std::string> RecallStore::takeFinished(const std::string& account) {
+    std::vector<std::string> finished;
+    for (auto& task : tasks_[account]) {
+        const RecallStep& step = task.steps.at(std::min(task.position, task.steps.size() - 1));
+        if (step.status != "3" || task.finishedTaken) continue;
+        task.finishedTaken = true;
+        finished.push_back(task.mailId);
+    }
+    return finished;
 }
 
 void RecallStore::addSuggestPerson(const std::string& account, json person) {

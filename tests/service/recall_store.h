@@ -6,12 +6,17 @@
 // recipients): the create answer shows the first step, and every read of the
 // account's task list ("task/getTaskByType") moves each task one step on,
 // staying on the last. A mail nobody scripted finishes at once: status "3",
-// every recipient recalled.
+// every recipient recalled. A test may script a mail's next recall to be
+// refused instead. Once a task reaches status "3" its mail is recalled: the
+// owner takes the task's mail (`takeFinished`) and removes it from every
+// recipient's inbox.
 //
 // Not thread-safe by itself: it lives in the service state, under its lock.
 #pragma once
 
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,11 +38,17 @@ class RecallStore final {
 public:
     // The steps the next recall of the mail goes through.
     void script(const std::string& account, const std::string& mailId, std::vector<RecallStep> steps);
-    // Starts (or restarts) the mail's task; answers its entry.
-    nlohmann::json create(const std::string& account, const std::string& mailId);
+    // The next recall of the mail is refused (once).
+    void refuseNext(const std::string& account, const std::string& mailId);
+    // Starts (or restarts) the mail's task; answers its entry, or null when
+    // the recall is refused.
+    std::optional<nlohmann::json> create(const std::string& account, const std::string& mailId);
     // Moves every task of the account one step on; answers all entries in
     // the order the tasks were started.
     nlohmann::json list(const std::string& account);
+
+    // The mails whose tasks reached "3" since the last call, each once.
+    std::vector<std::string> takeFinished(const std::string& account);
 
     // People the suggestions offer: {"encDisplayName", "email"}.
     void addSuggestPerson(const std::string& account, nlohmann::json person);
@@ -50,10 +61,12 @@ private:
         std::string mailId;
         std::vector<RecallStep> steps;
         size_t position = 0;
+        bool finishedTaken = false;
     };
     static nlohmann::json entryOf(const std::string& account, const Task& task);
 
     std::map<std::string, std::map<std::string, std::vector<RecallStep>>> scripts_;
+    std::map<std::string, std::set<std::string>> refusals_;
     std::map<std::string, std::vector<Task>> tasks_;
     std::map<std::string, std::vector<nlohmann::json>> people_;
 };

@@ -65,6 +65,13 @@ Reply getShortcutList(const std::string& account, ServiceState& state) {
     return openApiReply(body);
 }
 
+// Mails whose recall finished leave their recipients' inboxes.
+void recallFinished(StateData& d, const std::string& account) {
+    for (const std::string& mailId : d.recalls.takeFinished(account)) {
+        d.mailbox.recallFromInboxes(d.items, account, mailId);
+    }
+}
+
 Reply tasksByType(const std::string& account, ServiceState& state, const json& params) {
     const std::string type = textParam(params, "type");
     const json tasks = state.with([&](const StateData& d) {
@@ -74,7 +81,11 @@ Reply tasksByType(const std::string& account, ServiceState& state, const json& p
         return it == byAccount->second.end() ? json::array() : it->second;
     });
     // Every read of the list moves the account's recall tasks one step on.
-    const json recalls = state.with([&](StateData& d) { return d.recalls.list(account); });
+    const json recalls = state.with([&](StateData& d) {
+        json entries = d.recalls.list(account);
+        recallFinished(d, account);
+        return entries;
+    });
     json body = successBody({{"module", "task"}, {"method", "getTaskByType"}, {"params", params}, {"tasks", tasks}});
     body["taskList"] = recalls;
     return openApiReply(body);
@@ -83,9 +94,14 @@ Reply tasksByType(const std::string& account, ServiceState& state, const json& p
 Reply createMailRevoke(const std::string& account, ServiceState& state, const json& params) {
     const std::string mailId = textParam(params, "mailId");
     if (mailId.empty()) return refused("400", "mailId missing");
-    const json task = state.with([&](StateData& d) { return d.recalls.create(account, mailId); });
+    const std::optional<json> task = state.with([&](StateData& d) {
+        std::optional<json> entry = d.recalls.create(account, mailId);
+        if (entry) recallFinished(d, account);
+        return entry;
+    });
+    if (!task) return refused("403", "recall refused");
     json body = successBody(json::object());
-    body["task"] = task;
+    body["task"] = *task;
     return openApiReply(body);
 }
 

@@ -1,13 +1,29 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
 #include <QWebEngineView>
 #include <QtMath>
 
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Common/kvm_view_categories.h"
 #include "UI/Components/Common/nsview_wanex.h"
+#include "UI/Components/Common/qxcity_icon_font.h"
+#include "UI/Components/Common/kvm_action_buttons.h"
+#include "UI/Components/Common/wan_ui_util.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
@@ -25,8 +41,58 @@ constexpr int kRecipientGap = 7;
 // The body view starts this low, so that the page's first reported size is
 // its content's and not the view's.
 constexpr int kInitialBodyHeight = 16;
+// The recipient block lines up with the sender, right of the avatar.
+constexpr int kRecipientLeft = 68;
+constexpr int kRecipientRight = 16;
+constexpr int kSentStatusSide = 16;
+constexpr int kAttachmentGap = 8;
+
+const QColor kRecipientTokenColor(202, 225, 251);
+const QColor kExpandedTitleColor(51, 51, 51);
+const QColor kRecallColor(229, 126, 32);
+
+void setupRecipientField(MTTokenField* field, MTTokenFieldDelegate* delegate) {
+    field->editable = false;
+    field->setFrameShape(QFrame::NoFrame);
+    field->setAutoFillBackground(false);
+    field->setAttribute(Qt::WA_TranslucentBackground);
+    field->setTitleMargin(QSizeF(2, 1));
+    field->setTokenPadding(QSizeF(2, 0));
+    field->setTokenStyle(0);
+    field->setTokenFont(KVMUIConfiguration::shared().r12Font());
+    field->setDelegate(delegate);
+}
+
+QLabel* recipientTitle(const QString& key, QWidget* parent) {
+    auto* label = new QLabel(kvm::localized(key), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(KVMUIConfiguration::shared().r12Font());
+    label->setStyleSheet(QStringLiteral("color: rgb(102,102,102);"));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
 
 }  // namespace
+
+// The header's presses, passed to the cell's controller: the avatar, the
+// sender token, the unread dot and the hover bar's actions.
+class KVMMailComplexCellView::HeaderForwarder final : public KVMFloatingDetailHeaderViewDelegate,
+                                                        public KVMActionButtonsDelegate {
+public:
+    explicit HeaderForwarder(KVMMailComplexCellView& cell) : cell_(cell) {}
+    void avatarButtonPressed(FloatingDetailHeaderController&) override { cell_.controller().avatarPressed(); }
+    void senderTokenFieldPressed(FloatingDetailHeaderController& header, QPointF pos) override {
+        const QPointF at = cell_.header_->mapTo(&cell_, pos.toPoint());
+        cell_.controller().senderPressed(QVariant::fromValue(header.mail().sender()), at);
+    }
+    void unreadDotPressed(FloatingDetailHeaderController&) override { cell_.controller().unreadDotPressed(); }
+    void actionButtonsPerformAction(KVMActionButtons&, int64_t action) override {
+        cell_.controller().performAction(action);
+    }
+
+private:
+    KVMMailComplexCellView& cell_;
+};
 
 // ---- the mail cell
 
@@ -34,18 +100,73 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     : QWidget(parent),
       card_(new QWidget(this)),
       header_(new KVMFloatingDetailHeaderView(card_)),
-      recipients_(new QLabel(card_)),
+      recipientTitle_(recipientTitle(QStringLiteral("mail.detail.to_recipient_title"), card_)),
+      recipientField_(new MTTokenField(card_)),
+      showMore_(new QPushButton(card_)),
+      sentStatus_(new QLabel(card_)),
+      ccTitle_(recipientTitle(QStringLiteral("mail.detail.cc_recipient_title"), card_)),
+      ccField_(new MTTokenField(card_)),
+      revoke_(new QPushButton(card_)),
       loading_(new QLabel(card_)),
+      attachmentSeparator_(new QWidget(card_)),
+      attachmentBrief_(new QLabel(card_)),
+      attachmentSize_(new QLabel(card_)),
+      attachments_(new attachment::WANAttachmentsListView(card_)),
       reader_(new zorvel::KVMMailReaderView(card_)),
+      forwarder_(std::make_shared<HeaderForwarder>(*this)),
       controller_(std::make_unique<MailCellController>(*this, std::move(clock))) {
     setObjectName(QStringLiteral("KVMMailComplexCellView"));
     view::setBackgroundColor(this, kCellGrey);
     card_->setObjectName(QStringLiteral("mailCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
-    recipients_->setObjectName(QStringLiteral("recipientTokenField"));
-    recipients_->setTextFormat(Qt::PlainText);
-    recipients_->setStyleSheet(QStringLiteral("color: rgb(102,102,102);"));
-    recipients_->setContentsMargins(60, 0, 0, 0);
+    header_->setDelegate(forwarder_.get());
+    header_->mailActionButtons()->setStyle(1);
+
+    recipientField_->setObjectName(QStringLiteral("recipientTokenField"));
+    setupRecipientField(recipientField_, this);
+    recipientField_->forceUpdateWhenLineModeChanged = true;
+    recipientField_->setSingleLine(true);
+    ccField_->setObjectName(QStringLiteral("ccRecipientTokenField"));
+    setupRecipientField(ccField_, this);
+    showMore_->setObjectName(QStringLiteral("showMoreReciepintButton"));
+    showMore_->setFlat(true);
+    showMore_->setCursor(Qt::PointingHandCursor);
+    showMore_->setFocusPolicy(Qt::NoFocus);
+    showMore_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; color: %1; }")
+                                 .arg(KVMUIConfiguration::shared().linkMoreTextColor().name()));
+    showMore_->setFont(KVMUIConfiguration::shared().r12Font());
+    showMore_->setLayoutDirection(Qt::RightToLeft);
+    showMore_->setIcon(QIcon(QPixmap::fromImage(kvm::icon::imageWithIconName(
+        WANUIUtil::moreIconCharacter(), 12, KVMUIConfiguration::shared().linkMoreTextColor()))));
+    showMore_->setIconSize(QSize(12, 12));
+    showMore_->setFixedHeight(18);
+    connect(showMore_, &QPushButton::clicked, this, [this] { controller_->toggleRecipients(); });
+    sentStatus_->setObjectName(QStringLiteral("progressChartView"));
+    sentStatus_->setFixedSize(kSentStatusSide, kSentStatusSide);
+    sentStatus_->setPixmap(QPixmap::fromImage(
+        kvm::icon::imageWithIconName(QString(QChar(0xF05D)), kSentStatusSide, QColor(52, 120, 246))));
+    sentStatus_->setToolTip(tr("Read status"));
+    sentStatus_->installEventFilter(this);
+    sentStatus_->hide();
+    sentStatusPresenter_ = new ReceiverStatusHoverPresenter({}, this);
+    revoke_->setObjectName(QStringLiteral("revokeButton"));
+    revoke_->setFlat(true);
+    revoke_->setCursor(Qt::PointingHandCursor);
+    revoke_->setFocusPolicy(Qt::NoFocus);
+    revoke_->setFont(KVMUIConfiguration::shared().r12Font());
+    revoke_->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; color: %1; }")
+                               .arg(kRecallColor.name()));
+    revoke_->setFixedHeight(16);
+    revoke_->hide();
+    connect(revoke_, &QPushButton::clicked, this, [this] { controller_->revokePressed(); });
+    // Every cell hears every recall's end through the one relay; the
+    // controller keeps those of its own mail.
+    MailRecallListener recall;
+    recall.finished = [this](const QString& id, qint64 status, qint32 failed) {
+        controller_->revokeFinished(id, status, failed);
+    };
+    recall.failed = [this](const QString& id) { controller_->revokeFailed(id); };
+    MailRecallRelay::shared().listen(this, std::move(recall));
     loading_->setObjectName(QStringLiteral("loadingTextField"));
     loading_->setTextFormat(Qt::PlainText);
     loading_->setAlignment(Qt::AlignCenter);
@@ -58,13 +179,56 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
     cardLayout->setSpacing(0);
     cardLayout->addWidget(header_);
-    cardLayout->addWidget(recipients_);
+    auto* recipients = recipientsGrid_ = new QGridLayout;
+    recipients->setContentsMargins(kRecipientLeft, 0, kRecipientRight, 0);
+    recipients->setHorizontalSpacing(2);
+    recipients->setVerticalSpacing(2);
+    recipients->addWidget(recipientTitle_, 0, 0);
+    auto* toLine = new QHBoxLayout;
+    toLine->setSpacing(4);
+    toLine->addWidget(recipientField_, 1);
+    toLine->addWidget(showMore_);
+    toLine->addWidget(sentStatus_);
+    recipients->addLayout(toLine, 0, 1);
+    recipients->addWidget(ccTitle_, 1, 0);
+    recipients->addWidget(ccField_, 1, 1);
+    recipients->addWidget(revoke_, 2, 0, 1, 2, Qt::AlignLeft);
+    recipients->setColumnStretch(1, 1);
+    cardLayout->addLayout(recipients);
     cardLayout->addSpacing(kRecipientGap);
     cardLayout->addWidget(loading_);
     auto* bodyRow = new QHBoxLayout;
     bodyRow->setContentsMargins(kCardSide, 0, kCardSide, 0);
     bodyRow->addWidget(reader_);
     cardLayout->addLayout(bodyRow);
+
+    // The attachment area: a line, the count and total size, the tiles.
+    attachmentSeparator_->setObjectName(QStringLiteral("seperatorForAttachment"));
+    attachmentSeparator_->setFixedHeight(1);
+    view::setBackgroundColor(attachmentSeparator_, QColor(221, 221, 221));
+    attachmentBrief_->setObjectName(QStringLiteral("attachmentBriefLabel"));
+    attachmentBrief_->setTextFormat(Qt::PlainText);
+    attachmentBrief_->setFont(KVMUIConfiguration::shared().m12Font());
+    attachmentSize_->setObjectName(QStringLiteral("attachmentTotalSizeLabel"));
+    attachmentSize_->setTextFormat(Qt::PlainText);
+    attachmentSize_->setFont(KVMUIConfiguration::shared().r12Font());
+    attachmentSize_->setStyleSheet(QStringLiteral("color: rgb(153,153,153);"));
+    attachments_->setObjectName(QStringLiteral("attachmentView"));
+    attachments_->setAttachmentStyle(1);
+    attachments_->setDelegate(this);
+    auto* attachmentArea = new QVBoxLayout;
+    attachmentArea->setContentsMargins(kCardSide + 8, kAttachmentGap, kCardSide, 0);
+    attachmentArea->setSpacing(kAttachmentGap);
+    attachmentArea->addWidget(attachmentSeparator_);
+    auto* brief = new QHBoxLayout;
+    brief->setSpacing(4);
+    brief->addWidget(attachmentBrief_);
+    brief->addWidget(attachmentSize_);
+    brief->addStretch(1);
+    attachmentArea->addLayout(brief);
+    attachmentArea->addWidget(attachments_);
+    cardLayout->addLayout(attachmentArea);
+    hideAttachments();
     cardLayout->addStretch(1);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(card_);
@@ -90,6 +254,13 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     // controller is gone.
     disconnect(&reader_->page(), nullptr, this, nullptr);
     disconnect(reader_, nullptr, this, nullptr);
+    MailRecallRelay::shared().stopListening(this);
+    // The token fields ask their delegate while they are torn down.
+    recipientField_->setDelegate(nullptr);
+    ccField_->setDelegate(nullptr);
+    header_->setDelegate(nullptr);
+    attachments_->setDelegate(nullptr);
+    sentStatus_->removeEventFilter(this);
     reader_->remoteNotice().removeEventFilter(this);
     delete reader_;
     reader_ = nullptr;
@@ -103,7 +274,6 @@ void KVMMailComplexCellView::setupWithViewModel(const std::shared_ptr<MailDetail
 void KVMMailComplexCellView::prepareForReuse() {
     keyword_.reset();
     controller_->prepareForReuse();
-    recipients_->clear();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
 }
 
@@ -113,22 +283,207 @@ std::optional<double> KVMMailComplexCellView::actionButtonsBottom() const {
 
 double KVMMailComplexCellView::bodyTop() const { return card_->y() + reader_->y(); }
 
-QString KVMMailComplexCellView::recipientsText(const QVariantList& recipients) {
-    QStringList names;
-    for (const QVariant& value : recipients) {
-        if (!value.canConvert<WANAttendee>()) continue;
-        const WANAttendee attendee = value.value<WANAttendee>();
-        if (attendee.isNull()) continue;
-        names << (attendee.name().isEmpty() ? attendee.email() : attendee.name());
-    }
-    return names.isEmpty() ? QString() : tr("To: ") + names.join(QStringLiteral(", "));
-}
-
 void KVMMailComplexCellView::bindHeader(const MailDetailViewModel& model) {
     header_->setMail(model.mail());
     header_->setShowSegmentControl(true);
-    recipients_->setText(recipientsText(model.toRecipients()));
 }
+
+// ---- recipients
+
+void KVMMailComplexCellView::showRecipients(bool expanded, const QVariantList& to, const QVariantList& cc) {
+    recipientField_->prepareForReuse();
+    const unsigned style = expanded ? 2 : 0;
+    recipientField_->setTokenStyle(style);
+    ccField_->setTokenStyle(style);
+    const bool anyone = !to.isEmpty() || (expanded && !cc.isEmpty());
+    recipientTitle_->setVisible(anyone);
+    recipientField_->setVisible(anyone);
+    const bool withCc = expanded && !cc.isEmpty();
+    ccTitle_->setVisible(withCc);
+    ccField_->setVisible(withCc);
+    recipientField_->setSingleLine(!expanded);
+    recipientField_->setObjectValue(to);
+    ccField_->setSingleLine(false);
+    ccField_->setObjectValue(withCc ? cc : QVariantList{});
+    if (expanded) {
+        showMore_->hide();
+        recipientField_->showAllTokens();
+        ccField_->showAllTokens();
+    }
+    fitRecipientLine();
+}
+
+void KVMMailComplexCellView::fitRecipientLine() {
+    if (controller_->recipientsExpanded() || recipientField_->isHidden()) {
+        if (!controller_->recipientsExpanded()) showMore_->hide();
+        return;
+    }
+    // The collapsed line shows the tokens that fit beside the button and
+    // says how many it leaves out.
+    const int total = int(recipientField_->originalTokens().size());
+    const int room = qMax(40, card_->width() - kRecipientLeft - kRecipientRight - recipientTitle_->sizeHint().width() -
+                                  (sentStatus_->isVisibleTo(card_) ? kSentStatusSide + 8 : 0) - 80);
+    recipientField_->setPreferredMaxWidth(room);
+    recipientField_->showTokensWithinWidth(room);
+    const int hidden = MailCellController::hiddenRecipientCount(total, recipientField_->visibleTokens());
+    // The count in the text font beside the icon font's "more" glyph.
+    showMore_->setText(hidden > 0 ? localized(QStringLiteral("mail.detail.recipientCountFormat")).arg(hidden)
+                                  : QString());
+    showMore_->show();
+}
+
+void KVMMailComplexCellView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitRecipientLine();
+}
+
+std::optional<QString> KVMMailComplexCellView::displayStringForRepresentedObject(MTTokenFieldTokens&,
+                                                                                 const QVariant& object) {
+    if (!object.canConvert<WANAttendee>()) return QString();
+    const WANAttendee attendee = object.value<WANAttendee>();
+    if (attendee.isNull()) return QString();
+    return attendee.name().isEmpty() ? attendee.email() : attendee.name();
+}
+
+std::optional<QString> KVMMailComplexCellView::valueStringForRepresentedObject(MTTokenFieldTokens&,
+                                                                               const QVariant& object) {
+    if (!object.canConvert<WANAttendee>()) return QString();
+    const WANAttendee attendee = object.value<WANAttendee>();
+    return attendee.isNull() ? QString() : attendee.email();
+}
+
+std::optional<QColor> KVMMailComplexCellView::colorForToken(MTTokenFieldTokens&, const QVariant&) {
+    return kRecipientTokenColor;
+}
+
+std::optional<QColor> KVMMailComplexCellView::titleColorForToken(MTTokenFieldTokens&, const QVariant&) {
+    return controller_->recipientsExpanded() ? kExpandedTitleColor : KVMUIConfiguration::shared().t2Color();
+}
+
+std::optional<unsigned> KVMMailComplexCellView::styleForToken(MTTokenFieldTokens&, const QVariant&) {
+    return controller_->recipientsExpanded() ? 2u : 0u;
+}
+
+std::optional<QMenu*> KVMMailComplexCellView::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
+    return recipientMenu(object);
+}
+
+QMenu* KVMMailComplexCellView::recipientMenu(const QVariant& token) {
+    if (token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull()) {
+        attendeeOnMenu_ = token.value<WANAttendee>();
+    }
+    auto* menu = new QMenu(localized(QStringLiteral("mail.detail.recipient.menu.title")));
+    menu->setObjectName(QStringLiteral("recipientMenu"));
+    const bool attendee = token.canConvert<WANAttendee>() && !token.value<WANAttendee>().isNull();
+    QAction* address = menu->addAction(attendee ? attendeeOnMenu_.email() : QString());
+    address->setCheckable(true);
+    address->setChecked(true);
+    address->setEnabled(false);
+    menu->addSeparator();
+    const WANAttendee chosen = attendeeOnMenu_;
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.copy")), this, [chosen] {
+        auto* data = new QMimeData;
+        data->setText(MailCellController::copyText(chosen));
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.createMail")), this,
+                    [this, chosen] { controller_->composeTo(chosen); });
+    menu->addSeparator();
+    menu->addAction(localized(QStringLiteral("mail.detail.recipient.menu.addToContact")), this,
+                    [this, chosen] { controller_->addToContacts(chosen); });
+    return menu;
+}
+
+bool KVMMailComplexCellView::didPressedToken(MTTokenFieldTokens& tokens, const QVariant& object, QPointF position) {
+    MTTokenField* field = &tokens == &recipientField_->tokens() ? recipientField_
+                          : &tokens == &ccField_->tokens()      ? ccField_
+                                                                : nullptr;
+    if (!field) return false;
+    controller_->recipientPressed(object, field->mapTo(this, position.toPoint()));
+    return true;
+}
+
+// ---- action bar, sent status, recall
+
+void KVMMailComplexCellView::setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) {
+    header_->setActions(visible, invisible);
+    header_->mailActionButtons()->delegate = forwarder_;
+    header_->setActionButtonsHidden(visible.isEmpty());
+}
+
+void KVMMailComplexCellView::setRecallButton(bool shown, const QString& title) {
+    revoke_->setText(title);
+    revoke_->setVisible(shown);
+}
+
+void KVMMailComplexCellView::setSentStatusShown(bool shown) {
+    sentStatus_->setVisible(shown);
+    fitRecipientLine();
+}
+
+void KVMMailComplexCellView::hoverSentStatus(bool entered) {
+    const auto model = controller_->viewModel();
+    if (!model || !model->shouldShowSentStatus()) return;
+    sentStatusPresenter_->hover(model->sentMail(), sentStatus_, sentStatus_->rect(), entered);
+}
+
+void KVMMailComplexCellView::showNotice(const QString& text) {
+    KVMMainNotifyView::showFailNotifyWithMsg(text, this, QPointF(kRecipientLeft, 0));
+}
+
+void KVMMailComplexCellView::printCell() {
+    // The bar is no part of the printed mail.
+    KVMMailActionButtons* bar = header_->mailActionButtons();
+    const bool hidden = bar->isHidden();
+    bar->hide();
+    view::A4SizePrint(this);
+    bar->setHidden(hidden);
+}
+
+// ---- attachments
+
+void KVMMailComplexCellView::hideAttachments() {
+    attachmentSeparator_->hide();
+    attachmentBrief_->hide();
+    attachmentSize_->hide();
+    attachments_->hide();
+}
+
+void KVMMailComplexCellView::showAttachments(const QString& countText, const QString& sizeText, const WANMail& mail,
+                                             const QList<WANAttachment>& rows, const QList<WANBigAttachment>& big) {
+    if (auto account = controller_->viewModel() ? controller_->viewModel()->account() : std::nullopt) {
+        attachments_->setAccount(*account);
+    }
+    attachmentBrief_->setText(countText);
+    attachmentSize_->setText(sizeText);
+    attachments_->controller().refreshAttachmentsFromMail(mail, rows, big);
+    attachmentSeparator_->show();
+    attachmentBrief_->show();
+    attachmentSize_->show();
+    attachments_->show();
+    attachments_->updateGeometry();
+}
+
+double KVMMailComplexCellView::attachmentsHeight() const {
+    // The list's own rows; the cell's height adds the room of the line and
+    // the count above them.
+    if (attachments_->isHidden()) return 0;
+    const int width = qMax(240, card_->width() - 2 * kCardSide - 8);
+    return attachments_->heightForWidth(width);
+}
+
+bool KVMMailComplexCellView::canHandleAttachment(const WANAttachmentViewModelPtr& model) {
+    return model && MailCellController::handlesAttachmentItself(model->fileName(), model->isBigAttachment());
+}
+
+void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& model) {
+    if (!model) return;
+    const bool big = model->isBigAttachment();
+    controller_->openAttachment(model->fileName(), big, big ? QString() : model->dataModel().attachmentID(),
+                                big ? model->bigDataModel().downloadUrl() : QString());
+}
+
+void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
 
 void KVMMailComplexCellView::setBodyLoading(bool loading) { loading_->setVisible(loading); }
 
@@ -149,7 +504,11 @@ void KVMMailComplexCellView::setBodyHeight(double height) {
 }
 
 double KVMMailComplexCellView::headerHeight() const {
-    return KVMFloatingDetailHeaderView::kHeight + recipients_->sizeHint().height();
+    // The recipient block as its layout will place it: the to line (as tall
+    // as its tallest part), the cc line and the recall button when shown.
+    if (recipientField_->isHidden() && revoke_->isHidden()) return KVMFloatingDetailHeaderView::kHeight;
+    recipientsGrid_->invalidate();
+    return KVMFloatingDetailHeaderView::kHeight + recipientsGrid_->sizeHint().height();
 }
 
 void KVMMailComplexCellView::applyViewMode(int mode) {
@@ -163,6 +522,9 @@ void KVMMailComplexCellView::applyViewMode(int mode) {
 }
 
 bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == sentStatus_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
+        hoverSentStatus(event->type() == QEvent::Enter);
+    }
     // Once the notice goes (the images were allowed), the body gives its
     // room back: the page alone would only fill the freed space.
     // A notice hidden with its column stays visible to the body view.

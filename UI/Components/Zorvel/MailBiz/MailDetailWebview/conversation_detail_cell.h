@@ -8,14 +8,18 @@
 #pragma once
 
 #include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <memory>
 
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Zorvel/Attachment/attachment_list_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 
 class KVMFloatingDetailHeaderView;
+class QGridLayout;
 
 namespace zorvel {
 class KVMMailReaderView;
@@ -23,18 +27,45 @@ class KVMMailReaderView;
 
 namespace kvm {
 
-class KVMMailComplexCellView : public QWidget, public ConversationDetailCell, public MailCellView {
+namespace attachment {
+class WANAttachmentsListView;
+}
+class ReceiverStatusHoverPresenter;
+
+class KVMMailComplexCellView : public QWidget,
+                               public ConversationDetailCell,
+                               public MailCellView,
+                               public MTTokenFieldDelegate,
+                               public attachment::WANAttachmentsListViewDelegate {
     Q_OBJECT
 
 public:
     explicit KVMMailComplexCellView(QWidget* parent = nullptr, MailCellClock clock = {});
     ~KVMMailComplexCellView() override;
 
+    // Whom the cell's buttons, tokens and avatar ask (not owned; null: a
+    // press does nothing).
+    void setCellDelegate(MailCellDelegate* delegate) { controller_->setDelegate(delegate, this); }
+    MailCellDelegate* cellDelegate() const { return controller_->delegate(); }
+
     MailCellController& controller() { return *controller_; }
     zorvel::KVMMailReaderView* readerView() const { return reader_; }
     KVMFloatingDetailHeaderView* headerView() const { return header_; }
-    QLabel* recipientLabel() const { return recipients_; }
+    QLabel* recipientTitleLabel() const { return recipientTitle_; }
+    MTTokenField* recipientTokenField() const { return recipientField_; }
+    QLabel* ccRecipientTitleLabel() const { return ccTitle_; }
+    MTTokenField* ccRecipientTokenField() const { return ccField_; }
+    QPushButton* showMoreRecipientButton() const { return showMore_; }
+    QPushButton* revokeButton() const { return revoke_; }
+    QLabel* progressChartView() const { return sentStatus_; }
     QLabel* loadingLabel() const { return loading_; }
+    attachment::WANAttachmentsListView* attachmentView() const { return attachments_; }
+    QLabel* attachmentBriefLabel() const { return attachmentBrief_; }
+    QLabel* attachmentTotalSizeLabel() const { return attachmentSize_; }
+    // The menu of a recipient token, as a right click opens it (the caller
+    // owns it); `attendeeOnMenu` is the attendee it acts on.
+    QMenu* recipientMenu(const QVariant& token);
+    const WANAttendee& attendeeOnMenu() const { return attendeeOnMenu_; }
 
     // ---- ConversationDetailCell
     void setupWithViewModel(const std::shared_ptr<MailDetailViewModel>& viewModel, uint32_t row, double width,
@@ -57,24 +88,69 @@ public:
     void loadBody(const zorvel::ReaderMailAddress& mail) override;
     void setBodyHeight(double height) override;
     double headerHeight() const override;
-    double attachmentsHeight() const override { return 0; }
+    double attachmentsHeight() const override;
     void applyViewMode(int mode) override;
+    void showRecipients(bool expanded, const QVariantList& to, const QVariantList& cc) override;
+    void setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;
+    void setRecallButton(bool shown, const QString& title) override;
+    void setSentStatusShown(bool shown) override;
+    void showNotice(const QString& text) override;
+    void printCell() override;
+    void reloadBody() override;
+    void hideAttachments() override;
+    void showAttachments(const QString& countText, const QString& sizeText, const WANMail& mail,
+                         const QList<WANAttachment>& rows, const QList<WANBigAttachment>& big) override;
 
-    // The recipients line: "To: " and each recipient's name (the address
-    // when it has none), joined by ", ".
-    static QString recipientsText(const QVariantList& recipients);
+    // ---- what the attachment list asks before it opens a file itself
+    bool canHandleAttachment(const WANAttachmentViewModelPtr& model) override;
+    void openAttachment(const WANAttachmentViewModelPtr& model) override;
+
+    // ---- recall results of the cell's mail
+    bool handlesRevokeResults() const override { return true; }
+    void onRevokeTaskFinished(const QString& mailId, qint64 status, qint32 failedCount) override {
+        controller_->revokeFinished(mailId, status, failedCount);
+    }
+    void onRevokeFailed(const QString& mailId) override { controller_->revokeFailed(mailId); }
+    void onRevokeCanceld(const QString&) override {}
+
+    // ---- the recipient fields' tokens
+    std::optional<QString> displayStringForRepresentedObject(MTTokenFieldTokens&, const QVariant& object) override;
+    std::optional<QString> valueStringForRepresentedObject(MTTokenFieldTokens&, const QVariant& object) override;
+    std::optional<QColor> colorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QColor> titleColorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<unsigned> styleForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QMenu*> menuForToken(MTTokenFieldTokens&, const QVariant& object, int) override;
+    bool didPressedToken(MTTokenFieldTokens& tokens, const QVariant& object, QPointF position) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    class HeaderForwarder;
     void reportBodyHeight(double height);
     int noticeHeight() const;
+    void fitRecipientLine();
+    void hoverSentStatus(bool entered);
 
     QWidget* card_;
     KVMFloatingDetailHeaderView* header_;
-    QLabel* recipients_;
+    QGridLayout* recipientsGrid_ = nullptr;
+    QLabel* recipientTitle_;
+    MTTokenField* recipientField_;
+    QPushButton* showMore_;
+    QLabel* sentStatus_;
+    QLabel* ccTitle_;
+    MTTokenField* ccField_;
+    QPushButton* revoke_;
     QLabel* loading_;
+    QWidget* attachmentSeparator_;
+    QLabel* attachmentBrief_;
+    QLabel* attachmentSize_;
+    attachment::WANAttachmentsListView* attachments_;
+    WANAttendee attendeeOnMenu_;
+    std::shared_ptr<HeaderForwarder> forwarder_;
+    ReceiverStatusHoverPresenter* sentStatusPresenter_ = nullptr;
     zorvel::KVMMailReaderView* reader_;
     std::optional<QString> keyword_;
     std::function<void(const QRectF&)> selectionChanged_;

@@ -1,6 +1,12 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 
 #include <QTimer>
+#include <QUrl>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 
@@ -22,7 +28,17 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
     model_ = model;
     address_ = address;
     row_ = row;
-    if (model_) view_.bindHeader(*model_);
+    if (!isInitialed_) showAllRecipient_ = false;
+    if (model_) {
+        view_.bindHeader(*model_);
+        bindRecipients();
+        QList<int64_t> visible, invisible;
+        cellActions(model_->isDraft(), model_->isOutbox(), visible, invisible);
+        view_.setCellActions(visible, invisible);
+        view_.setSentStatusShown(model_->shouldShowSentStatus());
+        bindRevokeStatus();
+        if (!isInitialed_) bindAttachments();
+    }
     viewMode_ = mode;
     view_.applyViewMode(mode);
     if (isInitialed_ || !model_) return;
@@ -46,6 +62,12 @@ void MailCellController::prepareForReuse() {
     model_.reset();
     address_ = {};
     messageBodyHeight_ = 0;
+    showAllRecipient_ = false;
+    view_.showRecipients(false, {}, {});
+    view_.setSentStatusShown(false);
+    showRecall(false, QString());
+    attachmentAnchor_.reset();
+    view_.hideAttachments();
     viewMode_ = 0;
     view_.applyViewMode(0);
 }
@@ -60,8 +82,13 @@ void MailCellController::bodyHeightReported(double height) {
     if (!model_) return;
     messageBodyHeight_ = height;
     view_.setBodyHeight(height);
-    if (heightReported) heightReported(row_, cellHeight());
+    reportHeight();
     setIsLoading(false);
+}
+
+void MailCellController::reportHeight() {
+    if (heightReported) heightReported(row_, cellHeight());
+    if (delegate_ && cell_) delegate_->cellBodyDidLoad(*cell_, row_, cellHeight());
 }
 
 void MailCellController::bodyLoaded(bool ok) {
@@ -75,6 +102,206 @@ double MailCellController::cellHeight() const {
     const double attachments = view_.attachmentsHeight();
     return kAboveBody + view_.headerHeight() + messageBodyHeight_ + kBelowBody +
            (attachments > 0 ? attachments + kAttachmentsExtra : kNoAttachments);
+}
+
+// ---- presses
+
+void MailCellController::avatarPressed() {
+    if (!model_ || !delegate_ || !cell_) return;
+    const WANAttendee sender = model_->sender();
+    if (!sender.isNull()) delegate_->cellAttendeeSelected(*cell_, sender);
+}
+
+void MailCellController::senderPressed(const QVariant& token, QPointF pos) {
+    if (!delegate_ || !cell_ || !token.canConvert<WANAttendee>()) return;
+    const WANAttendee attendee = token.value<WANAttendee>();
+    if (!attendee.isNull()) delegate_->cellAttendeeSelectedAt(*cell_, attendee, pos);
+}
+
+void MailCellController::recipientPressed(const QVariant& token, QPointF pos) {
+    if (!model_) return;
+    if (!showAllRecipient_) {
+        toggleRecipients();
+        return;
+    }
+    senderPressed(token, pos);
+}
+
+void MailCellController::unreadDotPressed() {
+    if (model_ && delegate_ && cell_) delegate_->cellChangeReadStatus(*cell_, model_->mail());
+}
+
+void MailCellController::performAction(int64_t action) {
+    if (!model_) return;
+    switch (action) {
+        case KVMMailActionPrint: view_.printCell(); return;
+        case KVMMailActionReload: view_.reloadBody(); return;
+        default: break;
+    }
+    if (!delegate_ || !cell_) return;
+    const WANMail& mail = model_->mail();
+    switch (action) {
+        case KVMMailActionReply: delegate_->cellReplyMail(*cell_, mail); break;
+        case KVMMailActionReplyAll: delegate_->cellReplyAllMail(*cell_, mail, false); break;
+        case KVMMailActionReplyAllWithAttachments: delegate_->cellReplyAllMail(*cell_, mail, true); break;
+        case KVMMailActionForward: delegate_->cellForwardMail(*cell_, mail); break;
+        case KVMMailActionMove: delegate_->cellMoveMail(*cell_, mail); break;
+        case KVMMailActionDelete: delegate_->cellDeleteMail(*cell_, mail); break;
+        case KVMMailActionSave: delegate_->cellSaveMail(*cell_, mail); break;
+        case KVMMailActionEdit: delegate_->cellEditMail(*cell_, mail); break;
+        default: break;
+    }
+}
+
+void MailCellController::cellActions(bool draft, bool outbox, QList<int64_t>& visible, QList<int64_t>& invisible) {
+    invisible.clear();
+    if (draft) {
+        visible = {KVMMailActionDelete, KVMMailActionEdit};
+    } else if (outbox) {
+        visible = {KVMMailActionDelete};
+    } else {
+        visible = {KVMMailActionReply, KVMMailActionReplyAll, KVMMailActionForward};
+        invisible = {KVMMailActionReplyAllWithAttachments, KVMMailActionDelete, KVMMailActionSave,
+                     KVMMailActionPrint};
+    }
+}
+
+// ---- recipients
+
+void MailCellController::bindRecipients() {
+    if (!model_) return;
+    const QVariantList to = model_->toRecipients();
+    const QVariantList cc = model_->ccRecipients();
+    if (showAllRecipient_) {
+        view_.showRecipients(true, to, cc);
+    } else {
+        view_.showRecipients(false, to + cc, {});
+    }
+}
+
+void MailCellController::toggleRecipients() {
+    if (!model_) return;
+    showAllRecipient_ = !showAllRecipient_;
+    bindRecipients();
+    reportHeight();
+}
+
+QString MailCellController::copyText(const WANAttendee& attendee) {
+    return QStringLiteral("%1<%2>;").arg(attendee.name(), attendee.email());
+}
+
+void MailCellController::composeTo(const WANAttendee& attendee) {
+    if (attendee.isNull() || attendee.email().isEmpty()) return;
+    QUrl url;
+    url.setScheme(QStringLiteral("mailto"));
+    url.setPath(attendee.email());
+    openMailComposeLink(url, {});
+}
+
+void MailCellController::addToContacts(const WANAttendee& attendee) {
+    if (attendee.isNull()) return;
+    // No address book is kept yet: say so rather than pretend it was added.
+    view_.showNotice(localized(QStringLiteral("mail.detail.contacts_unavailable")));
+}
+
+// ---- attachments
+
+void MailCellController::bindAttachments() {
+    view_.hideAttachments();
+    attachmentAnchor_ = std::make_unique<QObject>();
+    if (!model_) return;
+    model_->loadNoninlineAttachments(attachmentAnchor_.get(), [this](const WANMail& mail,
+                                                                     const QList<WANAttachment>& rows) {
+        attachmentsAnswered(mail, rows);
+    });
+}
+
+void MailCellController::attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& rows) {
+    if (!model_ || mail.isNull() || mail.itemID() != model_->mail().itemID()) return;
+    QList<WANBigAttachment> big;
+    qint64 total = 0;
+    for (const WANAttachment& row : rows) total += row.byteLength();
+    for (const QVariant& value : mail.bigAttachList()) {
+        if (!value.canConvert<WANBigAttachment>()) continue;
+        const WANBigAttachment entry = value.value<WANBigAttachment>();
+        if (entry.isNull()) continue;
+        big << entry;
+        total += entry.size();
+    }
+    // Nothing to list: the area stays hidden and the height as it was.
+    if (rows.isEmpty() && big.isEmpty()) return;
+    view_.showAttachments(attachmentCountText(int(rows.size() + big.size())),
+                          QStringLiteral("(%1)").arg(displaySize(total)), mail, rows, big);
+    reportHeight();
+}
+
+QString MailCellController::attachmentCountText(int count) {
+    return localized(QStringLiteral("mail.detail.attachment_count_format")).arg(count);
+}
+
+bool MailCellController::handlesAttachmentItself(const QString& fileName, bool bigAttachment) {
+    return bigAttachment || fileName.toLower().endsWith(QLatin1String(".eml"));
+}
+
+void MailCellController::openAttachment(const QString& fileName, bool bigAttachment, const QString& attachmentId,
+                                        const QString& downloadUrl) {
+    if (!model_) return;
+    const MailCellAttachmentHooks& hooks = mailCellAttachmentHooks();
+    if (bigAttachment) {
+        if (!downloadUrl.isEmpty()) hooks.openDownloadUrl(QUrl(downloadUrl));
+        return;
+    }
+    if (fileName.toLower().endsWith(QLatin1String(".eml"))) {
+        hooks.openEml(model_->mail().itemID(), attachmentId, fileName);
+    }
+}
+
+// ---- recall
+
+bool MailCellController::showsMail(const QString& mailId) const {
+    return model_ && !mailId.isEmpty() && model_->mail().itemID() == mailId;
+}
+
+void MailCellController::showRecall(bool shown, const QString& title) {
+    recallShown_ = shown;
+    recallTitle_ = shown ? title : QString();
+    view_.setRecallButton(shown, recallTitle_);
+}
+
+bool MailCellController::isUsersOwnMail() const {
+    if (!model_ || model_->mail().isNull()) return false;
+    if (model_->shouldShowRevokeInfo()) return true;
+    // The signed-in account's own address is the user's even before its
+    // profile lists the user's addresses.
+    const WANAttendee sender = model_->sender();
+    const auto& account = model_->account();
+    return !sender.isNull() && account && !sender.email().isEmpty() &&
+           sender.email().compare(account->email(), Qt::CaseInsensitive) == 0;
+}
+
+void MailCellController::bindRevokeStatus() {
+    const bool own = isUsersOwnMail() && !model_->isDraft() && !model_->isOutbox();
+    showRecall(own, own ? model_->revokeInfoDisplayString() : QString());
+}
+
+void MailCellController::revokePressed() {
+    if (!model_ || !recallShown_ || !isUsersOwnMail()) return;
+    const qint64 state = model_->revokeStatus();
+    if (state != 0 && state != 1 && state != 5) return;
+    if (delegate_ && cell_) delegate_->cellRevokeMail(*cell_, model_->mail());
+    bindRevokeStatus();
+}
+
+void MailCellController::revokeFinished(const QString& mailId, qint64 status, qint32 failedCount) {
+    if (!showsMail(mailId) || !recallShown_) return;
+    // The result itself is the newest state; the controller's own record
+    // may still be catching up when it arrives.
+    showRecall(true, revokeStateText(status, status == 4 ? failedCount : 0));
+}
+
+void MailCellController::revokeFailed(const QString& mailId) {
+    if (!showsMail(mailId) || !recallShown_) return;
+    showRecall(true, revokeStateText(5, 0));
 }
 
 QString MailCellController::displaySize(qint64 bytes) {

@@ -9,10 +9,17 @@
 // does nothing once the controller is gone or bound again.
 #pragma once
 
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QVariant>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_delegate.h"
+#include "bridge/records/wan_attachment.h"
+#include "bridge/records/wan_big_attachment.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 
@@ -33,6 +40,27 @@ public:
     virtual double attachmentsHeight() const = 0;  // 0: no attachment list
     // Card insets per view mode: 0 boxed, any other flat.
     virtual void applyViewMode(int mode) = 0;
+
+    // The recipient block: collapsed, one line of every recipient (to, then
+    // cc) behind the show-more button, hidden when there are none;
+    // expanded, the to list and, when there is one, the cc list.
+    virtual void showRecipients(bool /*expanded*/, const QVariantList& /*to*/, const QVariantList& /*cc*/) {}
+    // The hover action bar's buttons.
+    virtual void setCellActions(const QList<int64_t>& /*visible*/, const QList<int64_t>& /*invisible*/) {}
+    // The recall button: shown with this title, or hidden.
+    virtual void setRecallButton(bool /*shown*/, const QString& /*title*/) {}
+    // The read-progress marker of a sent mail.
+    virtual void setSentStatusShown(bool /*shown*/) {}
+    // A short notice over the cell ("contacts not available").
+    virtual void showNotice(const QString& /*text*/) {}
+    virtual void printCell() {}
+    virtual void reloadBody() {}
+    // The attachment area under the body: hidden, or shown with its count
+    // and size texts and its list (the mail's attachments and big
+    // attachments).
+    virtual void hideAttachments() {}
+    virtual void showAttachments(const QString& /*countText*/, const QString& /*sizeText*/, const WANMail& /*mail*/,
+                                 const QList<WANAttachment>& /*rows*/, const QList<WANBigAttachment>& /*big*/) {}
 };
 
 // Runs `work` once, `ms` milliseconds from now, on the GUI thread.
@@ -59,6 +87,14 @@ public:
     // The body of the bound mail finished loading.
     std::function<void(uint32_t row)> bodyDidLoad;
 
+    // Whom the cell asks for replies, moves, recalls and contact cards (not
+    // owned; null: presses do nothing), and the cell it names in each call.
+    void setDelegate(MailCellDelegate* delegate, ConversationDetailCell* cell) {
+        delegate_ = delegate;
+        cell_ = cell;
+    }
+    MailCellDelegate* delegate() const { return delegate_; }
+
     // Binds a mail. The same mail with its body shown already is not
     // loaded again.
     void setup(const std::shared_ptr<MailDetailViewModel>& model, uint32_t row, int mode);
@@ -82,8 +118,73 @@ public:
     double messageBodyHeight() const { return messageBodyHeight_; }
     const zorvel::ReaderMailAddress& address() const { return address_; }
 
+    // ---- presses the widget forwards
+    // The avatar: the sender's card at the avatar.
+    void avatarPressed();
+    // A sender token at `pos` (cell coordinates).
+    void senderPressed(const QVariant& token, QPointF pos);
+    // A recipient token: on the collapsed line it expands the recipients;
+    // expanded, an attendee's card opens at `pos` (cell coordinates).
+    void recipientPressed(const QVariant& token, QPointF pos);
+    void unreadDotPressed();
+    // A mail action code of the bar (reply 0, reply all 1, forward 4,
+    // move 5, delete 6, save 7, print 8, reply all with attachments 9,
+    // edit 10, reload 11); any other code does nothing.
+    void performAction(int64_t action);
+
+    // ---- the recipient block
+    bool recipientsExpanded() const { return showAllRecipient_; }
+    // Expands or collapses, then reports the new height.
+    void toggleRecipients();
+    // Token menu commands. `copyText` is the clipboard form of an
+    // attendee: "Ann<ann@x.test>;" ("<ann@x.test>;" without a name).
+    static QString copyText(const WANAttendee& attendee);
+    void composeTo(const WANAttendee& attendee);
+    void addToContacts(const WANAttendee& attendee);
+    // The number of recipients the collapsed line leaves out.
+    static int hiddenRecipientCount(int recipients, int shown) { return recipients > shown ? recipients - shown : 0; }
+
+    // The bar of a mail: a draft delete and edit; one in the outbox delete;
+    // any other reply, reply all and forward, with reply all with
+    // attachments, delete, save and print in the more menu.
+    static void cellActions(bool draft, bool outbox, QList<int64_t>& visible, QList<int64_t>& invisible);
+
+    // ---- attachments
+    // The view model's answer of the mail's other attachments; an answer
+    // for a mail the cell no longer shows changes nothing.
+    void attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& rows);
+    // "mail.detail.attachment_count_format" with the count.
+    static QString attachmentCountText(int count);
+    // The cell opens attached mails (".eml", any case) and big attachments
+    // itself; the list opens the rest.
+    static bool handlesAttachmentItself(const QString& fileName, bool bigAttachment);
+    // Opens one the cell handles: a big attachment's download address, an
+    // attached mail in a reader window of its own.
+    void openAttachment(const QString& fileName, bool bigAttachment, const QString& attachmentId,
+                        const QString& downloadUrl);
+
+    // ---- recall
+    // The recall button shows on the user's own sent mails only, titled
+    // with the mail's recall state.
+    void bindRevokeStatus();
+    // The button: a mail not yet recalled (states 0 and 1) or whose recall
+    // failed (5) is recalled; recalling, recalled or partly recalled mails
+    // are left as they are.
+    void revokePressed();
+    // A result for the cell's mail; results for other mails are ignored.
+    void revokeFinished(const QString& mailId, qint64 status, qint32 failedCount);
+    void revokeFailed(const QString& mailId);
+    bool recallShown() const { return recallShown_; }
+    const QString& recallTitle() const { return recallTitle_; }
+
 private:
     void setIsLoading(bool loading);
+    void bindRecipients();
+    void reportHeight();
+    bool showsMail(const QString& mailId) const;
+    bool isUsersOwnMail() const;
+    void showRecall(bool shown, const QString& title);
+    void bindAttachments();
 
     MailCellView& view_;
     MailCellClock clock_;
@@ -93,7 +194,15 @@ private:
     int viewMode_ = 0;
     bool isLoading_ = false;
     bool isInitialed_ = false;
+    bool showAllRecipient_ = false;
+    bool recallShown_ = false;
+    QString recallTitle_;
     double messageBodyHeight_ = 0;
+    // Receives the view model's attachment answers; made anew per binding
+    // so a late answer for the mail bound before goes nowhere.
+    std::unique_ptr<QObject> attachmentAnchor_;
+    MailCellDelegate* delegate_ = nullptr;
+    ConversationDetailCell* cell_ = nullptr;
     // Bumped by each binding and reset: a delayed spinner of an older one
     // does nothing.
     std::shared_ptr<uint64_t> generation_ = std::make_shared<uint64_t>(0);

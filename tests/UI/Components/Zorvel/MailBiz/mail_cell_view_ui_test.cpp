@@ -99,7 +99,8 @@ TEST_F(MailCellViewTest, TheBodyViewGrowsToItsPageAndTheCellReportsItsHeight) {
         EXPECT_EQ(reports.back().first, 3u);
         EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
         EXPECT_GT(cell.controller().cellHeight(), body);
-        EXPECT_EQ(cell.recipientLabel()->text(), QStringLiteral("To: Bob"));
+        ASSERT_EQ(cell.recipientTokenField()->objectValue().size(), 1);
+        EXPECT_EQ(cell.recipientTokenField()->objectValue()[0].value<WANAttendee>().name(), QStringLiteral("Bob"));
     }
 }
 
