@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -357,6 +358,16 @@ TEST_F(ComposeEditorViewUiTest, PasteWithoutFormatInsertsTheEscapedTextInTheComp
     view_->pasteWithoutFormat();
     QTest::qWait(100);
     EXPECT_EQ(js(QStringLiteral("document.getElementById('defaultArea').innerHTML")).toString(), html);
+
+    // Shift+Ctrl+V in the page does the same.
+    QGuiApplication::clipboard()->setText(QStringLiteral("key > board"));
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_->composeWebView()->focusProxy() != nullptr; }, 5000));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier, QStringLiteral("V"));
+    QApplication::sendEvent(view_->composeWebView()->focusProxy(), &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.getElementById('editor').innerHTML"
+                                                             ".includes('key &gt; board')")));
 
     // The context menu offers it first.
     std::unique_ptr<QMenu> menu(view_->createContextMenu());

@@ -453,7 +453,12 @@
     // Start --------------------------------------------------------------------
 
     buildToolbar();
-    editor.addEventListener('input', contentChanged);
+    editor.addEventListener('input', function (event) {
+        // The engine's own paste of markup brings its pictures as they were
+        // copied; they are taken over as after an inserted piece of markup.
+        if (event.inputType === 'insertFromPaste') takePastedImages();
+        contentChanged();
+    });
     editor.addEventListener('drop', function (event) {
         // Dropped files are the native side's; the page inserts nothing.
         event.preventDefault();
