@@ -387,6 +387,8 @@ void ComposeEditorView::editorOnPickImage() {
 
 // Drops ---------------------------------------------------------------------------------------
 
+DropZoneOverlay* ComposeEditorView::dropZone() const { return dropZone_.data(); }
+
 bool ComposeEditorView::isDropZoneShown() const { return dropZone_ && !dropZone_->isHidden(); }
 
 void ComposeEditorView::showDraggingZone() {

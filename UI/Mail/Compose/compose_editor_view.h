@@ -203,7 +203,7 @@ public:
     QMenu* createContextMenu();
     // Whether the drop zone is shown.
     bool isDropZoneShown() const;
-    DropZoneOverlay* dropZone() const { return dropZone_; }
+    DropZoneOverlay* dropZone() const;
     PasteHandler& pasteHandler() { return *paste_; }
     // Whether dropped files go as big attachments: set by the zone's area
     // the pointer last entered, kept between drags.

@@ -10,6 +10,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -245,9 +246,13 @@ TEST_F(ComposeEditorViewUiTest, ThePagesCallsReachTheOwner) {
                                [](const auto& s) { return s.first == 3 && s.second.toBool(); });
         },
         5000));
-    EXPECT_TRUE(std::any_of(owner_.styles.begin(), owner_.styles.end(), [](const auto& s) {
-        return s.first == 1 && s.second.toString().endsWith(QLatin1String("px"));
-    }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::any_of(owner_.styles.begin(), owner_.styles.end(), [](const auto& s) {
+                return s.first == 1 && s.second.toString().endsWith(QLatin1String("px"));
+            });
+        },
+        5000));
     EXPECT_TRUE(std::none_of(owner_.styles.begin(), owner_.styles.end(), [](const auto& s) { return s.first == 0; }));
 
     // Markup with a data picture: the picture is stored and takes its
@@ -357,6 +362,16 @@ TEST_F(ComposeEditorViewUiTest, PasteWithoutFormatInsertsTheEscapedTextInTheComp
     view_->pasteWithoutFormat();
     QTest::qWait(100);
     EXPECT_EQ(js(QStringLiteral("document.getElementById('defaultArea').innerHTML")).toString(), html);
+
+    // Shift+Ctrl+V in the page does the same.
+    QGuiApplication::clipboard()->setText(QStringLiteral("key > board"));
+    view_->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_->composeWebView()->focusProxy() != nullptr; }, 5000));
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ShiftModifier | Qt::ControlModifier, QStringLiteral("V"));
+    QApplication::sendEvent(view_->composeWebView()->focusProxy(), &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_TRUE(waitForScript(*view_->page(), QStringLiteral("document.getElementById('editor').innerHTML"
+                                                             ".includes('key &gt; board')")));
 
     // The context menu offers it first.
     std::unique_ptr<QMenu> menu(view_->createContextMenu());
@@ -509,12 +524,14 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     clock->advance(300);  // the baseline
     js(QStringLiteral("window.makeFocusOnEditor(); true"));
     const int before = owner_.drafts.size();
+    // A burst of input is one change report.
     for (int i = 0; i < 5; ++i) js(QStringLiteral("document.execCommand('insertText', false, 'x'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 5; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 1; }, 5000));
     clock->advance(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 1; }, 5000));
+    int changes = owner_.changes;
     js(QStringLiteral("document.execCommand('insertText', false, 'y'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 6; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 5000));
     clock->advance(500);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 1);
@@ -541,8 +558,9 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
 
     // Paused: changes save nothing.
     view_->pauseAutoSave();
+    changes = owner_.changes;
     js(QStringLiteral("document.execCommand('insertText', false, 'z'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 7; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 5000));
     clock->advance(2000);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 2);

@@ -453,13 +453,41 @@
     // Start --------------------------------------------------------------------
 
     buildToolbar();
-    editor.addEventListener('input', contentChanged);
+    // Typing into a long mail must not pay for the reports at every key:
+    // they are made once a burst of input or caret moves settles.
+    function settled(work) {
+        var last = 0;
+        var timer = 0;
+        return function () {
+            var now = Date.now();
+            if (now - last >= 100) {
+                // The first of a burst at once, the rest once it settles.
+                last = now;
+                work();
+                return;
+            }
+            if (timer) return;
+            timer = setTimeout(function () {
+                timer = 0;
+                last = Date.now();
+                work();
+            }, 100);
+        };
+    }
+    var contentChangedSoon = settled(contentChanged);
+    var reportStylesSoon = settled(reportStyles);
+    editor.addEventListener('input', function (event) {
+        // The engine's own paste of markup brings its pictures as they were
+        // copied; they are taken over as after an inserted piece of markup.
+        if (event.inputType === 'insertFromPaste') takePastedImages();
+        contentChangedSoon();
+    });
     editor.addEventListener('drop', function (event) {
         // Dropped files are the native side's; the page inserts nothing.
         event.preventDefault();
         if (app()) app().onDropAttachment(null);
     });
-    document.addEventListener('selectionchange', reportStyles);
+    document.addEventListener('selectionchange', reportStylesSoon);
     if (window.ResizeObserver) new ResizeObserver(function () { reportHeight(false); }).observe(document.body);
 
     QSHBridgeUtil.onReady(function () {

@@ -1,0 +1,201 @@
+#include "UI/Mail/Compose/signature_editor_view.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Zorvel/H5/wan_inline_image.h"
+#include "UI/Mail/Compose/editor_page.h"
+#include "bridge/sdk/wan_sdk_entrance.h"
+#include "presenters/zorvel_gen/attachments_ui.h"
+
+namespace compose {
+
+namespace {
+
+constexpr qint64 kTipMs = 3000;
+const QString kFrameStyle = QStringLiteral("background: white; border: 1px solid #cccccc; border-radius: 5px;");
+
+}  // namespace
+
+SignatureEditorView::SignatureEditorView(SignatureCollection& signatures, const QStringList& accountEmails,
+                                         QWidget* parent)
+    : QWidget(parent), signatures_(signatures) {
+    auto* layout = new QHBoxLayout(this);
+
+    auto* listFrame = new QWidget(this);
+    listFrame->setObjectName(QStringLiteral("signatureListFrame"));
+    auto* listLayout = new QVBoxLayout(listFrame);
+    auto* header = new QHBoxLayout;
+    auto* title = new QLabel(kvm::localized(QStringLiteral("signature.list.title")), listFrame);
+    title->setStyleSheet(QStringLiteral("color: #222222; font-size: 12px;"));
+    create_ = new QPushButton(listFrame);
+    create_->setFlat(true);
+    create_->setStyleSheet(QStringLiteral("color: #0077ff; font-size: 12px;"));
+    header->addWidget(title, 1);
+    header->addWidget(create_);
+    listLayout->addLayout(header);
+    list_ = new QListWidget(listFrame);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSpacing(0);
+    listLayout->addWidget(list_, 1);
+    layout->addWidget(listFrame, 1);
+
+    auto* editorFrame = new QWidget(this);
+    auto* editorLayout = new QVBoxLayout(editorFrame);
+    editor_ = new ComposeEditorView(editorFrame);
+    editor_->setPageKind(EditorPageKind::Signature);
+    editor_->setToolbarDesc(ComposeEditorView::kSignatureToolbarDesc);
+    editor_->toggleShowToolbar();
+    editor_->setPersistInlineImage(true);
+    editor_->setEditorMode(1);
+    editor_->setDelegate(this);
+    editorLayout->addWidget(editor_, 1);
+    auto* options = new QHBoxLayout;
+    accounts_ = new QComboBox(editorFrame);
+    accounts_->addItems(accountEmails);
+    forNew_ = new QCheckBox(kvm::localized(QStringLiteral("signature.checkbox.for_new")), editorFrame);
+    forReply_ = new QCheckBox(kvm::localized(QStringLiteral("signature.checkbox.for_response")), editorFrame);
+    options->addWidget(accounts_);
+    options->addWidget(forNew_);
+    options->addWidget(forReply_);
+    options->addStretch(1);
+    editorLayout->addLayout(options);
+    layout->addWidget(editorFrame, 3);
+
+    tip_ = new QLabel(this);
+    tip_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.8); color: white; padding: 8px; border-radius: 4px;"));
+    tip_->hide();
+    busy_ = new QLabel(kvm::localized(QStringLiteral("signature.delete.promot")), this);
+    busy_->setAlignment(Qt::AlignCenter);
+    busy_->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.4); color: white;"));
+    busy_->hide();
+
+    SignatureEditorPage& page = *this;
+    SignatureEditorSurface& surface = *this;
+    controller_ = std::make_unique<SignatureEditorController>(signatures_, page, surface);
+    controller_->imageAssetMaker = [](const QString& path) -> std::shared_ptr<zorvel::WANAsset> {
+        return zorvel::WANInlineImage::fromPath(
+            path, true, zorvel::WANInlineImage::defaultFolders(WANSDKEntrance::resources().bundleId));
+    };
+    controller_->assetCid = [](const zorvel::WANAsset& asset) {
+        return QString::fromStdString(
+            zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(asset.localUrl().toStdString()));
+    };
+    editorInlineImages().addImageProvider(controller_.get());
+
+    connect(create_, &QPushButton::clicked, this, [this] { controller_->createSignature(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!reloading_) controller_->selectionChanged(row);
+    });
+    connect(forNew_, &QCheckBox::clicked, this, [this](bool on) { controller_->setUseForNewMail(on); });
+    connect(forReply_, &QCheckBox::clicked, this, [this](bool on) { controller_->setUseForReply(on); });
+}
+
+SignatureEditorView::~SignatureEditorView() {
+    editorInlineImages().removeImageProvider(controller_.get());
+    editor_->clear();
+}
+
+QString SignatureEditorView::tipText() const { return tip_->isHidden() ? QString() : tip_->text(); }
+
+void SignatureEditorView::reloadList() {
+    reloading_ = true;
+    list_->clear();
+    int selected = -1;
+    const SignaturePtr& current = controller_->current();
+    for (int row = 0; row < signatures_.count(); ++row) {
+        const SignaturePtr signature = signatures_.item(row);
+        auto* item = new QListWidgetItem(list_);
+        item->setSizeHint(QSize(0, kRowHeight));
+        auto* cell = new QWidget(list_);
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(8, 0, 4, 0);
+        auto* name = new QLabel(SignatureEditorController::rowTitle(signature ? signature->title() : QString()), cell);
+        auto* remove = new QToolButton(cell);
+        remove->setText(QStringLiteral("×"));
+        remove->setAutoRaise(true);
+        cellLayout->addWidget(name, 1);
+        cellLayout->addWidget(remove);
+        list_->setItemWidget(item, cell);
+        connect(remove, &QToolButton::clicked, this, [this, row] { controller_->deleteSignature(row); });
+        if (current && signature && current->sameAs(*signature)) selected = row;
+    }
+    if (selected >= 0) list_->setCurrentRow(selected);
+    reloading_ = false;
+}
+
+void SignatureEditorView::setCreateTitle(const QString& title) { create_->setText(title); }
+
+void SignatureEditorView::selectRow(int row) { list_->setCurrentRow(row); }
+
+void SignatureEditorView::setMarks(bool forNew, bool forReply) {
+    forNew_->setChecked(forNew);
+    forReply_->setChecked(forReply);
+}
+
+void SignatureEditorView::showTip(const QString& text) {
+    tip_->setText(text);
+    tip_->adjustSize();
+    tip_->move((width() - tip_->width()) / 2, (height() - tip_->height()) / 2);
+    tip_->show();
+    tip_->raise();
+    QPointer<QLabel> tip = tip_;
+    kvm::uiClock().schedule(kTipMs, tip_, [tip] {
+        if (tip) tip->hide();
+    });
+}
+
+void SignatureEditorView::askTitle(std::function<void(const std::optional<QString>&)> done) {
+    if (askTitleHook) return askTitleHook(std::move(done));
+    auto* dialog = new QDialog(this);
+    dialog->setWindowTitle(kvm::localized(QStringLiteral("signature.common.create")));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* dialogLayout = new QVBoxLayout(dialog);
+    dialogLayout->addWidget(new QLabel(kvm::localized(QStringLiteral("signature.common.create")), dialog));
+    auto* field = new QLineEdit(dialog);
+    field->setFixedSize(300, 24);
+    dialogLayout->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    buttons->addButton(kvm::localized(QStringLiteral("folder.common.ok")), QDialogButtonBox::AcceptRole);
+    buttons->addButton(kvm::localized(QStringLiteral("folder.common.cancel")), QDialogButtonBox::RejectRole);
+    dialogLayout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    connect(dialog, &QDialog::finished, this, [field, done](int result) {
+        done(result == QDialog::Accepted ? std::optional<QString>(field->text()) : std::nullopt);
+    });
+    field->setFocus();
+    dialog->open();
+}
+
+void SignatureEditorView::setBusy(bool busy) {
+    busy_->setGeometry(rect());
+    busy_->setVisible(busy);
+    if (busy) busy_->raise();
+}
+
+void SignatureEditorView::pickImage(std::function<void(const std::optional<QString>&)> done) {
+    if (pickImageHook) return pickImageHook(std::move(done));
+    auto* dialog = new QFileDialog(this, kvm::localized(QStringLiteral("mail.compose.toolbar.selectimage")));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setNameFilter(QStringLiteral("Images (*.jpg *.png *.gif *.bmp)"));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [done](const QString& file) { done(file); });
+    dialog->open();
+}
+
+}  // namespace compose
