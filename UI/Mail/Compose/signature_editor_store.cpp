@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "driver/zorvel_gen/asset.h"
+
 namespace compose {
 
 namespace {

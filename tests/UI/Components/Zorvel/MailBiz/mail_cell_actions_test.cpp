@@ -29,7 +29,7 @@ std::shared_ptr<wan::MutableAttendee> person(const std::string& name, const std:
     return a;
 }
 
-struct MailSpec {
+struct MailShape {
     std::string itemId = "m1";
     std::string sender = "ann@x.test";
     qint64 folder = kInbox;
@@ -38,18 +38,18 @@ struct MailSpec {
     std::vector<qint64> bigSizes;
 };
 
-WANMail mailOf(const MailSpec& spec) {
+WANMail mailOf(const MailShape& shape) {
     auto row = std::make_shared<wan::MutableMail>();
-    row->setItemID(spec.itemId);
-    row->setSender(person("Sender", spec.sender));
-    row->setFolderRID(static_cast<uint64_t>(spec.folder));
+    row->setItemID(shape.itemId);
+    row->setSender(person("Sender", shape.sender));
+    row->setFolderRID(static_cast<uint64_t>(shape.folder));
     std::vector<std::shared_ptr<wan::Attendee>> to, cc;
-    for (int i = 0; i < spec.to; ++i) to.push_back(person("To" + std::to_string(i), "to" + std::to_string(i) + "@x.test"));
-    for (int i = 0; i < spec.cc; ++i) cc.push_back(person("Cc" + std::to_string(i), "cc" + std::to_string(i) + "@x.test"));
+    for (int i = 0; i < shape.to; ++i) to.push_back(person("To" + std::to_string(i), "to" + std::to_string(i) + "@x.test"));
+    for (int i = 0; i < shape.cc; ++i) cc.push_back(person("Cc" + std::to_string(i), "cc" + std::to_string(i) + "@x.test"));
     row->setToRecipients(to);
     row->setCcRecipients(cc);
     std::vector<std::shared_ptr<wan::BigAttachment>> big;
-    for (qint64 size : spec.bigSizes) {
+    for (qint64 size : shape.bigSizes) {
         auto entry = std::make_shared<wan::MutableBigAttachment>();
         entry->setName("big.zip");
         entry->setSize(size);
@@ -170,8 +170,8 @@ protected:
     }
     ~MailCellActionsTest() override { kvm::setMailDetailSources({}); }
 
-    void bind(const MailSpec& spec, uint32_t row = 2) {
-        controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf(spec)), row, 1);
+    void bind(const MailShape& shape, uint32_t row = 2) {
+        controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf(shape)), row, 1);
     }
 
     FakeView view;
@@ -226,10 +226,10 @@ TEST_F(MailCellActionsTest, TheBarFollowsTheMailsFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        MailSpec spec;
-        spec.itemId = "f" + std::to_string(c.folder);
-        spec.folder = c.folder;
-        bind(spec);
+        MailShape shape;
+        shape.itemId = "f" + std::to_string(c.folder);
+        shape.folder = c.folder;
+        bind(shape);
         EXPECT_EQ(view.visible, c.visible);
         EXPECT_EQ(view.invisible, c.invisible);
     }
@@ -246,10 +246,10 @@ TEST_F(MailCellActionsTest, TokensAvatarAndDotNameTheirAttendeeOrMail) {
 }
 
 TEST_F(MailCellActionsTest, APressOnTheCollapsedLineExpandsInsteadOfOpeningACard) {
-    MailSpec spec;
-    spec.to = 3;
-    spec.cc = 2;
-    bind(spec, 7);
+    MailShape shape;
+    shape.to = 3;
+    shape.cc = 2;
+    bind(shape, 7);
     EXPECT_FALSE(view.expanded);
     EXPECT_EQ(view.to, 5);  // to and cc on one line
     EXPECT_EQ(view.cc, 0);
@@ -273,16 +273,16 @@ TEST_F(MailCellActionsTest, APressOnTheCollapsedLineExpandsInsteadOfOpeningACard
     EXPECT_EQ(delegate.heights.size(), 2u);
     // Another mail starts collapsed.
     controller.toggleRecipients();
-    MailSpec other;
+    MailShape other;
     other.itemId = "m2";
     bind(other);
     EXPECT_FALSE(view.expanded);
 }
 
 TEST_F(MailCellActionsTest, AMailWithoutRecipientsHasAnEmptyLine) {
-    MailSpec spec;
-    spec.to = 0;
-    bind(spec);
+    MailShape shape;
+    shape.to = 0;
+    bind(shape);
     EXPECT_FALSE(view.expanded);
     EXPECT_EQ(view.to, 0);
 }
@@ -337,12 +337,12 @@ TEST_F(MailCellActionsTest, TheRecallButtonShowsOnlyOnTheUsersOwnSentMailsWithIt
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        MailSpec spec;
-        spec.itemId = "r" + std::to_string(++n);
-        spec.sender = c.sender;
-        spec.folder = c.folder;
-        states[QString::fromStdString(spec.itemId)] = c.state;
-        bind(spec);
+        MailShape shape;
+        shape.itemId = "r" + std::to_string(++n);
+        shape.sender = c.sender;
+        shape.folder = c.folder;
+        states[QString::fromStdString(shape.itemId)] = c.state;
+        bind(shape);
         EXPECT_EQ(view.recallShown, c.shown);
         EXPECT_EQ(view.recallTitle, c.title);
     }
@@ -352,12 +352,12 @@ TEST_F(MailCellActionsTest, TheAccountsOwnAddressCountsAsTheUsersBeforeItsProfil
     kvm::MailDetailSources s = kvm::mailDetailSources();
     s.includesUserEmail = [](const QString&) { return false; };
     kvm::setMailDetailSources(s);
-    MailSpec own;
+    MailShape own;
     own.sender = "ME@quenrak.test";
     own.folder = kSent;
     bind(own);
     EXPECT_TRUE(view.recallShown);
-    MailSpec theirs;
+    MailShape theirs;
     theirs.itemId = "m2";
     bind(theirs);
     EXPECT_FALSE(view.recallShown);
@@ -367,16 +367,16 @@ TEST_F(MailCellActionsTest, ThePressRecallsOnlyAMailNotRecalledOrFailed) {
     const std::pair<qint64, bool> cases[] = {{0, true}, {1, true}, {5, true}, {2, false}, {3, false}, {4, false}};
     for (const auto& [state, recalls] : cases) {
         SCOPED_TRACE(state);
-        MailSpec spec;
-        spec.itemId = "p" + std::to_string(state);
-        spec.sender = kMe;
-        spec.folder = kSent;
-        states[QString::fromStdString(spec.itemId)] = state;
-        bind(spec);
+        MailShape shape;
+        shape.itemId = "p" + std::to_string(state);
+        shape.sender = kMe;
+        shape.folder = kSent;
+        states[QString::fromStdString(shape.itemId)] = state;
+        bind(shape);
         delegate.calls.clear();
         controller.revokePressed();
         EXPECT_EQ(delegate.calls,
-                  recalls ? QStringList{QStringLiteral("revoke:") + QString::fromStdString(spec.itemId)} : QStringList{});
+                  recalls ? QStringList{QStringLiteral("revoke:") + QString::fromStdString(shape.itemId)} : QStringList{});
     }
     // Someone else's mail is never recalled.
     bind({});
@@ -386,11 +386,11 @@ TEST_F(MailCellActionsTest, ThePressRecallsOnlyAMailNotRecalledOrFailed) {
 }
 
 TEST_F(MailCellActionsTest, ARecallResultRetitlesOnlyTheCellOfItsMail) {
-    MailSpec spec;
-    spec.itemId = "own";
-    spec.sender = kMe;
-    spec.folder = kSent;
-    bind(spec);
+    MailShape shape;
+    shape.itemId = "own";
+    shape.sender = kMe;
+    shape.folder = kSent;
+    bind(shape);
     controller.revokeFinished(QStringLiteral("another"), 3, 0);
     EXPECT_EQ(view.recallTitle, QStringLiteral("撤回邮件"));
     controller.revokeFinished(QStringLiteral("own"), 2, 0);
@@ -408,19 +408,19 @@ TEST_F(MailCellActionsTest, ARecallResultRetitlesOnlyTheCellOfItsMail) {
     controller.revokeFinished(QStringLiteral("m1"), 3, 0);
     EXPECT_FALSE(view.recallShown);
     // Nor does a reset cell.
-    bind(spec);
+    bind(shape);
     controller.prepareForReuse();
     controller.revokeFinished(QStringLiteral("own"), 3, 0);
     EXPECT_FALSE(view.recallShown);
 }
 
 TEST_F(MailCellActionsTest, TheReadProgressMarkerShowsOnSentMailsOnly) {
-    MailSpec own;
+    MailShape own;
     own.sender = kMe;
     own.folder = kSent;
     bind(own);
     EXPECT_TRUE(view.sentStatus);
-    MailSpec theirs;
+    MailShape theirs;
     theirs.itemId = "m2";
     bind(theirs);
     EXPECT_FALSE(view.sentStatus);
@@ -435,9 +435,9 @@ WANAttachment attachmentOf(const std::string& name, qint64 bytes) {
 }
 
 TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttachments) {
-    MailSpec spec;
-    spec.bigSizes = {1047552};
-    bind(spec, 4);
+    MailShape shape;
+    shape.bigSizes = {1047552};
+    bind(shape, 4);
     const WANMail mail = controller.viewModel()->mail();
     delegate.heights.clear();
     controller.attachmentsAnswered(mail, {attachmentOf("a.pdf", 512), attachmentOf("b.png", 512)});
@@ -453,7 +453,7 @@ TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttac
 TEST_F(MailCellActionsTest, ALateAttachmentAnswerForTheMailBoundBeforeChangesNothing) {
     bind({});
     const WANMail first = controller.viewModel()->mail();
-    MailSpec other;
+    MailShape other;
     other.itemId = "m2";
     bind(other);
     controller.attachmentsAnswered(first, {attachmentOf("a.pdf", 10)});
@@ -464,7 +464,7 @@ TEST_F(MailCellActionsTest, ALateAttachmentAnswerForTheMailBoundBeforeChangesNot
     // Another binding hides the area of the mail before.
     controller.attachmentsAnswered(controller.viewModel()->mail(), {attachmentOf("a.pdf", 10)});
     EXPECT_TRUE(view.attachmentsShown);
-    MailSpec third;
+    MailShape third;
     third.itemId = "m3";
     bind(third);
     EXPECT_FALSE(view.attachmentsShown);

@@ -123,9 +123,9 @@
         }
     }
 
-    function insertTable(spec) {
-        var rows = Math.max(1, Math.min(50, parseInt(spec.row, 10) || 1));
-        var cols = Math.max(1, Math.min(50, parseInt(spec.col, 10) || 1));
+    function insertTable(options) {
+        var rows = Math.max(1, Math.min(50, parseInt(options.row, 10) || 1));
+        var cols = Math.max(1, Math.min(50, parseInt(options.col, 10) || 1));
         var html = '<table><tbody>';
         for (var r = 0; r < rows; ++r) {
             html += '<tr>';
@@ -135,8 +135,8 @@
         document.execCommand('insertHTML', false, html + '</tbody></table><div><br></div>');
     }
 
-    function markLink(spec) {
-        var href = String(spec.href || '');
+    function markLink(options) {
+        var href = String(options.href || '');
         if (!href) return;
         if (window.getSelection().isCollapsed) {
             document.execCommand('insertHTML', false, '<a href="' + escapeText(href) + '">' + escapeText(href) + '</a>');
@@ -278,16 +278,16 @@
     };
 
     window.populateForwarded = function (text) {
-        var spec = parse(text);
-        setSignature(String(spec.signatureText || ''));
+        var options = parse(text);
+        setSignature(String(options.signatureText || ''));
         var quoted = quotedPart();
         quoted.innerHTML = '';
         var header = document.createElement('div');
         header.className = 'quoted-header';
-        header.innerHTML = String(spec.forwardHeaderText || '');
+        header.innerHTML = String(options.forwardHeaderText || '');
         var body = document.createElement('div');
         body.className = 'quoted-body';
-        body.innerHTML = String(spec.forwardedBody || '');
+        body.innerHTML = String(options.forwardedBody || '');
         quoted.appendChild(header);
         quoted.appendChild(body);
         reportHeight(true);
@@ -369,17 +369,17 @@
     }
 
     window.insertImage = function (text) {
-        var spec = parse(text);
-        if (!spec.cid) return;
-        insertNode(imageFor(String(spec.cid)));
+        var options = parse(text);
+        if (!options.cid) return;
+        insertNode(imageFor(String(options.cid)));
         contentChanged();
     };
 
     // Pasted pictures the native side has stored: each takes the place of
     // the picture it was made from, or goes in at the caret.
     window.markPasteImagesSaved = function (text) {
-        var spec = parse(text);
-        var infos = Array.isArray(spec.attachInfo) ? spec.attachInfo : [];
+        var options = parse(text);
+        var infos = Array.isArray(options.attachInfo) ? options.attachInfo : [];
         infos.forEach(function (info) {
             if (!info || !info.cid) return;
             var pending = editor.querySelector('img[data-pasting]');
