@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -8,6 +10,7 @@
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "bridge/foundation/class_registry.h"
+#include "UI/Mail/Session/session_list_actions.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -42,20 +45,6 @@ std::vector<uint32_t> rowsOf(const std::vector<ACDIP>& ips) {
     for (ACDIP ip : ips) rows.push_back(rowOfACDIP(ip));
     return rows;
 }
-
-// The screen the recall controller reports to, forwarding to the table.
-class RevokeReceiver final : public WANMailRevokeInterface {
-public:
-    explicit RevokeReceiver(ConversationDetailTable* table) : table_(table) {}
-    void OnRevokeTaskFinished(const QString& mailId, qint64 status, qint32 failedCount) override {
-        table_->onRevokeTaskFinished(mailId, status, failedCount);
-    }
-    void OnRevokeFailed(const QString& mailId) override { table_->onRevokeFailed(mailId); }
-    void OnRevokeCanceld(const QString& mailId) override { table_->onRevokeCanceld(mailId); }
-
-private:
-    ConversationDetailTable* const table_;
-};
 
 }  // namespace
 
@@ -112,32 +101,18 @@ ConversationDetailEnvironment defaultConversationDetailEnvironment() {
         return static_cast<qint64>(folder.rid());
     };
     e.isUsersOwnAddress = [](const QString& email) { return mailDetailSources().includesUserEmail(email); };
-    // One receiver per table while it lives; the controller reports to the
-    // table that loaded last.
-    struct RevokeScreens {
-        std::map<ConversationDetailTable*, std::unique_ptr<RevokeReceiver>> receivers;
-        ConversationDetailTable* current = nullptr;
-    };
-    static RevokeScreens* const screens = new RevokeScreens;
+    // The recall controller reports to one relay, which passes every result
+    // to every cell listening, in whichever table or window it lies.
     e.becomeRevokeUI = [](ConversationDetailTable* table) {
         auto controller = sdkContext().revokeController();
         if (!controller || !table) return;
-        auto& receiver = screens->receivers[table];
-        if (!receiver) receiver = std::make_unique<RevokeReceiver>(table);
-        controller->changeUI(receiver.get());
-        screens->current = table;
+        MailRecallRelay::shared().attach(controller);
     };
-    e.leaveRevokeUI = [](ConversationDetailTable* table) {
-        if (screens->current == table) {
-            if (auto controller = sdkContext().revokeController()) controller->changeUI(nullptr);
-            screens->current = nullptr;
-        }
-        screens->receivers.erase(table);
-    };
+    e.leaveRevokeUI = [](ConversationDetailTable*) {};
     e.postNotification = [](const QString& name) { biz::NotificationBus::shared().post(name); };
+    // The floating header's buttons act on its mail as the list's do.
     e.performSessionAction = [](qint32 type, const WANMail& mail) {
-        zorvel::Logger::info("conversation: action " + std::to_string(type) + " for " + mail.itemID().toStdString() +
-                             " has no list action yet");
+        WANSessionAction::actionWithType(static_cast<quint64>(type), QList<WANMail>{mail}, WANFolder())->perform();
     };
     e.changeReadStatus = [](const WANMail& mail, bool isRead, std::function<void(const WANMail&)> done) {
         auto module = WANMailModule::GetInstance();

@@ -1,7 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
-#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace kvm {
 
@@ -9,10 +9,8 @@ namespace {
 
 MailCellAttachmentHooks defaultHooks() {
     MailCellAttachmentHooks hooks;
-    hooks.openEml = [](const QString& mailItemId, const QString& attachmentId, const QString&) {
-        zorvel::Logger::info("mail cell: no reader window for attachment " + attachmentId.toStdString() + " of " +
-                             mailItemId.toStdString());
-    };
+    // An attached mail opens imported, in a reading window of its own.
+    hooks.openEml = &DetachedReaderWindow::openEmlAttachment;
     hooks.openDownloadUrl = [](const QUrl& url) { openMailWebLink(url); };
     return hooks;
 }
