@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "UI/Mail/Session/session_windows.h"
 #include "Biz/Context/dissociate_window_manager.h"
