@@ -28,19 +28,6 @@ std::string tagText(const std::set<std::string>& tags) {
     return text;
 }
 
-// The folder row every item of an answer is stored into. The write
-// connection keeps no row cache and no point reads, so the lookup goes
-// through the transaction's statement cache: one compile per answer, not one
-// per mail.
-std::shared_ptr<Folder> storedFolder(const std::shared_ptr<gem::ReadWriteConnection>& connection, int64_t rid) {
-    auto query = Folder::queryWithCondition("rid = ?", connection, true);
-    if (!query) return nullptr;
-    query->bind(rid);
-    auto folder = query->next() ? Folder::objectFromQuery(query, 0, true) : nullptr;
-    query->reset();
-    return folder;
-}
-
 }  // namespace
 
 void MailSyncEntity::fail(const std::shared_ptr<SyncContext>& context, const char* what) {
@@ -223,7 +210,7 @@ void MailSyncEntity::onCreateOrModify(const std::shared_ptr<SyncContext>& contex
         item_.reset();
         return;
     }
-    auto folder = storedFolder(store->connection, context->folderRID());
+    auto folder = Folder::objectWithRID(static_cast<uint64_t>(context->folderRID()), store->connection);
     if (!folder) {
         working_.reset();
         item_.reset();
