@@ -7,6 +7,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 
@@ -96,6 +97,19 @@ void MailCellController::bodyLoaded(bool ok) {
     const bool first = !isInitialed_;
     isInitialed_ = true;
     if (first && bodyDidLoad) bodyDidLoad(row_);
+    // A loaded page whose body never reports its height (the page's report
+    // can be lost while a busy machine reloads the row) must not leave the
+    // cell loading for ever: a while after the load it shows what it has.
+    std::weak_ptr<uint64_t> weak = generation_;
+    const uint64_t bound = *generation_;
+    clock_(kHeightReportWaitMs, [this, weak, bound] {
+        auto alive = weak.lock();
+        if (!alive || *alive != bound || !isLoading_ || !model_) return;
+        zorvel::Logger::info("mail cell: no height from the body of row " + std::to_string(row_) +
+                             ", shown as it is");
+        reportHeight();
+        setIsLoading(false);
+    });
 }
 
 double MailCellController::cellHeight() const {

@@ -69,6 +69,8 @@ using MailCellClock = std::function<void(int ms, std::function<void()> work)>;
 class MailCellController {
 public:
     static constexpr int kSpinnerDelayMs = 500;
+    // After its page loads, the longest the cell waits for the body's height.
+    static constexpr int kHeightReportWaitMs = 3000;
     // Above the body: the card's top inset and the gap under the header;
     // below it: the bottom inset.
     static constexpr double kAboveBody = 16 + 7;

@@ -124,6 +124,28 @@ TEST_F(MailCellControllerTest, ALoadedBodyIsNotLoadedAgainForTheSameMail) {
     EXPECT_EQ(loads.size(), 1u);
 }
 
+TEST_F(MailCellControllerTest, ALoadedPageWhoseBodyNeverReportsStopsLoadingAfterThreeSeconds) {
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 1, 1);
+    controller.bodyLoaded(true);
+    advance(2999);
+    EXPECT_TRUE(view.loading);
+    advance(1);
+    EXPECT_FALSE(view.loading);
+    EXPECT_FALSE(view.spinner);
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_EQ(heights[0].first, 1u);
+
+    // A body that reports in time is not touched again; nor is a cell bound
+    // to another mail meanwhile.
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m2")), 1, 1);
+    controller.bodyLoaded(true);
+    controller.bodyHeightReported(200);
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m3")), 1, 1);
+    advance(3000);
+    EXPECT_TRUE(view.loading);
+    EXPECT_EQ(heights.size(), 2u);
+}
+
 TEST_F(MailCellControllerTest, TheHeightAddsTheHeaderTheBodyAndTheAttachmentArea) {
     controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 0, 1);
     controller.bodyHeightReported(300);
