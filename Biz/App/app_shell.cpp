@@ -955,9 +955,32 @@ void AppShell::tourNotify() {
 void AppShell::tourComposeReply() {
     // A reply to the middle mail of the demo conversation, with its quote
     // and its chart.
+    const QString subject = QStringLiteral("Quarterly plan");
     auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
     kvm::ConversationDetailTable* table = pane ? pane->stack()->shownColumn()->table() : nullptr;
-    if (!table || table->numberOfRows() < 3 || !pane->controller().title().endsWith(QStringLiteral("Quarterly plan"))) {
+    const bool shown = table && table->numberOfRows() >= 3 && pane->controller().title().endsWith(subject);
+    kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+    if (!shown && !composeReselected_ && list) {
+        // The steps before showed another conversation: the demo's is
+        // chosen again first.
+        composeReselected_ = true;
+        for (int i = 0; i < list->rows()->rowCount(); ++i) {
+            const QVariant object = list->objectAtRow(i);
+            if (object.canConvert<WANSession>() && object.value<WANSession>().subject().endsWith(subject)) {
+                list->sessionTableView()->setCurrentIndex(list->viewIndex(i));
+                waitFor(
+                    QStringLiteral("compose-reply"),
+                    [this, subject] {
+                        auto* p = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+                        if (!p || !p->controller().title().endsWith(subject)) return false;
+                        return p->stack()->shownColumn()->table()->numberOfRows() >= 3;
+                    },
+                    [this] { tourComposeReply(); });
+                return;
+            }
+        }
+    }
+    if (!shown) {
         say(QStringLiteral("the reading pane shows no \"Quarterly plan\": the tour writes no reply"));
         tourNavigator();
         return;

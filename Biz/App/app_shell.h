@@ -203,6 +203,8 @@ private:
     void tourRecall(QPointer<kvm::KVMMailComplexCellView> cell);
     void tourRecalledGone(const QString& itemId);
     void fail(const QString& step, const QString& reason);
+    // The compose steps chose the demo conversation again (once).
+    bool composeReselected_ = false;
 
     Options options_;
     std::shared_ptr<WANLoggerImp> logger_;

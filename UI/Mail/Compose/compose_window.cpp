@@ -502,6 +502,7 @@ ComposeSource ComposeSessionWindows::sourceFor(Kind kind, const WANMail& mail) {
     switch (kind) {
     case Kind::Reply: return ComposeSource::forReply(mail, false, false);
     case Kind::ReplyAll: return ComposeSource::forReply(mail, true, false);
+    case Kind::ReplyAllWithAttachments: return ComposeSource::forReply(mail, true, true);
     case Kind::Forward: return ComposeSource::forForward(mail);
     case Kind::SendAgain: return ComposeSource::forSendAgain(mail);
     case Kind::SameRecipients: return ComposeSource::forSameRecipients(mail);

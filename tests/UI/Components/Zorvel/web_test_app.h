@@ -64,7 +64,9 @@ inline QVariant runScriptAndWait(QWebEnginePage& page, const QString& script, qu
         answer->value = value;
         answer->given = true;
     });
-    QTest::qWaitFor([&] { return answer->given; }, 5000);
+    // A script the page never answers gives an invalid value, which the
+    // caller's check reports.
+    if (!QTest::qWaitFor([&] { return answer->given; }, 5000)) return QVariant();
     return answer->value;
 }
 

@@ -81,7 +81,7 @@ TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
     ASSERT_TRUE(sheet);
     for (QAbstractButton* b : sheet->buttons())
         if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(composer->has("discard"));
 }
@@ -117,7 +117,7 @@ TEST_F(ComposeWindowTest, AnUnchangedWindowClosesAtOnce) {
     QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
     EXPECT_EQ(ComposeWindowController::openWindowCount(), before + 1);
     window->close();
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(composer->has("discard"));
     EXPECT_EQ(ComposeWindowController::openWindowCount(), before);
@@ -149,7 +149,7 @@ TEST_F(ComposeWindowTest, AListWindowStaysWhileItsCloseAsksAndLeavesTheManagerWh
     ASSERT_TRUE(sheet);
     for (QAbstractButton* b : sheet->buttons())
         if (b->text() == kvm::localized(QStringLiteral("mail.compose.save.alert.discard"))) b->click();
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_TRUE(window.isNull());
     EXPECT_EQ(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key), nullptr);
 }

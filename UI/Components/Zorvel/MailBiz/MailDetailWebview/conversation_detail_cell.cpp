@@ -112,8 +112,8 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
       attachmentBrief_(new QLabel(card_)),
       attachmentSize_(new QLabel(card_)),
       attachments_(new attachment::WANAttachmentsListView(card_)),
-      reader_(new zorvel::KVMMailReaderView(card_)),
       forwarder_(std::make_shared<HeaderForwarder>(*this)),
+      reader_(new zorvel::KVMMailReaderView(card_)),
       controller_(std::make_unique<MailCellController>(*this, std::move(clock))) {
     setObjectName(QStringLiteral("KVMMailComplexCellView"));
     view::setBackgroundColor(this, kCellGrey);
