@@ -14,6 +14,7 @@
 #include <QWebEngineUrlRequestJob>
 
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
+#include "UI/Components/Zorvel/H5/locked_page_settings.h"
 #include "UI/Components/Zorvel/H5/quenrak_pages_scheme_handler.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 
@@ -45,35 +46,6 @@ QString cssDeclarations(QString value) {
     return value;
 }
 
-void lockEditorSettings(QWebEngineSettings& settings) {
-    using S = QWebEngineSettings;
-    settings.setAttribute(S::JavascriptEnabled, false);
-    settings.setAttribute(S::JavascriptCanOpenWindows, false);
-    settings.setAttribute(S::JavascriptCanAccessClipboard, false);
-    settings.setAttribute(S::JavascriptCanPaste, false);
-    settings.setAttribute(S::PluginsEnabled, false);
-    settings.setAttribute(S::LocalStorageEnabled, false);
-    settings.setAttribute(S::WebGLEnabled, false);
-    settings.setAttribute(S::Accelerated2dCanvasEnabled, false);
-    settings.setAttribute(S::PdfViewerEnabled, false);
-    settings.setAttribute(S::NavigateOnDropEnabled, false);
-    settings.setAttribute(S::LocalContentCanAccessRemoteUrls, false);
-    // Our scheme is a local one, so the engine counts its pictures as local
-    // addresses; file addresses stay out through the page's policy.
-    settings.setAttribute(S::LocalContentCanAccessFileUrls, true);
-    settings.setAttribute(S::AllowRunningInsecureContent, false);
-    settings.setAttribute(S::AllowGeolocationOnInsecureOrigins, false);
-    settings.setAttribute(S::AutoLoadIconsForPage, false);
-    settings.setAttribute(S::DnsPrefetchEnabled, false);
-    settings.setAttribute(S::ScreenCaptureEnabled, false);
-    settings.setAttribute(S::FullScreenSupportEnabled, false);
-    settings.setAttribute(S::HyperlinkAuditingEnabled, false);
-    settings.setAttribute(S::FocusOnNavigationEnabled, false);
-    settings.setAttribute(S::ErrorPageEnabled, false);
-    settings.setAttribute(S::PlaybackRequiresUserGesture, true);
-    settings.setAttribute(S::WebRTCPublicInterfacesOnly, true);
-}
-
 struct EditorProfile {
     QWebEngineProfile* profile = nullptr;
     zorvel::KVMInlineImageURLProtocol* images = nullptr;
@@ -85,7 +57,7 @@ EditorProfile& editorProfile() {
         out.profile = new QWebEngineProfile(QCoreApplication::instance());
         out.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         out.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        lockEditorSettings(*out.profile->settings());
+        zorvel::lockPageSettings(*out.profile->settings());
         out.profile->installUrlSchemeHandler(zorvel::kQuenrakScheme, new EditorPagesSchemeHandler(out.profile));
         out.images = new zorvel::KVMInlineImageURLProtocol(
             zorvel::InlineProtocolEnvironment{nullptr, zorvel::fileModuleInlineDownloads(), nullptr, {}}, {},
@@ -247,7 +219,7 @@ QString MarkdownHelper::savedOriginHtmlForKey(const QString&) { return QString()
 ComposeEditorPage::ComposeEditorPage(std::shared_ptr<zorvel::KVMInlineImageURLSources> sources, QObject* parent)
     : QWebEnginePage(&editorWebProfile(), parent),
       scope_(std::make_unique<zorvel::InlineImagePageScope>(this, std::move(sources))) {
-    lockEditorSettings(*settings());
+    zorvel::lockPageSettings(*settings());
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                 setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);

@@ -28,6 +28,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
+#include "UI/Components/Zorvel/H5/locked_page_settings.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_page_objects.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_request_interceptor.h"
@@ -35,37 +36,6 @@
 namespace zorvel {
 
 namespace {
-
-void lock(QWebEngineSettings& settings) {
-    using S = QWebEngineSettings;
-    // The mail's own scripts never run; ours run in the application world.
-    settings.setAttribute(S::JavascriptEnabled, false);
-    settings.setAttribute(S::JavascriptCanOpenWindows, false);
-    settings.setAttribute(S::JavascriptCanAccessClipboard, false);
-    settings.setAttribute(S::JavascriptCanPaste, false);
-    settings.setAttribute(S::PluginsEnabled, false);
-    settings.setAttribute(S::LocalStorageEnabled, false);
-    settings.setAttribute(S::WebGLEnabled, false);
-    settings.setAttribute(S::Accelerated2dCanvasEnabled, false);
-    settings.setAttribute(S::PdfViewerEnabled, false);
-    settings.setAttribute(S::NavigateOnDropEnabled, false);
-    settings.setAttribute(S::LocalContentCanAccessRemoteUrls, false);
-    // Our scheme is a local one, so its pages' images are "local URLs" to
-    // the engine; file addresses stay out through the page's policy and
-    // its request filter.
-    settings.setAttribute(S::LocalContentCanAccessFileUrls, true);
-    settings.setAttribute(S::AllowRunningInsecureContent, false);
-    settings.setAttribute(S::AllowGeolocationOnInsecureOrigins, false);
-    settings.setAttribute(S::AutoLoadIconsForPage, false);
-    settings.setAttribute(S::DnsPrefetchEnabled, false);
-    settings.setAttribute(S::ScreenCaptureEnabled, false);
-    settings.setAttribute(S::FullScreenSupportEnabled, false);
-    settings.setAttribute(S::HyperlinkAuditingEnabled, false);
-    settings.setAttribute(S::FocusOnNavigationEnabled, false);
-    settings.setAttribute(S::ErrorPageEnabled, false);
-    settings.setAttribute(S::PlaybackRequiresUserGesture, true);
-    settings.setAttribute(S::WebRTCPublicInterfacesOnly, true);
-}
 
 struct ReaderProfile {
     QWebEngineProfile* profile = nullptr;
@@ -80,7 +50,7 @@ ReaderProfile& readerProfile() {
         made.profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
         made.profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
         made.profile->setSpellCheckEnabled(false);
-        lock(*made.profile->settings());
+        lockPageSettings(*made.profile->settings());
         made.handler = new ReaderMailSchemeHandler(
             nullptr, InlineProtocolEnvironment{nullptr, fileModuleInlineDownloads(), nullptr, {}}, nullptr,
             made.profile);
@@ -130,7 +100,7 @@ ReaderMailSchemeHandler& readerSchemeHandler() { return *readerProfile().handler
 
 ReaderWebPage::ReaderWebPage(QObject* parent)
     : QWebEnginePage(&readerWebProfile(), parent), interceptor_(std::make_unique<ReaderRequestInterceptor>()) {
-    lock(*settings());
+    lockPageSettings(*settings());
     setUrlRequestInterceptor(interceptor_.get());
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
