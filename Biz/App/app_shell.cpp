@@ -191,11 +191,8 @@ bool AppShell::createUILayer() {
     notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
     NewMailNotices::Hooks notices;
     notices.account = [this] { return account_; };
-    notices.openReader = [this](const QString& key, const WANMail&) {
-        // Until the detached reader exists the main window stands in.
-        zorvel::Logger::info("shell: a notification asks for the reader " + key.toStdString());
-        raiseShownWindow();
-    };
+    // A notification's own action shows its mail in a reading window.
+    notices.openReader = [](const QString& key, const WANMail& mail) { kvm::DetachedReaderWindow::openMail(key, mail); };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));
     notices.playSound = [this] {
         if (settings_ && settings_->playIncomingSound())

@@ -1,9 +1,11 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reader_window.h"
 
 #include <QKeySequence>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <map>
 
 #include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_popover.h"
@@ -54,6 +56,26 @@ DetachedReaderWindow* DetachedReaderWindow::openEml(const MailEmlSource& source,
     window->setWindowTitle(source.isAttachment() ? source.attachmentName : source.filePath.section(u'/', -1));
     window->show();
     window->importEml(import.start ? std::move(import) : defaultMailEmlImportEnvironment(source));
+    return window;
+}
+
+DetachedReaderWindow* DetachedReaderWindow::openMail(const QString& key, const WANMail& mail,
+                                                     ConversationDetailEnvironment tables) {
+    static auto* const open = new std::map<QString, QPointer<DetachedReaderWindow>>;
+    if (QPointer<DetachedReaderWindow> shown = (*open)[key]) {
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    auto* window = new DetachedReaderWindow(std::move(tables));
+    addDetachedWindow(window);
+    (*open)[key] = window;
+    window->setCoverShown(false);
+    window->showMail(mail);
+    window->show();
+    window->raise();
+    window->activateWindow();
     return window;
 }
 

@@ -1,8 +1,9 @@
 // A reading pane in a window of its own: a detached pane (it follows only
-// the folder; its delete closes the window), here for a mail that comes as
-// EML. While the import runs a white cover with a spinner hides the empty
-// pane; a failed import takes the cover away and says so. Escape closes the
-// window; closing it deletes it, and with it the imported temporary mail.
+// the folder; its delete closes the window), for a stored mail (a
+// notification's mail) or for a mail that comes as EML. While an import
+// runs a white cover with a spinner hides the empty pane; a failed import
+// takes the cover away and says so. Escape closes the window; closing it
+// deletes it, and with it the imported temporary mail.
 // GUI thread.
 #pragma once
 
@@ -35,6 +36,11 @@ public:
     // `mailItemId` in a window of its own: what a mail cell's attachment
     // hook for ".eml" files calls.
     static void openEmlAttachment(const QString& mailItemId, const QString& attachmentId, const QString& fileName);
+
+    // A stored mail in a window of its own, kept under `key`: a second
+    // request for the same key brings that window to the front.
+    static DetachedReaderWindow* openMail(const QString& key, const WANMail& mail,
+                                          ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
 
     // Imports and shows the mail (once).
     void importEml(MailEmlImportEnvironment import);

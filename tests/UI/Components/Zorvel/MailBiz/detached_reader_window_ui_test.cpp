@@ -110,4 +110,36 @@ TEST_F(DetachedReaderWindowTest, AnAttachedMailWithNoCoreToImportItSaysSoAtOnce)
     EXPECT_FALSE(window);
 }
 
+TEST_F(DetachedReaderWindowTest, AStoredMailOpensOneWindowPerKeyAndAClosedOneOpensAgain) {
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID("m-7");
+    row->setSubject("Budget");
+    const WANMail mail(row);
+    QPointer<kvm::DetachedReaderWindow> first =
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-7"), mail, kvm::ConversationDetailEnvironment{});
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(first.data()));
+    EXPECT_FALSE(first->cover()->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Budget"));
+    ASSERT_TRUE(first->pane()->controller().curMail());
+    EXPECT_EQ(first->pane()->controller().curMail()->itemID(), QStringLiteral("m-7"));
+
+    EXPECT_EQ(kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-7"), mail,
+                                                  kvm::ConversationDetailEnvironment{}),
+              first.data());
+    QPointer<kvm::DetachedReaderWindow> other =
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-8"), mail, kvm::ConversationDetailEnvironment{});
+    EXPECT_NE(other.data(), first.data());
+
+    first->close();
+    other->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    QPointer<kvm::DetachedReaderWindow> again =
+        kvm::DetachedReaderWindow::openMail(QStringLiteral("reader:m-7"), mail, kvm::ConversationDetailEnvironment{});
+    ASSERT_TRUE(again);
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 }  // namespace detached_reader_window_test
