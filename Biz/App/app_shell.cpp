@@ -30,6 +30,7 @@
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
+#include "Biz/App/preferences_signature_pane.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/Navigator/Window/navigator_window.h"
@@ -826,6 +827,8 @@ void AppShell::showPreferences() {
                                          DesktopIntegration(DesktopIntegration::currentFolders(), command),
                                          account_.email(), nickname);
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
+    SignaturePane signatures = makeSignaturePane(account_.email());
+    preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
@@ -890,8 +893,20 @@ void AppShell::tourPreferences() {
         preferences_->selectPane(step.pane);
         savePicture(preferences_, QString::fromLatin1(step.name), step.number);
     }
-    preferences_->close();
-    tourFeedback();
+    if (!preferences_->signaturePane()) {
+        preferences_->close();
+        tourFeedback();
+        return;
+    }
+    // The signature pane's editor is a web page: it paints a moment later.
+    preferences_->selectPane(PreferencesWindow::Signature);
+    QTimer::singleShot(3000, this, [this] {
+        if (preferences_) {
+            savePicture(preferences_, QStringLiteral("prefs-signature"), 22);
+            preferences_->close();
+        }
+        tourFeedback();
+    });
 }
 
 FeedbackWindow* AppShell::feedbackWindow() const { return feedback_.data(); }

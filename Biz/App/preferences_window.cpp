@@ -1,8 +1,11 @@
 #include "Biz/App/preferences_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +56,7 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
         barLayout->addWidget(tab);
     }
     barLayout->addStretch();
+    tabBar_ = barLayout;
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setStyleSheet(QStringLiteral("color: #DADCDF;"));
@@ -63,6 +67,41 @@ PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<
     layout->addWidget(panes_, 1);
     selectPane(General);
     resize(560, 480);
+}
+
+void PreferencesWindow::addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose) {
+    if (!pane || panes_->count() > Signature) return;
+    signatureSync_ = std::move(syncOnClose);
+    panes_->addWidget(pane);
+    auto* tab = new QPushButton(QStringLiteral("Signature"), tabBar_->parentWidget());
+    tab->setCheckable(true);
+    tab->setFlat(true);
+    tab->setMinimumWidth(90);
+    connect(tab, &QPushButton::clicked, this, [this] { selectPane(Signature); });
+    tabs_.push_back(tab);
+    // After the last tab, before the closing stretch.
+    tabBar_->insertWidget(tabBar_->count() - 1, tab);
+}
+
+void PreferencesWindow::closeEvent(QCloseEvent* event) {
+    QWidget* pane = signaturePane();
+    if (pane && signatureSync_) {
+        // The pane's save reads its page, which answers later: the pane
+        // leaves the window and goes once the save is done.
+        panes_->removeWidget(pane);
+        pane->hide();
+        pane->setParent(nullptr);
+        QPointer<QWidget> held = pane;
+        QTimer::singleShot(5000, pane, [held] {
+            if (held) held->deleteLater();
+        });
+        auto sync = std::move(signatureSync_);
+        signatureSync_ = {};
+        sync([held] {
+            if (held) held->deleteLater();
+        });
+    }
+    QWidget::closeEvent(event);
 }
 
 void PreferencesWindow::selectPane(Pane pane) {

@@ -1,8 +1,8 @@
-// The preferences window: a row of panes (General, Account, Shortcut) over
-// one pane at a time. The general pane edits the interface settings (launch
-// at login and the default mail client on the desktop, the new-mail sound,
-// the calendar helper, the notification, icon, badge and list modes); the
-// account pane shows the signed-in account; the shortcut pane records the
+// The preferences window: a row of panes (General, Account, Shortcut and,
+// when the program adds it, Signature) over one pane at a time. The general
+// pane edits the interface settings (launch at login and the default mail
+// client on the desktop, the new-mail sound, the calendar helper, the
+// notification, icon, badge and list modes); the account pane shows the signed-in account; the shortcut pane records the
 // activation and navigation keys (portable `QKeySequence` text in the
 // store), refusing in the other recorders the activation key.
 #pragma once
@@ -20,6 +20,8 @@
 
 #include "Biz/Preferences/desktop_integration.h"
 
+class QHBoxLayout;
+
 namespace biz {
 
 class UISettingCenter;
@@ -28,13 +30,18 @@ class PreferencesWindow : public QWidget {
     Q_OBJECT
 
 public:
-    enum Pane { General = 0, Account = 1, Shortcut = 2 };
+    enum Pane { General = 0, Account = 1, Shortcut = 2, Signature = 3 };
     static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
 
     PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, DesktopIntegration desktop,
                       QString email, QString nickname, QWidget* parent = nullptr);
 
     void selectPane(Pane pane);
+    // Adds the signature pane after the others. When the window closes,
+    // `syncOnClose` saves what the pane shows; the pane outlives the window
+    // until that is done (at most five seconds).
+    void addSignaturePane(QWidget* pane, std::function<void(std::function<void()> done)> syncOnClose = {});
+    QWidget* signaturePane() const { return panes_->count() > Signature ? panes_->widget(Signature) : nullptr; }
     Pane currentPane() const { return static_cast<Pane>(panes_->currentIndex()); }
 
     // The general pane's controls.
@@ -53,6 +60,9 @@ public:
     // Whether a key may be recorded at a key path: the activation key only
     // in its own recorder.
     bool mayRecord(const char* keyPath, const QKeySequence& keys) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 signals:
     // A recorder starts or stops recording (the global keys pause meanwhile).
@@ -74,6 +84,8 @@ private:
     QString nickname_;
     QStackedWidget* panes_ = nullptr;
     QList<QPushButton*> tabs_;
+    QHBoxLayout* tabBar_ = nullptr;
+    std::function<void(std::function<void()> done)> signatureSync_;
     QCheckBox* launch_ = nullptr;
     QCheckBox* client_ = nullptr;
     QCheckBox* sound_ = nullptr;

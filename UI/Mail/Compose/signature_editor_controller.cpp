@@ -22,7 +22,9 @@ SignatureEditorController::SignatureEditorController(SignatureCollection& signat
 SignatureEditorController::~SignatureEditorController() { *alive_ = false; }
 
 QString SignatureEditorController::createTitle(int count) {
-    return QStringLiteral("%1 (%2/%3)").arg(QChar(0xE61D)).arg(count).arg(kMaxSignatures);
+    // The add sign leads the count; our icon font has no glyph at the
+    // private code point the add icon had, so the sign is the text's own.
+    return QStringLiteral("+ (%1/%2)").arg(count).arg(kMaxSignatures);
 }
 
 QString SignatureEditorController::rowTitle(const QString& title) {

@@ -17,6 +17,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Components/Zorvel/H5/wan_inline_image.h"
 #include "UI/Mail/Compose/editor_page.h"
+#include "UI/Mail/Compose/signature_cell_view.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
 
@@ -119,17 +120,10 @@ void SignatureEditorView::reloadList() {
         const SignaturePtr signature = signatures_.item(row);
         auto* item = new QListWidgetItem(list_);
         item->setSizeHint(QSize(0, kRowHeight));
-        auto* cell = new QWidget(list_);
-        auto* cellLayout = new QHBoxLayout(cell);
-        cellLayout->setContentsMargins(8, 0, 4, 0);
-        auto* name = new QLabel(SignatureEditorController::rowTitle(signature ? signature->title() : QString()), cell);
-        auto* remove = new QToolButton(cell);
-        remove->setText(QStringLiteral("×"));
-        remove->setAutoRaise(true);
-        cellLayout->addWidget(name, 1);
-        cellLayout->addWidget(remove);
+        auto* cell = new KVMSignatureCellView(list_);
+        cell->nameLabel()->setText(SignatureEditorController::rowTitle(signature ? signature->title() : QString()));
+        cell->deletedBlock = [this, row] { controller_->deleteSignature(row); };
         list_->setItemWidget(item, cell);
-        connect(remove, &QToolButton::clicked, this, [this, row] { controller_->deleteSignature(row); });
         if (current && signature && current->sameAs(*signature)) selected = row;
     }
     if (selected >= 0) list_->setCurrentRow(selected);

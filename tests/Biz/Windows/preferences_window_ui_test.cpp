@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -55,6 +56,32 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilItsSaveEnds) {
+    auto window = makePreferences();
+    EXPECT_EQ(window->signaturePane(), nullptr);
+    QPointer<QWidget> pane = new QWidget;
+    std::function<void()> saved;
+    window->addSignaturePane(pane, [&saved](std::function<void()> done) { saved = std::move(done); });
+    EXPECT_EQ(window->signaturePane(), pane.data());
+    window->selectPane(biz::PreferencesWindow::Signature);
+    EXPECT_EQ(window->currentPane(), biz::PreferencesWindow::Signature);
+    int tabs = 0;
+    for (auto* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text() == QStringLiteral("Signature")) ++tabs;
+    }
+    EXPECT_EQ(tabs, 1);
+
+    // Closing asks the pane to save; the pane goes once that is done.
+    window->close();
+    ASSERT_TRUE(saved);
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(pane);
+    saved();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(pane);
 }
 
 TEST_F(ShellWindowsTest, TheActivationKeyIsRefusedInTheOtherRecorders) {
