@@ -516,6 +516,10 @@ TEST_F(ComposeEditorViewUiTest, ALinkNeverMovesTheEditorWhateverTheDispatchAnswe
     EXPECT_TRUE(editorHtml().contains(QStringLiteral("hello")));
 }
 
+// The page reports a burst of input a moment after it settles, through
+// its own timers: on a loaded machine those can lag by seconds, so the
+// waits for a report are long; the order of reports and saves is what the
+// test checks.
 TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
@@ -526,17 +530,17 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     const int before = owner_.drafts.size();
     // A burst of input is one change report.
     for (int i = 0; i < 5; ++i) js(QStringLiteral("document.execCommand('insertText', false, 'x'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 1; }, 15000));
     clock->advance(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 1; }, 15000));
     int changes = owner_.changes;
     js(QStringLiteral("document.execCommand('insertText', false, 'y'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 15000));
     clock->advance(500);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 1);
     clock->advance(500);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 2; }, 15000));
     EXPECT_TRUE(owner_.drafts.back().contains(QStringLiteral("xxxxxy")));
 
     // What was saved loads back as a draft with its text.
@@ -560,7 +564,7 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     view_->pauseAutoSave();
     changes = owner_.changes;
     js(QStringLiteral("document.execCommand('insertText', false, 'z'); true"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 15000));
     clock->advance(2000);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 2);
