@@ -5,11 +5,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QUrlQuery>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 
@@ -220,19 +216,7 @@ ComposeEditorPage::ComposeEditorPage(std::shared_ptr<zorvel::KVMInlineImageURLSo
     : QWebEnginePage(&editorWebProfile(), parent),
       scope_(std::make_unique<zorvel::InlineImagePageScope>(this, std::move(sources))) {
     zorvel::lockPageSettings(*settings());
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-    connect(this, &QWebEnginePage::fullScreenRequested, this,
-            [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        if (request.isUserInitiated()) emit linkClicked(request.requestedUrl());
-    });
+    zorvel::refusePageRequests(*this, [this](const QUrl& url) { emit linkClicked(url); });
 }
 
 ComposeEditorPage::~ComposeEditorPage() { setUrlRequestInterceptor(nullptr); }

@@ -1,5 +1,10 @@
 #include "UI/Components/Zorvel/H5/locked_page_settings.h"
 
+#include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 
 namespace zorvel {
@@ -32,6 +37,23 @@ void lockPageSettings(QWebEngineSettings& settings) {
     settings.setAttribute(S::ErrorPageEnabled, false);
     settings.setAttribute(S::PlaybackRequiresUserGesture, true);
     settings.setAttribute(S::WebRTCPublicInterfacesOnly, true);
+}
+
+void refusePageRequests(QWebEnginePage& page, std::function<void(const QUrl&)> linkClicked) {
+    QObject::connect(&page, &QWebEnginePage::featurePermissionRequested, &page,
+                     [&page](const QUrl& origin, QWebEnginePage::Feature feature) {
+                         page.setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                     });
+    QObject::connect(&page, &QWebEnginePage::fullScreenRequested, &page,
+                     [](QWebEngineFullScreenRequest request) { request.reject(); });
+    QObject::connect(&page, &QWebEnginePage::registerProtocolHandlerRequested, &page,
+                     [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
+    QObject::connect(&page, &QWebEnginePage::fileSystemAccessRequested, &page,
+                     [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
+    QObject::connect(&page, &QWebEnginePage::newWindowRequested, &page,
+                     [linkClicked = std::move(linkClicked)](QWebEngineNewWindowRequest& request) {
+                         if (request.isUserInitiated() && linkClicked) linkClicked(request.requestedUrl());
+                     });
 }
 
 }  // namespace zorvel

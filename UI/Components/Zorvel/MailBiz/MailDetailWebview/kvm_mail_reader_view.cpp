@@ -16,11 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWebEngineFileSystemAccessRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEngineNewWindowRequest>
 #include <QWebEngineProfile>
-#include <QWebEngineRegisterProtocolHandlerRequest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
@@ -102,21 +98,7 @@ ReaderWebPage::ReaderWebPage(QObject* parent)
     : QWebEnginePage(&readerWebProfile(), parent), interceptor_(std::make_unique<ReaderRequestInterceptor>()) {
     lockPageSettings(*settings());
     setUrlRequestInterceptor(interceptor_.get());
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-            });
-    connect(this, &QWebEnginePage::fullScreenRequested, this,
-            [](QWebEngineFullScreenRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
-            [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
-    connect(this, &QWebEnginePage::fileSystemAccessRequested, this,
-            [](QWebEngineFileSystemAccessRequest request) { request.reject(); });
-    // A link that asks for a window of its own is a click on it like any
-    // other; the window never opens.
-    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
-        if (request.isUserInitiated()) emit linkClicked(request.requestedUrl());
-    });
+    refusePageRequests(*this, [this](const QUrl& url) { emit linkClicked(url); });
 }
 
 ReaderWebPage::~ReaderWebPage() { setUrlRequestInterceptor(nullptr); }
