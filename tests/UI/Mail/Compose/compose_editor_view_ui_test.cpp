@@ -125,6 +125,18 @@ protected:
     bool load(const QString& body = QStringLiteral("<p>hello</p>")) { return load(*view_, body); }
     QVariant js(const QString& script) { return evaluate(*view_->page(), script); }
     QString editorHtml() { return js(QStringLiteral("document.getElementById('editor').innerHTML")).toString(); }
+    // Types `text` where the caret is, putting the caret at the end of the
+    // user's area first when it is not in the editor (the page's own calls
+    // after load may have moved it); answers the area's text.
+    QString type(const QString& text) {
+        return js(QStringLiteral("(function(){var a=document.getElementById('defaultArea');var s=getSelection();"
+                                 "if(!s.rangeCount||!a.contains(s.getRangeAt(0).startContainer)){"
+                                 "document.getElementById('editor').focus();var r=document.createRange();"
+                                 "r.selectNodeContents(a);r.collapse(false);s.removeAllRanges();s.addRange(r);}"
+                                 "document.execCommand('insertText',false,'%1');return a.textContent;})()")
+                      .arg(text))
+            .toString();
+    }
     // Selects the user's text, as a caret would before a command.
     void selectArea() {
         js(QStringLiteral("(function(){var a=document.getElementById('defaultArea');a.innerHTML='hello world';"
@@ -529,12 +541,13 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     js(QStringLiteral("window.makeFocusOnEditor(); true"));
     const int before = owner_.drafts.size();
     // A burst of input is one change report.
-    for (int i = 0; i < 5; ++i) js(QStringLiteral("document.execCommand('insertText', false, 'x'); true"));
+    for (int i = 0; i < 5; ++i) type(QStringLiteral("x"));
+    ASSERT_TRUE(js(QStringLiteral("document.getElementById('defaultArea').textContent")).toString().contains(QStringLiteral("xxxxx")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes >= 1; }, 15000));
     clock->advance(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.drafts.size() == before + 1; }, 15000));
     int changes = owner_.changes;
-    js(QStringLiteral("document.execCommand('insertText', false, 'y'); true"));
+    ASSERT_TRUE(type(QStringLiteral("y")).contains(QStringLiteral("xxxxxy")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 15000));
     clock->advance(500);
     QTest::qWait(100);
@@ -563,7 +576,7 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     // Paused: changes save nothing.
     view_->pauseAutoSave();
     changes = owner_.changes;
-    js(QStringLiteral("document.execCommand('insertText', false, 'z'); true"));
+    ASSERT_TRUE(type(QStringLiteral("z")).contains(QStringLiteral("xxxxxyz")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return owner_.changes > changes; }, 15000));
     clock->advance(2000);
     QTest::qWait(100);
