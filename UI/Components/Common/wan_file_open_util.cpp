@@ -51,8 +51,9 @@ QString programCacheFolder() {
     return base + u'/' + (name.isEmpty() ? QStringLiteral("quenrak") : name);
 }
 
-// Types whose default handler runs what the file says (subtypes through
-// `inherits`).
+// Types whose default handler runs what the file says, or installs it.
+// Subtypes are caught through `inherits` (text/x-python inherits
+// application/x-executable-script in shared-mime-info, for example).
 const char* const kProgramTypes[] = {
     "application/x-desktop",
     "application/x-executable",
@@ -60,20 +61,38 @@ const char* const kProgramTypes[] = {
     "application/x-sharedlib",
     "application/x-shellscript",
     "application/x-executable-script",
+    "application/x-perl",
+    "application/x-ruby",
+    "text/x-python",
+    "text/x-python3",
     "application/x-ms-dos-executable",
     "application/x-msdownload",
+    "application/x-ms-shortcut",
     "application/x-msi",
     "application/vnd.microsoft.portable-executable",
+    "application/x-bat",
     "application/x-java-archive",
     "application/x-java-jnlp-file",
     "application/x-java",
     "application/x-appimage",
     "application/vnd.appimage",
+    "application/x-deb",
+    "application/vnd.debian.binary-package",
+    "application/x-rpm",
+    "application/x-flatpak",
+    "application/vnd.flatpak.ref",
+    "application/x-sh",
+    "application/javascript",
+    "application/x-powershell",
 };
 
+// Extensions that run code on some desktop, whether or not this machine's
+// type database knows them.
 const char* const kProgramExtensions[] = {
-    "desktop", "sh",  "bash", "run", "bin", "appimage", "exe", "com", "bat", "cmd",
-    "scr",     "pif", "msi",  "jar", "jnlp", "class",   "elf", "so",  "out",
+    "desktop", "sh",  "bash", "zsh", "csh", "ksh",  "fish",     "py",      "pyw", "pl",  "rb",
+    "php",     "run", "bin",  "appimage", "exe", "com", "bat", "cmd", "scr", "pif", "msi",
+    "jar",     "jnlp", "class", "js", "vbs", "ps1", "lnk", "deb", "rpm", "flatpakref", "command",
+    "app",     "elf", "so",   "out",
 };
 
 bool isProgramType(const QMimeType& type) {

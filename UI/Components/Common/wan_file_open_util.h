@@ -7,9 +7,10 @@
 // - it is whole: a caller that knows the attachment's size gives it, and a
 //   file of another size opens only once the user has changed it (the
 //   "QuenrakExtModifyed" mark);
-// - it would not run code: ELF programs, "#!" scripts, desktop launchers,
-//   Windows and Java programs and AppImages, known by name or by content,
-//   are never opened, only shown in the file manager;
+// - it would not run code: ELF programs, scripts, desktop launchers,
+//   Windows and Java programs, AppImages and package installers, known by
+//   name, content or mode, are never opened, only shown in the file
+//   manager;
 // - a picture opens only as a sniffed raster type (PNG, JPEG, GIF, BMP,
 //   WebP, TIFF, ICO) with the desktop's viewer for that type; a picture
 //   whose name says otherwise, or one given as "data:image/...", is
@@ -58,7 +59,10 @@ public:
 
     // `remoteName` reduced to one safe component under `folder`.
     static QString safeChildPath(const QString& folder, const QString& remoteName);
-    // Whether the file would run code when opened, by name or content.
+    // Whether the file would run code when the desktop opens it, by name,
+    // content or mode: desktop entries (launchers), scripts (a "#!" first
+    // line or a script type), programs and installers of any system, and
+    // files with the execute bit.
     static bool isExecutableFile(const QString& path);
     // "png", "jpeg", "gif", "bmp", "webp", "tiff", "ico" from the leading
     // bytes; empty for anything else.

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Zorvel/Attachment/attachment_opener.h"
 #include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 #include "bridge/foundation/deliver.h"
@@ -65,9 +66,7 @@ void AttachmentListController::refreshAttachments(QList<WANAttachmentViewModelPt
 
 void AttachmentListController::startAutomaticDownloads() {
     // The image browser's types: these are fetched as soon as they show.
-    static const QSet<QString> imageTypes = {
-        QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("bmp"),  QStringLiteral("tiff"), QStringLiteral("png"),
-        QStringLiteral("gif"), QStringLiteral("ico"),  QStringLiteral("icns"), QStringLiteral("raw")};
+    const QSet<QString>& imageTypes = KVMImageAttachmentBrowser::imageTypes();
     for (int row = 0; row < attachments_.size(); ++row) {
         const auto& model = attachments_[row];
         if (!model || model->isBigAttachment() || model->isLocalExist()) continue;
@@ -251,15 +250,21 @@ void AttachmentListController::spaceKey() {
     const QPointer<AttachmentListController> self(this);
     auto show = [self, model] {
         if (!self || !model->isLocalExist()) return;
-        // The preview steps through the attachments that are on disk.
-        QList<WANAttachmentViewModelPtr> onDisk;
-        int index = 0;
+        // The preview steps through the attachments that are on disk (big
+        // attachments are the service's links, never previewed), from the
+        // focused one.
+        QList<WANAttachmentViewModelPtr> previewed;
+        int64_t selectIndex = 0;
         for (const auto& shown : self->attachments_) {
-            if (!shown || shown->isBigAttachment() || !shown->isLocalExist()) continue;
-            if (shown == model) index = static_cast<int>(onDisk.size());
-            onDisk << shown;
+            if (!shown || shown->isBigAttachment()) continue;
+            if (shown == model) selectIndex = previewed.size();
+            previewed << shown;
         }
-        self->view_->showPreview(onDisk, index);
+        KVMImageAttachmentBrowser& browser = self->browser_;
+        browser.setImageSourceFrom(previewed, selectIndex);
+        QList<WANAttachmentViewModelPtr> onDisk;
+        for (const KVMImagePreviewItem& item : browser.items) onDisk << previewed[item.originIndexAsModel];
+        self->view_->showPreview(onDisk, static_cast<int>(browser.currentPanelItemIndex));
     };
     if (model->isLocalExist()) {
         show();
@@ -297,7 +302,7 @@ bool AttachmentListController::passesSpamCheck() {
 
 void AttachmentListController::openOnDisk(const WANAttachmentViewModelPtr& model) {
     const QString path = model->fullPath();
-    if (!isLaunchableFile(path)) {
+    if (!WANFileOpenUtil::isExecutableFile(path)) {
         attachmentOpener().openFile(path);
         return;
     }

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+#include "UI/Components/Zorvel/Attachment/kvm_image_attachment_browser.h"
 #include "UI/Components/Zorvel/Attachment/wan_attachment_view_model.h"
 #include "UI/Components/Zorvel/Attachment/xdg_applications.h"
 #include "bridge/foundation/wan_error.h"
@@ -177,6 +178,8 @@ private:
     QHash<int, WANError> errors_;
     QSet<int> selected_;
     int focused_ = -1;
+    // What the preview steps through.
+    KVMImageAttachmentBrowser browser_;
 };
 
 // The target of a save into `folder` under `name`: the name itself while

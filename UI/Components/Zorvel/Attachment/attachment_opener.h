@@ -3,7 +3,8 @@
 // user picked from the type's desktop entries. Every opening marks the file
 // with the extended attribute `user.QuenrakExtModifyed` first, since the
 // other program may change it. Tests replace the opener with a recorder
-// (`setAttachmentOpener`). GUI thread.
+// (`setAttachmentOpener`). Whether a file may be opened at all (it would
+// not run code) is WANFileOpenUtil::isExecutableFile's to say. GUI thread.
 #pragma once
 
 #include <QString>
@@ -25,13 +26,6 @@ public:
 AttachmentOpener& attachmentOpener();
 // Installs an opener (null: the desktop's again).
 void setAttachmentOpener(std::shared_ptr<AttachmentOpener> opener);
-
-// Whether a file would run code when the desktop opens it: desktop entries
-// (launchers), scripts (a "#!" first line or a script type), executables
-// and installers of any system, and files with the execute bit. The name
-// and the content are both looked at. Such attachments are saved, never
-// opened with a default application.
-bool isLaunchableFile(const QString& path);
 
 // Marks the file as handed to another program; false when the file system
 // refused the attribute.

@@ -8,24 +8,15 @@
 #include <QTemporaryDir>
 
 #include "Infrastructure/Category/nsstring_wanex.h"
+#include "tests/UI/Components/Common/file_open_desktop_recorder.h"
+#include "tests/support/temp_dir.h"
 
 namespace wan_file_open_util_test {
 
 using kvm::WANFileOpenUtil;
 using Result = WANFileOpenUtil::Result;
 
-class RecordingDesktop final : public kvm::FileOpenDesktop {
-public:
-    bool openUrl(const QUrl& url) override {
-        opened << url.toLocalFile();
-        return true;
-    }
-    bool showInFileManager(const QString& path) override {
-        shown << path;
-        return true;
-    }
-    QStringList opened, shown;
-};
+using quenrak::test::RecordingDesktop;
 
 const QByteArray kPng = QByteArray::fromBase64(
     "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==");
@@ -191,6 +182,39 @@ TEST_F(FileOpenUtilTest, DataPicturesOpenFromAFileOfTheirOwn) {
         EXPECT_EQ(WANFileOpenUtil::openDataImage(bad), Result::Refused) << bad.left(40).toStdString();
     }
     EXPECT_TRUE(desktop->opened.isEmpty());
+}
+
+TEST(FileOpenUtilExecutableTest, LaunchersScriptsAndProgramsAreKnownByNameContentOrMode) {
+    quenrak::test::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path());
+    const struct {
+        const char* name;
+        QByteArray content;
+        bool executable;
+        bool launchable;
+    } cases[] = {
+        {"evil.desktop", "[Desktop Entry]\nType=Application\nExec=sh -c id\n", false, true},
+        {"invoice.txt", "  [Desktop Entry]\nExec=x\n", false, true},  // a launcher whatever its name
+        {"setup.sh", "echo hi\n", false, true},
+        {"README", "#!/bin/sh\nid\n", false, true},
+        {"photo.jpg", QByteArray("\x7f" "ELF\x02\x01\x01", 7), false, true},
+        {"tool.EXE", "MZ\x90", false, true},
+        {"run.py", "print(1)\n", false, true},
+        {"app.jar", "PK\x03\x04", false, true},
+        {"notes", "plain words\n", true, true},  // the execute bit
+        {"notes.txt", "plain words\n", false, false},
+        {"report.pdf", "%PDF-1.4\n", false, false},
+        {"image.png", QByteArray("\x89PNG\r\n\x1a\n", 8), false, false},
+    };
+    for (const auto& c : cases) {
+        const QString path = folder + u'/' + QLatin1String(c.name);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        if (c.executable) QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner);
+        EXPECT_EQ(WANFileOpenUtil::isExecutableFile(path), c.launchable) << c.name;
+    }
 }
 
 TEST(FileOpenUtilSniffTest, RasterTypesFromTheirLeadingBytes) {

@@ -275,11 +275,13 @@ TEST_F(AttachmentListControllerTest, DeleteRemovesExactlyTheSelectedRowsOfAnEdit
 }
 
 TEST_F(AttachmentListControllerTest, SpaceShowsTheFocusedAttachmentAmongThoseOnDiskAndClosesIt) {
-    show({store_.model("a.png", "a"), store_.model("b.png", "b", false), store_.model("c.png", "c")});
+    const QList<WANAttachmentViewModelPtr> models{store_.model("a.png", "a"), store_.model("b.png", "b", false),
+                                                  store_.model("c.png", "c")};
+    show(models);
     controller_.mousePress(2, true, {}, 1);
     controller_.spaceKey();
     ASSERT_TRUE(view_.previewShown);
-    EXPECT_EQ(view_.previewItems.size(), 2);
+    EXPECT_EQ(view_.previewItems, (QList<WANAttachmentViewModelPtr>{models[0], models[2]}));
     EXPECT_EQ(view_.previewIndex, 1);
     controller_.spaceKey();
     EXPECT_FALSE(view_.previewShown);
