@@ -1,5 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -21,11 +23,13 @@
 #include <QWebEngineView>
 
 #include "Biz/Context/app_context_data.h"
+#include "UI/Components/Zorvel/Attachment/kvm_preview_window_controller.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
 #include "UI/Components/Zorvel/H5/kvm_js_caller.h"
 #include "UI/Components/Zorvel/H5/locked_page_settings.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/html_preview_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_page_objects.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_request_interceptor.h"
 
@@ -160,8 +164,15 @@ KVMMailReaderView::KVMMailReaderView(QWidget* parent) : QWidget(parent) {
     host_->addPageScript(readerPageScript());
     connect(host_, &BridgePageHost::attached, this, &KVMMailReaderView::templateAttached);
     connect(app_, &ReaderAppObject::heightReported, this, [this](const QVariant& height) { body_.heightReported(height); });
-    connect(app_, &ReaderAppObject::imageClicked, this, &KVMMailReaderView::imageClicked);
-    connect(app_, &ReaderAppObject::zoomOutRequested, this, &KVMMailReaderView::zoomOutRequested);
+    connect(app_, &ReaderAppObject::imageClicked, this, [this](const QString& source) {
+        controller_->imageClicked(source);
+        emit imageClicked(source);
+    });
+    connect(app_, &ReaderAppObject::zoomOutRequested, this,
+            [this](const QString& html, double width, const QString& style) {
+                openZoomedBody(html, width, style);
+                emit zoomOutRequested(html, width, style);
+            });
     connect(app_, &ReaderAppObject::customLinkClicked, this,
             [this](const QString& url) { controller_->linkActivated(QUrl(url)); });
     for (QTimer* wait : {&pageLoadWait_, &renderWait_}) wait->setSingleShot(true);
@@ -198,6 +209,13 @@ void KVMMailReaderView::loadMailPage(const QUrl& url) {
     if (request) readerSchemeHandler().setPagePadding(request->mail, bodyPaddingDeclaration(body_.bodyInset()));
     body_.pageLoadStarted();
     page_->load(url);
+}
+
+void KVMMailReaderView::openZoomedBody(const QString& html, double width, const QString& style) {
+    // The page's numbers are its own: a width that is no size opens nothing.
+    if (!std::isfinite(width) || width <= 0) return;
+    kvm::attachment::KVMPreviewWindowController::showHtmlPreview(html, style, QSizeF(width, kZoomedBodyHeight),
+                                                                 kvm::KVMHtmlPreviewController::factory());
 }
 
 void KVMMailReaderView::prepareForReuse() {

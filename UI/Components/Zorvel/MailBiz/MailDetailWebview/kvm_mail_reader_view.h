@@ -88,6 +88,9 @@ class KVMMailReaderView final : public QWidget, public MailReaderView, private M
     Q_OBJECT
 
 public:
+    // The height of a zoomed-out body's window, before it fits the screen.
+    static constexpr double kZoomedBodyHeight = 800;
+
     explicit KVMMailReaderView(QWidget* parent = nullptr);
     ~KVMMailReaderView() override;
 
@@ -132,7 +135,9 @@ public:
 
 signals:
     void frameLoaded(double height);
-    // The page's "clickOnImage", "zoomOut" and "clickOnCustomLink".
+    // The page's "clickOnImage" (after the controller opened the picture),
+    // "zoomOut" (after the zoomed body's window opened) and
+    // "clickOnCustomLink".
     void imageClicked(const QString& source);
     void zoomOutRequested(const QString& html, double width, const QString& style);
 
@@ -145,6 +150,9 @@ private:
     void post(std::function<void()> work) override;
 
     void templateAttached();
+    // The page's "zoomOut": the HTML in a preview window of its own, `width`
+    // wide and kZoomedBodyHeight high.
+    void openZoomedBody(const QString& html, double width, const QString& style);
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     BridgePageHost* host_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QWebEngineUrlRequestJob>
 
 #include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "UI/Components/Common/wan_image_cache.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 
 namespace zorvel {
@@ -105,6 +106,22 @@ std::optional<MailBodyContent> ReaderMailSchemeHandler::servedContent(const Read
     const auto it = served_.constFind(mail.key());
     if (it == served_.constEnd()) return std::nullopt;
     return it->content;
+}
+
+QString ReaderMailSchemeHandler::inlineSource(const ReaderMailAddress& mail, const QString& contentId) const {
+    const auto it = served_.constFind(mail.key());
+    return it == served_.constEnd() ? QString() : it->inlineSources.value(contentId);
+}
+
+QString ReaderMailSchemeHandler::remoteImageFile(const ReaderMailAddress& mail, int index) const {
+    const auto it = served_.constFind(mail.key());
+    if (it == served_.constEnd() || index < 0 || index >= it->remoteImages.size()) return {};
+    if (!remoteAllowed_.contains(mail.key())) return {};
+    return urlCache_->localFilePathOfCachedImage(it->remoteImages.at(index));
+}
+
+WANImageCache& ReaderMailSchemeHandler::inlineImageCache() const {
+    return inlineEnvironment_.imageCache ? *inlineEnvironment_.imageCache : WANImageCache::shared();
 }
 
 void ReaderMailSchemeHandler::setPagePadding(const ReaderMailAddress& mail, const QString& padding) {

@@ -83,6 +83,16 @@ public:
     int remoteImageCount(const ReaderMailAddress& mail) const;
     // What the mail's last served page is to be given; none before.
     std::optional<MailBodyContent> servedContent(const ReaderMailAddress& mail) const;
+    // Where the mail's last served page finds the image of `contentId`
+    // (a local file's address or the service's address); empty when the
+    // page has no such image.
+    QString inlineSource(const ReaderMailAddress& mail, const QString& contentId) const;
+    // The stored file of the mail's remote image `index`, once the user
+    // allowed the mail's remote images and it was fetched; empty otherwise.
+    QString remoteImageFile(const ReaderMailAddress& mail, int index) const;
+    // The cache inline images are kept in (the environment's, else the
+    // shared one).
+    WANImageCache& inlineImageCache() const;
     // The padding declaration the mail's page is served with from now on
     // (empty: the default insets').
     void setPagePadding(const ReaderMailAddress& mail, const QString& padding);

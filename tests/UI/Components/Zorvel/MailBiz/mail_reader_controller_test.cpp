@@ -6,6 +6,9 @@
 
 #include <vector>
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_reader_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_scheme_handler.h"
 #include "tests/UI/ui_test_app.h"
@@ -78,6 +81,32 @@ TEST_F(MailReaderControllerTest, HandsLinksToTheDispatchAndAllowsNothingWithoutA
 
     controller_.allowRemoteContent();
     EXPECT_TRUE(view_.loads.empty());
+}
+
+TEST_F(MailReaderControllerTest, OpensOnlyPicturesOfTheShownMailsOwnAddresses) {
+    QStringList opened;
+    zorvel::ReaderImageOpening opening;
+    opening.cachedImagePath = [](const QString&, std::function<void(const QString&)> done) { done({}); };
+    opening.openImageFile = [&](const QString& path) { opened << QStringLiteral("file ") + path; };
+    opening.openDataImage = [&](const QString& url) { opened << QStringLiteral("data ") + url; };
+    controller_.setImageOpening(std::move(opening));
+
+    const QString data = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
+    controller_.imageClicked(data);  // no mail shown yet
+    controller_.showMail(a_);
+    // Nothing has been served for A: its content ids and remote pictures
+    // are unknown, and another mail's or a foreign address is never opened.
+    for (const QString& source :
+         {a_.cidUrl(QStringLiteral("chart@q")).toString(), a_.remoteUrl(0).toString(),
+          b_.cidUrl(QStringLiteral("chart@q")).toString(), a_.pageUrl().toString(),
+          QStringLiteral("file:///etc/passwd"), QStringLiteral("https://example.com/x.png"),
+          QStringLiteral("cid:chart@q"), QString()}) {
+        controller_.imageClicked(source);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(u',').toStdString();
+    controller_.imageClicked(data);
+    EXPECT_EQ(opened, QStringList{QStringLiteral("data ") + data});
 }
 
 }  // namespace mail_reader_controller_test_cases

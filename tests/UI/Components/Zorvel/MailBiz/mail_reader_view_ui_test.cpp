@@ -2,9 +2,12 @@
 // attachments, remote images held back (no request reaches the remote
 // host) until the user allows them for that mail, one mail's page unable
 // to reach another's images, no script in the main world, and links handed
-// to the dispatch instead of navigating.
+// to the dispatch instead of navigating; a clicked picture opens outside
+// the page from its file only, and a zoomed-out body opens in a preview
+// window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 #include <QSignalSpy>
@@ -12,9 +15,12 @@
 #include <QWebEngineView>
 
 #include "Biz/Cache/kvm_web_view_url_cache.h"
+#include "UI/Components/Common/wan_file_open_util.h"
 #include "UI/Components/Common/wan_image_cache.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/html_preview_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_request_interceptor.h"
+#include "tests/UI/Components/Common/file_open_desktop_recorder.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "tests/bridge/qt_test_app.h"
@@ -206,6 +212,123 @@ TEST_F(MailReaderViewTest, ALinkClickGoesToTheDispatchAndThePageStays) {
     EXPECT_TRUE(evaluate(QStringLiteral("document.body.innerText"), QWebEngineScript::ApplicationWorld)
                     .toString()
                     .contains(QStringLiteral("Site visit")));
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(MailReaderViewTest, AClickedPictureOpensFromItsFileOnly) {
+    auto desktop = std::make_shared<quenrak::test::RecordingDesktop>();
+    kvm::WANFileOpenUtil::setDesktop(desktop);
+    kvm::WANFileOpenUtil::setOpenableFolders({QString::fromStdString(temp_.path())});
+    struct Restore {
+        ~Restore() {
+            kvm::WANFileOpenUtil::setDesktop(nullptr);
+            kvm::WANFileOpenUtil::setOpenableFolders({});
+        }
+    } restore;
+
+    const QByteArray red = readertest::solidImage(kRed);
+    const QByteArray green = readertest::solidImage(kGreen);
+    const QString localGreen = QString::fromStdString(temp_.file("attached-green.png"));
+    ASSERT_TRUE(readertest::writeFile(localGreen, green));
+    zorvel::ReaderMail mail;
+    mail.bodyHtml = QStringLiteral("<p><img src=\"cid:red@demo\" width=\"40\" height=\"40\">"
+                                   "<img src=\"cid:green@demo\" width=\"40\" height=\"40\">"
+                                   "<img src=\"data:image/gif;base64,%1\" width=\"40\" height=\"40\">"
+                                   "<img src=\"cid:gone@demo\" width=\"40\" height=\"40\">"
+                                   "<img src=\"%2/img/photo.jpeg\" width=\"40\" height=\"40\"></p>")
+                        .arg(QString::fromLatin1(red.toBase64()), QString::fromStdString(remote_.baseUrl()));
+    const QString itemId = QStringLiteral("mail-pictures");
+    mail.inlineSources.insert(QStringLiteral("red@demo"),
+                              readertest::attachmentAddress(itemId, QStringLiteral("red"), QStringLiteral("png")));
+    mail.inlineSources.insert(QStringLiteral("green@demo"), QUrl::fromLocalFile(localGreen).toString());
+    source_->put(itemId, mail);
+    ASSERT_TRUE(showAndWait(itemId));
+    // The downloaded picture is in the image cache once it is painted.
+    ASSERT_TRUE(paintsUntil([](const QImage& image) {
+        return pixelsOf(image, kRed) >= 2 * 40 * 40 * 9 / 10 && pixelsOf(image, kGreen) >= 40 * 40 * 9 / 10;
+    }));
+
+    // What the click opened; a click expected to open nothing waits less.
+    auto click = [&](int index, std::chrono::milliseconds wait = std::chrono::seconds(5)) {
+        const qsizetype before = desktop->opened.size();
+        evaluate(QStringLiteral("document.querySelectorAll('img')[%1].click()").arg(index),
+                 QWebEngineScript::ApplicationWorld);
+        quenrak::test::runEventsUntil([&] { return desktop->opened.size() > before; }, wait);
+        return desktop->opened.size() > before ? desktop->opened.back() : QString();
+    };
+    const QString openable = QString::fromStdString(temp_.path()) + u'/';
+
+    // A downloaded inline picture: the image cache's file, as a PNG.
+    const QString fromCache = click(0);
+    EXPECT_TRUE(fromCache.startsWith(openable)) << fromCache.toStdString();
+    EXPECT_EQ(readAll(fromCache), red);
+    // An inline picture that is a file already: that file.
+    EXPECT_EQ(QFileInfo(click(1)).canonicalFilePath(), QFileInfo(localGreen).canonicalFilePath());
+    // A "data:" picture: a file of its own each time, named by what its
+    // bytes are (not by the "gif" it claims).
+    const QString firstData = click(2);
+    const QString secondData = click(2);
+    EXPECT_TRUE(firstData.endsWith(QLatin1String(".png"))) << firstData.toStdString();
+    EXPECT_NE(firstData, secondData);
+    EXPECT_EQ(readAll(firstData), red);
+    // A content id the mail has no source for, and a remote picture not
+    // yet allowed (so never fetched): nothing opens.
+    EXPECT_TRUE(click(3, std::chrono::milliseconds(800)).isEmpty());
+    EXPECT_TRUE(click(4, std::chrono::milliseconds(800)).isEmpty());
+    EXPECT_EQ(remote_.requestCount(), 0u);
+
+    // Once allowed and shown, the remote picture opens from the reader's
+    // URL cache.
+    QSignalSpy reloaded(&view_.page(), &QWebEnginePage::loadFinished);
+    view_.allowButton().click();
+    ASSERT_TRUE(reloaded.wait(20000));
+    ASSERT_TRUE(paintsUntil([](const QImage& image) { return pixelsOf(image, kRemoteBlue) >= 40 * 40 * 9 / 10; }));
+    const QString remote = click(4);
+    EXPECT_TRUE(remote.startsWith(openable)) << remote.toStdString();
+    EXPECT_EQ(readAll(remote), readAll(urlCache_.localFilePathOfCachedImage(
+                                   QUrl(QString::fromStdString(remote_.baseUrl()) + QStringLiteral("/img/photo.jpeg")))));
+    EXPECT_EQ(remote_.requestCount(), 1u);
+    EXPECT_TRUE(desktop->shown.isEmpty());
+}
+
+TEST_F(MailReaderViewTest, ThePagesZoomOutOpensTheBodyInAPreviewWindow) {
+    putMailWithImages(QStringLiteral("mail-zoom"));
+    ASSERT_TRUE(showAndWait(QStringLiteral("mail-zoom")));
+    auto previews = [] {
+        QList<kvm::KVMHtmlPreviewController*> found;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible()) continue;
+            found += top->findChildren<kvm::KVMHtmlPreviewController*>();
+        }
+        return found;
+    };
+    ASSERT_TRUE(previews().isEmpty());
+    const auto zoomOut = [&](const QString& width) {
+        evaluate(QStringLiteral("QSHBridgeUtil.onReady(function () {"
+                                "  App.zoomOut('<table><tr><td>Wide</td></tr></table>', %1, 'td{color:red}'); })")
+                     .arg(width),
+                 QWebEngineScript::ApplicationWorld);
+    };
+    // A width that is no size opens nothing.
+    zoomOut(QStringLiteral("-5"));
+    zoomOut(QStringLiteral("480"));
+    ASSERT_TRUE(quenrak::test::runEventsUntil([&] { return !previews().isEmpty(); }, std::chrono::seconds(5)));
+    const auto shown = previews();
+    ASSERT_EQ(shown.size(), 1);
+    kvm::KVMHtmlPreviewController* preview = shown.front();
+    EXPECT_EQ(preview->htmlContent(), QStringLiteral("<table><tr><td>Wide</td></tr></table>"));
+    EXPECT_EQ(preview->style(), QStringLiteral("td{color:red}"));
+    // The body's width and 800 high (the window adds its margin to the
+    // width and fits the screen).
+    EXPECT_EQ(preview->size().height(), zorvel::KVMMailReaderView::kZoomedBodyHeight);
+    EXPECT_GE(preview->size().width(), 480);
+    EXPECT_TRUE(quenrak::test::runEventsUntil([&] { return preview->renderCount() >= 1; }, std::chrono::seconds(10)));
+    preview->window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace mail_reader_view_ui_test_cases
