@@ -4,10 +4,12 @@
 #include <QUrl>
 
 #include "Infrastructure/Category/kvm_localized.h"
+#include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "ZorvelSDK-Depends/common/logger/logger.h"
+#include "bridge/contact/wan_contact_module.h"
 
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_source.h"
 
@@ -213,9 +215,24 @@ void MailCellController::composeTo(const WANAttendee& attendee) {
 }
 
 void MailCellController::addToContacts(const WANAttendee& attendee) {
-    if (attendee.isNull()) return;
-    // No address book is kept yet: say so rather than pretend it was added.
-    view_.showNotice(localized(QStringLiteral("mail.detail.contacts_unavailable")));
+    if (attendee.isNull() || attendee.email().isEmpty()) return;
+    const auto& save = saveContact ? saveContact : saveContactToDefaultFolder;
+    // Without the contacts kit (or an account) nothing is kept: say so
+    // rather than pretend it was added. A saved contact shows nothing.
+    if (!save(attendee)) view_.showNotice(localized(QStringLiteral("mail.detail.contacts_unavailable")));
+}
+
+bool MailCellController::saveContactToDefaultFolder(const WANAttendee& attendee) {
+    const auto module = WANContactModule::GetInstance();
+    const auto account = sdkContext().firstAccount();
+    if (!module || !account) return false;
+    WANMutableContact contact;
+    contact.setName(attendee.name());
+    contact.setEmail(attendee.email());
+    if (module->isContactExistedInDefaultFolder(contact, *account)) return true;
+    // The add's outcome is not shown.
+    module->addContact2DefaultFolder(contact, {}, *account, nullptr, {}, {});
+    return true;
 }
 
 // ---- attachments

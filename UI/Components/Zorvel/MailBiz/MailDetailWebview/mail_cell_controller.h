@@ -51,7 +51,8 @@ public:
     virtual void setRecallButton(bool /*shown*/, const QString& /*title*/) {}
     // The read-progress marker of a sent mail.
     virtual void setSentStatusShown(bool /*shown*/) {}
-    // A short notice over the cell ("contacts not available").
+    // A short notice over the cell ("contacts not available" when the
+    // contacts kit is not there).
     virtual void showNotice(const QString& /*text*/) {}
     virtual void printCell() {}
     virtual void reloadBody() {}
@@ -88,6 +89,12 @@ public:
     std::function<void(uint32_t row, double height)> heightReported;
     // The body of the bound mail finished loading.
     std::function<void(uint32_t row)> bodyDidLoad;
+    // Saves an attendee (name and address) to the first account's default
+    // contact folder unless a contact of that address is there already;
+    // false when there is no contacts kit or no account to save to.
+    // Default: the contact module's.
+    std::function<bool(const WANAttendee& attendee)> saveContact;
+    static bool saveContactToDefaultFolder(const WANAttendee& attendee);
 
     // Whom the cell asks for replies, moves, recalls and contact cards (not
     // owned; null: presses do nothing), and the cell it names in each call.

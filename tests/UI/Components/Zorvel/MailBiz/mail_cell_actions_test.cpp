@@ -16,6 +16,7 @@
 #include "mail.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_attachment_hooks.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_cell_view.h"
 
 namespace mail_cell_actions_test {
 
@@ -59,16 +60,9 @@ WANMail mailOf(const MailShape& shape) {
     return WANMail(row);
 }
 
-class FakeView final : public kvm::MailCellView {
+class FakeView final : public readertest::QuietCellView {
 public:
-    void bindHeader(const kvm::MailDetailViewModel&) override {}
-    void setBodyLoading(bool) override {}
-    void setSpinnerShown(bool) override {}
-    void loadBody(const zorvel::ReaderMailAddress&) override {}
-    void setBodyHeight(double) override {}
     double headerHeight() const override { return expanded ? 120 : 80; }
-    double attachmentsHeight() const override { return 0; }
-    void applyViewMode(int) override {}
     void showRecipients(bool expanded, const QVariantList& to, const QVariantList& cc) override {
         this->expanded = expanded;
         this->to = to.size();
@@ -303,6 +297,23 @@ TEST_F(MailCellActionsTest, AddingToContactsSaysContactsAreNotAvailable) {
     controller.addToContacts(WANAttendee(person("Ann", "ann@x.test")));
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_FALSE(view.notices[0].isEmpty());
+}
+
+TEST_F(MailCellActionsTest, AddingToContactsSavesTheAttendeeAndSaysNothingOnceItIsKept) {
+    bind({});
+    QStringList saved;
+    bool kitThere = true;
+    controller.saveContact = [&](const WANAttendee& attendee) {
+        saved << attendee.name() + u' ' + attendee.email();
+        return kitThere;
+    };
+    controller.addToContacts(WANAttendee(person("Ann", "ann@x.test")));
+    controller.addToContacts(WANAttendee(person("Nobody", "")));  // no address to keep
+    EXPECT_EQ(saved, QStringList{QStringLiteral("Ann ann@x.test")});
+    EXPECT_TRUE(view.notices.isEmpty());
+    kitThere = false;
+    controller.addToContacts(WANAttendee(person("Bob", "bob@x.test")));
+    EXPECT_EQ(view.notices.size(), 1);
 }
 
 TEST_F(MailCellActionsTest, WritingToAnAttendeeComposesToItsAddress) {

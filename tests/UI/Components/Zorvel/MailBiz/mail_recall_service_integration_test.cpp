@@ -18,6 +18,7 @@
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/start.h"
 #include "mail.h"
+#include "tests/UI/Components/Zorvel/MailBiz/quiet_cell_view.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
@@ -31,16 +32,8 @@ using quenrak::testservice::StateData;
 
 constexpr const char* kInbox = "1";
 
-class RecallView final : public kvm::MailCellView {
+class RecallView final : public readertest::QuietCellView {
 public:
-    void bindHeader(const kvm::MailDetailViewModel&) override {}
-    void setBodyLoading(bool) override {}
-    void setSpinnerShown(bool) override {}
-    void loadBody(const zorvel::ReaderMailAddress&) override {}
-    void setBodyHeight(double) override {}
-    double headerHeight() const override { return 0; }
-    double attachmentsHeight() const override { return 0; }
-    void applyViewMode(int) override {}
     void setRecallButton(bool shown, const QString& text) override {
         this->shown = shown;
         title = text;
