@@ -11,6 +11,7 @@
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_table_row_view.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_cell.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/records/wan_mail_receiver.h"
 
@@ -89,21 +90,10 @@ void WANReceiverStatusCellDelegate::paint(QPainter* painter, const QStyleOptionV
         row.drawSelection(*painter, QRectF(r), false);
     }
     const WANMailReceiver receiver = index.data(bridge::ACDItemModel::ObjectRole).value<WANMailReceiver>();
-    const QString time = receiver.isNull() ? QString() : timeText(receiver.timestamp());
-    const QFont font = ui.r12Font();
-    const QFontMetrics metrics(font);
-    painter->setFont(font);
-    const int timeWidth = time.isEmpty() ? 0 : metrics.horizontalAdvance(time);
-    const QRect timeRect(r.right() - kSide - timeWidth, r.top(), timeWidth, r.height());
-    const QRect nameRect(r.left() + kSide, r.top(), std::max(0, timeRect.left() - 12 - r.left() - kSide), r.height());
-    painter->setPen(ui.t3Color());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      metrics.elidedText(receiver.isNull() ? QString() : receiver.alias(), Qt::ElideRight,
-                                         nameRect.width()));
-    if (!time.isEmpty()) {
-        painter->setPen(QColor(142, 142, 147));
-        painter->drawText(timeRect, Qt::AlignRight | Qt::AlignVCenter, time);
-    }
+    // The row is the status list's one row (WANReceiverStatusCell): its
+    // texts, fonts and colours, whatever the selection.
+    kvm::paintReceiverStatusRow(*painter, r, receiver.isNull() ? QString() : receiver.alias(),
+                                receiver.isNull() ? QString() : timeText(receiver.timestamp()));
     painter->restore();
 }
 

@@ -22,9 +22,10 @@
 
 class KVMSpinnerView;
 
-// Paints one reader: the alias at the left, the time of reading at the
-// right (when known), on grey 247 for even rows and white for odd ones;
-// rows are 32 high.
+// Paints one reader as the status list's row (`kvm::paintReceiverStatusRow`,
+// the painted form of WANReceiverStatusCell): the alias at the left, the
+// time of reading at the right (when known), on grey 247 for even rows and
+// white for odd ones; rows are 32 high.
 class WANReceiverStatusCellDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -1,15 +1,19 @@
 // The read-status popover of a sent mail refreshes the recipients at once
 // and every 5 seconds until everybody has read the mail, grows with its
 // readers up to eight rows, and closes 0.4 seconds after the pointer leaves
-// it unless the pointer comes back.
+// it unless the pointer comes back; each reader is painted as the status
+// list's row.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QStandardItemModel>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_cell.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/receiver_status_popover.h"
 #include "bridge/foundation/acd_item_model.h"
 #include "bridge/mail/mail_class_map.h"
@@ -297,6 +301,39 @@ TEST_F(ReceiverStatusWidgetTest, ListsTheReadersWithTheirTimes) {
     // Every row fits without scrolling.
     EXPECT_GE(table->viewport()->height(), 5 * 32);
     quenrak::test::saveScreenshot(popover.grab().toImage(), QStringLiteral("receiver-status.png"));
+}
+
+TEST_F(ReceiverStatusWidgetTest, EachReaderPaintsAsTheStatusListsRow) {
+    // The popover's rows are the status list's row: the same pixels as the
+    // row's painted form over the row's background.
+    QStandardItemModel model;
+    const WANMailReceiver readers[] = {reader(1), reader(2, 0)};
+    for (const WANMailReceiver& one : readers) {
+        auto* item = new QStandardItem;
+        item->setData(QVariant::fromValue(one), bridge::ACDItemModel::ObjectRole);
+        model.appendRow(item);
+    }
+    WANReceiverStatusCellDelegate delegate;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        SCOPED_TRACE(row);
+        const QRect rect(0, 0, WANMailReceiverStatusViewController::kWidth, ReceiverStatusController::kRowHeight);
+        QImage painted(rect.size(), QImage::Format_ARGB32);
+        painted.fill(Qt::transparent);
+        {
+            QPainter painter(&painted);
+            QStyleOptionViewItem option;
+            option.rect = rect;
+            delegate.paint(&painter, option, model.index(row, 0));
+        }
+        QImage expected(rect.size(), QImage::Format_ARGB32);
+        expected.fill(WANReceiverStatusCellDelegate::backgroundForRow(row));
+        {
+            QPainter painter(&expected);
+            kvm::paintReceiverStatusRow(painter, rect, readers[row].alias(),
+                                        WANReceiverStatusCellDelegate::timeText(readers[row].timestamp()));
+        }
+        EXPECT_EQ(painted, expected);
+    }
 }
 
 TEST_F(ReceiverStatusWidgetTest, HoverOpensOnePopoverThatClosesAfterThePointerLeaves) {
