@@ -185,10 +185,9 @@ QString mailSendErrorDesc(const WANMail& mail) {
 bool mailShouldShowSecurityTip(const WANMail& mail) {
     if (mail.isNull() || mailIsOutbox(mail) || mailIsDraft(mail)) return false;
     const QString& mailfrom = mail.mailfrom();
-    // Without an envelope sender (an imported mail has none) the mail was
-    // sent by its From, not on behalf of anybody.
-    if (mailfrom.isEmpty() || mailfrom.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) return false;
-    return mailfrom != attendeeOf(mail.sender()).email();
+    if (!mailfrom.isEmpty() && mailfrom.toUpper() == QLatin1String("NULL")) return false;
+    if (!mailfrom.isEmpty() && mailfrom == attendeeOf(mail.sender()).email()) return false;
+    return true;
 }
 
 namespace {

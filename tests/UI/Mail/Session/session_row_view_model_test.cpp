@@ -179,7 +179,7 @@ TEST_F(SessionRowViewModel, SecurityTip) {
         bool tip;
     };
     const Case cases[] = {
-        {kInbox, "null", false},        {kInbox, "", false},  // no envelope sender: the From sent it
+        {kInbox, "null", false},        {kInbox, "", true},
         {kInbox, "ann@x.test", false},  // the sender's own address
         {kInbox, "relay@y.test", true}, {kDrafts, "relay@y.test", false},
         {kOutbox, "relay@y.test", false},

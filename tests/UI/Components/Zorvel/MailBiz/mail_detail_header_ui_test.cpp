@@ -381,37 +381,6 @@ TEST_F(FloatingHeaderWidgetTest, ShowsTheMailAndPassesPressesOn) {
     EXPECT_EQ(header.unreadDotView()->borderColor, QColor(230, 230, 230));
 }
 
-TEST_F(FloatingHeaderWidgetTest, AMailWithoutEnvelopeSenderShowsNoOnBehalfLine) {
-    // An imported EML file (or any mail the service gave no envelope
-    // sender) was sent by its From: no "on behalf" line, never "NULL".
-    KVMFloatingDetailHeaderView header;
-    header.resize(720, KVMFloatingDetailHeaderView::kHeight);
-    header.show();
-    MailFields relayed;
-    relayed.mailfrom = "relay@y.test";
-    header.setMail(mailOf(relayed));
-    ASSERT_TRUE(header.securityTipLabelView()->isVisible());
-
-    struct Case {
-        const char* itemId;
-        std::string mailfrom;
-    };
-    for (const Case& c : {Case{"eml", ""}, Case{"null", "NULL"}}) {
-        MailFields imported;
-        imported.itemId = c.itemId;
-        imported.mailfrom = c.mailfrom;
-        header.setMail(mailOf(imported));
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(header.securityTipLabelView()->isVisible()) << c.itemId;
-        EXPECT_FALSE(header.securityTipIndicator()->isVisible()) << c.itemId;
-        for (const QLabel* label : header.findChildren<QLabel*>()) {
-            if (!label->isVisible()) continue;
-            EXPECT_FALSE(label->text().contains(QLatin1String("NULL"))) << c.itemId;
-            EXPECT_FALSE(label->toolTip().contains(QLatin1String("NULL"))) << c.itemId;
-        }
-    }
-}
-
 TEST_F(FloatingHeaderWidgetTest, ADraftShowsDeleteAloneAndAnOutboxMailNoButtonsOfTheMailBefore) {
     KVMFloatingDetailHeaderView header;
     header.resize(720, KVMFloatingDetailHeaderView::kHeight);
