@@ -8,7 +8,10 @@
 // main over the local test service (started as its own process, and not
 // counted), signed in to its demo account, offscreen.
 // Each figure is the median of five samples 200 ms apart, taken once the
-// pages have settled. Goal: under 350 MiB with the compose window.
+// pages have settled. PSS shares a library's pages among every process on
+// the machine that maps them, so other programs running at once lower it;
+// the pages private to these processes are printed beside it for that.
+// Goal: under 350 MiB with the compose window.
 #include <benchmark/benchmark.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -53,12 +56,22 @@ const QString kConversation = QStringLiteral("Quarterly plan");
 
 // ---- PSS of a process tree
 
-long pssKiBOf(pid_t pid) {
+struct Rollup {
+    long pss = 0;
+    // The pages no other process maps: what PSS would be if nothing else on
+    // the machine shared the libraries.
+    long privateKiB = 0;
+};
+
+Rollup rollupOf(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Rollup out;
     for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Pss:", 0) == 0) return std::stol(line.substr(4));
+        if (line.rfind("Pss:", 0) == 0) out.pss = std::stol(line.substr(4));
+        if (line.rfind("Private_Clean:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
+        if (line.rfind("Private_Dirty:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
     }
-    return 0;
+    return out;
 }
 
 // Every process's parent, from /proc/<pid>/stat (the field after the
@@ -83,6 +96,7 @@ std::map<pid_t, pid_t> parents() {
 
 struct TreePss {
     long kib = 0;
+    long privateKiB = 0;
     int processes = 0;
 };
 
@@ -101,7 +115,9 @@ TreePss treePss(pid_t excluded) {
     }
     TreePss out;
     for (pid_t pid : tree) {
-        out.kib += pssKiBOf(pid);
+        const Rollup rollup = rollupOf(pid);
+        out.kib += rollup.pss;
+        out.privateKiB += rollup.privateKiB;
         ++out.processes;
     }
     return out;
@@ -153,7 +169,10 @@ struct Program {
         const QRegularExpression account(QStringLiteral("^account: (\\S+) password: (.*)$"),
                                          QRegularExpression::MultilineOption);
         QDeadlineTimer until(30000);
-        while (!output.contains("client settings:") && !until.hasExpired() && service.waitForReadyRead(1000)) {
+        // The service makes its password key first: on a loaded machine
+        // that takes a few seconds.
+        while (!output.contains("client settings:") && !until.hasExpired() && service.state() != QProcess::NotRunning) {
+            service.waitForReadyRead(500);
             output += service.readAll();
         }
         const QRegularExpressionMatch match = account.match(QString::fromUtf8(output));
@@ -262,6 +281,7 @@ void BM_ReaderAlone(benchmark::State& state) {
         readerAlone = program->sample();
     }
     state.counters["PSS_MiB"] = readerAlone->kib / 1024.0;
+    state.counters["private_MiB"] = readerAlone->privateKiB / 1024.0;
     state.counters["processes"] = readerAlone->processes;
 }
 
@@ -289,6 +309,7 @@ void BM_ReaderAndComposeWindow(benchmark::State& state) {
         pump(500);
     }
     state.counters["PSS_MiB"] = withCompose->kib / 1024.0;
+    state.counters["private_MiB"] = withCompose->privateKiB / 1024.0;
     state.counters["processes"] = withCompose->processes;
 }
 
@@ -326,9 +347,12 @@ int main(int argc, char** argv) {
         if (readerAlone && withCompose) {
             std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
                         "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
-                        "the compose window adds %.1f MiB (goal: under 350 MiB)\n",
+                        "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
+                        "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
+                        "window, %.1f MiB the reader alone\n",
                         withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
-                        readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0);
+                        readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
+                        withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
         }
         running.shell.reset();
         running.service.terminate();
