@@ -7,7 +7,8 @@
 # closes it. Without one the program runs under Xvfb, takes its tour (the
 # address and password typed into the login window, then the main window;
 # a picture of each step, and the bus's record of a new mail's
-# notification), and the script prints where the pictures are and exits.
+# notification; once, the tour kills the program and the script starts it
+# again), and the script prints where the pictures are and exits.
 # Then it stops the service. Everything the run writes (settings,
 # databases, key chain, logs, the service's log) goes to a fresh folder that
 # is removed at the end; the pictures stay in build/release/screenshots/.
