@@ -7,7 +7,8 @@
 # closes it. Without one the program runs under Xvfb, takes its tour (the
 # address and password typed into the login window, then the main window;
 # a picture of each step, and the bus's record of a new mail's
-# notification), and the script prints where the pictures are and exits.
+# notification; once, the tour kills the program and the script starts it
+# again), and the script prints where the pictures are and exits.
 # Then it stops the service. Everything the run writes (settings,
 # databases, key chain, logs, the service's log) goes to a fresh folder that
 # is removed at the end; the pictures stay in build/release/screenshots/.
@@ -32,9 +33,12 @@ trap cleanup EXIT INT TERM
 
 # The shipped settings with the addresses, signing identity and password
 # certificate of this run's service (on a free port).
+# A token of this run for bob's mailbox, so that the tour can ask the
+# service what a send to bob and its recall left there.
 cp config/quenrak-settings.json "$work/settings.json"
+peer_token=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 "$bin/tests/service/quenrak-testservice" --port 0 --write-settings "$work/settings.json" \
-  > "$work/service.log" 2>&1 &
+  --token "bob@quenrak.test=$peer_token" > "$work/service.log" 2>&1 &
 service_pid=$!
 
 # The service writes the settings before it says it listens.
@@ -79,9 +83,17 @@ else
   # records the new mail's notification (notify-monitor.txt).
   bus=""
   [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && bus="dbus-run-session --"
-  # shellcheck disable=SC2086
-  printf '%s\n' "$password" | $bus xvfb-run -a -s "-screen 0 1280x800x24" \
-    "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin --tour "$shots"
+  # The tour kills its own process once an unsent mail is autosaved and
+  # leaves a note in its folder; the program then starts again, still
+  # signed in, on the same folder, and the tour ends there.
+  # shellcheck disable=SC2016,SC2086
+  printf '%s\n' "$password" | QUENRAK_TOUR_PEER_TOKEN="$peer_token" $bus xvfb-run -a -s "-screen 0 1280x800x24" \
+    sh -c '"$1" --settings "$2" --sign-in "$3" --password-stdin --tour "$4" && exit 0
+      status=$?
+      [ "$status" -eq 137 ] && [ -f "$4/restart-pending.txt" ] || exit "$status"
+      echo "run.sh: the tour killed the program; starting it again" >&2
+      "$1" --settings "$2" --tour "$4" < /dev/null' \
+    sh "$bin/Biz/quenrak" "$work/settings.json" "$email" "$shots"
   echo "screenshots: $(cd "$shots" && pwd)/"
   ls "$shots"
 fi

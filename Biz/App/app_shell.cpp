@@ -23,8 +23,11 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QApplication>
+#include <QWebEnginePage>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 #include "Biz/App/kits.h"
 #include "Biz/App/real_core.h"
@@ -62,6 +65,7 @@
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
 #include "Biz/Desktop/status_item.h"
+#include "Biz/App/tour_peer_inbox.h"
 #include "Biz/App/tray_icon.h"
 #include "bridge/sdk/notification_relay.h"
 #include "Biz/Desktop/xcb_hotkey_grabber.h"
@@ -585,7 +589,14 @@ void AppShell::createMainWindow() {
     startHotkeys();
     window_->show();
     syncMailbox();
-    if (!options_.tourFolder.isEmpty()) tourStep(QStringLiteral("main-window"), 3);
+    if (!options_.tourFolder.isEmpty()) {
+        const QString restart = tourRestartSubject();
+        if (restart.isEmpty()) {
+            tourStep(QStringLiteral("main-window"), 3);
+        } else {
+            tourRestarted(restart);
+        }
+    }
 }
 
 void AppShell::createNavigatorWindow() {
@@ -1074,10 +1085,11 @@ void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
         presenter->AddAttendeeTokensAsRecipients(
             {zorvel_gen::AttendeeToken::GenerateAttendeeToken("bob@quenrak.test", "Bob")}, 0);
     }
+    const QString subject = window->header()->subject();
     window->controller().sendButtonClick();
     waitFor(
         QStringLiteral("sent-status"), [window] { return window.isNull(); },
-        [this] {
+        [this, subject] {
             // The Sent folder lists the mail once the service has it.
             QListView* folders = window_ ? window_->folderList() : nullptr;
             for (int row = 0; folders && folders->model() && row < folders->model()->rowCount(); ++row) {
@@ -1097,69 +1109,232 @@ void AppShell::tourSentStatus(QPointer<compose::ComposeWindow> window) {
                     if (!sent.isNull()) mail->refreshMailForFolders({sent}, account_, this, [] {}, [](const WANError&) {});
                 }
             }
-            QTimer::singleShot(5000, this, [this] {
+            QTimer::singleShot(5000, this, [this, subject] {
                 if (window_) savePicture(window_, QStringLiteral("sent-status"), 19);
-                tourComposeRestored();
+                tourSentDelivered(subject);
             });
         });
 }
 
-void AppShell::tourComposeRestored() {
-    // A new mail typed and kept by the local autosave; its window goes
-    // without being closed (as when the program is killed), and the
-    // reopening after login brings it back from the composing folder.
-    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::defaultSource());
-    window->resize(900, 600);
-    window->header()->setSubject(QStringLiteral("Notes for Monday"));
-    window->controller().subjectTextDidChange(QStringLiteral("Notes for Monday"));
-    QTimer::singleShot(3000, this, [this, window] {
-        if (!window) return tourNavigator();
-        window->editor()->jsEditor().insertText(QStringLiteral("<p>Agenda: the launch dates, then the hire.</p>"));
-        QTimer::singleShot(3000, this, [this, window] {
-            // Gone without a close: nothing is discarded.
-            delete window.data();
-            compose::restoreComposingMails(account_, 5, [this](const QList<QObject*>& windows) {
-                auto opened = std::make_shared<QList<QPointer<QObject>>>();
-                for (QObject* object : windows) opened->push_back(object);
-                // The reopened window takes its subject as its presenter loads.
-                auto found = [opened]() -> compose::ComposeWindow* {
-                    for (const QPointer<QObject>& object : *opened) {
-                        auto* w = qobject_cast<compose::ComposeWindow*>(object.data());
-                        if (w && w->windowTitle() == QStringLiteral("Notes for Monday")) return w;
-                    }
-                    return nullptr;
-                };
-                auto* poll = new QTimer(this);
-                auto clock = std::make_shared<QElapsedTimer>();
-                clock->start();
-                poll->setInterval(200);
-                connect(poll, &QTimer::timeout, this, [this, poll, clock, found, opened] {
-                    compose::ComposeWindow* restored = found();
-                    if (!restored && clock->elapsed() < 8000) return;
-                    poll->deleteLater();
-                    poll->stop();
-                    if (!restored) {
-                        QStringList titles;
-                        for (const QPointer<QObject>& object : *opened)
-                            if (auto* w = qobject_cast<compose::ComposeWindow*>(object.data())) titles.push_back(w->windowTitle());
-                        say(QStringLiteral("the unsent mail did not come back (%1 reopened: %2)")
-                                .arg(opened->size())
-                                .arg(titles.join(QStringLiteral(", "))));
-                        for (const QPointer<QObject>& object : *opened) delete object.data();
-                        return tourNavigator();
-                    }
-                    restored->resize(900, 600);
-                    QPointer<compose::ComposeWindow> shown = restored;
-                    QTimer::singleShot(4000, this, [this, shown, opened] {
-                        if (shown) savePicture(shown, QStringLiteral("compose-restored"), 21);
-                        for (const QPointer<QObject>& object : *opened) delete object.data();
-                        tourNavigator();
-                    });
-                });
-                poll->start();
+void AppShell::waitForPeerInbox(const QString& step, std::function<bool(const QJsonArray&)> ready,
+                                std::function<void()> then) {
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    auto ask = std::make_shared<std::function<void()>>();
+    *ask = [this, step, ready = std::move(ready), then = std::move(then), clock, ask] {
+        askPeerInbox(account_.email(), tourPeerToken(), this, [this, step, ready, then, clock, ask](const PeerInboxAnswer& answer) {
+            if (answer.mails && ready(*answer.mails)) {
+                *ask = nullptr;
+                then();
+                return;
+            }
+            if (clock->elapsed() > kStepTimeoutMs) {
+                *ask = nullptr;
+                fail(step, QStringLiteral("the service's answer for bob's inbox did not come: ") +
+                               (answer.mails ? QStringLiteral("%1 mails").arg(answer.mails->size()) : answer.error));
+                return;
+            }
+            QTimer::singleShot(500, this, [ask] {
+                if (*ask) (*ask)();
             });
         });
+    };
+    (*ask)();
+}
+
+void AppShell::tourSentDelivered(const QString& subject) {
+    // On the service the mail lies in bob's inbox with its file.
+    if (tourPeerToken().isEmpty()) {
+        say(QStringLiteral("no token for bob's mailbox: the tour does not ask the service for it"));
+        tourSentRecall(subject);
+        return;
+    }
+    waitForPeerInbox(
+        QStringLiteral("sent-status"),
+        [subject](const QJsonArray& mails) {
+            return countPeerMails(mails, subject, QStringLiteral("plan-notes.txt")) > 0;
+        },
+        [this, subject] {
+            say(QStringLiteral("bob's inbox on the service holds \"%1\" with plan-notes.txt").arg(subject));
+            tourSentRecall(subject);
+        });
+}
+
+void AppShell::tourSentRecall(const QString& subject) {
+    // The sent mail recalled from the Sent folder's reader, as a user does:
+    // chosen in the list, then the recall button of its cell.
+    auto rowOf = [this, subject]() {
+        kvm::KVMMailSessionViewController* list = window_ ? window_->sessionList() : nullptr;
+        for (int i = 0; list && i < list->rows()->rowCount(); ++i) {
+            const QVariant object = list->objectAtRow(i);
+            if (object.metaType() == QMetaType::fromType<WANSession>() && object.value<WANSession>().subject() == subject)
+                return i;
+            if (object.metaType() == QMetaType::fromType<WANMail>() && object.value<WANMail>().subject() == subject)
+                return i;
+        }
+        return -1;
+    };
+    // The cell of the sent mail once loaded, with its recall button.
+    auto sentCell = [this, subject]() -> kvm::KVMMailComplexCellView* {
+        auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+        if (!pane || !pane->isVisible()) return nullptr;
+        kvm::ConversationDetailTable* table = pane->stack()->shownColumn()->table();
+        for (uint32_t at = table->numberOfRows(); at-- > 0;) {
+            auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+            if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) continue;
+            if (cell->controller().viewModel()->mail().subject() == subject && cell->revokeButton()->isVisible())
+                return cell;
+        }
+        return nullptr;
+    };
+    waitFor(
+        QStringLiteral("sent-recalled"), [rowOf] { return rowOf() >= 0; },
+        [this, rowOf, sentCell, subject] {
+            kvm::KVMMailSessionViewController* list = window_->sessionList();
+            list->sessionTableView()->setCurrentIndex(list->viewIndex(rowOf()));
+            waitFor(
+                QStringLiteral("sent-recalled"), [sentCell] { return sentCell() != nullptr; },
+                [this, sentCell, subject] {
+                    QPointer<kvm::KVMMailComplexCellView> cell = sentCell();
+                    auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data());
+                    if (pane) pane->stack()->shownColumn()->ensureWidgetVisible(cell, 0, 0);
+                    cell->revokeButton()->click();
+                    waitFor(
+                        QStringLiteral("sent-recalled"),
+                        [cell] { return cell && cell->revokeButton()->text() == QStringLiteral("撤回成功"); },
+                        [this, subject] { tourSentRecalledGone(subject); });
+                });
+        });
+}
+
+void AppShell::tourSentRecalledGone(const QString& subject) {
+    auto picture = [this] {
+        QTimer::singleShot(1000, this, [this] {
+            if (window_) savePicture(window_, QStringLiteral("sent-recalled"), 23);
+            tourComposeRestored();
+        });
+    };
+    if (tourPeerToken().isEmpty()) {
+        picture();
+        return;
+    }
+    // The service took the mail out of bob's inbox.
+    waitForPeerInbox(
+        QStringLiteral("sent-recalled"),
+        [subject](const QJsonArray& mails) { return countPeerMails(mails, subject) == 0; },
+        [this, subject, picture] {
+            say(QStringLiteral("bob's inbox on the service no longer holds \"%1\"").arg(subject));
+            picture();
+        });
+}
+
+namespace {
+// The note a tour leaves in its folder before it kills its own process: the
+// subject of the unsent mail the next start must bring back.
+const char* const kRestartNote = "restart-pending.txt";
+const char* const kRestoredSubject = "Notes for Monday";
+const char* const kRestoredText = "Agenda: the launch dates, then the hire.";
+}  // namespace
+
+QString AppShell::tourRestartSubject() const {
+    QFile note(QDir(options_.tourFolder).filePath(QString::fromLatin1(kRestartNote)));
+    if (!note.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(note.readAll()).trimmed();
+}
+
+void AppShell::tourComposeRestored() {
+    // A new mail typed and kept by the local autosave, then the process
+    // killed outright: no window closes and nothing runs on the way out. The
+    // run starts the program again on the same tour folder, and the note
+    // left there has that start look for the mail's window.
+    const QString subject = QString::fromLatin1(kRestoredSubject);
+    QPointer<compose::ComposeWindow> window = compose::ComposeWindow::open(compose::ComposeSource::defaultSource());
+    window->resize(900, 600);
+    window->header()->setSubject(subject);
+    window->controller().subjectTextDidChange(subject);
+    QTimer::singleShot(3000, this, [this, window, subject] {
+        if (!window) return fail(QStringLiteral("compose-restored"), QStringLiteral("the compose window closed"));
+        window->editor()->jsEditor().insertText(QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(kRestoredText)));
+        // The composing folder holds the mail once the autosave ran.
+        auto saved = std::make_shared<bool>(false);
+        auto* ask = new QTimer(this);
+        ask->setInterval(500);
+        connect(ask, &QTimer::timeout, this, [this, saved, subject] {
+            auto mail = WANMailModule::GetInstance();
+            if (!mail || *saved) return;
+            mail->queryComposingMails(account_, true, this, [saved, subject](const QList<WANMail>& mails) {
+                for (const WANMail& m : mails)
+                    if (m.subject() == subject) *saved = true;
+            });
+        });
+        ask->start();
+        waitFor(
+            QStringLiteral("compose-restored"), [saved] { return *saved; },
+            [this, ask, subject] {
+                ask->deleteLater();
+                ask->stop();
+                // The save after the text's change report, at most a second
+                // after the last, has run too.
+                QTimer::singleShot(2500, this, [this, subject] {
+                    QDir().mkpath(options_.tourFolder);
+                    QFile note(QDir(options_.tourFolder).filePath(QString::fromLatin1(kRestartNote)));
+                    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || note.write(subject.toUtf8()) < 0 ||
+                        !note.flush()) {
+                        return fail(QStringLiteral("compose-restored"), QStringLiteral("the restart note was not written"));
+                    }
+                    note.close();
+                    say(QStringLiteral("the unsent mail is saved: the process kills itself (SIGKILL)"));
+                    std::fflush(stderr);
+                    ::kill(::getpid(), SIGKILL);
+                });
+            });
     });
+}
+
+void AppShell::tourRestarted(const QString& subject) {
+    // The start after the kill: signed in still, it reopened the unsent
+    // mail with its text.
+    QFile::remove(QDir(options_.tourFolder).filePath(QString::fromLatin1(kRestartNote)));
+    auto restored = [subject]() -> compose::ComposeWindow* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* w = qobject_cast<compose::ComposeWindow*>(widget);
+            if (w && w->isVisible() && w->windowTitle() == subject) return w;
+        }
+        return nullptr;
+    };
+    auto text = std::make_shared<QString>();
+    auto* read = new QTimer(this);
+    read->setInterval(500);
+    connect(read, &QTimer::timeout, this, [restored, text] {
+        compose::ComposeWindow* w = restored();
+        if (!w || !w->editor()->page()) return;
+        w->editor()->page()->toPlainText([text](const QString& plain) { *text = plain; });
+    });
+    read->start();
+    // What came back instead, said before the step's time runs out.
+    QTimer::singleShot(kStepTimeoutMs - 2000, read, [restored, text] {
+        QStringList titles;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* w = qobject_cast<compose::ComposeWindow*>(widget)) titles.push_back(w->windowTitle());
+        say(QStringLiteral("reopened compose windows: [%1]; the text of \"%2\": \"%3\"")
+                .arg(titles.join(QStringLiteral(", ")), restored() ? restored()->windowTitle() : QString(), *text));
+    });
+    waitFor(
+        QStringLiteral("compose-restored"),
+        [restored, text] { return restored() && text->contains(QString::fromLatin1(kRestoredText)); },
+        [this, read, restored] {
+            read->deleteLater();
+            read->stop();
+            QPointer<compose::ComposeWindow> shown = restored();
+            shown->resize(900, 600);
+            QTimer::singleShot(2000, this, [this, shown] {
+                if (!shown) return fail(QStringLiteral("compose-restored"), QStringLiteral("the window closed"));
+                savePicture(shown, QStringLiteral("compose-restored"), 21);
+                // Gone without a close: the mail stays unsent.
+                delete shown.data();
+                tourNavigator();
+            });
+        });
 }
 
 void AppShell::tourFeedback() {

@@ -31,6 +31,7 @@ class KVMMailComplexCellView;
 namespace wan {
 struct StartupSettings;
 }
+class QJsonArray;
 class QLabel;
 class QProcess;
 class KVMLoginWindowController;
@@ -183,7 +184,22 @@ private:
     void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
     void tourComposeBigRefused(QPointer<compose::ComposeWindow> window);
     void tourSentStatus(QPointer<compose::ComposeWindow> window);
+    // On the service, the sent mail in bob's inbox with its file; then its
+    // recall from the Sent folder's reader, and bob's inbox without it.
+    void tourSentDelivered(const QString& subject);
+    void tourSentRecall(const QString& subject);
+    void tourSentRecalledGone(const QString& subject);
+    // Asks the service for bob's inbox until `ready` holds; past the step's
+    // time limit the step fails.
+    void waitForPeerInbox(const QString& step, std::function<bool(const QJsonArray&)> ready,
+                          std::function<void()> then);
+    // A new mail typed and autosaved, then the process killed; the next
+    // start (`tourRestarted`, when the tour folder holds the note the kill
+    // left) finds its window reopened with its text.
     void tourComposeRestored();
+    void tourRestarted(const QString& subject);
+    // The subject the note names; empty without a note.
+    QString tourRestartSubject() const;
     void syncMailbox();
     void tourStep(const QString& name, int number);
     // Opens the demo's "Quarterly plan" conversation and takes its picture

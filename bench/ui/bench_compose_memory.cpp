@@ -1,0 +1,364 @@
+// The memory of the program with a compose window open: the proportional
+// set size (PSS, /proc/<pid>/smaps_rollup) summed over this process and
+// every process it started but the service (the web engine's zygotes,
+// renderers and GPU process), with the main window's reader on the demo's
+// "Quarterly plan" conversation and a reply to its middle mail open in a
+// compose window, beside the same process with the reader alone, in the
+// same run. The program is the real one: the launch's steps of the program's
+// main over the local test service (started as its own process, and not
+// counted), signed in to its demo account, offscreen.
+// Each figure is the median of five samples 200 ms apart, taken once the
+// pages have settled. PSS shares a library's pages among every process on
+// the machine that maps them, so other programs running at once lower it;
+// the pages private to these processes are printed beside it for that.
+// Goal: under 350 MiB with the compose window.
+#include <benchmark/benchmark.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Biz/App/app_shell.h"
+#include "Biz/App/main_window.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
+#include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
+#include "UI/Components/Zorvel/Login/login_callback_scheme.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_view.h"
+#include "UI/Mail/Compose/compose_header_view.h"
+#include "UI/Mail/Compose/compose_window.h"
+#include "UI/Mail/Session/session_header_view.h"
+#include "UI/Mail/Session/session_list_controller.h"
+
+namespace {
+
+const QString kConversation = QStringLiteral("Quarterly plan");
+
+// ---- PSS of a process tree
+
+struct Rollup {
+    long pss = 0;
+    // The pages no other process maps: what PSS would be if nothing else on
+    // the machine shared the libraries.
+    long privateKiB = 0;
+};
+
+Rollup rollupOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Rollup out;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Pss:", 0) == 0) out.pss = std::stol(line.substr(4));
+        if (line.rfind("Private_Clean:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
+        if (line.rfind("Private_Dirty:", 0) == 0) out.privateKiB += std::stol(line.substr(14));
+    }
+    return out;
+}
+
+// Every process's parent, from /proc/<pid>/stat (the field after the
+// command's closing parenthesis and the state).
+std::map<pid_t, pid_t> parents() {
+    std::map<pid_t, pid_t> out;
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t pid = entry.toInt(&number);
+        if (!number) continue;
+        QFile stat(proc.filePath(entry + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        if (close < 0) continue;
+        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+        if (fields.size() > 1) out[pid] = static_cast<pid_t>(fields[1].toInt());
+    }
+    return out;
+}
+
+struct TreePss {
+    long kib = 0;
+    long privateKiB = 0;
+    int processes = 0;
+};
+
+// This process and its descendants, without `excluded` and its own.
+TreePss treePss(pid_t excluded) {
+    const std::map<pid_t, pid_t> parentOf = parents();
+    std::set<pid_t> tree{::getpid()};
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& [pid, parent] : parentOf) {
+            if (pid != excluded && !tree.count(pid) && tree.count(parent)) {
+                tree.insert(pid);
+                grew = true;
+            }
+        }
+    }
+    TreePss out;
+    for (pid_t pid : tree) {
+        const Rollup rollup = rollupOf(pid);
+        out.kib += rollup.pss;
+        out.privateKiB += rollup.privateKiB;
+        ++out.processes;
+    }
+    return out;
+}
+
+void pump(int milliseconds) {
+    QDeadlineTimer until(milliseconds);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+bool runUntil(const std::function<bool()>& ready, int milliseconds) {
+    QDeadlineTimer until(milliseconds);
+    while (!ready()) {
+        if (until.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// ---- the program over the service
+
+struct Program {
+    QTemporaryDir folder;
+    QProcess service;
+    std::unique_ptr<biz::AppShell> shell;
+    QString failure;
+
+    TreePss sample() {
+        std::vector<TreePss> samples;
+        for (int i = 0; i < 5; ++i) {
+            samples.push_back(treePss(static_cast<pid_t>(service.processId())));
+            pump(200);
+        }
+        std::sort(samples.begin(), samples.end(), [](const TreePss& a, const TreePss& b) { return a.kib < b.kib; });
+        return samples[2];
+    }
+
+    bool startService(QString& email, QString& password) {
+        const QString settings = folder.filePath(QStringLiteral("settings.json"));
+        QFile::remove(settings);
+        if (!QFile::copy(QStringLiteral(QUENRAK_SOURCE_DIR "/config/quenrak-settings.json"), settings)) {
+            failure = QStringLiteral("the shipped settings were not found");
+            return false;
+        }
+        service.setProcessChannelMode(QProcess::MergedChannels);
+        service.start(QStringLiteral(QUENRAK_TEST_SERVICE),
+                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--write-settings"), settings});
+        QByteArray output;
+        const QRegularExpression account(QStringLiteral("^account: (\\S+) password: (.*)$"),
+                                         QRegularExpression::MultilineOption);
+        QDeadlineTimer until(30000);
+        // The service makes its password key first: on a loaded machine
+        // that takes a few seconds.
+        while (!output.contains("client settings:") && !until.hasExpired() && service.state() != QProcess::NotRunning) {
+            service.waitForReadyRead(500);
+            output += service.readAll();
+        }
+        const QRegularExpressionMatch match = account.match(QString::fromUtf8(output));
+        if (!match.hasMatch()) {
+            failure = QStringLiteral("the local test service did not start: ") + QString::fromUtf8(output);
+            return false;
+        }
+        email = match.captured(1);
+        password = match.captured(2).trimmed();
+        // Its request log goes nowhere from here on.
+        service.setReadChannel(QProcess::StandardOutput);
+        QObject::connect(&service, &QProcess::readyRead, &service, [this] { service.readAll(); });
+        return true;
+    }
+
+    // The launch's steps in the order of the program's main.
+    bool signIn() {
+        QString email;
+        QString password;
+        if (!startService(email, password)) return false;
+        biz::AppShell::Options options;
+        options.settingsFile = folder.filePath(QStringLiteral("settings.json"));
+        options.address = email;
+        options.password = password;
+        options.store = biz::UISettingCenter::openStore(QStringLiteral("quenrak"));
+        shell = std::make_unique<biz::AppShell>(options);
+        QObject::connect(shell.get(), &biz::AppShell::finished, shell.get(), [this](int code) {
+            if (code != 0) failure = QStringLiteral("the program finished with %1").arg(code);
+        });
+        if (!shell->createUILayer()) {
+            failure = QStringLiteral("the start-up settings were not read");
+            return false;
+        }
+        biz::AppShell* made = shell.get();
+        shell->createBizLayer([made] {
+            QMetaObject::invokeMethod(
+                made,
+                [made] {
+                    made->startUILayer();
+                    made->setSDKContextReady();
+                },
+                Qt::QueuedConnection);
+        });
+        shell->createContexts();
+        shell->runPatch();
+        shell->startBizLayer();
+        return true;
+    }
+
+    kvm::KVMMailTableViewController* pane() const {
+        biz::MainWindow* window = shell ? shell->mainWindow() : nullptr;
+        return window ? window->findChild<kvm::KVMMailTableViewController*>() : nullptr;
+    }
+
+    // The reader on the demo conversation, every mail's body loaded.
+    bool openReader() {
+        auto list = [this]() -> kvm::KVMMailSessionViewController* {
+            biz::MainWindow* window = shell ? shell->mainWindow() : nullptr;
+            return window ? window->sessionList() : nullptr;
+        };
+        auto row = [&]() {
+            kvm::KVMMailSessionViewController* l = list();
+            for (int i = 0; l && i < l->rows()->rowCount(); ++i) {
+                const QVariant object = l->objectAtRow(i);
+                if (object.canConvert<WANSession>() && object.value<WANSession>().subject().endsWith(kConversation))
+                    return i;
+            }
+            return -1;
+        };
+        if (!runUntil([&] { return failure.isEmpty() ? row() >= 0 : true; }, 120000) || !failure.isEmpty()) {
+            if (failure.isEmpty()) failure = QStringLiteral("the list never showed \"Quarterly plan\"");
+            return false;
+        }
+        shell->mainWindow()->resize(1280, 800);
+        list()->sessionTableView()->setCurrentIndex(list()->viewIndex(row()));
+        const bool loaded = runUntil(
+            [this] {
+                kvm::KVMMailTableViewController* p = pane();
+                if (!p || !p->isVisible() || !p->controller().title().endsWith(kConversation)) return false;
+                kvm::ConversationDetailTable* table = p->stack()->shownColumn()->table();
+                if (table->numberOfRows() < 3) return false;
+                for (uint32_t at = 0; at < table->numberOfRows(); ++at) {
+                    auto* cell = dynamic_cast<kvm::KVMMailComplexCellView*>(table->cachedCellForRow(at));
+                    if (!cell || !cell->controller().isInitialed() || cell->controller().isLoading()) return false;
+                }
+                return true;
+            },
+            60000);
+        if (!loaded) failure = QStringLiteral("the conversation's bodies never loaded");
+        return loaded;
+    }
+};
+
+Program* program = nullptr;
+std::optional<TreePss> readerAlone;
+std::optional<TreePss> withCompose;
+
+void BM_ReaderAlone(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!program->shell && (!program->signIn() || !program->openReader())) {
+            state.SkipWithError(program->failure.toStdString().c_str());
+            return;
+        }
+        // The pictures paint and the heights settle.
+        pump(5000);
+        readerAlone = program->sample();
+    }
+    state.counters["PSS_MiB"] = readerAlone->kib / 1024.0;
+    state.counters["private_MiB"] = readerAlone->privateKiB / 1024.0;
+    state.counters["processes"] = readerAlone->processes;
+}
+
+void BM_ReaderAndComposeWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        kvm::KVMMailTableViewController* pane = program->pane();
+        if (!readerAlone || !pane) {
+            state.SkipWithError("the reader is not open");
+            return;
+        }
+        kvm::ConversationDetailTable* table = pane->stack()->shownColumn()->table();
+        const WANMail middle = table->mailAtRow(table->numberOfRows() / 2);
+        QPointer<compose::ComposeWindow> window =
+            compose::ComposeWindow::open(compose::ComposeSource::forReply(middle, false, false));
+        window->resize(900, 760);
+        if (!runUntil([&] { return window && !window->header()->subject().isEmpty(); }, 60000)) {
+            state.SkipWithError("the reply never loaded");
+            return;
+        }
+        // The quote and its chart paint.
+        pump(5000);
+        withCompose = program->sample();
+        // Gone without a close: no question, no draft.
+        delete window.data();
+        pump(500);
+    }
+    state.counters["PSS_MiB"] = withCompose->kib / 1024.0;
+    state.counters["private_MiB"] = withCompose->privateKiB / 1024.0;
+    state.counters["processes"] = withCompose->processes;
+}
+
+BENCHMARK(BM_ReaderAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ReaderAndComposeWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The program's folders (data, cache, settings, logs) in a folder of
+    // this run.
+    QTemporaryDir home;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        qputenv(name, path.toLocal8Bit());
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    zorvel::registerQuenrakUrlScheme();
+    zorvel::registerInlineImageUrlSchemes();
+    zorvel::registerLoginCallbackScheme();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("quenrak"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    QApplication::setFont(font);
+
+    benchmark::Initialize(&argc, argv);
+    {
+        Program running;
+        program = &running;
+        benchmark::RunSpecifiedBenchmarks();
+        if (readerAlone && withCompose) {
+            std::printf("PSS of the program and the web engine's processes: the reader on \"Quarterly plan\" and one "
+                        "compose window %.1f MiB (%d processes); the reader alone (baseline) %.1f MiB (%d processes); "
+                        "the compose window adds %.1f MiB (goal: under 350 MiB)\n"
+                        "their private pages (shared with no other process on the machine): %.1f MiB with the compose "
+                        "window, %.1f MiB the reader alone\n",
+                        withCompose->kib / 1024.0, withCompose->processes, readerAlone->kib / 1024.0,
+                        readerAlone->processes, (withCompose->kib - readerAlone->kib) / 1024.0,
+                        withCompose->privateKiB / 1024.0, readerAlone->privateKiB / 1024.0);
+        }
+        running.shell.reset();
+        running.service.terminate();
+        running.service.waitForFinished(5000);
+        program = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}
