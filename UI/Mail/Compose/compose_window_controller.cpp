@@ -342,6 +342,7 @@ void ComposeWindowController::windowDidLoad() {
     registerHotKey();
     isSubjectLoaded_ = false;
     isBodyLoaded_ = false;
+    quoteStillLoading_ = false;
 
     views_.window.setAutoSaveTipVisible(false);
     views_.editor.setEvents(this);
@@ -402,8 +403,12 @@ void ComposeWindowController::onLoadSubject(const QString& subject) {
 }
 
 void ComposeWindowController::onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content) {
-    if (isBodyLoaded_) return;
+    // The body goes to the editor once; but a body whose quote was still
+    // being fetched is followed by the one with the quote, which must
+    // reach the editor too or the reply shows no quote.
+    if (isBodyLoaded_ && !quoteStillLoading_) return;
     isBodyLoaded_ = true;
+    quoteStillLoading_ = content && content->isQuotedBodyLoading();
     zorvel::KVMEditorBody body;
     if (content) {
         body.body = qs(content->body());

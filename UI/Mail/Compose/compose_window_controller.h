@@ -335,6 +335,8 @@ private:
     bool autoSendAfterBigAttachmentUpload_ = false;
     bool isSubjectLoaded_ = false;
     bool isBodyLoaded_ = false;
+    // The body the editor has was handed over with its quote still loading.
+    bool quoteStillLoading_ = false;
     bool busy_ = false;
     bool loaded_ = false;
     bool closing_ = false;

@@ -237,8 +237,13 @@
         if (font.fontColor) area.style.color = String(font.fontColor);
         if (font.fontSize) area.style.fontSize = String(font.fontSize) + 'px';
         if (font.fontFamily) area.style.fontFamily = "'" + String(font.fontFamily).replace(/'/g, '') + "'";
-        // What was in the editor before (a plain body) moves into the area.
-        while (editor.firstChild) area.appendChild(editor.firstChild);
+        // What was in the editor before (a plain body) moves into the area;
+        // a quoted part or signature already there (the quote's loading
+        // text) stays outside it, below the user's text.
+        var kept = Array.prototype.filter.call(editor.childNodes, function (node) {
+            return !(node.nodeType === 1 && (node.id === 'quoted' || node.id === 'mailSignature'));
+        });
+        kept.forEach(function (node) { area.appendChild(node); });
         if (!area.firstChild) area.appendChild(document.createElement('br'));
         editor.insertBefore(area, editor.firstChild);
     };
