@@ -104,7 +104,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class EditorAdapter;
     class HeaderAdapter;
     class ToolbarAdapter;
 
@@ -122,7 +121,7 @@ private:
     QHBoxLayout* chipRow_ = nullptr;
     AutoSendTipView* autoSendTip_ = nullptr;
     std::unique_ptr<ComposeDialogPrompts> prompts_;
-    std::unique_ptr<EditorAdapter> editorAdapter_;
+    std::unique_ptr<ComposeEditorUI> editorAdapter_;
     std::unique_ptr<HeaderAdapter> headerAdapter_;
     std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
     std::unique_ptr<ComposeWindowController> controller_;

@@ -244,6 +244,25 @@ TEST(ComposeWindowController, ProposedSendersShowOnlyWithSeveralAccounts) {
     }
 }
 
+TEST(ComposeWindowController, AChosenSenderGoesToThePresenter) {
+    ComposeRig rig;
+    ComposeSource source;
+    source.enableMultiAccounts = true;
+    auto& controller = rig.open(source);
+    controller.onLoadProposedSender(std::vector<ComposeWindowController::ProposedSender>{
+        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")});
+    EXPECT_EQ(rig.window.senders, (QStringList{QStringLiteral("me@q.test"), QStringLiteral("team@q.test")}));
+    EXPECT_EQ(rig.window.senderTitle, QStringLiteral("me@q.test"));
+    rig.composer->log.clear();
+
+    controller.onSelectSender(QStringLiteral("team@q.test"));
+    EXPECT_EQ(rig.window.senderTitle, QStringLiteral("team@q.test"));
+    // A title that is none of the presenter's senders is only shown.
+    controller.onSelectSender(QStringLiteral("stranger@q.test"));
+    controller.onSelectSender(QStringLiteral("me@q.test"));
+    EXPECT_EQ(rig.composer->log, (std::vector<std::string>{"sender team@q.test", "sender me@q.test"}));
+}
+
 TEST(ComposeWindowController, SevenComposingMailsOpenFiveWindowsInOrder) {
     QList<WANMail> mails;
     for (int i = 0; i < 7; ++i) mails.push_back(mailWithReferType(i % 2, QStringLiteral("m%1").arg(i)));

@@ -157,6 +157,18 @@ public:
 };
 
 // The presenter: records calls; `Send` and `Save` answer as the test scripts.
+// One address the presenter offers as the mail's sender.
+class FakeSender final : public zorvel_gen::MailProposeSender {
+public:
+    explicit FakeSender(std::string email) : email_(std::move(email)) {}
+    std::string email() override { return email_; }
+    std::shared_ptr<zorvel_gen::User> belongTo() override { return nullptr; }
+    int32_t type() override { return 0; }
+
+private:
+    std::string email_;
+};
+
 class FakeComposer final : public zorvel_gen::MailComposer {
 public:
     std::shared_ptr<wan::Account> account() override { return nullptr; }
@@ -186,7 +198,9 @@ public:
     bool GetNeedReceipt() override { return false; }
     bool GetIsUrgent() override { return false; }
     std::string GetTimingSend() override { return {}; }
-    void SelectSender(const std::shared_ptr<zorvel_gen::MailProposeSender>&) override {}
+    void SelectSender(const std::shared_ptr<zorvel_gen::MailProposeSender>& sender) override {
+        log.push_back("sender " + (sender ? sender->email() : std::string("none")));
+    }
     void SetUseLocalSignature(bool) override {}
     void AddAttendeeTokensAsRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
                                        int32_t kind) override {

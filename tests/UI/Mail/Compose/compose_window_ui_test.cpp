@@ -5,7 +5,10 @@
 // unchanged window discards the mail and deletes the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -84,6 +87,28 @@ TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(composer->has("discard"));
+}
+
+TEST_F(ComposeWindowTest, TheSenderChosenInThePopUpIsThePresenters) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadProposedSender({std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")});
+    };
+    ComposeSource source;
+    source.enableMultiAccounts = true;
+    QPointer<ComposeWindow> window = ComposeWindow::open(source);
+    QComboBox* popup = window->header()->senderPopUp();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->count() == 2; }, 2000));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("me@q.test"));
+    // Filling the pop-up is no choice.
+    EXPECT_TRUE(std::none_of(composer->log.begin(), composer->log.end(),
+                             [](const std::string& entry) { return entry.rfind("sender", 0) == 0; }));
+
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Down);
+    EXPECT_EQ(popup->currentText(), QStringLiteral("team@q.test"));
+    EXPECT_TRUE(composer->has("sender team@q.test"));
+    window->controller().requestClose();
 }
 
 TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
