@@ -463,6 +463,7 @@ void AppShell::showMain(const WANAccount& account) {
 void AppShell::startCompose() {
     compose::ComposeProgram program;
     program.settings = options_.store;
+    program.settingCenter = settings_.get();
     program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
         return account_.isNull() ? nullptr : account_.toCore();
     };

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
@@ -134,8 +135,14 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     header_ = new ComposeHeaderWidget(this);
     FormatToolbarEnvironment barEnvironment;
     barEnvironment.settings = program.settings;
+    barEnvironment.settingCenter = program.settingCenter;
     toolbar_ = new FormatToolbar(this, barEnvironment);
     editor_ = new ComposeEditorView(this);
+    if (biz::UISettingCenter* centre = program.settingCenter) {
+        // Read as each page loads and each body is read back: a font stored
+        // from one window is the next window's.
+        editor_->jsEditor().composeFont = [centre] { return centre->defaultComposeFont(); };
+    }
 
     send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);
     send_->setObjectName(QStringLiteral("sendBtn"));

@@ -26,6 +26,10 @@
 class QHBoxLayout;
 class QScrollArea;
 
+namespace biz {
+class UISettingCenter;
+}
+
 namespace compose {
 
 class AutoSendTipView;
@@ -42,6 +46,10 @@ struct ComposeProgram {
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // The account's setting centre (not owned; it outlives every window):
+    // the default compose font the editor writes in and the default font
+    // window stores. Null: the built-in default, stored nowhere.
+    biz::UISettingCenter* settingCenter = nullptr;
     // Replaces parts of each window's environment (tests).
     std::function<void(ComposeEnvironment&)> adjust;
 };

@@ -22,24 +22,6 @@ WANMail mailWithReferType(int referType, const QString& subject = {}) {
     return WANMail(mail.toCore());
 }
 
-// A body as the presenter hands it over; `loading`: its quote is still
-// being fetched.
-class BodyOfTest final : public zorvel_gen::MailBodyContent {
-public:
-    explicit BodyOfTest(std::string b, bool loading = false) : b_(std::move(b)), loading_(loading) {}
-    std::string body() override { return b_; }
-    std::string quotedBody() override { return {}; }
-    std::string quotedBodyHeader() override { return {}; }
-    std::string signature() override { return {}; }
-    bool isDraft() override { return false; }
-    bool isFullBody() override { return false; }
-    bool isQuotedBodyLoading() override { return loading_; }
-
-private:
-    std::string b_;
-    bool loading_;
-};
-
 std::shared_ptr<wan::Attendee> person(const std::string& email, const std::string& name) {
     auto row = std::make_shared<wan::MutableAttendee>();
     row->setEmail(email);
@@ -195,17 +177,17 @@ TEST(ComposeWindowController, LoadCallbacksTakeTheFirstSubjectAndBodyAndEveryTok
     rig.clock.advance(0);
     EXPECT_TRUE(rig.header.ccShown);
 
-    controller.onLoadBody(std::make_shared<BodyOfTest>("first"));
-    controller.onLoadBody(std::make_shared<BodyOfTest>("second"));
+    controller.onLoadBody(std::make_shared<FakeBody>("first"));
+    controller.onLoadBody(std::make_shared<FakeBody>("second"));
     EXPECT_EQ(rig.editor.bodies, QStringList{QStringLiteral("first")});
 }
 
 TEST(ComposeWindowController, ABodyWhoseQuoteWasLoadingIsFollowedByTheOneWithTheQuote) {
     ComposeRig rig;
     auto& controller = rig.open(ComposeSource::forReply(mailWithReferType(0), false, false));
-    controller.onLoadBody(std::make_shared<BodyOfTest>("", true));
-    controller.onLoadBody(std::make_shared<BodyOfTest>("with quote", false));
-    controller.onLoadBody(std::make_shared<BodyOfTest>("third", false));
+    controller.onLoadBody(std::make_shared<FakeBody>("", true));
+    controller.onLoadBody(std::make_shared<FakeBody>("with quote", false));
+    controller.onLoadBody(std::make_shared<FakeBody>("third", false));
     EXPECT_EQ(rig.editor.bodies, (QStringList{QString(), QStringLiteral("with quote")}));
 }
 

@@ -157,6 +157,24 @@ public:
 };
 
 // The presenter: records calls; `Send` and `Save` answer as the test scripts.
+// A body as the presenter hands it over; `loading`: its quote is still
+// being fetched.
+class FakeBody final : public zorvel_gen::MailBodyContent {
+public:
+    explicit FakeBody(std::string b, bool loading = false) : b_(std::move(b)), loading_(loading) {}
+    std::string body() override { return b_; }
+    std::string quotedBody() override { return {}; }
+    std::string quotedBodyHeader() override { return {}; }
+    std::string signature() override { return {}; }
+    bool isDraft() override { return false; }
+    bool isFullBody() override { return false; }
+    bool isQuotedBodyLoading() override { return loading_; }
+
+private:
+    std::string b_;
+    bool loading_;
+};
+
 // One address the presenter offers as the mail's sender.
 class FakeSender final : public zorvel_gen::MailProposeSender {
 public:

@@ -17,10 +17,14 @@
 #include <QTest>
 
 #include "Biz/Context/dissociate_window_manager.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Mail/Compose/default_font_window.h"
+#include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "tests/UI/Mail/Compose/compose_window_fakes.h"
 
@@ -109,6 +113,47 @@ TEST_F(ComposeWindowTest, TheSenderChosenInThePopUpIsThePresenters) {
     EXPECT_EQ(popup->currentText(), QStringLiteral("team@q.test"));
     EXPECT_TRUE(composer->has("sender team@q.test"));
     window->controller().requestClose();
+}
+
+TEST_F(ComposeWindowTest, ADefaultFontChosenFromTheToolbarIsStoredAndTheNextWindowsFont) {
+    biz::UISettingCenter centre(settings, QStringLiteral("60"));
+    ComposeProgram program = composeProgram();
+    program.settingCenter = &centre;
+    setComposeProgram(program);
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<FakeBody>(""));
+    };
+
+    QPointer<ComposeWindow> first = ComposeWindow::open(ComposeSource::defaultSource());
+    first->toolbar()->showSetDefaultFontWindow();
+    DefaultFontWindow* fonts = first->toolbar()->defaultFontWindow();
+    ASSERT_TRUE(fonts);
+    fonts->setFontName(QStringLiteral("DejaVu Serif"));
+    fonts->setSize(18);
+    fonts->close();
+    EXPECT_EQ(centre.defaultComposeFont().fontName, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(centre.defaultComposeFont().fontSize, 18);
+    first->controller().requestClose();
+
+    // Stored: a centre reading the store again has it too.
+    biz::UISettingCenter reread(settings, QStringLiteral("60"));
+    reread.loadAllSetting();
+    EXPECT_EQ(reread.defaultComposeFont().fontName, QStringLiteral("DejaVu Serif"));
+
+    QPointer<ComposeWindow> second = ComposeWindow::open(ComposeSource::defaultSource());
+    EXPECT_EQ(second->editor()->jsEditor().composeFont().fontName, QStringLiteral("DejaVu Serif"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->editor()->jsEditor().isEditorLoaded(); }, 20000));
+    ASSERT_TRUE(quenrak::test::waitForScript(*second->editor()->page(),
+                                             QStringLiteral("!!document.getElementById('defaultArea')")));
+    EXPECT_EQ(quenrak::test::evaluate(*second->editor()->page(),
+                                      QStringLiteral("document.getElementById('defaultArea').style.fontSize")),
+              QVariant(QStringLiteral("18px")));
+    EXPECT_TRUE(quenrak::test::evaluate(*second->editor()->page(),
+                                        QStringLiteral("getComputedStyle(document.getElementById('defaultArea'))"
+                                                       ".fontFamily"))
+                    .toString()
+                    .contains(QStringLiteral("DejaVu Serif")));
+    second->controller().requestClose();
 }
 
 TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {
