@@ -29,7 +29,8 @@ constexpr const char* kChartCid = "chart@reply";
 class ComposeReplyQuoteTest : public ::testing::Test {
 protected:
     ComposeReplyQuoteTest() {
-        settings = std::make_shared<QSettings>(QDir(dir.path()).filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
+        settings =
+            std::make_shared<QSettings>(QDir(dir.path()).filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
         ComposeProgram program;
         program.settings = settings;
         program.firstAccount = [this] { return c.w.world.account; };
