@@ -1003,7 +1003,10 @@ void AppShell::tourComposeReply() {
     window->resize(900, 760);
     waitFor(
         QStringLiteral("compose-reply"),
-        [window] { return window && !window->header()->subject().isEmpty(); },
+        // The editor's page takes seconds to start on a loaded machine.
+        [window] {
+            return window && !window->header()->subject().isEmpty() && window->editor()->jsEditor().isEditorLoaded();
+        },
         [this, window] {
             // The page takes in the quote; its pictures paint a moment later.
             QTimer::singleShot(4000, this, [this, window] {
