@@ -467,6 +467,7 @@ void AppShell::showMain(const WANAccount& account) {
 void AppShell::startCompose() {
     compose::ComposeProgram program;
     program.settings = options_.store;
+    program.settingCenter = settings_.get();
     program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
         return account_.isNull() ? nullptr : account_.toCore();
     };
@@ -1013,7 +1014,10 @@ void AppShell::tourComposeReply() {
     window->resize(900, 760);
     waitFor(
         QStringLiteral("compose-reply"),
-        [window] { return window && !window->header()->subject().isEmpty(); },
+        // The editor's page takes seconds to start on a loaded machine.
+        [window] {
+            return window && !window->header()->subject().isEmpty() && window->editor()->jsEditor().isEditorLoaded();
+        },
         [this, window] {
             // The page takes in the quote; its pictures paint a moment later.
             QTimer::singleShot(4000, this, [this, window] {

@@ -154,7 +154,9 @@ void ComposeEditorView::loadPage() {
     }
     EditorTemplateValues values;
     values.language = kvm::wan_preferredLanguage();
-    values.fontCss = jsEditor_->composeFont().cssStyleRepresent();
+    // The family comes last: a family the machine lacks falls back to the
+    // sans-serif one, as the toolbar shows it, not to the engine's serif.
+    values.fontCss = jsEditor_->composeFont().cssStyleRepresent() + QStringLiteral(", sans-serif");
     values.toolList = showHtmlToolbar_ ? toolbarDesc_ : QString();
     values.placeholder = kvm::localized(QStringLiteral("mail.compose.body.placeholder"));
     const QUrl url = pageUrl();

@@ -15,9 +15,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Mail/Compose/compose_editor_adapter.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
@@ -47,88 +49,7 @@ const ComposeProgram& composeProgram() { return composeWindowProgram(); }
 
 // ---------------------------------------------------------------- adapters
 
-class ComposeWindow::EditorAdapter final : public ComposeEditorUI, public ComposeEditorDelegate {
-public:
-    explicit EditorAdapter(ComposeEditorView& view) : view_(view) { view_.setDelegate(this); }
-
-    // ---- ComposeEditorUI
-    void setEvents(ComposeEditorEvents* events) override { events_ = events; }
-    void setComposeTemplate(const QString&) override { view_.setPageKind(EditorPageKind::Mail); }
-    void loadBody(const zorvel::KVMEditorBody& body) override { view_.onLoadBody(body); }
-    void getPrepareSendBody(bool unwrap, bool includeInline, BodyAnswer done) override {
-        view_.getPrepareSendBody(unwrap, includeInline, std::move(done));
-    }
-    void ensureInlineImages(CidsAnswer done) override { view_.ensureInlineImages(std::move(done)); }
-    void processAtContent(MentionsAnswer done) override {
-        view_.processAtContent([done](const auto& people) {
-            if (!people) {
-                done(std::nullopt);
-                return;
-            }
-            QList<AtMention> mentions;
-            for (const auto& p : *people) mentions.push_back({p.email, p.displayName});
-            done(mentions);
-        });
-    }
-    void pauseAutoSave() override { view_.pauseAutoSave(); }
-    void resumeAutoSave() override { view_.resumeAutoSave(); }
-    void setFocus(bool focus) override { view_.setEditorFocus(focus); }
-    void clear() override {
-        view_.clear();
-        events_ = nullptr;
-    }
-    void toggleBold() override { view_.toggleBold(); }
-    void toggleItalic() override { view_.toggleItalic(); }
-    void toggleUnderline() override { view_.toggleUnderline(); }
-    void setBodyTextColor(const QColor& c) override { view_.setBodyTextColor(c); }
-    void setBodyBackgroundColor(const QColor& c) override { view_.setBodyBackgroundColor(c); }
-    void setBodyTextFontFamily(const QString& f) override { view_.setBodyTextFontFamily(f); }
-    void setBodyTextFontSize(unsigned p) override { view_.setBodyTextFontSize(p); }
-    void setAlignment(unsigned a) override { view_.setAlignment(a); }
-    void setLineHeight(double f) override { view_.setLineHeight(f); }
-    void checkSpell() override { view_.checkSpell(); }
-    void insertTable(unsigned r, unsigned c) override { view_.insertTable(r, c); }
-    void markLink(const QString& a) override { view_.markLink(a); }
-    void setListBullets(const QString& s) override { view_.setListBullets(s); }
-    void insertImage(const AssetPtr& asset) override { view_.insertImage(asset); }
-
-    // ---- ComposeEditorDelegate
-    QList<zorvel::KVMInlineImageSource> inlineResources() override {
-        return events_ ? events_->inlineResources() : QList<zorvel::KVMInlineImageSource>{};
-    }
-    bool shouldAutoSave() override { return events_ && events_->shouldAutoSave(); }
-    void webFrameHeightDidUpdate(double h) override {
-        if (events_) events_->webFrameHeightDidUpdate(h);
-    }
-    void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool big) override {
-        if (events_) events_->didAddFileFromWebView(asset, big);
-    }
-    void didAddInlineAttachment(const WANAttachment& a, const QString& mailId) override {
-        if (events_) events_->didAddInlineAttachment(a, mailId);
-    }
-    void willPickImage() override {
-        if (events_) events_->willPickImage();
-    }
-    void contentDidLoaded() override {
-        if (events_) events_->contentDidLoaded();
-    }
-    void styleProperty(unsigned code, const QVariant& value) override {
-        if (events_) events_->styleProperty(code, value);
-    }
-    void atRecipientsChanged() override {
-        if (events_) events_->atRecipientsChanged();
-    }
-    void toggleAutoSave() override {
-        if (events_) events_->toggleAutoSave();
-    }
-    void saveDraft(const QString& body, bool isFullbody) override {
-        if (events_) events_->saveDraft(body, isFullbody);
-    }
-
-private:
-    ComposeEditorView& view_;
-    ComposeEditorEvents* events_ = nullptr;
-};
+using ComposeEditorAdapter = ComposeEditorAdapterT<ComposeEditorUI, ComposeEditorEvents, AtMention>;
 
 class ComposeWindow::HeaderAdapter final : public ComposeHeaderUI, public ComposeHeaderViewControllerDelegate {
 public:
@@ -214,8 +135,14 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     header_ = new ComposeHeaderWidget(this);
     FormatToolbarEnvironment barEnvironment;
     barEnvironment.settings = program.settings;
+    barEnvironment.settingCenter = program.settingCenter;
     toolbar_ = new FormatToolbar(this, barEnvironment);
     editor_ = new ComposeEditorView(this);
+    if (biz::UISettingCenter* centre = program.settingCenter) {
+        // Read as each page loads and each body is read back: a font stored
+        // from one window is the next window's.
+        editor_->jsEditor().composeFont = [centre] { return centre->defaultComposeFont(); };
+    }
 
     send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);
     send_->setObjectName(QStringLiteral("sendBtn"));
@@ -266,7 +193,7 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     autoSendTip_->hide();
 
     prompts_ = std::make_unique<ComposeDialogPrompts>(this);
-    editorAdapter_ = std::make_unique<EditorAdapter>(*editor_);
+    editorAdapter_ = std::make_unique<ComposeEditorAdapter>(*editor_);
     headerAdapter_ = std::make_unique<HeaderAdapter>(*header_);
     toolbarAdapter_ = std::make_unique<ToolbarAdapter>(*toolbar_);
 
@@ -298,6 +225,12 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
         std::move(environment));
 
     connect(send_, &QPushButton::clicked, this, [this] { controller_->sendButtonClick(); });
+    if (QComboBox* senders = header_->senderPopUp()) {
+        // Only the user's choice: the presenter's own list filling the
+        // pop-up is no choice.
+        connect(senders, &QComboBox::textActivated, this,
+                [this](const QString& title) { controller_->onSelectSender(title); });
+    }
     connect(autoSendTip_, &AutoSendTipView::cancelRequested, this, [this] { controller_->cancelAutoSend(); });
     auto* save = new QShortcut(QKeySequence::Save, this);
     connect(save, &QShortcut::activated, this, [this] { controller_->saveDocument(); });

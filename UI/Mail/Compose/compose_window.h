@@ -26,6 +26,10 @@
 class QHBoxLayout;
 class QScrollArea;
 
+namespace biz {
+class UISettingCenter;
+}
+
 namespace compose {
 
 class AutoSendTipView;
@@ -42,6 +46,10 @@ struct ComposeProgram {
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // The account's setting centre (not owned; it outlives every window):
+    // the default compose font the editor writes in and the default font
+    // window stores. Null: the built-in default, stored nowhere.
+    biz::UISettingCenter* settingCenter = nullptr;
     // Replaces parts of each window's environment (tests).
     std::function<void(ComposeEnvironment&)> adjust;
 };
@@ -104,7 +112,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    class EditorAdapter;
     class HeaderAdapter;
     class ToolbarAdapter;
 
@@ -122,7 +129,7 @@ private:
     QHBoxLayout* chipRow_ = nullptr;
     AutoSendTipView* autoSendTip_ = nullptr;
     std::unique_ptr<ComposeDialogPrompts> prompts_;
-    std::unique_ptr<EditorAdapter> editorAdapter_;
+    std::unique_ptr<ComposeEditorUI> editorAdapter_;
     std::unique_ptr<HeaderAdapter> headerAdapter_;
     std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
     std::unique_ptr<ComposeWindowController> controller_;

@@ -158,10 +158,7 @@ public:
         deliver([tokens, kind](auto& c) { c.onLoadAttendeeTokens(tokens, kind); });
     }
     void onLoadProposedSender(const std::vector<std::shared_ptr<zorvel_gen::MailProposeSender>>& senders) override {
-        QStringList list;
-        for (const auto& sender : senders)
-            if (sender) list.push_back(qs(sender->email()));
-        deliver([list](auto& c) { c.onLoadProposedSender(list); });
+        deliver([senders](auto& c) { c.onLoadProposedSender(senders); });
     }
     void onSendSeparatelyChanged(bool) override {}
     void onSendableChanged(bool sendable) override { deliver([sendable](auto& c) { c.onSendableChanged(sendable); }); }
@@ -342,6 +339,7 @@ void ComposeWindowController::windowDidLoad() {
     registerHotKey();
     isSubjectLoaded_ = false;
     isBodyLoaded_ = false;
+    quoteStillLoading_ = false;
 
     views_.window.setAutoSaveTipVisible(false);
     views_.editor.setEvents(this);
@@ -402,8 +400,12 @@ void ComposeWindowController::onLoadSubject(const QString& subject) {
 }
 
 void ComposeWindowController::onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content) {
-    if (isBodyLoaded_) return;
+    // The body goes to the editor once; but a body whose quote was still
+    // being fetched is followed by the one with the quote, which must
+    // reach the editor too or the reply shows no quote.
+    if (isBodyLoaded_ && !quoteStillLoading_) return;
     isBodyLoaded_ = true;
+    quoteStillLoading_ = content && content->isQuotedBodyLoading();
     zorvel::KVMEditorBody body;
     if (content) {
         body.body = qs(content->body());
@@ -434,7 +436,30 @@ void ComposeWindowController::onLoadProposedSender(const QStringList& senders) {
     }
 }
 
-void ComposeWindowController::onSelectSender(const QString& title) { views_.window.setSenderTitle(title); }
+void ComposeWindowController::onLoadProposedSender(const std::vector<ProposedSender>& senders) {
+    if (!source_.enableMultiAccounts) return;
+    proposedSenders_.clear();
+    QStringList list;
+    for (const auto& sender : senders) {
+        if (!sender) continue;
+        proposedSenders_.push_back(sender);
+        list.push_back(qs(sender->email()));
+    }
+    onLoadProposedSender(list);
+}
+
+void ComposeWindowController::onSelectSender(const QString& title) {
+    views_.window.setSenderTitle(title);
+    // The mail goes from the chosen address: the presenter switches the
+    // account when it prepares the send or the save.
+    if (!presenter_) return;
+    for (const auto& sender : proposedSenders_) {
+        if (qs(sender->email()) == title) {
+            presenter_->SelectSender(sender);
+            return;
+        }
+    }
+}
 
 void ComposeWindowController::subjectTextDidChange(const QString& textValue) {
     const QString trimmed = textValue.trimmed();

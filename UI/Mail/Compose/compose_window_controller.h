@@ -191,6 +191,8 @@ public:
     void sendButtonClick();
     void saveDocument();
     void cancelAutoSend();
+    // The sender pop-up's choice: shown as its title and, when it is one
+    // of the presenter's senders, the mail's sender.
     void onSelectSender(const QString& title);
 
     // Open compose windows of the process.
@@ -205,6 +207,11 @@ public:
     void onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content);
     void onLoadSubject(const QString& subject);
     void onLoadAttendeeTokens(const Tokens& tokens, int32_t kind);
+    using ProposedSender = std::shared_ptr<zorvel_gen::MailProposeSender>;
+    // The presenter's senders; a title chosen later with `onSelectSender`
+    // hands the sender of that address to the presenter.
+    void onLoadProposedSender(const std::vector<ProposedSender>& senders);
+    // The addresses alone (nothing to hand to the presenter on a choice).
     void onLoadProposedSender(const QStringList& senders);
     void onSendableChanged(bool sendable);
     void onComposeComplete();
@@ -329,12 +336,15 @@ private:
     QString title_;
     QString currentContent_;
     Tokens atMentionedRecipients_;
+    std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;
     bool isSavingDraft_ = false;
     bool shouldClose_ = false;
     bool autoSendAfterBigAttachmentUpload_ = false;
     bool isSubjectLoaded_ = false;
     bool isBodyLoaded_ = false;
+    // The body the editor has was handed over with its quote still loading.
+    bool quoteStillLoading_ = false;
     bool busy_ = false;
     bool loaded_ = false;
     bool closing_ = false;

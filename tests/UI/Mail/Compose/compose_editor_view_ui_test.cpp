@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -581,6 +582,50 @@ TEST_F(ComposeEditorViewUiTest, LocalSavesFollowChangesAtMostOnceASecond) {
     clock->advance(2000);
     QTest::qWait(100);
     EXPECT_EQ(owner_.drafts.size(), before + 2);
+}
+
+TEST_F(ComposeEditorViewUiTest, NewAndRestoredBodiesShowTheComposeFontsSansSerifFallback) {
+    // The built-in compose family is not on this machine: the text must
+    // fall back to the sans-serif family, not to the engine's serif one.
+    ASSERT_FALSE(QFontDatabase::hasFamily(view_->jsEditor().composeFont().fontName));
+    struct Case {
+        const char* name;
+        zorvel::KVMEditorBody body;
+    };
+    zorvel::KVMEditorBody fresh;
+    fresh.body = QStringLiteral("<p>Agenda for Monday</p>");
+    zorvel::KVMEditorBody restored;
+    // As a draft was kept before its family had a fallback.
+    restored.body = QStringLiteral(
+        "<div id=\"defaultArea\" style=\"color: rgb(73, 79, 80); font-size: 14px; font-family: &quot;Helvetica "
+        "Neue&quot;;\"><p>Agenda for Monday</p></div>");
+    restored.isDraft = true;
+    restored.isFullBody = false;
+    const Case cases[] = {{"new", fresh}, {"restored", restored}};
+    // The widths of one text in the paragraph's font, in sans-serif and
+    // in serif, at the paragraph's size.
+    const QString widths = QStringLiteral(
+        "(function(){var p=document.querySelector('#defaultArea p');if(!p)return null;var s=getComputedStyle(p);"
+        "function w(f){var e=document.createElement('span');e.style.fontFamily=f;e.style.fontSize=s.fontSize;"
+        "e.style.whiteSpace='pre';e.textContent='Agenda for Monday, then the hire';document.body.appendChild(e);"
+        "var r=e.getBoundingClientRect().width;e.remove();return r;}"
+        "return [w(s.fontFamily),w('sans-serif'),w('serif')];})()");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeEditorView view;
+        Owner owner;
+        view.setDelegate(&owner);
+        view.resize(640, 480);
+        view.setPageKind(EditorPageKind::Mail);
+        view.onLoadBody(c.body);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return owner.loaded == 1; }, 20000));
+        ASSERT_TRUE(waitForScript(*view.page(), QStringLiteral("!!document.querySelector('#defaultArea p')")));
+        const QVariantList measured = evaluate(*view.page(), widths).toList();
+        ASSERT_EQ(measured.size(), 3);
+        EXPECT_EQ(measured[0].toDouble(), measured[1].toDouble());
+        EXPECT_NE(measured[1].toDouble(), measured[2].toDouble());
+        view.clear();
+    }
 }
 
 TEST_F(ComposeEditorViewUiTest, TheMentionsComeBackAsTheirAnswerAndReachTheClient) {

@@ -177,23 +177,18 @@ TEST(ComposeWindowController, LoadCallbacksTakeTheFirstSubjectAndBodyAndEveryTok
     rig.clock.advance(0);
     EXPECT_TRUE(rig.header.ccShown);
 
-    class Body final : public zorvel_gen::MailBodyContent {
-    public:
-        explicit Body(std::string b) : b_(std::move(b)) {}
-        std::string body() override { return b_; }
-        std::string quotedBody() override { return {}; }
-        std::string quotedBodyHeader() override { return {}; }
-        std::string signature() override { return {}; }
-        bool isDraft() override { return false; }
-        bool isFullBody() override { return false; }
-        bool isQuotedBodyLoading() override { return false; }
-
-    private:
-        std::string b_;
-    };
-    controller.onLoadBody(std::make_shared<Body>("first"));
-    controller.onLoadBody(std::make_shared<Body>("second"));
+    controller.onLoadBody(std::make_shared<FakeBody>("first"));
+    controller.onLoadBody(std::make_shared<FakeBody>("second"));
     EXPECT_EQ(rig.editor.bodies, QStringList{QStringLiteral("first")});
+}
+
+TEST(ComposeWindowController, ABodyWhoseQuoteWasLoadingIsFollowedByTheOneWithTheQuote) {
+    ComposeRig rig;
+    auto& controller = rig.open(ComposeSource::forReply(mailWithReferType(0), false, false));
+    controller.onLoadBody(std::make_shared<FakeBody>("", true));
+    controller.onLoadBody(std::make_shared<FakeBody>("with quote", false));
+    controller.onLoadBody(std::make_shared<FakeBody>("third", false));
+    EXPECT_EQ(rig.editor.bodies, (QStringList{QString(), QStringLiteral("with quote")}));
 }
 
 TEST(ComposeWindowController, TheSubjectFieldSetsTheTitleTrimmedAndThePresenterUntrimmed) {
@@ -229,6 +224,25 @@ TEST(ComposeWindowController, ProposedSendersShowOnlyWithSeveralAccounts) {
         controller.onLoadProposedSender(mixed);
         EXPECT_EQ(rig.window.senderTitle, QStringLiteral("me@q.test"));
     }
+}
+
+TEST(ComposeWindowController, AChosenSenderGoesToThePresenter) {
+    ComposeRig rig;
+    ComposeSource source;
+    source.enableMultiAccounts = true;
+    auto& controller = rig.open(source);
+    controller.onLoadProposedSender(std::vector<ComposeWindowController::ProposedSender>{
+        std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")});
+    EXPECT_EQ(rig.window.senders, (QStringList{QStringLiteral("me@q.test"), QStringLiteral("team@q.test")}));
+    EXPECT_EQ(rig.window.senderTitle, QStringLiteral("me@q.test"));
+    rig.composer->log.clear();
+
+    controller.onSelectSender(QStringLiteral("team@q.test"));
+    EXPECT_EQ(rig.window.senderTitle, QStringLiteral("team@q.test"));
+    // A title that is none of the presenter's senders is only shown.
+    controller.onSelectSender(QStringLiteral("stranger@q.test"));
+    controller.onSelectSender(QStringLiteral("me@q.test"));
+    EXPECT_EQ(rig.composer->log, (std::vector<std::string>{"sender team@q.test", "sender me@q.test"}));
 }
 
 TEST(ComposeWindowController, SevenComposingMailsOpenFiveWindowsInOrder) {

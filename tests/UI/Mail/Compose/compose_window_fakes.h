@@ -157,6 +157,36 @@ public:
 };
 
 // The presenter: records calls; `Send` and `Save` answer as the test scripts.
+// A body as the presenter hands it over; `loading`: its quote is still
+// being fetched.
+class FakeBody final : public zorvel_gen::MailBodyContent {
+public:
+    explicit FakeBody(std::string b, bool loading = false) : b_(std::move(b)), loading_(loading) {}
+    std::string body() override { return b_; }
+    std::string quotedBody() override { return {}; }
+    std::string quotedBodyHeader() override { return {}; }
+    std::string signature() override { return {}; }
+    bool isDraft() override { return false; }
+    bool isFullBody() override { return false; }
+    bool isQuotedBodyLoading() override { return loading_; }
+
+private:
+    std::string b_;
+    bool loading_;
+};
+
+// One address the presenter offers as the mail's sender.
+class FakeSender final : public zorvel_gen::MailProposeSender {
+public:
+    explicit FakeSender(std::string email) : email_(std::move(email)) {}
+    std::string email() override { return email_; }
+    std::shared_ptr<zorvel_gen::User> belongTo() override { return nullptr; }
+    int32_t type() override { return 0; }
+
+private:
+    std::string email_;
+};
+
 class FakeComposer final : public zorvel_gen::MailComposer {
 public:
     std::shared_ptr<wan::Account> account() override { return nullptr; }
@@ -186,7 +216,9 @@ public:
     bool GetNeedReceipt() override { return false; }
     bool GetIsUrgent() override { return false; }
     std::string GetTimingSend() override { return {}; }
-    void SelectSender(const std::shared_ptr<zorvel_gen::MailProposeSender>&) override {}
+    void SelectSender(const std::shared_ptr<zorvel_gen::MailProposeSender>& sender) override {
+        log.push_back("sender " + (sender ? sender->email() : std::string("none")));
+    }
     void SetUseLocalSignature(bool) override {}
     void AddAttendeeTokensAsRecipients(const std::vector<std::shared_ptr<zorvel_gen::AttendeeToken>>& tokens,
                                        int32_t kind) override {

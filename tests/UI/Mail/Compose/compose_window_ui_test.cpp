@@ -5,7 +5,10 @@
 // unchanged window discards the mail and deletes the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,10 +17,14 @@
 #include <QTest>
 
 #include "Biz/Context/dissociate_window_manager.h"
+#include "Biz/Settings/ui_setting_center.h"
+#include "UI/Mail/Compose/default_font_window.h"
+#include "UI/Mail/Compose/format_toolbar.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "tests/UI/Mail/Compose/compose_window_fakes.h"
 
@@ -84,6 +91,69 @@ TEST_F(ComposeWindowTest, ThePartsReachTheControllerAndBack) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000));
     EXPECT_TRUE(window.isNull());
     EXPECT_TRUE(composer->has("discard"));
+}
+
+TEST_F(ComposeWindowTest, TheSenderChosenInThePopUpIsThePresenters) {
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadProposedSender({std::make_shared<FakeSender>("me@q.test"), std::make_shared<FakeSender>("team@q.test")});
+    };
+    ComposeSource source;
+    source.enableMultiAccounts = true;
+    QPointer<ComposeWindow> window = ComposeWindow::open(source);
+    QComboBox* popup = window->header()->senderPopUp();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->count() == 2; }, 2000));
+    EXPECT_EQ(popup->currentText(), QStringLiteral("me@q.test"));
+    // Filling the pop-up is no choice.
+    EXPECT_TRUE(std::none_of(composer->log.begin(), composer->log.end(),
+                             [](const std::string& entry) { return entry.rfind("sender", 0) == 0; }));
+
+    popup->setFocus();
+    QTest::keyClick(popup, Qt::Key_Down);
+    EXPECT_EQ(popup->currentText(), QStringLiteral("team@q.test"));
+    EXPECT_TRUE(composer->has("sender team@q.test"));
+    window->controller().requestClose();
+}
+
+TEST_F(ComposeWindowTest, ADefaultFontChosenFromTheToolbarIsStoredAndTheNextWindowsFont) {
+    biz::UISettingCenter centre(settings, QStringLiteral("60"));
+    ComposeProgram program = composeProgram();
+    program.settingCenter = &centre;
+    setComposeProgram(program);
+    composer->onAddInterface = [](zorvel_gen::MailComposerInterface& ui) {
+        ui.onLoadBody(std::make_shared<FakeBody>(""));
+    };
+
+    QPointer<ComposeWindow> first = ComposeWindow::open(ComposeSource::defaultSource());
+    first->toolbar()->showSetDefaultFontWindow();
+    DefaultFontWindow* fonts = first->toolbar()->defaultFontWindow();
+    ASSERT_TRUE(fonts);
+    fonts->setFontName(QStringLiteral("DejaVu Serif"));
+    fonts->setSize(18);
+    fonts->close();
+    EXPECT_EQ(centre.defaultComposeFont().fontName, QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(centre.defaultComposeFont().fontSize, 18);
+    first->controller().requestClose();
+
+    // Stored: a centre reading the store again has it too.
+    biz::UISettingCenter reread(settings, QStringLiteral("60"));
+    reread.loadAllSetting();
+    EXPECT_EQ(reread.defaultComposeFont().fontName, QStringLiteral("DejaVu Serif"));
+
+    QPointer<ComposeWindow> second = ComposeWindow::open(ComposeSource::defaultSource());
+    EXPECT_EQ(second->editor()->jsEditor().composeFont().fontName, QStringLiteral("DejaVu Serif"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second->editor()->jsEditor().isEditorLoaded(); }, 20000));
+    ASSERT_TRUE(quenrak::test::waitForScript(*second->editor()->page(),
+                                             QStringLiteral("!!document.getElementById('defaultArea')")));
+    EXPECT_EQ(quenrak::test::evaluate(*second->editor()->page(),
+                                      QStringLiteral("document.getElementById('defaultArea').style.fontSize")),
+              QVariant(QStringLiteral("18px")));
+    EXPECT_TRUE(quenrak::test::evaluate(*second->editor()->page(),
+                                        QStringLiteral("getComputedStyle(document.getElementById('defaultArea'))"
+                                                       ".fontFamily"))
+                    .toString()
+                    .contains(QStringLiteral("DejaVu Serif")));
+    second->controller().requestClose();
 }
 
 TEST_F(ComposeWindowTest, SendingWithoutSubjectAsksFirst) {

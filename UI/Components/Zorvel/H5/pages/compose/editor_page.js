@@ -209,6 +209,13 @@
 
     function defaultArea() { return document.getElementById('defaultArea'); }
 
+    // A family the machine lacks falls back to the sans-serif one (as the
+    // toolbar shows it), not to the engine's serif default.
+    var genericFamily = /(^|,)\s*(sans-serif|serif|monospace|cursive|fantasy|system-ui)\s*$/;
+    function withFallback(family) {
+        return genericFamily.test(family) ? family : family + ', sans-serif';
+    }
+
     // The area's content without the wrapper a body read back carries.
     function unwrapped(html) {
         var holder = document.createElement('div');
@@ -222,6 +229,9 @@
         var draft = parse(text);
         editor.innerHTML = unwrapped(String(draft.html || ''));
         editor.setAttribute('data-full-body', draft.isFullBody ? 'true' : 'false');
+        // A draft kept before its family had a fallback gets one.
+        var area = defaultArea();
+        if (area && area.style.fontFamily) area.style.fontFamily = withFallback(area.style.fontFamily);
         reportHeight(true);
     };
 
@@ -236,9 +246,16 @@
         area.id = 'defaultArea';
         if (font.fontColor) area.style.color = String(font.fontColor);
         if (font.fontSize) area.style.fontSize = String(font.fontSize) + 'px';
-        if (font.fontFamily) area.style.fontFamily = "'" + String(font.fontFamily).replace(/'/g, '') + "'";
-        // What was in the editor before (a plain body) moves into the area.
-        while (editor.firstChild) area.appendChild(editor.firstChild);
+        if (font.fontFamily) {
+            area.style.fontFamily = withFallback("'" + String(font.fontFamily).replace(/'/g, '') + "'");
+        }
+        // What was in the editor before (a plain body) moves into the area;
+        // a quoted part or signature already there (the quote's loading
+        // text) stays outside it, below the user's text.
+        var kept = Array.prototype.filter.call(editor.childNodes, function (node) {
+            return !(node.nodeType === 1 && (node.id === 'quoted' || node.id === 'mailSignature'));
+        });
+        kept.forEach(function (node) { area.appendChild(node); });
         if (!area.firstChild) area.appendChild(document.createElement('br'));
         editor.insertBefore(area, editor.firstChild);
     };
