@@ -1256,43 +1256,48 @@ void AppShell::tourComposeRestored() {
     window->resize(900, 600);
     window->header()->setSubject(subject);
     window->controller().subjectTextDidChange(subject);
-    QTimer::singleShot(3000, this, [this, window, subject] {
-        if (!window) return fail(QStringLiteral("compose-restored"), QStringLiteral("the compose window closed"));
-        window->editor()->jsEditor().insertText(QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(kRestoredText)));
-        // The composing folder holds the mail once the autosave ran.
-        auto saved = std::make_shared<bool>(false);
-        auto* ask = new QTimer(this);
-        ask->setInterval(500);
-        connect(ask, &QTimer::timeout, this, [this, saved, subject] {
-            auto mail = WANMailModule::GetInstance();
-            if (!mail || *saved) return;
-            mail->queryComposingMails(account_, true, this, [saved, subject](const QList<WANMail>& mails) {
-                for (const WANMail& m : mails)
-                    if (m.subject() == subject) *saved = true;
-            });
-        });
-        ask->start();
-        waitFor(
-            QStringLiteral("compose-restored"), [saved] { return *saved; },
-            [this, ask, subject] {
-                ask->deleteLater();
-                ask->stop();
-                // The save after the text's change report, at most a second
-                // after the last, has run too.
-                QTimer::singleShot(2500, this, [this, subject] {
-                    QDir().mkpath(options_.tourFolder);
-                    QFile note(QDir(options_.tourFolder).filePath(QString::fromLatin1(kRestartNote)));
-                    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || note.write(subject.toUtf8()) < 0 ||
-                        !note.flush()) {
-                        return fail(QStringLiteral("compose-restored"), QStringLiteral("the restart note was not written"));
-                    }
-                    note.close();
-                    say(QStringLiteral("the unsent mail is saved: the process kills itself (SIGKILL)"));
-                    std::fflush(stderr);
-                    ::kill(::getpid(), SIGKILL);
+    // Typed once the editor's page has loaded (seconds on a loaded machine):
+    // text handed to a page still starting is lost.
+    waitFor(
+        QStringLiteral("compose-restored"),
+        [window] { return !window || window->editor()->jsEditor().isEditorLoaded(); },
+        [this, window, subject] {
+            if (!window) return fail(QStringLiteral("compose-restored"), QStringLiteral("the compose window closed"));
+            window->editor()->jsEditor().insertText(QStringLiteral("<p>%1</p>").arg(QString::fromLatin1(kRestoredText)));
+            // The composing folder holds the mail once the autosave ran.
+            auto saved = std::make_shared<bool>(false);
+            auto* ask = new QTimer(this);
+            ask->setInterval(500);
+            connect(ask, &QTimer::timeout, this, [this, saved, subject] {
+                auto mail = WANMailModule::GetInstance();
+                if (!mail || *saved) return;
+                mail->queryComposingMails(account_, true, this, [saved, subject](const QList<WANMail>& mails) {
+                    for (const WANMail& m : mails)
+                        if (m.subject() == subject) *saved = true;
                 });
             });
-    });
+            ask->start();
+            waitFor(
+                QStringLiteral("compose-restored"), [saved] { return *saved; },
+                [this, ask, subject] {
+                    ask->deleteLater();
+                    ask->stop();
+                    // The save after the text's change report, at most a second
+                    // after the last, has run too.
+                    QTimer::singleShot(2500, this, [this, subject] {
+                        QDir().mkpath(options_.tourFolder);
+                        QFile note(QDir(options_.tourFolder).filePath(QString::fromLatin1(kRestartNote)));
+                        if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate) || note.write(subject.toUtf8()) < 0 ||
+                            !note.flush()) {
+                            return fail(QStringLiteral("compose-restored"), QStringLiteral("the restart note was not written"));
+                        }
+                        note.close();
+                        say(QStringLiteral("the unsent mail is saved: the process kills itself (SIGKILL)"));
+                        std::fflush(stderr);
+                        ::kill(::getpid(), SIGKILL);
+                    });
+                });
+        });
 }
 
 void AppShell::tourRestarted(const QString& subject) {
