@@ -1,8 +1,8 @@
 // The local rows after the service answered a send or a draft save: the mail
-// takes the service's ids, a saved draft its attachments' ids and the quoted
-// mail in its body, a sent mail marks the mail it answers or forwards and
-// leaves the outbox for the local holding folder, and a rejected, failed or
-// paused send records its error on the row.
+// takes the service's ids and its attachments theirs, a saved draft the
+// quoted mail in its body, a sent mail marks the mail it answers or forwards
+// and leaves the outbox for the local holding folder, and a rejected, failed
+// or paused send records its error on the row.
 //
 // Threads: each update runs inside one job on the account database's write
 // connection, handed in.
@@ -52,6 +52,35 @@ void writeError(const std::shared_ptr<MutableMail>& copy, const ErrorPtr& error,
     copy->setSendErrorMsg(error ? error->error_msg() : std::string());
 }
 
+// A mail's attachment rows with the ids the service gave them: ordinary and
+// inline rows apart, each list in the order the request carried it (the
+// order of the rows on the connection). A list whose count differs from the
+// service's keeps its rows as they are. `changed` holds the copies that took
+// an id, for the caller to write.
+struct ServerAttachmentIds {
+    std::vector<std::shared_ptr<Attachment>> normal;
+    std::vector<std::shared_ptr<Attachment>> resources;
+    std::vector<std::shared_ptr<MutableAttachment>> changed;
+};
+
+ServerAttachmentIds withServerAttachmentIds(const MailUpdateResponseEntity& answer,
+                                            std::vector<std::shared_ptr<Attachment>> rows) {
+    ServerAttachmentIds out;
+    for (auto& row : rows) (row->isInline() ? out.resources : out.normal).push_back(std::move(row));
+    auto assign = [&out](std::vector<std::shared_ptr<Attachment>>& list, const std::vector<std::string>& ids) {
+        if (ids.empty() || ids.size() != list.size()) return;
+        for (size_t i = 0; i < list.size(); ++i) {
+            auto copy = list[i]->mutableCopy();
+            copy->setAttachmentID(ids[i]);
+            list[i] = copy;
+            out.changed.push_back(copy);
+        }
+    };
+    assign(out.normal, answer.attachList);
+    assign(out.resources, answer.resourceList);
+    return out;
+}
+
 }  // namespace
 
 void SendMailTask::updateMail(const MailUpdateResponseEntity& answer, const std::shared_ptr<Mail>& mail,
@@ -82,7 +111,7 @@ void SendMailTask::updateMail(const MailUpdateResponseEntity& answer, const std:
     if (copy->referType() == kDraftReferType) {
         updateMailForDraft(answer, copy, connection);
     } else {
-        updateMailForSend(copy, connection);
+        updateMailForSend(answer, copy, connection);
     }
 }
 
@@ -94,30 +123,14 @@ void SendMailTask::updateMailForDraft(const MailUpdateResponseEntity& answer, co
             "save draft success (itemId:%s, messageId:%s, total attachments:%d, attachmentIdList:%d, resourceIdList:%d)",
             answer.itemId.c_str(), answer.messageId.c_str(), static_cast<int>(rows.size()),
             static_cast<int>(answer.attachList.size()), static_cast<int>(answer.resourceList.size()));
-    std::vector<std::shared_ptr<Attachment>> normal;
-    std::vector<std::shared_ptr<Attachment>> resources;
-    for (const auto& row : rows) (row->isInline() ? resources : normal).push_back(row);
-    std::vector<std::shared_ptr<MutableAttachment>> changed;
-    if (!answer.attachList.empty() && answer.attachList.size() == normal.size()) {
-        for (size_t i = 0; i < normal.size(); ++i) {
-            auto copy = normal[i]->mutableCopy();
-            copy->setAttachmentID(answer.attachList[i]);
-            normal[i] = copy;
-            changed.push_back(copy);
-        }
+    auto named = withServerAttachmentIds(answer, rows);
+    // A saved draft's pictures are its own now, no longer the quoted mail's.
+    for (const auto& copy : named.changed) {
+        if (copy->isInline()) copy->setItemId("");
     }
-    if (!answer.resourceList.empty() && answer.resourceList.size() == resources.size()) {
-        for (size_t i = 0; i < resources.size(); ++i) {
-            auto copy = resources[i]->mutableCopy();
-            copy->setAttachmentID(answer.resourceList[i]);
-            copy->setItemId("");
-            resources[i] = copy;
-            changed.push_back(copy);
-        }
-    }
-    mail->setAttachList(std::move(normal));
-    mail->setResourceList(std::move(resources));
-    for (const auto& copy : changed) copy->updateObject(connection);
+    mail->setAttachList(std::move(named.normal));
+    mail->setResourceList(std::move(named.resources));
+    for (const auto& copy : named.changed) copy->updateObject(connection);
     if (mail->autoQuote()) {
         if (auto body = mail->mailBody(connection)) {
             std::string text = body->body() + mail->referHtmlHeader();
@@ -133,7 +146,7 @@ void SendMailTask::updateMailForDraft(const MailUpdateResponseEntity& answer, co
     mail->updateObject(connection);
 }
 
-void SendMailTask::updateMailForSend(const std::shared_ptr<MutableMail>& mail,
+void SendMailTask::updateMailForSend(const MailUpdateResponseEntity& answer, const std::shared_ptr<MutableMail>& mail,
                                      const std::shared_ptr<gem::ReadWriteConnection>& connection) {
     const int32_t referType = mail->referType();
     const bool forward = referType == kForwardReferType;
@@ -148,6 +161,13 @@ void SendMailTask::updateMailForSend(const std::shared_ptr<MutableMail>& mail,
     }
     LogInfo(kLifecycle, "Delete", identifier(), "(itemid = %s, localid = %s, rid = %lld) from after send",
             mail->itemID().c_str(), mail->localID().c_str(), static_cast<long long>(mail->rid()));
+    // The sent rows take the service's ids: the sync that later brings the
+    // sent mail finds them by these ids, where rows without one would get
+    // the service's copies filed beside them (each file listed twice).
+    const auto rows = AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(mail->rid()), connection,
+                                                                        kAttachmentParentMail);
+    auto named = withServerAttachmentIds(answer, rows);
+    for (const auto& copy : named.changed) copy->updateObject(connection);
     if (auto folder = holdingFolder(connection, GetContext())) mail->setFolder(folder);
     mail->updateObject(connection);
     const int32_t outboxCount = MailUtil::updateFolderMailCount(connection, GetFolderWithType(connection, kOutboxType));

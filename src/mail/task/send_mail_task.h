@@ -96,7 +96,7 @@ public:
                     const std::shared_ptr<gem::ReadWriteConnection>& connection);
     void updateMailForDraft(const MailUpdateResponseEntity& answer, const std::shared_ptr<MutableMail>& mail,
                             const std::shared_ptr<gem::ReadWriteConnection>& connection);
-    void updateMailForSend(const std::shared_ptr<MutableMail>& mail,
+    void updateMailForSend(const MailUpdateResponseEntity& answer, const std::shared_ptr<MutableMail>& mail,
                            const std::shared_ptr<gem::ReadWriteConnection>& connection);
     void updateMailOnRejection(const ErrorPtr& error, const std::shared_ptr<gem::ReadWriteConnection>& connection);
     void updateMailOnFailure(const ErrorPtr& error, const std::shared_ptr<gem::ReadWriteConnection>& connection);

@@ -138,6 +138,48 @@ TEST_F(MailModuleSend, ComposeSaveLocallyThenToTheServiceThenSend) {
     EXPECT_EQ(w.serviceMail(after->itemID()).value("folderId", ""), "3");
 }
 
+// The sync that brings the sent mail into the sent folder finds the rows the
+// send uploaded (a file and an inline picture) instead of filing the
+// service's copies beside them.
+TEST_F(MailModuleSend, TheSentFoldersSyncKeepsOneRowPerSentAttachment) {
+    auto mail = compose("Sent once", "bob@example.com");
+    ASSERT_NE(mail, nullptr);
+    auto row = [&](const std::string& name, bool inlined) {
+        const std::string file = w.world.world.folder.file(name);
+        std::ofstream(file) << "bytes of " << name;
+        auto attachment = std::make_shared<wan::MutableAttachment>();
+        attachment->setFileNameInServer(name);
+        attachment->setLocalURL(zorvel::StringUtils::URLFromFilePath(file));
+        attachment->setByteLength(static_cast<int64_t>(9 + name.size()));
+        attachment->setIsInline(inlined);
+        if (inlined) attachment->setContentID("image001");
+        return attachment;
+    };
+    w.module->addAttachments({row("plan-notes.txt", false), row("chart.png", true)}, mail, w.world.account);
+    quenrak::test::flushWrites(w.world.database);
+
+    Outcome sent;
+    w.module->sendMail(mail, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+    w.wait(sent);
+    ASSERT_EQ(sent.successes, 1) << sent.code;
+    auto after = wan::Mail::objectWithRID(mail->rid(), w.world.database);
+    ASSERT_NE(after, nullptr);
+    const json onService = w.serviceMail(after->itemID());
+    ASSERT_EQ(onService.value("attachList", json::array()).size(), 1u) << onService.dump();
+    ASSERT_EQ(onService.value("resourceList", json::array()).size(), 1u) << onService.dump();
+
+    const std::string rows = "SELECT group_concat(a.fileNameInServer || ':' || a.attachmentID, ' ') FROM "
+                             "(SELECT * FROM Attachment WHERE parentType = 0 AND parentRID IN (SELECT rid FROM Mail "
+                             "WHERE subject = 'Sent once') ORDER BY fileNameInServer) a";
+    const std::string expected = "chart.png:" + onService["resourceList"][0].value("id", "") +
+                                 " plan-notes.txt:" + onService["attachList"][0].value("id", "");
+    EXPECT_EQ(w.world.value(rows), expected);
+    ASSERT_TRUE(w.world.sync("3").ok);
+    quenrak::test::flushWrites(w.world.database);
+    EXPECT_EQ(w.world.value(rows), expected);
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE subject = 'Sent once'"), "1");
+}
+
 TEST_F(MailModuleSend, TwoSendsReportTheirPlaceInTheBatch) {
     auto listener = std::make_shared<Listener>();
     w.module->addSendStatusListener(listener);
