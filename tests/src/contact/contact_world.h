@@ -308,6 +308,10 @@ public:
     decltype(auto) store(F&& f) {
         return world.service.state().with([&](testservice::StateData& d) { return f(d.contacts, d.items); });
     }
+    // How many contacts the service has received from the client.
+    size_t contactsReceived() {
+        return store([](testservice::ContactStore& s, testservice::ItemStore&) { return s.received().size(); });
+    }
 
     // A contact folder here (local type) and its log on the service.
     std::shared_ptr<wan::Folder> addContactFolder(int32_t localType, const std::string& folderId,

@@ -107,11 +107,6 @@ protected:
             ->findContactsWithEmailInFolders(email, {WANFolder(ungrouped)}, false, 10, account)
             .size();
     }
-    size_t receivedByService() {
-        return world.store([](quenrak::testservice::ContactStore& s, quenrak::testservice::ItemStore&) {
-            return s.received().size();
-        });
-    }
 
     contacttest::ContactWorld world{false};
     WANAccount account;
@@ -211,7 +206,7 @@ TEST_F(ComposeContactKit, SavingAnUnknownRecipientAddsItToUngroupedOnceAndASecon
     const WANContact stored = WANContactModule::GetInstance()->findContactWithEmailInFolder(
         address, WANFolder(ungrouped), false, account);
     EXPECT_EQ(stored.name(), "New Person");
-    ASSERT_TRUE(runQtUntil([&] { return receivedByService() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runQtUntil([&] { return world.contactsReceived() == 1; }, std::chrono::seconds(30)));
 
     controller.onSaveAttendee();
     // Another recipient saved after it: once its upload has arrived, the
@@ -219,11 +214,11 @@ TEST_F(ComposeContactKit, SavingAnUnknownRecipientAddsItToUngroupedOnceAndASecon
     // go one after the other.
     controller.menuForToken(WANAttendeeToken::GenerateAttendeeToken("later@quenrak.test", "Later").toVariant());
     controller.onSaveAttendee();
-    ASSERT_TRUE(runQtUntil([&] { return receivedByService() == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runQtUntil([&] { return world.contactsReceived() == 2; }, std::chrono::seconds(30)));
     drainQt();
     EXPECT_EQ(storedInUngrouped(address), 1);
     EXPECT_EQ(storedInUngrouped("later@quenrak.test"), 1);
-    EXPECT_EQ(receivedByService(), 2u);
+    EXPECT_EQ(world.contactsReceived(), 2u);
     // The kit is there: the user is told nothing.
     EXPECT_TRUE(surface.notices.isEmpty());
 }

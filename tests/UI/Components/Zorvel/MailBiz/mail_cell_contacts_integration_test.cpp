@@ -68,11 +68,6 @@ protected:
             ->findContactsWithEmailInFolders(email, {WANFolder(ungrouped)}, false, 10, account)
             .size();
     }
-    size_t receivedByService() {
-        return world.store([](quenrak::testservice::ContactStore& s, quenrak::testservice::ItemStore&) {
-            return s.received().size();
-        });
-    }
 
     contacttest::ContactWorld world{false};
     WANAccount account;
@@ -88,18 +83,18 @@ TEST_F(MailCellContactKit, AnAttendeeIsAddedToTheDefaultFolderOnce) {
     const WANContact stored = WANContactModule::GetInstance()->findContactWithEmailInFolder(
         address, WANFolder(ungrouped), false, account);
     EXPECT_EQ(stored.name(), QStringLiteral("Ann Lee"));
-    ASSERT_TRUE(runQtUntil([&] { return receivedByService() == 1; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runQtUntil([&] { return world.contactsReceived() == 1; }, std::chrono::seconds(30)));
 
     // Again, then another attendee: once the other's upload has arrived,
     // a second upload of the first would have too (one account's uploads
     // go one after the other).
     controller.addToContacts(attendee("Ann Lee", address.toStdString()));
     controller.addToContacts(attendee("Bob Stone", "bob.stone@quenrak.test"));
-    ASSERT_TRUE(runQtUntil([&] { return receivedByService() == 2; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(runQtUntil([&] { return world.contactsReceived() == 2; }, std::chrono::seconds(30)));
     drainQt();
     EXPECT_EQ(storedInUngrouped(address), 1);
     EXPECT_EQ(storedInUngrouped(QStringLiteral("bob.stone@quenrak.test")), 1);
-    EXPECT_EQ(receivedByService(), 2u);
+    EXPECT_EQ(world.contactsReceived(), 2u);
     EXPECT_TRUE(view.notices.isEmpty());
 }
 
