@@ -181,9 +181,6 @@ Connection::~Connection() {
         sqlite3_commit_hook(handle_, nullptr, nullptr);
         sqlite3_rollback_hook(handle_, nullptr, nullptr);
     }
-    // No shared pointer to this object can be made any more: the context
-    // drops its first expired responder entry instead.
-    if (auto context = getContext()) context->removeChangeResponder(nullptr);
     // Cached statements would keep the handle open.
     statement_cache_.clear();
     point_reads_.clear();

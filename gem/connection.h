@@ -218,6 +218,8 @@ public:
                                                   const std::string& identifier, const std::string& key);
 
     bool isCurrentThread() override;
+    // Not registered with the context: the database drops each commit's rows
+    // from every read connection's cache itself (`dropCachedRows`), once.
     void didReceiveChanges(const std::string& table, const RowIdSet& rids) override { updateCache(table, rids); }
     // Drops the changed rows from this connection's row cache, as a job on
     // its own queue (after the jobs already queued there).
