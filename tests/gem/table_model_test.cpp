@@ -2,6 +2,8 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "account_config.h"
 #include "attendee.h"
 #include "folder.h"
@@ -360,6 +362,46 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
         EXPECT_TRUE(log->contains("sql parse error sql = (SELECT * FROM Folder WHERE rid = ?)"));
         log->clear();
     }
+}
+
+// A commit skips the read connections that hold no row of its tables. One
+// whose job still reads from before the commit and keeps the old row only
+// after it is not skipped: its next read finds the committed row. Nor is
+// one that keeps rows of the table but not that row's old values.
+TEST_F(TableModelTest, ACommitDuringAReadThatKeepsTheOldRowIsNotHiddenByIt) {
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    auto connection = db.context->database()->readConnWithIdentifier("betweenMails", nullptr);
+    ASSERT_TRUE(connection);
+    std::promise<void> snapshotOpen;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::string keptName;
+    connection->executeRead([&, released] {
+        // The open statement holds the job's read transaction from here on.
+        auto open = connection->query("SELECT count(*) FROM Folder");
+        ASSERT_TRUE(open && open->next());
+        snapshotOpen.set_value();
+        released.wait();
+        if (auto old = gemtest::Folder::objectWithRID(row->rid(), connection)) keptName = old->name();
+    });
+    snapshotOpen.get_future().wait();
+    row->setName("Renamed");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    release.set_value();
+    std::shared_ptr<gemtest::Folder> after;
+    connection->executeReadAndWait([&] { after = gemtest::Folder::objectWithRID(row->rid(), connection); });
+    EXPECT_EQ(keptName, "Inbox");  // the job did read from before the commit
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name(), "Renamed");
+
+    // The connection now keeps Folder rows: a later commit reaches it too.
+    row->setName("Archive");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    connection->executeReadAndWait([&] { after = gemtest::Folder::objectWithRID(row->rid(), connection); });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name(), "Archive");
 }
 
 TEST_F(TableModelTest, RelationGetterAndKeyValueAccess) {
