@@ -181,9 +181,6 @@ Connection::~Connection() {
         sqlite3_commit_hook(handle_, nullptr, nullptr);
         sqlite3_rollback_hook(handle_, nullptr, nullptr);
     }
-    // No shared pointer to this object can be made any more: the context
-    // drops its first expired responder entry instead.
-    if (auto context = getContext()) context->removeChangeResponder(nullptr);
     // Cached statements would keep the handle open.
     statement_cache_.clear();
     point_reads_.clear();
@@ -213,6 +210,9 @@ std::shared_ptr<SQLQuery> Connection::cachedStatement(std::string_view) { return
 void Connection::putCachedObject(uint32_t classID, uint64_t rid, std::shared_ptr<void> object) {
     ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_ || classID >= managed_classes_) return;
+    // Marked before the row is kept: a commit that finds the mark unset
+    // (and this connection idle) knows it holds no row of the class.
+    cached_classes_.fetch_or(classBit(classID));
     while (row_caches_.size() <= classID) row_caches_.push_back(std::make_shared<RowCache>(cache_capacity_));
     row_caches_[classID]->put(rid, std::move(object));
 }
@@ -346,11 +346,21 @@ void ReadConnection::dropCachedRows(const std::shared_ptr<const PendingChanges>&
     // Class ids are resolved here once per table, not once per row in the
     // job; a table that is no managed class has no rows in any row cache.
     std::vector<std::pair<uint32_t, const RowIdSet*>> cached;
+    uint64_t classes = 0;
     for (const auto& [table, rids] : *changes) {
         uint32_t classID = 0;
-        if (!rids.empty() && context->classIDForTable(table, classID)) cached.emplace_back(classID, &rids);
+        if (!rids.empty() && context->classIDForTable(table, classID)) {
+            cached.emplace_back(classID, &rids);
+            classes |= classBit(classID);
+        }
     }
     if (cached.empty()) return;
+    // A connection that runs no job and never kept a row of these classes
+    // has nothing to drop, and is not woken for it: any job it starts from
+    // now on reads the committed rows. Busy is read first: a job running
+    // now may read from before the commit and keep a row after this look;
+    // one that has ended has marked what it kept.
+    if (!busy_.load() && (cached_classes_.load() & classes) == 0) return;
     std::weak_ptr<Connection> weak = weak_from_this();
     // The sets live in `changes`, which the job keeps alive.
     executeRead([weak, changes, cached = std::move(cached)] {
@@ -364,10 +374,11 @@ bool ReadConnection::runRead(const std::function<void()>& fn, const char* label,
     const int64_t start = nowMilliseconds();
     // A read run inline from a job of this connection must not mark the
     // outer job as finished.
-    const bool was_busy = busy_.exchange(true, std::memory_order_relaxed);
+    // Sequentially consistent, as the commit's look at it (`dropCachedRows`).
+    const bool was_busy = busy_.exchange(true);
     std::string what;
     const bool finished = runCatching(fn, what);
-    busy_.store(was_busy, std::memory_order_relaxed);
+    busy_.store(was_busy);
     if (!finished) zorvel::Logger::error(formatText("<Connection> %s: the read function threw; job ended", label));
     const int64_t end = nowMilliseconds();
     reportTiming(label, start, end, caller, false);

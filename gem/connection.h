@@ -114,6 +114,9 @@ public:
 
     // True while a job runs on this connection.
     bool isBusy() const { return busy_.load(std::memory_order_relaxed); }
+    // The row-cache mark of a class: its own bit below 63, bit 63 shared by
+    // the rest.
+    static constexpr uint64_t classBit(uint32_t classID) { return uint64_t{1} << (classID < 63 ? classID : 63); }
     bool isInTransaction() const { return in_transaction_.load(std::memory_order_relaxed); }
     bool isRowCachingOn() const { return row_caching_; }
     const std::string& identifier() const { return identifier_; }
@@ -172,6 +175,9 @@ protected:
     std::weak_ptr<Database> database_;
     sqlite3* handle_ = nullptr;
     std::atomic<bool> busy_{false};
+    // The classes this connection ever kept a row of (`classBit`), set on
+    // its queue, read by commits on the write queue.
+    std::atomic<uint64_t> cached_classes_{0};
     std::atomic<bool> in_transaction_{false};
     const bool row_caching_;
     std::shared_ptr<zorvel_gen::PlatformThread> queue_;
@@ -218,13 +224,16 @@ public:
                                                   const std::string& identifier, const std::string& key);
 
     bool isCurrentThread() override;
+    // Not registered with the context: the database drops each commit's rows
+    // from every read connection's cache itself (`dropCachedRows`), once.
     void didReceiveChanges(const std::string& table, const RowIdSet& rids) override { updateCache(table, rids); }
     // Drops the changed rows from this connection's row cache, as a job on
     // its own queue (after the jobs already queued there).
     virtual void updateCache(const std::string& table, const RowIdSet& rids);
     // The same for every table of one committed transaction. The job holds
     // the caller's set itself instead of a copy (it is shared by every read
-    // connection), and tables without a row cache here queue nothing.
+    // connection), and tables without a row cache here queue nothing, nor
+    // does an idle connection that never kept a row of the changed tables.
     void dropCachedRows(const std::shared_ptr<const PendingChanges>& changes);
 
     // Runs `fn` on this connection's queue and returns after it ran. False

@@ -53,9 +53,9 @@ void Database::setMonitor(std::shared_ptr<IDatabaseMonitor> monitor) {
 }
 
 std::shared_ptr<ReadConnection> Database::makeReadConnection(const std::string& identifier, const KeyProvider& key) {
-    auto connection = ReadConnection::create(shared_from_this(), identifier, key ? key() : std::string());
-    if (auto context = context_.lock()) context->addChangeResponder(connection);
-    return connection;
+    // Not a change responder: each commit drops the changed rows from every
+    // read connection's cache itself (`deliverCommittedChanges`), once.
+    return ReadConnection::create(shared_from_this(), identifier, key ? key() : std::string());
 }
 
 std::shared_ptr<ReadConnection> Database::readConn(const KeyProvider& key) {
@@ -131,7 +131,6 @@ std::shared_ptr<ReadWriteConnection> Database::readWriteConn(const KeyProvider& 
     std::lock_guard<std::mutex> lock(mutexes_->readWrite);
     if (read_write_) return read_write_;
     auto connection = ReadWriteConnection::create(shared_from_this(), key ? key() : std::string());
-    if (auto context = context_.lock()) context->addChangeResponder(connection);
     read_write_ = connection;
     has_read_write_.store(true, std::memory_order_release);
     // A checkpoint cannot take effect inside a transaction, so it runs as a

@@ -2,6 +2,8 @@
 #include <google/protobuf/util/message_differencer.h>
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "account_config.h"
 #include "attendee.h"
 #include "folder.h"
@@ -90,8 +92,7 @@ TEST_F(TableModelTest, GeneratedStatementsAreTheExactTexts) {
     EXPECT_EQ(inserted, (std::vector<std::string>{kAccountConfigInsert}));
     row->setTimeZone(8);
     auto updated = traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
-    EXPECT_EQ(updated, (std::vector<std::string>{"UPDATE AccountConfig SET [timeZone] = (:timeZone) WHERE rid = " +
-                                                 std::to_string(row->rid())}));
+    EXPECT_EQ(updated, (std::vector<std::string>{"UPDATE AccountConfig SET [timeZone] = (:timeZone) WHERE rid = ?"}));
 }
 
 TEST_F(TableModelTest, NewRowTakesTheNextIdAndAnswersZeroValues) {
@@ -196,14 +197,60 @@ TEST_F(TableModelTest, SecondUpdateWritesOnlyWhatChangedSince) {
     ASSERT_TRUE(db.exec("UPDATE Mail SET subject = 'Theirs' WHERE rid = " + std::to_string(mail->rid())));
     mail->setPriority(5);
     auto second = traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
-    EXPECT_EQ(second, (std::vector<std::string>{"UPDATE Mail SET [priority] = (:priority) WHERE rid = " +
-                                                std::to_string(mail->rid())}));
+    EXPECT_EQ(second, (std::vector<std::string>{"UPDATE Mail SET [priority] = (:priority) WHERE rid = ?"}));
     db.drainNotices();
     db.drainReaders();
     auto stored = gemtest::Mail::objectWithRID(mail->rid(), db.context);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->subject(), "Theirs");
     EXPECT_EQ(stored->priority(), 5);
+}
+
+// Rows of one write job that change the same columns share one compiled
+// update (and one delete), each bound to its own row: no other row takes
+// its values, and no statement is compiled for the second row.
+TEST_F(TableModelTest, UpdatesAndDeletesOfOneJobReuseTheirStatementsForEachRow) {
+    std::vector<std::shared_ptr<gemtest::MutableMail>> mails;
+    for (int i = 0; i < 3; ++i) {
+        auto mail = fullMail();
+        mail->setItemID("item-" + std::to_string(i));
+        db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(mail->insertObject(c)); });
+        mails.push_back(mail);
+    }
+    const auto statementsOn = [](sqlite3* handle) {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s != nullptr; s = sqlite3_next_stmt(handle, s)) ++n;
+        return n;
+    };
+    int compiledBySecondUpdate = -1;
+    int compiledBySecondDelete = -1;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        // A text, a BLOB and an integer column: the row id follows them all.
+        for (int i = 0; i < 2; ++i) {
+            mails[i]->setSubject("subject " + std::to_string(i));
+            mails[i]->setTags({"tag-" + std::to_string(i)});
+            mails[i]->setPriority(10 + i);
+            const int before = statementsOn(c->handle());
+            ASSERT_TRUE(mails[i]->updateObject(c));
+            if (i == 1) compiledBySecondUpdate = statementsOn(c->handle()) - before;
+        }
+        ASSERT_TRUE(mails[0]->deleteObject(c));
+        const int before = statementsOn(c->handle());
+        ASSERT_TRUE(mails[2]->deleteObject(c));
+        compiledBySecondDelete = statementsOn(c->handle()) - before;
+    });
+    EXPECT_EQ(compiledBySecondUpdate, 0);
+    EXPECT_EQ(compiledBySecondDelete, 0);
+    db.drainNotices();
+    db.drainReaders();
+    EXPECT_EQ(db.scalar("SELECT count(*) FROM Mail"), 1);
+    auto kept = gemtest::Mail::objectWithRID(mails[1]->rid(), db.context);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->subject(), "subject 1");
+    EXPECT_EQ(kept->tags(), (std::set<std::string>{"tag-1"}));
+    EXPECT_EQ(kept->priority(), 11);
+    EXPECT_EQ(kept->itemID(), "item-1");
+    EXPECT_EQ(kept->brief(), "numbers inside");
 }
 
 TEST_F(TableModelTest, RowCacheGivesTheSameObjectUntilACommitTouchesTheRow) {
@@ -315,6 +362,46 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
         EXPECT_TRUE(log->contains("sql parse error sql = (SELECT * FROM Folder WHERE rid = ?)"));
         log->clear();
     }
+}
+
+// A commit skips the read connections that hold no row of its tables. One
+// whose job still reads from before the commit and keeps the old row only
+// after it is not skipped: its next read finds the committed row. Nor is
+// one that keeps rows of the table but not that row's old values.
+TEST_F(TableModelTest, ACommitDuringAReadThatKeepsTheOldRowIsNotHiddenByIt) {
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    auto connection = db.context->database()->readConnWithIdentifier("betweenMails", nullptr);
+    ASSERT_TRUE(connection);
+    std::promise<void> snapshotOpen;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::string keptName;
+    connection->executeRead([&, released] {
+        // The open statement holds the job's read transaction from here on.
+        auto open = connection->query("SELECT count(*) FROM Folder");
+        ASSERT_TRUE(open && open->next());
+        snapshotOpen.set_value();
+        released.wait();
+        if (auto old = gemtest::Folder::objectWithRID(row->rid(), connection)) keptName = old->name();
+    });
+    snapshotOpen.get_future().wait();
+    row->setName("Renamed");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    release.set_value();
+    std::shared_ptr<gemtest::Folder> after;
+    connection->executeReadAndWait([&] { after = gemtest::Folder::objectWithRID(row->rid(), connection); });
+    EXPECT_EQ(keptName, "Inbox");  // the job did read from before the commit
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name(), "Renamed");
+
+    // The connection now keeps Folder rows: a later commit reaches it too.
+    row->setName("Archive");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    connection->executeReadAndWait([&] { after = gemtest::Folder::objectWithRID(row->rid(), connection); });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name(), "Archive");
 }
 
 TEST_F(TableModelTest, RelationGetterAndKeyValueAccess) {

@@ -82,16 +82,19 @@ std::vector<const DriveItem*> DriveStore::children(const Tree& tree, const std::
 }
 
 nlohmann::json DriveStore::itemInfo(const Tree& tree, const DriveItem& item) const {
-    return {{"itemId", item.id},
-            {"type", item.folder ? "dir" : "file"},
-            {"size", static_cast<int64_t>(item.content.size())},
-            {"cTime", {{"second", item.cTime}}},
-            {"uTime", {{"second", item.uTime}}},
-            {"creator", item.creator},
-            {"name", item.name},
-            {"parentItemId", item.parentId},
-            {"path", pathOf(tree, item.id)},
-            {"shareList", item.shareList}};
+    // Field by field: an initializer list would build every value twice.
+    nlohmann::json info = nlohmann::json::object();
+    info["itemId"] = item.id;
+    info["type"] = item.folder ? "dir" : "file";
+    info["size"] = static_cast<int64_t>(item.content.size());
+    info["cTime"]["second"] = item.cTime;
+    info["uTime"]["second"] = item.uTime;
+    info["creator"] = item.creator;
+    info["name"] = item.name;
+    info["parentItemId"] = item.parentId;
+    info["path"] = pathOf(tree, item.id);
+    info["shareList"] = item.shareList;
+    return info;
 }
 
 bool DriveStore::nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const {

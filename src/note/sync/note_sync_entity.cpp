@@ -1,5 +1,11 @@
 #include "src/note/sync/note_sync_entity.h"
 
+#include <pthread.h>
+#include <sys/random.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -23,11 +29,60 @@ std::shared_ptr<SyncBizStoreContext> noteStoreOf(const std::shared_ptr<SyncConte
     return std::dynamic_pointer_cast<SyncBizStoreContext>(context);
 }
 
-// The first row of `condition` bound to `value`, or null.
-std::shared_ptr<NoteModel> noteWhere(const char* condition, const std::string& value,
+constexpr const char* kNoteByLinkId = "SELECT * FROM NoteModel WHERE linkId = ?";
+constexpr const char* kNoteByItemId = "SELECT * FROM NoteModel WHERE itemId = ?";
+
+// Counts the forks of this process: a child must not make the ids its
+// parent makes from the same pooled bytes.
+std::atomic<uint32_t> g_noteIdForks{0};
+
+// A random (version 4) UUID for a new note's local id. The random bytes are
+// read from the system for 64 ids at a time: a sync answer makes an id for
+// every new note inside its write job, and one system call per id was a
+// tenth of that job.
+std::string newLocalId() {
+    constexpr size_t kIds = 64;
+    static const bool watched = ::pthread_atfork(nullptr, nullptr, [] { g_noteIdForks.fetch_add(1); }) == 0;
+    if (!watched) return zorvel::StringUtils::generateUUID();
+    thread_local uint8_t pool[kIds * 16];
+    thread_local size_t used = kIds;
+    thread_local uint32_t poolFork = 0;
+    const uint32_t forks = g_noteIdForks.load();
+    if (used == kIds || poolFork != forks) {
+        used = kIds;  // nothing left to take until the pool is full again
+        size_t got = 0;
+        while (got < sizeof(pool)) {
+            const ssize_t n = ::getrandom(pool + got, sizeof(pool) - got, 0);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                return zorvel::StringUtils::generateUUID();  // reads the device instead
+            }
+        }
+        used = 0;
+        poolFork = forks;
+    }
+    uint8_t* bytes = pool + 16 * used++;
+    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
+    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // variant 10xx
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(36);
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 0x0f]);
+    }
+    return text;
+}
+
+// The first row of the point read `sql` bound to `value`, or null.
+std::shared_ptr<NoteModel> noteWhere(const char* sql, const std::string& value,
                                      const std::shared_ptr<gem::Connection>& connection) {
-    // Prepared once per connection: a sync answer looks up every item.
-    auto query = NoteModel::queryWithCondition(condition, connection, true);
+    // Prepared once per write job: a sync answer looks up every item.
+    auto query = gem::SQLQuery::prepare(connection, sql, true);
     if (!query) return nullptr;
     query->bind(value);
     std::shared_ptr<NoteModel> row;
@@ -53,49 +108,56 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
         context->setValue(key, folderId);
     }
     if (!folderId.is_string() || folderId.string_value() != item_["folderId"].string_value()) return;
-    if (!item_["linkId"].is_string() || item_["linkId"].string_value().empty()) return;
-    const std::string linkId = item_["linkId"].string_value();
+    // Each field is looked up once (the item's object is a map by name).
+    const json11::Json& linkIdValue = item_["linkId"];
+    if (!linkIdValue.is_string() || linkIdValue.string_value().empty()) return;
+    const std::string& linkId = linkIdValue.string_value();
 
     std::shared_ptr<MutableNoteModel> row;
     bool isNew = false;
-    if (auto stored = noteWhere("linkId = ?", linkId, connection)) {
+    if (auto stored = noteWhere(kNoteByLinkId, linkId, connection)) {
         row = stored->mutableCopy();
     } else {
         row = std::make_shared<MutableNoteModel>(store->database);
-        row->setLocalId(zorvel::StringUtils::generateUUID());
+        row->setLocalId(newLocalId());
         isNew = true;
     }
     row->setFolderRID(static_cast<uint64_t>(folderRID));
-    if (item_["id"].is_string()) row->setItemId(item_["id"].string_value());
+    const json11::Json& id = item_["id"];
+    if (id.is_string()) row->setItemId(id.string_value());
     row->setLinkId(linkId);
-    if (item_["subject"].is_string()) row->setSubject(item_["subject"].string_value());
-    if (item_["bodyHtml"].is_string()) row->setBodyHtml(item_["bodyHtml"].string_value());
-    if (item_["summary"].is_string()) row->setSummary(item_["summary"].string_value());
+    const json11::Json& subject = item_["subject"];
+    if (subject.is_string()) row->setSubject(subject.string_value());
+    const json11::Json& bodyHtml = item_["bodyHtml"];
+    if (bodyHtml.is_string()) row->setBodyHtml(bodyHtml.string_value());
+    const json11::Json& summary = item_["summary"];
+    if (summary.is_string()) row->setSummary(summary.string_value());
     for (const char* role : {"creator", "modifier"}) {
         const auto& person = item_[role];
         if (!person.is_object()) continue;
         const bool creator = role[0] == 'c';
-        if (person["aliasEmail"].is_string()) {
-            creator ? row->setCreatorEmail(person["aliasEmail"].string_value())
-                    : row->setModifierEmail(person["aliasEmail"].string_value());
+        const json11::Json& email = person["aliasEmail"];
+        if (email.is_string()) {
+            creator ? row->setCreatorEmail(email.string_value()) : row->setModifierEmail(email.string_value());
         }
-        if (person["displayName"].is_string()) {
-            creator ? row->setCreatorName(person["displayName"].string_value())
-                    : row->setMofidierName(person["displayName"].string_value());
+        const json11::Json& name = person["displayName"];
+        if (name.is_string()) {
+            creator ? row->setCreatorName(name.string_value()) : row->setMofidierName(name.string_value());
         }
     }
     // Through int64 so that times past 2^53 ms keep their digits as far as
     // the JSON reader keeps them; the division truncates toward zero.
-    if (item_["createTime"].is_number()) {
-        row->setCreateDate(static_cast<int64_t>(item_["createTime"].number_value()) / 1000);
+    const json11::Json& createTime = item_["createTime"];
+    const json11::Json& modifiedTime = item_["modifiedTime"];
+    if (createTime.is_number()) row->setCreateDate(static_cast<int64_t>(createTime.number_value()) / 1000);
+    if (modifiedTime.is_number()) {
+        row->setModifyDate(static_cast<int64_t>(modifiedTime.number_value()) / 1000);
+        if (createTime.is_null()) row->setCreateDate(row->modifyDate());
     }
-    if (item_["modifiedTime"].is_number()) {
-        row->setModifyDate(static_cast<int64_t>(item_["modifiedTime"].number_value()) / 1000);
-        if (item_["createTime"].is_null()) row->setCreateDate(row->modifyDate());
-    }
-    if (item_["resources"].is_array() && !item_["resources"].array_items().empty()) {
+    const json11::Json& resourceItems = item_["resources"];
+    if (resourceItems.is_array() && !resourceItems.array_items().empty()) {
         std::vector<std::shared_ptr<Attachment>> resources;
-        for (const auto& element : item_["resources"].array_items()) {
+        for (const auto& element : resourceItems.array_items()) {
             AttachmentEntity entity;
             entity.Unserialize(element);
             if (auto saved = entity.saveToParent(connection, store->database, static_cast<int64_t>(row->rid()),
@@ -114,7 +176,7 @@ void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     if (!store || !store->connection) return;
     if (!item_["id"].is_string() || item_["id"].string_value().empty()) return;
     const std::string id = item_["id"].string_value();
-    auto row = noteWhere("itemId = ?", id, store->connection);
+    auto row = noteWhere(kNoteByItemId, id, store->connection);
     if (!row) {
         zorvel::Logger::warning(zorvel::StringUtils::string_format("<Sync> Can't find Note (itemId = %s)", id.c_str()));
         return;

@@ -129,8 +129,7 @@ TEST(OpenFileTable, AnUpdateWritesOnlyTheMarkedColumnsByPosition) {
     row->setUploadFlag(3);
     const auto statements = db.traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
     ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0], "UPDATE OpenFile SET [status] = (:status), [uploadFlag] = (:uploadFlag) WHERE rid = " +
-                                 std::to_string(row->rid()));
+    EXPECT_EQ(statements[0], "UPDATE OpenFile SET [status] = (:status), [uploadFlag] = (:uploadFlag) WHERE rid = ?");
     auto read = db.load(row->rid());
     EXPECT_EQ(read->status(), 1);
     EXPECT_EQ(read->uploadFlag(), 3);

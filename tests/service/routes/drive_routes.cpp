@@ -52,13 +52,23 @@ Route contentRoute(std::string name, std::string method, std::string path, Route
                  .handler = std::move(handler)};
 }
 
-nlohmann::json page(DriveStore& drive, DriveStore::Tree& tree, std::vector<const DriveItem*> items, int offset,
+nlohmann::json page(DriveStore& drive, DriveStore::Tree& tree, const std::vector<const DriveItem*>& items, int offset,
                     int count) {
     nlohmann::json infos = nlohmann::json::array();
     for (size_t i = static_cast<size_t>(std::max(offset, 0)); i < items.size() && infos.size() < size_t(count); ++i) {
         infos.push_back(drive.itemInfo(tree, *items[i]));
     }
     return infos;
+}
+
+// The success answer around `data`, as Reply::success writes it, with
+// `data` moved in rather than copied (twice) on the way.
+Reply pageReply(nlohmann::json data) {
+    nlohmann::json body = nlohmann::json::object();
+    body["resultCode"] = 200;
+    body["resultMsg"] = "success";
+    body["data"] = std::move(data);
+    return Reply::json(body);
 }
 
 // "bytes=first-last" (last optional); false when it is not one.
@@ -100,11 +110,14 @@ void addDriveRoutes(Router& router) {
                 const std::string key = drive.keyOf(tree, folder);
                 const int offset = data.value("offset", 0);
                 const auto items = drive.children(tree, folder);
-                nlohmann::json infos = nlohmann::json::array();
-                if (auth_support::text(data, "changedKey") != key || offset != 0) {
-                    infos = page(drive, tree, items, offset, data.value("count", 50));
-                }
-                return Reply::success({{"totalItemCnt", items.size()}, {"changedKey", key}, {"itemInfos", infos}});
+                nlohmann::json answer = nlohmann::json::object();
+                answer["totalItemCnt"] = items.size();
+                answer["changedKey"] = key;
+                // Moved into place: a page of items is copied nowhere on its way out.
+                answer["itemInfos"] = auth_support::text(data, "changedKey") != key || offset != 0
+                                          ? page(drive, tree, items, offset, data.value("count", 50))
+                                          : nlohmann::json::array();
+                return pageReply(std::move(answer));
             });
         }));
     router.add(

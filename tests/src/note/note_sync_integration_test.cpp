@@ -1,6 +1,8 @@
 // The sync of a notebook's notes from the service.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "tests/support/capture_logger.h"
 #include "tests/src/note/note_world.h"
 
@@ -46,7 +48,10 @@ TEST(NoteSync, CreatesChangesMatchedByLinkIdAndDeletesArriveInTheNotebook) {
     EXPECT_EQ(f.column("createDate", b["linkId"]), "1700000002") << "the change time stands in for it";
     EXPECT_EQ(f.column("itemId", c["linkId"]), c["id"]);
     const std::string localId = f.column("localId", b["linkId"]);
-    EXPECT_FALSE(localId.empty());
+    // Each new note gets a local id of its own: a random (version 4) UUID.
+    const std::regex uuid4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+    EXPECT_TRUE(std::regex_match(localId, uuid4)) << localId;
+    EXPECT_EQ(f.w.value("SELECT COUNT(DISTINCT localId) FROM NoteModel"), "3");
 
     // One change, one deletion.
     json changed = b;

@@ -287,7 +287,7 @@ TEST_F(RoundTrip, LocalTimeRowsAreNeverCachedAndAnUpdateWritesOnlyWhatChanged) {
     const auto statements = db.traced([&](const auto& c) { EXPECT_TRUE(copy->updateObject(c)); });
     ASSERT_EQ(statements.size(), 1u);
     EXPECT_EQ(statements[0], "UPDATE CalendarEvent SET [subject] = (:subject), [hasAttachment] = (:hasAttachment) "
-                             "WHERE rid = " + std::to_string(event->rid()));
+                             "WHERE rid = ?");
     EXPECT_EQ(db.value("SELECT subject || '|' || hasAttachment FROM CalendarEvent WHERE rid = " +
                        std::to_string(event->rid())),
               "Moved|1");

@@ -68,15 +68,14 @@ TEST(ContactTables, AnUpdateWritesOnlyTheChangedColumns) {
         ASSERT_TRUE(contact->updateObject(c));
     });
     ASSERT_EQ(statements.size(), 1u);
-    EXPECT_EQ(statements[0], "UPDATE Contact SET [name] = (:name), [smtpAccounts] = (:smtpAccounts) WHERE rid = " +
-                                 std::to_string(rid));
+    EXPECT_EQ(statements[0], "UPDATE Contact SET [name] = (:name), [smtpAccounts] = (:smtpAccounts) WHERE rid = ?");
     db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
         sqlite3_stmt* statement = nullptr;
         ASSERT_EQ(sqlite3_prepare_v2(c->handle(), statements[0].c_str(), -1, &statement, nullptr), SQLITE_OK);
         parameters = sqlite3_bind_parameter_count(statement);
         sqlite3_finalize(statement);
     });
-    EXPECT_EQ(parameters, 2);
+    EXPECT_EQ(parameters, 3);  // the two columns and the row id
     EXPECT_EQ(db.value("SELECT name FROM Contact WHERE rid = " + std::to_string(rid)), "Ana");
     db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
         auto stored = wan::Contact::objectWithRID(rid, c);

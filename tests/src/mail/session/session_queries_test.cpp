@@ -100,12 +100,11 @@ TEST(SessionTable, AnUpdateClearsItsChangeBitsSoTheNextWritesOnlyNewChanges) {
     row->setSubject("s");
     row->setSortIndex(1);
     const auto first = db.traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
-    EXPECT_EQ(first, (Rows{"UPDATE Session SET [subject] = (:subject), [sortIndex] = (:sortIndex) WHERE rid = " +
-                           std::to_string(row->rid())}));
+    EXPECT_EQ(first, (Rows{"UPDATE Session SET [subject] = (:subject), [sortIndex] = (:sortIndex) WHERE rid = ?"}));
     EXPECT_EQ(row->changeBits(), 0u);
     row->setBrief("b");
     const auto second = db.traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
-    EXPECT_EQ(second, (Rows{"UPDATE Session SET [brief] = (:brief) WHERE rid = " + std::to_string(row->rid())}));
+    EXPECT_EQ(second, (Rows{"UPDATE Session SET [brief] = (:brief) WHERE rid = ?"}));
     db.traced([&](const auto& c) { EXPECT_FALSE(row->updateObject(c)); });
     EXPECT_EQ(db.value("SELECT subject || brief || sortIndex FROM Session"), "sb1");
 }

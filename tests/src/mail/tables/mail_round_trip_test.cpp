@@ -404,8 +404,7 @@ TEST(MailRoundTrip, RelationsFollowTheirIds) {
     // The only change, a folder of none, writes folderRID 0.
     mail->setFolder(nullptr);
     auto statements = db.traced([&](const auto& c) { EXPECT_TRUE(mail->updateObject(c)); });
-    EXPECT_EQ(statements, (std::vector<std::string>{"UPDATE Mail SET [folderRID] = (:folderRID) WHERE rid = " +
-                                                    std::to_string(mail->rid())}));
+    EXPECT_EQ(statements, (std::vector<std::string>{"UPDATE Mail SET [folderRID] = (:folderRID) WHERE rid = ?"}));
     EXPECT_EQ(db.value("SELECT folderRID FROM Mail WHERE rid = " + std::to_string(mail->rid())), "0");
     // The update cleared the change bits: nothing is left to write.
     EXPECT_EQ(mail->changeBits(), 0u);

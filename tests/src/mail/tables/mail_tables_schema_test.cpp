@@ -202,56 +202,56 @@ TEST(MailTablesSchema, InsertAndAnUpdateOfTwoColumnsRunTheirTexts) {
              m.setUid(7);
              m.setSubject("s");
          }),
-         "UPDATE Mail SET [subject] = (:subject), [uid] = (:uid) WHERE rid = "},
+         "UPDATE Mail SET [subject] = (:subject), [uid] = (:uid) WHERE rid = ?"},
         {"MailBody", twoStep(std::make_shared<wan::MutableMailBody>(db.context), [](wan::MutableMailBody& m) {
              m.setDeleteReason("r");
              m.setIsFullBody(true);
          }),
-         "UPDATE MailBody SET [isFullBody] = (:isFullBody), [deleteReason] = (:deleteReason) WHERE rid = "},
+         "UPDATE MailBody SET [isFullBody] = (:isFullBody), [deleteReason] = (:deleteReason) WHERE rid = ?"},
         {"MailAttendeeRelation",
          twoStep(std::make_shared<wan::MutableMailAttendeeRelation>(db.context),
                  [](wan::MutableMailAttendeeRelation& m) {
                      m.setName("n");
                      m.setMailRid(3);
                  }),
-         "UPDATE MailAttendeeRelation SET [mailRid] = (:mailRid), [name] = (:name) WHERE rid = "},
+         "UPDATE MailAttendeeRelation SET [mailRid] = (:mailRid), [name] = (:name) WHERE rid = ?"},
         {"BigAttachment",
          twoStep(std::make_shared<wan::MutableBigAttachment>(db.context), [](wan::MutableBigAttachment& m) {
              m.setSize(9);
              m.setParentType(1);
          }),
-         "UPDATE BigAttachment SET [parentType] = (:parentType), [size] = (:size) WHERE rid = "},
+         "UPDATE BigAttachment SET [parentType] = (:parentType), [size] = (:size) WHERE rid = ?"},
         {"FailedRevokeInfo",
          twoStep(std::make_shared<wan::MutableFailedRevokeInfo>(db.context), [](wan::MutableFailedRevokeInfo& m) {
              m.setStatus(2);
              m.setAvatarAddr("a");
          }),
-         "UPDATE FailedRevokeInfo SET [avatarAddr] = (:avatarAddr), [status] = (:status) WHERE rid = "},
+         "UPDATE FailedRevokeInfo SET [avatarAddr] = (:avatarAddr), [status] = (:status) WHERE rid = ?"},
         {"CrawlerItemTask",
          twoStep(std::make_shared<wan::MutableCrawlerItemTask>(db.context), [](wan::MutableCrawlerItemTask& m) {
              m.setPriority(4);
              m.setStatus(1);
          }),
-         "UPDATE CrawlerItemTask SET [status] = (:status), [priority] = (:priority) WHERE rid = "},
+         "UPDATE CrawlerItemTask SET [status] = (:status), [priority] = (:priority) WHERE rid = ?"},
         {"MailReceiver",
          twoStep(std::make_shared<wan::MutableMailReceiver>(db.context), [](wan::MutableMailReceiver& m) {
              m.setTimestamp(5);
              m.setDeliverStatus(4);
          }),
-         "UPDATE MailReceiver SET [deliverStatus] = (:deliverStatus), [timestamp] = (:timestamp) WHERE rid = "},
+         "UPDATE MailReceiver SET [deliverStatus] = (:deliverStatus), [timestamp] = (:timestamp) WHERE rid = ?"},
         {"MailSearchCondition",
          twoStep(std::make_shared<wan::MutableMailSearchCondition>(db.context),
                  [](wan::MutableMailSearchCondition& m) {
                      m.setSearchScope(2);
                      m.setSearchTerm("t");
                  }),
-         "UPDATE MailSearchCondition SET [searchTerm] = (:searchTerm), [searchScope] = (:searchScope) WHERE rid = "},
+         "UPDATE MailSearchCondition SET [searchTerm] = (:searchTerm), [searchScope] = (:searchScope) WHERE rid = ?"},
     };
     for (const auto& c : cases) {
         const auto run = c.run(db);
         ASSERT_EQ(run.size(), 3u) << c.table;
         EXPECT_EQ(run[0], staticsOf(c.table).insert) << c.table;
-        EXPECT_EQ(run[1], c.update + run[2]) << c.table;
+        EXPECT_EQ(run[1], c.update) << c.table;
     }
 }
 

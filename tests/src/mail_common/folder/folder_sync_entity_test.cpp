@@ -256,7 +256,7 @@ TEST_F(FolderSyncEntityTest, AsAParentItKeepsTheFoldersSyncPoint) {
                                             [&] { parent.OnSyncPointV1Update(result, context); });
         rid = context->folderRID();
     });
-    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [oldestItemID] = (:oldestItemID), [hasMore] = (:hasMore) WHERE rid = 1001"});
+    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [oldestItemID] = (:oldestItemID), [hasMore] = (:hasMore) WHERE rid = ?"});
     EXPECT_EQ(rid, 1001);
     EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
     EXPECT_EQ(parent.SyncKey(), "k1");
@@ -273,7 +273,7 @@ TEST_F(FolderSyncEntityTest, AsAParentItKeepsTheFoldersSyncPoint) {
         failed = context->failed();
     });
     EXPECT_FALSE(failed);
-    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [hasMore] = (:hasMore) WHERE rid = 1001"});
+    EXPECT_EQ(writes, std::vector<std::string>{"UPDATE Folder SET [hasMore] = (:hasMore) WHERE rid = ?"});
     EXPECT_EQ(db.value("SELECT syncKey || '|' || oldestItemID || '|' || hasMore FROM Folder WHERE rid = 1001"), "k1|o2|1");
 
     // Version 2 writes what the pass brought.

@@ -33,7 +33,10 @@ public:
                 [](unsigned, void* self, void* statement, void*) {
                     auto* trace = static_cast<WriteTrace*>(self);
                     std::lock_guard lock(trace->mutex_);
-                    trace->statements_.push_back(sqlite3_sql(static_cast<sqlite3_stmt*>(statement)));
+                    // With the bound values, so that a statement names its row.
+                    char* text = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
+                    trace->statements_.push_back(text != nullptr ? text : "");
+                    sqlite3_free(text);
                     return 0;
                 },
                 this);
@@ -139,7 +142,7 @@ TEST_F(FolderSyncTask, ALaterRunAppliesExactlyTheChangesItIsSentAndRefreshesEach
     {
         WriteTrace trace(world.database);
         outcome = world.syncFolders();
-        EXPECT_EQ(trace.count("UPDATE Folder SET [hasChildFolder] = (:hasChildFolder) WHERE rid = " + parent), 1u)
+        EXPECT_EQ(trace.count("UPDATE Folder SET [hasChildFolder] = (1) WHERE rid = " + parent), 1u)
             << "two items name the parent";
     }
     ASSERT_TRUE(outcome.ok) << outcome.message;

@@ -195,16 +195,16 @@ TEST(MailCommonTables, UpdatesNameTheChangedColumnsInColumnOrder) {
         EXPECT_TRUE(signature->updateObject(c));
     });
     EXPECT_EQ(statements, (std::vector<std::string>{
-                              "UPDATE Folder SET [syncKey] = (:syncKey), [hasMore] = (:hasMore) WHERE rid = 42",
-                              "UPDATE Space SET [spaceID] = (:spaceID), [folderSyncKey] = (:folderSyncKey) WHERE rid = 7",
+                              "UPDATE Folder SET [syncKey] = (:syncKey), [hasMore] = (:hasMore) WHERE rid = ?",
+                              "UPDATE Space SET [spaceID] = (:spaceID), [folderSyncKey] = (:folderSyncKey) WHERE rid = ?",
                               "UPDATE AccountConfig SET [cachedMonths] = (:cachedMonths), [enablePush] = (:enablePush) "
-                              "WHERE rid = 1",
+                              "WHERE rid = ?",
                               "UPDATE Attachment SET [localURL] = (:localURL), [downloadStatus] = (:downloadStatus) "
-                              "WHERE rid = 12",
+                              "WHERE rid = ?",
                               "UPDATE Attendee SET [positionMask] = (:positionMask), [updateTime] = (:updateTime) "
-                              "WHERE rid = 12",
+                              "WHERE rid = ?",
                               "UPDATE ComposeSignature SET [isLocal] = (:isLocal), [needSync] = (:needSync) "
-                              "WHERE rid = 5",
+                              "WHERE rid = ?",
                           }));
     EXPECT_EQ(db.value("SELECT syncKey || '/' || hasMore FROM Folder WHERE rid = 42"), "k2/1");
     EXPECT_EQ(db.value("SELECT downloadStatus || ' ' || localURL FROM Attachment WHERE rid = 12"), "2 file:///x");
@@ -233,10 +233,8 @@ TEST(MailCommonTables, AnUpdateClearsItsChangeBits) {
         folder->setUnreadCount(3);
         EXPECT_TRUE(folder->updateObject(c));
     });
-    const std::string rid = std::to_string(folder->rid());
-    EXPECT_EQ(statements, (std::vector<std::string>{"UPDATE Folder SET [syncKey] = (:syncKey) WHERE rid = " + rid,
-                                                    "UPDATE Folder SET [unreadCount] = (:unreadCount) WHERE rid = " +
-                                                        rid}));
+    EXPECT_EQ(statements, (std::vector<std::string>{"UPDATE Folder SET [syncKey] = (:syncKey) WHERE rid = ?",
+                                                    "UPDATE Folder SET [unreadCount] = (:unreadCount) WHERE rid = ?"}));
     EXPECT_EQ(db.value("SELECT syncKey || ' ' || unreadCount || ' ' || name FROM Folder"), "a 3 Inbox");
 }
 
