@@ -45,7 +45,12 @@ protected:
         };
         setComposeProgram(program);
     }
-    ~ComposeWindowTest() override { setComposeProgram({}); }
+    ~ComposeWindowTest() override {
+        // A window asked to close fades out first: the next case counts
+        // open windows only once this case's are gone.
+        QTest::qWaitFor([] { return ComposeWindowController::openWindowCount() == 0; }, 5000);
+        setComposeProgram({});
+    }
 
     quenrak::test::WebAppFirst app;
     QTemporaryDir dir;
