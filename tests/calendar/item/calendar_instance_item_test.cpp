@@ -18,6 +18,8 @@
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/module/calendar_tasks.h"
+#include "src/mail_common/zorvel_gen/attachment_item.h"
+#include "src/mail_common/zorvel_gen/attachments.h"
 #include "folder.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/draft/mail_draft.h"
@@ -213,23 +215,10 @@ TEST_F(ItemTest, ReadingABatchsRowsFirstGivesTheItemsOneByOneLookupsGiveAndLeave
 
     wan::CalendarInstanceItem::EventCache alone;
     const auto expected = items(rows, alone);
-    wan::CalendarInstanceItem::EventCache events;
-    wan::CalendarInstanceItem::CalendarCache calendars;
-    wan::CalendarInstanceItem::AttachmentCache attachments;
     std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
     db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        wan::CalendarInstanceItem::ReadRowsOfInstances(rows, c, events, calendars, attachments);
-        for (const auto& row : rows) {
-            batched.push_back(wan::CalendarInstanceItem::MakeFromInstance(user, row, c, events, calendars, attachments));
-        }
+        batched = wan::CalendarInstanceItem::MakeForInstances(user, rows, c, module);
     });
-    // Read once each: the series' event, the single and the cancelled one
-    // (the deleted event is not there); four calendars, the deleted not.
-    EXPECT_EQ(events.size(), 3u);
-    EXPECT_EQ(calendars.size(), 4u);
-    ASSERT_EQ(attachments.count(single.event->rid()), 1u);
-    ASSERT_EQ(attachments[single.event->rid()].size(), 1u);
-    EXPECT_EQ(attachments[single.event->rid()][0]->attachmentID(), "agenda");
 
     ASSERT_EQ(batched.size(), expected.size());
     const bool present[] = {true, true, true, false, false, true, false};
@@ -241,9 +230,16 @@ TEST_F(ItemTest, ReadingABatchsRowsFirstGivesTheItemsOneByOneLookupsGiveAndLeave
         EXPECT_EQ(batched[i]->eventRow()->rid(), expected[i]->eventRow()->rid()) << i;
         EXPECT_EQ(batched[i]->calendarRow()->rid(), expected[i]->calendarRow()->rid()) << i;
         EXPECT_EQ(batched[i]->recurrence_state(), expected[i]->recurrence_state()) << i;
+        EXPECT_EQ(batched[i]->event()->subject(), expected[i]->event()->subject()) << i;
     }
+    // The event's attachment list is read with it.
     EXPECT_TRUE(batched[1]->eventRow()->hasAttachment());
+    auto files = batched[1]->event()->attachments();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->item(0)->attachmentId(), "agenda");
     EXPECT_EQ(batched[0]->eventRow(), batched[5]->eventRow()) << "one row for the occurrences of one event";
+    EXPECT_EQ(batched[0]->eventRow(), batched[2]->eventRow());
 }
 
 TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {
