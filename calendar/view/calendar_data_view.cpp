@@ -10,7 +10,9 @@
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread_factory.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "acd/values/acd_variant.h"
 #include "attachment.h"
@@ -119,6 +121,28 @@ void AddToDays(DayIndex& days, DayStarts& starts, const TimedItem& timed) {
     }
 }
 
+// The thread that frees what views no longer show: made once, for every
+// view, and kept for the process's life; null without a thread factory.
+const std::shared_ptr<zorvel_gen::PlatformThread>& ReleaseThread() {
+    static const auto* const thread = [] {
+        auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        return new std::shared_ptr<zorvel_gen::PlatformThread>(
+            factory ? factory->CreateThread("CalendarViewRelease", zorvel_gen::ThreadType::SERIAL) : nullptr);
+    }();
+    return *thread;
+}
+
+// Frees `held` on the release thread (here without one). The job moves the
+// values out of the shared box, so they die on that thread whichever copy
+// of the job goes last; a job that never runs leaves them to the box.
+template <class Held>
+void ReleaseElsewhere(Held held) {
+    const auto& thread = ReleaseThread();
+    if (!thread) return;
+    auto kept = std::make_shared<Held>(std::move(held));
+    thread->DispatchAsync([kept] { Held gone = std::move(*kept); });
+}
+
 bool Before(const TimedItem& a, const TimedItem& b) {
     return a.start < b.start || (a.start == b.start && a.end < b.end);
 }
@@ -208,6 +232,10 @@ void SystemCalendarInstance::Delete(bool, const std::shared_ptr<zorvel_gen::Base
 CalendarDataView::CalendarDataView(std::shared_ptr<User> user, int64_t start, int64_t end,
                                    std::shared_ptr<zorvel_gen::PlatformThread> workThread)
     : user_(std::move(user)), workThread_(std::move(workThread)), start_(start), end_(end) {}
+
+CalendarDataView::~CalendarDataView() {
+    data_view_detail::ReleaseElsewhere(std::make_pair(std::move(items_), std::move(dayItems_)));
+}
 
 void CalendarDataView::set_source(const std::shared_ptr<CalendarDataViewSource>& source) {
     source_ = source;
@@ -444,8 +472,9 @@ void CalendarDataView::install(uint64_t serial, data_view_detail::TimedItems own
         auto self = weak.lock();
         if (!self || serial <= self->shownSerial_) return;
         self->shownSerial_ = serial;
-        self->items_ = std::move(merged);
-        self->dayItems_ = std::move(days);
+        std::swap(self->items_, merged);
+        std::swap(self->dayItems_, days);
+        data_view_detail::ReleaseElsewhere(std::make_pair(std::move(merged), std::move(days)));
         std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> listeners;
         {
             std::lock_guard lock(self->listenersMutex_);

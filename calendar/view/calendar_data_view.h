@@ -13,7 +13,10 @@
 // items on the work thread the source model delivers on; item building on a
 // read connection's queue, at the same time as the system calendar's
 // answer; the merge and day index where the later of the two arrives (that
-// queue or the work thread). Every posted job holds the view weakly.
+// queue or the work thread). Every posted job holds the view weakly. A
+// result that is replaced, and the last one when the view goes, is released
+// on a thread kept for that, not on "main": a month's thousands of items
+// and rows cost milliseconds to free.
 #pragma once
 
 #include <atomic>
@@ -120,6 +123,8 @@ public:
 
     CalendarDataView(std::shared_ptr<User> user, int64_t start, int64_t end,
                      std::shared_ptr<zorvel_gen::PlatformThread> workThread);
+    // The items shown last are let go on a thread of their own.
+    ~CalendarDataView() override;
 
     void set_source(const std::shared_ptr<CalendarDataViewSource>& source);
     // What every item of the view is given as its update handler (the
