@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <optional>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
@@ -18,6 +19,8 @@
 #include "folder.h"
 #include "gem/connection.h"
 #include "gem/context.h"
+#include "gem/column_index_map.h"
+#include "gem/row_block.h"
 #include "gem/sql_query.h"
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/calendar_event_item.h"
@@ -80,8 +83,48 @@ std::string EventsWithCalendarsStatement() {
 }
 
 // A batch larger than a connection's row cache (1,000 rows a table) finds
-// none of its rows there the next time: it does not look them up.
+// none of its rows there the next time, and its rows would only push out
+// those other readers use: it is read past the cache.
 constexpr size_t kRowCacheSize = 1000;
+
+// Builds the rows of one statement's results as the table models' own
+// reader does, less what that costs per row and a large batch gains nothing
+// from: the context and the database's column order are looked up once for
+// the statement, and no row goes through the connection's row cache.
+template <class Row, class Imp>
+class UncachedRows {
+public:
+    explicit UncachedRows(const std::shared_ptr<gem::SQLQuery>& query)
+        : query_(query),
+          context_(query->getContext()),
+          positions_(context_ ? context_->columnPositions(Row::classID()) : nullptr) {}
+
+    // The row whose columns start at `base` in the current result row.
+    std::shared_ptr<Row> make(int base) {
+        const gem::ColumnIndexMap::Positions* positions = positions_.get();
+        const auto rid = static_cast<uint64_t>(
+            query_->int64ValueAtIndex(static_cast<uint16_t>(base + gem::ColumnIndexMap::at(positions, 0))));
+        gem::RowBlock block = gem::RowBlock::forRow<Imp, Row>();
+        auto values = block.template make<Imp>();
+        values->rid = rid;
+        Row::readColumns(*query_, base, *values, positions);
+        auto row = Row::makeStored(std::move(values), context_, block);
+        row->didLoad();
+        return row;
+    }
+
+private:
+    const std::shared_ptr<gem::SQLQuery> query_;
+    const std::shared_ptr<gem::Context> context_;
+    const std::shared_ptr<const gem::ColumnIndexMap::Positions> positions_;
+};
+
+// The row at `base` of the current result: through the row cache for a
+// small batch, past it for a large one.
+template <class Row, class Imp>
+std::shared_ptr<Row> RowAt(const std::shared_ptr<gem::SQLQuery>& query, int base, UncachedRows<Row, Imp>* uncached) {
+    return uncached ? uncached->make(base) : Row::objectFromQuery(query, base, true);
+}
 
 template <class Row>
 using RowsById = std::vector<std::pair<uint64_t, std::shared_ptr<Row>>>;
@@ -134,13 +177,20 @@ bool ReadEventsWithCalendars(const std::shared_ptr<gem::Connection>& connection,
         if (names[i] == "calendarRowId") marker = static_cast<int>(i);
     }
     if (marker < 0) return false;
-    const bool useCache = ids.size() <= kRowCacheSize;
+    std::optional<UncachedRows<CalendarEvent, CalendarEventImp>> uncachedEvents;
+    std::optional<UncachedRows<Calendar, CalendarImp>> uncachedCalendars;
+    if (ids.size() > kRowCacheSize) {
+        uncachedEvents.emplace(query);
+        uncachedCalendars.emplace(query);
+    }
+    auto* eventRows = uncachedEvents ? &*uncachedEvents : nullptr;
+    auto* calendarRows = uncachedCalendars ? &*uncachedCalendars : nullptr;
     query->bind(JsonIdList(ids));
     events.reserve(ids.size());
     calendars.reserve(ids.size());
     uint64_t lastCalendar = 0;
     while (query->next()) {
-        auto event = CalendarEvent::objectFromQuery(query, 0, useCache);
+        auto event = RowAt(query, 0, eventRows);
         if (!event) continue;
         events.emplace_back(event->rid(), std::move(event));
         if (query->columnTypeAtIndex(static_cast<uint16_t>(marker)) == SQLITE_NULL) continue;
@@ -148,7 +198,7 @@ bool ReadEventsWithCalendars(const std::shared_ptr<gem::Connection>& connection,
         // is built once for them.
         const auto calendarId = static_cast<uint64_t>(query->int64ValueAtIndex(static_cast<uint16_t>(marker)));
         if (calendarId == lastCalendar && !calendars.empty()) continue;
-        if (auto calendar = Calendar::objectFromQuery(query, marker + 1, useCache)) {
+        if (auto calendar = RowAt(query, marker + 1, calendarRows)) {
             lastCalendar = calendarId;
             calendars.emplace_back(calendarId, std::move(calendar));
         }
@@ -166,10 +216,12 @@ bool ReadCalendars(const std::shared_ptr<gem::Connection>& connection, const std
     static const std::string* const sql = new std::string(RowsByIdsStatement(Calendar::tableName()));
     auto query = gem::SQLQuery::prepare(connection, *sql, false);
     if (!query) return false;
-    const bool useCache = ids.size() <= kRowCacheSize;
+    std::optional<UncachedRows<Calendar, CalendarImp>> uncached;
+    if (ids.size() > kRowCacheSize) uncached.emplace(query);
+    auto* calendarRows = uncached ? &*uncached : nullptr;
     query->bind(JsonIdList(ids));
     while (query->next()) {
-        if (auto calendar = Calendar::objectFromQuery(query, 0, useCache)) {
+        if (auto calendar = RowAt(query, 0, calendarRows)) {
             const uint64_t rid = calendar->rid();
             calendars.emplace_back(rid, std::move(calendar));
         }
