@@ -1,7 +1,11 @@
 #include "calendar/item/calendar_instance_item.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <optional>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "account.h"
@@ -15,6 +19,8 @@
 #include "folder.h"
 #include "gem/connection.h"
 #include "gem/context.h"
+#include "gem/column_index_map.h"
+#include "gem/row_block.h"
 #include "gem/sql_query.h"
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/item/calendar_event_item.h"
@@ -43,16 +49,18 @@ std::shared_ptr<FolderItem> FolderOf(const std::shared_ptr<User>& user, const st
     return cache && event ? cache->folderWithRid(static_cast<int64_t>(event->folderRID())) : nullptr;
 }
 
-// "[1,2,3]": the ids, ascending, as a JSON array, bound as one text to a
-// statement that walks them through json_each and reads each row by its
-// key; ascending keys read the table's pages in order.
-std::string JsonIdList(std::vector<uint64_t> ids) {
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-    std::string text = "[";
+// "[1,2,3]": the ids (ascending, without repeats) as a JSON array, bound
+// as one text to a statement that walks them through json_each and reads
+// each row by its key; ascending keys read the table's pages in order.
+std::string JsonIdList(const std::vector<uint64_t>& ids) {
+    std::string text;
+    text.reserve(ids.size() * 8 + 2);
+    text += '[';
+    char digits[24];
     for (uint64_t id : ids) {
         if (text.size() > 1) text += ',';
-        text += std::to_string(id);
+        const auto written = std::to_chars(digits, digits + sizeof digits, id);
+        text.append(digits, written.ptr);
     }
     text += ']';
     return text;
@@ -61,6 +69,166 @@ std::string JsonIdList(std::vector<uint64_t> ids) {
 // The rows of `table` whose ids the bound JSON array lists.
 std::string RowsByIdsStatement(const std::string& table) {
     return "SELECT " + table + ".* FROM json_each(?) AS ids JOIN " + table + " ON " + table + ".rid = ids.value";
+}
+
+// The rows of the events (and, joined, of their calendars) whose ids the
+// bound JSON array lists; "calendarRowId" is null for an event whose
+// calendar is gone, and the calendar's columns follow it.
+std::string EventsWithCalendarsStatement() {
+    const std::string& events = CalendarEvent::tableName();
+    const std::string& calendars = Calendar::tableName();
+    return "SELECT " + events + ".*, " + calendars + ".rid AS calendarRowId, " + calendars + ".* FROM json_each(?) AS ids JOIN " +
+           events + " ON " + events + ".rid = ids.value LEFT JOIN " + calendars + " ON " + calendars + ".rid = " + events +
+           ".calendarRID";
+}
+
+// A batch larger than a connection's row cache (1,000 rows a table) finds
+// none of its rows there the next time, and its rows would only push out
+// those other readers use: it is read past the cache.
+constexpr size_t kRowCacheSize = 1000;
+
+// Builds the rows of one statement's results as the table models' own
+// reader does, less what that costs per row and a large batch gains nothing
+// from: the context and the database's column order are looked up once for
+// the statement, and no row goes through the connection's row cache.
+template <class Row, class Imp>
+class UncachedRows {
+public:
+    explicit UncachedRows(const std::shared_ptr<gem::SQLQuery>& query)
+        : query_(query),
+          context_(query->getContext()),
+          positions_(context_ ? context_->columnPositions(Row::classID()) : nullptr) {}
+
+    // The row whose columns start at `base` in the current result row.
+    std::shared_ptr<Row> make(int base) {
+        const gem::ColumnIndexMap::Positions* positions = positions_.get();
+        const auto rid = static_cast<uint64_t>(
+            query_->int64ValueAtIndex(static_cast<uint16_t>(base + gem::ColumnIndexMap::at(positions, 0))));
+        gem::RowBlock block = gem::RowBlock::forRow<Imp, Row>();
+        auto values = block.template make<Imp>();
+        values->rid = rid;
+        Row::readColumns(*query_, base, *values, positions);
+        auto row = Row::makeStored(std::move(values), context_, block);
+        row->didLoad();
+        return row;
+    }
+
+private:
+    const std::shared_ptr<gem::SQLQuery> query_;
+    const std::shared_ptr<gem::Context> context_;
+    const std::shared_ptr<const gem::ColumnIndexMap::Positions> positions_;
+};
+
+// The row at `base` of the current result: through the row cache for a
+// small batch, past it for a large one.
+template <class Row, class Imp>
+std::shared_ptr<Row> RowAt(const std::shared_ptr<gem::SQLQuery>& query, int base, UncachedRows<Row, Imp>* uncached) {
+    return uncached ? uncached->make(base) : Row::objectFromQuery(query, base, true);
+}
+
+template <class Row>
+using RowsById = std::vector<std::pair<uint64_t, std::shared_ptr<Row>>>;
+
+using Keys = std::vector<std::pair<uint64_t, uint32_t>>;  // row id, occurrence
+
+bool ById(const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) { return a.first < b.first; }
+
+template <class Row>
+void SortById(RowsById<Row>& rows) {
+    auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byId)) std::stable_sort(rows.begin(), rows.end(), byId);
+    rows.erase(std::unique(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+               rows.end());
+}
+
+// Ascending, without repeats.
+std::vector<uint64_t> IdsOf(const Keys& keys) {
+    std::vector<uint64_t> ids;
+    ids.reserve(keys.size());
+    for (const auto& key : keys) {
+        if (ids.empty() || ids.back() != key.first) ids.push_back(key.first);
+    }
+    return ids;
+}
+
+// Gives each occurrence the row its key names, walking the keys and the
+// rows (both in id order) side by side.
+template <class Row>
+void Assign(const Keys& keys, const RowsById<Row>& rows, std::vector<const std::shared_ptr<Row>*>& out) {
+    size_t r = 0;
+    for (const auto& key : keys) {
+        while (r < rows.size() && rows[r].first < key.first) ++r;
+        if (r == rows.size()) break;
+        if (rows[r].first == key.first) out[key.second] = &rows[r].second;
+    }
+}
+
+// Reads the events of `ids` with their calendars into `events` and
+// `calendars`. False when the statement did not compile.
+bool ReadEventsWithCalendars(const std::shared_ptr<gem::Connection>& connection, const std::vector<uint64_t>& ids,
+                             RowsById<CalendarEvent>& events, RowsById<Calendar>& calendars) {
+    if (ids.empty()) return true;
+    static const std::string* const sql = new std::string(EventsWithCalendarsStatement());
+    auto query = gem::SQLQuery::prepare(connection, *sql, false);
+    if (!query) return false;
+    int marker = -1;
+    const auto names = query->columnNames();
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == "calendarRowId") marker = static_cast<int>(i);
+    }
+    if (marker < 0) return false;
+    std::optional<UncachedRows<CalendarEvent, CalendarEventImp>> uncachedEvents;
+    std::optional<UncachedRows<Calendar, CalendarImp>> uncachedCalendars;
+    if (ids.size() > kRowCacheSize) {
+        uncachedEvents.emplace(query);
+        uncachedCalendars.emplace(query);
+    }
+    auto* eventRows = uncachedEvents ? &*uncachedEvents : nullptr;
+    auto* calendarRows = uncachedCalendars ? &*uncachedCalendars : nullptr;
+    query->bind(JsonIdList(ids));
+    events.reserve(ids.size());
+    calendars.reserve(ids.size());
+    uint64_t lastCalendar = 0;
+    while (query->next()) {
+        auto event = RowAt(query, 0, eventRows);
+        if (!event) continue;
+        events.emplace_back(event->rid(), std::move(event));
+        if (query->columnTypeAtIndex(static_cast<uint16_t>(marker)) == SQLITE_NULL) continue;
+        // The events of one calendar mostly come one after another: its row
+        // is built once for them.
+        const auto calendarId = static_cast<uint64_t>(query->int64ValueAtIndex(static_cast<uint16_t>(marker)));
+        if (calendarId == lastCalendar && !calendars.empty()) continue;
+        if (auto calendar = RowAt(query, marker + 1, calendarRows)) {
+            lastCalendar = calendarId;
+            calendars.emplace_back(calendarId, std::move(calendar));
+        }
+    }
+    query->reset();
+    SortById(events);
+    SortById(calendars);
+    return true;
+}
+
+// Reads the calendars of `ids` into `calendars` (kept in id order).
+bool ReadCalendars(const std::shared_ptr<gem::Connection>& connection, const std::vector<uint64_t>& ids,
+                   RowsById<Calendar>& calendars) {
+    if (ids.empty()) return true;
+    static const std::string* const sql = new std::string(RowsByIdsStatement(Calendar::tableName()));
+    auto query = gem::SQLQuery::prepare(connection, *sql, false);
+    if (!query) return false;
+    std::optional<UncachedRows<Calendar, CalendarImp>> uncached;
+    if (ids.size() > kRowCacheSize) uncached.emplace(query);
+    auto* calendarRows = uncached ? &*uncached : nullptr;
+    query->bind(JsonIdList(ids));
+    while (query->next()) {
+        if (auto calendar = RowAt(query, 0, calendarRows)) {
+            const uint64_t rid = calendar->rid();
+            calendars.emplace_back(rid, std::move(calendar));
+        }
+    }
+    query->reset();
+    SortById(calendars);
+    return true;
 }
 
 }  // namespace instance_item_detail
@@ -107,52 +275,83 @@ std::shared_ptr<CalendarInstanceItem> CalendarInstanceItem::MakeFromInstance(
                                                                               : std::vector<std::shared_ptr<Attachment>>{});
 }
 
-void CalendarInstanceItem::ReadRowsOfInstances(const std::vector<std::shared_ptr<CalendarInstance>>& instances,
-                                               const std::shared_ptr<gem::Connection>& connection, EventCache& events,
-                                               CalendarCache& calendars, AttachmentCache& attachments) {
+std::vector<std::shared_ptr<CalendarInstanceItem>> CalendarInstanceItem::MakeForInstances(
+    const std::shared_ptr<User>& user, const std::vector<std::shared_ptr<CalendarInstance>>& instances,
+    const std::shared_ptr<gem::Connection>& connection, const std::shared_ptr<CalendarUpdateHandler>& handler) {
     namespace iid = instance_item_detail;
-    if (!connection) return;
-    std::vector<uint64_t> eventIds;
-    std::vector<uint64_t> calendarIds;
-    eventIds.reserve(instances.size());
-    calendarIds.reserve(instances.size());
-    for (const auto& instance : instances) {
+    std::vector<std::shared_ptr<CalendarInstanceItem>> items(instances.size());
+    if (!connection) return items;
+    iid::Keys eventKeys;
+    iid::Keys calendarKeys;
+    eventKeys.reserve(instances.size());
+    calendarKeys.reserve(instances.size());
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const auto& instance = instances[i];
         if (!instance) continue;
-        if (const uint64_t id = instance->eventRID(); id != 0 && events.count(id) == 0) eventIds.push_back(id);
-        if (const uint64_t id = instance->calendarRID(); id != 0 && calendars.count(id) == 0) calendarIds.push_back(id);
+        const auto index = static_cast<uint32_t>(i);
+        if (const uint64_t id = instance->eventRID(); id != 0) eventKeys.emplace_back(id, index);
+        if (const uint64_t id = instance->calendarRID(); id != 0) calendarKeys.emplace_back(id, index);
     }
-    if (!eventIds.empty()) {
-        static const std::string* const sql = new std::string(iid::RowsByIdsStatement(CalendarEvent::tableName()));
-        if (auto query = gem::SQLQuery::prepare(connection, *sql, false)) {
-            query->bind(iid::JsonIdList(std::move(eventIds)));
-            std::vector<uint64_t> withAttachments;
-            events.reserve(events.size() + instances.size());
-            while (query->next()) {
-                auto event = CalendarEvent::objectFromQuery(query, 0, true);
-                if (!event) continue;
-                if (event->hasAttachment()) withAttachments.push_back(event->rid());
-                events.emplace(event->rid(), std::move(event));
-            }
-            query->reset();
-            for (uint64_t id : withAttachments) {
-                attachments[id] = AttachmentEntity::attachmentsInParentOnConnection(static_cast<int64_t>(id), connection,
-                                                                                    iid::kEventAttachment);
-            }
+    std::sort(eventKeys.begin(), eventKeys.end(), iid::ById);
+    std::sort(calendarKeys.begin(), calendarKeys.end(), iid::ById);
+
+    // The events with their calendars in one statement; the calendars an
+    // occurrence names that its event's calendar is not, in a second one.
+    iid::RowsById<CalendarEvent> events;
+    iid::RowsById<Calendar> calendars;
+    bool read = iid::ReadEventsWithCalendars(connection, iid::IdsOf(eventKeys), events, calendars);
+    std::vector<const std::shared_ptr<CalendarEvent>*> eventOf(instances.size(), nullptr);
+    std::vector<const std::shared_ptr<Calendar>*> calendarOf(instances.size(), nullptr);
+    if (read) {
+        std::vector<uint64_t> missing;
+        size_t c = 0;
+        for (uint64_t id : iid::IdsOf(calendarKeys)) {
+            while (c < calendars.size() && calendars[c].first < id) ++c;
+            if (c == calendars.size() || calendars[c].first != id) missing.push_back(id);
+        }
+        if (!missing.empty()) {
+            iid::RowsById<Calendar> more;
+            read = iid::ReadCalendars(connection, missing, more);
+            calendars.insert(calendars.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+            iid::SortById(calendars);
         }
     }
-    if (!calendarIds.empty()) {
-        static const std::string* const sql = new std::string(iid::RowsByIdsStatement(Calendar::tableName()));
-        if (auto query = gem::SQLQuery::prepare(connection, *sql, false)) {
-            query->bind(iid::JsonIdList(std::move(calendarIds)));
-            calendars.reserve(calendars.size() + instances.size());
-            while (query->next()) {
-                if (auto calendar = Calendar::objectFromQuery(query, 0, true)) {
-                    calendars.emplace(calendar->rid(), std::move(calendar));
-                }
-            }
-            query->reset();
+    if (!read) {
+        // Without the batch statements, one lookup per row still gives the
+        // same items.
+        EventCache eventCache;
+        CalendarCache calendarCache;
+        AttachmentCache attachmentCache;
+        for (size_t i = 0; i < instances.size(); ++i) {
+            items[i] = MakeFromInstance(user, instances[i], connection, eventCache, calendarCache, attachmentCache);
+            if (items[i]) items[i]->SetCalendarUpdateHandler(handler);
         }
+        return items;
     }
+    iid::Assign(eventKeys, events, eventOf);
+    iid::Assign(calendarKeys, calendars, calendarOf);
+
+    std::vector<std::pair<uint64_t, std::vector<std::shared_ptr<Attachment>>>> attachments;
+    for (const auto& entry : events) {
+        if (!entry.second->hasAttachment()) continue;
+        attachments.emplace_back(entry.first, AttachmentEntity::attachmentsInParentOnConnection(
+                                                  static_cast<int64_t>(entry.first), connection, iid::kEventAttachment));
+    }
+    for (size_t i = 0; i < instances.size(); ++i) {
+        const auto* event = eventOf[i];
+        const auto* calendar = calendarOf[i];
+        if (!event || !calendar || (*calendar)->type() == iid::kCancelMethod) continue;
+        std::vector<std::shared_ptr<Attachment>> files;
+        if (!attachments.empty() && (*event)->hasAttachment()) {
+            auto listed = std::lower_bound(attachments.begin(), attachments.end(), (*event)->rid(),
+                                           [](const auto& entry, uint64_t id) { return entry.first < id; });
+            if (listed != attachments.end() && listed->first == (*event)->rid()) files = listed->second;
+        }
+        auto item = std::make_shared<CalendarInstanceItem>(user, instances[i], *event, *calendar, std::move(files));
+        item->SetCalendarUpdateHandler(handler);
+        items[i] = std::move(item);
+    }
+    return items;
 }
 
 std::shared_ptr<zorvel_gen::User> CalendarInstanceItem::user() { return user_; }

@@ -62,14 +62,15 @@ public:
                                                                   EventCache& events, CalendarCache& calendars,
                                                                   AttachmentCache& attachments);
 
-    // Reads the events and calendars of `instances` that the caches lack,
-    // one statement per table for the whole batch instead of one lookup per
-    // occurrence, and the attachment lists of those events that have any;
-    // `MakeFromInstance` then finds them there. Rows that are gone are left
-    // out (their occurrences give no item).
-    static void ReadRowsOfInstances(const std::vector<std::shared_ptr<CalendarInstance>>& instances,
-                                    const std::shared_ptr<gem::Connection>& connection, EventCache& events,
-                                    CalendarCache& calendars, AttachmentCache& attachments);
+    // The items of a batch of occurrences, one entry per occurrence in its
+    // order (null where `MakeFromInstance` gives none), each handed
+    // `handler`. The events and calendars are read with one statement per
+    // table for the whole batch instead of one lookup per occurrence, and
+    // the attachment lists of those events that have any; the occurrences
+    // of one event share its rows. Rows that are gone give no item.
+    static std::vector<std::shared_ptr<CalendarInstanceItem>> MakeForInstances(
+        const std::shared_ptr<User>& user, const std::vector<std::shared_ptr<CalendarInstance>>& instances,
+        const std::shared_ptr<gem::Connection>& connection, const std::shared_ptr<CalendarUpdateHandler>& handler);
 
     void SetCalendarUpdateHandler(const std::shared_ptr<CalendarUpdateHandler>& handler) { handler_ = handler; }
 

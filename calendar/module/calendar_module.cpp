@@ -214,6 +214,9 @@ void CalendarModule::expandInstancesForMonths(const std::set<int64_t>& months,
         for (const auto& calendar : Calendar::objectsFromQuery(query)) {
             CalendarInstanceBuilder::expandCalendar(c, calendar, fresh);
         }
+        // Months expanded before need no new record: a view of them writes
+        // nothing.
+        if (config && fresh.starts.empty()) return;
         expanded.insert(fresh.starts.begin(), fresh.starts.end());
         if (config) {
             auto copy = config->mutableCopy();

@@ -308,10 +308,15 @@ void CalendarService::SetIntancesReminders(const std::vector<std::shared_ptr<zor
         if (!items[i] || items[i]->is_system()) continue;
         auto item = std::dynamic_pointer_cast<CalendarInstanceItem>(items[i]);
         if (!item || !item->instance()) continue;
-        auto copy = item->instance()->mutableCopy();
-        copy->setNotificationId(reminderIds[i]);
-        item->holdInstance(copy);
-        copies.push_back(copy);
+        // The item shows its id at once and the write gets a copy of its
+        // own: a write changes the row it is given, on the write queue,
+        // while the item is read on the caller's thread.
+        auto shown = item->instance()->mutableCopy();
+        shown->setNotificationId(reminderIds[i]);
+        auto written = item->instance()->mutableCopy();
+        written->setNotificationId(reminderIds[i]);
+        item->holdInstance(shown);
+        copies.push_back(written);
     }
     const auto answer = [completion] {
         if (completion) postToMain([completion] { completion->call(); });

@@ -10,7 +10,9 @@
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
 #include "ZorvelSDK-Depends/common/util/date_time.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "ZorvelSDK-Depends/zorvel_gen/platform_thread.h"
+#include "ZorvelSDK-Depends/zorvel_gen/platform_thread_factory.h"
 #include "acd/filter_sort_proxy_model.h"
 #include "acd/values/acd_variant.h"
 #include "attachment.h"
@@ -82,24 +84,111 @@ private:
     std::unordered_map<int64_t, int64_t> startByHour_;
 };
 
-void AddToDays(std::unordered_map<int64_t, InstanceItems>& days, DayStarts& starts,
-               const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-    const int64_t start = item->start_time();
-    const int64_t end = item->end_time();
+// An item with what the merge and the day index ask of it, taken once
+// where its rows are at hand (no virtual call or cast per item there).
+struct TimedItem {
+    int64_t start = 0;
+    int64_t end = 0;
+    bool allDay = false;
+    std::shared_ptr<zorvel_gen::CalendarInstanceItem> item;
+};
+using TimedItems = std::vector<TimedItem>;
+using DayIndex = std::unordered_map<int64_t, InstanceItems>;
+
+TimedItem Timed(std::shared_ptr<zorvel_gen::CalendarInstanceItem> item) {
+    TimedItem timed;
+    timed.start = item->start_time();
+    timed.end = item->end_time();
+    timed.allDay = IsAllDayItem(item);
+    timed.item = std::move(item);
+    return timed;
+}
+
+void AddToDays(DayIndex& days, DayStarts& starts, const TimedItem& timed) {
+    const int64_t start = timed.start;
+    const int64_t end = timed.end;
     const int64_t s = starts.of(start);
     const int64_t e = starts.of(end);
     if (s > e) return;
-    const bool allDay = IsAllDayItem(item);
     // Day starts move by local days, not by 86400 seconds, so that a change
     // day of 23 or 25 hours keeps the index on local midnights.
     for (int64_t d = s; d <= e;) {
-        if (d == e && d > s && allDay) break;
+        if (d == e && d > s && timed.allDay) break;
         const int64_t next = starts.next(d);
-        if (start < next && end >= d) days[d].push_back(item);
+        if (start < next && end >= d) days[d].push_back(timed.item);
         if (next <= d) break;
         d = next;
     }
 }
+
+// The thread that frees what views no longer show: made once, for every
+// view, and kept for the process's life; null without a thread factory.
+const std::shared_ptr<zorvel_gen::PlatformThread>& ReleaseThread() {
+    static const auto* const thread = [] {
+        auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
+        return new std::shared_ptr<zorvel_gen::PlatformThread>(
+            factory ? factory->CreateThread("CalendarViewRelease", zorvel_gen::ThreadType::SERIAL) : nullptr);
+    }();
+    return *thread;
+}
+
+// Frees `held` on the release thread (here without one). The job moves the
+// values out of the shared box, so they die on that thread whichever copy
+// of the job goes last; a job that never runs leaves them to the box.
+template <class Held>
+void ReleaseElsewhere(Held held) {
+    const auto& thread = ReleaseThread();
+    if (!thread) return;
+    auto kept = std::make_shared<Held>(std::move(held));
+    thread->DispatchAsync([kept] { Held gone = std::move(*kept); });
+}
+
+bool Before(const TimedItem& a, const TimedItem& b) {
+    return a.start < b.start || (a.start == b.start && a.end < b.end);
+}
+
+// The own occurrences (in start and end order already) merged with the
+// system ones, a system one first on a tie, and the day index of the result.
+void Merge(TimedItems own, TimedItems system, InstanceItems& merged, DayIndex& days) {
+    merged.reserve(own.size() + system.size());
+    DayStarts starts;
+    auto take = [&](TimedItem& timed) {
+        AddToDays(days, starts, timed);
+        merged.push_back(std::move(timed.item));
+    };
+    size_t i = 0, j = 0;
+    while (i < own.size() && j < system.size()) {
+        if (Before(own[i], system[j])) {
+            take(own[i++]);
+        } else {
+            take(system[j++]);
+        }
+    }
+    while (i < own.size()) take(own[i++]);
+    while (j < system.size()) take(system[j++]);
+}
+
+// The two halves of one rebuild, the own occurrences (from the read
+// connection's queue) and the system ones (from the work thread), which may
+// come in either order: the later one merges.
+class RebuildJoin {
+public:
+    // True for the caller that brings the second half; it then holds both.
+    bool arrive(TimedItems items, bool own, TimedItems& ownOut, TimedItems& systemOut) {
+        std::lock_guard lock(mutex_);
+        (own ? own_ : system_) = std::move(items);
+        if (--missing_ > 0) return false;
+        ownOut = std::move(own_);
+        systemOut = std::move(system_);
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    int missing_ = 2;
+    TimedItems own_;
+    TimedItems system_;
+};
 
 }  // namespace data_view_detail
 
@@ -143,6 +232,10 @@ void SystemCalendarInstance::Delete(bool, const std::shared_ptr<zorvel_gen::Base
 CalendarDataView::CalendarDataView(std::shared_ptr<User> user, int64_t start, int64_t end,
                                    std::shared_ptr<zorvel_gen::PlatformThread> workThread)
     : user_(std::move(user)), workThread_(std::move(workThread)), start_(start), end_(end) {}
+
+CalendarDataView::~CalendarDataView() {
+    data_view_detail::ReleaseElsewhere(std::make_pair(std::move(items_), std::move(dayItems_)));
+}
 
 void CalendarDataView::set_source(const std::shared_ptr<CalendarDataViewSource>& source) {
     source_ = source;
@@ -270,7 +363,11 @@ void CalendarDataView::OnInstancesChange() {
     });
 }
 
+// The own occurrences are read and built on the read connection's queue
+// while the system calendar answers; whichever half comes last merges, and
+// the result goes to "main" from there.
 void CalendarDataView::rebuild() {
+    namespace d = data_view_detail;
     auto source = source_.lock();
     if (!source || !proxy_) return;
     const uint64_t serial = ++nextSerial_;
@@ -281,115 +378,103 @@ void CalendarDataView::rebuild() {
         auto row = std::dynamic_pointer_cast<CalendarInstance>(proxy_->objectAtACDIP(makeACDIP(0, i)).objectValue());
         if (row) rows.push_back(row);
     }
-    LogInfo(data_view_detail::kModule, "OnInstancesChange", "", "get zorvel instance %d in (%lld, %lld)",
-            static_cast<int>(count), static_cast<long long>(start_.load()), static_cast<long long>(end_.load()));
+    LogInfo(d::kModule, "OnInstancesChange", "", "get zorvel instance %d in (%lld, %lld)", static_cast<int>(count),
+            static_cast<long long>(start_.load()), static_cast<long long>(end_.load()));
     if (!readConnection_) {
         auto context = user_ ? SDKContext::sharedInstance()->GetContext(user_->email()) : nullptr;
         readConnection_ = context ? context->readConn() : nullptr;
     }
+    auto join = std::make_shared<d::RebuildJoin>();
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
-    auto build = [weak, rows = std::move(rows), serial, user = user_, connection = readConnection_, thread = workThread_,
+    auto build = [weak, join, rows = std::move(rows), serial, user = user_, connection = readConnection_,
                   module = handler_] {
         if (!weak.lock()) return;
-        // One read transaction for the batch: one snapshot, and one lock
-        // of the file instead of one per event read.
-        data_view_detail::ReadBatch batch(connection);
-        CalendarInstanceItem::EventCache events;
-        CalendarInstanceItem::CalendarCache calendars;
-        CalendarInstanceItem::AttachmentCache attachments;
-        InstanceItems items;
-        items.reserve(rows.size());
-        if (connection) CalendarInstanceItem::ReadRowsOfInstances(rows, connection, events, calendars, attachments);
-        for (const auto& row : rows) {
-            auto item = connection ? CalendarInstanceItem::MakeFromInstance(user, row, connection, events, calendars,
-                                                                            attachments)
-                                   : nullptr;
-            if (!item) continue;
-            item->SetCalendarUpdateHandler(module);
-            items.push_back(std::move(item));
+        d::TimedItems own;
+        own.reserve(rows.size());
+        if (connection) {
+            // One read transaction for the batch: one snapshot, and one lock
+            // of the file instead of one per event read.
+            d::ReadBatch batch(connection);
+            for (auto& item : CalendarInstanceItem::MakeForInstances(user, rows, connection, module)) {
+                if (!item) continue;
+                d::TimedItem timed;
+                timed.start = item->start_time();
+                timed.end = item->end_time();
+                // As IsAllDayItem answers for an own occurrence.
+                const auto& event = item->eventRow();
+                timed.allDay = event && event->isAllDayEvent() && event->endTime() != event->startTime();
+                timed.item = std::move(item);
+                own.push_back(std::move(timed));
+            }
         }
-        thread->DispatchAsync([weak, serial, items = std::move(items)]() mutable {
-            if (auto self = weak.lock()) self->withSystemInstances(serial, std::move(items));
-        });
+        d::TimedItems ownItems, systemItems;
+        if (!join->arrive(std::move(own), true, ownItems, systemItems)) return;
+        if (auto self = weak.lock()) self->install(serial, std::move(ownItems), std::move(systemItems));
     };
     if (readConnection_) {
-        readConnection_->executeRead(build);
+        readConnection_->executeRead(std::move(build));
     } else {
         build();
     }
+    withSystemInstances(serial, join);
 }
 
-void CalendarDataView::withSystemInstances(uint64_t serial, InstanceItems own) {
+void CalendarDataView::withSystemInstances(uint64_t serial, const std::shared_ptr<data_view_detail::RebuildJoin>& join) {
+    namespace d = data_view_detail;
     auto source = source_.lock();
     if (!source) return;
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
     const std::set<int64_t> filtered(filteredFolderRids_.begin(), filteredFolderRids_.end());
     source->GetSystemInstanceInRange(
         start_.load(), end_.load(), filtered,
-        [weak, serial, own = std::move(own), thread = workThread_](const SystemEventInstances& found) {
-            auto mergeOnWorkThread = [weak, serial](const InstanceItems& own, const SystemEventInstances& found) {
+        [weak, serial, join, thread = workThread_](const SystemEventInstances& found) {
+            auto onWorkThread = [weak, serial, join](const SystemEventInstances& found) {
                 auto self = weak.lock();
                 auto source = self ? self->source_.lock() : nullptr;
                 if (!source) return;
-                InstanceItems system;
+                d::TimedItems system;
                 for (const auto& instance : found) {
                     auto folder = source->FolderForSystemCalendar(instance.calendarId);
                     if (!folder) {
-                        LogError(data_view_detail::kModule, "GetInstancesFromSystem", "",
-                                 "not found folder according calendar_id(%s)", LogSafeText(instance.calendarId).c_str());
+                        LogError(d::kModule, "GetInstancesFromSystem", "", "not found folder according calendar_id(%s)",
+                                 LogSafeText(instance.calendarId).c_str());
                         continue;
                     }
-                    system.push_back(std::make_shared<SystemCalendarInstance>(instance, folder));
+                    system.push_back(d::Timed(std::make_shared<SystemCalendarInstance>(instance, folder)));
                 }
                 // A source answers in its own order; the merge needs start
                 // and end order.
-                std::stable_sort(system.begin(), system.end(), [](const auto& a, const auto& b) {
-                    return a->start_time() < b->start_time() ||
-                           (a->start_time() == b->start_time() && a->end_time() < b->end_time());
-                });
-                LogInfo(data_view_detail::kModule, "GetInstancesFromSystem", "", "get system instance %d in (%lld, %lld)",
+                std::stable_sort(system.begin(), system.end(), d::Before);
+                LogInfo(d::kModule, "GetInstancesFromSystem", "", "get system instance %d in (%lld, %lld)",
                         static_cast<int>(system.size()), static_cast<long long>(self->start_.load()),
                         static_cast<long long>(self->end_.load()));
-                self->merge(serial, own, system);
+                d::TimedItems ownItems, systemItems;
+                if (!join->arrive(std::move(system), false, ownItems, systemItems)) return;
+                self->install(serial, std::move(ownItems), std::move(systemItems));
             };
             // Without system calendars the answer comes at once, on the work
-            // thread: merged there, without one more trip through its queue.
+            // thread: taken there, without one more trip through its queue.
             if (thread->IsCurrentThread()) {
-                mergeOnWorkThread(own, found);
+                onWorkThread(found);
                 return;
             }
-            thread->DispatchAsync([mergeOnWorkThread, own, found] { mergeOnWorkThread(own, found); });
+            thread->DispatchAsync([onWorkThread, found] { onWorkThread(found); });
         });
 }
 
-void CalendarDataView::merge(uint64_t serial, const InstanceItems& own, const InstanceItems& system) {
+void CalendarDataView::install(uint64_t serial, data_view_detail::TimedItems own,
+                               data_view_detail::TimedItems system) {
     InstanceItems merged;
-    merged.reserve(own.size() + system.size());
-    std::unordered_map<int64_t, InstanceItems> days;
-    data_view_detail::DayStarts starts;
-    auto take = [&](const std::shared_ptr<zorvel_gen::CalendarInstanceItem>& item) {
-        merged.push_back(item);
-        data_view_detail::AddToDays(days, starts, item);
-    };
-    size_t i = 0, j = 0;
-    while (i < own.size() && j < system.size()) {
-        const auto& a = own[i];
-        const auto& b = system[j];
-        if (a->start_time() < b->start_time() || (a->start_time() == b->start_time() && a->end_time() < b->end_time())) {
-            take(own[i++]);
-        } else {
-            take(system[j++]);
-        }
-    }
-    while (i < own.size()) take(own[i++]);
-    while (j < system.size()) take(system[j++]);
+    data_view_detail::DayIndex days;
+    data_view_detail::Merge(std::move(own), std::move(system), merged, days);
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
     postToMain([weak, serial, merged = std::move(merged), days = std::move(days)]() mutable {
         auto self = weak.lock();
         if (!self || serial <= self->shownSerial_) return;
         self->shownSerial_ = serial;
-        self->items_ = std::move(merged);
-        self->dayItems_ = std::move(days);
+        std::swap(self->items_, merged);
+        std::swap(self->dayItems_, days);
+        data_view_detail::ReleaseElsewhere(std::make_pair(std::move(merged), std::move(days)));
         std::vector<std::shared_ptr<zorvel_gen::BaseCallback>> listeners;
         {
             std::lock_guard lock(self->listenersMutex_);

@@ -9,9 +9,14 @@
 // never replaces a newer one (a deleted event does not come back).
 //
 // Threads: `ResetRange`, `instances`, `instances_for_day` and the listeners
-// run on "main"; the filter, the model notices, the rebuild and the merge on
-// the work thread the source model delivers on; item building on a read
-// connection's queue. Every posted job holds the view weakly.
+// run on "main"; the filter, the model notices, the rebuild and the system
+// items on the work thread the source model delivers on; item building on a
+// read connection's queue, at the same time as the system calendar's
+// answer; the merge and day index where the later of the two arrives (that
+// queue or the work thread). Every posted job holds the view weakly. A
+// result that is replaced, and the last one when the view goes, is released
+// on a thread kept for that, not on "main": a month's thousands of items
+// and rows cost milliseconds to free.
 #pragma once
 
 #include <atomic>
@@ -47,6 +52,10 @@ namespace wan {
 
 class CalendarInstance;
 class CalendarUpdateHandler;
+namespace data_view_detail {
+class RebuildJoin;
+struct TimedItem;
+}  // namespace data_view_detail
 class Folder;
 class User;
 
@@ -114,6 +123,8 @@ public:
 
     CalendarDataView(std::shared_ptr<User> user, int64_t start, int64_t end,
                      std::shared_ptr<zorvel_gen::PlatformThread> workThread);
+    // The items shown last are let go on a thread of their own.
+    ~CalendarDataView() override;
 
     void set_source(const std::shared_ptr<CalendarDataViewSource>& source);
     // What every item of the view is given as its update handler (the
@@ -142,8 +153,10 @@ public:
 private:
     void reload();
     void rebuild();
-    void withSystemInstances(uint64_t serial, InstanceItems own);
-    void merge(uint64_t serial, const InstanceItems& own, const InstanceItems& system);
+    void withSystemInstances(uint64_t serial, const std::shared_ptr<data_view_detail::RebuildJoin>& join);
+    // Merges the halves of a rebuild and hands the result to "main".
+    void install(uint64_t serial, std::vector<data_view_detail::TimedItem> own,
+                 std::vector<data_view_detail::TimedItem> system);
     bool accepts(const std::shared_ptr<CalendarInstance>& row) const;
 
     const std::shared_ptr<User> user_;

@@ -18,6 +18,8 @@
 #include "calendar/item/calendar_instance_item.h"
 #include "calendar/module/calendar_module.h"
 #include "calendar/module/calendar_tasks.h"
+#include "src/mail_common/zorvel_gen/attachment_item.h"
+#include "src/mail_common/zorvel_gen/attachments.h"
 #include "folder.h"
 #include "platform/linux/main_loop.h"
 #include "src/mail/draft/mail_draft.h"
@@ -213,23 +215,10 @@ TEST_F(ItemTest, ReadingABatchsRowsFirstGivesTheItemsOneByOneLookupsGiveAndLeave
 
     wan::CalendarInstanceItem::EventCache alone;
     const auto expected = items(rows, alone);
-    wan::CalendarInstanceItem::EventCache events;
-    wan::CalendarInstanceItem::CalendarCache calendars;
-    wan::CalendarInstanceItem::AttachmentCache attachments;
     std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
     db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
-        wan::CalendarInstanceItem::ReadRowsOfInstances(rows, c, events, calendars, attachments);
-        for (const auto& row : rows) {
-            batched.push_back(wan::CalendarInstanceItem::MakeFromInstance(user, row, c, events, calendars, attachments));
-        }
+        batched = wan::CalendarInstanceItem::MakeForInstances(user, rows, c, module);
     });
-    // Read once each: the series' event, the single and the cancelled one
-    // (the deleted event is not there); four calendars, the deleted not.
-    EXPECT_EQ(events.size(), 3u);
-    EXPECT_EQ(calendars.size(), 4u);
-    ASSERT_EQ(attachments.count(single.event->rid()), 1u);
-    ASSERT_EQ(attachments[single.event->rid()].size(), 1u);
-    EXPECT_EQ(attachments[single.event->rid()][0]->attachmentID(), "agenda");
 
     ASSERT_EQ(batched.size(), expected.size());
     const bool present[] = {true, true, true, false, false, true, false};
@@ -241,9 +230,91 @@ TEST_F(ItemTest, ReadingABatchsRowsFirstGivesTheItemsOneByOneLookupsGiveAndLeave
         EXPECT_EQ(batched[i]->eventRow()->rid(), expected[i]->eventRow()->rid()) << i;
         EXPECT_EQ(batched[i]->calendarRow()->rid(), expected[i]->calendarRow()->rid()) << i;
         EXPECT_EQ(batched[i]->recurrence_state(), expected[i]->recurrence_state()) << i;
+        EXPECT_EQ(batched[i]->event()->subject(), expected[i]->event()->subject()) << i;
     }
+    // The event's attachment list is read with it.
     EXPECT_TRUE(batched[1]->eventRow()->hasAttachment());
+    auto files = batched[1]->event()->attachments();
+    ASSERT_TRUE(files);
+    ASSERT_EQ(files->count(), 1);
+    EXPECT_EQ(files->item(0)->attachmentId(), "agenda");
     EXPECT_EQ(batched[0]->eventRow(), batched[5]->eventRow()) << "one row for the occurrences of one event";
+    EXPECT_EQ(batched[0]->eventRow(), batched[2]->eventRow());
+}
+
+// More rows than a connection's row cache holds are read past it: the
+// same items as one lookup each, the occurrences of one event on one row,
+// an occurrence naming another calendar than its event's still given that
+// one, cancellations and rows that are gone left out.
+TEST_F(ItemTest, ABatchLargerThanTheRowCacheGivesTheSameItemsAsOneLookupEach) {
+    constexpr int kSingles = 1100;
+    std::vector<std::shared_ptr<wan::CalendarInstance>> rows;
+    db.write([&](const RWConn& c) {
+        for (int i = 0; i < kSingles; ++i) {
+            auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+            calendar->setType(i % 100 == 7 ? 3 : 1);
+            calendar->setItemID("item-" + std::to_string(i));
+            ASSERT_TRUE(calendar->insertObject(c));
+            auto event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
+            event->setCalendarRID(calendar->rid());
+            event->setSubject("Event " + std::to_string(i));
+            event->setStartTime(1000 + i * 60);
+            event->setEndTime(1600 + i * 60);
+            ASSERT_TRUE(event->insertObject(c));
+            auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
+            row->setStartTime(event->startTime());
+            row->setEndTime(event->endTime());
+            row->setEventRID(event->rid());
+            row->setCalendarRID(calendar->rid());
+            ASSERT_TRUE(row->insertObject(c));
+            rows.push_back(row);
+        }
+    });
+    Stored series = store(1, 0, "", 0, 1, 3);
+    Stored other = store(-4, 0);
+    Stored gone = store(-4, 0);
+    db.exec("DELETE FROM CalendarEvent WHERE rid = " + std::to_string(gone.event->rid()));
+    // An occurrence of the series' event that names the single's calendar.
+    std::shared_ptr<wan::CalendarInstance> crossed;
+    db.write([&](const RWConn& c) {
+        auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
+        row->setStartTime(500);
+        row->setEndTime(600);
+        row->setEventRID(series.event->rid());
+        row->setCalendarRID(other.calendar->rid());
+        ASSERT_TRUE(row->insertObject(c));
+        crossed = row;
+    });
+    rows.insert(rows.begin() + 10, series.instances.begin(), series.instances.end());
+    rows.push_back(gone.instances[0]);
+    rows.push_back(crossed);
+
+    wan::CalendarInstanceItem::EventCache alone;
+    const auto expected = items(rows, alone);
+    std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        batched = wan::CalendarInstanceItem::MakeForInstances(user, rows, c, module);
+    });
+    ASSERT_EQ(batched.size(), rows.size());
+    size_t present = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(static_cast<bool>(batched[i]), static_cast<bool>(expected[i])) << i;
+        if (!batched[i]) continue;
+        ++present;
+        EXPECT_EQ(batched[i]->entry_id(), expected[i]->entry_id()) << i;
+        EXPECT_EQ(batched[i]->start_time(), expected[i]->start_time()) << i;
+        EXPECT_EQ(batched[i]->eventRow()->rid(), expected[i]->eventRow()->rid()) << i;
+        EXPECT_EQ(batched[i]->eventRow()->subject(), expected[i]->eventRow()->subject()) << i;
+        EXPECT_EQ(batched[i]->calendarRow()->rid(), expected[i]->calendarRow()->rid()) << i;
+        EXPECT_EQ(batched[i]->calendarRow()->itemID(), expected[i]->calendarRow()->itemID()) << i;
+        EXPECT_EQ(batched[i]->recurrence_state(), expected[i]->recurrence_state()) << i;
+    }
+    // The cancelled singles (one in a hundred) and the deleted event give none.
+    EXPECT_EQ(present, rows.size() - kSingles / 100 - 1);
+    EXPECT_EQ(batched[10]->eventRow(), batched[12]->eventRow()) << "one row for the occurrences of one event";
+    ASSERT_TRUE(batched.back());
+    EXPECT_EQ(batched.back()->calendarRow()->rid(), other.calendar->rid());
+    EXPECT_EQ(batched.back()->eventRow(), batched[10]->eventRow());
 }
 
 TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {

@@ -208,8 +208,9 @@ TEST_F(SystemCalendars, RefusedAccessAnswersEmptyAndALaterRefreshRunsAgain) {
     source->SetAccessGranted(false);
     // Asked directly, the refused source answers no occurrence and no
     // calendar, and still answers.
-    int answers = 0;
-    size_t found = 99;
+    // Answered on the source's thread, read on "main".
+    std::atomic<int> answers{0};
+    std::atomic<size_t> found{99};
     struct Calendar final : zorvel_gen::SystemCalendar {
         std::string id;
         std::string identifier() override { return id; }
@@ -229,7 +230,7 @@ TEST_F(SystemCalendars, RefusedAccessAnswersEmptyAndALaterRefreshRunsAgain) {
     };
     source->QueryInstanceAtRange(kWeek, kWeek + 7 * kDay, {known}, heard);
     ASSERT_TRUE(runMainUntil([&] { return answers == 1; }));
-    EXPECT_EQ(found, 0u);
+    EXPECT_EQ(found.load(), 0u);
 
     syncFolders(w);
     ASSERT_TRUE(runMainUntil([&] { return systemCount(view) == 0; }, std::chrono::seconds(30)));
