@@ -24,6 +24,7 @@
 #include <QListView>
 #include <QApplication>
 #include <QWebEnginePage>
+#include <QScrollBar>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -1214,6 +1215,9 @@ void AppShell::tourSentRecall(const QString& subject) {
 void AppShell::tourSentRecalledGone(const QString& subject) {
     auto picture = [this] {
         QTimer::singleShot(1000, this, [this] {
+            // The mail's header, where the recall's result shows, in view.
+            if (auto* pane = qobject_cast<kvm::KVMMailTableViewController*>(readingPane_.data()))
+                pane->stack()->shownColumn()->verticalScrollBar()->setValue(0);
             if (window_) savePicture(window_, QStringLiteral("sent-recalled"), 23);
             tourComposeRestored();
         });
