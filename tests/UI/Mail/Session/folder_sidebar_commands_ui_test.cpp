@@ -94,7 +94,8 @@ TEST_F(SidebarCommands, ASubFolderOfProjectsIsCreatedRenamedAndDeleted) {
     EXPECT_EQ(core.count("create Plans under 21"), 1u);
     EXPECT_TRUE(runUntil([&] { return serverHasFolder("Plans", "21"); }));
     EXPECT_TRUE(runUntil([&] { return hasRow("f:Plans"); })) << joined();
-    EXPECT_EQ(core.count("refresh all"), 1u);
+    // The new row may show before the create's refresh is asked for.
+    EXPECT_TRUE(runUntil([&] { return core.count("refresh all") == 1u; }));
     EXPECT_GT(rowOf("f:Plans"), rowOf("f:Projects"));
     // The create's refresh read the list before the rename; a rename while
     // it is out would be undone by its answer until the next refresh.
