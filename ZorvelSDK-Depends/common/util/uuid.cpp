@@ -50,6 +50,10 @@ bool strongRandom(uint8_t* out, size_t len) {
 std::string random_uuid() {
     uint8_t bytes[16];
     if (!strongRandom(bytes, sizeof(bytes))) return std::string();
+    return uuid_from_random_bytes(bytes);
+}
+
+std::string uuid_from_random_bytes(uint8_t bytes[16]) {
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // variant 10xx
 

@@ -11,6 +11,7 @@
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "driver/error/error.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
@@ -64,18 +65,7 @@ std::string newLocalId() {
         used = 0;
         poolFork = forks;
     }
-    uint8_t* bytes = pool + 16 * used++;
-    bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // variant 10xx
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0f]);
-    }
-    return text;
+    return zorvel::uuid_from_random_bytes(pool + 16 * used++);
 }
 
 // The first row of the point read `sql` bound to `value`, or null.
