@@ -27,13 +27,18 @@ if(NOT QUENRAK_UNITY)
 endif()
 
 # quenrak_add_tests(LIBS <targets...>)
-# The *_test.cpp files in the calling folder and below make one test program
-# per label, <folder>_<label>_tests (e.g. driver_rpc_integration_tests). The
-# label follows the file name: *_concurrency_test.cpp -> concurrency,
-# *_integration_test.cpp -> integration, *_ui_test.cpp -> ui, anything
-# else -> unit. Each file stays one CTest entry, named after its folder and
-# file (e.g. driver_rpc_rpc_settings_test), whose cases run in a process of
-# their own: no test sees what another file's tests left in the process.
+# The *_test.cpp files in the calling folder and below make two test
+# programs: <folder>_concurrency_tests of the *_concurrency_test.cpp files,
+# which the ThreadSanitizer build makes and runs again, and <folder>_tests of
+# all the others (e.g. driver_rpc_tests). Each file keeps a label from its
+# name: *_concurrency_test.cpp -> concurrency, *_integration_test.cpp ->
+# integration, *_ui_test.cpp -> ui, anything else -> unit. Each file stays
+# one CTest entry, named after its folder and file (e.g.
+# driver_rpc_rpc_settings_test), whose cases run in a process of their own:
+# no test sees what another file's tests left in the process. Few, large
+# programs build much faster than many small ones: every unity batch of
+# test files parses and instantiates the same GoogleTest, JSON and test
+# service code again, and every program links the libraries again.
 # The programs of the calling folder are in QUENRAK_TEST_TARGETS afterwards.
 # PROCESSORS <n> makes each of the folder's tests count as n of ctest's jobs
 # (tests that drive the web engine's processes), so that a run with more
@@ -68,43 +73,47 @@ function(quenrak_add_tests)
     endif()
   endforeach()
 
-  foreach(_label unit integration concurrency ui)
-    set(_label_sources_${_label} "")
-  endforeach()
+  set(_program_sources_tests "")
+  set(_program_sources_concurrency_tests "")
   foreach(_src IN LISTS _sources)
     get_filename_component(_name ${_src} NAME_WE)
     if(_name MATCHES "_concurrency_test$")
-      list(APPEND _label_sources_concurrency ${_src})
-    elseif(_name MATCHES "_integration_test$")
-      list(APPEND _label_sources_integration ${_src})
-    elseif(_name MATCHES "_ui_test$")
-      list(APPEND _label_sources_ui ${_src})
+      list(APPEND _program_sources_concurrency_tests ${_src})
     else()
-      list(APPEND _label_sources_unit ${_src})
+      list(APPEND _program_sources_tests ${_src})
     endif()
   endforeach()
 
   file(RELATIVE_PATH _rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REGEX REPLACE "[/-]" "_" _prefix "${_rel}")
   set(_targets "")
-  foreach(_label unit integration concurrency ui)
-    if(NOT _label_sources_${_label})
+  foreach(_program tests concurrency_tests)
+    if(NOT _program_sources_${_program})
       continue()
     endif()
-    set(_target "${_prefix}_${_label}_tests")
-    add_executable(${_target} ${_label_sources_${_label}})
+    set(_target "${_prefix}_${_program}")
+    add_executable(${_target} ${_program_sources_${_program}})
     target_link_libraries(${_target} PRIVATE ${QT_LIBS} quenrak_test_support GTest::gmock)
     target_compile_options(${_target} PRIVATE ${QUENRAK_TEST_OPTIMISATION})
     if(NOT QUENRAK_UNITY)
       target_precompile_headers(${_target} REUSE_FROM quenrak_test_pch)
     endif()
-    if(_label STREQUAL "concurrency")
+    if(_program STREQUAL "concurrency_tests")
       add_dependencies(concurrency_tests ${_target})
     endif()
     # Each file's cases run as one CTest entry, in a process of their own,
-    # named and labelled as before the files shared a program.
-    foreach(_src IN LISTS _label_sources_${_label})
+    # named and labelled after the file.
+    foreach(_src IN LISTS _program_sources_${_program})
       get_filename_component(_name ${_src} NAME_WE)
+      if(_name MATCHES "_concurrency_test$")
+        set(_label concurrency)
+      elseif(_name MATCHES "_integration_test$")
+        set(_label integration)
+      elseif(_name MATCHES "_ui_test$")
+        set(_label ui)
+      else()
+        set(_label unit)
+      endif()
       get_filename_component(_dir ${_src} DIRECTORY)
       file(RELATIVE_PATH _dir_rel ${CMAKE_SOURCE_DIR}/tests ${_dir})
       string(REGEX REPLACE "[/-]" "_" _file_prefix "${_dir_rel}")

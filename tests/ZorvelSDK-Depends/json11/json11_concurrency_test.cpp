@@ -11,15 +11,15 @@ namespace {
 
 using json11::Json;
 
-constexpr int kThreads = 8;
+constexpr int kJsonThreads = 8;
 
 // Must run first in this program: nothing has touched the shared constants
 // yet, so the threads race to make them.
 TEST(JsonConcurrency, SharedConstantsMadeByManyThreadsAtOnce) {
-    std::latch start(kThreads);
-    std::vector<std::string> dumps(kThreads);
+    std::latch start(kJsonThreads);
+    std::vector<std::string> dumps(kJsonThreads);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kJsonThreads; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
             std::string err;
@@ -42,10 +42,10 @@ TEST(JsonConcurrency, OneValueReadCopiedAndReleasedFromManyThreads) {
     ASSERT_EQ(err, "");
     const std::string expected = shared.dump();
 
-    std::latch start(kThreads);
-    std::vector<int> bad(kThreads, 0);
+    std::latch start(kJsonThreads);
+    std::vector<int> bad(kJsonThreads, 0);
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
+    for (int t = 0; t < kJsonThreads; ++t) {
         // Each thread holds its own reference; the main thread drops its own
         // below, so the last reader destroys the value.
         threads.emplace_back([&bad, &start, &expected, t, mine = shared] {
@@ -62,7 +62,7 @@ TEST(JsonConcurrency, OneValueReadCopiedAndReleasedFromManyThreads) {
     }
     shared = Json();
     for (auto& thread : threads) thread.join();
-    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
+    for (int t = 0; t < kJsonThreads; ++t) EXPECT_EQ(bad[t], 0) << "thread " << t;
 }
 
 // An object's map is made on the first object_items(): threads asking at
@@ -72,11 +72,11 @@ TEST(JsonConcurrency, MapOfAnObjectAskedForByManyThreadsAtOnce) {
         std::string err;
         const Json object = Json::parse(R"({"b": [1, 2], "a": "x", "c": {"d": null}, "e": 123456789012})", err);
         ASSERT_EQ(err, "");
-        std::latch start(kThreads);
-        std::vector<const Json::object*> maps(kThreads);
-        std::vector<std::string> keys(kThreads);
+        std::latch start(kJsonThreads);
+        std::vector<const Json::object*> maps(kJsonThreads);
+        std::vector<std::string> keys(kJsonThreads);
         std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
+        for (int t = 0; t < kJsonThreads; ++t) {
             threads.emplace_back([&, t, mine = object] {
                 start.arrive_and_wait();
                 maps[t] = &mine.object_items();
@@ -84,7 +84,7 @@ TEST(JsonConcurrency, MapOfAnObjectAskedForByManyThreadsAtOnce) {
             });
         }
         for (auto& thread : threads) thread.join();
-        for (int t = 0; t < kThreads; ++t) {
+        for (int t = 0; t < kJsonThreads; ++t) {
             EXPECT_EQ(maps[t], &object.object_items()) << "thread " << t;
             EXPECT_EQ(keys[t], R"(a="x";b=[1, 2];c={"d": null};e=123456789012;)") << "thread " << t;
         }

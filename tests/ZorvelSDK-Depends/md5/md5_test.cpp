@@ -33,7 +33,7 @@ std::string opensslMd5(const std::string& bytes) {
     return text;
 }
 
-std::string randomBytes(size_t n, uint32_t seed) {
+std::string md5RandomBytes(size_t n, uint32_t seed) {
     std::mt19937 gen(seed);
     std::uniform_int_distribution<int> byte(0, 255);
     std::string out(n, '\0');
@@ -74,13 +74,13 @@ TEST(Md5, Rfc1321VectorsInUpperCase) {
 // block or length handling shows.
 TEST(Md5, MatchesOpensslAcrossBlockBoundaries) {
     for (size_t n : {55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u}) {
-        const std::string bytes = randomBytes(n, static_cast<uint32_t>(n));
+        const std::string bytes = md5RandomBytes(n, static_cast<uint32_t>(n));
         EXPECT_EQ(md5Text(bytes), opensslMd5(bytes)) << n;
     }
 }
 
 TEST(Md5, PiecewiseUpdatesEqualOneShot) {
-    const std::string bytes = randomBytes(5000, 7);
+    const std::string bytes = md5RandomBytes(5000, 7);
     std::mt19937 gen(11);
     std::uniform_int_distribution<size_t> piece(0, 150);
     MD5_CTX2 context;
@@ -120,7 +120,7 @@ TEST(Md5, StringDigestStopsAtTheFirstNul) {
 
 TEST(Md5, FileDigests) {
     quenrak::test::TempDir dir;
-    const std::string big = randomBytes(1 << 20, 42);
+    const std::string big = md5RandomBytes(1 << 20, 42);
     writeRaw(dir.file("big.bin"), big);
     writeRaw(dir.file("empty.bin"), "");
 

@@ -16,7 +16,7 @@ namespace {
 
 namespace faults = quenrak::testservice::faults;
 using quenrak::test::runMainUntil;
-constexpr const char* kEmail = "bo@example.com";
+constexpr const char* kServiceEmail = "bo@example.com";
 constexpr const char* kGenerate = "v2/cj/MMS2/NetDiskGenerateBigAttach";
 
 class BigAttachmentKit : public ::testing::Test {
@@ -24,9 +24,9 @@ protected:
     BigAttachmentKit() {
         zorvel_gen::BigAttachmentService::Install();
         world.Start();
-        account = world.module->SignIn(kEmail);
-        world.service.addAccount(kEmail, "token-bo");
-        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken("token-bo");
+        account = world.module->SignIn(kServiceEmail);
+        world.service.addAccount(kServiceEmail, "token-bo");
+        wan::RPCClientFactory::sharedInstance()->get_client(kServiceEmail)->setToken("token-bo");
         wan::BigAttachmentService::SetRetryDelay(0.001);
     }
     ~BigAttachmentKit() override { wan::BigAttachmentService::SetRetryDelay(1.0); }

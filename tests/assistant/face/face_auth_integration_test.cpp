@@ -22,7 +22,7 @@ using quenrak::test::AccountWorld;
 using quenrak::test::drainMain;
 using quenrak::test::runMainUntil;
 
-const std::string kOwner = "owner@quenrak.example";
+const std::string kFaceOwner = "owner@quenrak.example";
 const std::string kCertNo = "110101199003074471";
 const std::string kPersonName = "Lin Qiao-Secret";
 
@@ -36,8 +36,8 @@ class FaceAuthTest : public ::testing::Test {
 protected:
     FaceAuthTest() {
         world.Start();
-        world.seed(kOwner);
-        user = std::make_shared<wan::User>(world.signIn(kOwner), wan::SDKContext::sharedInstance(), world.root());
+        world.seed(kFaceOwner);
+        user = std::make_shared<wan::User>(world.signIn(kFaceOwner), wan::SDKContext::sharedInstance(), world.root());
     }
 
     std::shared_ptr<zorvel_gen::FaceInitCallback> recorder(const std::shared_ptr<FaceAnswer>& answer) {
@@ -102,7 +102,7 @@ TEST_F(FaceAuthTest, SignedOutStartIsSignedAndSendsTheStoredDeviceId) {
     };
     for (const Case& c : {Case{"", "device-stored"}, Case{"device-given", "device-given"}}) {
         auto answer = std::make_shared<FaceAnswer>();
-        face->InitFaceCert(kOwner, c.given, recorder(answer));
+        face->InitFaceCert(kFaceOwner, c.given, recorder(answer));
         wait(answer);
         EXPECT_EQ(answer->params.appId, "face app");
         auto requests = world.service.requestsTo("auth", "v1/system/facecertifyinitial");

@@ -21,7 +21,7 @@ using quenrak::test::drainMain;
 using quenrak::test::runMainUntil;
 
 constexpr const char* kUploadPath = "v1/system/feedback";
-const std::string kOwner = "owner@quenrak.example";
+const std::string kLogOwner = "owner@quenrak.example";
 const std::string kOurArchive = "PK our own log archive";
 
 class LogUploadTest : public ::testing::Test {
@@ -30,8 +30,8 @@ protected:
         zorvel_gen::Feedback::Install();
         EXPECT_EQ(zorvel_gen::Feedback::shared(), nullptr);
         world.Start();
-        world.seed(kOwner);
-        world.signIn(kOwner);
+        world.seed(kLogOwner);
+        world.signIn(kLogOwner);
         archive = world.folder.file("logs-archive.zip");
         std::ofstream(archive) << kOurArchive;
         logger->archive_ = archive;
@@ -55,7 +55,7 @@ TEST_F(LogUploadTest, PushNamingAnotherFileUploadsOurOwnArchive) {
     EXPECT_EQ(zorvel_gen::Feedback::shared(), zorvel_gen::Feedback::shared());
 
     const std::string keyChain = world.folder.file("keys");
-    push->ExecuteInstruction(kOwner, json11::Json(json11::Json::object{{"logFile", keyChain}}).dump());
+    push->ExecuteInstruction(kLogOwner, json11::Json(json11::Json::object{{"logFile", keyChain}}).dump());
     ASSERT_TRUE(runMainUntil([&] { return !world.service.requestsTo("api", kUploadPath).empty(); }));
     ASSERT_TRUE(world.service.waitForInFlight("api", kUploadPath, 0, std::chrono::seconds(10)));
     drainMain();
@@ -66,7 +66,7 @@ TEST_F(LogUploadTest, PushNamingAnotherFileUploadsOurOwnArchive) {
     EXPECT_EQ(*part->bytes, kOurArchive);
     const auto data = quenrak::testservice::auth_support::dataObject(requests[0]);
     ASSERT_TRUE(data);
-    EXPECT_EQ(data->value("content", ""), kOwner) << data->dump();
+    EXPECT_EQ(data->value("content", ""), kLogOwner) << data->dump();
     EXPECT_EQ(requests[0].replyStatus, 200);
 }
 
@@ -75,7 +75,7 @@ TEST_F(LogUploadTest, NothingIsSentWithoutALogFileOrForAnAccountNotSignedIn) {
     ASSERT_TRUE(push);
     for (const std::string& params : {std::string(R"({"logFile": ""})"), std::string("{}"), std::string("not json"),
                                       std::string(R"({"logFile": 7})")}) {
-        push->ExecuteInstruction(kOwner, params);
+        push->ExecuteInstruction(kLogOwner, params);
     }
     push->ExecuteInstruction("stranger@quenrak.example", R"({"logFile": "/etc/passwd"})");
     drainMain();

@@ -18,13 +18,13 @@
 
 namespace {
 
-constexpr const char* kEmail = "mia@example.com";
+constexpr const char* kMigrateEmail = "mia@example.com";
 
 class Migrate : public ::testing::Test {
 protected:
     Migrate() {
         world.Start();
-        account = world.module->SignIn(kEmail);
+        account = world.module->SignIn(kMigrateEmail);
     }
 
     quenrak::test::SdkWorld world;

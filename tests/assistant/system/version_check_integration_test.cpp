@@ -22,7 +22,7 @@ using quenrak::test::drainMain;
 using quenrak::test::runMainUntil;
 
 constexpr const char* kVersionPath = "v1/system/appver";
-const std::string kOwner = "owner@quenrak.example";
+const std::string kVersionOwner = "owner@quenrak.example";
 
 struct VersionAnswer {
     int calls = 0;
@@ -86,10 +86,10 @@ TEST_F(VersionCheckTest, RequestCarriesTheConfiguredTokenAndTheRecordIsReadLenie
     EXPECT_EQ((*data)["appkey"], "test-app-key");
     EXPECT_EQ((*data)["appversion"], "1.2.3");
 
-    check(kOwner);
+    check(kVersionOwner);
     requests = world.service.requestsTo("api", kVersionPath);
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ((*quenrak::testservice::auth_support::dataObject(requests[1]))["masterAccount"], kOwner);
+    EXPECT_EQ((*quenrak::testservice::auth_support::dataObject(requests[1]))["masterAccount"], kVersionOwner);
 
     // A reply without "data" still answers, with empty values.
     offer(nullptr);
@@ -102,7 +102,7 @@ TEST_F(VersionCheckTest, ShellCheckGivesOneNoticeFetchesNothingAndNoneOnFailure)
     offer({{"version", "9.1.0"}, {"filePath", "downloads/quenrak.deb"}, {"updateStatus", 2}});
     std::vector<std::string> notices;
     int done = 0;
-    wan::RunVersionCheck(kOwner, {}, [&](const std::string& notice) { notices.push_back(notice); }, [&] { ++done; });
+    wan::RunVersionCheck(kVersionOwner, {}, [&](const std::string& notice) { notices.push_back(notice); }, [&] { ++done; });
     ASSERT_TRUE(runMainUntil([&] { return done > 0; }));
     drainMain();
     EXPECT_EQ(notices, std::vector<std::string>{"Version 9.1.0 is available"});
@@ -113,7 +113,7 @@ TEST_F(VersionCheckTest, ShellCheckGivesOneNoticeFetchesNothingAndNoneOnFailure)
     wan::SystemModule::SetVersionCheckAccessToken("not-the-token");
     notices.clear();
     done = 0;
-    wan::RunVersionCheck(kOwner, {}, [&](const std::string& notice) { notices.push_back(notice); }, [&] { ++done; });
+    wan::RunVersionCheck(kVersionOwner, {}, [&](const std::string& notice) { notices.push_back(notice); }, [&] { ++done; });
     ASSERT_TRUE(runMainUntil([&] { return done > 0; }));
     drainMain();
     EXPECT_EQ(done, 1);

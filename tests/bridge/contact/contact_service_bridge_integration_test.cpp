@@ -124,7 +124,7 @@ protected:
 
 // One table case: the call, whether it answers asynchronously, and the
 // check of what it gave or answered.
-struct Case {
+struct ContactCase {
     std::function<void(Heard&)> call;
     bool asynchronous;
     std::function<void(const Heard&)> check;
@@ -139,7 +139,7 @@ TEST_F(BridgeContactService, EveryOperationFromQtTypes) {
     auto rowEmail = [](const WANContactItemSQLModel& model) {
         return model.data(model.index(0, 0), bridge::ACDItemModel::ObjectRole).value<WANContactItem>().email();
     };
-    std::map<QString, Case> cases{
+    std::map<QString, ContactCase> cases{
         {"CreateContact",
          {[&](Heard& h) { h.emails << (service->CreateContact().isNull() ? "null" : "item"); }, false,
           [](const Heard& h) { EXPECT_EQ(h.emails, QStringList{"item"}); }}},

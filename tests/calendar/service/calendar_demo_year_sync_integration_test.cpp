@@ -41,7 +41,7 @@ constexpr const char* kFolderId = "demo-calendar";
 constexpr int kServiceCalendarType = 8;
 constexpr const char* kWeekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
 
-std::vector<json> OracleCases() {
+std::vector<json> DemoYearOracleCases() {
     std::ifstream in(std::string(QUENRAK_SOURCE_DIR) + "/tests/calendar/instance/fixtures/rrule_oracle.jsonl");
     std::vector<json> cases;
     std::string line;
@@ -302,7 +302,7 @@ class CalendarDemoYear : public ::testing::TestWithParam<const char*> {};
 TEST_P(CalendarDemoYear, TheFirstSyncStoresTheServicesYearAndAPushAppliesJustItsChange) {
     const std::string system = GetParam();
     calendarcore::ScopedSystemZone pinned(system);
-    const auto cases = OracleCases();
+    const auto cases = DemoYearOracleCases();
     ASSERT_GE(cases.size(), 30u);
 
     PushedCalendarWorld w;

@@ -21,7 +21,7 @@ namespace {
 
 using namespace calservicetest;
 
-int64_t At(int y, int m, int d, int h = 0, const std::string& zone = "Asia/Shanghai") {
+int64_t ViewsAt(int y, int m, int d, int h = 0, const std::string& zone = "Asia/Shanghai") {
     return zorvel::DateTime(y, m, d, h, 0, 0, zone).secSince1970();
 }
 
@@ -33,13 +33,13 @@ TEST(CalendarServiceViews, ARangeExpandsItsMonthsAndTheMonthAfter) {
         std::set<int64_t> months;
     };
     const Case cases[] = {
-        {"inside one month", At(2016, 5, 10), At(2016, 5, 20), {At(2016, 5, 1), At(2016, 6, 1)}},
-        {"ending on a month's first second", At(2016, 5, 31), At(2016, 6, 1),
-         {At(2016, 5, 1), At(2016, 6, 1), At(2016, 7, 1)}},
-        {"over three months", At(2016, 1, 20, 10), At(2016, 3, 5, 18),
-         {At(2016, 1, 1), At(2016, 2, 1), At(2016, 3, 1), At(2016, 4, 1)}},
-        {"an end before the start", At(2016, 5, 10), At(2016, 2, 1), {At(2016, 5, 1), At(2016, 6, 1)}},
-        {"across a year", At(2016, 12, 30), At(2017, 1, 2), {At(2016, 12, 1), At(2017, 1, 1), At(2017, 2, 1)}},
+        {"inside one month", ViewsAt(2016, 5, 10), ViewsAt(2016, 5, 20), {ViewsAt(2016, 5, 1), ViewsAt(2016, 6, 1)}},
+        {"ending on a month's first second", ViewsAt(2016, 5, 31), ViewsAt(2016, 6, 1),
+         {ViewsAt(2016, 5, 1), ViewsAt(2016, 6, 1), ViewsAt(2016, 7, 1)}},
+        {"over three months", ViewsAt(2016, 1, 20, 10), ViewsAt(2016, 3, 5, 18),
+         {ViewsAt(2016, 1, 1), ViewsAt(2016, 2, 1), ViewsAt(2016, 3, 1), ViewsAt(2016, 4, 1)}},
+        {"an end before the start", ViewsAt(2016, 5, 10), ViewsAt(2016, 2, 1), {ViewsAt(2016, 5, 1), ViewsAt(2016, 6, 1)}},
+        {"across a year", ViewsAt(2016, 12, 30), ViewsAt(2017, 1, 2), {ViewsAt(2016, 12, 1), ViewsAt(2017, 1, 1), ViewsAt(2017, 2, 1)}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(wan::CalendarService::MonthStartsForRange(c.start, c.end), c.months) << c.name;

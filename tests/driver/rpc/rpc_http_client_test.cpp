@@ -19,7 +19,7 @@ using quenrak::test::ScopedPlatform;
 using quenrak::test::SentRequest;
 using quenrak::test::serviceDefinition;
 
-const wan::RPCStringMap kTable = {
+const wan::RPCStringMap kServiceTable = {
     {"auth", "https://h.test/auth"},       {"api", "https://h.test/api"},     {"stream", "https://h.test/stream"},
     {"content", "https://h.test/content"}, {"preview", "https://h.test/preview"}, {"file", "https://h.test/file"},
     {"push", "https://h.test/push"},       {"Locate", "https://h.test/locate"}, {"webmail", "https://h.test/webmail"},
@@ -49,7 +49,7 @@ protected:
     }
 
     ScopedPlatform platform;
-    ScopedEnvironment environment{kTable, false, {{"api", "https://gw.test/mailapi"}}};
+    ScopedEnvironment environment{kServiceTable, false, {{"api", "https://gw.test/mailapi"}}};
     std::shared_ptr<wan::RPCHttpClient> client = std::make_shared<wan::RPCHttpClient>(wan::RPCConfig::EnvironmentConfig());
     std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>();
 };
@@ -82,7 +82,7 @@ TEST_F(ClientTest, PlacesTheTokenWhereEachServiceReadsIt) {
             const SentRequest sent = lastSent(service);
             const Place& place = withClientId ? expected.at(service).first : expected.at(service).second;
             SCOPED_TRACE(std::string(service) + (withClientId ? " with client id" : " without client id"));
-            EXPECT_EQ(sent.baseUrl, kTable.at(service));
+            EXPECT_EQ(sent.baseUrl, kServiceTable.at(service));
             for (const auto& [name, value] : sent.params) {
                 if (name == place.param) {
                     EXPECT_EQ(value, "tok-123");
@@ -193,7 +193,7 @@ TEST_F(ClientTest, ASendThatCannotGoOutFailsOnceOnMainAndSendsNothing) {
                                              false, "");
     static const wan::ApiDefinition nowhere("test_nowhere", "v1/x", "GET", "nowhere", {}, {}, "data", "", false,
                                             false, "");
-    wan::RPCStringMap table = kTable;
+    wan::RPCStringMap table = kServiceTable;
     table["insecure"] = "http://api.example.test/x";
     wan::RPCConfig::SetEnvironmentTable(1, table, {}, "", false);
 
@@ -232,7 +232,7 @@ TEST_F(ClientTest, ASendThatCannotGoOutFailsOnceOnMainAndSendsNothing) {
 }
 
 TEST_F(ClientTest, PlainHttpGoesOutToLoopbackAndInALocalTestEnvironment) {
-    wan::RPCStringMap table = kTable;
+    wan::RPCStringMap table = kServiceTable;
     table["api"] = "http://127.0.0.1:18080/api";
     table["content"] = "http://10.0.0.7:8080/content";
     wan::RPCConfig::SetEnvironmentTable(1, table, {}, "", false);
@@ -417,7 +417,7 @@ TEST_F(ClientTest, WebmailGetsTokenLanguageAndSignature) {
 }
 
 TEST_F(ClientTest, WebmailWithoutAnAddressFailsAndTheTokenGoesNowhere) {
-    wan::RPCStringMap table = kTable;
+    wan::RPCStringMap table = kServiceTable;
     table.erase("webmail");
     wan::RPCConfig::SetEnvironmentTable(1, table, {}, "", false);
     client->setToken("tok-123");

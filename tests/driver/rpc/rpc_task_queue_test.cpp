@@ -28,7 +28,7 @@ constexpr const char* kTimeError = R"({"resultCode": "RequestSignCheckFail", "re
 constexpr const char* kOk = R"({"resultCode": 200})";
 constexpr const char* kProofReadPath = "v1/system/timeproofread";
 
-struct OwnerLog {
+struct QueueOwnerLog {
     int successes = 0;
     int failures = 0;
     std::vector<int64_t> codes;
@@ -37,7 +37,7 @@ struct OwnerLog {
 // Sends one request per start and ends with its answer.
 class EchoTask : public wan::RPCBaseTask {
 public:
-    EchoTask(bool endOnNetwork, std::shared_ptr<OwnerLog> log)
+    EchoTask(bool endOnNetwork, std::shared_ptr<QueueOwnerLog> log)
         : RPCBaseTask("echo@example.test"), log_(std::move(log)) {
         endOnNetworkError = endOnNetwork;
         successCallback = [log = log_] { ++log->successes; };
@@ -60,7 +60,7 @@ public:
     int starts = 0;
 
 private:
-    std::shared_ptr<OwnerLog> log_;
+    std::shared_ptr<QueueOwnerLog> log_;
 };
 
 class RPCQueueTest : public ::testing::Test {
@@ -105,7 +105,7 @@ protected:
     ScopedRpcClock clock{1'700'000'000'000};
     quenrak::test::TempDir dir;
     std::shared_ptr<wan::RPCTaskQueue> queue = std::make_shared<wan::RPCTaskQueue>("rpc_test", platform.reachability);
-    std::shared_ptr<OwnerLog> log = std::make_shared<OwnerLog>();
+    std::shared_ptr<QueueOwnerLog> log = std::make_shared<QueueOwnerLog>();
 
 private:
     std::set<size_t> answered_;

@@ -11,16 +11,16 @@
 
 namespace {
 
-using Block = std::vector<std::uint8_t>;
+using AesBlock = std::vector<std::uint8_t>;
 
-Block fromHex(const std::string& hex) {
-    Block out;
+AesBlock fromHex(const std::string& hex) {
+    AesBlock out;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 
-Block openssl(bool encrypt, const Block& key, const Block& in) {
-    Block out(in.size());
+AesBlock openssl(bool encrypt, const AesBlock& key, const AesBlock& in) {
+    AesBlock out(in.size());
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     EVP_CipherInit_ex(ctx, EVP_aes_128_ecb(), nullptr, key.data(), nullptr, encrypt ? 1 : 0);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
@@ -48,12 +48,12 @@ const Vector kVectors[] = {
 TEST(Aes128, KnownAnswerVectorsEncryptAndDecrypt) {
     for (const Vector& v : kVectors) {
         SCOPED_TRACE(v.key);
-        const Block key = fromHex(v.key), plain = fromHex(v.plain), cipher = fromHex(v.cipher);
+        const AesBlock key = fromHex(v.key), plain = fromHex(v.plain), cipher = fromHex(v.cipher);
         gem::AesSchedule enc, dec;
         gem::aesExpandEncryptKey128(key.data(), enc);
         gem::aesExpandDecryptKey128(key.data(), dec);
         EXPECT_EQ(enc.rounds, 10);
-        Block out(16), back(16);
+        AesBlock out(16), back(16);
         gem::aesEncryptBlock(enc, plain.data(), out.data());
         EXPECT_EQ(out, cipher);
         gem::aesDecryptBlock(dec, cipher.data(), back.data());
@@ -62,7 +62,7 @@ TEST(Aes128, KnownAnswerVectorsEncryptAndDecrypt) {
 }
 
 TEST(Aes128, KeyExpansionMatchesFips197AppendixA1) {
-    const Block key = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
+    const AesBlock key = fromHex("2b7e151628aed2a6abf7158809cf4f3c");
     gem::AesSchedule enc;
     gem::aesExpandEncryptKey128(key.data(), enc);
     EXPECT_EQ(enc.round_keys[4], 0xa0fafe17u);
@@ -73,16 +73,16 @@ TEST(Aes128, KeyExpansionMatchesFips197AppendixA1) {
 TEST(Aes128, RandomBlocksAgreeWithOpenSsl) {
     std::mt19937 rng(20240611);
     auto randomBlock = [&] {
-        Block b(16);
+        AesBlock b(16);
         for (auto& x : b) x = static_cast<std::uint8_t>(rng());
         return b;
     };
     for (int i = 0; i < 2000; ++i) {
-        const Block key = randomBlock(), plain = randomBlock();
+        const AesBlock key = randomBlock(), plain = randomBlock();
         gem::AesSchedule enc, dec;
         gem::aesExpandEncryptKey128(key.data(), enc);
         gem::aesExpandDecryptKey128(key.data(), dec);
-        Block out(16), back(16);
+        AesBlock out(16), back(16);
         gem::aesEncryptBlock(enc, plain.data(), out.data());
         ASSERT_EQ(out, openssl(true, key, plain)) << "block " << i;
         gem::aesDecryptBlock(dec, plain.data(), back.data());
@@ -91,8 +91,8 @@ TEST(Aes128, RandomBlocksAgreeWithOpenSsl) {
 }
 
 TEST(Aes128, InPlaceOperationAndWipe) {
-    const Block key = fromHex("000102030405060708090a0b0c0d0e0f");
-    Block data = fromHex("00112233445566778899aabbccddeeff");
+    const AesBlock key = fromHex("000102030405060708090a0b0c0d0e0f");
+    AesBlock data = fromHex("00112233445566778899aabbccddeeff");
     gem::AesSchedule enc, dec;
     gem::aesExpandEncryptKey128(key.data(), enc);
     gem::aesExpandDecryptKey128(key.data(), dec);

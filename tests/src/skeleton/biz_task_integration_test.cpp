@@ -107,7 +107,7 @@ TEST_F(BizTasks, NetworkFailuresAreRetriedOnlyByTasksThatDoNotEndOnThem) {
     EXPECT_LT(sends[true], sends[false]);
 }
 
-class Answer : public zorvel_gen::BaseErrorCallback {
+class TaskAnswer : public zorvel_gen::BaseErrorCallback {
 public:
     void call(int64_t c, const std::string& m, const std::string&) override {
         code = c;
@@ -135,7 +135,7 @@ std::string avatarIdOf(const std::string& email) {
 TEST_F(BizTasks, AnAvatarUploadSendsThePartAndStoresTheAnsweredFileId) {
     const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4};
     auto profile = std::make_shared<wan::UserProfile>(account, nullptr);
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<TaskAnswer>();
     profile->UploadAvatar(png, 120.0f, answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     EXPECT_EQ(answer->code.load(), 0) << answer->message;
@@ -170,7 +170,7 @@ TEST_F(BizTasks, AFailedUploadAnswersOnceWithTheServicesCodeAndStoresNothing) {
     world->service.script("content", "v1/avatar",
                           testservice::faults::sticky(testservice::faults::resultCode(1001, "busy")));
     auto profile = std::make_shared<wan::UserProfile>(account, nullptr);
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<TaskAnswer>();
     profile->UploadAvatar({0xFF, 0xD8, 0xFF}, 64.0f, answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     drainMain();
@@ -186,7 +186,7 @@ TEST_F(BizTasks, APictureThatCannotBeWrittenIsNeverUploaded) {
     { std::ofstream(plain) << "x"; }
     wan::SDKContext::sharedInstance()->SetConfigValue(wan::kConfigCachePath, plain + "/cache");
     auto profile = std::make_shared<wan::UserProfile>(account, nullptr);
-    auto answer = std::make_shared<Answer>();
+    auto answer = std::make_shared<TaskAnswer>();
     profile->UploadAvatar({0x47, 'I', 'F'}, 64.0f, answer);
     ASSERT_TRUE(runMainUntil([&] { return answer->calls.load() > 0; }));
     EXPECT_NE(answer->code.load(), 0);

@@ -53,7 +53,7 @@ json pageEvent(const std::string& summary, const json& rule = nullptr) {
     return {{"summary", summary},
             {"location", "Room 2"},
             {"body", "<p>agenda</p>"},
-            {"organizer", {{"name", "Demo"}, {"email", kEmail}}},
+            {"organizer", {{"name", "Demo"}, {"email", calservicetest::kEmail}}},
             {"time", time},
             {"required",
              json::array({{{"name", "Bob"}, {"email", "bob@quenrak.test"}, {"rsvp", true}},
@@ -106,8 +106,8 @@ TEST_F(CalendarSaveHandler, ANewEventIsSentWithItsFieldsAndAnsweredWithTheItemsI
     const auto& data = heard[0]["data"];
     EXPECT_EQ(data["folderId"].string_value(), "cal");
     EXPECT_EQ(data["id"].string_value(), "cal-1") << "the saved item's own id";
-    EXPECT_EQ(data["owner"].string_value(), kEmail);
-    EXPECT_EQ(data["belonger"]["email"].string_value(), kEmail);
+    EXPECT_EQ(data["owner"].string_value(), calservicetest::kEmail);
+    EXPECT_EQ(data["belonger"]["email"].string_value(), calservicetest::kEmail);
     EXPECT_EQ(data["cjType"].string_value(), "quenrak_mt_calendar");
     EXPECT_EQ(delegate->done, 1);
 

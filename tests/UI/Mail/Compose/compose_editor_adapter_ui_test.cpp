@@ -14,10 +14,10 @@ namespace {
 using AssetPtr = std::shared_ptr<zorvel::WANAsset>;
 enum : unsigned { kStyleBold = 3 };
 
-struct AtMention {
+struct AdapterAtMention {
     QString email;
     QString displayName;
-    bool operator==(const AtMention&) const = default;
+    bool operator==(const AdapterAtMention&) const = default;
 };
 
 class ComposeEditorEvents {
@@ -40,7 +40,7 @@ class ComposeEditorUI {
 public:
     using BodyAnswer = std::function<void(const std::optional<zorvel::KVMComposeBodyResult>&)>;
     using CidsAnswer = std::function<void(const QStringList&)>;
-    using MentionsAnswer = std::function<void(const std::optional<QList<AtMention>>&)>;
+    using MentionsAnswer = std::function<void(const std::optional<QList<AdapterAtMention>>&)>;
     virtual ~ComposeEditorUI() = default;
     virtual void setEvents(ComposeEditorEvents* events) = 0;
     virtual void setComposeTemplate(const QString& pageTemplate) = 0;
@@ -68,12 +68,12 @@ public:
     virtual void insertImage(const AssetPtr& asset) = 0;
 };
 
-using Adapter = compose::ComposeEditorAdapterT<ComposeEditorUI, ComposeEditorEvents, AtMention>;
+using Adapter = compose::ComposeEditorAdapterT<ComposeEditorUI, ComposeEditorEvents, AdapterAtMention>;
 
 using quenrak::test::evaluate;
 using quenrak::test::waitForScript;
 
-struct Events final : ComposeEditorEvents {
+struct AdapterEvents final : ComposeEditorEvents {
     QList<zorvel::KVMInlineImageSource> inlineResources() override { return {}; }
     bool shouldAutoSave() override { return false; }
     void didAddFileFromWebView(const AssetPtr&, bool) override {}
@@ -92,7 +92,7 @@ class ComposeEditorAdapterUiTest : public ::testing::Test, public quenrak::test:
 protected:
     compose::ComposeEditorView view_;
     Adapter adapter_{view_};
-    Events events_;
+    AdapterEvents events_;
 };
 
 TEST_F(ComposeEditorAdapterUiTest, TheControllersEventsHearTheMailPage) {
@@ -105,7 +105,7 @@ TEST_F(ComposeEditorAdapterUiTest, TheControllersEventsHearTheMailPage) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return events_.loaded == 1; }, 20000));
     EXPECT_TRUE(view_.pageUrl().path().endsWith(QLatin1String("/mail_compose.html")));
 
-    std::optional<QList<AtMention>> mentions;
+    std::optional<QList<AdapterAtMention>> mentions;
     bool done = false;
     adapter_.processAtContent([&](const auto& answer) {
         mentions = answer;
@@ -113,7 +113,7 @@ TEST_F(ComposeEditorAdapterUiTest, TheControllersEventsHearTheMailPage) {
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
     ASSERT_TRUE(mentions);
-    EXPECT_EQ(*mentions, (QList<AtMention>{{QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")}}));
+    EXPECT_EQ(*mentions, (QList<AdapterAtMention>{{QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")}}));
 
     adapter_.toggleBold();
     EXPECT_TRUE(QTest::qWaitFor([&] { return events_.kinds.contains(kStyleBold); }, 5000));

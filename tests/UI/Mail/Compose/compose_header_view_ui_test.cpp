@@ -41,17 +41,17 @@ struct HeaderWidgetWorld : quenrak::test::UiAppFirst {
     ComposeHeaderWidget header;
 };
 
-QVariant token(const QString& address, const QString& name) {
+QVariant headerToken(const QString& address, const QString& name) {
     return WANAttendeeToken::GenerateAttendeeToken(address, name).toVariant();
 }
 
 TEST(ComposeHeaderWidget, BccRowFollowsTheExpandButtonAndKeepsItsRecipients) {
     HeaderWidgetWorld world;
     EXPECT_FALSE(world.header.isBccRowShown());
-    world.header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
-                                                      token(QStringLiteral("nobody"), QStringLiteral("nobody"))});
+    world.header.setTokens(kRecipientTo, QVariantList{headerToken(QStringLiteral("bob@quenrak.test"), QStringLiteral("Bob")),
+                                                      headerToken(QStringLiteral("nobody"), QStringLiteral("nobody"))});
     world.header.setTokens(kRecipientBcc,
-                           QVariantList{token(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
+                           QVariantList{headerToken(QStringLiteral("eve@quenrak.test"), QStringLiteral("Eve"))});
     world.header.showCCAndBCC();
     EXPECT_TRUE(world.header.isBccRowShown());
     EXPECT_TRUE(world.header.expandCCBCCButton()->isChecked());
@@ -69,7 +69,7 @@ TEST(ComposeHeaderWidget, TypedSubjectAndTokenFieldQuestionsReachTheController) 
     EXPECT_EQ(world.composer->subject, QStringLiteral("Hello"));
     MTTokenFieldTokens& cc = world.header.ccTokenField()->tokens();
     const auto added =
-        world.header.shouldAddTokens(cc, {token(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
+        world.header.shouldAddTokens(cc, {headerToken(QStringLiteral("a@quenrak.test"), QStringLiteral("A"))}, 0);
     ASSERT_TRUE(added.has_value());
     EXPECT_EQ(added->size(), 1);
     EXPECT_EQ(world.composer->addresses(kRecipientCc), QStringList{QStringLiteral("a@quenrak.test")});
@@ -139,7 +139,7 @@ TEST(ComposeHeaderWidget, CompletionLeavesOutTheRowsOwnRecipientsAndInsertsAToke
     ComposeHeaderWidget header(nullptr, HeaderWidgetWorld::environment(), std::make_shared<InstantSearches>());
     header.controller().setMailComposer(composer);
     header.show();
-    header.setTokens(kRecipientTo, QVariantList{token(QStringLiteral("al@quenrak.test"), QStringLiteral("Al"))});
+    header.setTokens(kRecipientTo, QVariantList{headerToken(QStringLiteral("al@quenrak.test"), QStringLiteral("Al"))});
     MTTokenField* to = header.toTokenField();
     to->setFocus();
     QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Common/wan_web_image_manager.h"
 #include "UI/Mail/Session/session_row_delegate.h"
 #include "UI/Mail/Session/sent_mail_read_progress_monitor.h"

@@ -17,7 +17,7 @@ namespace {
 
 using zorvel::platform::FileKeyChain;
 
-mode_t modeOf(const std::string& path) {
+mode_t keyChainModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 0777;
@@ -39,8 +39,8 @@ TEST(FileKeyChainTest, ValuesSurviveInAPrivateFile) {
     FileKeyChain reopened(folder);
     EXPECT_EQ(reopened.get("deviceId"), "d-456");
     EXPECT_EQ(reopened.get("other"), "o");
-    EXPECT_EQ(modeOf(folder), 0700u);
-    EXPECT_EQ(modeOf(reopened.path()), 0600u);
+    EXPECT_EQ(keyChainModeOf(folder), 0700u);
+    EXPECT_EQ(keyChainModeOf(reopened.path()), 0600u);
     // Only the key chain file is left: no temporary files.
     int entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -18,7 +18,7 @@ namespace {
 using zorvel::platform::PushFrameParser;
 namespace push = testservice::push;
 
-std::string bytes(std::initializer_list<int> values) {
+std::string frameBytes(std::initializer_list<int> values) {
     std::string out;
     for (const int v : values) out.push_back(static_cast<char>(v));
     return out;
@@ -83,26 +83,26 @@ TEST(PushFrameParser, EachKindOfFrameHasItsEffect) {
         Lines lines;
         int32_t endCode;  // 0: the stream goes on
     } cases[] = {
-        {"lines cut at CRLF, empty pieces skipped", bytes({0xA0, 0x09}) + "a\r\n\r\nb\r\nc", {"a", "b", "c"}, 0},
-        {"a lone CR or LF stays in its line", bytes({0xA0, 0x07}) + "a\rb\nc\r\n", {"a\rb\nc"}, 0},
-        {"a CR at the payload's end stays", bytes({0xA0, 0x03}) + "ab\r", {"ab\r"}, 0},
-        {"only line ends", bytes({0xA0, 0x04}) + "\r\n\r\n", {}, 0},
-        {"empty data frame", bytes({0xA0, 0x00}), {}, 0},
-        {"length 200 in two bytes", bytes({0xA0, 0xC8, 0x01}) + y200, {y200}, 0},
-        {"length 16384 in three bytes", bytes({0xA0, 0x80, 0x80, 0x01}) + z16384, {z16384}, 0},
-        {"a longer length form than needed", bytes({0xA0, 0x81, 0x80, 0x80, 0x00}) + "x", {"x"}, 0},
-        {"subscription accepted", bytes({0x10, 0x00}), {}, 0},
-        {"accepted, with a payload that is skipped", bytes({0x10, 0x02}) + "zz" + bytes({0xA0, 0x01}) + "x", {"x"}, 0},
-        {"refused with code 1", bytes({0x11, 0x00}), {}, PushFrameParser::kRefusedWithOne},
-        {"refused with code 2", bytes({0x12, 0x00}), {}, PushFrameParser::kRefusedWithTwo},
-        {"refused with code 3", bytes({0x13, 0x00}), {}, PushFrameParser::kClosedByServer},
-        {"refused with code 15", bytes({0x1F, 0x00}), {}, PushFrameParser::kClosedByServer},
-        {"server ends (kind 2)", bytes({0x20, 0x00}), {}, PushFrameParser::kClosedByServer},
-        {"server ends (kind 3, any code)", bytes({0x37, 0x00}), {}, PushFrameParser::kClosedByServer},
-        {"kind 5 is ignored", bytes({0x50, 0x03}) + "abc" + bytes({0xA0, 0x01}) + "x", {"x"}, 0},
-        {"kinds 0 and 15 are ignored", bytes({0x00, 0x01, 'a', 0xF0, 0x00, 0xA0, 0x01}) + "x", {"x"}, 0},
+        {"lines cut at CRLF, empty pieces skipped", frameBytes({0xA0, 0x09}) + "a\r\n\r\nb\r\nc", {"a", "b", "c"}, 0},
+        {"a lone CR or LF stays in its line", frameBytes({0xA0, 0x07}) + "a\rb\nc\r\n", {"a\rb\nc"}, 0},
+        {"a CR at the payload's end stays", frameBytes({0xA0, 0x03}) + "ab\r", {"ab\r"}, 0},
+        {"only line ends", frameBytes({0xA0, 0x04}) + "\r\n\r\n", {}, 0},
+        {"empty data frame", frameBytes({0xA0, 0x00}), {}, 0},
+        {"length 200 in two bytes", frameBytes({0xA0, 0xC8, 0x01}) + y200, {y200}, 0},
+        {"length 16384 in three bytes", frameBytes({0xA0, 0x80, 0x80, 0x01}) + z16384, {z16384}, 0},
+        {"a longer length form than needed", frameBytes({0xA0, 0x81, 0x80, 0x80, 0x00}) + "x", {"x"}, 0},
+        {"subscription accepted", frameBytes({0x10, 0x00}), {}, 0},
+        {"accepted, with a payload that is skipped", frameBytes({0x10, 0x02}) + "zz" + frameBytes({0xA0, 0x01}) + "x", {"x"}, 0},
+        {"refused with code 1", frameBytes({0x11, 0x00}), {}, PushFrameParser::kRefusedWithOne},
+        {"refused with code 2", frameBytes({0x12, 0x00}), {}, PushFrameParser::kRefusedWithTwo},
+        {"refused with code 3", frameBytes({0x13, 0x00}), {}, PushFrameParser::kClosedByServer},
+        {"refused with code 15", frameBytes({0x1F, 0x00}), {}, PushFrameParser::kClosedByServer},
+        {"server ends (kind 2)", frameBytes({0x20, 0x00}), {}, PushFrameParser::kClosedByServer},
+        {"server ends (kind 3, any code)", frameBytes({0x37, 0x00}), {}, PushFrameParser::kClosedByServer},
+        {"kind 5 is ignored", frameBytes({0x50, 0x03}) + "abc" + frameBytes({0xA0, 0x01}) + "x", {"x"}, 0},
+        {"kinds 0 and 15 are ignored", frameBytes({0x00, 0x01, 'a', 0xF0, 0x00, 0xA0, 0x01}) + "x", {"x"}, 0},
         {"data before an end is handed on, nothing after it",
-         bytes({0xA0, 0x01}) + "x" + bytes({0x20, 0x00, 0xA0, 0x01}) + "y", {"x"}, PushFrameParser::kClosedByServer},
+         frameBytes({0xA0, 0x01}) + "x" + frameBytes({0x20, 0x00, 0xA0, 0x01}) + "y", {"x"}, PushFrameParser::kClosedByServer},
     };
     for (const auto& c : cases) {
         const Result result = feedWhole(c.stream);
@@ -115,11 +115,11 @@ TEST(PushFrameParser, EachKindOfFrameHasItsEffect) {
 TEST(PushFrameParser, BytesAfterTheEndAreLeftAlone) {
     PushFrameParser parser;
     Recorder sink;
-    const std::string stream = bytes({0xA0, 0x01, 'x', 0x11, 0x00, 0xA0, 0x01, 'y'});
+    const std::string stream = frameBytes({0xA0, 0x01, 'x', 0x11, 0x00, 0xA0, 0x01, 'y'});
     EXPECT_EQ(parser.feed(stream, sink), 5u);
     EXPECT_TRUE(parser.finished());
     EXPECT_EQ(parser.endCode(), PushFrameParser::kRefusedWithOne);
-    EXPECT_EQ(parser.feed(bytes({0xA0, 0x01, 'z'}), sink), 0u);
+    EXPECT_EQ(parser.feed(frameBytes({0xA0, 0x01, 'z'}), sink), 0u);
     EXPECT_EQ(sink.lines, Lines{"x"});
 }
 
@@ -135,12 +135,12 @@ TEST(PushFrameParser, ServerInputIsBounded) {
     } cases[] = {
         {"a payload of exactly the buffer's size", push::frame(push::kData, 0, fullLine), 0, kMax + 4},
         {"one byte more, refused before any payload byte",
-         bytes({0xA0, 0x81, 0x80, 0x40}) + std::string(4096, 'm'), PushFrameParser::kBadInput, 4},
-        {"one byte more for an ignored kind", bytes({0x50, 0x81, 0x80, 0x40}) + "m", PushFrameParser::kBadInput, 4},
-        {"a length whose fifth byte ends it", bytes({0xA0, 0x80, 0x80, 0x80, 0x80, 0x00, 0xA0, 0x01, 'x'}), 0, 9},
-        {"a sixth length byte", bytes({0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), PushFrameParser::kBadInput, 6},
-        {"the largest 32-bit length", bytes({0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), PushFrameParser::kBadInput, 6},
-        {"a length past 32 bits", bytes({0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), PushFrameParser::kBadInput, 6},
+         frameBytes({0xA0, 0x81, 0x80, 0x40}) + std::string(4096, 'm'), PushFrameParser::kBadInput, 4},
+        {"one byte more for an ignored kind", frameBytes({0x50, 0x81, 0x80, 0x40}) + "m", PushFrameParser::kBadInput, 4},
+        {"a length whose fifth byte ends it", frameBytes({0xA0, 0x80, 0x80, 0x80, 0x80, 0x00, 0xA0, 0x01, 'x'}), 0, 9},
+        {"a sixth length byte", frameBytes({0xA0, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}), PushFrameParser::kBadInput, 6},
+        {"the largest 32-bit length", frameBytes({0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), PushFrameParser::kBadInput, 6},
+        {"a length past 32 bits", frameBytes({0xA0, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), PushFrameParser::kBadInput, 6},
     };
     for (const auto& c : cases) {
         // Whole, and with the payload arriving in parts (into the buffer).
@@ -218,7 +218,7 @@ CannedStream cannedStream() {
                 break;
             case 5:
                 // A length written in four bytes.
-                canned.bytes += bytes({0xA0, 0x85, 0x80, 0x80, 0x00}) + "l" + std::to_string(i % 10) + "\r\nq";
+                canned.bytes += frameBytes({0xA0, 0x85, 0x80, 0x80, 0x00}) + "l" + std::to_string(i % 10) + "\r\nq";
                 canned.lines.push_back("l" + std::to_string(i % 10));
                 canned.lines.push_back("q");
                 break;

@@ -12,7 +12,7 @@
 
 namespace {
 
-struct Department final : zorvel_gen::ContactDepartment {
+struct TestDepartment final : zorvel_gen::ContactDepartment {
     std::string departmentName() override { return ""; }
     std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> subDepartments() override { return {}; }
     std::vector<std::shared_ptr<zorvel_gen::ContactDepartment>> parentDepartments() override { return {}; }
@@ -85,7 +85,7 @@ TEST_F(DepartmentLoad, EndsOnceWhateverTheDirectoryAnswers) {
         EXPECT_EQ(asked[0].email, "me@example.com");
         EXPECT_EQ(asked[0].departmentId, "d1");
         EXPECT_EQ(asked[0].departmentName, "Mail");
-        auto department = std::make_shared<Department>();
+        auto department = std::make_shared<TestDepartment>();
         if (c.succeeds) {
             asked[0].success(department);
         } else {
@@ -105,7 +105,7 @@ TEST_F(DepartmentLoad, ARowWithoutDepartmentStillAsksAndAReleasedInfoDropsTheAns
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].departmentId, "");
     info.reset();
-    asked[0].success(std::make_shared<Department>());
+    asked[0].success(std::make_shared<TestDepartment>());
     EXPECT_EQ(completions, 0);
 }
 

@@ -58,7 +58,7 @@ TEST(Throttle, MergesABurstIntoOneCallWithTheLastInputAndRearmsFromTheCall) {
     EXPECT_EQ(calls, (std::vector<std::string>{"third:abc", "inner:again"}));
 }
 
-std::shared_ptr<wan::Mail> Row(const std::string& id, int64_t date) {
+std::shared_ptr<wan::Mail> finderRow(const std::string& id, int64_t date) {
     auto row = std::make_shared<wan::MutableMail>();
     row->setItemID(id);
     row->setSendDate(date);
@@ -171,10 +171,10 @@ TEST_F(FinderCase, ABurstOfThreeInputsRunsOneSearchWithTheLastKeyword) {
 
 TEST_F(FinderCase, ASecondSearchContinuesEachAddressAtItsOffsetAndMergesNewestFirstOnce) {
     script.addresses["ann"] = {"ann@x.com", "anna@y.com"};
-    script.pages[{"ann@x.com", 0}] = {Row("m5", 500), Row("m3", 300)};
-    script.pages[{"anna@y.com", 0}] = {Row("m4", 400)};
+    script.pages[{"ann@x.com", 0}] = {finderRow("m5", 500), finderRow("m3", 300)};
+    script.pages[{"anna@y.com", 0}] = {finderRow("m4", 400)};
     // The second page repeats a mail and brings older and newer ones.
-    script.pages[{"ann@x.com", 2}] = {Row("m3", 300), Row("m6", 600), Row("m1", 100)};
+    script.pages[{"ann@x.com", 2}] = {finderRow("m3", 300), finderRow("m6", 600), finderRow("m1", 100)};
     finder->setKeyword("ann");
     finder->Search();
     ManualClock::run(1s);
@@ -194,7 +194,7 @@ TEST_F(FinderCase, ASecondSearchContinuesEachAddressAtItsOffsetAndMergesNewestFi
 
 TEST_F(FinderCase, AChangedKeywordAnswersTheOldSearchEmpty) {
     finder->setScope(2);
-    script.pages[{"old", 0}] = {Row("m1", 100), Row("m2", 200)};
+    script.pages[{"old", 0}] = {finderRow("m1", 100), finderRow("m2", 200)};
     script.hold = true;
     finder->setKeyword("old");
     finder->Search();
@@ -211,7 +211,7 @@ TEST_F(FinderCase, AChangedKeywordAnswersTheOldSearchEmpty) {
 
 TEST_F(FinderCase, AFailedAddressLookupSearchesTheKeywordDirectly) {
     script.failAddresses = true;
-    script.pages[{"bob", 0}] = {Row("m1", 100)};
+    script.pages[{"bob", 0}] = {finderRow("m1", 100)};
     finder->setKeyword("bob");
     finder->Search();
     ManualClock::run(1s);

@@ -44,7 +44,7 @@ private:
     std::shared_ptr<acd::FilterSortSQLModel<Row, Row>> model_;
 };
 
-class ListSQLMakers : public ::testing::Test {
+class ListSQLMakerRows : public ::testing::Test {
 protected:
     // Mails newest first by rid: sendDate is 100 times the rid.
     void mails(const std::string& values) {
@@ -60,7 +60,7 @@ protected:
 // A value with a quote matches exactly itself, one that would end the
 // literal early matches nothing else, and a row with two relation rows for
 // the tag is listed once.
-TEST_F(ListSQLMakers, TagListsShowExactlyTheRowsOfTheTagOnceEach) {
+TEST_F(ListSQLMakerRows, TagListsShowExactlyTheRowsOfTheTagOnceEach) {
     mails("(1, 'm1', 7, 0, 100), (2, 'm2', 7, 0, 200), (3, 'm3', 7, 0, 300), (4, 'm4', 7, 0, 400), "
           "(5, 'm5', 7, 0, 500), (6, 'm6', 7, 1, 600)");
     mailTags("('it''s', 1), ('it''s', 2), ('it''s', 2), ('its', 3), ('it''''s', 4), ('it', 5), "
@@ -98,14 +98,14 @@ TEST_F(ListSQLMakers, TagListsShowExactlyTheRowsOfTheTagOnceEach) {
 
 // The list pages through the join: a window of 2 shows the two newest
 // mails of the tag, each once, whatever rows of other tags lie between.
-TEST_F(ListSQLMakers, TagWindowCountsRowsNotRelations) {
+TEST_F(ListSQLMakerRows, TagWindowCountsRowsNotRelations) {
     mails("(1, 'm1', 7, 0, 100), (2, 'm2', 7, 0, 200), (3, 'm3', 7, 0, 300), (4, 'm4', 7, 0, 400)");
     mailTags("('t', 1), ('t', 2), ('t', 3), ('t', 3), ('t', 3), ('u', 4)");
     LiveList<wan::Mail> list(db, std::make_shared<wan::MailTagSQLMaker>("Mail", "", "sendDate:0", "t"), 2);
     EXPECT_EQ(list.shown(), (Rids{3, 2}));
 }
 
-TEST_F(ListSQLMakers, UnreadFolderListKeepsAShownMailThatIsReadAndAddsNoReadOne) {
+TEST_F(ListSQLMakerRows, UnreadFolderListKeepsAShownMailThatIsReadAndAddsNoReadOne) {
     mails("(1, 'm1', 7, 0, 100), (2, 'm2', 7, 0, 200), (3, 'm3', 7, 1, 300), (4, 'm4', 8, 0, 400)");
     auto maker = std::make_shared<UnreadMailSQLMaker>("folderRID = 7 AND isRead = 0", "sendDate:0");
     maker->keepCondition = "folderRID = 7";
@@ -122,7 +122,7 @@ TEST_F(ListSQLMakers, UnreadFolderListKeepsAShownMailThatIsReadAndAddsNoReadOne)
     EXPECT_EQ(list.shown(), (Rids{1, 5}));
 }
 
-TEST_F(ListSQLMakers, UnreadTagListKeepsAShownMailWhileItCarriesTheTag) {
+TEST_F(ListSQLMakerRows, UnreadTagListKeepsAShownMailWhileItCarriesTheTag) {
     mails("(1, 'm1', 7, 0, 100), (2, 'm2', 7, 0, 200), (3, 'm3', 7, 1, 300)");
     mailTags("('t', 1), ('t', 2), ('t', 3)");
     LiveList<wan::Mail> list(db, std::make_shared<UnreadTagMailSQLMaker>("isRead = 0", "sendDate:0", "t"), 50);
@@ -135,7 +135,7 @@ TEST_F(ListSQLMakers, UnreadTagListKeepsAShownMailWhileItCarriesTheTag) {
     EXPECT_EQ(list.shown(), (Rids{1}));
 }
 
-TEST_F(ListSQLMakers, ConversationLosingTheLastRelationOfItsTagLeavesTheTagList) {
+TEST_F(ListSQLMakerRows, ConversationLosingTheLastRelationOfItsTagLeavesTheTagList) {
     db.exec("INSERT INTO Session (rid, sessionID, parentSessionID, mailCount, sendDate) VALUES "
             "(11, 's11', '', 1, 100), (12, 's12', '', 1, 200)");
     db.exec("INSERT INTO SessionTagRelation (rid, tagValue, sessionRid) VALUES (1, 't', 11), (2, 't', 11), "

@@ -27,7 +27,7 @@
 namespace {
 
 using mailtest::MailDb;
-using Rows = std::vector<std::string>;
+using SqlTexts = std::vector<std::string>;
 
 TEST(MailDatabase, AFreshDatabaseGetsTheTablesTriggersVersionAndLocalRows) {
     MailDb db;
@@ -50,7 +50,7 @@ TEST(MailDatabase, AFreshDatabaseGetsTheTablesTriggersVersionAndLocalRows) {
     EXPECT_EQ(db.value("PRAGMA user_version"), "5");
     EXPECT_TRUE(db.upgrades.empty());
     EXPECT_EQ(db.rowsOf("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
-              (Rows{"mail_folder_trigger|CREATE TRIGGER mail_folder_trigger AFTER DELETE ON Folder WHEN OLD.type < 100 "
+              (SqlTexts{"mail_folder_trigger|CREATE TRIGGER mail_folder_trigger AFTER DELETE ON Folder WHEN OLD.type < 100 "
                     "BEGIN DELETE FROM Mail WHERE folderRID = OLD.rid; END",
                     "mail_trigger|CREATE TRIGGER mail_trigger AFTER DELETE ON Mail BEGIN DELETE FROM MailBody WHERE "
                     "rid = OLD.mailBodyRID; DELETE FROM Attachment WHERE parentRID = OLD.rid AND parentType = 0; END",
@@ -60,20 +60,20 @@ TEST(MailDatabase, AFreshDatabaseGetsTheTablesTriggersVersionAndLocalRows) {
     // Mail's one declared index, and the tag relations' look-up by mail.
     EXPECT_EQ(db.rowsOf("SELECT name FROM sqlite_master WHERE type = 'index' AND (tbl_name = 'MailTagRelation' OR "
                         "name = 'Mail_folderRID_isRead_sendDate_rid_idx') ORDER BY name"),
-              (Rows{"MailTagRelation_mailRid_idx", "MailTagRelation_tagValue_idx",
+              (SqlTexts{"MailTagRelation_mailRid_idx", "MailTagRelation_tagValue_idx",
                     "Mail_folderRID_isRead_sendDate_rid_idx"}));
 
     db.prepare(0);
     db.prepare(0);  // a second login adds nothing
     EXPECT_EQ(db.rowsOf("SELECT type, folderID, name, path, ancestorType, groupType, isLocalFolder, hasMore FROM "
                         "Folder ORDER BY type"),
-              (Rows{"1|localIDForRecentReadFolder|localNameForRecentReadFolder|localNameForRecentReadFolder/|1|0|1|0",
+              (SqlTexts{"1|localIDForRecentReadFolder|localNameForRecentReadFolder|localNameForRecentReadFolder/|1|0|1|0",
                     "7|localIDForOutbox|localNameForOutbox|localNameForOutbox/|7|0|1|0",
                     "9|localIDForMailInComposing|localNameForMailInComposing|localNameForMailInComposing/|9|0|1|0",
                     "11|localIDForGlobalUnread|localNameForGlobalUnread|localNameForGlobalUnread/|11|0|1|1"}));
     EXPECT_EQ(db.rowsOf("SELECT tagName, tagValue, tagType, isFavorited, orderAtFavorite, isTop, startTime, endTime "
                         "FROM Tag ORDER BY rid"),
-              (Rows{"RED_FLAG|1|0|1|-2|0|0|0", "COMPLETE_FLAG|2|0|0|0|0|0|0", "IMPORTANT_FLAG|11|0|1|-1|0|0|0"}));
+              (SqlTexts{"RED_FLAG|1|0|1|-2|0|0|0", "COMPLETE_FLAG|2|0|0|0|0|0|0", "IMPORTANT_FLAG|11|0|1|-1|0|0|0"}));
 }
 
 TEST(MailDatabase, FlagTagsFollowTheProtocolAndExistingRowsBlockTheirDefaults) {
@@ -81,8 +81,8 @@ TEST(MailDatabase, FlagTagsFollowTheProtocolAndExistingRowsBlockTheirDefaults) {
     db.exec("INSERT INTO Tag (rid, tagName, tagValue) VALUES (500, 'Mine', '1');"
             "INSERT INTO Folder (rid, folderID, type) VALUES (600, 'other', 7)");
     db.prepare(3);
-    EXPECT_EQ(db.rowsOf("SELECT tagName, tagValue FROM Tag ORDER BY rid"), (Rows{"Mine|1"}));
-    EXPECT_EQ(db.rowsOf("SELECT folderID FROM Folder WHERE type = 7"), (Rows{"other"}));
+    EXPECT_EQ(db.rowsOf("SELECT tagName, tagValue FROM Tag ORDER BY rid"), (SqlTexts{"Mine|1"}));
+    EXPECT_EQ(db.rowsOf("SELECT folderID FROM Folder WHERE type = 7"), (SqlTexts{"other"}));
 }
 
 TEST(MailDatabase, AVersionOneDatabaseRunsTheUpgradeStepsInOrder) {
@@ -115,10 +115,10 @@ TEST(MailDatabase, AVersionOneDatabaseRunsTheUpgradeStepsInOrder) {
     // Steps 3 and 4 both rebuild: each pair once, the one that was there kept.
     EXPECT_EQ(db.rowsOf("SELECT r.tagValue, s.sessionID FROM SessionTagRelation r JOIN Session s ON s.rid = "
                         "r.sessionRid ORDER BY s.sessionID, r.tagValue"),
-              (Rows{"a|s1", "b|s1", "b|s2"}));
+              (SqlTexts{"a|s1", "b|s1", "b|s2"}));
     EXPECT_EQ(db.rowsOf("SELECT rid, itemId FROM Attachment ORDER BY rid"),
-              (Rows{"1|sig-7", "2|", "3|", "4|"}));
-    EXPECT_EQ(db.rowsOf("SELECT folderID FROM Folder WHERE type = 11"), (Rows{"localIDForGlobalUnread"}));
+              (SqlTexts{"1|sig-7", "2|", "3|", "4|"}));
+    EXPECT_EQ(db.rowsOf("SELECT folderID FROM Folder WHERE type = 11"), (SqlTexts{"localIDForGlobalUnread"}));
 
     // A later open runs no step again.
     db.upgrades.clear();
@@ -141,16 +141,16 @@ TEST(MailDatabase, DeletingMailsTakesTheirOwnRowsOnly) {
         "INSERT INTO MailAttendeeRelation (rid, mailRid, type) VALUES (1, 5, 0), (2, 6, 0);"
         "INSERT INTO MailTagRelation (rid, tagValue, mailRid) VALUES (1, '1', 5), (2, '1', 6)");
     db.exec("DELETE FROM Folder WHERE rid IN (20, 21)");
-    EXPECT_EQ(db.rowsOf("SELECT itemID FROM Mail"), (Rows{"m6"}));
-    EXPECT_EQ(db.rowsOf("SELECT body FROM MailBody"), (Rows{"b6"}));
-    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment ORDER BY rid"), (Rows{"signature", "other"}));
-    EXPECT_EQ(db.rowsOf("SELECT mailRid FROM MailAttendeeRelation"), (Rows{"6"}));
-    EXPECT_EQ(db.rowsOf("SELECT mailRid FROM MailTagRelation"), (Rows{"6"}));
+    EXPECT_EQ(db.rowsOf("SELECT itemID FROM Mail"), (SqlTexts{"m6"}));
+    EXPECT_EQ(db.rowsOf("SELECT body FROM MailBody"), (SqlTexts{"b6"}));
+    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment ORDER BY rid"), (SqlTexts{"signature", "other"}));
+    EXPECT_EQ(db.rowsOf("SELECT mailRid FROM MailAttendeeRelation"), (SqlTexts{"6"}));
+    EXPECT_EQ(db.rowsOf("SELECT mailRid FROM MailTagRelation"), (SqlTexts{"6"}));
 
     // A reset keeps folders and signatures with their attachments.
     db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) { db.mail.ClearTables(c); });
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM Mail"), "0");
-    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment ORDER BY rid"), (Rows{"signature"}));
+    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment ORDER BY rid"), (SqlTexts{"signature"}));
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM Folder"), "1");
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM ComposeSignature"), "1");
 }
@@ -167,8 +167,8 @@ TEST(MailDatabase, AnOlderTriggerIsReplacedAndTheFirstFolderOfType500IsEmptiedAt
         "INSERT INTO Attachment (rid, attachmentID, parentRID, parentType) VALUES (1, 'signature', 1, 2)");
     db.context.reset();
     db.open(5);
-    EXPECT_EQ(db.rowsOf("SELECT itemID FROM Mail"), (Rows{"in31"}));
-    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment"), (Rows{"signature"}));
+    EXPECT_EQ(db.rowsOf("SELECT itemID FROM Mail"), (SqlTexts{"in31"}));
+    EXPECT_EQ(db.rowsOf("SELECT attachmentID FROM Attachment"), (SqlTexts{"signature"}));
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM sqlite_master WHERE name = 'folder_trigger'"), "0");
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM Folder"), "2");
 }

@@ -17,7 +17,7 @@ using sessiontest::CalendarHelper;
 using sessiontest::MailFixture;
 using sessiontest::SessionDatabase;
 using namespace sessiontest;
-using Rows = std::vector<std::string>;
+using SqlTexts = std::vector<std::string>;
 
 std::vector<std::string> senderEmailsAndNames(const wan::Session& row) {
     std::vector<std::string> out;
@@ -132,7 +132,7 @@ TEST(NormalSessionBuilder, ConversationsHoldWhatTheirLiveMailsSay) {
          },
          [](SessionDatabase&, const std::shared_ptr<wan::Session>& row) {
              ASSERT_TRUE(row);
-             EXPECT_EQ(senderEmailsAndNames(*row), (Rows{"ann@example.com/Ann New", "bob@example.com/Bob"}));
+             EXPECT_EQ(senderEmailsAndNames(*row), (SqlTexts{"ann@example.com/Ann New", "bob@example.com/Bob"}));
              EXPECT_EQ(row->mailCount(), 4);
          }},
         {"the read mask changes the read state only",
@@ -151,7 +151,7 @@ TEST(NormalSessionBuilder, ConversationsHoldWhatTheirLiveMailsSay) {
              EXPECT_EQ(row->tags(), (std::set<std::string>{"5"}));
              EXPECT_EQ(row->mailCount(), 2);
              EXPECT_TRUE(row->hasAttach());
-             EXPECT_EQ(senderEmailsAndNames(*row), (Rows{"ann@example.com/Ann"}));
+             EXPECT_EQ(senderEmailsAndNames(*row), (SqlTexts{"ann@example.com/Ann"}));
              EXPECT_EQ(db.folderTypesOf(row), (std::set<int32_t>{kInbox}));
          }},
         {"mask 0 keeps the aggregates and refreshes the last mail",
@@ -203,7 +203,7 @@ TEST(SessionBuilder, FolderRelationsBecomeTheWantedSet) {
     });
     EXPECT_EQ(db.column("SELECT rid || ':' || folderRid FROM SessionFolderRelation WHERE sessionRid = 40 ORDER BY "
                         "folderRid"),
-              (Rows{"901:5", db.value("SELECT rid FROM SessionFolderRelation WHERE folderRid = 7") + ":7"}));
+              (SqlTexts{"901:5", db.value("SELECT rid FROM SessionFolderRelation WHERE folderRid = 7") + ":7"}));
     EXPECT_EQ(db.value("SELECT COUNT(*) FROM SessionFolderRelation WHERE sessionRid = 41"), "1");
 }
 

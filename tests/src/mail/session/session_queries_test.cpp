@@ -10,7 +10,7 @@
 namespace {
 
 using namespace sessiontest;
-using Rows = std::vector<std::string>;
+using SqlTexts = std::vector<std::string>;
 
 TEST(SessionUtil, LookUpsAnswerTheirRowsOnly) {
     CalendarHelper helper(true);
@@ -100,11 +100,11 @@ TEST(SessionTable, AnUpdateClearsItsChangeBitsSoTheNextWritesOnlyNewChanges) {
     row->setSubject("s");
     row->setSortIndex(1);
     const auto first = db.traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
-    EXPECT_EQ(first, (Rows{"UPDATE Session SET [subject] = (:subject), [sortIndex] = (:sortIndex) WHERE rid = ?"}));
+    EXPECT_EQ(first, (SqlTexts{"UPDATE Session SET [subject] = (:subject), [sortIndex] = (:sortIndex) WHERE rid = ?"}));
     EXPECT_EQ(row->changeBits(), 0u);
     row->setBrief("b");
     const auto second = db.traced([&](const auto& c) { EXPECT_TRUE(row->updateObject(c)); });
-    EXPECT_EQ(second, (Rows{"UPDATE Session SET [brief] = (:brief) WHERE rid = ?"}));
+    EXPECT_EQ(second, (SqlTexts{"UPDATE Session SET [brief] = (:brief) WHERE rid = ?"}));
     db.traced([&](const auto& c) { EXPECT_FALSE(row->updateObject(c)); });
     EXPECT_EQ(db.value("SELECT subject || brief || sortIndex FROM Session"), "sb1");
 }
@@ -115,12 +115,12 @@ TEST(SessionTable, TagRelationsKeepTheirConversationIndexAcrossSetUps) {
     SessionDatabase db;
     for (int setup = 0; setup < 2; ++setup) {
         EXPECT_EQ(db.column("SELECT name FROM pragma_index_list('SessionTagRelation') ORDER BY name"),
-                  (Rows{"SessionTagRelation_sessionRid_idx", "SessionTagRelation_tagValue_idx"}))
+                  (SqlTexts{"SessionTagRelation_sessionRid_idx", "SessionTagRelation_tagValue_idx"}))
             << "set-up " << setup + 1;
         db.reopen();
     }
     EXPECT_EQ(db.column("SELECT name FROM pragma_index_info('SessionTagRelation_sessionRid_idx')"),
-              (Rows{"sessionRid"}));
+              (SqlTexts{"sessionRid"}));
 }
 
 }  // namespace

@@ -10,19 +10,19 @@
 
 namespace {
 
-using Step = zorvel_gen::SendingStep;
+using CacheStep = zorvel_gen::SendingStep;
 using wan::MailSendingStateCache;
 
-struct Heard {
+struct CacheHeard {
     int64_t rid;
-    Step step;
+    CacheStep step;
     int32_t code;
-    bool operator==(const Heard&) const = default;
+    bool operator==(const CacheHeard&) const = default;
 };
 
 struct Expect {
     bool present = false;
-    Step step{};
+    CacheStep step{};
     int32_t code = 0;
     std::string message;
 };
@@ -32,47 +32,47 @@ struct Action {
     std::function<void(MailSendingStateCache&)> run;
     int64_t rid;                  // whose state is checked afterwards
     Expect state;
-    std::vector<Heard> heard;  // what the listener heard during the action
+    std::vector<CacheHeard> heard;  // what the listener heard during the action
 };
 
 TEST(MailSendingStateCache, ASequenceOfOperations) {
     const std::vector<Action> actions = {
         {"error before any state is ignored", [](auto& c) { c.UpdateError(7, 500, "x"); }, 7, Expect{}, {}},
-        {"registering without notice", [](auto& c) { c.AddSendingMail(7, false); }, 7, {true, Step::Sending, 0, ""},
+        {"registering without notice", [](auto& c) { c.AddSendingMail(7, false); }, 7, {true, CacheStep::Sending, 0, ""},
          {}},
         {"registering again keeps the state", [](auto& c) { c.AddSendingMail(7, true); }, 7,
-         {true, Step::Sending, 0, ""}, {}},
-        {"upload step", [](auto& c) { c.UpdateState(7, Step::UploadAttachment, 0, ""); }, 7,
-         {true, Step::UploadAttachment, 0, ""}, {{7, Step::UploadAttachment, 0}}},
-        {"send step", [](auto& c) { c.UpdateState(7, Step::SendMail, 0, ""); }, 7, {true, Step::SendMail, 0, ""},
-         {{7, Step::SendMail, 0}}},
+         {true, CacheStep::Sending, 0, ""}, {}},
+        {"upload step", [](auto& c) { c.UpdateState(7, CacheStep::UploadAttachment, 0, ""); }, 7,
+         {true, CacheStep::UploadAttachment, 0, ""}, {{7, CacheStep::UploadAttachment, 0}}},
+        {"send step", [](auto& c) { c.UpdateState(7, CacheStep::SendMail, 0, ""); }, 7, {true, CacheStep::SendMail, 0, ""},
+         {{7, CacheStep::SendMail, 0}}},
         {"registering a mail at step 2 keeps step 2, silently", [](auto& c) { c.AddSendingMail(7, true); }, 7,
-         {true, Step::SendMail, 0, ""}, {}},
+         {true, CacheStep::SendMail, 0, ""}, {}},
         {"a failure keeps the step", [](auto& c) { c.UpdateError(7, 1003, "too large"); }, 7,
-         {true, Step::SendMail, 1003, "too large"}, {{7, Step::SendMail, 1003}}},
-        {"the same state again is told again", [](auto& c) { c.UpdateState(7, Step::SendMail, 1003, "too large"); },
-         7, {true, Step::SendMail, 1003, "too large"}, {{7, Step::SendMail, 1003}}},
-        {"a mail never registered gets its state", [](auto& c) { c.UpdateState(8, Step::Deleted, 0, ""); }, 8,
-         {true, Step::Deleted, 0, ""}, {{8, Step::Deleted, 0}}},
-        {"registering with notice", [](auto& c) { c.AddSendingMail(9, true); }, 9, {true, Step::Sending, 0, ""},
-         {{9, Step::Sending, 0}}},
+         {true, CacheStep::SendMail, 1003, "too large"}, {{7, CacheStep::SendMail, 1003}}},
+        {"the same state again is told again", [](auto& c) { c.UpdateState(7, CacheStep::SendMail, 1003, "too large"); },
+         7, {true, CacheStep::SendMail, 1003, "too large"}, {{7, CacheStep::SendMail, 1003}}},
+        {"a mail never registered gets its state", [](auto& c) { c.UpdateState(8, CacheStep::Deleted, 0, ""); }, 8,
+         {true, CacheStep::Deleted, 0, ""}, {{8, CacheStep::Deleted, 0}}},
+        {"registering with notice", [](auto& c) { c.AddSendingMail(9, true); }, 9, {true, CacheStep::Sending, 0, ""},
+         {{9, CacheStep::Sending, 0}}},
         {"rid 0 is not removed", [](auto& c) {
-             c.UpdateState(0, Step::Sent, 0, "");
+             c.UpdateState(0, CacheStep::Sent, 0, "");
              c.RemoveSendingMail(0);
          },
-         0, {true, Step::Sent, 0, ""}, {{0, Step::Sent, 0}}},
+         0, {true, CacheStep::Sent, 0, ""}, {{0, CacheStep::Sent, 0}}},
         {"negative rids are not removed", [](auto& c) {
              c.AddSendingMail(-2, false);
              c.RemoveSendingMail(-2);
          },
-         -2, {true, Step::Sending, 0, ""}, {}},
+         -2, {true, CacheStep::Sending, 0, ""}, {}},
         {"removing is silent", [](auto& c) { c.RemoveSendingMail(7); }, 7, Expect{}, {}},
         {"removing a mail without state", [](auto& c) { c.RemoveSendingMail(70); }, 70, Expect{}, {}},
     };
 
     auto cache = std::make_shared<MailSendingStateCache>();
-    std::vector<Heard> heard;
-    cache->setStateListener([&](int64_t rid, Step step, int32_t code) { heard.push_back({rid, step, code}); });
+    std::vector<CacheHeard> heard;
+    cache->setStateListener([&](int64_t rid, CacheStep step, int32_t code) { heard.push_back({rid, step, code}); });
     for (const auto& a : actions) {
         heard.clear();
         a.run(*cache);
@@ -89,41 +89,41 @@ TEST(MailSendingStateCache, ASequenceOfOperations) {
 
 TEST(MailSendingStateCache, AStateHandedOutKeepsItsValues) {
     MailSendingStateCache cache;
-    cache.UpdateState(5, Step::SendMail, 0, "");
+    cache.UpdateState(5, CacheStep::SendMail, 0, "");
     auto before = cache.GetState(5);
-    cache.UpdateState(5, Step::Sent, 0, "");
+    cache.UpdateState(5, CacheStep::Sent, 0, "");
     cache.UpdateError(5, 9, "late");
     ASSERT_TRUE(before);
-    EXPECT_EQ(before->step(), Step::SendMail);
+    EXPECT_EQ(before->step(), CacheStep::SendMail);
     EXPECT_EQ(before->errCode(), 0);
-    EXPECT_EQ(cache.GetState(5)->step(), Step::Sent);
+    EXPECT_EQ(cache.GetState(5)->step(), CacheStep::Sent);
     EXPECT_EQ(cache.GetState(5)->errMsg(), "late");
 }
 
 TEST(MailSendingStateCache, WithoutAListenerEveryOperationStillStores) {
     MailSendingStateCache cache;
     cache.AddSendingMail(1, true);
-    cache.UpdateState(2, Step::UploadAttachment, 0, "");
+    cache.UpdateState(2, CacheStep::UploadAttachment, 0, "");
     cache.UpdateError(2, 3, "e");
-    EXPECT_EQ(cache.GetState(1)->step(), Step::Sending);
+    EXPECT_EQ(cache.GetState(1)->step(), CacheStep::Sending);
     EXPECT_EQ(cache.GetState(2)->errCode(), 3);
 
     // An installed listener can be removed again.
     int calls = 0;
-    cache.setStateListener([&](int64_t, Step, int32_t) { ++calls; });
-    cache.UpdateState(2, Step::Sent, 0, "");
+    cache.setStateListener([&](int64_t, CacheStep, int32_t) { ++calls; });
+    cache.UpdateState(2, CacheStep::Sent, 0, "");
     cache.setStateListener(nullptr);
-    cache.UpdateState(2, Step::Sent, 0, "");
+    cache.UpdateState(2, CacheStep::Sent, 0, "");
     EXPECT_EQ(calls, 1);
 }
 
 // The listener runs outside the cache's lock: it may read the cache.
 TEST(MailSendingStateCache, TheListenerMayUseTheCache) {
     auto cache = std::make_shared<MailSendingStateCache>();
-    Step seen = Step::Unused5;
-    cache->setStateListener([&](int64_t rid, Step, int32_t) { seen = cache->GetState(rid)->step(); });
-    cache->UpdateState(3, Step::Sent, 0, "");
-    EXPECT_EQ(seen, Step::Sent);
+    CacheStep seen = CacheStep::Unused5;
+    cache->setStateListener([&](int64_t rid, CacheStep, int32_t) { seen = cache->GetState(rid)->step(); });
+    cache->UpdateState(3, CacheStep::Sent, 0, "");
+    EXPECT_EQ(seen, CacheStep::Sent);
 }
 
 TEST(MailSendingStateCache, TheUserFindsItsCacheInSlotFour) {

@@ -27,7 +27,7 @@ constexpr const char* kSpamId = "6";
 constexpr const char* kInboxId = "1";
 
 // Every answer of one call, and whether each came on "main".
-struct Heard {
+struct ScanHeard {
     int successes = 0;
     int failures = 0;
     int64_t code = 0;
@@ -61,14 +61,14 @@ protected:
     }
     ~ReportAndScan() override { wan::MailModuleTaskSeams::Set(saved); }
 
-    Heard report(const std::string& id, bool trust) {
-        Heard heard;
+    ScanHeard report(const std::string& id, bool trust) {
+        ScanHeard heard;
         w.module->reportMail(w.world.account, w.world.mail(id), trust, heard.success(), heard.failure());
         settle(heard);
         return heard;
     }
-    Heard scan(const std::string& id) {
-        Heard heard;
+    ScanHeard scan(const std::string& id) {
+        ScanHeard heard;
         auto success = heard.success();
         w.module->scanAttachment(
             w.world.mail(id), w.world.account,
@@ -80,7 +80,7 @@ protected:
         settle(heard);
         return heard;
     }
-    void settle(const Heard& heard) {
+    void settle(const ScanHeard& heard) {
         EXPECT_TRUE(runMainUntil([&] { return heard.calls() > 0; }));
         quenrak::test::flushWrites(w.world.database);
         // Anything answered twice would have arrived by now.
@@ -107,7 +107,7 @@ TEST_F(ReportAndScan, AReportMovesTheMailOnTheServiceAndDeletesTheRow) {
         SCOPED_TRACE(c.id + (c.trust ? " trusted" : " as spam"));
         const size_t before = w.requests(kReportPath).size();
         const std::string folderBefore = serviceFolderOf(c.id);
-        const Heard heard = report(c.id, c.trust);
+        const ScanHeard heard = report(c.id, c.trust);
         const auto sent = w.requests(kReportPath);
         if (c.destination.empty()) {
             EXPECT_EQ(heard.code, 300);
@@ -130,7 +130,7 @@ TEST_F(ReportAndScan, AReportMovesTheMailOnTheServiceAndDeletesTheRow) {
 TEST_F(ReportAndScan, ARefusedReportKeepsTheRow) {
     const auto inbox = w.seed(kInboxId, 1, 1);
     w.world.world.service.script("api", kReportPath, quenrak::testservice::faults::resultCode(500, "busy"));
-    const Heard heard = report(inbox[0], false);
+    const ScanHeard heard = report(inbox[0], false);
     EXPECT_EQ(heard.failures, 1);
     EXPECT_EQ(heard.message, "busy");
     EXPECT_NE(w.world.mail(inbox[0]), nullptr);
@@ -149,7 +149,7 @@ TEST_F(ReportAndScan, VerdictsUpdateExactlyTheirRowsAndTheListsFollowTheRows) {
         return 0;
     });
 
-    const Heard heard = scan(id);
+    const ScanHeard heard = scan(id);
     ASSERT_EQ(heard.successes, 1);
     std::vector<std::pair<std::string, int32_t>> reported;
     for (const auto& row : heard.attachments) reported.emplace_back(row->attachmentID(), row->scanResult());
@@ -174,14 +174,14 @@ TEST_F(ReportAndScan, VerdictsUpdateExactlyTheirRowsAndTheListsFollowTheRows) {
     all->setAttachList(list);
     w.world.database->executeReadWriteAndWait(
         [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { all->updateObject(c); });
-    const Heard again = scan(id);
+    const ScanHeard again = scan(id);
     EXPECT_EQ(again.attachments.size(), 2u);
     EXPECT_EQ(w.requests(kScanPath).size(), 1u);
 
     // A mail without attachments: nothing to scan, nothing sent.
     const std::string plain = w.world.file(kInboxId, mailworld::serverMail("plain", "a@example.com", 1700000060000));
     ASSERT_TRUE(w.world.sync(kInboxId).ok);
-    const Heard none = scan(plain);
+    const ScanHeard none = scan(plain);
     EXPECT_EQ(none.successes, 1);
     EXPECT_TRUE(none.attachments.empty());
     EXPECT_EQ(w.requests(kScanPath).size(), 1u);
@@ -193,7 +193,7 @@ TEST_F(ReportAndScan, AFailedScanChangesNoRow) {
     const std::string id = w.world.file(kInboxId, served);
     ASSERT_TRUE(w.world.sync(kInboxId).ok);
     w.world.world.service.script("api", kScanPath, quenrak::testservice::faults::resultCode(500, "busy"));
-    const Heard heard = scan(id);
+    const ScanHeard heard = scan(id);
     EXPECT_EQ(heard.failures, 1);
     EXPECT_EQ(heard.message, "busy");
     EXPECT_EQ(w.world.value("SELECT scanResult FROM Attachment"), "0");

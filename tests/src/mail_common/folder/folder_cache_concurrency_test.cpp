@@ -18,17 +18,17 @@
 
 namespace {
 
-constexpr const char* kEmail = "conc@example.com";
+constexpr const char* kCacheEmail = "conc@example.com";
 
 TEST(FolderCacheConcurrency, LookUpsDuringRebuildsSeeWholeItems) {
-    mailcommontest::UserDatabase db(kEmail);
+    mailcommontest::UserDatabase db(kCacheEmail);
     auto sdk = wan::SDKContext::sharedInstance();
-    sdk->SetDataContext(kEmail, db.context);
+    sdk->SetDataContext(kCacheEmail, db.context);
     if (!wan::NotificationCenter::defaultCenter()) {
         wan::NotificationCenter::setDefaultCenter(std::make_shared<wan::NotificationCenter>());
     }
     auto center = wan::NotificationCenter::defaultCenter();
-    auto user = std::make_shared<wan::User>(quenrak::test::makeAccount(kEmail), sdk, std::weak_ptr<wan::SDKRoot>());
+    auto user = std::make_shared<wan::User>(quenrak::test::makeAccount(kCacheEmail), sdk, std::weak_ptr<wan::SDKRoot>());
 
     auto insert = [&](const std::string& id, int32_t type) {
         db.write([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -89,11 +89,11 @@ TEST(FolderCacheConcurrency, LookUpsDuringRebuildsSeeWholeItems) {
         const int before = rebuilds.load();
         if (round % 5 == 4) {
             // This account's full sync, begun and ended on another thread.
-            std::thread([&] { center->postNotification(wan::FolderCache::kForceFullSyncBegin, {{"account", kEmail}}); })
+            std::thread([&] { center->postNotification(wan::FolderCache::kForceFullSyncBegin, {{"account", kCacheEmail}}); })
                 .join();
             insert("g" + std::to_string(round), 8);
             std::thread([&] {
-                center->postNotification(wan::FolderCache::kForceFullSyncOccured, {{"account", kEmail}});
+                center->postNotification(wan::FolderCache::kForceFullSyncOccured, {{"account", kCacheEmail}});
             }).join();
         } else {
             insert("g" + std::to_string(round), 8);
@@ -110,7 +110,7 @@ TEST(FolderCacheConcurrency, LookUpsDuringRebuildsSeeWholeItems) {
     cache.reset();
     quenrak::test::drainMain();
     quenrak::test::flushWrites(db.context);
-    sdk->RemoveDataContext(kEmail);
+    sdk->RemoveDataContext(kCacheEmail);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ using foldertest::runMainUntil;
 using Error = std::shared_ptr<zorvel_gen::Error>;
 using namespace std::chrono_literals;
 
-class Handle final : public zorvel_gen::ICancel {
+class CancelHandle final : public zorvel_gen::ICancel {
 public:
     void cancel() override { canceled = true; }
     bool isCancel() override { return canceled; }
@@ -51,7 +51,7 @@ public:
         return record("delete " + folder->folderID(), std::move(ok), std::move(fail));
     }
     std::vector<Call> calls;
-    std::shared_ptr<Handle> handle = std::make_shared<Handle>();
+    std::shared_ptr<CancelHandle> handle = std::make_shared<CancelHandle>();
 
 private:
     std::shared_ptr<zorvel_gen::ICancel> record(std::string operation, wan::FolderAgentSuccess ok,

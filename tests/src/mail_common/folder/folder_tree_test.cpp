@@ -297,7 +297,7 @@ TEST_F(FolderTreeTest, CollapseVisibilityAndSubtrees) {
 }
 
 // Counts what reaches the tree's own delegates.
-struct Listener : acd::ModelDelegate {
+struct TreeListener : acd::ModelDelegate {
     int resets = 0;
     int changes = 0;
     void acdModelReset(acd::Model*) override { ++resets; }
@@ -310,7 +310,7 @@ TEST_F(FolderTreeTest, PresenterTreeFollowsItsSourceList) {
     for (const auto& r : mailRows()) objects.emplace_back(std::static_pointer_cast<acd::IACDKV>(r));
     auto source = std::make_shared<acd::ManualListModel>(objects);
     auto tree = std::make_shared<wan::FolderTree>();
-    auto listener = std::make_shared<Listener>();
+    auto listener = std::make_shared<TreeListener>();
     tree->setSourceModel(source);
     tree->addDelegate(listener);
 

@@ -28,7 +28,7 @@ struct Folder {
     int32_t unreadCount = 0;
 };
 
-struct Case {
+struct MailboxCase {
     const char* name;
     std::vector<Folder> folders;
     std::vector<Mail> mails;
@@ -58,7 +58,7 @@ class MailboxDataSource : public ::testing::Test {
 protected:
     void SetUp() override { source->AddObserver(observer); }
 
-    void store(const Case& c) {
+    void store(const MailboxCase& c) {
         std::string sql = "DELETE FROM Mail WHERE 1=1; DELETE FROM Folder WHERE 1=1;";
         for (const auto& f : c.folders) {
             sql += "INSERT INTO Folder (rid, folderID, type, unreadCount) VALUES (" + std::to_string(f.rid) + ", 'f" +
@@ -92,7 +92,7 @@ protected:
 };
 
 TEST_F(MailboxDataSource, RecountsBothUnreadNumbersAndTellsTheObserversOnMainOnlyWhenOneChanged) {
-    const std::vector<Case> cases = {
+    const std::vector<MailboxCase> cases = {
         // Never visited: every unread mail outside drafts, sent, trash and
         // spam arrived since; those four still count in the total.
         {"never visited", mailFolders(), mailboxMails(), 0, 5, 9},

@@ -24,20 +24,20 @@ namespace {
 namespace ts = quenrak::testservice;
 using namespace std::chrono_literals;
 
-constexpr const char* kEmail = "ana@example.com";
+constexpr const char* kSyncerEmail = "ana@example.com";
 
 json11::Json parse(const std::string& text) {
     std::string error;
     return json11::Json::parse(text, error);
 }
 
-json11::Json folderPush(const std::vector<std::string>& ids, const std::string& master = kEmail) {
+json11::Json folderPush(const std::vector<std::string>& ids, const std::string& master = kSyncerEmail) {
     json11::Json::array folders;
     for (const auto& id : ids) folders.push_back(json11::Json::object{{"folderId", id}, {"folderType", "1"}});
     return json11::Json::object{{"type", "800"}, {"email", master}, {"data", json11::Json::object{{"folders", folders}}}};
 }
 
-json11::Json typed(const std::string& type, const std::string& master = kEmail) {
+json11::Json typed(const std::string& type, const std::string& master = kSyncerEmail) {
     return json11::Json::object{{"type", type}, {"email", master}};
 }
 
@@ -54,10 +54,10 @@ class AutoSyncerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world = std::make_unique<PushWorld>();
-        world->signIn(kEmail);
+        world->signIn(kSyncerEmail);
         zorvel::platform::MainLoop::instance()->setTimeSource(clock);
         mail->ownFolders = {{"inbox", "k1"}, {"sent", ""}};
-        syncer = std::make_shared<wan::AutoSyncer>(kEmail, push, sync);
+        syncer = std::make_shared<wan::AutoSyncer>(kSyncerEmail, push, sync);
         for (const auto& biz : {std::static_pointer_cast<wan::IAutoSyncBiz>(mail), std::static_pointer_cast<wan::IAutoSyncBiz>(calendar)}) {
             for (const int32_t type : biz->GetPushTypes()) syncer->RegisterBiz(biz, type);
         }
@@ -109,7 +109,7 @@ TEST_F(AutoSyncerTest, AFolderPushSyncsTheNamedFoldersOfEachModuleThatOwnsThem) 
     EXPECT_EQ(sync->calls[0].windowSize, 20);
     EXPECT_TRUE(syncer->isBusy("mail"));
     EXPECT_FALSE(syncer->isBusy("calendar"));
-    EXPECT_EQ(mail->askedFor, (std::vector<std::string>{kEmail}));
+    EXPECT_EQ(mail->askedFor, (std::vector<std::string>{kSyncerEmail}));
 
     sync->report(0);
     EXPECT_FALSE(syncer->isBusy("mail"));
@@ -152,7 +152,7 @@ TEST_F(AutoSyncerTest, AFolderPushWithoutFoldersSyncsThePushableParentsEvenOfABu
     syncer->Start();
     syncer->OnReceiveNotification(folderPush({"inbox"}));
     ASSERT_TRUE(syncer->isBusy("mail"));
-    syncer->OnReceiveNotification(json11::Json::object{{"type", "800"}, {"email", kEmail}, {"data", json11::Json::object{}}});
+    syncer->OnReceiveNotification(json11::Json::object{{"type", "800"}, {"email", kSyncerEmail}, {"data", json11::Json::object{}}});
     ASSERT_EQ(sync->calls.size(), 2u);
     EXPECT_EQ(sync->calls[1].folderIds, (std::vector<std::string>{"archive", "inbox"}));
     EXPECT_TRUE(log->contains("<Push> receive push, but no folders"));
@@ -167,7 +167,7 @@ TEST_F(AutoSyncerTest, NotificationsOfNoKnownAccountOrTypeOnlyReArmTheMonitor) {
     const Case cases[] = {
         {"keep-alive", typed("100")},
         {"no account has that master", folderPush({"inbox"}, "someone@else.example")},
-        {"no type", json11::Json::object{{"email", kEmail}}},
+        {"no type", json11::Json::object{{"email", kSyncerEmail}}},
         {"a type that is no number", typed("eight hundred")},
         {"a type out of range", typed("99999999999")},
     };
@@ -197,7 +197,7 @@ TEST_F(AutoSyncerTest, AFolderListPushRefreshesTheFoldersAndThenTellsTheUnreadCo
     bool succeed = false;
     wan::AutoSyncer::SetFolderRefresher(
         [&](const std::shared_ptr<wan::Account>& account, std::function<void()> ok, std::function<void()> bad) {
-            EXPECT_EQ(account->email(), kEmail);
+            EXPECT_EQ(account->email(), kSyncerEmail);
             refreshes++;
             succeed ? ok() : bad();
         });
@@ -230,7 +230,7 @@ TEST_F(AutoSyncerTest, ALogUploadPushHandsTheArchiveToTheFirstInstructionOnly) {
     syncer->AddSystemInstruction(second);
     syncer->OnReceiveNotification(typed("910"));
     ASSERT_TRUE(runMainUntil([&] { return !first->calls.empty(); }));
-    EXPECT_EQ(first->calls[0].first, kEmail);
+    EXPECT_EQ(first->calls[0].first, kSyncerEmail);
     EXPECT_EQ(parse(first->calls[0].second)["logFile"].string_value(), "/tmp/logs.zip");
     EXPECT_TRUE(second->calls.empty());
 

@@ -16,7 +16,7 @@
 #include "src/mail_common/root/avatar_download.h"
 #include "tests/src/mail_common/root/address_search_test_support.h"
 
-namespace {
+namespace address_entry_search_concurrency_test {
 
 using namespace std::chrono_literals;
 using addresstest::Answers;
@@ -125,4 +125,4 @@ TEST(AvatarMissCacheThreads, TheLoaderReadsWhileMainRecords) {
     EXPECT_GT(hits.load(), 0);
 }
 
-}  // namespace
+}  // namespace address_entry_search_concurrency_test

@@ -13,7 +13,7 @@
 #include "src/mail_common/root/address_entry_search.h"
 #include "tests/src/mail_common/root/address_search_test_support.h"
 
-namespace {
+namespace address_entry_search_test {
 
 using namespace std::chrono_literals;
 using addresstest::Answers;
@@ -233,4 +233,4 @@ TEST(AddressEntry, AnAttendeeRowGivesItsAddressAndNameWithoutAUser) {
     EXPECT_EQ(empty.name(), "");
 }
 
-}  // namespace
+}  // namespace address_entry_search_test

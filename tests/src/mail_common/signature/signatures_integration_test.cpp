@@ -133,7 +133,7 @@ TEST_F(SignatureList, ALocalSignatureGoesUpImagesFirstThenIsEditedAndDeleted) {
     EXPECT_EQ(row->body, "<p>work, edited</p>");
 
     // Deleting a synced signature sends its id and the action only.
-    auto deleted = std::make_shared<Heard>();
+    auto deleted = std::make_shared<signaturetest::Heard>();
     signatures->DeleteSignature(signatures->GetSignature("sig-1"), deleted);
     ASSERT_TRUE(runMainUntil([&] { return deleted->count() > 0; }));
     EXPECT_EQ(deleted->code, 0) << deleted->message;
@@ -260,7 +260,7 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
 
     // The list released while its sync runs.
     world.service().script("api", "v1/items/sync", testservice::faults::delay(200ms));
-    auto late = std::make_shared<Heard>();
+    auto late = std::make_shared<signaturetest::Heard>();
     signatures->Sync(late);
     signatures.reset();
     ASSERT_TRUE(runMainUntil([&] { return late->count() > 0; }));
@@ -276,7 +276,7 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     auto target = signatures->GetSignature(world.rowTitled("Synced")->itemId);
     ASSERT_TRUE(target);
     world.service().script("api", "v1/items/update", testservice::faults::delay(200ms));
-    auto deleted = std::make_shared<Heard>();
+    auto deleted = std::make_shared<signaturetest::Heard>();
     signatures->DeleteSignature(target, deleted);
     signatures.reset();
     ASSERT_TRUE(runMainUntil([&] { return deleted->count() > 0; }));

@@ -10,7 +10,7 @@ namespace {
 
 using Spaces = std::vector<std::shared_ptr<wan::IAsSyncV2Parent>>;
 
-class SpaceSync : public ::testing::Test {
+class SpaceSyncService : public ::testing::Test {
 protected:
     void SetUp() override { hooks().takeSteps(); }
 
@@ -35,7 +35,7 @@ protected:
     SyncWorld world;
 };
 
-TEST_F(SpaceSync, SevenSpacesGoInOneRequestAndEachIsReportedOnce) {
+TEST_F(SpaceSyncService, SevenSpacesGoInOneRequestAndEachIsReportedOnce) {
     Spaces spaces;
     for (int i = 0; i < 7; ++i) {
         const std::string id = "s" + std::to_string(i);
@@ -68,7 +68,7 @@ TEST_F(SpaceSync, SevenSpacesGoInOneRequestAndEachIsReportedOnce) {
     }
 }
 
-TEST_F(SpaceSync, ASpaceWithMoreIsReportedOnlyAfterItsLastPass) {
+TEST_F(SpaceSyncService, ASpaceWithMoreIsReportedOnlyAfterItsLastPass) {
     world.addSpace("big");
     world.addSpace("small");
     for (int i = 0; i < 45; ++i) putInSpace("big", "n" + std::to_string(i));
@@ -89,7 +89,7 @@ TEST_F(SpaceSync, ASpaceWithMoreIsReportedOnlyAfterItsLastPass) {
     EXPECT_EQ(world.localItems("big"), serviceSpace("big"));
 }
 
-TEST_F(SpaceSync, TheActionTableAndTheFullResync) {
+TEST_F(SpaceSyncService, TheActionTableAndTheFullResync) {
     world.addSpace("s");
     world.exec("INSERT INTO TestItem (folderId, itemId, body) VALUES ('s', 'old', 'x'), ('s', 'gone', 'x')");
     const json answer = {{"sync",
@@ -116,7 +116,7 @@ TEST_F(SpaceSync, TheActionTableAndTheFullResync) {
     EXPECT_EQ(world.localItems("s"), expected);
 }
 
-TEST_F(SpaceSync, AnUnknownKeyOfAnEmptiedSpaceEmptiesItHere) {
+TEST_F(SpaceSyncService, AnUnknownKeyOfAnEmptiedSpaceEmptiesItHere) {
     world.addSpace("s");
     world.exec("INSERT INTO TestItem (folderId, itemId, body) VALUES ('s', 'old', 'x')");
     Reports reports;
@@ -127,7 +127,7 @@ TEST_F(SpaceSync, AnUnknownKeyOfAnEmptiedSpaceEmptiesItHere) {
     EXPECT_TRUE(world.localItems("s").empty());
 }
 
-TEST_F(SpaceSync, FailedAndMalformedAnswersGiveEachParentOneReport) {
+TEST_F(SpaceSyncService, FailedAndMalformedAnswersGiveEachParentOneReport) {
     world.addSpace("a");
     world.addSpace("b");
     putInSpace("a", "a1");

@@ -11,6 +11,7 @@
 #include <QWebEngineView>
 
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "tests/bridge/qt_test_app.h"
 #include "tests/service/remote_hosts.h"
 
 namespace html_preview_ui_test {
