@@ -34,11 +34,17 @@ bool flushDownloadPart(const std::string& path) {
     return ok;
 }
 
-// Starts the write-back of a block that arrived, on a thread of its own:
-// by the flush before the partial takes the file's place most of it is on
-// the disk already, and neither "main" nor the network waits for the disk
-// meanwhile (starting it may wait while the disk is busy). Started per
-// block: the sooner the disk has the bytes, the shorter the final flush.
+// The partial's write-back is started once this much arrived since the
+// last start. Started per block (512 KiB), the disk's work was cut into so
+// many pieces, each contending with the next block's writes to the file,
+// that the download took longer than with none at all; a few MiB still keep
+// the final flush short.
+constexpr int64_t kWritebackStep = 4ll << 20;
+
+// Starts the write-back of the bytes that arrived, on a thread of its own:
+// by the flush before the partial takes the file's place most of them are
+// on the disk already, and neither "main" nor the network waits for the
+// disk meanwhile (starting it may wait while the disk is busy).
 void startWriteback(const std::string& path, int64_t from, int64_t length) {
     static const auto* thread = [] {
         auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
@@ -103,7 +109,10 @@ void DownloadFileTask::process() {
     // The folder of the copy is made once, before the first block.
     const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
     if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
-    DoBlockDownload(partSize());
+    const int64_t have = partSize();
+    // What a partial held already is the final flush's to write.
+    writebackFrom_ = std::max<int64_t>(have, 0);
+    DoBlockDownload(have);
 }
 
 void DownloadFileTask::DoBlockDownload(int64_t have) {
@@ -174,7 +183,11 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
     // The next block is asked for first: the write-back only starts work
     // elsewhere.
     DoBlockDownload(have);
-    startWriteback(partPath(), offset, have - offset);
+    if (have < writebackFrom_) writebackFrom_ = 0;
+    if (have - writebackFrom_ >= kWritebackStep) {
+        startWriteback(partPath(), writebackFrom_, have - writebackFrom_);
+        writebackFrom_ = have;
+    }
 }
 
 void DownloadFileTask::HandleDownloadSuccess() {

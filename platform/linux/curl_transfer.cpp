@@ -16,6 +16,8 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 5;
 // A JSON error answer is far smaller than this; a longer body is the file.
 constexpr size_t kDownloadHeadBytes = 64 * 1024;
+// libcurl's receive buffer for a body written to a file.
+constexpr long kFileBufferBytes = 512 * 1024;
 
 template <class T>
 void set(CURL* easy, CURLoption option, T value) {
@@ -125,6 +127,12 @@ bool CurlTransfer::prepare(CURLSH* share, HeaderListCache& headerLists, std::str
     } else {
         set(easy_, CURLOPT_CUSTOMREQUEST, plan.method.c_str());
     }
+
+    // A body received into a file arrives in pieces of libcurl's buffer,
+    // each a socket read, a callback and a write of the file on the network
+    // thread: with the default 16 KiB, a large file costs that thread more
+    // than the data itself. Other requests keep the default, and its memory.
+    if (download_) set(easy_, CURLOPT_BUFFERSIZE, kFileBufferBytes);
 
     set(easy_, CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
     set(easy_, CURLOPT_WRITEDATA, this);

@@ -1,5 +1,9 @@
 #include "tests/service/drive_store.h"
 
+#include <algorithm>
+
+#include "tests/service/reply.h"
+
 namespace quenrak::testservice {
 
 const DriveItem* DriveStore::findFile(const std::string& id) const {
@@ -95,6 +99,54 @@ nlohmann::json DriveStore::itemInfo(const Tree& tree, const DriveItem& item) con
     info["path"] = pathOf(tree, item.id);
     info["shareList"] = item.shareList;
     return info;
+}
+
+namespace {
+
+// A JSON string as dumpJson writes it: text of plain ASCII here, anything
+// else (where invalid UTF-8 is replaced) through the JSON library itself.
+void appendJsonString(const std::string& text, std::string& out) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += dumpJson(nlohmann::json(text));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+}  // namespace
+
+void DriveStore::appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out) const {
+    // The keys in the order of itemInfo's object (sorted).
+    out += "{\"cTime\":{\"second\":";
+    out += std::to_string(item.cTime);
+    out += "},\"creator\":";
+    appendJsonString(item.creator, out);
+    out += ",\"itemId\":";
+    appendJsonString(item.id, out);
+    out += ",\"name\":";
+    appendJsonString(item.name, out);
+    out += ",\"parentItemId\":";
+    appendJsonString(item.parentId, out);
+    out += ",\"path\":";
+    appendJsonString(pathOf(tree, item.id), out);
+    out += ",\"shareList\":[";
+    for (size_t i = 0; i < item.shareList.size(); ++i) {
+        if (i > 0) out += ',';
+        appendJsonString(item.shareList[i], out);
+    }
+    out += "],\"size\":";
+    out += std::to_string(static_cast<int64_t>(item.content.size()));
+    out += ",\"type\":";
+    out += item.folder ? "\"dir\"" : "\"file\"";
+    out += ",\"uTime\":{\"second\":";
+    out += std::to_string(item.uTime);
+    out += "}}";
 }
 
 bool DriveStore::nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const {

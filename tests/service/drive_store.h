@@ -80,6 +80,9 @@ public:
     std::string keyOf(Tree& tree, const std::string& folderId);
     std::vector<const DriveItem*> children(const Tree& tree, const std::string& folderId) const;
     nlohmann::json itemInfo(const Tree& tree, const DriveItem& item) const;
+    // The same item's JSON text, as dumpJson writes itemInfo's value,
+    // appended to `out` without building the value first.
+    void appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out) const;
     bool nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const;
 
     std::map<std::string, DriveUpload> uploads;

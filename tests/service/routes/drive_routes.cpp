@@ -61,14 +61,27 @@ nlohmann::json page(DriveStore& drive, DriveStore::Tree& tree, const std::vector
     return infos;
 }
 
-// The success answer around `data`, as Reply::success writes it, with
-// `data` moved in rather than copied (twice) on the way.
-Reply pageReply(nlohmann::json data) {
-    nlohmann::json body = nlohmann::json::object();
-    body["resultCode"] = 200;
-    body["resultMsg"] = "success";
-    body["data"] = std::move(data);
-    return Reply::json(body);
+// The listing's success answer, as Reply::success writes it around its
+// data: its text written directly, item by item, since building the JSON
+// value of a page first cost the service more than the rest of the request.
+Reply listReply(DriveStore& drive, DriveStore::Tree& tree, const std::vector<const DriveItem*>& items,
+                const std::string& key, bool withItems, int offset, int count) {
+    Reply reply;
+    std::string& text = reply.body;
+    text = "{\"data\":{\"changedKey\":";
+    text += dumpJson(nlohmann::json(key));
+    text += ",\"itemInfos\":[";
+    if (withItems) {
+        size_t listed = 0;
+        for (size_t i = static_cast<size_t>(std::max(offset, 0)); i < items.size() && listed < size_t(count); ++i) {
+            if (listed++ > 0) text += ',';
+            drive.appendItemInfoText(tree, *items[i], text);
+        }
+    }
+    text += "],\"totalItemCnt\":";
+    text += std::to_string(items.size());
+    text += "},\"resultCode\":200,\"resultMsg\":\"success\"}";
+    return reply;
 }
 
 // "bytes=first-last" (last optional); false when it is not one.
@@ -110,14 +123,8 @@ void addDriveRoutes(Router& router) {
                 const std::string key = drive.keyOf(tree, folder);
                 const int offset = data.value("offset", 0);
                 const auto items = drive.children(tree, folder);
-                nlohmann::json answer = nlohmann::json::object();
-                answer["totalItemCnt"] = items.size();
-                answer["changedKey"] = key;
-                // Moved into place: a page of items is copied nowhere on its way out.
-                answer["itemInfos"] = auth_support::text(data, "changedKey") != key || offset != 0
-                                          ? page(drive, tree, items, offset, data.value("count", 50))
-                                          : nlohmann::json::array();
-                return pageReply(std::move(answer));
+                return listReply(drive, tree, items, key, auth_support::text(data, "changedKey") != key || offset != 0,
+                                 offset, data.value("count", 50));
             });
         }));
     router.add(

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/service/reply.h"
+
 namespace quenrak::testservice {
 namespace {
 
@@ -58,6 +60,31 @@ TEST(DriveStoreTest, CopiedTreeListsItsOwnItems) {
     const auto listed = drive.children(copy, docs);
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed.front(), &copy.items.at(listed.front()->id)) << "an item of the copy, not of the original";
+}
+
+// The listing writes each item's text directly: it must be the text of
+// the item's JSON value, whatever its names hold.
+TEST(DriveStoreTest, ItemTextIsTheTextOfTheItemsValue) {
+    DriveStore drive;
+    auto& tree = drive.tree("ann@example.com", "");
+    const std::string folder = drive.add(tree, DriveStore::kRoot, "dir \"q\"", true);
+    const std::vector<std::string> names = {
+        "plain.txt",         "quote\"and\\slash", "tab\tline\nbell\x01", "\xe6\xb1\x89\xe5\xad\x97.txt",
+        "bad \xff\xfe utf8", "del\x7f",          "",
+    };
+    for (const auto& name : names) {
+        const std::string id = drive.add(tree, folder, name, false, "12345", "c\"reator@example.com");
+        tree.items.at(id).shareList = {"a@example.com", name};
+        tree.items.at(id).cTime = -5;
+    }
+    for (const auto* item : drive.children(tree, folder)) {
+        std::string text;
+        drive.appendItemInfoText(tree, *item, text);
+        EXPECT_EQ(text, dumpJson(drive.itemInfo(tree, *item))) << item->name;
+    }
+    std::string text;
+    drive.appendItemInfoText(tree, tree.items.at(folder), text);
+    EXPECT_EQ(text, dumpJson(drive.itemInfo(tree, tree.items.at(folder))));
 }
 
 }  // namespace
