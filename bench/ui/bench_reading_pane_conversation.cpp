@@ -129,15 +129,17 @@ bool showsBody(const QImage& image, const QColor& colour) {
     const int width = image.width();
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (Target& t : targets) {
-            int count = 0;
-            for (int x = 0; x < width; ++x) {
-                const QRgb pixel = line[x];
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            // Most of a page is its white ground.
+            if ((pixel & 0xffffff) == 0xffffff) continue;
+            for (Target& t : targets) {
                 const int dr = qRed(pixel) - t.r, dg = qGreen(pixel) - t.g, db = qBlue(pixel) - t.b;
-                count += (dr < t.tolerance) & (dr > -t.tolerance) & (dg < t.tolerance) & (dg > -t.tolerance) &
-                         (db < t.tolerance) & (db > -t.tolerance);
+                if (std::abs(dr) < t.tolerance && std::abs(dg) < t.tolerance && std::abs(db) < t.tolerance) {
+                    ++t.count;
+                    break;
+                }
             }
-            t.count += count;
         }
     }
     for (const Target& t : targets) {
