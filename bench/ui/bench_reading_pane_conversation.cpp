@@ -170,8 +170,9 @@ public:
         QDeadlineTimer deadline(20000);
         std::vector<bool> done(views_.size(), false);
         size_t left = views_.size();
-        // What each view shows as the wait begins is looked at too.
-        for (auto& slot : slots_) slot.rendered = true;
+        // The new bodies need the event loop to render: what the views
+        // rendered before the wait is not theirs.
+        for (auto& slot : slots_) slot.rendered = false;
         watchNewWidgets();
         QElapsedTimer sinceSearch;
         sinceSearch.start();
