@@ -200,6 +200,9 @@ private:
     struct Slot {
         QList<QPointer<QQuickWindow>> windows;
         std::atomic<bool> rendered{false};
+        // Set while the view is drawn for a look: a Quick widget drawn into
+        // an image may render its scene again, which is no new frame.
+        bool looking = false;
         QImage canvas;
     };
 
@@ -212,7 +215,10 @@ private:
                 if (!window || slot.windows.contains(window)) continue;
                 slot.windows.push_back(window);
                 connections_.push_back(QObject::connect(
-                    window, &QQuickWindow::afterRendering, window, [&slot] { slot.rendered = true; },
+                    window, &QQuickWindow::afterRendering, window,
+                    [&slot] {
+                        if (!slot.looking) slot.rendered = true;
+                    },
                     Qt::DirectConnection));
                 slot.rendered = true;
             }
@@ -224,7 +230,9 @@ private:
         QImage& canvas = slots_[i].canvas;
         if (canvas.size() != view.size()) canvas = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
         canvas.fill(Qt::white);
+        slots_[i].looking = true;
         view.render(&canvas);
+        slots_[i].looking = false;
         return showsBody(canvas, colour);
     }
 
@@ -322,7 +330,8 @@ BENCHMARK(BM_ConversationToAllBodiesPainted)->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     zorvel::registerQuenrakUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
