@@ -6,7 +6,8 @@
 // id; beside `setHtml` of the same bodies (the pictures as data: addresses)
 // into 20 plain views of the same size, in the same run. Each iteration
 // shows the other of two conversations, whose text colours differ, and
-// ends when every view's pixels show its mail's text.
+// ends when every view's pixels show its mail's text and its five
+// pictures.
 // Goal: under 400 ms; the ratio to the baseline is printed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,11 +22,15 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QVBoxLayout>
 #include <QWebEngineView>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -42,6 +47,7 @@ namespace {
 constexpr int kMails = 20;
 constexpr int kPictures = 5;
 constexpr int kTextPixels = 150;
+constexpr int kPicturePixels = 100;
 const QColor kColours[2] = {QColor(200, 20, 20), QColor(20, 20, 200)};
 const QString kAccount = QStringLiteral("bench@quenrak.test");
 
@@ -109,45 +115,131 @@ public:
     std::map<QString, QString> files;
 };
 
-bool showsText(QWidget& view, const QColor& colour) {
-    const QImage rgb = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (std::abs(qRed(line[x]) - colour.red()) < 40 && std::abs(qGreen(line[x]) - colour.green()) < 40 &&
-                std::abs(qBlue(line[x]) - colour.blue()) < 40 && ++count >= kTextPixels) {
-                return true;
+// Whether `image` shows a body of `colour`: its text (kTextPixels of the
+// colour) and each of its pictures (kPicturePixels of each picture's).
+bool showsBody(const QImage& image, const QColor& colour) {
+    struct Target {
+        int r, g, b, tolerance, needed, count;
+    };
+    std::vector<Target> targets{{colour.red(), colour.green(), colour.blue(), 40, kTextPixels, 0}};
+    for (int p = 0; p < kPictures; ++p) {
+        const QColor c = pictureColour(p);
+        targets.push_back({c.red(), c.green(), c.blue(), 24, kPicturePixels, 0});
+    }
+    const int width = image.width();
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb pixel = line[x];
+            // Most of a page is its white ground.
+            if ((pixel & 0xffffff) == 0xffffff) continue;
+            for (Target& t : targets) {
+                const int dr = qRed(pixel) - t.r, dg = qGreen(pixel) - t.g, db = qBlue(pixel) - t.b;
+                if (std::abs(dr) < t.tolerance && std::abs(dg) < t.tolerance && std::abs(db) < t.tolerance) {
+                    ++t.count;
+                    break;
+                }
             }
         }
     }
-    return false;
-}
-
-// Runs the event loop until every view paints text of `colour`; false
-// after 20 s.
-bool waitForAll(const std::vector<QWidget*>& views, const QColor& colour) {
-    QDeadlineTimer deadline(20000);
-    std::vector<bool> done(views.size(), false);
-    size_t left = views.size();
-    QElapsedTimer sinceLook;
-    sinceLook.start();
-    while (left > 0) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-        // Grabbing a view costs a frame's copy: the views are looked at
-        // every 10 ms, not after every event.
-        if (sinceLook.elapsed() < 10) continue;
-        sinceLook.restart();
-        for (size_t i = 0; i < views.size(); ++i) {
-            if (!done[i] && showsText(*views[i], colour)) {
-                done[i] = true;
-                --left;
-            }
-        }
+    for (const Target& t : targets) {
+        if (t.count < t.needed) return false;
     }
     return true;
 }
+
+// The views' pixels, looked at when they may have changed: the engine's
+// widget inside a view is a Qt Quick widget that renders each new frame
+// of the page into its image; a view is looked at once after each such
+// render (its pixels cannot change in between), so looking costs the run
+// a copy per frame rather than one per view every few milliseconds. The
+// views are searched for new Quick widgets every 10 ms (the engine may
+// make one for a new page); a view without one is looked at every 10 ms.
+class PaintWatch {
+public:
+    explicit PaintWatch(const std::vector<QWidget*>& views) : views_(views), slots_(views.size()) {}
+    ~PaintWatch() {
+        for (const auto& connection : connections_) QObject::disconnect(connection);
+    }
+    PaintWatch(const PaintWatch&) = delete;
+    PaintWatch& operator=(const PaintWatch&) = delete;
+
+    // Runs the event loop until every view shows its body of `colour`;
+    // false after 20 s.
+    bool waitForAll(const QColor& colour) {
+        QDeadlineTimer deadline(20000);
+        std::vector<bool> done(views_.size(), false);
+        size_t left = views_.size();
+        // The new bodies need the event loop to render: what the views
+        // rendered before the wait is not theirs.
+        for (auto& slot : slots_) slot.rendered = false;
+        watchNewWidgets();
+        QElapsedTimer sinceSearch;
+        sinceSearch.start();
+        while (left > 0) {
+            if (deadline.hasExpired()) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+            const bool due = sinceSearch.elapsed() >= 10;
+            if (due) {
+                sinceSearch.restart();
+                watchNewWidgets();
+            }
+            for (size_t i = 0; i < views_.size(); ++i) {
+                Slot& slot = slots_[i];
+                const bool look = slot.windows.isEmpty() ? due : slot.rendered.exchange(false);
+                if (!done[i] && look && shows(i, colour)) {
+                    done[i] = true;
+                    --left;
+                }
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Slot {
+        QList<QPointer<QQuickWindow>> windows;
+        std::atomic<bool> rendered{false};
+        // Set while the view is drawn for a look: a Quick widget drawn into
+        // an image may render its scene again, which is no new frame.
+        bool looking = false;
+        QImage canvas;
+    };
+
+    void watchNewWidgets() {
+        for (size_t i = 0; i < views_.size(); ++i) {
+            Slot& slot = slots_[i];
+            slot.windows.removeAll(nullptr);
+            for (QQuickWidget* widget : views_[i]->findChildren<QQuickWidget*>()) {
+                QQuickWindow* window = widget->quickWindow();
+                if (!window || slot.windows.contains(window)) continue;
+                slot.windows.push_back(window);
+                connections_.push_back(QObject::connect(
+                    window, &QQuickWindow::afterRendering, window,
+                    [&slot] {
+                        if (!slot.looking) slot.rendered = true;
+                    },
+                    Qt::DirectConnection));
+                slot.rendered = true;
+            }
+        }
+    }
+
+    bool shows(size_t i, const QColor& colour) {
+        QWidget& view = *views_[i];
+        QImage& canvas = slots_[i].canvas;
+        if (canvas.size() != view.size()) canvas = QImage(view.size(), QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::white);
+        slots_[i].looking = true;
+        view.render(&canvas);
+        slots_[i].looking = false;
+        return showsBody(canvas, colour);
+    }
+
+    std::vector<QWidget*> views_;
+    std::vector<Slot> slots_;
+    std::vector<QMetaObject::Connection> connections_;
+};
 
 // The column the views lie in, as the reading pane's: a scroll area over a
 // stack, each view as high as a short mail.
@@ -178,19 +270,21 @@ void BM_ConversationToAllBodiesPainted(benchmark::State& state) {
         views.push_back(reader);
     }
     column.area.show();
+    QCoreApplication::processEvents();
+    PaintWatch watch(views);
     auto showSet = [&](int set) {
         for (int i = 0; i < kMails; ++i) readers[i]->showMail({kAccount, mailIdOf(set, i)});
     };
     // Warm: both conversations once, so their pictures are in the cache.
     for (int set = 0; set < 2; ++set) {
         showSet(set);
-        if (!waitForAll(views, kColours[set])) state.SkipWithError("the warm-up never painted");
+        if (!watch.waitForAll(kColours[set])) state.SkipWithError("the warm-up never painted");
     }
     int set = 1;
     for (auto _ : state) {
         set ^= 1;
         showSet(set);
-        if (!waitForAll(views, kColours[set])) state.SkipWithError("a body never painted");
+        if (!watch.waitForAll(kColours[set])) state.SkipWithError("a body never painted");
     }
 }
 
@@ -206,6 +300,8 @@ void BM_SetHtmlOfTheSameBodiesInto20Views(benchmark::State& state) {
         views.push_back(view);
     }
     column.area.show();
+    QCoreApplication::processEvents();
+    PaintWatch watch(views);
     QString html[2][kMails];
     for (int s = 0; s < 2; ++s) {
         for (int i = 0; i < kMails; ++i) {
@@ -218,13 +314,13 @@ void BM_SetHtmlOfTheSameBodiesInto20Views(benchmark::State& state) {
     };
     for (int s = 0; s < 2; ++s) {
         showSet(s);
-        if (!waitForAll(views, kColours[s])) state.SkipWithError("the warm-up never painted");
+        if (!watch.waitForAll(kColours[s])) state.SkipWithError("the warm-up never painted");
     }
     int s = 1;
     for (auto _ : state) {
         s ^= 1;
         showSet(s);
-        if (!waitForAll(views, kColours[s])) state.SkipWithError("a page never painted");
+        if (!watch.waitForAll(kColours[s])) state.SkipWithError("a page never painted");
     }
 }
 
@@ -234,7 +330,8 @@ BENCHMARK(BM_ConversationToAllBodiesPainted)->Unit(benchmark::kMillisecond)->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under Xvfb).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     zorvel::registerQuenrakUrlScheme();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
@@ -274,7 +371,7 @@ int main(int argc, char** argv) {
     if (reader && plain) {
         std::printf("A conversation of %d mails, %d pictures each, to every body painted, warm: reader %.1f ms, "
                     "setHtml of the same bodies into %d views %.1f ms, ratio %.2f (goal: under 400 ms)\n",
-                    kMails, kPictures, *reader, *plain, kMails, *reader / *plain);
+                    kMails, kPictures, *reader, kMails, *plain, *reader / *plain);
     }
     benchmark::Shutdown();
     handler.setInlineEnvironment({});
