@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <optional>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
@@ -87,10 +88,27 @@ std::string EventsWithCalendarsStatement() {
 // those other readers use: it is read past the cache.
 constexpr size_t kRowCacheSize = 1000;
 
+// Rows carved from one shared block: a large batch's thousands of rows
+// cost a few hundred allocations instead of one each (one a row is a lock
+// of the allocator's arena per row, contended by the thread that frees the
+// result shown before). A row kept after the rest are gone keeps its block,
+// a few tens of kilobytes, alive with it.
+constexpr size_t kRowsPerBlock = 32;
+
+// The bytes one row and its stored values take in a block, as the row
+// block sizes a block for one row: an object with the counts and allocator
+// std::allocate_shared keeps beside it, and alignment slack. A size too
+// small only gives the last rows of a block allocations of their own.
+constexpr size_t RowRoom(size_t size) {
+    return (size + 4 * sizeof(void*) + 2 * alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+           alignof(std::max_align_t);
+}
+
 // Builds the rows of one statement's results as the table models' own
 // reader does, less what that costs per row and a large batch gains nothing
 // from: the context and the database's column order are looked up once for
-// the statement, and no row goes through the connection's row cache.
+// the statement, no row goes through the connection's row cache, and the
+// rows share blocks of memory.
 template <class Row, class Imp>
 class UncachedRows {
 public:
@@ -104,11 +122,16 @@ public:
         const gem::ColumnIndexMap::Positions* positions = positions_.get();
         const auto rid = static_cast<uint64_t>(
             query_->int64ValueAtIndex(static_cast<uint16_t>(base + gem::ColumnIndexMap::at(positions, 0))));
-        gem::RowBlock block = gem::RowBlock::forRow<Imp, Row>();
-        auto values = block.template make<Imp>();
+        if (!block_ || left_ == 0) {
+            block_.reset();
+            block_.emplace(kRowsPerBlock * (RowRoom(sizeof(Imp)) + RowRoom(sizeof(Row))));
+            left_ = kRowsPerBlock;
+        }
+        --left_;
+        auto values = block_->template make<Imp>();
         values->rid = rid;
         Row::readColumns(*query_, base, *values, positions);
-        auto row = Row::makeStored(std::move(values), context_, block);
+        auto row = Row::makeStored(std::move(values), context_, *block_);
         row->didLoad();
         return row;
     }
@@ -117,6 +140,8 @@ private:
     const std::shared_ptr<gem::SQLQuery> query_;
     const std::shared_ptr<gem::Context> context_;
     const std::shared_ptr<const gem::ColumnIndexMap::Positions> positions_;
+    std::optional<gem::RowBlock> block_;
+    size_t left_ = 0;
 };
 
 // The row at `base` of the current result: through the row cache for a

@@ -6,6 +6,7 @@
 // forward of the occurrence's event as a mail.
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -315,6 +316,67 @@ TEST_F(ItemTest, ABatchLargerThanTheRowCacheGivesTheSameItemsAsOneLookupEach) {
     ASSERT_TRUE(batched.back());
     EXPECT_EQ(batched.back()->calendarRow()->rid(), other.calendar->rid());
     EXPECT_EQ(batched.back()->eventRow(), batched[10]->eventRow());
+}
+
+// The rows of a large batch share blocks of memory: a few items kept after
+// the rest of the batch is let go (on another thread) still read their own
+// rows whole, attendees decoded only now included, and a changed copy of a
+// kept event leaves the row it came from as it was.
+TEST_F(ItemTest, ItemsKeptFromALargeBatchOutliveTheRestOfIt) {
+    constexpr int kEvents = 1100;
+    std::vector<std::shared_ptr<wan::CalendarInstance>> rows;
+    db.write([&](const RWConn& c) {
+        for (int i = 0; i < kEvents; ++i) {
+            auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+            calendar->setType(1);
+            calendar->setItemID("item-" + std::to_string(i));
+            ASSERT_TRUE(calendar->insertObject(c));
+            auto event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
+            event->setCalendarRID(calendar->rid());
+            event->setSubject("Event " + std::to_string(i));
+            event->setLocation("A room whose name is longer than a short string " + std::to_string(i));
+            auto attendee = std::make_shared<wan::MutableCalendarAttendee>();
+            attendee->setEmail("guest" + std::to_string(i) + "@example.com");
+            event->setAttendeeList({attendee});
+            event->setStartTime(1000 + i * 60);
+            event->setEndTime(1600 + i * 60);
+            ASSERT_TRUE(event->insertObject(c));
+            auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
+            row->setStartTime(event->startTime());
+            row->setEndTime(event->endTime());
+            row->setEventRID(event->rid());
+            row->setCalendarRID(calendar->rid());
+            ASSERT_TRUE(row->insertObject(c));
+            rows.push_back(row);
+        }
+    });
+    std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
+    db.read([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        batched = wan::CalendarInstanceItem::MakeForInstances(user, rows, c, module);
+    });
+    ASSERT_EQ(batched.size(), rows.size());
+    std::vector<std::pair<int, std::shared_ptr<wan::CalendarInstanceItem>>> kept;
+    for (int i : {0, 1, 31, 32, 33, 500, 1099}) kept.emplace_back(i, batched[static_cast<size_t>(i)]);
+    std::thread([gone = std::move(batched)]() mutable { gone.clear(); }).join();
+    rows.clear();
+
+    for (const auto& [i, item] : kept) {
+        ASSERT_TRUE(item) << i;
+        const auto& event = item->eventRow();
+        EXPECT_EQ(event->subject(), "Event " + std::to_string(i));
+        EXPECT_EQ(event->location(), "A room whose name is longer than a short string " + std::to_string(i));
+        EXPECT_EQ(event->startTime(), 1000 + i * 60);
+        ASSERT_EQ(event->attendeeList().size(), 1u) << i;
+        EXPECT_EQ(event->attendeeList()[0]->email(), "guest" + std::to_string(i) + "@example.com");
+        EXPECT_EQ(item->calendarRow()->itemID(), "item-" + std::to_string(i));
+        auto copy = event->mutableCopy();
+        copy->setSubject("Changed");
+        EXPECT_EQ(copy->location(), event->location());
+        EXPECT_EQ(event->subject(), "Event " + std::to_string(i));
+    }
+    // The last holders go in an order of their own, each block with its
+    // last row.
+    for (size_t k = kept.size(); k-- > 0;) kept[k].second.reset();
 }
 
 TEST_F(ItemTest, EachDeleteTakesTheModuleOperationOfItsEventKind) {
