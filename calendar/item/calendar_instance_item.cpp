@@ -89,10 +89,10 @@ std::string EventsWithCalendarsStatement() {
 constexpr size_t kRowCacheSize = 1000;
 
 // Rows carved from one shared block: a large batch's thousands of rows
-// cost a few hundred allocations instead of one each (one a row is a lock
-// of the allocator's arena per row, contended by the thread that frees the
-// result shown before). A row kept after the rest are gone keeps its block,
-// a few tens of kilobytes, alive with it.
+// cost a few hundred allocations instead of one each (each allocation of a
+// row this size takes the allocator's arena lock, which the thread freeing
+// the result shown before contends for). A row kept after the rest are gone
+// keeps its block, a few tens of kilobytes, alive with it.
 constexpr size_t kRowsPerBlock = 32;
 
 // The bytes one row and its stored values take in a block, as the row
