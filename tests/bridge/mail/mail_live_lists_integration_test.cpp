@@ -38,9 +38,9 @@ using Ids = std::vector<std::string>;
 // The inbox as synced before the lists are made: this many mails, three to
 // a conversation. Under the address sanitizer on two cores of a busy
 // machine the test takes 135 to 160 s (25 to 28 s at 10,000 mails): filing
-// the mails on the service 8 to 13 s, storing the first sync 46 to 66 s,
+// the mails on the service 10 to 13 s, storing the first sync 56 to 78 s,
 // loading every window of the three lists 37 to 57 s and the three batches
-// after it 10 to 15 s. About half of the load is the lists' reads (each
+// after it 12 to 16 s. About half of the load is the lists' reads (each
 // window of 50 of the session list still sorts the ids of all the folder's
 // conversations after it), a quarter the checkers, which walk a whole list
 // on each insert they hear of.
