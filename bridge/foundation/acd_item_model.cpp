@@ -226,6 +226,12 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     // The rows that stayed keep their order: in each section that stayed
     // they are the section's new rows that were not inserted. Their shadow
     // entries turn from old to new index paths before anything is shown.
+    // Only the updated rows' new places are looked up afterwards, so only
+    // theirs are remembered: a window added to a long list remaps every row
+    // it already shows.
+    std::vector<ACDIP> updatedOld = delta.updated;
+    std::sort(updatedOld.begin(), updatedOld.end());
+    updatedOld.erase(std::unique(updatedOld.begin(), updatedOld.end()), updatedOld.end());
     std::map<ACDIP, ACDIP> oldToNew;
     size_t kept = 0;
     for (uint32_t s = 0; s < sections; ++s) {
@@ -244,7 +250,9 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
                 continue;
             }
             const ACDIP now = makeACDIP(s, r);
-            oldToNew[rows[next]] = now;
+            if (!updatedOld.empty() && std::binary_search(updatedOld.begin(), updatedOld.end(), rows[next])) {
+                oldToNew[rows[next]] = now;
+            }
             rows[next++] = now;
         }
         ++kept;
@@ -286,15 +294,26 @@ void ACDItemModel::didChange(const IndexPathDelta& delta) {
     }
     if (!shadowMatchesSource()) return resetFromSource();
 
+    // One announcement per section, from its first updated row to its last:
+    // a view repaints what it shows of that span once, and every listener
+    // of the model (a checker walks the whole list on each) hears of the
+    // change once rather than once per row.
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> spans;  // section: first, last row
     for (ACDIP old : delta.updated) {
         auto found = oldToNew.find(old);
         if (found == oldToNew.end()) continue;
         const uint32_t s = sectionOfACDIP(found->second);
         const uint32_t r = rowOfACDIP(found->second);
-        const QModelIndex at = layout_ == Layout::Flat
-                                   ? index(flatRow(s, r), 0)
-                                   : createIndex(static_cast<int>(r), 0, shadow_[s].id);
-        emit dataChanged(at, at);
+        auto span = spans.try_emplace(s, r, r).first;
+        span->second.first = std::min(span->second.first, r);
+        span->second.second = std::max(span->second.second, r);
+    }
+    for (const auto& [s, span] : spans) {
+        const auto at = [this, s = s](uint32_t r) {
+            return layout_ == Layout::Flat ? index(flatRow(s, r), 0)
+                                           : createIndex(static_cast<int>(r), 0, shadow_[s].id);
+        };
+        emit dataChanged(at(span.first), at(span.second));
     }
 }
 

@@ -5,7 +5,8 @@
 // (inserted rows, new numbering). Here will-change opens and did-change
 // closes: removals are announced in will-change, descending, while the old
 // content still answers; insertions in did-change, ascending, then updates
-// as `dataChanged` at the rows the updated objects now have. A shadow of
+// as one `dataChanged` per section, spanning the rows the updated objects
+// now have (rows between them may be unchanged). A shadow of
 // the announced rows (for each shown row, the index path of the source that
 // answers it) keeps `rowCount` and `data` consistent inside every
 // begin/end pair; a delta that does not add up to the source's new counts

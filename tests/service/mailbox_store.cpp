@@ -46,8 +46,9 @@ std::string MailboxStore::file(ItemStore& items, const std::string& account, con
     if (!mail.is_object()) mail = json::object();
     mail["itemId"] = id;
     mail["folderId"] = folderId;
-    box.mails[id] = Stored{folderId, mail};
-    items.put(account, folderId, id, syncForm(mail));
+    json form = syncForm(mail);
+    box.mails[id] = Stored{folderId, std::move(mail)};
+    items.put(account, folderId, id, std::move(form));
     return id;
 }
 

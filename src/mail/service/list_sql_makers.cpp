@@ -63,16 +63,22 @@ namespace wan {
 
 // ---- conversations of a folder
 
+// A window is chosen among all the folder's conversations that follow the
+// anchor: the sort for it carries only row ids and sort keys, and only the
+// rows chosen are then read whole. Sorting whole rows made every window of
+// a large folder cost as much as reading the folder.
 std::string SessionInFolderSQLMaker::windowSQL(const std::shared_ptr<gem::ReadConnection>&, int64_t limit,
                                                const acd::ACDVariant* anchor,
                                                std::vector<acd::ACDVariant>& parameters) {
-    std::string sql = "SELECT T.rowid, * FROM [" + tableName_ + "] T JOIN [SessionFolderRelation] R" +
-                      " ON R.sessionRid = T.rid WHERE R.folderRid = " + std::to_string(folderRid_);
-    if (!filterCondition_.empty()) sql += " AND " + filterCondition_;
-    if (anchor) sql += " AND (" + positionPredicateAfter(*anchor, "T", parameters) + ")";
+    std::string chosen = "SELECT DISTINCT T.rowid FROM [" + tableName_ + "] T JOIN [SessionFolderRelation] R" +
+                         " ON R.sessionRid = T.rid WHERE R.folderRid = " + std::to_string(folderRid_);
+    if (!filterCondition_.empty()) chosen += " AND " + filterCondition_;
+    if (anchor) chosen += " AND (" + positionPredicateAfter(*anchor, "T", parameters) + ")";
     const std::string order = orderByClause("T.");
+    if (!order.empty()) chosen += " ORDER BY " + order;
+    if (limit >= 0) chosen += " LIMIT " + std::to_string(limit);
+    std::string sql = "SELECT T.rowid, * FROM [" + tableName_ + "] T WHERE T.rowid IN (" + chosen + ")";
     if (!order.empty()) sql += " ORDER BY " + order;
-    if (limit >= 0) sql += " LIMIT " + std::to_string(limit);
     return sql;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "acd/manual_list_model.h"
@@ -125,8 +126,51 @@ TEST_F(BridgeItemModel, AFlatListFollowsInsertsRemovalsAndUpdates) {
         steps[i]();
         EXPECT_EQ(shown(model, flat), direct(*source, flat)) << "after step " << i;
     }
-    EXPECT_EQ(changed.count(), 2);
+    // The two updated rows (1 and 3 by then) are announced once, as one span.
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].value<QModelIndex>().row(), 1);
+    EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 3);
     EXPECT_EQ(resets.count(), 0);  // every change arrived as rows, none as a reset
+}
+
+TEST_F(BridgeItemModel, UpdatesAreAnnouncedOnceForEachSectionTheyTouch) {
+    struct Case {
+        const char* name;
+        ACDItemModel::Layout layout;
+        std::vector<ACDIP> updated;
+        // (section, first row, last row) per announcement; section -1: flat.
+        std::vector<std::tuple<int, int, int>> announced;
+    };
+    const auto flat = ACDItemModel::Layout::Flat;
+    const auto tree = ACDItemModel::Layout::Sections;
+    const std::vector<Case> cases{
+        {"flat, scattered rows of one section", flat, {makeACDIP(0, 0), makeACDIP(0, 2)}, {{-1, 0, 2}}},
+        {"flat, rows of two sections", flat, {makeACDIP(0, 1), makeACDIP(1, 0)}, {{-1, 1, 1}, {-1, 3, 3}}},
+        {"sections, rows of two sections", tree, {makeACDIP(0, 0), makeACDIP(0, 2), makeACDIP(1, 1)},
+         {{0, 0, 2}, {1, 1, 1}}},
+        {"sections, one row", tree, {makeACDIP(1, 0)}, {{1, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        auto source = std::make_shared<SectionedModel>();
+        source->replace({{"g", {"a", "b", "c"}}, {"h", {"d", "e"}}});
+        ACDItemModel model(c.layout);
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model.setSourceModel(source);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        IndexPathDelta delta;
+        delta.updated = c.updated;
+        source->change({{"g", {"A", "B", "C"}}, {"h", {"D", "E"}}}, delta);
+        ASSERT_EQ(changed.count(), int(c.announced.size())) << c.name;
+        for (size_t i = 0; i < c.announced.size(); ++i) {
+            const auto [section, first, last] = c.announced[i];
+            const QModelIndex from = changed[int(i)][0].value<QModelIndex>();
+            const QModelIndex to = changed[int(i)][1].value<QModelIndex>();
+            EXPECT_EQ(from.parent(), to.parent()) << c.name;
+            EXPECT_EQ(from.parent().isValid() ? from.parent().row() : -1, section) << c.name;
+            EXPECT_EQ(from.row(), first) << c.name;
+            EXPECT_EQ(to.row(), last) << c.name;
+        }
+    }
 }
 
 TEST_F(BridgeItemModel, UpdatesAreAnnouncedAtTheRowsTheObjectsHaveAfterTheChange) {

@@ -36,16 +36,15 @@ using Tester = QAbstractItemModelTester;
 using Ids = std::vector<std::string>;
 
 // The inbox as synced before the lists are made: this many mails, three to
-// a conversation. The test's time grows faster than the folder: under the
-// address sanitizer on two cores of a busy machine it took 32 s at 10,000
-// mails, 105 s at 25,000 and 170 to 215 s at 50,000. At 50,000: filing the
-// mails on the service 13 to 20 s, storing the first sync 60 to 75 s, and
-// loading every window of the three lists 55 to 75 s, most of it the
-// lists' own reads (the session list's windows of 50 each sort the folder's
-// conversations again) and the row inserts they announce, not the checkers.
-// A larger folder would make this the suite's longest test by far, and on a
-// loaded machine the end of every run would wait for it.
-constexpr int kFolderSize = 10000;
+// a conversation. Under the address sanitizer on two cores of a busy
+// machine the test takes 135 to 160 s (25 to 28 s at 10,000 mails): filing
+// the mails on the service 10 to 13 s, storing the first sync 56 to 78 s,
+// loading every window of the three lists 37 to 57 s and the three batches
+// after it 12 to 16 s. About half of the load is the lists' reads (each
+// window of 50 of the session list still sorts the ids of all the folder's
+// conversations after it), a quarter the checkers, which walk a whole list
+// on each insert they hear of.
+constexpr int kFolderSize = 50000;
 constexpr int kPerConversation = 3;
 // The window of the mail-item and conversation lists.
 constexpr int kWindow = 1000;
@@ -53,8 +52,9 @@ constexpr int kWindow = 1000;
 constexpr int kNewMails = 200;
 constexpr int kReadChanges = 100;
 constexpr int kDeletions = 50;
-// Loading a list of this size under the checkers takes a while.
-constexpr std::chrono::seconds kSettleTime{120};
+// The longest any step may take (the first sync's store and the first full
+// load take about a minute each on a busy machine).
+constexpr std::chrono::seconds kSettleTime{300};
 
 class BridgeMailLiveLists : public ::testing::Test {
 protected:
@@ -69,7 +69,7 @@ protected:
                 auto mail = mailworld::serverMail("m" + std::to_string(i), "a@example.com",
                                                   1700000000000 + int64_t(i) * 60000, i % 2 == 0);
                 mail["sessionId"] = "m-s" + std::to_string(i / kPerConversation);
-                ids.push_back(d.mailbox.file(d.items, mailworld::kEmail, "1", mail, ""));
+                ids.push_back(d.mailbox.file(d.items, mailworld::kEmail, "1", std::move(mail), ""));
             }
             return ids;
         });

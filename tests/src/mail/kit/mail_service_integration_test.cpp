@@ -80,9 +80,9 @@ TEST_F(MailServiceTest, ConversationListOfAFolderListsExactlyItsSessionsAndFollo
     wan::SessionInFolderSQLMaker maker("Session", wan::MailService::kConversationCondition, "sendDate:0", 7);
     std::vector<acd::ACDVariant> parameters;
     EXPECT_EQ(maker.windowSQL(nullptr, 40, nullptr, parameters),
-              "SELECT T.rowid, * FROM [Session] T JOIN [SessionFolderRelation] R ON R.sessionRid = T.rid WHERE "
-              "R.folderRid = 7 AND (IFNULL(parentSessionID, '') = '' AND mailCount > 0) ORDER BY T.sendDate DESC, "
-              "T.rid LIMIT 40");
+              "SELECT T.rowid, * FROM [Session] T WHERE T.rowid IN (SELECT DISTINCT T.rowid FROM [Session] T JOIN "
+              "[SessionFolderRelation] R ON R.sessionRid = T.rid WHERE R.folderRid = 7 AND (IFNULL(parentSessionID, "
+              "'') = '' AND mailCount > 0) ORDER BY T.sendDate DESC, T.rid LIMIT 40) ORDER BY T.sendDate DESC, T.rid");
     EXPECT_TRUE(parameters.empty());
 
     // 101, 102 in folder 7; 103 elsewhere; 104 a child; 105 empty.

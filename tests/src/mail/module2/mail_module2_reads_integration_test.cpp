@@ -5,6 +5,7 @@
 // on "main".
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -198,6 +199,44 @@ TEST_F(MailModuleReads, ConversationListsOfEachFolderKind) {
         ASSERT_NE(list, nullptr) << c.name;
         EXPECT_EQ(w.shown(list, "sessionID"), c.expected) << c.name;
     }
+}
+
+TEST_F(MailModuleReads, AFolderConversationListPagesThroughEveryConversationInOrder) {
+    // 130 conversations of the projects folder (and the fixture's s1), their dates tied in threes
+    // (the sort index breaks the ties), some linked to it twice; beside them
+    // conversations of other folders and ones its condition leaves out.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 130; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        const int64_t date = 10000 - (i / 3) * 10;
+        const int64_t sortIndex = 2 - i % 3;
+        w.session({id, "", 0, "", false, 0, sortIndex, date});
+        w.link(id, projects);
+        if (i % 7 == 0) w.link(id, projects);
+        if (i % 11 == 0) w.link(id, inbox);
+        expected.push_back(id);
+    }
+    for (int i = 0; i < 20; ++i) {
+        w.session({"elsewhere" + std::to_string(i), "", 0, "", false, 0, 0, 10000 - i * 15});
+        w.link("elsewhere" + std::to_string(i), inbox);
+        w.session({"left-out" + std::to_string(i), "", 1, "", false, 0, 0, 10000 - i * 15});
+        w.link("left-out" + std::to_string(i), projects);
+    }
+    expected.push_back("s1");  // the fixture's, dated before them all
+    auto list = w.module->sessionSQLModel(w.world.account, w.world.folder("5"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(w.shown(list, "sessionID"), std::vector<std::string>(expected.begin(), expected.begin() + 50));
+
+    std::vector<uint64_t> added;
+    for (int load = 0; load < 4; ++load) {
+        auto count = std::make_shared<std::optional<uint64_t>>();
+        list->engine()->loadMore([count](uint64_t n) { *count = n; }, 0);
+        w.settle(list);
+        ASSERT_TRUE(count->has_value()) << "load " << load;
+        added.push_back(**count);
+    }
+    EXPECT_EQ(added, (std::vector<uint64_t>{50, 31, 0, 0}));
+    EXPECT_EQ(w.shown(list, "sessionID"), expected);
 }
 
 TEST_F(MailModuleReads, MailListsHoldTheirRowsInOrder) {
