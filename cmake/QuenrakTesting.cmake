@@ -40,13 +40,19 @@ endif()
 # test files parses and instantiates the same GoogleTest, JSON and test
 # service code again, and every program links the libraries again.
 # The programs of the calling folder are in QUENRAK_TEST_TARGETS afterwards.
+# CONCURRENCY_LIBS <targets...> links the concurrency program with these
+# instead of LIBS, where its tests need less than the folder's others: the
+# ThreadSanitizer build then compiles only what they need.
 # PROCESSORS <n> makes each of the folder's tests count as n of ctest's jobs
 # (tests that drive the web engine's processes), so that a run with more
 # jobs than cores never stacks many of them on one core.
 # A test that reads files of the source tree or the build includes
 # "quenrak_test_paths.h" (QUENRAK_SOURCE_DIR, QUENRAK_CATALOGUE_DIR).
 function(quenrak_add_tests)
-  cmake_parse_arguments(QT "" "PROCESSORS" "LIBS" ${ARGN})
+  cmake_parse_arguments(QT "" "PROCESSORS" "LIBS;CONCURRENCY_LIBS" ${ARGN})
+  if(NOT QT_CONCURRENCY_LIBS)
+    set(QT_CONCURRENCY_LIBS ${QT_LIBS})
+  endif()
   if(NOT QT_PROCESSORS)
     set(QT_PROCESSORS 1)
   endif()
@@ -93,7 +99,11 @@ function(quenrak_add_tests)
     endif()
     set(_target "${_prefix}_${_program}")
     add_executable(${_target} ${_program_sources_${_program}})
-    target_link_libraries(${_target} PRIVATE ${QT_LIBS} quenrak_test_support GTest::gmock)
+    if(_program STREQUAL "concurrency_tests")
+      target_link_libraries(${_target} PRIVATE ${QT_CONCURRENCY_LIBS} quenrak_test_support GTest::gmock)
+    else()
+      target_link_libraries(${_target} PRIVATE ${QT_LIBS} quenrak_test_support GTest::gmock)
+    endif()
     target_compile_options(${_target} PRIVATE ${QUENRAK_TEST_OPTIMISATION})
     if(NOT QUENRAK_UNITY)
       target_precompile_headers(${_target} REUSE_FROM quenrak_test_pch)

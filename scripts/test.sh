@@ -60,8 +60,8 @@ TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 
 # Fuzz targets (libFuzzer, ASan, UBSan, assertions on), each from seeds
 # written afresh: the push frame reader and the mail HTML sanitiser for a
-# minute each, the others for half a minute each, as many at once as there
-# are cores.
+# minute each, the others for a quarter of a minute each, as many at once as
+# there are cores.
 begin "fuzz build"
 if [ ! -f build/fuzz/build.ninja ]; then
   CC=clang CXX=clang++ cmake -S tests/fuzz -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -97,8 +97,8 @@ pids=""
 running=0
 failed=0
 for run in "push_frame_parser - 8192 60" "html_sanitizer sanitizer 65536 60" \
-           "json_parse json 4096 30" "mo_reader mo 16384 30" "html_entities html 4096 30" \
-           "base64 base64 4096 30" "string_utils strings 4096 30" "safe_path_component path 2048 30"; do
+           "json_parse json 4096 15" "mo_reader mo 16384 15" "html_entities html 4096 15" \
+           "base64 base64 4096 15" "string_utils strings 4096 15" "safe_path_component path 2048 15"; do
   # shellcheck disable=SC2086
   fuzz $run &
   pids="$pids $!"

@@ -26,7 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace testservice = quenrak::testservice;
 
-constexpr const char* kEmail = "ada@example.com";
+constexpr const char* kAvatarEmail = "ada@example.com";
 constexpr const char* kToken = "token-ada@example.com";
 constexpr const char* kPath = "v1/avatar4other";
 
@@ -71,9 +71,9 @@ class AvatarDownload : public ::testing::Test {
 protected:
     AvatarDownload() {
         world.Start();
-        account = world.module->SignIn(kEmail);
-        world.service.addAccount(kEmail, kToken);
-        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(kToken);
+        account = world.module->SignIn(kAvatarEmail);
+        world.service.addAccount(kAvatarEmail, kToken);
+        wan::RPCClientFactory::sharedInstance()->get_client(kAvatarEmail)->setToken(kToken);
         download = std::make_shared<wan::AvatarDownload>(wan::SDKContext::sharedInstance(), account);
     }
     ~AvatarDownload() override { quenrak::test::drainMain(); }
@@ -264,7 +264,7 @@ TEST_F(AvatarDownload, TheAccessTokenOfAvatarAddressesNeverReachesTheLog) {
     auto provider = std::make_shared<TokenURLProvider>();
     download->SetAvatarURLProvider(provider);
     EXPECT_NE(download->GetAvatarURL("bo@example.com", 2, 1).find(kToken), std::string::npos);
-    EXPECT_EQ(provider->asked, std::vector<std::string>{std::string(kEmail) + "|bo@example.com|2"});
+    EXPECT_EQ(provider->asked, std::vector<std::string>{std::string(kAvatarEmail) + "|bo@example.com|2"});
 
     addImage("bo@example.com", "png", "image/png");
     fetch("bo@example.com");
