@@ -48,6 +48,31 @@ struct ItemTest : ::testing::Test {
     std::vector<std::shared_ptr<ItemTask>> tasks;
     std::shared_ptr<wan::FolderCache> cache;
 
+    // Stores single event `i` in a calendar of its own of `type`, with one
+    // occurrence; `decorate` adds to the event before it is stored. Null
+    // when a row could not be stored.
+    template <class Decorate>
+    std::shared_ptr<wan::CalendarInstance> storeSingle(const RWConn& c, int i, int type, Decorate decorate) {
+        auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
+        calendar->setType(type);
+        calendar->setItemID("item-" + std::to_string(i));
+        if (!calendar->insertObject(c)) return nullptr;
+        auto event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
+        event->setCalendarRID(calendar->rid());
+        event->setSubject("Event " + std::to_string(i));
+        decorate(*event);
+        event->setStartTime(1000 + i * 60);
+        event->setEndTime(1600 + i * 60);
+        if (!event->insertObject(c)) return nullptr;
+        auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
+        row->setStartTime(event->startTime());
+        row->setEndTime(event->endTime());
+        row->setEventRID(event->rid());
+        row->setCalendarRID(calendar->rid());
+        if (!row->insertObject(c)) return nullptr;
+        return row;
+    }
+
     ItemTest() {
         account->setEmail("items@example.com");
         sdk->SetDataContext("items@example.com", db.context);
@@ -252,23 +277,8 @@ TEST_F(ItemTest, ABatchLargerThanTheRowCacheGivesTheSameItemsAsOneLookupEach) {
     std::vector<std::shared_ptr<wan::CalendarInstance>> rows;
     db.write([&](const RWConn& c) {
         for (int i = 0; i < kSingles; ++i) {
-            auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
-            calendar->setType(i % 100 == 7 ? 3 : 1);
-            calendar->setItemID("item-" + std::to_string(i));
-            ASSERT_TRUE(calendar->insertObject(c));
-            auto event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
-            event->setCalendarRID(calendar->rid());
-            event->setSubject("Event " + std::to_string(i));
-            event->setStartTime(1000 + i * 60);
-            event->setEndTime(1600 + i * 60);
-            ASSERT_TRUE(event->insertObject(c));
-            auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
-            row->setStartTime(event->startTime());
-            row->setEndTime(event->endTime());
-            row->setEventRID(event->rid());
-            row->setCalendarRID(calendar->rid());
-            ASSERT_TRUE(row->insertObject(c));
-            rows.push_back(row);
+            rows.push_back(storeSingle(c, i, i % 100 == 7 ? 3 : 1, [](wan::MutableCalendarEvent&) {}));
+            ASSERT_TRUE(rows.back());
         }
     });
     Stored series = store(1, 0, "", 0, 1, 3);
@@ -327,27 +337,13 @@ TEST_F(ItemTest, ItemsKeptFromALargeBatchOutliveTheRestOfIt) {
     std::vector<std::shared_ptr<wan::CalendarInstance>> rows;
     db.write([&](const RWConn& c) {
         for (int i = 0; i < kEvents; ++i) {
-            auto calendar = std::make_shared<wan::MutableCalendar>(c->getContext());
-            calendar->setType(1);
-            calendar->setItemID("item-" + std::to_string(i));
-            ASSERT_TRUE(calendar->insertObject(c));
-            auto event = std::make_shared<wan::MutableCalendarEvent>(c->getContext());
-            event->setCalendarRID(calendar->rid());
-            event->setSubject("Event " + std::to_string(i));
-            event->setLocation("A room whose name is longer than a short string " + std::to_string(i));
-            auto attendee = std::make_shared<wan::MutableCalendarAttendee>();
-            attendee->setEmail("guest" + std::to_string(i) + "@example.com");
-            event->setAttendeeList({attendee});
-            event->setStartTime(1000 + i * 60);
-            event->setEndTime(1600 + i * 60);
-            ASSERT_TRUE(event->insertObject(c));
-            auto row = std::make_shared<wan::MutableCalendarInstance>(c->getContext());
-            row->setStartTime(event->startTime());
-            row->setEndTime(event->endTime());
-            row->setEventRID(event->rid());
-            row->setCalendarRID(calendar->rid());
-            ASSERT_TRUE(row->insertObject(c));
-            rows.push_back(row);
+            rows.push_back(storeSingle(c, i, 1, [i](wan::MutableCalendarEvent& event) {
+                event.setLocation("A room whose name is longer than a short string " + std::to_string(i));
+                auto attendee = std::make_shared<wan::MutableCalendarAttendee>();
+                attendee->setEmail("guest" + std::to_string(i) + "@example.com");
+                event.setAttendeeList({attendee});
+            }));
+            ASSERT_TRUE(rows.back());
         }
     });
     std::vector<std::shared_ptr<wan::CalendarInstanceItem>> batched;
