@@ -114,7 +114,13 @@ public:
     // Room for one shared `Values` and one shared `Row`.
     template <class Values, class Row>
     static RowBlock forRow() {
-        return RowBlock(room(sizeof(Values)) + room(sizeof(Row)));
+        return forRows<Values, Row>(1);
+    }
+
+    // Room for `rows` of them: a batch's rows sharing one allocation.
+    template <class Values, class Row>
+    static RowBlock forRows(size_t rows) {
+        return RowBlock(rows * (room(sizeof(Values)) + room(sizeof(Row))));
     }
 
     explicit RowBlock(size_t capacity) : block_(row_block_detail::Block::make(capacity)) {}

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <cstddef>
 #include <optional>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
@@ -95,15 +94,6 @@ constexpr size_t kRowCacheSize = 1000;
 // keeps its block, a few tens of kilobytes, alive with it.
 constexpr size_t kRowsPerBlock = 32;
 
-// The bytes one row and its stored values take in a block, as the row
-// block sizes a block for one row: an object with the counts and allocator
-// std::allocate_shared keeps beside it, and alignment slack. A size too
-// small only gives the last rows of a block allocations of their own.
-constexpr size_t RowRoom(size_t size) {
-    return (size + 4 * sizeof(void*) + 2 * alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
-           alignof(std::max_align_t);
-}
-
 // Builds the rows of one statement's results as the table models' own
 // reader does, less what that costs per row and a large batch gains nothing
 // from: the context and the database's column order are looked up once for
@@ -124,7 +114,7 @@ public:
             query_->int64ValueAtIndex(static_cast<uint16_t>(base + gem::ColumnIndexMap::at(positions, 0))));
         if (!block_ || left_ == 0) {
             block_.reset();
-            block_.emplace(kRowsPerBlock * (RowRoom(sizeof(Imp)) + RowRoom(sizeof(Row))));
+            block_.emplace(gem::RowBlock::forRows<Imp, Row>(kRowsPerBlock));
             left_ = kRowsPerBlock;
         }
         --left_;
