@@ -187,6 +187,10 @@ TEST_F(WANAttachmentsListViewTest, TheZoomedBodyLoadsNothingFromTheNetwork) {
                              .arg(remote.serverPort());
     KVMPreviewWindowController* controller =
         KVMPreviewWindowController::showHtmlPreview(html, QVariant(), QSizeF(400, 300));
+    // The window's first activation animates it and loads the body again at
+    // its final size; when that activation comes depends on the machine's
+    // load, so it is taken out here: this case is about one load.
+    controller->hasAnimated = true;
     auto* view = controller->window()->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     QSignalSpy loaded(view->page(), &QWebEnginePage::loadFinished);
