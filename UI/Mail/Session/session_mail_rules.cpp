@@ -29,20 +29,20 @@ FolderRidLookup& installedLookup() {
     return lookup;
 }
 
-MailRulesEnvironment& installedEnvironment() {
+MailRulesEnvironment& installedMailRulesEnvironment() {
     static MailRulesEnvironment environment;
     return environment;
 }
 
 // Any domain: contacts, the organisation and the service's names.
-constexpr qint32 kAllMatchDomains = 255;
+constexpr qint32 kRulesAllMatchDomains = 255;
 
 QString defaultDisplayName(const WANAttendee& attendee) {
     const QString placeholder = placeholderDisplayName(attendee);
     auto module = WANDisplayNameModule::GetInstance();
     const auto account = sdkContext().firstAccount();
     if (!module || !account || attendee.email().isEmpty()) return placeholder;
-    const QString cached = module->displayNameFromMemoryCache(attendee.email(), placeholder, kAllMatchDomains, *account);
+    const QString cached = module->displayNameFromMemoryCache(attendee.email(), placeholder, kRulesAllMatchDomains, *account);
     return cached.isEmpty() ? placeholder : cached;
 }
 
@@ -108,7 +108,7 @@ MailRulesEnvironment& mergedEnvironment() {
     return merged;
 }
 void mergeEnvironment() {
-    const MailRulesEnvironment& given = installedEnvironment();
+    const MailRulesEnvironment& given = installedMailRulesEnvironment();
     MailRulesEnvironment& merged = mergedEnvironment();
     merged.displayName = given.displayName ? given.displayName : defaultDisplayName;
     merged.tagWithValue = given.tagWithValue ? given.tagWithValue : defaultTagWithValue;
@@ -124,7 +124,7 @@ const MailRulesEnvironment& mailRulesEnvironment() {
 }
 
 void setMailRulesEnvironment(MailRulesEnvironment environment) {
-    installedEnvironment() = std::move(environment);
+    installedMailRulesEnvironment() = std::move(environment);
     mergeEnvironment();
 }
 
