@@ -65,14 +65,14 @@ private:
 };
 
 template <class Core, class Read>
-auto readOf(const char* operation, const std::shared_ptr<Core>& core, Read&& read) {
+auto finderReadOf(const char* operation, const std::shared_ptr<Core>& core, Read&& read) {
     using Result = std::invoke_result_t<Read, Core&>;
     if (!core) return Result();
     return bridge::guarded(operation, [&] { return read(*core); });
 }
 
 template <class Core, class Act>
-void actOn(const char* operation, const std::shared_ptr<Core>& core, Act&& act) {
+void finderActOn(const char* operation, const std::shared_ptr<Core>& core, Act&& act) {
     if (core) bridge::guardedVoid(operation, [&] { act(*core); });
 }
 
@@ -88,38 +88,38 @@ const QStringList& WANMailFinder::operationNames() {
 }
 
 void WANMailFinder::setKeyword(const QString& keyword) {
-    actOn("setKeyword", core_, [&](zorvel_gen::MailFinder& f) { f.setKeyword(bridge::toStd(keyword)); });
+    finderActOn("setKeyword", core_, [&](zorvel_gen::MailFinder& f) { f.setKeyword(bridge::toStd(keyword)); });
 }
 void WANMailFinder::setScope(qint64 scope) {
-    actOn("setScope", core_, [&](zorvel_gen::MailFinder& f) { f.setScope(static_cast<int32_t>(scope)); });
+    finderActOn("setScope", core_, [&](zorvel_gen::MailFinder& f) { f.setScope(static_cast<int32_t>(scope)); });
 }
 void WANMailFinder::setType(qint64 type) {
-    actOn("setType", core_, [&](zorvel_gen::MailFinder& f) { f.setType(static_cast<int32_t>(type)); });
+    finderActOn("setType", core_, [&](zorvel_gen::MailFinder& f) { f.setType(static_cast<int32_t>(type)); });
 }
 void WANMailFinder::setFolder(const WANFolderItem& folder) {
-    actOn("setFolder", core_, [&](zorvel_gen::MailFinder& f) { f.setFolder(folder.toCore()); });
+    finderActOn("setFolder", core_, [&](zorvel_gen::MailFinder& f) { f.setFolder(folder.toCore()); });
 }
 void WANMailFinder::setPageSize(qint32 pageSize) {
-    actOn("setPageSize", core_, [&](zorvel_gen::MailFinder& f) { f.setPageSize(pageSize); });
+    finderActOn("setPageSize", core_, [&](zorvel_gen::MailFinder& f) { f.setPageSize(pageSize); });
 }
 void WANMailFinder::setProgressiveMode(bool progressive) {
-    actOn("setProgressiveMode", core_, [&](zorvel_gen::MailFinder& f) { f.setProgressiveMode(progressive); });
+    finderActOn("setProgressiveMode", core_, [&](zorvel_gen::MailFinder& f) { f.setProgressiveMode(progressive); });
 }
 void WANMailFinder::setResultsCallback(QObject* receiver, ResultsBlock callback) {
-    actOn("setResultsCallback", core_, [&](zorvel_gen::MailFinder& f) {
+    finderActOn("setResultsCallback", core_, [&](zorvel_gen::MailFinder& f) {
         f.setResultsCallback(callback ? std::make_shared<SearchPages>(receiver, std::move(callback)) : nullptr);
     });
 }
 void WANMailFinder::setFailureBack(QObject* receiver, BaseErrorBlock callback) {
-    actOn("setFailureBack", core_, [&](zorvel_gen::MailFinder& f) {
+    finderActOn("setFailureBack", core_, [&](zorvel_gen::MailFinder& f) {
         f.setFailureBack(callback ? std::make_shared<FinderFailures>(receiver, std::move(callback)) : nullptr);
     });
 }
 std::shared_ptr<WANICancel> WANMailFinder::Search() {
-    return WANICancel::fromCore(readOf("Search", core_, [](zorvel_gen::MailFinder& f) { return f.Search(); }));
+    return WANICancel::fromCore(finderReadOf("Search", core_, [](zorvel_gen::MailFinder& f) { return f.Search(); }));
 }
 void WANMailFinder::clearCache() {
-    actOn("clearCache", core_, [](zorvel_gen::MailFinder& f) { f.clearCache(); });
+    finderActOn("clearCache", core_, [](zorvel_gen::MailFinder& f) { f.clearCache(); });
 }
 
 // ---- the directory entries
@@ -131,31 +131,31 @@ const QStringList& WANMailDirectoryEntry::operationNames() {
 }
 
 bool WANMailDirectoryEntry::isFolder() const {
-    return readOf("isFolder", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_folder(); });
+    return finderReadOf("isFolder", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_folder(); });
 }
 bool WANMailDirectoryEntry::isTag() const {
-    return readOf("isTag", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_tag(); });
+    return finderReadOf("isTag", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_tag(); });
 }
 bool WANMailDirectoryEntry::isGroup() const {
-    return readOf("isGroup", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_group(); });
+    return finderReadOf("isGroup", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_group(); });
 }
 WANFolderItem WANMailDirectoryEntry::folder() const {
-    return WANFolderItem(readOf("folder", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.folder(); }));
+    return WANFolderItem(finderReadOf("folder", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.folder(); }));
 }
 WANTagItem WANMailDirectoryEntry::tag() const {
-    return WANTagItem(readOf("tag", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.tag(); }));
+    return WANTagItem(finderReadOf("tag", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.tag(); }));
 }
 qint32 WANMailDirectoryEntry::groupValue() const {
-    return readOf("groupValue", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.group_value(); });
+    return finderReadOf("groupValue", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.group_value(); });
 }
 bool WANMailDirectoryEntry::canExpand() const {
-    return readOf("canExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.can_expand(); });
+    return finderReadOf("canExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.can_expand(); });
 }
 bool WANMailDirectoryEntry::isExpand() const {
-    return readOf("isExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_expand(); });
+    return finderReadOf("isExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { return e.is_expand(); });
 }
 void WANMailDirectoryEntry::ToggleExpand() {
-    actOn("ToggleExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { e.ToggleExpand(); });
+    finderActOn("ToggleExpand", core_, [](zorvel_gen::MailDirectoryEntry& e) { e.ToggleExpand(); });
 }
 
 // ---- the directory tree
@@ -167,34 +167,34 @@ const QStringList& WANMailDirectoryTree::operationNames() {
 }
 
 void WANMailDirectoryTree::setGroupAsEntry(bool groupAsEntry) {
-    actOn("setGroupAsEntry", core_, [&](zorvel_gen::MailDirectoryTree& t) { t.set_group_as_entry(groupAsEntry); });
+    finderActOn("setGroupAsEntry", core_, [&](zorvel_gen::MailDirectoryTree& t) { t.set_group_as_entry(groupAsEntry); });
 }
 QList<WANMailDirectoryEntry> WANMailDirectoryTree::entries() const {
     QList<WANMailDirectoryEntry> out;
-    for (const auto& entry : readOf("entries", core_, [](zorvel_gen::MailDirectoryTree& t) { return t.entries(); })) {
+    for (const auto& entry : finderReadOf("entries", core_, [](zorvel_gen::MailDirectoryTree& t) { return t.entries(); })) {
         if (entry) out.push_back(WANMailDirectoryEntry(entry));
     }
     return out;
 }
 QList<qint32> WANMailDirectoryTree::groups() const {
     QList<qint32> out;
-    for (int32_t group : readOf("groups", core_, [](zorvel_gen::MailDirectoryTree& t) { return t.groups(); })) {
+    for (int32_t group : finderReadOf("groups", core_, [](zorvel_gen::MailDirectoryTree& t) { return t.groups(); })) {
         out.push_back(group);
     }
     return out;
 }
 qint32 WANMailDirectoryTree::groupValue(qint32 section) const {
-    return readOf("groupValue", core_, [&](zorvel_gen::MailDirectoryTree& t) { return t.group_value(section); });
+    return finderReadOf("groupValue", core_, [&](zorvel_gen::MailDirectoryTree& t) { return t.group_value(section); });
 }
 WANMailDirectoryEntry WANMailDirectoryTree::entryAtIndex(qint32 section, qint32 row) const {
     return WANMailDirectoryEntry(
-        readOf("entryAtIndex", core_, [&](zorvel_gen::MailDirectoryTree& t) { return t.entry_at_index(section, row); }));
+        finderReadOf("entryAtIndex", core_, [&](zorvel_gen::MailDirectoryTree& t) { return t.entry_at_index(section, row); }));
 }
 void WANMailDirectoryTree::setRecursiveExpand(bool recursive) {
-    actOn("setRecursiveExpand", core_, [&](zorvel_gen::MailDirectoryTree& t) { t.set_recursive_expand(recursive); });
+    finderActOn("setRecursiveExpand", core_, [&](zorvel_gen::MailDirectoryTree& t) { t.set_recursive_expand(recursive); });
 }
 void WANMailDirectoryTree::setDelegate(WANMailDirectoryTreeDelegate* delegate) {
-    actOn("setDelegate", core_, [&](zorvel_gen::MailDirectoryTree& t) {
+    finderActOn("setDelegate", core_, [&](zorvel_gen::MailDirectoryTree& t) {
         t.set_delegate(delegate ? std::make_shared<TreeDelegateProxy>(delegate) : nullptr);
     });
 }

@@ -12,7 +12,7 @@ constexpr int64_t kClockSyncInProgress = 21;
 constexpr int64_t kNetworkLost = 4;
 constexpr int64_t kNetworkTimeout = 6;
 
-int64_t codeOf(const ErrorPtr& error) { return error ? error->error_code() : 0; }
+int64_t baseTaskCodeOf(const ErrorPtr& error) { return error ? error->error_code() : 0; }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ const char* RPCBaseTask::className() { return "RPCBaseTask"; }
 int RPCBaseTask::queueType() { return 1; }
 
 void RPCBaseTask::pause(const ErrorPtr& error) {
-    const int64_t code = codeOf(error);
+    const int64_t code = baseTaskCodeOf(error);
     // Marking the task here would make it look paused, or its running
     // request's answer a pause, once the hold ends.
     if (code == kClockSyncInProgress || code == kNetworkLost) return;
@@ -37,7 +37,7 @@ void RPCBaseTask::pause(const ErrorPtr& error) {
 }
 
 bool RPCBaseTask::waiting(const ErrorPtr& error) {
-    if (endOnNetworkError && codeOf(error) == kNetworkLost) {
+    if (endOnNetworkError && baseTaskCodeOf(error) == kNetworkLost) {
         LogInfo("RPCBaseTask", "waiting", identifier(), "task(%s) cancel on network, so ending here", className());
         return false;
     }
@@ -45,7 +45,7 @@ bool RPCBaseTask::waiting(const ErrorPtr& error) {
 }
 
 KVTaskRetryType RPCBaseTask::retryType(const ErrorPtr& error) {
-    const int64_t code = codeOf(error);
+    const int64_t code = baseTaskCodeOf(error);
     if (error && (code == kNetworkLost || code == kNetworkTimeout) && !endOnNetworkError && retryCount < kRetryLimit) {
         return KVTaskRetryTypeRetry;
     }

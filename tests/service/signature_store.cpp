@@ -6,7 +6,7 @@ namespace quenrak::testservice {
 
 namespace {
 
-std::string textOf(const nlohmann::json& item, const char* key) {
+std::string signatureTextOf(const nlohmann::json& item, const char* key) {
     auto it = item.find(key);
     return it != item.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -28,7 +28,7 @@ std::string SignatureStore::put(ItemStore& items, const std::string& account, nl
     // them.
     if (item.contains("resourceList") && item["resourceList"].is_array()) {
         for (auto& resource : item["resourceList"]) {
-            if (!resource.is_object() || !textOf(resource, "id").empty()) continue;
+            if (!resource.is_object() || !signatureTextOf(resource, "id").empty()) continue;
             resource["id"] = id + "-res-" + std::to_string(++nextResourceId_[account]);
             resource.erase("tempLocation");
         }
@@ -49,14 +49,14 @@ std::optional<nlohmann::json> SignatureStore::update(ItemStore& items, const std
     const nlohmann::json& mails = request["mails"];
     if (mails.empty()) return std::nullopt;
     for (const auto& item : mails) {
-        const bool inFolder = textOf(item, "folderId") == kFolderId;
-        const bool deletesOne = item.value("action", 0) == ItemStore::kDelete && holds(items, account, textOf(item, "itemId"));
+        const bool inFolder = signatureTextOf(item, "folderId") == kFolderId;
+        const bool deletesOne = item.value("action", 0) == ItemStore::kDelete && holds(items, account, signatureTextOf(item, "itemId"));
         if (!inFolder && !deletesOne) return std::nullopt;
     }
     nlohmann::json results = nlohmann::json::array();
     for (const auto& item : mails) {
         received_.push_back(item);
-        std::string id = textOf(item, "itemId");
+        std::string id = signatureTextOf(item, "itemId");
         if (item.value("action", 0) == ItemStore::kDelete) {
             remove(items, account, id);
         } else {

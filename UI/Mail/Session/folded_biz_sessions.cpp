@@ -15,7 +15,7 @@ namespace kvm {
 
 namespace {
 
-constexpr int kAvatarSize = 36;
+constexpr int kFoldedAvatarSize = 36;
 
 std::shared_ptr<acd::Model> askMailModule(const WANSession& bizSession, std::unique_ptr<QObject>& holder) {
     auto module = WANMailModule::GetInstance();
@@ -45,10 +45,10 @@ void FoldedBizSessionDelegate::paint(QPainter* painter, const QStyleOptionViewIt
         card.addRoundedRect(QRectF(r).adjusted(7, 5, -12, -5), 8, 8);
         painter->fillPath(card, ui.t8Color());
     }
-    const QRect avatar(r.left() + 16, r.top() + (r.height() - kAvatarSize) / 2, kAvatarSize, kAvatarSize);
+    const QRect avatar(r.left() + 16, r.top() + (r.height() - kFoldedAvatarSize) / 2, kFoldedAvatarSize, kFoldedAvatarSize);
     if (!a.sender.isNull()) {
         const QString nick = a.sender.name().isEmpty() ? a.sender.email() : a.sender.name();
-        painter->drawImage(avatar, WANAvatarDrawUtil::placeHolderWithEmail(a.sender.email(), nick, kAvatarSize));
+        painter->drawImage(avatar, WANAvatarDrawUtil::placeHolderWithEmail(a.sender.email(), nick, kFoldedAvatarSize));
     }
     const int left = avatar.right() + 12;
     const int width = std::max(0, r.right() - 16 - left);

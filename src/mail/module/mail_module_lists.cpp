@@ -59,7 +59,7 @@ Bind binding(Values... values) {
 }
 
 template <class Rows>
-std::string ridList(const Rows& rows) {
+std::string rowsRidCondition(const Rows& rows) {
     std::string list;
     for (const auto& row : rows) {
         if (!row) continue;
@@ -186,13 +186,13 @@ std::shared_ptr<MailModule::ReceiverList> MailModule::mailReceiverSQLModel(const
 std::shared_ptr<MailModule::MailList> MailModule::mailSQLModelWithMails(const MailRows& mails,
                                                                         const std::shared_ptr<Account>& account) {
     if (mails.empty()) return nullptr;
-    return makeList<Mail>(database(account), ridList(mails), "", kWholeList);
+    return makeList<Mail>(database(account), rowsRidCondition(mails), "", kWholeList);
 }
 
 std::shared_ptr<MailModule::SessionList> MailModule::sessionSQLModelWithSessions(
     const SessionRows& sessions, const std::shared_ptr<Account>& account) {
     if (sessions.empty()) return nullptr;
-    return makeList<Session>(database(account), ridList(sessions), "", kWholeList);
+    return makeList<Session>(database(account), rowsRidCondition(sessions), "", kWholeList);
 }
 
 std::shared_ptr<MailModule::MailList> MailModule::unreadMailSQLModelForTag(const std::shared_ptr<Account>& account,

@@ -51,7 +51,7 @@ const char* const kTriggerStatements[] = {
     "WHERE mailRid = OLD.rid; DELETE FROM MailTagRelation WHERE mailRid = OLD.rid; END;",
 };
 
-struct LocalFolder {
+struct PersistedLocalFolder {
     int32_t type;
     const char* folderID;
     const char* name;
@@ -59,7 +59,7 @@ struct LocalFolder {
     bool hasMore;
 };
 
-constexpr LocalFolder kLocalFolders[] = {
+constexpr PersistedLocalFolder kPersistedLocalFolders[] = {
     {1, "localIDForRecentReadFolder", "localNameForRecentReadFolder", "localNameForRecentReadFolder/", false},
     {7, "localIDForOutbox", "localNameForOutbox", "localNameForOutbox/", false},
     {9, "localIDForMailInComposing", "localNameForMailInComposing", "localNameForMailInComposing/", false},
@@ -82,7 +82,7 @@ void execute(const std::shared_ptr<gem::ReadWriteConnection>& connection, const 
 }
 
 void insertLocalFolder(const std::shared_ptr<gem::Context>& context,
-                       const std::shared_ptr<gem::ReadWriteConnection>& connection, const LocalFolder& local) {
+                       const std::shared_ptr<gem::ReadWriteConnection>& connection, const PersistedLocalFolder& local) {
     MailPersistentService::EnsureLocalFolder(context, connection, local.type, local.folderID, local.name,
                                              local.hasMore);
 }
@@ -234,7 +234,7 @@ void MailPersistentService::Upgrade(int32_t version, const std::shared_ptr<gem::
             RebuildSessionTagRelations(connection);
             break;
         case 4:
-            insertLocalFolder(connection->getContext(), connection, kLocalFolders[3]);
+            insertLocalFolder(connection->getContext(), connection, kPersistedLocalFolders[3]);
             RebuildSessionTagRelations(connection);
             break;
         case 5:
@@ -249,7 +249,7 @@ void MailPersistentService::PrepareLocalData(const std::shared_ptr<gem::Context>
                                              const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                              const std::shared_ptr<Account>& account) {
     if (!connection) return;
-    for (const auto& local : kLocalFolders) insertLocalFolder(context, connection, local);
+    for (const auto& local : kPersistedLocalFolders) insertLocalFolder(context, connection, local);
     insertFlagTag(context, connection, kRedFlag);
     if (!account || account->emailProtocolType() != 0) return;
     insertFlagTag(context, connection, kCompleteFlag);

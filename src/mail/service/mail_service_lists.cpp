@@ -17,8 +17,8 @@ namespace wan {
 
 namespace {
 
-constexpr int32_t kFlaggedFolderType = 2;
-constexpr int32_t kUnreadFolderType = 11;
+constexpr int32_t kListsFlaggedFolderType = 2;
+constexpr int32_t kListsUnreadFolderType = 11;
 constexpr const char* kSortByDate = "sendDate:0";
 
 std::shared_ptr<FolderItem> folderItemOf(const std::shared_ptr<zorvel_gen::FolderItem>& item) {
@@ -110,11 +110,11 @@ std::shared_ptr<zorvel_gen::MailItemModel> MailService::GetMailSQLModelWithFolde
     auto builder = std::make_shared<MailItem::MailItemBuilder>(user_);
     const bool local = item && item->is_local();
     const int32_t type = item ? item->folder_type() : -1;
-    if (local && type == kFlaggedFolderType) {
+    if (local && type == kListsFlaggedFolderType) {
         return makeModel<MailItem, Mail>(builder, "flagType = ?", kSortByDate, windowSize,
                                          [](const std::shared_ptr<gem::SQLQuery>& q) { q->bind(int32_t{1}); }, nullptr);
     }
-    if (local && type == kUnreadFolderType) {
+    if (local && type == kListsUnreadFolderType) {
         auto maker = std::make_shared<UnreadMailSQLMaker>("isRead = 0", kSortByDate);
         maker->keepCondition = "1=1";
         return makeModel<MailItem, Mail>(builder, "isRead = 0", kSortByDate, windowSize, nullptr, maker);
@@ -135,7 +135,7 @@ std::shared_ptr<zorvel_gen::MailItemModel> MailService::GetUnreadMailSQLModelWit
     const std::shared_ptr<zorvel_gen::FolderItem>& folder, int32_t windowSize, const std::unordered_set<std::string>&) {
     auto item = folderItemOf(folder);
     std::string base;
-    if (item && item->is_local() && item->folder_type() == kFlaggedFolderType) {
+    if (item && item->is_local() && item->folder_type() == kListsFlaggedFolderType) {
         base = "flagType = 1";
     } else {
         base = "folderRID = " + std::to_string(item ? item->folderRid() : 0);

@@ -15,7 +15,7 @@ namespace wan {
 
 namespace {
 
-constexpr int32_t kOutboxType = 7;
+constexpr int32_t kQueriesOutboxType = 7;
 constexpr int32_t kMailServiceQueriesUnreadFolderType = 11;
 
 std::shared_ptr<zorvel_gen::ICancel> orEmptyHandle(std::shared_ptr<zorvel_gen::ICancel> handle) {
@@ -100,7 +100,7 @@ void MailService::QueryUnsavedDrafts(const std::shared_ptr<zorvel_gen::DraftsCal
 void MailService::QuerySendFailureMails(const std::shared_ptr<zorvel_gen::MailItemsCallback>& callback) {
     if (!callback) return;
     auto cache = FolderCache::GetInstance(user_);
-    auto outbox = cache ? cache->folderWithType(kOutboxType) : nullptr;
+    auto outbox = cache ? cache->folderWithType(kQueriesOutboxType) : nullptr;
     auto db = database();
     if (!outbox || !db) {
         // Without an outbox nothing can have failed to send.

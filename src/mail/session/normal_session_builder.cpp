@@ -23,7 +23,7 @@ namespace {
 
 using Action = SessionRebuildAction;
 constexpr int32_t kNormalSessionBuilderSentFolderType = 4;
-constexpr int32_t kCalendarBizType = 1;
+constexpr int32_t kBuilderCalendarBizType = 1;
 bool addressedToAccount(const std::vector<std::shared_ptr<Attendee>>& attendees,
                         const std::shared_ptr<AccountProfile>& profile) {
     return std::any_of(attendees.begin(), attendees.end(), [&](const std::shared_ptr<Attendee>& attendee) {
@@ -99,7 +99,7 @@ void NormalSessionBuilder::BuildSession(const std::shared_ptr<gem::ReadWriteConn
         row->setFrom(last->from());
         row->setMailfrom(last->mailfrom());
         if (!zorvel::Singleton<SDKConfigData>::sharedInstance()->calendarHelper() &&
-            last->bizType() == kCalendarBizType) {
+            last->bizType() == kBuilderCalendarBizType) {
             row->setBizKey(last->bizKey());
             row->setBizExtension(last->bizExtension());
         }

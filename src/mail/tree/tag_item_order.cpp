@@ -7,7 +7,7 @@ namespace wan {
 namespace {
 
 template <class T>
-int32_t Sign(const T& a, const T& b) {
+int32_t tagOrderSign(const T& a, const T& b) {
     if (a < b) return -1;
     return b < a ? 1 : 0;
 }
@@ -25,16 +25,16 @@ int64_t TagItemOrder::OrderAtFavorite(const TagItem& tag) { return tag.favoriteO
 
 int32_t TagItemOrder::Compare(const TagItem& a, const TagItem& b) {
     const int64_t category = OrderAtCategory(a);
-    if (const int32_t byCategory = Sign(category, OrderAtCategory(b))) return byCategory;
-    if (category == TagItem::kFavoriteCategory) return Sign(OrderAtFavorite(a), OrderAtFavorite(b));
+    if (const int32_t byCategory = tagOrderSign(category, OrderAtCategory(b))) return byCategory;
+    if (category == TagItem::kFavoriteCategory) return tagOrderSign(OrderAtFavorite(a), OrderAtFavorite(b));
     auto left = a.row();
     auto right = b.row();
-    return Sign(left ? left->tagValue() : a.value(), right ? right->tagValue() : b.value());
+    return tagOrderSign(left ? left->tagValue() : a.value(), right ? right->tagValue() : b.value());
 }
 
 int32_t TagItemOrder::CompareWithFolder(const TagItem& tag, zorvel_gen::FolderItem& folder) {
-    if (const int32_t byCategory = Sign(OrderAtCategory(tag), folder.order_at_category())) return byCategory;
-    return Sign(OrderAtFavorite(tag), folder.order_at_favorite());
+    if (const int32_t byCategory = tagOrderSign(OrderAtCategory(tag), folder.order_at_category())) return byCategory;
+    return tagOrderSign(OrderAtFavorite(tag), folder.order_at_favorite());
 }
 
 }  // namespace wan

@@ -23,7 +23,7 @@ namespace {
 
 constexpr const char* kAccountProfileServiceModule = "AccountProfileService";
 
-std::shared_ptr<SyncDispatcher> dispatcher() {
+std::shared_ptr<SyncDispatcher> profileDispatcher() {
     if (auto root = SDKRoot::Process()) return SyncDispatcher::GetInstance(root.get());
     return SyncDispatcher::GetInstance(SDKContext::sharedInstance()->root());
 }
@@ -133,11 +133,11 @@ void AccountProfileServiceFactory::CreateService(const std::shared_ptr<User>& us
     if (!user || !user->pool()) return;
     auto service = std::make_shared<AccountProfileService>(user->account());
     user->pool()->Set(service);
-    if (auto sync = dispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerAccountProfile, service);
+    if (auto sync = profileDispatcher()) sync->RegisterSyncWorker(SyncDispatcher::kWorkerAccountProfile, service);
 }
 
 void AccountProfileServiceFactory::ReleaseService(User& user) {
-    if (auto sync = dispatcher()) sync->UnregisterSyncWorker(SyncDispatcher::kWorkerAccountProfile, user.email());
+    if (auto sync = profileDispatcher()) sync->UnregisterSyncWorker(SyncDispatcher::kWorkerAccountProfile, user.email());
 }
 
 }  // namespace wan

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kProfileSyncEntityModule = "ProfileSyncEntity";
 
-SyncBizStoreContext* storeOf(const std::shared_ptr<SyncContext>& context) {
+SyncBizStoreContext* profileStoreOf(const std::shared_ptr<SyncContext>& context) {
     return dynamic_cast<SyncBizStoreContext*>(context.get());
 }
 
@@ -92,7 +92,7 @@ void ProfileSyncEntity::ParseItem(const json11::Json& item) {
 }
 
 void ProfileSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& context) {
-    auto* store = storeOf(context);
+    auto* store = profileStoreOf(context);
     if (!store) return;
     zorvel::Logger::info("ProfileSyncEntity trigger full sync");
     for (const auto& stored : AccountProfile::allObjects(store->connection)) {
@@ -101,7 +101,7 @@ void ProfileSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& cont
 }
 
 bool ProfileSyncEntity::ExistsLocally(const std::shared_ptr<SyncContext>& context) {
-    auto* store = storeOf(context);
+    auto* store = profileStoreOf(context);
     if (!store || !row_) return false;
     auto stored = storedWithItemId("itemId = ?", row_->itemId(), store->connection);
     if (!stored) return false;
@@ -112,7 +112,7 @@ bool ProfileSyncEntity::ExistsLocally(const std::shared_ptr<SyncContext>& contex
 }
 
 void ProfileSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
-    auto* store = storeOf(context);
+    auto* store = profileStoreOf(context);
     if (!store || !row_) return;
     if (!folderStillThere(context, *store)) {
         row_.reset();
@@ -141,7 +141,7 @@ void ProfileSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
 }
 
 void ProfileSyncEntity::OnModify(const std::shared_ptr<SyncContext>& context) {
-    auto* store = storeOf(context);
+    auto* store = profileStoreOf(context);
     if (!store || !row_) return;
     if (!folderStillThere(context, *store)) {
         row_.reset();
@@ -153,7 +153,7 @@ void ProfileSyncEntity::OnModify(const std::shared_ptr<SyncContext>& context) {
 }
 
 void ProfileSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
-    auto* store = storeOf(context);
+    auto* store = profileStoreOf(context);
     if (!store || !row_) return;
     zorvel::Logger::info(FormatText("<Sync> Delete Profile itemid = %s", LogSafeText(row_->itemId()).c_str()));
     // Column names are case-insensitive in SQLite.

@@ -14,11 +14,11 @@ namespace {
 constexpr int32_t kLocalFailure = 300;
 constexpr const char* kNoDatabase = "no user database for the account";
 
-ErrorPtr answerError(const std::shared_ptr<ApiBaseResponse>& response) {
+ErrorPtr configAnswerError(const std::shared_ptr<ApiBaseResponse>& response) {
     return std::make_shared<Error>(response ? response->resultCode : -999, response ? response->resultMsg : "", true);
 }
 
-ErrorPtr writeError(const gem::TransactionResult& result) {
+ErrorPtr configWriteError(const gem::TransactionResult& result) {
     return std::make_shared<Error>(kLocalFailure, "the settings could not be stored: " + result.message, false);
 }
 
@@ -45,7 +45,7 @@ void DownloadConfigTask::process() {
         if (auto self = weak.lock()) self->ProcessResponse(std::dynamic_pointer_cast<ApiGetPushSettingResponse>(response));
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
-        if (auto self = weak.lock()) self->complete(answerError(response));
+        if (auto self = weak.lock()) self->complete(configAnswerError(response));
     };
     sendRequest(request);
 }
@@ -97,7 +97,7 @@ void DownloadConfigTask::ProcessResponse(const std::shared_ptr<ApiGetPushSetting
             if (!(insert ? row->insertObject(c) : row->updateObject(c))) rollback = true;
         },
         [weak](const gem::TransactionResult& result) {
-            completeOnMain(weak, result.committed() ? nullptr : writeError(result));
+            completeOnMain(weak, result.committed() ? nullptr : configWriteError(result));
         });
 }
 
@@ -134,7 +134,7 @@ void UploadConfigTask::UpdateWithFolders(const std::vector<std::shared_ptr<Folde
         if (auto self = weak.lock()) self->storeRow();
     };
     request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
-        if (auto self = weak.lock()) self->complete(answerError(response));
+        if (auto self = weak.lock()) self->complete(configAnswerError(response));
     };
     sendRequest(request);
 }
@@ -163,7 +163,7 @@ void UploadConfigTask::storeRow() {
             if (!stored->updateObject(c)) rollback = true;
         },
         [weak](const gem::TransactionResult& result) {
-            completeOnMain(weak, result.committed() ? nullptr : writeError(result));
+            completeOnMain(weak, result.committed() ? nullptr : configWriteError(result));
         });
 }
 

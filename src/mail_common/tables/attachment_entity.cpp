@@ -14,7 +14,7 @@ const char* const kResourcesUpdateNotice = "ResourcesUpdate";
 
 namespace {
 
-constexpr const char* kMailCacheName = "mail";
+constexpr const char* kAttachmentMailCacheName = "mail";
 constexpr const char* kNoteOwner = "note";
 
 }  // namespace
@@ -83,7 +83,7 @@ std::shared_ptr<MutableAttachment> AttachmentEntity::newRow(int64_t parentRID, i
 
 void AttachmentEntity::placeLocalFile(MutableAttachment& row, const gem::Context& context) {
     // The context carries the account's address as its name.
-    auto cache = CacheCenter::sharedInstance()->GetCache(kMailCacheName, context.name(), std::string());
+    auto cache = CacheCenter::sharedInstance()->GetCache(kAttachmentMailCacheName, context.name(), std::string());
     if (!cache) return;
     // The cache reduces the service's name to one safe path component.
     const std::string path = cache->GetCachePath(zorvel::StringUtils::generateUUID(), row.fileNameInServer());

@@ -12,7 +12,7 @@ struct Registry {
     std::unordered_map<std::string, AbsTaskCreator*> creators;
 };
 
-Registry& registry() {
+Registry& creatorRegistry() {
     static Registry* instance = [] {
         auto* r = new Registry();
         r->creators.max_load_factor(1.0f);
@@ -25,13 +25,13 @@ Registry& registry() {
 
 void AbsTaskCreator::Register(const std::string& className, AbsTaskCreator* creator) {
     if (!creator) return;
-    Registry& r = registry();
+    Registry& r = creatorRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     r.creators.emplace(className, creator);
 }
 
 AbsTaskCreator* AbsTaskCreator::GetCreator(const std::string& className) {
-    Registry& r = registry();
+    Registry& r = creatorRegistry();
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.creators.find(className);
     return it == r.creators.end() ? nullptr : it->second;

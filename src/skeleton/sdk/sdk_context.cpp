@@ -19,7 +19,7 @@ namespace wan {
 namespace {
 
 constexpr const char* kSdkContextModule = "SDKContext";
-constexpr const char* kMemoryFolder = ":memory:";
+constexpr const char* kSdkMemoryFolder = ":memory:";
 constexpr const char* kMemoryDatabase = "file:account?mode=memory&cache=shared";
 
 constexpr const char* kBuiltInFolderNames =
@@ -122,7 +122,7 @@ ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
     };
     auto context = std::make_shared<gem::Context>();
     context->setName(kAccountDatabaseName);
-    if (folder == kMemoryFolder) {
+    if (folder == kSdkMemoryFolder) {
         context->setDBPath(kMemoryDatabase, nullptr);
     } else {
         const std::string directory = folder + "/" + kDatabaseFolder + "/";

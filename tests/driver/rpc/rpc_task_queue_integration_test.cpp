@@ -18,7 +18,7 @@ namespace faults = quenrak::testservice::faults;
 
 constexpr const char* kProofRead = "v1/system/timeproofread";
 
-struct OwnerLog {
+struct RpcQueueOwnerLog {
     int successes = 0;
     int failures = 0;
     std::vector<int64_t> codes;
@@ -27,7 +27,7 @@ struct OwnerLog {
 
 class RequestTask : public wan::RPCBaseTask {
 public:
-    RequestTask(std::string requestName, bool endOnNetwork, std::shared_ptr<OwnerLog> log)
+    RequestTask(std::string requestName, bool endOnNetwork, std::shared_ptr<RpcQueueOwnerLog> log)
         : RPCBaseTask(quenrak::test::kAccount), requestName_(std::move(requestName)) {
         endOnNetworkError = endOnNetwork;
         successCallback = [log] { ++log->successes; };
@@ -60,7 +60,7 @@ protected:
     }
 
     std::shared_ptr<wan::RPCTaskQueue> queue = std::make_shared<wan::RPCTaskQueue>("rpc_integration", reachability);
-    std::shared_ptr<OwnerLog> log = std::make_shared<OwnerLog>();
+    std::shared_ptr<RpcQueueOwnerLog> log = std::make_shared<RpcQueueOwnerLog>();
 };
 
 TEST_F(QueueIntegration, ARejectedTimestampIsCorrectedByTheServiceClockAndTheTaskRetried) {

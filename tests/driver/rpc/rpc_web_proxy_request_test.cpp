@@ -14,7 +14,7 @@ namespace {
 
 using quenrak::test::runMainUntil;
 
-struct WebOutcome {
+struct ProxyWebOutcome {
     int successes = 0;
     int failures = 0;
     std::string body;
@@ -23,7 +23,7 @@ struct WebOutcome {
     bool onMain = true;
 };
 
-void reportTo(wan::RPCWebProxyRequest& request, const std::shared_ptr<WebOutcome>& outcome) {
+void reportTo(wan::RPCWebProxyRequest& request, const std::shared_ptr<ProxyWebOutcome>& outcome) {
     auto main = [] { return zorvel::platform::MainLoop::instance()->isCurrentThread(); };
     request.onSuccess = [outcome, main](const std::string& body) {
         outcome->onMain = outcome->onMain && main();
@@ -84,7 +84,7 @@ TEST(RPCWebProxyRequest, RepliesAreParsedOnTheirOwnThreadAndAnsweredOnMain) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
-        auto outcome = std::make_shared<WebOutcome>();
+        auto outcome = std::make_shared<ProxyWebOutcome>();
         auto request = std::make_shared<wan::RPCWebProxyRequest>("", "quenrak/openapi/mail/x.txt", "{}");
         reportTo(*request, outcome);
         request->OnSuccess(c.reply);
@@ -113,7 +113,7 @@ TEST(RPCWebProxyRequest, ARawReplyFunctionHearsTheBodyAsItCame) {
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
-        auto outcome = std::make_shared<WebOutcome>();
+        auto outcome = std::make_shared<ProxyWebOutcome>();
         wan::RPCWebProxyRequest request("Contact", "/quenrak/openapi/mailGroup/x.txt", "{}");
         reportTo(request, outcome);
         std::vector<std::string> heard;
@@ -131,7 +131,7 @@ TEST(RPCWebProxyRequest, ARawReplyFunctionHearsTheBodyAsItCame) {
         EXPECT_EQ(outcome->successes + outcome->failures, 0);
     }
 
-    auto outcome = std::make_shared<WebOutcome>();
+    auto outcome = std::make_shared<ProxyWebOutcome>();
     wan::RPCWebProxyRequest request("Contact", "p", "{}");
     reportTo(request, outcome);
     int raw = 0;
@@ -169,7 +169,7 @@ TEST(RPCWebProxyRequest, EachReplyGetsANewSerialParseThread) {
     auto real = holder->thread_factory;
     auto naming = std::make_shared<NamingFactory>(real);
     holder->thread_factory = naming;
-    auto outcome = std::make_shared<WebOutcome>();
+    auto outcome = std::make_shared<ProxyWebOutcome>();
     for (int i = 0; i < 2; ++i) {
         wan::RPCWebProxyRequest request("", "p", "{}");
         reportTo(request, outcome);
@@ -186,7 +186,7 @@ TEST(RPCWebProxyRequest, EachReplyGetsANewSerialParseThread) {
 }
 
 TEST(RPCWebProxyRequest, TransportFailuresPassUnchanged) {
-    auto outcome = std::make_shared<WebOutcome>();
+    auto outcome = std::make_shared<ProxyWebOutcome>();
     wan::RPCWebProxyRequest request("", "p", "{}");
     reportTo(request, outcome);
     request.OnFailure(-5, "request time out");

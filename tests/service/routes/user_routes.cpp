@@ -24,11 +24,11 @@ constexpr RoutePolicy kUserRoutesBrowser{.signature = SignaturePolicy::NotChecke
 
 constexpr uint64_t kLargestAvatar = 5 * 1024 * 1024;
 
-Reply invalid(const std::string& why) { return Reply::result(auth_code::kInvalidRequest, why); }
+Reply invalidUserRequest(const std::string& why) { return Reply::result(auth_code::kInvalidRequest, why); }
 
 Reply displayNames(const RouteRequest& request, ServiceState& state) {
     const auto data = dataObject(request.request);
-    if (!data || !data->contains("emails") || !(*data)["emails"].is_array()) return invalid("emails is not a list");
+    if (!data || !data->contains("emails") || !(*data)["emails"].is_array()) return invalidUserRequest("emails is not a list");
     return state.with([&](const StateData& d) {
         json names = json::object();
         for (const json& email : (*data)["emails"]) {
@@ -48,7 +48,7 @@ Reply displayNames(const RouteRequest& request, ServiceState& state) {
 Reply personalInfo(const RouteRequest& request, ServiceState& state) {
     const auto data = dataObject(request.request);
     if (!data || !data->contains("mailDisplayName") || !(*data)["mailDisplayName"].is_string()) {
-        return invalid("no mailDisplayName");
+        return invalidUserRequest("no mailDisplayName");
     }
     const std::string name = (*data)["mailDisplayName"].get<std::string>();
     return state.with([&](StateData& d) {
@@ -98,10 +98,10 @@ Reply previewPage(const RouteRequest& request, ServiceState& state) {
 Reply uploadAvatar(const RouteRequest& request, ServiceState& state) {
     const RecordedRequest& req = request.request;
     const RecordedPart* file = req.part("avatar");
-    if (!file || file->filename.empty() || file->size == 0) return invalid("no avatar file");
-    if (file->size > kLargestAvatar) return invalid("the avatar is too large");
+    if (!file || file->filename.empty() || file->size == 0) return invalidUserRequest("no avatar file");
+    if (file->size > kLargestAvatar) return invalidUserRequest("the avatar is too large");
     const auto data = dataObject(req);
-    if (!data) return invalid("data is not a JSON object");
+    if (!data) return invalidUserRequest("data is not a JSON object");
     Avatar avatar;
     avatar.fileId = randomHex(16);
     avatar.filename = file->filename;

@@ -27,7 +27,7 @@ using quenrak::test::runMainUntil;
 constexpr const char* kSubject = "Sent across a restart";
 constexpr const char* kStoredSends = "SELECT COUNT(*) FROM PayloadDAO WHERE collection = 'OfflineTask'";
 
-void installModule() {
+void installSendCrashModule() {
     wan::MailModule::Install();
 }
 
@@ -41,7 +41,7 @@ TEST(MailModuleSendCrashChild, DISABLED_Run) {
     const std::string mode = mailworld::childEnv("QUENRAK_SEND_MODE");
     const bool toSelf = !mailworld::childEnv("QUENRAK_SEND_TO_SELF").empty();
     const std::string subject = toSelf ? mailworld::childEnv("QUENRAK_SEND_SUBJECT") : std::string(kSubject);
-    mailworld::ChildSdk child(installModule);
+    mailworld::ChildSdk child(installSendCrashModule);
     ASSERT_FALSE(child.dir.empty() || mode.empty() || subject.empty());
     auto module = wan::MailModule::GetInstance();
     ASSERT_NE(module, nullptr);

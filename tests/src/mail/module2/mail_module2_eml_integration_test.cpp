@@ -30,7 +30,7 @@ std::string fixture(const std::string& name) {
     return std::string(QUENRAK_SOURCE_DIR) + "/tests/src/mail/eml/fixtures/" + name;
 }
 
-class Progress final : public zorvel_gen::ProgressCallback {
+class EmlImportProgress final : public zorvel_gen::ProgressCallback {
 public:
     void call(int64_t current, int64_t) override {
         std::lock_guard<std::mutex> lock(mutex);
@@ -137,7 +137,7 @@ TEST_F(MailModuleEml, ImportsGiveATemporaryMailWithBodyAndAttachments) {
 TEST_F(MailModuleEml, ExportWritesTheServiceBytesAndAFailedOneLeavesNoFile) {
     const std::string id = fileMailWithAttachment();
     const std::string directory = w.world.world.folder.file("exports");
-    auto progress = std::make_shared<Progress>();
+    auto progress = std::make_shared<EmlImportProgress>();
     std::atomic<int> done{0};
     int64_t code = 0;
     ASSERT_NE(w.module->exportMail(directory, "quarterly.eml", id, w.world.account, [&] { done++; },

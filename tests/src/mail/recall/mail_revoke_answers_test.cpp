@@ -94,7 +94,7 @@ TEST(RevokeAnswers, StatesOutsideTheKnownOnesReadAsNone) {
     EXPECT_TRUE(row->failInfoList().empty());
 }
 
-std::shared_ptr<wan::Attendee> person(const std::string& email) {
+std::shared_ptr<wan::Attendee> revokePerson(const std::string& email) {
     auto row = std::make_shared<wan::MutableAttendee>();
     row->setEmail(email);
     row->setName("name of " + email);
@@ -103,9 +103,9 @@ std::shared_ptr<wan::Attendee> person(const std::string& email) {
 
 TEST(RevokeAnswers, RecalledRecipientsAreTheMailsOthersInListOrderBuiltOnce) {
     auto mail = std::make_shared<wan::MutableMail>();
-    mail->setToRecipients({person("a@x"), person("b@x")});
-    mail->setCcRecipients({person("c@x"), person("a@x")});
-    mail->setBccRecipients({person("d@x")});
+    mail->setToRecipients({revokePerson("a@x"), revokePerson("b@x")});
+    mail->setCcRecipients({revokePerson("c@x"), revokePerson("a@x")});
+    mail->setBccRecipients({revokePerson("d@x")});
     wan::MailRevokeInfo info(
         wan::RevokeRowOfEntry(entry("m", "3", R"([{"displayEmail":"b@x"}])", "[3]"), "m"));
     info.BuildRecipients(mail);
