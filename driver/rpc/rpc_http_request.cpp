@@ -56,7 +56,12 @@ int64_t RPCHttpRequest::timeout() { return sendTimeout; }
 
 void RPCHttpRequest::OnSuccess(const std::string& body) {
     std::string parseError;
-    const json11::Json answer = json11::Json::parse(body, parseError);
+    succeed(json11::Json::parse(body, parseError));
+}
+
+void RPCHttpRequest::OnSuccessWithJson(const std::string&, const json11::Json& answer) { succeed(answer); }
+
+void RPCHttpRequest::succeed(const json11::Json& answer) {
     const int32_t code = parseResultCode(answer["resultCode"]);
     std::shared_ptr<ApiBaseResponse> response = apiRequest->parseResponse(answer);
     if (!response) response = std::make_shared<ApiBaseResponse>(answer);

@@ -41,6 +41,7 @@ public:
     bool isTransparentRequest() override;
     int64_t timeout() override;
     void OnSuccess(const std::string& body) override;
+    void OnSuccessWithJson(const std::string& body, const json11::Json& answer) override;
     void OnFailure(int32_t code, const std::string& msg) override;
     void OnUpprogress(int64_t bytes, int64_t totalBytes) override;
     void OnDownprogress(int64_t bytes, int64_t totalBytes) override;
@@ -68,6 +69,7 @@ public:
     bool viaGateway = false;
 
 private:
+    void succeed(const json11::Json& answer);
     void reportSuccess();
     void reportFailure(int32_t code, const std::string& message);
 };

@@ -44,6 +44,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
 #include "driver/zorvel_gen/callbacks.h"
 #include "driver/zorvel_gen/file_range.h"
 
@@ -105,6 +106,14 @@ public:
     // The reply text, decoded by the charset of its content type (UTF-8 when
     // none is named); a body that is not valid in it arrives as "".
     virtual void OnSuccess(const std::string& body) = 0;
+    // The same success, for a JSON reply that the platform has already read
+    // while checking it: `answer` is that reading of `body`, so that the
+    // request need not read the text a second time. Goes to `OnSuccess`
+    // unless the request takes the value.
+    virtual void OnSuccessWithJson(const std::string& body, const json11::Json& answer) {
+        (void)answer;
+        OnSuccess(body);
+    }
     virtual void OnFailure(int32_t code, const std::string& msg) = 0;
     // Bytes sent so far and bytes to send.
     virtual void OnUpprogress(int64_t bytes, int64_t totalBytes) = 0;

@@ -429,7 +429,11 @@ void CurlEngine::deliver(std::unique_ptr<TransferPlan> plan, ReplyOutcome outcom
                 d.body.clear();
                 d.data->call(bytes, d.outcome.mimeType);
             }
-            d.request->OnSuccess(d.outcome.text);
+            if (d.outcome.jsonRead) {
+                d.request->OnSuccessWithJson(d.outcome.text, d.outcome.json);
+            } else {
+                d.request->OnSuccess(d.outcome.text);
+            }
         } else {
             d.request->OnFailure(d.outcome.code, d.outcome.message);
         }

@@ -141,9 +141,12 @@ ReplyOutcome classifyReply(const ReplyFacts& facts) {
     if (facts.transparent) return success(text.value_or(""));
     if (!text || text->empty()) return failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
     std::string error;
-    json11::Json::parse(*text, error);
+    json11::Json answer = json11::Json::parse(*text, error);
     if (!error.empty()) return failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
-    return success(std::move(*text));
+    ReplyOutcome outcome = success(std::move(*text));
+    outcome.jsonRead = true;
+    outcome.json = std::move(answer);
+    return outcome;
 }
 
 }  // namespace zorvel::platform

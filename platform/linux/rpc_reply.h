@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ZorvelSDK-Depends/json11/json11.h"
+
 namespace zorvel::platform {
 
 namespace rpc_text {
@@ -69,6 +71,10 @@ struct ReplyOutcome {
     std::string message;
     // The text for `OnSuccess`.
     std::string text;
+    // A JSON reply's text as read while it was checked, for
+    // `OnSuccessWithJson`; null for the other replies.
+    bool jsonRead = false;
+    json11::Json json;
     // A binary reply: the body goes to the data callback first, with this
     // media type (the reply's Content-Type without parameters).
     bool binaryBody = false;

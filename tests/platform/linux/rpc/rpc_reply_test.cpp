@@ -79,6 +79,8 @@ TEST(RpcReply, BinaryRequestsAnswerWithTheFixedJsonWhateverTheirFlags) {
         EXPECT_TRUE(outcome.binaryBody);
         EXPECT_EQ(outcome.text, rpc_text::kBinarySuccessJson);
         EXPECT_EQ(outcome.mimeType, "text/html");
+        // The fixed answer is no reading of the body.
+        EXPECT_FALSE(outcome.jsonRead);
     }
     // The media type goes to the data callback without its parameters.
     ReplyFacts image = reply(200, "Image/PNG; q=1", "\x89PNG");
@@ -94,6 +96,14 @@ TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
     const ReplyOutcome latin = classifyReply(reply(200, "application/json; charset=ISO-8859-1", "{\"a\":\"\xE9\"}"));
     ASSERT_TRUE(latin.success);
     EXPECT_EQ(latin.text, "{\"a\":\"\xC3\xA9\"}");
+    // The value read while checking is the request's: it is of the decoded
+    // text, not of the bytes received.
+    ASSERT_TRUE(latin.jsonRead);
+    EXPECT_EQ(latin.json["a"].string_value(), "\xC3\xA9");
+    // A transparent reply is not read at all.
+    ReplyFacts page = reply(200, "text/html", "<html/>");
+    page.transparent = true;
+    EXPECT_FALSE(classifyReply(page).jsonRead);
     // An unknown charset cannot be read.
     EXPECT_EQ(classifyReply(reply(200, "application/json; charset=x-unknown", "{}")).code, -2);
 }
