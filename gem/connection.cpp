@@ -461,10 +461,24 @@ std::shared_ptr<SQLQuery> ReadWriteConnection::query(const std::string& sql) {
 }
 
 std::shared_ptr<SQLQuery> ReadWriteConnection::transactionStatement(TransactionStatement which) {
-    static const char* const kTexts[] = {"begin exclusive transaction", "commit transaction", "rollback transaction"};
+    static const char* const kTexts[] = {"begin exclusive transaction", "commit transaction", "rollback transaction",
+                                         "PRAGMA synchronous = NORMAL"};
     auto& kept = transaction_statements_[which];
-    if (!kept) kept = SQLQuery::prepare(shared_from_this(), kTexts[which], false, false);
+    if (!kept) {
+        // The level put back is the connection's own, read once.
+        const std::string text = which == kRestoreSynchronous
+                                     ? "PRAGMA synchronous = " + std::to_string(synchronous_level_)
+                                     : std::string(kTexts[which]);
+        kept = SQLQuery::prepare(shared_from_this(), text, false, false);
+    }
     return kept;
+}
+
+bool ReadWriteConnection::runKept(TransactionStatement which) {
+    auto statement = transactionStatement(which);
+    const bool ok = statement && statement->execute();
+    if (statement) statement->reset();
+    return ok;
 }
 
 bool ReadWriteConnection::begin(TransactionResult& result) {
@@ -547,14 +561,15 @@ int ReadWriteConnection::relaxSynchronous() {
     // NORMAL in WAL mode writes the commit to the log without waiting for
     // the disk; a lower level stays as it is.
     if (level <= 1) return -1;
-    if (sqlite3_exec(handle_, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) return -1;
+    // Compiled once: a job of this durability runs for every small record,
+    // and compiling the two statements each time cost as much as its write.
+    if (!runKept(kRelaxSynchronous)) return -1;
     return level;
 }
 
 void ReadWriteConnection::restoreSynchronous(int level) {
     if (level < 0 || handle_ == nullptr) return;
-    const std::string sql = "PRAGMA synchronous = " + std::to_string(level);
-    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!runKept(kRestoreSynchronous)) {
         zorvel::Logger::error(formatText("<Connection> restoring the synchronous level failed (%s)",
                                          sqlite3_errmsg(handle_)));
     }

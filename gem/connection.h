@@ -198,9 +198,11 @@ protected:
     std::vector<std::shared_ptr<RowCache>> row_caches_;
     std::vector<std::shared_ptr<SQLQuery>> point_reads_;
     // The read-write connection's transaction statements (begin, commit,
-    // rollback), compiled once for the handle's life: they name no table,
-    // so no schema change can outdate them, and every write job runs them.
-    std::shared_ptr<SQLQuery> transaction_statements_[3];
+    // rollback) and the two that change the synchronous level around a
+    // job of the process's durability, compiled once for the handle's life:
+    // they name no table, so no schema change can outdate them, and every
+    // write job runs them.
+    std::shared_ptr<SQLQuery> transaction_statements_[5];
     // The update hook's last table and its row set in `pending_`: the rows
     // of one statement, and mostly of one job, all name the same table.
     // Forgotten whenever `pending_` is emptied or replaced.
@@ -302,9 +304,11 @@ private:
     void restoreSynchronous(int level);
     // The connection's own synchronous level, once read.
     int synchronous_level_ = -1;
-    enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2 };
+    enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2, kRelaxSynchronous = 3, kRestoreSynchronous = 4 };
     // Compiled on first use and kept; null when it does not compile (logged).
     std::shared_ptr<SQLQuery> transactionStatement(TransactionStatement which);
+    // Runs one of the kept statements to its end; false when it failed.
+    bool runKept(TransactionStatement which);
     bool begin(TransactionResult& result);
     bool commit(TransactionResult& result);
     void rollback();
