@@ -299,19 +299,36 @@ void FilterSortProxyModel::removeProxyRows(const std::vector<uint32_t>& flat_row
 }
 
 void FilterSortProxyModel::insertProxyRows(const std::vector<uint32_t>& source_rows, IndexPathDelta& out) {
-    // Each new row goes where a binary search over the rows already shown
-    // puts it; rows that compare equal keep source order (`rowBefore`), so
-    // the result is the one a full rebuild gives. New rows among themselves
-    // are ordered the same way and shift each other by their rank.
+    // Each new row goes where a search over the rows already shown puts it;
+    // rows that compare equal keep source order (`rowBefore`), so the result
+    // is the one a full rebuild gives. New rows among themselves are ordered
+    // the same way and shift each other by their rank.
+    const auto before = [this](uint32_t a, uint32_t b) { return rowBefore(a, b); };
     std::vector<uint32_t> ordered = source_rows;
-    std::sort(ordered.begin(), ordered.end(), [this](uint32_t a, uint32_t b) { return rowBefore(a, b); });
+    // A loaded window arrives in order already.
+    if (!std::is_sorted(ordered.begin(), ordered.end(), before)) std::sort(ordered.begin(), ordered.end(), before);
     std::vector<uint32_t> positions;
     positions.reserve(ordered.size());
+    // The new rows are in order, so each one's place is at or after the
+    // place of the one before it: the search gallops on from there. A window
+    // appended after the shown rows costs a few comparisons in all, not a
+    // binary search over every shown row for each new one.
+    const size_t shown_count = proxyToSource_.size();
+    size_t from = 0;
     for (size_t rank = 0; rank < ordered.size(); ++rank) {
         const uint32_t x = ordered[rank];
-        const auto at = std::partition_point(proxyToSource_.begin(), proxyToSource_.end(),
-                                             [&](uint32_t shown) { return rowBefore(shown, x); });
-        positions.push_back(static_cast<uint32_t>(at - proxyToSource_.begin() + rank));
+        const auto shownBefore = [&](uint32_t shown) { return rowBefore(shown, x); };
+        // Every shown row before `from` sorts before x.
+        size_t step = 1;
+        while (from + step - 1 < shown_count && shownBefore(proxyToSource_[from + step - 1])) {
+            from += step;
+            step *= 2;
+        }
+        const size_t last = std::min(from + step - 1, shown_count);
+        const auto at = std::partition_point(proxyToSource_.begin() + static_cast<std::ptrdiff_t>(from),
+                                             proxyToSource_.begin() + static_cast<std::ptrdiff_t>(last), shownBefore);
+        from = static_cast<size_t>(at - proxyToSource_.begin());
+        positions.push_back(static_cast<uint32_t>(from + rank));
     }
 
     const uint32_t old_k = static_cast<uint32_t>(proxyToSource_.size());

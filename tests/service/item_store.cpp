@@ -51,8 +51,23 @@ size_t ItemStore::append(Log& log, const std::string& id, int action, json item)
     item["id"] = id;
     item["action"] = action;
     log.live[id] = action != kDelete;
+    notePlace(log, id, action);
     log.changes.push_back(std::move(item));
     return log.changes.size() - 1;
+}
+
+void ItemStore::notePlace(Log& log, const std::string& id, int action) {
+    if (!log.placesKept) return;
+    const auto it = log.placeOfId.find(id);
+    if (action == kDelete) {
+        if (it == log.placeOfId.end()) return;
+        log.places.erase(it->second);
+        log.placeOfId.erase(it);
+    } else if (it == log.placeOfId.end()) {
+        const size_t position = log.changes.size();
+        log.placeOfId.emplace(id, position);
+        log.places.insert(position);
+    }
 }
 
 size_t ItemStore::put(const std::string& account, const std::string& folderId, const std::string& id, json item) {
@@ -79,6 +94,13 @@ size_t ItemStore::appendRaw(const std::string& account, const std::string& folde
     if (change.is_object() && id != change.end() && id->is_string()) {
         const auto action = change.find("action");
         log.live[id->get<std::string>()] = action == change.end() || *action != kDelete;
+        if (action == change.end() || action->is_number_integer()) {
+            notePlace(log, id->get<std::string>(), change.value("action", 0));
+        } else {
+            log.placesKept = false;
+        }
+    } else {
+        log.placesKept = false;
     }
     log.changes.push_back(std::move(change));
     return log.changes.size() - 1;
@@ -143,6 +165,9 @@ void ItemStore::reset(const std::string& account, const std::string& folderId, b
 std::string ItemStore::oldestCurrentId(const Log& log) {
     // The replay of `current`, by ids only: a sync page of a log of
     // thousands of changes need not copy every item to name the first.
+    if (log.placesKept) {
+        return log.places.empty() ? std::string() : log.changes[*log.places.begin()]["id"].get<std::string>();
+    }
     const std::pair<uint64_t, size_t> at{log.epoch, log.changes.size()};
     if (log.oldest && log.oldest->first == at) return log.oldest->second;
     std::vector<std::optional<std::string>> slots;

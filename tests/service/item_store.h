@@ -139,10 +139,21 @@ private:
         // current (not a delete): tests file tens of thousands of mails, and
         // each put would otherwise scan the log.
         std::unordered_map<std::string, bool> live;
+        // For each current item, the position of the change that gave it its
+        // place in the replay (its first put since its last delete), and
+        // those positions in order: the oldest current item is the first of
+        // them, without a replay of the log on each sync. Kept while every
+        // change names itself by a string id; a raw change that does not
+        // leaves `oldestCurrentId` to the replay.
+        std::unordered_map<std::string, size_t> placeOfId;
+        std::set<size_t> places;
+        bool placesKept = true;
     };
     using Logs = std::map<std::string, std::map<std::string, Log>>;
 
     static size_t append(Log& log, const std::string& id, int action, nlohmann::json item);
+    // Keeps the log's places up to date with a change about to be appended.
+    static void notePlace(Log& log, const std::string& id, int action);
     static std::vector<nlohmann::json> current(const Log& log, size_t end = SIZE_MAX);
     // The id of the first current item ("" for none).
     static std::string oldestCurrentId(const Log& log);

@@ -117,13 +117,21 @@ protected:
     Ids shownMails(const QAbstractItemModel& model) {
         return rowsOf<WANMailItem>(model, [](const WANMailItem& m) { return m.itemId(); });
     }
-    Ids shownUnread(const QAbstractItemModel& model) {
-        Ids out;
+    // Whether the list shows these mails in this order, and of them these
+    // unread, read in one pass over its rows (it is polled while it
+    // settles).
+    bool showsMails(const QAbstractItemModel& model, const Ids& mails, const Ids& unread) {
+        if (model.rowCount() != int(mails.size())) return false;
+        size_t nextUnread = 0;
         for (int row = 0; row < model.rowCount(); ++row) {
             const auto mail = model.data(model.index(row, 0), bridge::ACDItemModel::ObjectRole).value<WANMailItem>();
-            if (mail.unread()) out.push_back(mail.itemId().toStdString());
+            const std::string id = mail.itemId().toStdString();
+            if (id != mails[size_t(row)]) return false;
+            if (!mail.unread()) continue;
+            if (nextUnread == unread.size() || unread[nextUnread] != id) return false;
+            ++nextUnread;
         }
-        return out;
+        return nextUnread == unread.size();
     }
     std::set<std::string> shownConversations(const QAbstractItemModel& model) {
         const Ids ids = rowsOf<WANConversation>(model, [](const WANConversation& c) { return c.conversationId(); });
@@ -166,8 +174,7 @@ protected:
                 const bool all = loaded(mails) & loaded(conversations) & loaded(sessions);
                 return all && mails.rowCount() == int(wantMails.size()) &&
                        conversations.rowCount() == int(wantSessions.size()) &&
-                       sessions.rowCount() == int(wantSessions.size()) && shownMails(mails) == wantMails &&
-                       shownUnread(mails) == wantUnread;
+                       sessions.rowCount() == int(wantSessions.size()) && showsMails(mails, wantMails, wantUnread);
             },
             kSettleTime);
         EXPECT_TRUE(ok) << "mails " << mails.rowCount() << " of " << wantMails.size() << ", conversations "
