@@ -361,13 +361,47 @@ void ReadConnection::dropCachedRows(const std::shared_ptr<const PendingChanges>&
     // now may read from before the commit and keep a row after this look;
     // one that has ended has marked what it kept.
     if (!busy_.load() && (cached_classes_.load() & classes) == 0) return;
-    std::weak_ptr<Connection> weak = weak_from_this();
-    // The sets live in `changes`, which the job keeps alive.
-    executeRead([weak, changes, cached = std::move(cached)] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (const auto& [classID, rids] : cached) self->removeCachedObjects(classID, *rids);
-    });
+    // Waking every connection that ever kept a row of these tables (with a
+    // job on its queue) cost each commit a thread hand-over per connection;
+    // the drop waits for the next job here instead. A job running now
+    // reads what it read before, as it would have with the drop queued
+    // behind it, and whatever it keeps is dropped before the next one.
+    size_t rows = 0;
+    for (const auto& entry : cached) rows += entry.second->size();
+    {
+        std::lock_guard<std::mutex> lock(stale_mutex_);
+        if (stale_rows_.size() >= kMaxStaleSets || stale_row_count_ + rows > cache_capacity_) {
+            stale_classes_ |= classes;
+        } else {
+            // The sets live in `changes`, which is kept with them.
+            stale_rows_.push_back(StaleRows{changes, std::move(cached)});
+            stale_row_count_ += rows;
+        }
+        has_stale_.store(true, std::memory_order_release);
+    }
+}
+
+void ReadConnection::dropStaleRows() {
+    if (!has_stale_.load(std::memory_order_acquire)) return;
+    std::vector<StaleRows> stale;
+    uint64_t classes = 0;
+    {
+        std::lock_guard<std::mutex> lock(stale_mutex_);
+        stale.swap(stale_rows_);
+        classes = stale_classes_;
+        stale_classes_ = 0;
+        stale_row_count_ = 0;
+        has_stale_.store(false, std::memory_order_relaxed);
+    }
+    for (const auto& set : stale) {
+        for (const auto& [classID, rids] : set.classes) removeCachedObjects(classID, *rids);
+    }
+    if (classes == 0) return;
+    for (uint32_t classID = 0; classID < row_caches_.size(); ++classID) {
+        if ((classes & classBit(classID)) != 0 && row_caches_[classID]->size() > 0) {
+            row_caches_[classID] = std::make_shared<RowCache>(cache_capacity_);
+        }
+    }
 }
 
 bool ReadConnection::runRead(const std::function<void()>& fn, const char* label, const Caller& caller) {
@@ -376,6 +410,10 @@ bool ReadConnection::runRead(const std::function<void()>& fn, const char* label,
     // outer job as finished.
     // Sequentially consistent, as the commit's look at it (`dropCachedRows`).
     const bool was_busy = busy_.exchange(true);
+    // Only before an outer job: one running inline from a job of this
+    // connection must leave the rows its outer job may still keep to be
+    // dropped after it.
+    if (!was_busy) dropStaleRows();
     std::string what;
     const bool finished = runCatching(fn, what);
     busy_.store(was_busy);

@@ -232,9 +232,11 @@ public:
     // Drops the changed rows from this connection's row cache, as a job on
     // its own queue (after the jobs already queued there).
     virtual void updateCache(const std::string& table, const RowIdSet& rids);
-    // The same for every table of one committed transaction. The job holds
-    // the caller's set itself instead of a copy (it is shared by every read
-    // connection), and tables without a row cache here queue nothing, nor
+    // The same for every table of one committed transaction, without waking
+    // this connection: the rows are dropped by the next job that starts here
+    // (before it runs), which is the first one that could read them. The
+    // caller's set is kept itself instead of a copy (it is shared by every
+    // read connection). Tables without a row cache here keep nothing, nor
     // does an idle connection that never kept a row of the changed tables.
     void dropCachedRows(const std::shared_ptr<const PendingChanges>& changes);
 
@@ -254,6 +256,26 @@ protected:
 
     // False when `fn` threw.
     bool runRead(const std::function<void()>& fn, const char* label, const Caller& caller);
+
+private:
+    // Drops what the commits since the last job left to drop (see
+    // `dropCachedRows`). On this connection's queue, before a job runs.
+    void dropStaleRows();
+
+    // Committed rows not yet dropped from the row cache. Bounded: past
+    // `kMaxStaleSets` sets or the row cache's capacity in rows, the caches of
+    // the changed classes are dropped whole instead (`stale_classes_`, marks
+    // as `classBit`), so that an idle connection keeps no large sets alive.
+    struct StaleRows {
+        std::shared_ptr<const PendingChanges> changes;
+        std::vector<std::pair<uint32_t, const RowIdSet*>> classes;
+    };
+    static constexpr size_t kMaxStaleSets = 16;
+    std::mutex stale_mutex_;
+    std::vector<StaleRows> stale_rows_;
+    size_t stale_row_count_ = 0;
+    uint64_t stale_classes_ = 0;
+    std::atomic<bool> has_stale_{false};
 };
 
 class ReadWriteConnection : public ReadConnection {

@@ -175,4 +175,65 @@ TEST(DatabaseConcurrencyTest, ChangedRowMissesTheCacheOnEveryReadConnection) {
     }
 }
 
+// An idle connection is not woken by commits: it drops their rows before its
+// next job. Past what it keeps track of (many commits, or more rows than its
+// cache holds) it drops the whole cache of the changed tables instead; a row
+// changed in either way must still miss the cache.
+TEST(DatabaseConcurrencyTest, IdleConnectionDropsRowsOfManyOrLargeCommitsBeforeItsNextJob) {
+    TestDatabase db;
+    gemtest::Folder::registerClass(db.context);
+    ASSERT_TRUE(db.context
+                    ->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                        gemtest::Folder::setupTable(db.context, c);
+                    })
+                    .committed());
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    db.drainReaders();
+    auto reader = db.context->readConn();
+    auto cache = [&] {
+        reader->executeReadAndWait([&] { ASSERT_TRUE(gemtest::Folder::objectWithRID(row->rid(), reader)); });
+    };
+    auto cached = [&] {
+        bool found = true;
+        reader->executeReadAndWait(
+            [&] { found = reader->getCachedObject(gemtest::Folder::kClassID, row->rid()) != nullptr; });
+        return found;
+    };
+
+    auto other = std::make_shared<gemtest::MutableFolder>(db.context);
+    other->setName("Other");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(other->insertObject(c)); });
+
+    // The row changes only in the last of many commits.
+    cache();
+    ASSERT_TRUE(cached());
+    for (int i = 0; i < 40; ++i) {
+        other->setUnreadCount(i + 1);
+        db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(other->updateObject(c)); });
+    }
+    row->setUnreadCount(50);
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+    EXPECT_FALSE(cached());
+
+    cache();
+    ASSERT_TRUE(cached());
+    db.context->executeReadWriteAndWait([&](const auto& c) {
+        for (int i = 0; i < 1500; ++i) {
+            auto added = std::make_shared<gemtest::MutableFolder>(db.context);
+            added->setName("Folder " + std::to_string(i));
+            ASSERT_TRUE(added->insertObject(c));
+        }
+        row->setUnreadCount(100);
+        ASSERT_TRUE(row->updateObject(c));
+    });
+    EXPECT_FALSE(cached());
+    // The row read again is the committed one.
+    std::shared_ptr<gemtest::Folder> read;
+    reader->executeReadAndWait([&] { read = gemtest::Folder::objectWithRID(row->rid(), reader); });
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->unreadCount(), 100);
+}
+
 }  // namespace
