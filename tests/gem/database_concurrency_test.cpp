@@ -145,18 +145,28 @@ TEST(DatabaseConcurrencyTest, NoticesMatchTheRowsTriggersSawChangeInCommitOrder)
     EXPECT_EQ(told, expected);
 }
 
+// The folder table made, with one row ("Inbox") inserted; null when either
+// failed.
+std::shared_ptr<gemtest::MutableFolder> insertedFolder(TestDatabase& db) {
+    gemtest::Folder::registerClass(db.context);
+    const bool made = db.context
+                          ->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                              gemtest::Folder::setupTable(db.context, c);
+                          })
+                          .committed();
+    if (!made) return nullptr;
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    bool inserted = false;
+    db.context->executeReadWriteAndWait([&](const auto& c) { inserted = row->insertObject(c); });
+    return inserted ? row : nullptr;
+}
+
 TEST(DatabaseConcurrencyTest, ChangedRowMissesTheCacheOnEveryReadConnection) {
     TestDatabase db;
     db.context->database()->setPoolLimit(4);
-    gemtest::Folder::registerClass(db.context);
-    ASSERT_TRUE(db.context
-                    ->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                        gemtest::Folder::setupTable(db.context, c);
-                    })
-                    .committed());
-    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
-    row->setName("Inbox");
-    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    auto row = insertedFolder(db);
+    ASSERT_TRUE(row);
     db.drainNotices();
     db.drainReaders();
     std::vector<std::shared_ptr<gem::ReadConnection>> connections;
@@ -181,15 +191,8 @@ TEST(DatabaseConcurrencyTest, ChangedRowMissesTheCacheOnEveryReadConnection) {
 // changed in either way must still miss the cache.
 TEST(DatabaseConcurrencyTest, IdleConnectionDropsRowsOfManyOrLargeCommitsBeforeItsNextJob) {
     TestDatabase db;
-    gemtest::Folder::registerClass(db.context);
-    ASSERT_TRUE(db.context
-                    ->setupWithTableMigrationCB([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                        gemtest::Folder::setupTable(db.context, c);
-                    })
-                    .committed());
-    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
-    row->setName("Inbox");
-    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    auto row = insertedFolder(db);
+    ASSERT_TRUE(row);
     db.drainReaders();
     auto reader = db.context->readConn();
     auto cache = [&] {
