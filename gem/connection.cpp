@@ -307,7 +307,7 @@ void Connection::reportTiming(const char* label, int64_t start, int64_t end, con
         }
     }
     if (wait > 50 || execute > 50) {
-        zorvel::Logger::warning(formatText("----->sql[%s]", SQLQuery::lastStatementOnThread().c_str()));
+        zorvel::Logger::warning(formatText("----->sql[%s]", SQLQuery::lastStatementOnThread()));
         zorvel::Logger::warning(
             formatText("----->%s wait[%lldms], execute[%lldms], connection[%p], threadName[%s], mainThread[%d]",
                        label, static_cast<long long>(wait), static_cast<long long>(execute),

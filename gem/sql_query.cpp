@@ -1,5 +1,8 @@
 #include "gem/sql_query.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/debug_check.h"
 #include "gem/connection.h"
@@ -14,15 +17,30 @@ namespace {
 // names. Kept here rather than in the platform thread's values, which take
 // a lock and a map look-up: a write job prepares a statement for nearly
 // every row it writes, and only the thread itself ever reads its own.
-thread_local std::string t_lastStatement;
+//
+// A fixed buffer, not a string: a thread-local string's heap text changes
+// with every longer statement, and a leak check made at exit while a
+// database thread is replacing it can find no pointer to the new text and
+// report it as leaked. A longer statement is cut at its last whole
+// character; the report only names it.
+constexpr size_t kLastStatementSize = 2048;
+thread_local char t_lastStatement[kLastStatementSize];
 
 }  // namespace
 
-void SQLQuery::recordOnThread(std::string_view sql) { t_lastStatement.assign(sql); }
+void SQLQuery::recordOnThread(std::string_view sql) {
+    size_t length = std::min(sql.size(), kLastStatementSize - 1);
+    // Never half a UTF-8 sequence: back off its continuation bytes.
+    if (length < sql.size()) {
+        while (length > 0 && (static_cast<unsigned char>(sql[length]) & 0xC0) == 0x80) --length;
+    }
+    std::memcpy(t_lastStatement, sql.data(), length);
+    t_lastStatement[length] = '\0';
+}
 
-const std::string& SQLQuery::lastStatementOnThread() { return t_lastStatement; }
+const char* SQLQuery::lastStatementOnThread() { return t_lastStatement; }
 
-void SQLQuery::forgetStatementOnThread() { t_lastStatement.clear(); }
+void SQLQuery::forgetStatementOnThread() { t_lastStatement[0] = '\0'; }
 
 SQLQuery::SQLQuery(const std::shared_ptr<Connection>& connection, std::string_view sql)
     : connection_(connection), sql_(sql) {}

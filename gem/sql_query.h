@@ -56,9 +56,9 @@ public:
     // report names), as `prepare` does, for work that reuses a statement
     // compiled earlier or answers without one.
     static void recordOnThread(std::string_view sql);
-    // The calling thread's last statement, and forgetting it once a job has
-    // ended (the connections' timing report).
-    static const std::string& lastStatementOnThread();
+    // The calling thread's last statement (its first 2047 bytes), and
+    // forgetting it once a job has ended (the connections' timing report).
+    static const char* lastStatementOnThread();
     static void forgetStatementOnThread();
 
     ~SQLQuery() override;

@@ -120,6 +120,31 @@ TEST(ConnectionTest, SlowJobsLogTheLastStatementAndTheTimings) {
     }
 }
 
+// The report names at most the first 2047 bytes of a statement, cut before a
+// character that would not fit whole.
+TEST(ConnectionTest, TheLastStatementOfAThreadIsKeptWholeOrCutAtACharacter) {
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::string kept;
+    };
+    const std::string filler(2046, 'x');
+    const Case cases[] = {
+        {"short", "SELECT 1", "SELECT 1"},
+        {"exactly the buffer", std::string(2047, 'a'), std::string(2047, 'a')},
+        {"one byte over", std::string(2048, 'a'), std::string(2047, 'a')},
+        // "é" is two bytes: its second would be byte 2048.
+        {"a character across the end", filler + "\xC3\xA9" + "tail", filler},
+        {"a character just inside", std::string(2045, 'x') + "\xC3\xA9" + "tail", std::string(2045, 'x') + "\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        gem::SQLQuery::recordOnThread(c.sql);
+        EXPECT_EQ(std::string(gem::SQLQuery::lastStatementOnThread()), c.kept) << c.what;
+    }
+    gem::SQLQuery::forgetStatementOnThread();
+    EXPECT_STREQ(gem::SQLQuery::lastStatementOnThread(), "");
+}
+
 TEST(ConnectionTest, TheLayerSpeaksOnlyThroughTheLoggerAndNeverNamesKeysOrBoundValues) {
     quenrak::test::ScopedCaptureLogger log;
     quenrak::test::TempDir dir;
