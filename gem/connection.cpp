@@ -581,10 +581,10 @@ void ReadWriteConnection::settleRowWrites(bool committed) {
     }
 }
 
-int ReadWriteConnection::relaxSynchronous() {
+bool ReadWriteConnection::relaxSynchronous() {
     // SQLite refuses the change inside a transaction; one left open by a
     // failure elsewhere keeps the job at the full level.
-    if (handle_ == nullptr || !sqlite3_get_autocommit(handle_)) return -1;
+    if (handle_ == nullptr || !sqlite3_get_autocommit(handle_)) return false;
     // Read once: only these jobs change it, and they put it back.
     if (synchronous_level_ < 0) {
         sqlite3_exec(
@@ -595,18 +595,16 @@ int ReadWriteConnection::relaxSynchronous() {
             },
             &synchronous_level_, nullptr);
     }
-    const int level = synchronous_level_;
     // NORMAL in WAL mode writes the commit to the log without waiting for
     // the disk; a lower level stays as it is.
-    if (level <= 1) return -1;
+    if (synchronous_level_ <= 1) return false;
     // Compiled once: a job of this durability runs for every small record,
     // and compiling the two statements each time cost as much as its write.
-    if (!runKept(kRelaxSynchronous)) return -1;
-    return level;
+    return runKept(kRelaxSynchronous);
 }
 
-void ReadWriteConnection::restoreSynchronous(int level) {
-    if (level < 0 || handle_ == nullptr) return;
+void ReadWriteConnection::restoreSynchronous() {
+    if (handle_ == nullptr) return;
     if (!runKept(kRestoreSynchronous)) {
         zorvel::Logger::error(formatText("<Connection> restoring the synchronous level failed (%s)",
                                          sqlite3_errmsg(handle_)));
@@ -622,7 +620,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
     TransactionResult result;
     TransactionCompletion completion;
     busy_.store(true, std::memory_order_relaxed);
-    const int restoreLevel = durability == WriteDurability::kProcess ? relaxSynchronous() : -1;
+    const bool relaxed = durability == WriteDurability::kProcess && relaxSynchronous();
     if (!begin(result)) {
         result.outcome = TransactionOutcome::kBeginFailed;
     } else {
@@ -659,7 +657,7 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
     }
     // Before anything else can run here: the next job commits at the
     // connection's own level again.
-    restoreSynchronous(restoreLevel);
+    if (relaxed) restoreSynchronous();
     settleRowWrites(result.committed());
     aborted_ = false;
     busy_.store(false, std::memory_order_relaxed);

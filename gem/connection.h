@@ -321,9 +321,10 @@ private:
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
                                      const Caller& caller, WriteDurability durability = WriteDurability::kDisk);
     // Sets the synchronous level for one kProcess job outside a transaction;
-    // answers the level to restore after it, or -1 when nothing changed.
-    int relaxSynchronous();
-    void restoreSynchronous(int level);
+    // false when nothing changed. `restoreSynchronous` puts the connection's
+    // own level back after a relaxed job.
+    bool relaxSynchronous();
+    void restoreSynchronous();
     // The connection's own synchronous level, once read.
     int synchronous_level_ = -1;
     enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2, kRelaxSynchronous = 3, kRestoreSynchronous = 4 };
