@@ -6,11 +6,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <exception>
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "ZorvelSDK-Depends/common/util/debug_check.h"
@@ -54,6 +56,60 @@ void refuseWithoutDispatcher(const std::string& thread_name) {
                                   "no main dispatcher is installed: a task for \"" + thread_name + "\" is refused"));
     ZORVEL_DCHECK(false, "work for the main thread with no main dispatcher installed");
 }
+
+// Workers whose thread object ended on the worker itself, which cannot join
+// itself. Each such worker has nothing left to do but return, yet left
+// detached it could still be running when the process exits, with its stack
+// and thread-local values half torn down while exit's last checks (a leak
+// check among them) look at memory. They are joined instead: an ended one
+// whenever another comes, and all of them at exit.
+class EndedWorkers {
+public:
+    static EndedWorkers& instance() {
+        // Never destroyed: workers can end during static destruction.
+        static EndedWorkers* const workers = new EndedWorkers;
+        return *workers;
+    }
+
+    void adopt(std::thread worker, std::shared_ptr<std::atomic<bool>> returned) {
+        std::vector<std::thread> finished;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!exit_hook_) exit_hook_ = std::atexit([] { instance().joinAll(); }) == 0;
+            for (auto it = workers_.begin(); it != workers_.end();) {
+                if (it->returned->load(std::memory_order_acquire)) {
+                    finished.push_back(std::move(it->thread));
+                    it = workers_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            workers_.push_back(Ended{std::move(worker), std::move(returned)});
+        }
+        for (auto& thread : finished) thread.join();
+    }
+
+    void joinAll() {
+        std::vector<Ended> workers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            workers.swap(workers_);
+        }
+        for (auto& ended : workers) {
+            if (ended.thread.get_id() != std::this_thread::get_id()) ended.thread.join();
+        }
+    }
+
+private:
+    struct Ended {
+        std::thread thread;
+        // Set by the worker as it returns: joining it then hardly waits.
+        std::shared_ptr<std::atomic<bool>> returned;
+    };
+    std::mutex mutex_;
+    std::vector<Ended> workers_;
+    bool exit_hook_ = false;
+};
 
 // Debug builds keep, for every OS thread blocked in DispatchSync, what it
 // waits for, so that a wait that closes a cycle (A waits for B while B waits
@@ -240,7 +296,10 @@ public:
     SerialThread(std::string name, zorvel_gen::ThreadType type)
         : name_(std::move(name)), type_(type), state_(std::make_shared<State>()) {
         state_->name = name_;
-        worker_ = std::thread([state = state_] { workerLoop(state); });
+        worker_ = std::thread([state = state_, returned = returned_] {
+            workerLoop(state);
+            returned->store(true, std::memory_order_release);
+        });
         worker_id_ = worker_.get_id();
     }
 
@@ -251,7 +310,7 @@ public:
         }
         state_->wake.notify_all();
         if (std::this_thread::get_id() == worker_id_) {
-            worker_.detach();
+            EndedWorkers::instance().adopt(std::move(worker_), returned_);
         } else if (worker_.joinable()) {
             worker_.join();
         }
@@ -367,6 +426,7 @@ private:
     const std::string name_;
     const zorvel_gen::ThreadType type_;
     std::shared_ptr<State> state_;
+    std::shared_ptr<std::atomic<bool>> returned_ = std::make_shared<std::atomic<bool>>(false);
     std::thread worker_;
     std::thread::id worker_id_;
     ValueMap values_;

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -103,6 +106,48 @@ TEST(SerialThread, DroppingTheLastReferenceFromItsOwnTaskIsSafe) {
         });
     }
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+}
+
+// A worker whose object ended on the worker itself is joined before the
+// process's earlier exit handlers run, even when its thread is slow to end:
+// left running, it would be torn down while exit's checks read memory.
+TEST(SerialThread, AWorkerThatEndedItsOwnObjectIsJoinedAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered first, so it runs after the platform's own handler.
+            std::atexit([] {
+                for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                    std::ifstream comm(task.path() / "comm");
+                    std::string name;
+                    std::getline(comm, name);
+                    if (name == "self-ending") std::_Exit(3);
+                }
+                std::_Exit(0);
+            });
+            struct SlowToEnd {
+                bool used = false;
+                ~SlowToEnd() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+            };
+            std::promise<void> done;
+            auto finished = done.get_future();
+            {
+                auto thread = factory()->CreateThread("self-ending", ThreadType::SERIAL);
+                auto holder = std::make_shared<std::shared_ptr<zorvel_gen::PlatformThread>>(thread);
+                thread->DispatchAsync([holder, &done] {
+                    thread_local SlowToEnd slow;
+                    slow.used = true;
+                    holder->reset();
+                    done.set_value();
+                });
+            }
+            finished.wait();
+            // The worker ends its object right after the task; its thread
+            // then takes a second to end.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SerialThread, PostedWorkKeepsTheContextAlive) {
