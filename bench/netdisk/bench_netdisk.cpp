@@ -4,8 +4,7 @@
 //   POSTs) next to plain libcurl sending the same 400 chunk POSTs;
 // - 200 MiB downloaded through the download task (400 ranged GETs into the
 //   partial file, renamed at the end) next to plain libcurl sending the same
-//   ranged GETs and appending to a file (and, to show the disk's share,
-//   once more with that file flushed to the disk at the end);
+//   ranged GETs and appending to a file;
 // - 5,000 items listed in 100 pages of 50 through the listing task next to
 //   the same rows written directly, one transaction per page, and next to
 //   the same 100 list requests sent again with plain libcurl to the same
@@ -334,10 +333,9 @@ size_t appendTo(char* data, size_t size, size_t items, void* file) {
     return std::fwrite(data, size, items, static_cast<FILE*>(file));
 }
 
-// The same 400 ranged GETs with plain libcurl, appended to one file; with
-// `flushed`, the file is also flushed to the disk once at the end, as the
-// task flushes its partial before it takes the copy's place.
-void plainRangedGets(benchmark::State& state, bool flushed, int64_t& peak) {
+// The same 400 ranged GETs with plain libcurl, appended to one file.
+void BM_PlainCurlRangedGets(benchmark::State& state) {
+    int64_t& peak = peaks[3];
     auto& b = bench();
     if (b.downloadAddress.empty()) {
         state.SkipWithError("no download request to repeat");
@@ -370,7 +368,6 @@ void plainRangedGets(benchmark::State& state, bool flushed, int64_t& peak) {
         }
         curl_easy_cleanup(curl);
         ok = std::fflush(file) == 0 && ok;
-        if (flushed) ok = ::fdatasync(fileno(file)) == 0 && ok;
         std::fclose(file);
         state.PauseTiming();
         peak = std::max(peak, growth.finish());
@@ -382,13 +379,6 @@ void plainRangedGets(benchmark::State& state, bool flushed, int64_t& peak) {
     }
     state.counters["peak_rss_growth_MB"] = static_cast<double>(peak) / (1 << 20);
     state.SetBytesProcessed(state.iterations() * kSize);
-}
-
-void BM_PlainCurlRangedGets(benchmark::State& state) { plainRangedGets(state, false, peaks[3]); }
-
-void BM_PlainCurlRangedGetsFlushed(benchmark::State& state) {
-    int64_t peak = 0;
-    plainRangedGets(state, true, peak);
 }
 
 // The same 400 ranged GETs through the drive's request and the account's
@@ -564,7 +554,6 @@ BENCHMARK(BM_UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PlainCurlChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_DownloadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainCurlRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PlainCurlRangedGetsFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ClientRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_ListingTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -593,11 +582,6 @@ int main(int argc, char** argv) {
     }
     if (const auto ratio = reporter.realTimeRatio("BM_ClientRangedGets", "BM_DownloadTask")) {
         std::printf("download task speed / the client's alone: %.2f\n", *ratio);
-    }
-    // The disk's share: the task makes its copy durable before it takes the
-    // earlier copy's place; the plain GETs leave theirs in the file cache.
-    if (const auto ratio = reporter.realTimeRatio("BM_PlainCurlRangedGetsFlushed", "BM_DownloadTask")) {
-        std::printf("download task speed / plain libcurl's with its file flushed once at the end: %.2f\n", *ratio);
     }
     reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
                                 "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");

@@ -1,8 +1,5 @@
 #include "netdisk/task/download_file_task.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -21,44 +18,6 @@ namespace {
 
 std::shared_ptr<zorvel_gen::PlatformFileManager> downloadFiles() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
-}
-
-// Blocks are appended to the partial without a flush each: the partial is
-// flushed once where something relies on its bytes, before it takes the
-// file's place and when a download stops keeping it for a resume.
-bool flushDownloadPart(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = ::fdatasync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// The partial's write-back is started once this much arrived since the
-// last start. Started per block (512 KiB), the disk's work was cut into so
-// many pieces, each contending with the next block's writes to the file,
-// that the download took longer than with none at all; a few MiB still keep
-// the final flush short.
-constexpr int64_t kWritebackStep = 4ll << 20;
-
-// Starts the write-back of the bytes that arrived, on a thread of its own:
-// by the flush before the partial takes the file's place most of them are
-// on the disk already, and neither "main" nor the network waits for the
-// disk meanwhile (starting it may wait while the disk is busy).
-void startWriteback(const std::string& path, int64_t from, int64_t length) {
-    static const auto* thread = [] {
-        auto factory = zorvel::GlobalNativeImpHolder::sharedInstance()->thread_factory.load();
-        // Kept for the process's lifetime: a download may end at any moment.
-        return new std::shared_ptr<zorvel_gen::PlatformThread>(
-            factory ? factory->CreateThread("drive_writeback", zorvel_gen::ThreadType::SERIAL) : nullptr);
-    }();
-    if (!*thread || length <= 0) return;
-    (*thread)->DispatchAsync([path, from, length] {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
-        ::close(fd);
-    });
 }
 
 }  // namespace
@@ -109,10 +68,7 @@ void DownloadFileTask::process() {
     // The folder of the copy is made once, before the first block.
     const std::string dir = zorvel::FileUtils::fileDirFromFilePath(target_);
     if (files && !dir.empty() && !files->IsFileExist(dir)) files->MakeDir(dir);
-    const int64_t have = partSize();
-    // What a partial held already is the final flush's to write.
-    writebackFrom_ = std::max<int64_t>(have, 0);
-    DoBlockDownload(have);
+    DoBlockDownload(partSize());
 }
 
 void DownloadFileTask::DoBlockDownload(int64_t have) {
@@ -180,14 +136,7 @@ void DownloadFileTask::OnBlockDone(int64_t offset, int64_t length) {
         return DoBlockDownload(have);
     }
     unproductive_ = 0;
-    // The next block is asked for first: the write-back only starts work
-    // elsewhere.
     DoBlockDownload(have);
-    if (have < writebackFrom_) writebackFrom_ = 0;
-    if (have - writebackFrom_ >= kWritebackStep) {
-        startWriteback(partPath(), writebackFrom_, have - writebackFrom_);
-        writebackFrom_ = have;
-    }
 }
 
 void DownloadFileTask::HandleDownloadSuccess() {
@@ -195,9 +144,9 @@ void DownloadFileTask::HandleDownloadSuccess() {
     // The copy is replaced only by a partial of exactly the file's size. The
     // file manager never moves over a file: the earlier copy goes first (a
     // stop in between leaves the complete partial, which the next run takes).
-    if (files && files->IsFileExist(partPath()) && !flushDownloadPart(partPath())) {
-        return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not be written", false);
-    }
+    // Nothing is flushed: the copy is the server's file, which a download
+    // can fetch again, and waiting for the disk here made a download take
+    // twice as long as the transfer itself.
     if (files && files->IsFileExist(target_) && files->IsFileExist(partPath())) files->DeleteTheFile(target_);
     if (files && !files->MoveTheFile(partPath(), target_)) {
         return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not take its place", false);
@@ -250,8 +199,6 @@ void DownloadFileTask::HandleDownloadFailure(int32_t code, const std::string& me
             LogError("CFile", "DownloadFile", identifier(), "%s",
                      "download failure, should remove broken file but fail");
         }
-    } else if (auto files = downloadFiles(); files && files->IsFileExist(partPath())) {
-        flushDownloadPart(partPath());
     }
     if (!persist_) return stopWith(error);
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();

@@ -71,8 +71,6 @@ private:
     std::string target_;
     std::string chosenName_;
     int unproductive_ = 0;
-    // Where the partial's write-back was last started up to.
-    int64_t writebackFrom_ = 0;
     bool ended_ = false;
 };
 
