@@ -34,7 +34,9 @@
 #include "bridge/start.h"
 #include "driver/util/clock.h"
 #include "presenters/zorvel_gen/folder_list.h"
+#include "src/mail/favorites/favorites_globle_cache.h"
 #include "src/mail/module/mail_module.h"
+#include "src/mail/tag/tags_globle_cache.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/presenters/presenter_world.h"
 #include "tests/service/demo_mailbox.h"
@@ -203,6 +205,13 @@ public:
         kvm::setSDKContext(nullptr);
         bridge::Stop();
         presenterworld::ServiceWorld::settle(kDemo);
+        // The account's tag and favourite lists outlive the SDK (a logout
+        // drops them) and would keep its database and the database's
+        // threads until the process ends, which a leak check at exit then
+        // has to scan while they run.
+        wan::TagsGlobleCache::Drop(kDemo);
+        wan::FavoritesGlobleCache::Drop(kDemo);
+        drain();
     }
 
     std::shared_ptr<zorvel_gen::FolderListPresenter> presenter() {
