@@ -159,6 +159,16 @@ ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
     return nullptr;
 }
 
+void SDKContext::CloseRootContext() {
+    std::shared_ptr<gem::Context> closed;
+    {
+        std::lock_guard<std::mutex> lock(rootContextMutex_);
+        closed = std::move(rootContext_);
+        rootMigrated_ = false;
+    }
+    // Released outside the lock: closing it may take time.
+}
+
 std::shared_ptr<gem::Context> SDKContext::rootContext() {
     std::lock_guard<std::mutex> lock(rootContextMutex_);
     return rootContext_;

@@ -85,6 +85,10 @@ public:
                                    const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback, bool& created);
     // The account database; null until opened.
     std::shared_ptr<gem::Context> rootContext();
+    // Closes the account database: its connections and their threads end
+    // once no one else holds it. The next `InitializeRootContext` opens it
+    // again. For a process that is done with the SDK: an unload keeps it.
+    void CloseRootContext();
     // Whether the account database's set-up has run and committed.
     bool rootMigrated() const { return rootMigrated_.load(); }
     // The file of the account database inside a database folder.

@@ -114,6 +114,14 @@ TEST(SdkStartup, ASecondStartOverTheSameFolderFindsTheDatabaseAlreadyThere) {
     context->InitializeRootContext(folder.path(), key, created);
     EXPECT_FALSE(created);
     EXPECT_TRUE(context->rootMigrated()) << "the same key opens the database again";
+    // Closed, the database lets its file go; opening it again finds it.
+    std::weak_ptr<gem::Context> open = context->rootContext();
+    context->CloseRootContext();
+    EXPECT_EQ(context->rootContext(), nullptr);
+    EXPECT_TRUE(open.expired()) << "nothing else holds the account database";
+    context->InitializeRootContext(folder.path(), key, created);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(context->rootMigrated());
 }
 
 TEST(SdkStartup, TheAccountDatabaseIsNeverOpenedWithoutAKey) {

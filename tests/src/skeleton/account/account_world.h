@@ -215,6 +215,10 @@ public:
 
     ~AccountWorld() {
         Stop();
+        // Its connections' threads would otherwise run until the process
+        // ends, where a leak check at exit may fail to stop some of them
+        // and report what only they point to.
+        wan::SDKContext::sharedInstance()->CloseRootContext();
         wan::RPCClientFactory::sharedInstance()->ClearConfig(folder.file("doc"));
         wan::AccountModule::SetPasswordCertificate("");
         zorvel_gen::SDKEntrance::InjectImp(nullptr, nullptr, nullptr, nullptr, nullptr);
