@@ -16,7 +16,6 @@
 // of the chunks it was sent counts for both sides alike.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>

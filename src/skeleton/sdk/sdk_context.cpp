@@ -107,13 +107,7 @@ std::string SDKContext::AccountDatabasePath(const std::string& folder) {
 ErrorPtr SDKContext::InitializeRootContext(const std::string& folder,
                                            const std::shared_ptr<zorvel_gen::DatabaseEncryptCallback>& callback,
                                            bool& created) {
-    std::shared_ptr<gem::Context> old;
-    {
-        std::lock_guard<std::mutex> lock(rootContextMutex_);
-        old = std::move(rootContext_);
-        rootMigrated_ = false;
-    }
-    old.reset();
+    CloseRootContext();
 
     auto closed = [](const std::string& why) -> ErrorPtr {
         LogError(kSdkContextModule, "InitializeRootContext", "", "the account database stays closed: %s", why.c_str());
