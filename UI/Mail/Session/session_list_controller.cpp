@@ -227,6 +227,8 @@ void KVMMailSessionViewController::setHeaderView(QWidget* header) {
     }
 }
 
+KVMSessionHeaderView* KVMMailSessionViewController::sessionHeaderView() const { return sessionHeader_.data(); }
+
 void KVMMailSessionViewController::setSessionHeaderView(KVMSessionHeaderView* header) {
     setHeaderView(header);
     sessionHeader_ = header;

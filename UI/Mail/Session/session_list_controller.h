@@ -136,7 +136,8 @@ public:
     // opens and closes the filter list; a folder or tag change clears it
     // and gives it the folder's search placeholder.
     void setSessionHeaderView(KVMSessionHeaderView* header);
-    KVMSessionHeaderView* sessionHeaderView() const { return sessionHeader_.data(); }
+    // Out of line: the header class is only declared here.
+    KVMSessionHeaderView* sessionHeaderView() const;
     std::function<void()> folderListHideShowToggledBlock;
     std::function<bool()> isFolderListFoldedBlock;
     // The filter list under the header: made hidden on first use, 116 x 62
