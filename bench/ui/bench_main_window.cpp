@@ -1,11 +1,29 @@
-// Start to the first painted main window, warm: a process that opens a user
-// database whose inbox holds 100,000 mails, shows the main window (the
-// skeleton form, and the navigator form) over the inbox model and paints
-// it, beside a process that shows and paints a bare QMainWindow (the floor
-// of any Qt Widgets program), in the same run; and the proportional set
-// size (PSS) of each once painted. Both run offscreen.
-// The database is made once, before the runs, with one set-based
-// statement; a first untimed start of each program warms the caches.
+// Start to the first painted main window, warm: a process that shows the
+// main window over an inbox of 100,000 mails and paints it, beside a
+// process that shows and paints a bare QMainWindow (the floor of any Qt
+// Widgets program), in the same run; and the proportional set size (PSS)
+// of each once painted. All run offscreen.
+//
+// The skeleton form (biz::MainWindow) shows the account's live session
+// list in its mail page, which needs the SDK: its child starts the SDK
+// over the in-process local test service, signs the account in (a fresh
+// user database, migrated), stores the 100,000 inbox mails (50,000
+// conversations of two) with set-based statements, starts the mail
+// module's bridge, shows the window with the session list the shell plugs
+// in, tells the page the inbox is chosen (as the sidebar's default
+// selection does half a second after the page loads; here at once, and
+// without the refresh the sidebar then asks of the service) and stops at
+// the first paint of the list's rows. The timed span is the child's whole
+// start to that paint, the SDK's start and sign-in included, less the
+// storing of the mails, which the child measures and reports (a user's
+// database holds them already); the PSS includes what storing left behind
+// in the process. The reading pane is the window's stand-in.
+//
+// The navigator form (biz::NavigatorWindow) is shown over its inbox model
+// on a user database made once, before the runs, with one set-based
+// statement, and timed to the first paint of its inbox list.
+//
+// A first untimed start of each program warms the caches.
 // Goals: under 0.5 s to the painted window, under 300 MiB of PSS.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,12 +39,16 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "Biz/App/main_window.h"
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Mail/Session/session_list_controller.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "attendee.h"
 #include "acd/filter_sort_sql_model.h"
 #include "bench/support/mail_common_database.h"
 #include "bench/support/recording_reporter.h"
@@ -38,7 +60,9 @@
 #include "bridge/start.h"
 #include "folder.h"
 #include "mail.h"
+#include "session.h"
 #include "src/mail/service/mail_persistent_service.h"
+#include "tests/UI/Mail/Session/session_world.h"
 
 namespace {
 
@@ -111,7 +135,114 @@ int runBare(int argc, char** argv) {
     return QApplication::exec();
 }
 
-int runFull(int argc, char** argv, const std::string& path, int64_t inbox, bool navigator) {
+// The inbox's conversations for `count` stored mails, `perSession` to a
+// conversation, as storeFolderMails numbers them: each dated by its newest
+// mail, unread (its first mail is), from one of eight senders, and linked to
+// the inbox.
+void storeInboxSessions(const std::shared_ptr<gem::ReadWriteConnection>& c, int64_t firstRid, int64_t count,
+                        int64_t perSession, int64_t inbox, const std::string& prefix) {
+    constexpr int kSenders = 8;
+    const std::string first = std::to_string(firstRid);
+    const std::string n = std::to_string(perSession);
+    const std::string total = std::to_string(count);
+    const std::string newest = "(MIN((i + 1) * " + n + ", " + total + ") - 1)";
+    quenrak::bench::execOrAbort(
+        c, "WITH RECURSIVE k(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+               std::to_string((count + perSession - 1) / perSession) +
+               " - 1) INSERT INTO Session (rid, sessionID, parentSessionID, mailCount, isRead, sendDate, subject, "
+               "brief, bizType, sortIndex) SELECT " +
+               first + " + i, '" + prefix + "session-' || i, '', MIN(" + n + ", " + total + " - i * " + n +
+               "), 0, 1600000000 + " + newest + ", 'stored mail ' || " + newest + ", 'brief ' || " + newest +
+               ", 0, 0 FROM k");
+    // The sender columns hold serialised rows: eight conversations written
+    // through the row class carry them, the stored ones copy theirs, and the
+    // eight go.
+    std::vector<int64_t> senderRids;
+    for (int i = 0; i < kSenders; ++i) {
+        auto sender = std::make_shared<wan::MutableAttendee>();
+        sender->setName("Sender " + std::to_string(i));
+        sender->setEmail("sender" + std::to_string(i) + "@example.com");
+        auto row = std::make_shared<wan::MutableSession>(c->getContext());
+        row->setSessionID(prefix + "sender-" + std::to_string(i));
+        row->setSenders({sender});
+        row->setSender(sender);
+        row->insertObject(c);
+        senderRids.push_back(static_cast<int64_t>(row->rid()));
+    }
+    std::string senderCase;
+    for (int i = 0; i < kSenders; ++i) {
+        senderCase += " WHEN " + std::to_string(i) + " THEN " + std::to_string(senderRids[static_cast<size_t>(i)]);
+    }
+    const std::string own = "CASE Session.rid % " + std::to_string(kSenders) + senderCase + " END";
+    quenrak::bench::execOrAbort(c, "UPDATE Session SET senders = (SELECT S.senders FROM Session S WHERE S.rid = " +
+                                       own + "), sender = (SELECT S.sender FROM Session S WHERE S.rid = " + own +
+                                       ") WHERE rid >= " + first + " AND sessionID LIKE '" + prefix + "session-%'");
+    quenrak::bench::execOrAbort(c, "DELETE FROM Session WHERE sessionID LIKE '" + prefix + "sender-%'");
+    quenrak::bench::execOrAbort(c, "INSERT INTO SessionFolderRelation (sessionRid, folderRid) SELECT rid, " +
+                                       std::to_string(inbox) + " FROM Session WHERE rid >= " + first);
+}
+
+// The skeleton form over a signed-in account: prints "stored <ns>" once the
+// mails are stored, then "painted <PSS KiB>" once the session list's rows
+// have painted.
+int runSkeleton() {
+    int64_t storedNs = 0;
+    {
+        sessionworld::SessionWorld world([&](sessionworld::SessionWorld& w) {
+            const auto inbox = static_cast<int64_t>(w.w.world.folder("1")->rid());
+            // From the statements' start (not the wait for the writes before
+            // them) to their commit.
+            std::chrono::steady_clock::time_point begin;
+            w.w.world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+                begin = std::chrono::steady_clock::now();
+                quenrak::bench::storeFolderMails(c, kStoredRidBase, kInboxMails, inbox, 2, "inbox-");
+                storeInboxSessions(c, 3000000, kInboxMails, 2, inbox, "inbox-");
+            });
+            storedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - begin)
+                           .count();
+        });
+        std::printf("stored %lld\n", static_cast<long long>(storedNs));
+        std::fflush(stdout);
+
+        // The window's settings in the world's folder, as a fresh install has
+        // them.
+        auto store = std::make_shared<QSettings>(
+            QString::fromStdString(world.w.world.world.folder.file("settings.ini")), QSettings::IniFormat);
+        biz::UISettingCenter settings(store, QStringLiteral("60"));
+        settings.loadAllSetting();
+        mailsession::MailPageSeams seams;
+        seams.sessionList = [&](const mailsession::SessionListHooks& hooks, QWidget* parent) {
+            return biz::makeSessionList(world.account, &settings, hooks, parent);
+        };
+        biz::MainWindow window(world.account.email(), settings, store, nullptr, std::move(seams));
+        kvm::KVMMailSessionViewController* list = window.sessionList();
+        if (!list) return 1;
+        QWidget* viewport = list->sessionTableView()->viewport();
+        // The first paint that shows conversations.
+        std::unique_ptr<PaintWatch> watch;
+        auto watchIfRows = [&] {
+            if (watch || list->rows()->rowCount() == 0) return;
+            watch = std::make_unique<PaintWatch>(viewport);
+            viewport->update();
+        };
+        QObject::connect(list->rows(), &QAbstractItemModel::rowsInserted, &window, watchIfRows);
+        QObject::connect(list->rows(), &QAbstractItemModel::modelReset, &window, watchIfRows);
+        window.show();
+        // The sidebar's choice of the inbox, as its default selection tells
+        // the page, without the refresh it then asks of the service (which
+        // holds none of the stored mails).
+        biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"),
+                                            {{QStringLiteral("folder"), QVariant::fromValue(world.folder("1"))}});
+        watchIfRows();
+        QApplication::exec();
+        watch.reset();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(quenrak::test::runRoot(), ignored);
+    return 0;
+}
+
+int runNavigator(int argc, char** argv, const std::string& path, int64_t inbox) {
     QApplication app(argc, argv);
     bridge::Start();
     WANACDLoader::loadClassMap();
@@ -128,34 +259,18 @@ int runFull(int argc, char** argv, const std::string& path, int64_t inbox, bool 
     // The window's settings in the run's folder, as a fresh install has them.
     auto store = std::make_shared<QSettings>(QString::fromStdString(path + ".ini"), QSettings::IniFormat);
     biz::UISettingCenter settings(store, QStringLiteral("60"));
-    std::unique_ptr<QMainWindow> shown;
-    QListView* inboxList = nullptr;
-    std::function<void(QAbstractItemModel*)> setFolders, setInbox;
-    if (navigator) {
-        auto window = std::make_unique<biz::NavigatorWindow>(QString::fromLatin1(kAccount), settings, store,
-                                                             biz::NavigatorWindow::Hooks{});
-        inboxList = window->inboxList();
-        setFolders = [w = window.get()](QAbstractItemModel* model) { w->setFolderModel(model); };
-        setInbox = [w = window.get()](QAbstractItemModel* model) { w->setInboxModel(model); };
-        shown = std::move(window);
-    } else {
-        auto window = std::make_unique<biz::MainWindow>(QString::fromLatin1(kAccount), settings, store);
-        inboxList = window->inboxList();
-        // The mail page's sidebar reads the folders through a presenter of
-        // its own.
-        setFolders = [](QAbstractItemModel* model) { delete model; };
-        setInbox = [w = window.get()](QAbstractItemModel* model) { w->setInboxModel(model); };
-        shown = std::move(window);
-    }
-    QMainWindow& window = *shown;
+    auto shown = std::make_unique<biz::NavigatorWindow>(QString::fromLatin1(kAccount), settings, store,
+                                                        biz::NavigatorWindow::Hooks{});
+    biz::NavigatorWindow& window = *shown;
+    QListView* inboxList = window.inboxList();
     auto folders = std::make_shared<acd::FilterSortSQLModel<wan::Folder, wan::Folder>>();
     folders->setup(context, "", "", "", -1, nullptr, nullptr, true, nullptr, acd::ACDVariant(), false);
     auto* folderModel = new bridge::ACDItemModel;
     folderModel->setSourceModel(folders);
-    setFolders(folderModel);
+    window.setFolderModel(folderModel);
     auto* inboxModel = new WANMailSQLModel;
     inboxModel->setup(context, QStringLiteral("folderRID = %1").arg(inbox), QStringLiteral("sendDate:0"), QString(), 200);
-    setInbox(inboxModel);
+    window.setInboxModel(inboxModel);
     window.show();
     // The first paint that shows mails.
     PaintWatch* watch = nullptr;
@@ -179,19 +294,31 @@ int runFull(int argc, char** argv, const std::string& path, int64_t inbox, bool 
 }
 
 // Starts a child and answers the seconds to its "painted" line; its PSS in
-// `pss`.
-double startChild(const QStringList& arguments, long& pss) {
+// `pss`, and the nanoseconds its "stored" line reports (0 without one) in
+// `storedNs`.
+double startChild(const QStringList& arguments, long& pss, int64_t* storedNs = nullptr) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     child.setProcessEnvironment(env);
     const auto begin = std::chrono::steady_clock::now();
     child.start(QString::fromStdString(program), arguments);
-    QByteArray line;
-    while (!line.contains('\n') && child.waitForReadyRead(30000)) line += child.readAll();
+    QByteArray output;
+    QByteArray painted;
+    int64_t stored = 0;
+    while (painted.isEmpty() && child.waitForReadyRead(30000)) {
+        output += child.readAll();
+        for (qsizetype newline; painted.isEmpty() && (newline = output.indexOf('\n')) >= 0;) {
+            const QByteArray line = output.left(newline);
+            output.remove(0, newline + 1);
+            if (line.startsWith("painted ")) painted = line;
+            if (line.startsWith("stored ")) stored = line.mid(7).trimmed().toLongLong();
+        }
+    }
     const auto end = std::chrono::steady_clock::now();
     child.waitForFinished(30000);
-    pss = line.startsWith("painted ") ? line.mid(8).trimmed().toLong() : -1;
+    pss = painted.isEmpty() ? -1 : painted.mid(8).trimmed().toLong();
+    if (storedNs) *storedNs = stored;
     return std::chrono::duration<double>(end - begin).count();
 }
 
@@ -207,13 +334,25 @@ void BM_BareMainWindow(benchmark::State& state) {
     state.counters["PSS_MiB"] = pss / 1024.0;
 }
 
+// The child's start less its storing of the mails (a user's database holds
+// them already).
+double storedMs = 0;
+
 void BM_MainWindowInbox100k(benchmark::State& state) {
-    const QStringList args{"--full", QString::fromStdString(databasePath), QString::number(inboxRid)};
+    const QStringList args{"--full"};
     long pss = 0;
-    startChild(args, pss);
-    for (auto _ : state) state.SetIterationTime(startChild(args, pss));
+    int64_t stored = 0;
+    startChild(args, pss, &stored);
+    int64_t storedTotal = 0;
+    for (auto _ : state) {
+        const double seconds = startChild(args, pss, &stored);
+        storedTotal += stored;
+        state.SetIterationTime(seconds - static_cast<double>(stored) * 1e-9);
+    }
+    storedMs = state.iterations() > 0 ? static_cast<double>(storedTotal) * 1e-6 / state.iterations() : 0;
     fullPss = pss;
     state.counters["PSS_MiB"] = pss / 1024.0;
+    state.counters["stored_ms"] = storedMs;
     if (pss < 0) state.SkipWithError("the window did not paint");
 }
 
@@ -235,9 +374,9 @@ BENCHMARK(BM_NavigatorWindowInbox100k)->UseManualTime()->Iterations(5)->Unit(ben
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string(argv[1]) == "--bare") return runBare(argc, argv);
-    if (argc >= 4 && std::string(argv[1]) == "--full") return runFull(argc, argv, argv[2], std::stoll(argv[3]), false);
+    if (argc >= 2 && std::string(argv[1]) == "--full") return runSkeleton();
     if (argc >= 4 && std::string(argv[1]) == "--navigator")
-        return runFull(argc, argv, argv[2], std::stoll(argv[3]), true);
+        return runNavigator(argc, argv, argv[2], std::stoll(argv[3]));
     char self[4096] = {};
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     program = n > 0 ? std::string(self, static_cast<size_t>(n)) : argv[0];
@@ -250,8 +389,11 @@ int main(int argc, char** argv) {
     const auto navigator = reporter.realTime("BM_NavigatorWindowInbox100k");
     if (bare && full) {
         std::printf("start to painted main window, 100,000 inbox mails: %.1f ms, bare QMainWindow %.1f ms, ratio %.2f "
-                    "(goal: under 500 ms)\n",
-                    *full, *bare, *full / *bare);
+                    "(goal: under 500 ms)\n"
+                    "  (includes the SDK's start and the account's sign-in against the in-process local test "
+                    "service and the first paint of the session list's rows; the child's storing of the mails, "
+                    "%.1f ms, is taken off)\n",
+                    *full, *bare, *full / *bare, storedMs);
     }
     if (bare && navigator) {
         std::printf("start to painted navigator window, 100,000 inbox mails: %.1f ms, bare QMainWindow %.1f ms, "
