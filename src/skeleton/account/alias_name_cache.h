@@ -4,10 +4,12 @@
 // others. Addresses are compared byte for byte; the first name stored for an
 // address stays, and nothing is ever removed.
 //
-// Not thread-safe: an instance is used by one thread at a time (the listing
-// tasks of its cloud drive service).
+// Thread-safe: a listing reads names in its write job, on the database's
+// write thread, while another listing of the same drive stores the names
+// the service returned on "main".
 #pragma once
 
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
@@ -31,7 +33,9 @@ public:
     const std::string& GetAlias(const std::string& email) override;
 
 private:
-    // Node-based: growth never moves a stored name.
+    std::shared_mutex mutex_;
+    // Node-based: growth never moves a stored name, and a stored name never
+    // changes, so a reference to one needs no lock once found.
     std::unordered_map<std::string, std::string> names_;
     const std::string empty_;
 };

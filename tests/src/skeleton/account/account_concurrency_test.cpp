@@ -1,7 +1,8 @@
 // The accounts kit under threads: rows of the account table read on many
 // queues while other databases of other column orders are set up, and the
 // account module's list read from other threads while logins complete on
-// "main".
+// "main", and the drive's creator names read on one thread while another
+// stores new ones.
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "account.h"
+#include "src/skeleton/account/alias_name_cache.h"
 #include "tests/gem/gem_test_support.h"
 #include "tests/src/skeleton/account/account_world.h"
 
@@ -111,6 +113,30 @@ TEST(AccountConcurrency, TheAccountListIsReadFromOtherThreadsWhileLoginsComplete
     reader.join();
     EXPECT_EQ(module->getAllAccounts().size(), emails.size());
     EXPECT_LE(largest.load(), emails.size());
+}
+
+// A listing reads creator names in its write job while another listing
+// stores the names the service returned: every name read is empty or the
+// address's own, and a name once found stays where it was as the cache grows.
+TEST(AccountConcurrency, CreatorNamesAreReadWhileOthersAreStored) {
+    wan::AliasNameMemCache cache;
+    cache.AddAlias("first@quenrak.test", "First");
+    const std::string& first = cache.GetAlias("first@quenrak.test");
+    constexpr int kNames = 20000;
+    std::atomic<bool> wrong{false};
+    std::thread reader([&] {
+        for (int round = 0; round < 4; ++round) {
+            for (int i = 0; i < kNames; i += 7) {
+                const std::string& name = cache.GetAlias("u" + std::to_string(i) + "@q");
+                if (!name.empty() && name != "User " + std::to_string(i)) wrong = true;
+            }
+        }
+    });
+    for (int i = 0; i < kNames; ++i) cache.AddAlias("u" + std::to_string(i) + "@q", "User " + std::to_string(i));
+    reader.join();
+    EXPECT_FALSE(wrong.load());
+    EXPECT_EQ(first, "First");
+    EXPECT_EQ(cache.GetAlias("u19999@q"), "User 19999");
 }
 
 }  // namespace
