@@ -1,5 +1,6 @@
 #include "tests/service/crypto.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -21,6 +22,42 @@ std::string toHex(const unsigned char* bytes, size_t size) {
         hex.push_back(kDigits[bytes[i] & 0x0f]);
     }
     return hex;
+}
+
+// The calling thread's HMAC-SHA1 context, keyed anew for every MAC. Looking
+// the algorithms up for each request, as EVP_Q_mac does, cost several times
+// the MAC itself; a context of its own per thread needs no lock.
+EVP_MAC_CTX* threadHmacSha1() {
+    struct Owned {
+        EVP_MAC_CTX* ctx = nullptr;
+        Owned() {
+            EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+            if (!mac) return;
+            ctx = EVP_MAC_CTX_new(mac);
+            EVP_MAC_free(mac);
+            char digest[] = "SHA1";
+            const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                         OSSL_PARAM_construct_end()};
+            if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
+                EVP_MAC_CTX_free(ctx);
+                ctx = nullptr;
+            }
+        }
+        ~Owned() { EVP_MAC_CTX_free(ctx); }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+    };
+    thread_local Owned owned;
+    return owned.ctx;
+}
+
+// Fetched once: EVP_sha256() is looked up again on every initialisation.
+const EVP_MD* sha256Digest() {
+    static const EVP_MD* const digest = [] {
+        const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched ? fetched : EVP_sha256();
+    }();
+    return digest;
 }
 
 }  // namespace
@@ -56,9 +93,13 @@ std::string base64Encode(std::string_view bytes) {
 std::string hmacSha1Base64(std::string_view key, std::string_view message) {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     size_t size = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA1", nullptr, key.data(), key.size(),
-                   reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest.data(),
-                   digest.size(), &size)) {
+    EVP_MAC_CTX* ctx = threadHmacSha1();
+    // A null key would keep the last one: an empty key is given as such.
+    static const unsigned char kNoKey = 0;
+    const auto* keyBytes = key.empty() ? &kNoKey : reinterpret_cast<const unsigned char*>(key.data());
+    if (!ctx || EVP_MAC_init(ctx, keyBytes, key.size(), nullptr) != 1 ||
+        EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
+        EVP_MAC_final(ctx, digest.data(), &size, digest.size()) != 1) {
         return {};
     }
     return base64Encode(std::string_view(reinterpret_cast<const char*>(digest.data()), size));
@@ -78,7 +119,7 @@ bool constantTimeEquals(std::string_view a, std::string_view b) {
 }
 
 Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr);
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), sha256Digest(), nullptr);
 }
 
 Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_)); }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <iterator>
+#include <thread>
+#include <vector>
+
 #include "tests/service/crypto.h"
 
 namespace quenrak::testservice {
@@ -123,6 +128,34 @@ TEST(SignatureCheck, DigestsMatchPublishedVectors) {
     // RFC 2202 test case 2, digest effcdf6ae5eb2fa2d27416d5f184df9c259a7c79.
     EXPECT_EQ(hmacSha1Base64("Jefe", "what do ya want for nothing?"), "7/zfauXrL6LSdBbV8YTfnCWafHk=");
     EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+TEST(SignatureCheck, EachMacUsesOnlyItsOwnKey) {
+    // One after another on one thread, an empty key after others included:
+    // no MAC may be made with a key left over from the one before.
+    const char* const cases[][3] = {
+        {"Jefe", "what do ya want for nothing?", "7/zfauXrL6LSdBbV8YTfnCWafHk="},
+        {"", "what do ya want for nothing?", "IumZxg+U0PLWNcpM8bF05ctRTTg="},
+        {"key", "The quick brown fox jumps over the lazy dog", "3nybhbi3iqa8ino29wqQcBydtNk="},
+        {"", "", "+9sdGxiqbAgyS31ktx+3Y3BpDh0="},
+        {"Jefe", "what do ya want for nothing?", "7/zfauXrL6LSdBbV8YTfnCWafHk="},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [key, message, mac] : cases) EXPECT_EQ(hmacSha1Base64(key, message), mac) << key;
+    }
+    // The same on other threads, at the same time.
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                const auto& c = cases[i % std::size(cases)];
+                if (hmacSha1Base64(c[0], c[1]) != c[2]) ++wrong;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace
