@@ -1,5 +1,6 @@
 #include "platform/linux/linux_security_util.h"
 
+#include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
@@ -101,6 +102,33 @@ struct CipherCtxFree {
     void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
 
+// The calling thread's HMAC-SHA1 context, keyed anew for every MAC. Looking
+// the algorithms up for each signature, as EVP_Q_mac does, cost more than
+// the MAC itself; a context per thread needs no lock.
+EVP_MAC_CTX* threadHmacSha1() {
+    struct Owned {
+        EVP_MAC_CTX* ctx = nullptr;
+        Owned() {
+            EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+            if (!mac) return;
+            ctx = EVP_MAC_CTX_new(mac);
+            EVP_MAC_free(mac);
+            char digest[] = "SHA1";
+            const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                         OSSL_PARAM_construct_end()};
+            if (ctx && EVP_MAC_CTX_set_params(ctx, params) != 1) {
+                EVP_MAC_CTX_free(ctx);
+                ctx = nullptr;
+            }
+        }
+        ~Owned() { EVP_MAC_CTX_free(ctx); }
+        Owned(const Owned&) = delete;
+        Owned& operator=(const Owned&) = delete;
+    };
+    thread_local Owned owned;
+    return owned.ctx;
+}
+
 // C-string semantics of the original interface: text ends at its first NUL.
 std::string upToFirstZero(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
 
@@ -181,9 +209,12 @@ std::string LinuxSecurityUtil::HMacSHA1(const std::string& data, const std::stri
     const std::string secret = upToFirstZero(key);
     unsigned char mac[EVP_MAX_MD_SIZE];
     size_t macLength = 0;
-    if (!EVP_Q_mac(nullptr, "HMAC", nullptr, "SHA1", nullptr, secret.data(), secret.size(),
-                   reinterpret_cast<const unsigned char*>(message.data()), message.size(), mac, sizeof mac,
-                   &macLength)) {
+    EVP_MAC_CTX* ctx = threadHmacSha1();
+    // Never a null key, which would keep the one of the MAC before: an
+    // empty std::string's data() is a valid pointer.
+    if (!ctx || EVP_MAC_init(ctx, reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), nullptr) != 1 ||
+        EVP_MAC_update(ctx, reinterpret_cast<const unsigned char*>(message.data()), message.size()) != 1 ||
+        EVP_MAC_final(ctx, mac, &macLength, sizeof mac) != 1) {
         return "";
     }
     return base64::encode(std::string(reinterpret_cast<const char*>(mac), macLength));

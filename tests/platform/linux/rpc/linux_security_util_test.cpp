@@ -72,7 +72,9 @@ TEST(SecurityUtil, HmacSha1MatchesRfc2202AndStopsAtTheFirstZeroByte) {
     }
     EXPECT_EQ(util.HMacSHA1(std::string("abc\0def", 7), "k"), util.HMacSHA1("abc", "k"));
     EXPECT_EQ(util.HMacSHA1("abc", std::string("k\0zz", 4)), util.HMacSHA1("abc", "k"));
-    EXPECT_EQ(util.HMacSHA1("", "").size(), 28u);
+    // An empty key after others: the MAC of that key, not of the last one.
+    EXPECT_EQ(util.HMacSHA1("", ""), "+9sdGxiqbAgyS31ktx+3Y3BpDh0=");
+    EXPECT_EQ(util.HMacSHA1("what do ya want for nothing?", ""), "IumZxg+U0PLWNcpM8bF05ctRTTg=");
 }
 
 TEST(SecurityUtil, AesUsesCbcWithAZeroIvAndTheKeyLengthSelectsTheVariant) {
