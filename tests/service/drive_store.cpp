@@ -71,7 +71,8 @@ std::string DriveStore::keyOf(Tree& tree, const std::string& folderId) {
     return "k" + std::to_string(tree.changeKeys[folderId]);
 }
 
-std::vector<const DriveItem*> DriveStore::children(const Tree& tree, const std::string& folderId) const {
+const std::vector<const DriveItem*>& DriveStore::children(const Tree& tree, const std::string& folderId) const {
+    static const std::vector<const DriveItem*> kNone;
     auto& index = tree.childIndex;
     if (!index.valid || index.size != tree.items.size()) {
         index.children.clear();
@@ -82,7 +83,7 @@ std::vector<const DriveItem*> DriveStore::children(const Tree& tree, const std::
         index.size = tree.items.size();
     }
     auto it = index.children.find(folderId);
-    return it == index.children.end() ? std::vector<const DriveItem*>() : it->second;
+    return it == index.children.end() ? kNone : it->second;
 }
 
 nlohmann::json DriveStore::itemInfo(const Tree& tree, const DriveItem& item) const {
@@ -121,7 +122,8 @@ void appendJsonString(const std::string& text, std::string& out) {
 
 }  // namespace
 
-void DriveStore::appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out) const {
+void DriveStore::appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out,
+                                    const std::string* parentPath) const {
     // The keys in the order of itemInfo's object (sorted).
     out += "{\"cTime\":{\"second\":";
     out += std::to_string(item.cTime);
@@ -134,7 +136,11 @@ void DriveStore::appendItemInfoText(const Tree& tree, const DriveItem& item, std
     out += ",\"parentItemId\":";
     appendJsonString(item.parentId, out);
     out += ",\"path\":";
-    appendJsonString(pathOf(tree, item.id), out);
+    if (parentPath) {
+        appendJsonString(*parentPath + item.name + (item.folder ? "/" : ""), out);
+    } else {
+        appendJsonString(pathOf(tree, item.id), out);
+    }
     out += ",\"shareList\":[";
     for (size_t i = 0; i < item.shareList.size(); ++i) {
         if (i > 0) out += ',';

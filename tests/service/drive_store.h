@@ -78,11 +78,15 @@ public:
     // Moves the key of a folder (after a change below it).
     void touch(Tree& tree, const std::string& folderId);
     std::string keyOf(Tree& tree, const std::string& folderId);
-    std::vector<const DriveItem*> children(const Tree& tree, const std::string& folderId) const;
+    // Valid until the tree changes (and only under the state's lock).
+    const std::vector<const DriveItem*>& children(const Tree& tree, const std::string& folderId) const;
     nlohmann::json itemInfo(const Tree& tree, const DriveItem& item) const;
     // The same item's JSON text, as dumpJson writes itemInfo's value,
-    // appended to `out` without building the value first.
-    void appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out) const;
+    // appended to `out` without building the value first. A listing of one
+    // folder gives that folder's path (pathOf), so that each item's path is
+    // not looked up through all the folders above it again.
+    void appendItemInfoText(const Tree& tree, const DriveItem& item, std::string& out,
+                            const std::string* parentPath = nullptr) const;
     bool nameTaken(const Tree& tree, const std::string& parentId, const std::string& name) const;
 
     std::map<std::string, DriveUpload> uploads;

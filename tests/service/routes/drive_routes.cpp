@@ -11,6 +11,7 @@
 // downloads answer 206 with Content-Range.
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -68,14 +69,19 @@ Reply listReply(DriveStore& drive, DriveStore::Tree& tree, const std::vector<con
                 const std::string& key, bool withItems, int offset, int count) {
     Reply reply;
     std::string& text = reply.body;
+    // About what one item's text takes, so that the text grows once.
+    text.reserve(withItems ? 320 * static_cast<size_t>(std::clamp(count, 0, 1000)) + 128 : 128);
     text = "{\"data\":{\"changedKey\":";
     text += dumpJson(nlohmann::json(key));
     text += ",\"itemInfos\":[";
     if (withItems) {
+        // Every item listed is a child of the one folder.
+        std::optional<std::string> folderPath;
         size_t listed = 0;
         for (size_t i = static_cast<size_t>(std::max(offset, 0)); i < items.size() && listed < size_t(count); ++i) {
             if (listed++ > 0) text += ',';
-            drive.appendItemInfoText(tree, *items[i], text);
+            if (!folderPath) folderPath = drive.pathOf(tree, items[i]->parentId);
+            drive.appendItemInfoText(tree, *items[i], text, &*folderPath);
         }
     }
     text += "],\"totalItemCnt\":";
@@ -122,7 +128,7 @@ void addDriveRoutes(Router& router) {
                     return Reply::result(kNotExist, "no folder");
                 const std::string key = drive.keyOf(tree, folder);
                 const int offset = data.value("offset", 0);
-                const auto items = drive.children(tree, folder);
+                const auto& items = drive.children(tree, folder);
                 return listReply(drive, tree, items, key, auth_support::text(data, "changedKey") != key || offset != 0,
                                  offset, data.value("count", 50));
             });

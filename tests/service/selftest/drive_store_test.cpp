@@ -77,10 +77,18 @@ TEST(DriveStoreTest, ItemTextIsTheTextOfTheItemsValue) {
         tree.items.at(id).shareList = {"a@example.com", name};
         tree.items.at(id).cTime = -5;
     }
+    // A sub-folder among the files: its path ends with "/".
+    drive.add(tree, folder, "sub \"f\"", true);
+    const std::string folderPath = drive.pathOf(tree, folder);
     for (const auto* item : drive.children(tree, folder)) {
+        const std::string value = dumpJson(drive.itemInfo(tree, *item));
         std::string text;
         drive.appendItemInfoText(tree, *item, text);
-        EXPECT_EQ(text, dumpJson(drive.itemInfo(tree, *item))) << item->name;
+        EXPECT_EQ(text, value) << item->name;
+        // The same with the folder's path given, as a listing gives it.
+        text.clear();
+        drive.appendItemInfoText(tree, *item, text, &folderPath);
+        EXPECT_EQ(text, value) << item->name;
     }
     std::string text;
     drive.appendItemInfoText(tree, tree.items.at(folder), text);
