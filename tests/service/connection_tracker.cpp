@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <signal.h>
@@ -173,6 +174,13 @@ bool ConnectionTracker::peerGone(Connection& connection) {
     if (connection.socket < 0) return false;
     pollfd entry{connection.socket, POLLRDHUP, 0};
     return ::poll(&entry, 1, 0) > 0 && (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+bool ConnectionTracker::cork(Connection& connection, bool on) {
+    std::lock_guard lock(mutex_);
+    if (connection.socket < 0) return false;
+    const int value = on ? 1 : 0;
+    return ::setsockopt(connection.socket, IPPROTO_TCP, TCP_CORK, &value, sizeof value) == 0;
 }
 
 bool ConnectionTracker::drop(Connection& connection) {

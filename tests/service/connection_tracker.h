@@ -49,6 +49,10 @@ public:
     void adoptSocket(Connection& connection, int localPort, int remotePort);
     // The peer closed its side (or the socket is gone).
     bool peerGone(Connection& connection);
+    // Holds back (or lets go of) partial segments of what is written to the
+    // connection, so that what several writes send leaves in one. False
+    // when its socket is not known.
+    bool cork(Connection& connection, bool on);
     // Closes the connection at once; any reply written afterwards is lost.
     // False when its socket is not known.
     bool drop(Connection& connection);

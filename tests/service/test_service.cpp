@@ -230,7 +230,7 @@ private:
     Reply answer(const Router::Match& match, const RecordedRequest& request, int64_t nowMs);
     void dropConnection(Connection* connection, httplib::Response& res);
     void send(Reply reply, httplib::Response& res, Connection* connection, uint64_t id,
-              const std::shared_ptr<InFlight>& inFlight);
+              const std::shared_ptr<InFlight>& inFlight, bool plainBody);
     void logLine(const RecordedRequest& request, const char* outcome, int status) const;
 
     std::mutex lifecycleMutex_;
@@ -579,7 +579,7 @@ void TestService::Impl::dropConnection(Connection* connection, httplib::Response
 }
 
 void TestService::Impl::send(Reply reply, httplib::Response& res, Connection* connection, uint64_t id,
-                             const std::shared_ptr<InFlight>& inFlight) {
+                             const std::shared_ptr<InFlight>& inFlight, bool plainBody) {
     res.status = reply.status;
     for (const auto& [name, value] : reply.headers) res.set_header(name, value);
 
@@ -616,13 +616,30 @@ void TestService::Impl::send(Reply reply, httplib::Response& res, Connection* co
         return;
     }
 
-    // No body at all for statuses that must not have one.
-    if (reply.status != 204 && reply.status != 304) res.set_content(reply.body, reply.contentType);
     const size_t keep = settings_.keepBytesBelow;
     log_.update(id, [&](RecordedRequest& r) {
         r.replyStatus = reply.status;
         r.replyBody = reply.body.substr(0, keep);
     });
+    // No body at all for statuses that must not have one.
+    if (reply.status == 204 || reply.status == 304) return;
+    // The HTTP library sends the header and the body with a write each: two
+    // segments, and the client woken twice for every answer. Corked, they
+    // leave in one, as soon as the body is written (or the reply ends
+    // unwritten: the releaser runs either way). Only where the body is sure
+    // to be written whole, as it is, at once.
+    if (plainBody && !reply.body.empty() && connection && tracker_.cork(*connection, true)) {
+        auto body = std::make_shared<const std::string>(std::move(reply.body));
+        res.set_content_provider(
+            body->size(), reply.contentType,
+            [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                return offset <= body->size() && length <= body->size() - offset &&
+                       sink.write(body->data() + offset, length);
+            },
+            [this, connection](bool) { tracker_.cork(*connection, false); });
+        return;
+    }
+    res.set_content(reply.body, reply.contentType);
 }
 
 void TestService::Impl::logLine(const RecordedRequest& request, const char* outcome, int status) const {
@@ -711,7 +728,11 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
     }
     if (script && script->contentType) reply.contentType = *script->contentType;
     logLine(request, script ? "scripted" : "answered", reply.status);
-    send(std::move(reply), res, connection, id, inFlight);
+    // Ranges and compression of a body are left to the HTTP library, and a
+    // HEAD request has none.
+    const bool plainBody =
+        req.method != "HEAD" && !req.has_header("Range") && !req.has_header("Accept-Encoding");
+    send(std::move(reply), res, connection, id, inFlight, plainBody);
 }
 
 TestService::TestService(ServiceSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
