@@ -1,5 +1,6 @@
 #include "tests/service/router.h"
 
+#include <optional>
 #include <string_view>
 
 namespace quenrak::testservice {
@@ -17,31 +18,49 @@ std::vector<std::string_view> segments(std::string_view text) {
     }
 }
 
-}  // namespace
-
-std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path) {
-    const auto want = segments(pattern);
-    const auto have = segments(path);
-    if (want.size() != have.size()) return std::nullopt;
-    std::vector<std::string> captures;
-    for (size_t i = 0; i < want.size(); ++i) {
-        const std::string_view w = want[i];
-        const std::string_view h = have[i];
+std::vector<Router::Segment> compile(std::string_view pattern) {
+    std::vector<Router::Segment> compiled;
+    for (const std::string_view w : segments(pattern)) {
+        Router::Segment segment;
         const size_t open = w.find('{');
         const size_t close = w.find('}');
         if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
-            if (w != h) return std::nullopt;
+            segment.before = std::string(w);
+        } else {
+            segment.before = std::string(w.substr(0, open));
+            segment.after = std::string(w.substr(close + 1));
+            segment.capture = true;
+        }
+        compiled.push_back(std::move(segment));
+    }
+    return compiled;
+}
+
+// The captures in order, or none when the path does not match.
+std::optional<std::vector<std::string>> match(const std::vector<Router::Segment>& want,
+                                              const std::vector<std::string_view>& have) {
+    if (want.size() != have.size()) return std::nullopt;
+    std::vector<std::string> captures;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const Router::Segment& w = want[i];
+        const std::string_view h = have[i];
+        if (!w.capture) {
+            if (w.before != h) return std::nullopt;
             continue;
         }
-        const std::string_view before = w.substr(0, open);
-        const std::string_view after = w.substr(close + 1);
-        if (h.size() <= before.size() + after.size() || h.substr(0, before.size()) != before ||
-            h.substr(h.size() - after.size()) != after) {
+        if (h.size() <= w.before.size() + w.after.size() || h.substr(0, w.before.size()) != w.before ||
+            h.substr(h.size() - w.after.size()) != w.after) {
             return std::nullopt;
         }
-        captures.emplace_back(h.substr(before.size(), h.size() - before.size() - after.size()));
+        captures.emplace_back(h.substr(w.before.size(), h.size() - w.before.size() - w.after.size()));
     }
     return captures;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> matchPattern(const std::string& pattern, const std::string& path) {
+    return match(compile(pattern), segments(path));
 }
 
 void Router::add(Route route) {
@@ -51,14 +70,17 @@ void Router::add(Route route) {
             return;
         }
     }
+    patterns_.push_back(compile(route.pattern));
     routes_.push_back(std::move(route));
 }
 
 Router::Match Router::find(const std::string& service, const std::string& method, const std::string& path) const {
     Match match;
-    for (const Route& route : routes_) {
-        if (route.service != service) continue;
-        auto captures = matchPattern(route.pattern, path);
+    const auto have = segments(path);
+    for (size_t i = 0; i < routes_.size(); ++i) {
+        const Route& route = routes_[i];
+        if (route.service != service || patterns_[i].size() != have.size()) continue;
+        auto captures = testservice::match(patterns_[i], have);
         if (!captures) continue;
         if (route.method != method) {
             match.wrongMethod = true;

@@ -99,8 +99,19 @@ public:
     };
     Match find(const std::string& service, const std::string& method, const std::string& path) const;
 
+    // One segment of a pattern: literal text, or a "{name}" with the text
+    // before and after it.
+    struct Segment {
+        std::string before;
+        std::string after;
+        bool capture = false;
+    };
+
 private:
     std::vector<Route> routes_;
+    // Each route's pattern split once, when it is added, rather than again
+    // for every request: by the index in routes_.
+    std::vector<std::vector<Segment>> patterns_;
 };
 
 // The routes of each feature, each in its own file under routes/.
