@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <map>
+#include <string_view>
 
 #include "tests/service/crypto.h"
 
@@ -13,19 +13,24 @@ namespace {
 // Parameters whose presence marks a request as signed.
 constexpr const char* kSigningParams[] = {"sign", "nonce", "timestamp", "clientId", "signVer", "sdkVer"};
 
+// The parameters looked at in place: a request carries a dozen or so, and
+// a map of them made for every request cost more than reading them.
 struct Lookup {
-    std::map<std::string, std::vector<const std::string*>> values;
+    const ParamList& params;
 
-    explicit Lookup(const ParamList& params) {
-        for (const auto& [name, value] : params) values[name].push_back(&value);
+    explicit Lookup(const ParamList& list) : params(list) {}
+    size_t count(std::string_view name) const {
+        size_t found = 0;
+        for (const auto& [key, value] : params) found += key == name ? 1 : 0;
+        return found;
     }
-    size_t count(const std::string& name) const {
-        auto it = values.find(name);
-        return it == values.end() ? 0 : it->second.size();
-    }
-    std::string value(const std::string& name) const {
-        auto it = values.find(name);
-        return it == values.end() ? std::string() : *it->second.front();
+    // The first value, or an empty text.
+    const std::string& value(std::string_view name) const {
+        static const std::string kNone;
+        for (const auto& [key, value] : params) {
+            if (key == name) return value;
+        }
+        return kNone;
     }
 };
 
@@ -90,7 +95,7 @@ SignatureCheck checkSignature(const ParamList& params, const std::string& client
 
     std::string text;
     for (const char* name : kSignedKeys) {
-        const std::string value = lookup.value(name);
+        const std::string& value = lookup.value(name);
         if (!value.empty()) {
             text += name;
             text += value;
