@@ -57,13 +57,15 @@ std::string uuid_from_random_bytes(uint8_t bytes[16]) {
     bytes[6] = static_cast<uint8_t>((bytes[6] & 0x0f) | 0x40);  // version 4
     bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3f) | 0x80);  // variant 10xx
 
+    // Written in place: a sync makes one for every new row it stores, and
+    // appending digit by digit cost a capacity check per character.
     static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(36);
+    std::string text(36, '-');
+    char* out = text.data();
     for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0f]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) ++out;  // past a '-'
+        *out++ = kDigits[bytes[i] >> 4];
+        *out++ = kDigits[bytes[i] & 0x0f];
     }
     return text;
 }

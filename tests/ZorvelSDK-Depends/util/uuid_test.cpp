@@ -43,6 +43,16 @@ TEST(Uuid, ManyAreWellFormedDistinctAndUseEveryDigit) {
     }
 }
 
+// The bytes in order, two digits each, with the version and variant bits
+// set over bytes 6 and 8.
+TEST(Uuid, FromBytesKeepsTheirOrder) {
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(i * 0x11);
+    EXPECT_EQ(zorvel::uuid_from_random_bytes(bytes), "00112233-4455-4677-8899-aabbccddeeff");
+    for (uint8_t& b : bytes) b = 0xff;
+    EXPECT_EQ(zorvel::uuid_from_random_bytes(bytes), "ffffffff-ffff-4fff-bfff-ffffffffffff");
+}
+
 TEST(Uuid, NonceIsAUuidWithoutDashes) {
     const std::string a = zorvel::nonce();
     const std::string b = zorvel::nonce();
