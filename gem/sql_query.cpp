@@ -128,6 +128,14 @@ void SQLQuery::bindText(std::string_view value) {
     sqlite3_bind_text(statement_, bind_position_, kept.data(), static_cast<int>(kept.size()), SQLITE_STATIC);
 }
 
+void SQLQuery::bindTextInPlace(std::string_view value) {
+    ++bind_position_;
+    // An empty text is an empty text, not NULL, also without a buffer.
+    static const char kEmpty = 0;
+    sqlite3_bind_text(statement_, bind_position_, value.data() != nullptr ? value.data() : &kEmpty,
+                      static_cast<int>(value.size()), SQLITE_STATIC);
+}
+
 void SQLQuery::bind(const std::string& value) { bindText(value); }
 
 void SQLQuery::bind(const char* value) {

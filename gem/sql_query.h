@@ -77,6 +77,10 @@ public:
     // Not copied: the bytes must stay alive until the statement has been
     // stepped or reset. A range of length 0 binds an empty BLOB, not NULL.
     void bindBlob(const void* data, size_t size);
+    // A text not copied, on the same terms: for values that outlive the
+    // statement's next step, such as a row's own columns bound right before
+    // the statement that writes them runs.
+    void bindTextInPlace(std::string_view value);
     void bindNull();
 
     // One step; true exactly when a row is available.

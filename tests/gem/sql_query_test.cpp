@@ -93,6 +93,32 @@ TEST(SQLQueryTest, TextsBoundFromTemporariesStayBoundUntilTheirPositionIsBoundAg
     });
 }
 
+// In place, a text keeps its every byte and an empty one, even without a
+// buffer, is an empty text rather than NULL.
+TEST(SQLQueryTest, TextsBoundInPlaceAreTextsAlsoWhenEmpty) {
+    TestDatabase db;
+    ASSERT_TRUE(db.exec("CREATE TABLE t (a, b, c)"));
+    const std::string withZero("ab\0cd", 5);
+    const std::string empty;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto q = gem::SQLQuery::prepare(c, "INSERT INTO t VALUES (?, ?, ?)", true);
+        ASSERT_TRUE(q);
+        q->bindTextInPlace(withZero);
+        q->bindTextInPlace(empty);
+        q->bindTextInPlace(std::string_view());
+        EXPECT_EQ(q->bindPosition(), 3);
+        EXPECT_TRUE(q->execute());
+    });
+    db.context->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
+        auto q = c->query("SELECT a, typeof(a), b, typeof(b), c, typeof(c) FROM t");
+        ASSERT_TRUE(q && q->next());
+        EXPECT_EQ(q->stringValueAtIndex(0), withZero);
+        for (uint16_t i : {1, 3, 5}) EXPECT_EQ(q->stringValueAtIndex(i), "text") << i;
+        EXPECT_EQ(q->stringValueAtIndex(2), "");
+        EXPECT_EQ(q->stringValueAtIndex(4), "");
+    });
+}
+
 TEST(SQLQueryTest, ColumnReadersHandleNullEmbeddedZerosAndEmptyBlobs) {
     TestDatabase db;
     ASSERT_TRUE(db.exec("CREATE TABLE t (s, b, n)"));
