@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -182,8 +183,7 @@ Connection::~Connection() {
         sqlite3_rollback_hook(handle_, nullptr, nullptr);
     }
     // Cached statements would keep the handle open.
-    statement_cache_.clear();
-    point_reads_.clear();
+    clearStatementCache();
     for (auto& statement : transaction_statements_) statement.reset();
     if (handle_ != nullptr) {
         sqlite3_close_v2(handle_);
@@ -266,6 +266,7 @@ void Connection::printLastError() {
 }
 
 void Connection::clearStatementCache() {
+    for (auto& recent : recent_statements_) recent = nullptr;
     statement_cache_.clear();
     point_reads_.clear();
 }
@@ -490,8 +491,17 @@ void ReadWriteConnection::cacheStatement(const std::string& sql, const std::shar
 }
 
 std::shared_ptr<SQLQuery> ReadWriteConnection::cachedStatement(std::string_view sql) {
+    for (auto* recent : recent_statements_) {
+        if (recent != nullptr && recent->first.size() == sql.size() &&
+            (sql.empty() || std::memcmp(recent->first.data(), sql.data(), sql.size()) == 0)) {
+            return recent->second;
+        }
+    }
     auto found = statement_cache_.find(sql);
-    return found == statement_cache_.end() ? nullptr : found->second;
+    if (found == statement_cache_.end()) return nullptr;
+    recent_statements_[next_recent_statement_] = &*found;
+    next_recent_statement_ = (next_recent_statement_ + 1) % kRecentStatements;
+    return found->second;
 }
 
 std::shared_ptr<SQLQuery> ReadWriteConnection::query(const std::string& sql) {

@@ -187,7 +187,16 @@ protected:
         using is_transparent = void;
         size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
-    std::unordered_map<std::string, std::shared_ptr<SQLQuery>, StatementTextHash, std::equal_to<>> statement_cache_;
+    using StatementCache =
+        std::unordered_map<std::string, std::shared_ptr<SQLQuery>, StatementTextHash, std::equal_to<>>;
+    StatementCache statement_cache_;
+    // The entries of `statement_cache_` found last, tried first: a write job
+    // mostly alternates between a few long statements, whose texts compare
+    // faster than they hash. The map's entries stay where they are until it
+    // is emptied, which empties these too.
+    static constexpr size_t kRecentStatements = 4;
+    StatementCache::value_type* recent_statements_[kRecentStatements] = {};
+    size_t next_recent_statement_ = 0;
     const std::string identifier_;
     // Written by the update hook, handed on after a successful commit and
     // emptied by a rollback; all on the queue that runs the statements.
