@@ -90,6 +90,16 @@ struct ObjectNode final : JsonNode {
     const Member* end() const { return begin() + size; }
 
     const Json* find(const std::string& key) const {
+        // Most objects have a handful of members: comparing lengths first
+        // skips nearly every one without reading its text, where a binary
+        // search compares a text at every step.
+        constexpr size_t kScanLimit = 16;
+        if (size <= kScanLimit) {
+            for (const Member* member = begin(); member != end(); ++member) {
+                if (member->key.size() == key.size() && member->key == key) return &member->value;
+            }
+            return nullptr;
+        }
         const Member* found = std::lower_bound(begin(), end(), key,
                                                [](const Member& member, const std::string& k) { return member.key < k; });
         return found != end() && found->key == key ? &found->value : nullptr;

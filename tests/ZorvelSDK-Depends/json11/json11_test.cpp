@@ -487,7 +487,7 @@ TEST(JsonParse, ObjectMembersAgreeAcrossLookupMapAndDump) {
         std::string text;
         std::map<std::string, int> members;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {R"({})", {}},
         {R"({"only":1})", {{"only", 1}}},
         {R"({"a":1,"b":2,"c":3})", {{"a", 1}, {"b", 2}, {"c", 3}}},
@@ -496,6 +496,18 @@ TEST(JsonParse, ObjectMembersAgreeAcrossLookupMapAndDump) {
         {R"({"m":1,"z":2,"a":3,"m":4,"":5,"z":6})", {{"", 5}, {"a", 3}, {"m", 4}, {"z", 6}}},
         {R"({"a long key of more than sixteen bytes":1,"a":2})", {{"a", 2}, {"a long key of more than sixteen bytes", 1}}},
     };
+    // Small objects are scanned and larger ones searched: both, around the
+    // size where one gives way to the other, with keys of several lengths.
+    for (int size : {16, 17, 40}) {
+        Case large{"{", {}};
+        for (int i = size - 1; i >= 0; --i) {
+            const std::string key = std::string(static_cast<size_t>(i % 3), 'x') + std::to_string(i);
+            large.text += (i == size - 1 ? "\"" : ",\"") + key + "\":" + std::to_string(i);
+            large.members[key] = i;
+        }
+        large.text += "}";
+        cases.push_back(large);
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const Json value = parsed(c.text);
