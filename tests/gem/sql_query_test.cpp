@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "gem_test_support.h"
 #include "tests/support/capture_logger.h"
 
@@ -175,6 +178,24 @@ TEST(SQLQueryTest, NextOnAnEmptyResultIsFalseAtOnce) {
         auto q = c->query("SELECT a FROM t");
         ASSERT_TRUE(q);
         EXPECT_FALSE(q->next());
+    });
+}
+
+// Texts of one length told apart, and more of them in turn than the few
+// found last that are tried before the cache's index.
+TEST(SQLQueryTest, StatementCacheFindsEachTextsOwnStatementInAnyOrder) {
+    TestDatabase db;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        std::vector<std::shared_ptr<gem::SQLQuery>> made;
+        for (int i = 0; i < 7; ++i) made.push_back(gem::SQLQuery::prepare(c, "SELECT " + std::to_string(i), true));
+        for (int round = 0; round < 3; ++round) {
+            for (int i : {3, 3, 0, 6, 1, 5, 2, 4, 0}) {
+                auto found = gem::SQLQuery::prepare(c, "SELECT " + std::to_string(i), true);
+                ASSERT_EQ(found, made[static_cast<size_t>(i)]) << i;
+                ASSERT_TRUE(found->next());
+                EXPECT_EQ(found->int64ValueAtIndex(0), i);
+            }
+        }
     });
 }
 
