@@ -832,28 +832,9 @@ struct JsonParser {
     // The text of a string with escapes, while it is decoded.
     std::string decoded;
 
-    // A stable sort by key. The objects of an answer mostly have a handful of
-    // members: sorting those in place saves the buffer std::stable_sort
-    // allocates for every call.
+    // A stable sort by key, for objects too large to sort by position.
     static void sort_members(std::vector<Member>::iterator first, std::vector<Member>::iterator last) {
-        constexpr ptrdiff_t kInPlaceLimit = 16;
-        const auto less = [](const Member& a, const Member& b) { return a.key < b.key; };
-        if (last - first > kInPlaceLimit) {
-            std::stable_sort(first, last, less);
-            return;
-        }
-        for (auto it = first + 1; it < last; ++it) {
-            if (!less(*it, it[-1])) continue;
-            Member moving = std::move(*it);
-            auto hole = it;
-            // Only a strictly greater key moves up, so equal keys keep their
-            // document order.
-            do {
-                *hole = std::move(hole[-1]);
-                --hole;
-            } while (hole != first && less(moving, hole[-1]));
-            *hole = std::move(moving);
-        }
+        std::stable_sort(first, last, [](const Member& a, const Member& b) { return a.key < b.key; });
     }
 
     Json fail(std::string&& msg) {
@@ -1101,7 +1082,14 @@ struct JsonParser {
             }
         }
         const auto first = members.begin() + static_cast<ptrdiff_t>(base);
-        if (!ascending) {
+        const size_t count = static_cast<size_t>(members.end() - first);
+        ObjectNode* node = nullptr;
+        if (ascending) {
+            node = ObjectNode::allocate(count);
+            for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
+        } else if (count <= kSortByPosition) {
+            node = sorted_by_position(first, count);
+        } else {
             // By key; of equal keys the last one wins, as with a map assigned
             // in document order.
             sort_members(first, members.end());
@@ -1112,11 +1100,44 @@ struct JsonParser {
                 ++kept;
             }
             members.erase(kept, members.end());
+            node = ObjectNode::allocate(static_cast<size_t>(members.end() - first));
+            for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
         }
-        ObjectNode* node = ObjectNode::allocate(static_cast<size_t>(members.end() - first));
-        for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
         members.erase(first, members.end());
         return JsonInternals::make(node, Rep::Object);
+    }
+
+    // Objects of up to this many members are sorted through a list of their
+    // positions: each member then moves once, straight into its node, where
+    // sorting the members themselves moved every one several times.
+    static constexpr size_t kSortByPosition = 16;
+
+    // The node of the `count` members at `first`, by key; of equal keys the
+    // last one wins, as with a map assigned in document order.
+    static ObjectNode* sorted_by_position(std::vector<Member>::iterator first, size_t count) {
+        uint8_t order[kSortByPosition];
+        for (size_t i = 0; i < count; ++i) order[i] = static_cast<uint8_t>(i);
+        const auto key = [&](size_t k) -> const std::string& { return first[order[k]].key; };
+        // Only a strictly greater key moves up, so equal keys keep their
+        // document order.
+        for (size_t i = 1; i < count; ++i) {
+            const uint8_t moving = order[i];
+            const std::string& moving_key = first[moving].key;
+            size_t hole = i;
+            while (hole > 0 && moving_key < key(hole - 1)) {
+                order[hole] = order[hole - 1];
+                --hole;
+            }
+            order[hole] = moving;
+        }
+        size_t kept = 0;
+        for (size_t k = 0; k < count; ++k) {
+            if (k + 1 < count && key(k + 1) == key(k)) continue;
+            order[kept++] = order[k];
+        }
+        ObjectNode* node = ObjectNode::allocate(kept);
+        for (size_t k = 0; k < kept; ++k) node->append(std::move(first[order[k]]));
+        return node;
     }
 };
 
