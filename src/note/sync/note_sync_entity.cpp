@@ -74,11 +74,25 @@ std::shared_ptr<NoteModel> noteWhere(const char* sql, const std::string& value,
     // Prepared once per write job: a sync answer looks up every item.
     auto query = gem::SQLQuery::prepare(connection, sql, true);
     if (!query) return nullptr;
-    query->bind(value);
+    // The caller's text outlives the step and the reset below.
+    query->bindTextInPlace(value);
     std::shared_ptr<NoteModel> row;
     if (query->next()) row = NoteModel::objectFromQuery(query, 0, false);
     query->reset();
     return row;
+}
+
+// The names of the item's fields, made once: a look-up by a literal
+// makes a string of it each time, a dozen per item.
+struct ItemKeys {
+    const std::string folderId{"folderId"}, linkId{"linkId"}, id{"id"}, subject{"subject"}, bodyHtml{"bodyHtml"},
+        summary{"summary"}, creator{"creator"}, modifier{"modifier"}, aliasEmail{"aliasEmail"},
+        displayName{"displayName"}, createTime{"createTime"}, modifiedTime{"modifiedTime"}, resources{"resources"};
+};
+
+const ItemKeys& itemKeys() {
+    static const ItemKeys* const keys = new ItemKeys();
+    return *keys;
 }
 
 }  // namespace
@@ -86,6 +100,7 @@ std::shared_ptr<NoteModel> noteWhere(const char* sql, const std::string& value,
 void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     auto store = noteStoreOf(context);
     if (!store || !store->connection) return;
+    const ItemKeys& keys = itemKeys();
     const auto& connection = store->connection;
     const int64_t folderRID = context->folderRID();
     // The folder id of the synced row, read once per answer: every item of
@@ -97,9 +112,9 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
         folderId = folder ? json11::Json(folder->folderID()) : json11::Json(false);
         context->setValue(key, folderId);
     }
-    if (!folderId.is_string() || folderId.string_value() != item_["folderId"].string_value()) return;
+    if (!folderId.is_string() || folderId.string_value() != item_[keys.folderId].string_value()) return;
     // Each field is looked up once (the item's object is a map by name).
-    const json11::Json& linkIdValue = item_["linkId"];
+    const json11::Json& linkIdValue = item_[keys.linkId];
     if (!linkIdValue.is_string() || linkIdValue.string_value().empty()) return;
     const std::string& linkId = linkIdValue.string_value();
 
@@ -113,38 +128,38 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
         isNew = true;
     }
     row->setFolderRID(static_cast<uint64_t>(folderRID));
-    const json11::Json& id = item_["id"];
+    const json11::Json& id = item_[keys.id];
     if (id.is_string()) row->setItemId(id.string_value());
     row->setLinkId(linkId);
-    const json11::Json& subject = item_["subject"];
+    const json11::Json& subject = item_[keys.subject];
     if (subject.is_string()) row->setSubject(subject.string_value());
-    const json11::Json& bodyHtml = item_["bodyHtml"];
+    const json11::Json& bodyHtml = item_[keys.bodyHtml];
     if (bodyHtml.is_string()) row->setBodyHtml(bodyHtml.string_value());
-    const json11::Json& summary = item_["summary"];
+    const json11::Json& summary = item_[keys.summary];
     if (summary.is_string()) row->setSummary(summary.string_value());
-    for (const char* role : {"creator", "modifier"}) {
-        const auto& person = item_[role];
+    for (const std::string* role : {&keys.creator, &keys.modifier}) {
+        const auto& person = item_[*role];
         if (!person.is_object()) continue;
-        const bool creator = role[0] == 'c';
-        const json11::Json& email = person["aliasEmail"];
+        const bool creator = role == &keys.creator;
+        const json11::Json& email = person[keys.aliasEmail];
         if (email.is_string()) {
             creator ? row->setCreatorEmail(email.string_value()) : row->setModifierEmail(email.string_value());
         }
-        const json11::Json& name = person["displayName"];
+        const json11::Json& name = person[keys.displayName];
         if (name.is_string()) {
             creator ? row->setCreatorName(name.string_value()) : row->setMofidierName(name.string_value());
         }
     }
     // Through int64 so that times past 2^53 ms keep their digits as far as
     // the JSON reader keeps them; the division truncates toward zero.
-    const json11::Json& createTime = item_["createTime"];
-    const json11::Json& modifiedTime = item_["modifiedTime"];
+    const json11::Json& createTime = item_[keys.createTime];
+    const json11::Json& modifiedTime = item_[keys.modifiedTime];
     if (createTime.is_number()) row->setCreateDate(static_cast<int64_t>(createTime.number_value()) / 1000);
     if (modifiedTime.is_number()) {
         row->setModifyDate(static_cast<int64_t>(modifiedTime.number_value()) / 1000);
         if (createTime.is_null()) row->setCreateDate(row->modifyDate());
     }
-    const json11::Json& resourceItems = item_["resources"];
+    const json11::Json& resourceItems = item_[keys.resources];
     if (resourceItems.is_array() && !resourceItems.array_items().empty()) {
         std::vector<std::shared_ptr<Attachment>> resources;
         for (const auto& element : resourceItems.array_items()) {
@@ -164,8 +179,9 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
 void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     auto store = noteStoreOf(context);
     if (!store || !store->connection) return;
-    if (!item_["id"].is_string() || item_["id"].string_value().empty()) return;
-    const std::string id = item_["id"].string_value();
+    const ItemKeys& keys = itemKeys();
+    if (!item_[keys.id].is_string() || item_[keys.id].string_value().empty()) return;
+    const std::string id = item_[keys.id].string_value();
     auto row = noteWhere(kNoteByItemId, id, store->connection);
     if (!row) {
         zorvel::Logger::warning(zorvel::StringUtils::string_format("<Sync> Can't find Note (itemId = %s)", id.c_str()));
