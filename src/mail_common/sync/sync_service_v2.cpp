@@ -137,6 +137,13 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
 
         parent->OnSyncPointV2Update(param, context);
         const size_t count = result->items.size();
+        // The entities may read what the whole list needs at once; the
+        // list is theirs to see only while it is applied.
+        struct ItemsShown {
+            SyncContext& context;
+            ~ItemsShown() { context.setItems(nullptr); }
+        } shown{*context};
+        context->setItems(&result->items);
         for (size_t k = 0; k < count; ++k) {
             if (store && store->failed()) return;  // the job rolls back
             const json11::Json& item = result->items[k];

@@ -3,9 +3,13 @@
 #include <pthread.h>
 #include <sys/random.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,6 +36,7 @@ std::shared_ptr<SyncBizStoreContext> noteStoreOf(const std::shared_ptr<SyncConte
 
 constexpr const char* kNoteByLinkId = "SELECT * FROM NoteModel WHERE linkId = ?";
 constexpr const char* kNoteByItemId = "SELECT * FROM NoteModel WHERE itemId = ?";
+constexpr const char* kNoteByRid = "SELECT * FROM NoteModel WHERE rid = ?";
 
 // Counts the forks of this process: a child must not make the ids its
 // parent makes from the same pooled bytes.
@@ -69,13 +74,18 @@ std::string newLocalId() {
 }
 
 // The first row of the point read `sql` bound to `value`, or null.
-std::shared_ptr<NoteModel> noteWhere(const char* sql, const std::string& value,
+template <class Value>
+std::shared_ptr<NoteModel> noteWhere(const char* sql, const Value& value,
                                      const std::shared_ptr<gem::Connection>& connection) {
     // Prepared once per write job: a sync answer looks up every item.
     auto query = gem::SQLQuery::prepare(connection, sql, true);
     if (!query) return nullptr;
     // The caller's text outlives the step and the reset below.
-    query->bindTextInPlace(value);
+    if constexpr (std::is_same_v<Value, std::string>) {
+        query->bindTextInPlace(value);
+    } else {
+        query->bind(value);
+    }
     std::shared_ptr<NoteModel> row;
     if (query->next()) row = NoteModel::objectFromQuery(query, 0, false);
     query->reset();
@@ -95,6 +105,87 @@ const ItemKeys& itemKeys() {
     return *keys;
 }
 
+// What the upserts of one answer's item list share: the synced Folder row's
+// folderID, and the stored notes of the list's link ids, read at once.
+struct AnswerNotes {
+    const std::vector<json11::Json>* items = nullptr;
+    int64_t folderRID = 0;
+    bool folderFound = false;
+    std::string folderID;
+    // linkId -> rid of the row a look-up by that linkId finds first (the
+    // lowest rid), 0 when none is stored. Kept true by the upserts and
+    // deletions that follow; a linkId missing here is looked up by itself.
+    std::unordered_map<std::string, uint64_t> rids;
+};
+
+// One address per process, the key of the notes' state in a sync context.
+const char kAnswerNotesKey = 0;
+
+// Reads the rids of `linkIds` (keys of `state.rids`, now 0; `list` holds
+// the same texts as JSON values) in one statement, which walks the list
+// through the linkId index; when it fails they are forgotten again, to be
+// looked up one by one.
+void readRidsByLinkId(AnswerNotes& state, const std::vector<const std::string*>& linkIds,
+                      json11::Json::array&& list, const std::shared_ptr<gem::Connection>& connection) {
+    static constexpr const char* kNotesOfLinkIds =
+        "SELECT NoteModel.rid, NoteModel.linkId FROM json_each(?) AS ids CROSS JOIN NoteModel "
+        "ON NoteModel.linkId = ids.value";
+    if (linkIds.empty()) return;
+    const std::string text = json11::Json(std::move(list)).dump();
+    const uint64_t failures = connection->statementFailures();
+    auto query = gem::SQLQuery::prepare(connection, kNotesOfLinkIds, true);
+    if (query) {
+        query->bindTextInPlace(text);
+        while (query->next()) {
+            const auto rid = static_cast<uint64_t>(query->int64ValueAtIndex(0));
+            auto found = state.rids.find(query->stringValueAtIndex(1));
+            if (found != state.rids.end() && (found->second == 0 || rid < found->second)) found->second = rid;
+        }
+        query->reset();
+    }
+    if (!query || connection->statementFailures() != failures) {
+        for (const std::string* linkId : linkIds) state.rids.erase(state.rids.find(*linkId));
+    }
+}
+
+// Whether `text` is written in a JSON list exactly as it is and comes back
+// from SQLite's reading of the list byte for byte: printable ASCII without
+// quotation marks or backslashes. Other link ids are looked up one by one.
+bool plainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F && c != '"' && c != '\\'; });
+}
+
+// The state of the item list being applied, read when an upsert first
+// needs it (and again for the list of another parent).
+AnswerNotes& answerNotes(SyncContext& context, const std::shared_ptr<gem::Connection>& connection) {
+    auto& slot = context.state(&kAnswerNotesKey);
+    auto* state = static_cast<AnswerNotes*>(slot.get());
+    const int64_t folderRID = context.folderRID();
+    if (state && state->items == context.items() && state->folderRID == folderRID) return *state;
+    auto fresh = std::make_shared<AnswerNotes>();
+    fresh->items = context.items();
+    fresh->folderRID = folderRID;
+    if (auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRID), connection)) {
+        fresh->folderFound = true;
+        fresh->folderID = folder->folderID();
+    }
+    if (fresh->folderFound && fresh->items) {
+        std::vector<const std::string*> linkIds;
+        json11::Json::array list;
+        for (const auto& item : *fresh->items) {
+            const json11::Json& linkId = item[itemKeys().linkId];
+            if (!linkId.is_string() || linkId.string_value().empty() || !plainText(linkId.string_value())) continue;
+            auto [entry, added] = fresh->rids.emplace(linkId.string_value(), 0);
+            if (!added) continue;
+            linkIds.push_back(&entry->first);
+            list.push_back(linkId);
+        }
+        readRidsByLinkId(*fresh, linkIds, std::move(list), connection);
+    }
+    slot = fresh;
+    return *fresh;
+}
+
 }  // namespace
 
 void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
@@ -103,24 +194,25 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     const ItemKeys& keys = itemKeys();
     const auto& connection = store->connection;
     const int64_t folderRID = context->folderRID();
-    // The folder id of the synced row, read once per answer: every item of
-    // the answer is checked against it.
-    const std::string key = "note.folderID." + std::to_string(folderRID);
-    json11::Json folderId = context->value(key);
-    if (folderId.is_null()) {
-        auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRID), connection);
-        folderId = folder ? json11::Json(folder->folderID()) : json11::Json(false);
-        context->setValue(key, folderId);
-    }
-    if (!folderId.is_string() || folderId.string_value() != item_[keys.folderId].string_value()) return;
+    // The synced row's folder id and the list's stored notes, read once for
+    // the whole item list: every item is checked against the one and looked
+    // up in the other.
+    AnswerNotes& notes = answerNotes(*context, connection);
+    if (!notes.folderFound || notes.folderID != item_[keys.folderId].string_value()) return;
     // Each field is looked up once (the item's object is a map by name).
     const json11::Json& linkIdValue = item_[keys.linkId];
     if (!linkIdValue.is_string() || linkIdValue.string_value().empty()) return;
     const std::string& linkId = linkIdValue.string_value();
 
+    std::shared_ptr<NoteModel> stored;
+    auto known = notes.rids.find(linkId);
+    if (known != notes.rids.end() && known->second != 0) stored = noteWhere(kNoteByRid, known->second, connection);
+    if (known == notes.rids.end() || (known->second != 0 && !stored)) {
+        stored = noteWhere(kNoteByLinkId, linkId, connection);
+    }
     std::shared_ptr<MutableNoteModel> row;
     bool isNew = false;
-    if (auto stored = noteWhere(kNoteByLinkId, linkId, connection)) {
+    if (stored) {
         row = stored->mutableCopy();
     } else {
         row = std::make_shared<MutableNoteModel>(store->database);
@@ -173,7 +265,9 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
         row->setResourceList(resources);
     }
     const bool written = isNew ? row->insertObject(connection) : row->updateObject(connection);
-    if (!written) store->MarkFailed("note not stored");
+    if (!written) return store->MarkFailed("note not stored");
+    // The next item of this linkId finds the row just written.
+    notes.rids[linkId] = row->rid();
 }
 
 void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
@@ -188,6 +282,11 @@ void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
         return;
     }
     if (!row->deleteObject(store->connection)) return store->MarkFailed("note not deleted");
+    // A later item of the row's linkId looks up what is left.
+    if (auto* notes = static_cast<AnswerNotes*>(context->state(&kAnswerNotesKey).get())) {
+        auto known = notes->rids.find(row->linkId());
+        if (known != notes->rids.end() && known->second == row->rid()) notes->rids.erase(known);
+    }
     zorvel::Logger::info(zorvel::StringUtils::string_format("<Sync> Delete Note itemId = %s", id.c_str()));
 }
 

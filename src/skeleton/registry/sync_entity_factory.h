@@ -70,12 +70,22 @@ public:
         return it == values_.end() ? json11::Json() : it->second;
     }
     void setValue(const std::string& key, const json11::Json& value) { values_[key] = value; }
+    // The items of the parent result being applied, while the space sync
+    // applies them (none otherwise): an entity may read once what all of
+    // them need instead of once per item. Valid only during that call.
+    const std::vector<json11::Json>* items() const { return items_; }
+    void setItems(const std::vector<json11::Json>* items) { items_ = items; }
+    // What an entity kind keeps for the pass, under a key of its own (the
+    // address of something it owns); empty until it sets it.
+    std::shared_ptr<void>& state(const void* owner) { return states_[owner]; }
 
 private:
     int64_t folderRID_ = 0;
     std::string name_;
     std::set<std::string> ids_;
     std::map<std::string, json11::Json> values_;
+    const std::vector<json11::Json>* items_ = nullptr;
+    std::map<const void*, std::shared_ptr<void>> states_;
 };
 
 // The same, inside the write job that applies one response: its read-write

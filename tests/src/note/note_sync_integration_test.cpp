@@ -90,6 +90,41 @@ TEST(NoteSync, AnItemWithoutALinkIdLeavesALocalNoteTheServiceDoesNotKnowAlone) {
               (std::vector<std::vector<std::string>>{{"local-1", "mine"}}));
 }
 
+// Each item of an answer finds the rows as the items before it left them.
+TEST(NoteSync, ItemsOfOneAnswerSeeWhatTheItemsBeforeThemWroteAndDeleted) {
+    SyncFixture f;
+    const std::string rid = std::to_string(f.w.notebook("Work")->GetFolderRID());
+    for (const char* row : {"(900001, 'd1', 'L-dup', 'low')", "(900002, 'd2', 'L-dup', 'high')",
+                            "(900010, 'gone', 'L-gone', 'g')", "(900011, 'gone-b', 'L-gone', 'g-b')",
+                            "(900020, 'once', 'L-once', 'o')", "(900030, 'odd', 'L-\"\u00fc\\', 'x')"}) {
+        f.w.exec("INSERT INTO NoteModel (rid, itemId, linkId, subject) VALUES " + std::string(row));
+    }
+    f.w.exec("UPDATE NoteModel SET localId = 'local-' || rid, folderRID = " + rid);
+    const auto upsert = [&](int action, const char* id, const char* linkId, const char* subject) {
+        return json{{"action", action}, {"id", id}, {"linkId", linkId}, {"folderId", f.work}, {"subject", subject}};
+    };
+    f.w.state([&](quenrak::testservice::StateData& d) {
+        for (const json& item : {upsert(1, "n1", "L-new", "first"), upsert(2, "n1", "L-new", "second"),
+                                 upsert(2, "d1", "L-dup", "changed"), json{{"action", 3}, {"id", "gone"}},
+                                 upsert(2, "gone-b", "L-gone", "back"), json{{"action", 3}, {"id", "once"}},
+                                 upsert(1, "once2", "L-once", "again"), upsert(2, "odd", "L-\"\u00fc\\", "odd2")}) {
+            d.notes.appendRaw(kEmail, f.work, item);
+        }
+    });
+    EXPECT_EQ(f.sync()->code, 0);
+    using Rows = std::vector<std::vector<std::string>>;
+    const auto rows = [&](const std::string& linkId) {
+        return f.w.rows("SELECT itemId, subject FROM NoteModel WHERE linkId = '" + linkId + "' ORDER BY rid");
+    };
+    EXPECT_EQ(rows("L-new"), (Rows{{"n1", "second"}})) << "the second item changed the row the first made";
+    EXPECT_EQ(rows("L-dup"), (Rows{{"d1", "changed"}, {"d2", "high"}})) << "the first row of a linkId";
+    EXPECT_EQ(rows("L-gone"), (Rows{{"gone-b", "back"}})) << "the row left after the deletion";
+    EXPECT_EQ(rows("L-once"), (Rows{{"once2", "again"}}));
+    EXPECT_NE(f.column("rid", "L-once"), "900020") << "a new row for a linkId whose row was deleted";
+    EXPECT_EQ(rows("L-\"\u00fc\\"), (Rows{{"odd", "odd2"}})) << "a linkId with quotes, escapes and non-ASCII";
+    EXPECT_EQ(f.w.value("SELECT COUNT(*) FROM NoteModel WHERE rid = 900011 AND localId = 'local-900011'"), "1");
+}
+
 TEST(NoteSync, ANotebookWhoseFolderRowIsGoneAnswersNotFound) {
     SyncFixture f;
     auto notebook = f.w.notebook("Work");
