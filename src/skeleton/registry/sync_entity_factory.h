@@ -73,10 +73,16 @@ public:
     // The items of the parent result being applied, while the space sync
     // applies them (none otherwise): an entity may read once what all of
     // them need instead of once per item. Valid only during that call.
+    // Another list (or none) also drops what the entities kept for the
+    // last one: a later list at the same address is not the same list.
     const std::vector<json11::Json>* items() const { return items_; }
-    void setItems(const std::vector<json11::Json>* items) { items_ = items; }
-    // What an entity kind keeps for the pass, under a key of its own (the
-    // address of something it owns); empty until it sets it.
+    void setItems(const std::vector<json11::Json>* items) {
+        if (items != items_) states_.clear();
+        items_ = items;
+    }
+    // What an entity kind keeps for the item list being applied, under a
+    // key of its own (the address of something it owns); empty until it
+    // sets it.
     std::shared_ptr<void>& state(const void* owner) { return states_[owner]; }
 
 private:
