@@ -240,6 +240,26 @@ void Connection::keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> state
     point_reads_[classID] = std::move(statement);
 }
 
+std::shared_ptr<SQLQuery> Connection::takeKeptRead(std::string_view sql) {
+    ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
+    for (auto it = kept_reads_.begin(); it != kept_reads_.end(); ++it) {
+        if ((*it)->sql() != sql) continue;
+        auto statement = std::move(*it);
+        kept_reads_.erase(it);
+        return statement;
+    }
+    return nullptr;
+}
+
+void Connection::keepRead(std::shared_ptr<SQLQuery> statement) {
+    ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
+    if (!row_caching_ || !statement) return;
+    // Reset for the reason the point reads are: no open read transaction.
+    statement->reset();
+    if (kept_reads_.size() >= kKeptReads) kept_reads_.erase(kept_reads_.begin());
+    kept_reads_.push_back(std::move(statement));
+}
+
 void Connection::removeCachedObject(const std::string& table, uint64_t rid) {
     ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_) return;
@@ -269,6 +289,7 @@ void Connection::clearStatementCache() {
     for (auto& recent : recent_statements_) recent = nullptr;
     statement_cache_.clear();
     point_reads_.clear();
+    kept_reads_.clear();
 }
 
 int Connection::close() {

@@ -111,6 +111,14 @@ public:
     // was reset. Used only on this connection's queue.
     std::shared_ptr<SQLQuery> takePointRead(uint32_t classID);
     void keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement);
+    // The same for a few reads by condition that a connection runs again
+    // and again, found by their whole text: kept between jobs by
+    // connections that keep rows, and by the read-write connection until
+    // its transaction ends, as its point reads. At most `kKeptReads`
+    // texts; the one kept longest ago gives way.
+    static constexpr size_t kKeptReads = 8;
+    std::shared_ptr<SQLQuery> takeKeptRead(std::string_view sql);
+    void keepRead(std::shared_ptr<SQLQuery> statement);
 
     // True while a job runs on this connection.
     bool isBusy() const { return busy_.load(std::memory_order_relaxed); }
@@ -206,6 +214,7 @@ protected:
     std::vector<std::pair<std::string, int64_t>> autocommit_changes_;
     std::vector<std::shared_ptr<RowCache>> row_caches_;
     std::vector<std::shared_ptr<SQLQuery>> point_reads_;
+    std::vector<std::shared_ptr<SQLQuery>> kept_reads_;
     // The read-write connection's transaction statements (begin, commit,
     // rollback) and the two that change the synchronous level around a
     // job of the process's durability, compiled once for the handle's life:

@@ -137,6 +137,40 @@ public:
         return rows;
     }
 
+    // Every row of "SELECT * ... WHERE condition", its values bound by
+    // `bind`, read with a statement the connection keeps compiled between
+    // jobs where it can (`Connection::takeKeptRead`): for the look-ups that
+    // run once in nearly every job of a kind, where compiling the statement
+    // cost as much as reading its rows.
+    static std::vector<std::shared_ptr<Row>> objectsWithKeptCondition(const char* condition,
+                                                                      const std::shared_ptr<Connection>& connection,
+                                                                      const std::function<void(SQLQuery&)>& bind) {
+        std::vector<std::shared_ptr<Row>> rows;
+        if (!connection) return rows;
+        const std::string sql = "SELECT * FROM " + Row::tableName() + " WHERE " + condition;
+        if (auto kept = connection->takeKeptRead(sql)) {
+            SQLQuery::recordOnThread(sql);
+            const uint64_t failures = connection->statementFailures();
+            if (bind) bind(*kept);
+            rows = objectsFromQuery(kept);
+            if (connection->statementFailures() == failures) {
+                connection->keepRead(std::move(kept));
+                return rows;
+            }
+            // The kept statement failed (its table may have gone since it
+            // was compiled): a fresh one reads, and reports a failure the
+            // way it always has.
+            rows.clear();
+        }
+        auto query = SQLQuery::prepare(connection, sql, false);
+        if (!query) return rows;
+        const uint64_t failures = connection->statementFailures();
+        if (bind) bind(*query);
+        rows = objectsFromQuery(query);
+        if (connection->statementFailures() == failures) connection->keepRead(std::move(query));
+        return rows;
+    }
+
     static std::shared_ptr<SQLQuery> queryWithCondition(const std::string& condition,
                                                         const std::shared_ptr<Connection>& connection,
                                                         bool useStatementCache = false) {

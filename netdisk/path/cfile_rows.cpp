@@ -60,16 +60,16 @@ std::shared_ptr<MutableOpenFile> FindFolderRow(const std::shared_ptr<gem::Connec
     const std::string name = NameOfNetDiskPath(folderPath);
     const bool isRoot = name == "#user";
     const bool isShareRoot = name == "fromshare" && parent == kNetDiskRoot;
-    auto query = OpenFile::queryWithCondition(kFolderCondition, connection, true);
-    if (query) {
-        query->bind(partition);
-        query->bind(parent);
-        query->bind(name);
-        query->bind("dir");
-        for (const auto& row : MutableOpenFilesFromQuery(query)) {
-            if (row->mimeType() != mimeType) continue;
-            if (isRoot || isShareRoot || row->itemId() != kNetDiskRoot) return row;
-        }
+    // Every listing page looks its folder up: the statement stays compiled.
+    const auto rows = OpenFile::objectsWithKeptCondition(kFolderCondition, connection, [&](gem::SQLQuery& query) {
+        query.bind(partition);
+        query.bind(parent);
+        query.bind(name);
+        query.bind("dir");
+    });
+    for (const auto& row : rows) {
+        if (row->mimeType() != mimeType) continue;
+        if (isRoot || isShareRoot || row->itemId() != kNetDiskRoot) return row->mutableCopy();
     }
     if (!isRoot && !isShareRoot) return nullptr;
     auto placeholder = std::make_shared<MutableOpenFile>();
