@@ -256,6 +256,8 @@ void Connection::keepRead(std::shared_ptr<SQLQuery> statement) {
     if (!row_caching_ || !statement) return;
     // Reset for the reason the point reads are: no open read transaction.
     statement->reset();
+    // A read nested in one of the same text compiled its own: one is kept.
+    std::erase_if(kept_reads_, [&](const auto& kept) { return kept->sql() == statement->sql(); });
     if (kept_reads_.size() >= kKeptReads) kept_reads_.erase(kept_reads_.begin());
     kept_reads_.push_back(std::move(statement));
 }

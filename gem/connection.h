@@ -112,10 +112,8 @@ public:
     std::shared_ptr<SQLQuery> takePointRead(uint32_t classID);
     void keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement);
     // The same for a few reads by condition that a connection runs again
-    // and again, found by their whole text: kept between jobs by
-    // connections that keep rows, and by the read-write connection until
-    // its transaction ends, as its point reads. At most `kKeptReads`
-    // texts; the one kept longest ago gives way.
+    // and again, found by their whole text, kept by the same connections.
+    // At most `kKeptReads` texts; the one kept longest ago gives way.
     static constexpr size_t kKeptReads = 8;
     std::shared_ptr<SQLQuery> takeKeptRead(std::string_view sql);
     void keepRead(std::shared_ptr<SQLQuery> statement);

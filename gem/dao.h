@@ -139,8 +139,8 @@ public:
 
     // Every row of "SELECT * ... WHERE condition", its values bound by
     // `bind`, read with a statement the connection keeps compiled between
-    // jobs where it can (`Connection::takeKeptRead`): for the look-ups that
-    // run once in nearly every job of a kind, where compiling the statement
+    // jobs where it keeps rows (`Connection::takeKeptRead`): for look-ups
+    // that run in nearly every job of a kind, where compiling the statement
     // cost as much as reading its rows.
     static std::vector<std::shared_ptr<Row>> objectsWithKeptCondition(const char* condition,
                                                                       const std::shared_ptr<Connection>& connection,

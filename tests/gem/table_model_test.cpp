@@ -364,6 +364,96 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
     }
 }
 
+// A read by condition runs on a statement its connection keeps compiled.
+// Like the point read it never hides a change: not a commit made since, not
+// a table that changed shape or went away; a read of the same text nested
+// in it works on its own statement; the read-write connection keeps none.
+TEST_F(TableModelTest, KeptReadsByConditionNeverHideAChange) {
+    constexpr const char* kByName = "name = ?";
+    const std::string text = "SELECT * FROM Folder WHERE name = ?";
+    auto insertFolder = [&](const std::string& name) {
+        auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+        row->setName(name);
+        db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+        return row;
+    };
+    auto connection = db.context->readConn();
+    auto namesOf = [](const std::vector<std::shared_ptr<gemtest::Folder>>& rows) {
+        std::vector<std::string> names;
+        for (const auto& row : rows) names.push_back(row->name());
+        return names;
+    };
+    auto read = [&](const std::string& name) {
+        std::vector<std::shared_ptr<gemtest::Folder>> rows;
+        connection->executeReadAndWait([&] {
+            rows = gemtest::Folder::objectsWithKeptCondition(kByName, connection,
+                                                             [&](gem::SQLQuery& q) { q.bind(name); });
+        });
+        return namesOf(rows);
+    };
+    auto first = insertFolder("Inbox");
+    EXPECT_EQ(read("Inbox"), std::vector<std::string>{"Inbox"});
+    bool kept = false;
+    connection->executeReadAndWait([&] {
+        auto statement = connection->takeKeptRead(text);
+        kept = statement != nullptr;
+        connection->keepRead(std::move(statement));
+    });
+    EXPECT_TRUE(kept);
+
+    // Committed after the statement was kept.
+    insertFolder("Inbox");
+    EXPECT_EQ(read("Inbox"), (std::vector<std::string>{"Inbox", "Inbox"}));
+    first->setName("Sent");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(first->updateObject(c)); });
+    EXPECT_EQ(read("Inbox"), std::vector<std::string>{"Inbox"});
+    EXPECT_EQ(read("Sent"), std::vector<std::string>{"Sent"});
+
+    // A read of the same text while the kept one is in use.
+    std::vector<std::string> outer;
+    std::vector<std::string> inner;
+    connection->executeReadAndWait([&] {
+        outer = namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, connection, [&](gem::SQLQuery& q) {
+            q.bind("Sent");
+            inner = namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, connection,
+                                                                      [&](gem::SQLQuery& n) { n.bind("Inbox"); }));
+        }));
+    });
+    EXPECT_EQ(outer, std::vector<std::string>{"Sent"});
+    EXPECT_EQ(inner, std::vector<std::string>{"Inbox"});
+
+    // A table that gained a column since the statement was compiled.
+    ASSERT_TRUE(db.exec("ALTER TABLE Folder ADD COLUMN extra INTEGER"));
+    insertFolder("Drafts");
+    EXPECT_EQ(read("Drafts"), std::vector<std::string>{"Drafts"});
+
+    // The read-write connection reads the same way and keeps nothing: its
+    // statements live no longer than its transaction.
+    bool keptByWriter = true;
+    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        EXPECT_EQ(namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, c,
+                                                                    [&](gem::SQLQuery& q) { q.bind("Drafts"); })),
+                  std::vector<std::string>{"Drafts"});
+        keptByWriter = c->takeKeptRead(text) != nullptr;
+    });
+    EXPECT_FALSE(keptByWriter);
+
+    // A table that went away: no rows, and the failure is noted.
+    ASSERT_TRUE(db.exec("DROP TABLE Folder"));
+    quenrak::test::ScopedCaptureLogger log;
+    bool noted = false;
+    std::vector<std::string> gone{"?"};
+    connection->executeReadAndWait([&] {
+        const uint64_t failures = connection->statementFailures();
+        gone = namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, connection,
+                                                                 [&](gem::SQLQuery& q) { q.bind("Drafts"); }));
+        noted = connection->statementFailures() != failures &&
+                connection->lastFailureMessage().find("no such table") == 0;
+    });
+    EXPECT_TRUE(gone.empty());
+    EXPECT_TRUE(noted);
+}
+
 // A commit skips the read connections that hold no row of its tables. One
 // whose job still reads from before the commit and keeps the old row only
 // after it is not skipped: its next read finds the committed row. Nor is
