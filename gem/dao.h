@@ -162,7 +162,9 @@ public:
             // way it always has.
             rows.clear();
         }
-        auto query = SQLQuery::prepare(connection, sql, false);
+        // The read-write connection keeps none, but caches it for its
+        // transaction.
+        auto query = SQLQuery::prepare(connection, sql, true);
         if (!query) return rows;
         const uint64_t failures = connection->statementFailures();
         if (bind) bind(*query);
