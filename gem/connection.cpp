@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 
 #include "ZorvelSDK-Depends/common/logger/logger.h"
@@ -515,10 +514,7 @@ void ReadWriteConnection::cacheStatement(const std::string& sql, const std::shar
 
 std::shared_ptr<SQLQuery> ReadWriteConnection::cachedStatement(std::string_view sql) {
     for (auto* recent : recent_statements_) {
-        if (recent != nullptr && recent->first.size() == sql.size() &&
-            (sql.empty() || std::memcmp(recent->first.data(), sql.data(), sql.size()) == 0)) {
-            return recent->second;
-        }
+        if (recent != nullptr && recent->first == sql) return recent->second;
     }
     auto found = statement_cache_.find(sql);
     if (found == statement_cache_.end()) return nullptr;

@@ -148,12 +148,16 @@ public:
         std::vector<std::shared_ptr<Row>> rows;
         if (!connection) return rows;
         const std::string sql = "SELECT * FROM " + Row::tableName() + " WHERE " + condition;
+        // Reads with `query`; true when no statement failed.
+        const auto readWith = [&](const std::shared_ptr<SQLQuery>& query) {
+            const uint64_t failures = connection->statementFailures();
+            if (bind) bind(*query);
+            rows = objectsFromQuery(query);
+            return connection->statementFailures() == failures;
+        };
         if (auto kept = connection->takeKeptRead(sql)) {
             SQLQuery::recordOnThread(sql);
-            const uint64_t failures = connection->statementFailures();
-            if (bind) bind(*kept);
-            rows = objectsFromQuery(kept);
-            if (connection->statementFailures() == failures) {
+            if (readWith(kept)) {
                 connection->keepRead(std::move(kept));
                 return rows;
             }
@@ -165,11 +169,7 @@ public:
         // The read-write connection keeps none, but caches it for its
         // transaction.
         auto query = SQLQuery::prepare(connection, sql, true);
-        if (!query) return rows;
-        const uint64_t failures = connection->statementFailures();
-        if (bind) bind(*query);
-        rows = objectsFromQuery(query);
-        if (connection->statementFailures() == failures) connection->keepRead(std::move(query));
+        if (query && readWith(query)) connection->keepRead(std::move(query));
         return rows;
     }
 

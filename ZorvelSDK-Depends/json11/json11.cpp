@@ -1084,22 +1084,21 @@ struct JsonParser {
         const auto first = members.begin() + static_cast<ptrdiff_t>(base);
         const size_t count = static_cast<size_t>(members.end() - first);
         ObjectNode* node = nullptr;
-        if (ascending) {
-            node = ObjectNode::allocate(count);
-            for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
-        } else if (count <= kSortByPosition) {
+        if (!ascending && count <= kSortByPosition) {
             node = sorted_by_position(first, count);
         } else {
-            // By key; of equal keys the last one wins, as with a map assigned
-            // in document order.
-            sort_members(first, members.end());
-            auto kept = first;
-            for (auto it = first; it != members.end(); ++it) {
-                if (it + 1 != members.end() && it[1].key == it->key) continue;
-                if (kept != it) *kept = std::move(*it);
-                ++kept;
+            if (!ascending) {
+                // By key; of equal keys the last one wins, as with a map
+                // assigned in document order.
+                sort_members(first, members.end());
+                auto kept = first;
+                for (auto it = first; it != members.end(); ++it) {
+                    if (it + 1 != members.end() && it[1].key == it->key) continue;
+                    if (kept != it) *kept = std::move(*it);
+                    ++kept;
+                }
+                members.erase(kept, members.end());
             }
-            members.erase(kept, members.end());
             node = ObjectNode::allocate(static_cast<size_t>(members.end() - first));
             for (auto it = first; it != members.end(); ++it) node->append(std::move(*it));
         }

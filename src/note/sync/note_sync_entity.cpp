@@ -108,7 +108,6 @@ const ItemKeys& itemKeys() {
 // What the upserts of one answer's item list share: the synced Folder row's
 // folderID, and the stored notes of the list's link ids, read at once.
 struct AnswerNotes {
-    const std::vector<json11::Json>* items = nullptr;
     int64_t folderRID = 0;
     bool folderFound = false;
     std::string folderID;
@@ -156,23 +155,23 @@ bool plainText(const std::string& text) {
 }
 
 // The state of the item list being applied, read when an upsert first
-// needs it (and again for the list of another parent).
+// needs it (the context drops it when another list comes).
 AnswerNotes& answerNotes(SyncContext& context, const std::shared_ptr<gem::Connection>& connection) {
     auto& slot = context.state(&kAnswerNotesKey);
     auto* state = static_cast<AnswerNotes*>(slot.get());
     const int64_t folderRID = context.folderRID();
-    if (state && state->items == context.items() && state->folderRID == folderRID) return *state;
+    if (state && state->folderRID == folderRID) return *state;
     auto fresh = std::make_shared<AnswerNotes>();
-    fresh->items = context.items();
     fresh->folderRID = folderRID;
+    const std::vector<json11::Json>* items = context.items();
     if (auto folder = Folder::objectWithRID(static_cast<uint64_t>(folderRID), connection)) {
         fresh->folderFound = true;
         fresh->folderID = folder->folderID();
     }
-    if (fresh->folderFound && fresh->items) {
+    if (fresh->folderFound && items) {
         std::vector<const std::string*> linkIds;
         json11::Json::array list;
-        for (const auto& item : *fresh->items) {
+        for (const auto& item : *items) {
             const json11::Json& linkId = item[itemKeys().linkId];
             if (!linkId.is_string() || linkId.string_value().empty() || !plainText(linkId.string_value())) continue;
             auto [entry, added] = fresh->rids.emplace(linkId.string_value(), 0);
