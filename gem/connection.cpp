@@ -252,7 +252,7 @@ std::shared_ptr<SQLQuery> Connection::takeKeptRead(std::string_view sql) {
 
 void Connection::keepRead(std::shared_ptr<SQLQuery> statement) {
     ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
-    if (!row_caching_ || !statement) return;
+    if (!statement) return;
     // Reset for the reason the point reads are: no open read transaction.
     statement->reset();
     // A read nested in one of the same text compiled its own: one is kept.
@@ -287,10 +287,14 @@ void Connection::printLastError() {
 }
 
 void Connection::clearStatementCache() {
-    for (auto& recent : recent_statements_) recent = nullptr;
-    statement_cache_.clear();
+    clearTransactionStatements();
     point_reads_.clear();
     kept_reads_.clear();
+}
+
+void Connection::clearTransactionStatements() {
+    for (auto& recent : recent_statements_) recent = nullptr;
+    statement_cache_.clear();
 }
 
 int Connection::close() {
@@ -578,7 +582,7 @@ bool ReadWriteConnection::commit(TransactionResult& result) {
         result.message = errorMessage();
     }
     if (statement) statement->reset();
-    clearStatementCache();
+    clearTransactionStatements();
     return ok;
 }
 
@@ -594,8 +598,9 @@ void ReadWriteConnection::rollback() {
     }
     rolling_back_ = false;
     if (handle_ == nullptr || sqlite3_get_autocommit(handle_)) in_transaction_.store(false, std::memory_order_relaxed);
-    // Cached statements belong to the transaction that ended.
-    clearStatementCache();
+    // Cached statements belong to the transaction that ended; kept reads
+    // do not.
+    clearTransactionStatements();
     pending_ = std::make_shared<PendingChanges>();
     last_changed_rows_ = nullptr;
 }

@@ -112,8 +112,12 @@ public:
     std::shared_ptr<SQLQuery> takePointRead(uint32_t classID);
     void keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement);
     // The same for a few reads by condition that a connection runs again
-    // and again, found by their whole text, kept by the same connections.
-    // At most `kKeptReads` texts; the one kept longest ago gives way.
+    // and again, found by their whole text. Every connection keeps them,
+    // the read-write one too: a kept read outlives the transactions that
+    // end its statement cache, because a reset SELECT holds no lock and a
+    // write job of one kind (a page of a listing) runs it in every
+    // transaction. At most `kKeptReads` texts; the one kept longest ago
+    // gives way.
     static constexpr size_t kKeptReads = 8;
     std::shared_ptr<SQLQuery> takeKeptRead(std::string_view sql);
     void keepRead(std::shared_ptr<SQLQuery> statement);
@@ -130,6 +134,7 @@ public:
     std::string errorMessage();
     // Logs the last error's code and message.
     void printLastError();
+    // Also drops the kept point reads and reads by condition.
     void clearStatementCache();
     int close();
 
@@ -154,6 +159,9 @@ public:
 protected:
     Connection(const std::shared_ptr<Database>& database, std::string identifier, const std::string& key,
                bool rowCaching, int flags);
+
+    // The statement cache of the transaction that ended; kept reads stay.
+    void clearTransactionStatements();
 
     // Who handed a job over, for the slow-job report.
     struct Caller {

@@ -139,15 +139,22 @@ public:
 
     // Every row of "SELECT * ... WHERE condition", its values bound by
     // `bind`, read with a statement the connection keeps compiled between
-    // jobs where it keeps rows (`Connection::takeKeptRead`): for look-ups
-    // that run in nearly every job of a kind, where compiling the statement
-    // cost as much as reading its rows.
+    // jobs (`Connection::takeKeptRead`): for look-ups that run in nearly
+    // every job of a kind, where compiling the statement cost as much as
+    // reading its rows.
     static std::vector<std::shared_ptr<Row>> objectsWithKeptCondition(const char* condition,
                                                                       const std::shared_ptr<Connection>& connection,
                                                                       const std::function<void(SQLQuery&)>& bind) {
+        return objectsWithKeptSelect("SELECT * FROM " + Row::tableName() + " WHERE " + condition, connection, bind);
+    }
+
+    // The same for a whole SELECT of the table's columns, in their order
+    // (one that names its index or joins, for example).
+    static std::vector<std::shared_ptr<Row>> objectsWithKeptSelect(const std::string& sql,
+                                                                   const std::shared_ptr<Connection>& connection,
+                                                                   const std::function<void(SQLQuery&)>& bind) {
         std::vector<std::shared_ptr<Row>> rows;
         if (!connection) return rows;
-        const std::string sql = "SELECT * FROM " + Row::tableName() + " WHERE " + condition;
         // Reads with `query`; true when no statement failed.
         const auto readWith = [&](const std::shared_ptr<SQLQuery>& query) {
             const uint64_t failures = connection->statementFailures();
@@ -166,9 +173,9 @@ public:
             // way it always has.
             rows.clear();
         }
-        // The read-write connection keeps none, but caches it for its
-        // transaction.
-        auto query = SQLQuery::prepare(connection, sql, true);
+        // Not through the transaction's statement cache: the kept statement
+        // has one owner, so a nested read of the same text compiles its own.
+        auto query = SQLQuery::prepare(connection, sql, false);
         if (query && readWith(query)) connection->keepRead(std::move(query));
         return rows;
     }

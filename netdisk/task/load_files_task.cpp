@@ -1,6 +1,5 @@
 #include "netdisk/task/load_files_task.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/file_utils.h"
@@ -25,12 +24,11 @@ namespace wan {
 namespace {
 
 constexpr const char* kItemCondition = "partition = ? and itemId = ?";
-// A page's items are looked up this many at once, through the item id's
-// index, named: the planner's statistics may be from a moment the table was
-// nearly empty (right after a folder's rows were deleted), and would then
-// have it read the whole table for a list of ids.
-constexpr size_t kItemsPerLookup = 64;
-
+// A page's items are looked up at once through the item id's index, named:
+// the planner's statistics may be from a moment the table was nearly empty
+// (right after a folder's rows were deleted), and would then have it read the
+// whole table for a list of ids. A page holds at most `kPageSize` items, so
+// the write connection keeps the few texts compiled.
 std::string itemsLookup(size_t count) {
     std::string sql = "SELECT * FROM OpenFile INDEXED BY OpenFile_itemId_idx WHERE partition = ? and itemId IN (?";
     for (size_t i = 1; i < count; ++i) sql += ",?";
@@ -335,21 +333,23 @@ void LoadFilesTask::StoredRowsOfItems(const std::vector<json11::Json>& items,
                                       const std::shared_ptr<gem::ReadWriteConnection>& c) {
     stored_.clear();
     storedValid_ = false;
-    for (size_t first = 0; first < items.size(); first += kItemsPerLookup) {
-        const size_t count = std::min(kItemsPerLookup, items.size() - first);
-        // Without the index (a table not set up yet) each item is looked
-        // up on its own.
-        auto query = gem::SQLQuery::prepare(c, itemsLookup(count), true);
-        if (!query) return;
-        query->bind(partition_);
-        for (size_t i = first; i < first + count; ++i) query->bind(items[i]["itemId"].string_value());
-        while (query->next()) {
-            auto row = OpenFile::objectFromQuery(query, 0, true);
-            if (!row) continue;
-            // The earliest row of an id, as the look-up of one item finds it.
-            auto [at, added] = stored_.emplace(row->itemId(), row);
-            if (!added && row->rid() < at->second->rid()) at->second = row;
-        }
+    if (items.empty()) {
+        storedValid_ = true;
+        return;
+    }
+    const uint64_t failures = c->statementFailures();
+    const auto rows = OpenFile::objectsWithKeptSelect(itemsLookup(items.size()), c, [&](gem::SQLQuery& query) {
+        query.bind(partition_);
+        for (const auto& item : items) query.bind(item["itemId"].string_value());
+    });
+    // Without the index (a table not set up yet) each item is looked up on
+    // its own.
+    if (c->statementFailures() != failures) return;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        // The earliest row of an id, as the look-up of one item finds it.
+        auto [at, added] = stored_.emplace(row->itemId(), row);
+        if (!added && row->rid() < at->second->rid()) at->second = row;
     }
     storedValid_ = true;
 }

@@ -367,7 +367,8 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
 // A read by condition runs on a statement its connection keeps compiled.
 // Like the point read it never hides a change: not a commit made since, not
 // a table that changed shape or went away; a read of the same text nested
-// in it works on its own statement; the read-write connection keeps none.
+// in it works on its own statement; the read-write connection keeps its own
+// across its transactions.
 TEST_F(TableModelTest, KeptReadsByConditionNeverHideAChange) {
     constexpr const char* kByName = "name = ?";
     const std::string text = "SELECT * FROM Folder WHERE name = ?";
@@ -427,16 +428,38 @@ TEST_F(TableModelTest, KeptReadsByConditionNeverHideAChange) {
     insertFolder("Drafts");
     EXPECT_EQ(read("Drafts"), std::vector<std::string>{"Drafts"});
 
-    // The read-write connection reads the same way and keeps nothing: its
-    // statements live no longer than its transaction.
-    bool keptByWriter = true;
-    db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-        EXPECT_EQ(namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, c,
-                                                                    [&](gem::SQLQuery& q) { q.bind("Drafts"); })),
-                  std::vector<std::string>{"Drafts"});
-        keptByWriter = c->takeKeptRead(text) != nullptr;
-    });
-    EXPECT_FALSE(keptByWriter);
+    // The read-write connection keeps it too, past the transaction that
+    // compiled it, and it still sees what each later transaction writes, and
+    // nothing of one rolled back.
+    auto writerReads = [&](const std::string& name, const std::function<void(const std::shared_ptr<
+                                                                              gem::ReadWriteConnection>&)>& before) {
+        std::vector<std::string> names;
+        bool keptByWriter = false;
+        db.context->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            if (before) before(c);
+            keptByWriter = c->takeKeptRead(text) != nullptr;
+            names = namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, c,
+                                                                      [&](gem::SQLQuery& q) { q.bind(name); }));
+        });
+        return std::make_pair(keptByWriter, names);
+    };
+    EXPECT_EQ(writerReads("Drafts", nullptr), std::make_pair(false, std::vector<std::string>{"Drafts"}));
+    auto addArchive = [&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+        row->setName("Archive");
+        ASSERT_TRUE(row->insertObject(c));
+    };
+    EXPECT_EQ(writerReads("Archive", addArchive), std::make_pair(true, std::vector<std::string>{"Archive"}));
+    const auto rolledBack = db.context->executeReadWriteAndWaitInTransaction(
+        [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollback) {
+            addArchive(c);
+            EXPECT_EQ(namesOf(gemtest::Folder::objectsWithKeptCondition(kByName, c,
+                                                                        [&](gem::SQLQuery& q) { q.bind("Archive"); })),
+                      (std::vector<std::string>{"Archive", "Archive"}));
+            rollback = true;
+        });
+    EXPECT_FALSE(rolledBack.committed());
+    EXPECT_EQ(writerReads("Archive", nullptr), std::make_pair(true, std::vector<std::string>{"Archive"}));
 
     // A table that went away: no rows, and the failure is noted.
     ASSERT_TRUE(db.exec("DROP TABLE Folder"));
