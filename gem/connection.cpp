@@ -231,7 +231,11 @@ std::shared_ptr<SQLQuery> Connection::takePointRead(uint32_t classID) {
 
 void Connection::keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement) {
     ZORVEL_DCHECK(isCurrentThread(), "a connection's statements are used only on its queue");
-    if (!row_caching_ || !statement || classID >= managed_classes_) return;
+    // Kept on the read-write connection too, which caches no rows: one
+    // statement per class, and a write job that checks a row before it
+    // writes it (one per confirmed upload chunk) would otherwise compile the
+    // look-up each time.
+    if (!statement || classID >= managed_classes_) return;
     // A statement left stepped would hold its read transaction open, and
     // every later statement here would read that old snapshot.
     statement->reset();
@@ -582,6 +586,8 @@ bool ReadWriteConnection::commit(TransactionResult& result) {
         result.message = errorMessage();
     }
     if (statement) statement->reset();
+    // The kept reads stay: each is reset after use and names its table
+    // only, so a later transaction runs it as well.
     clearTransactionStatements();
     return ok;
 }

@@ -105,19 +105,18 @@ public:
     void removeCachedObjects(uint32_t classID, const RowIdSet& rids);
 
     // The compiled point read ("SELECT * ... WHERE rid = ?") of one table
-    // class, kept between jobs by connections that keep rows. `take` leaves
-    // the slot empty while the statement is in use, so that a nested read of
-    // the same class compiles its own; `keep` puts back a statement that
-    // was reset. Used only on this connection's queue.
+    // class, kept between jobs by every connection: the read-write one keeps
+    // it past the transactions that end its statement cache, since a reset
+    // SELECT holds no lock. `take` leaves the slot empty while the statement
+    // is in use, so that a nested read of the same class compiles its own;
+    // `keep` puts back a statement that was reset. Used only on this
+    // connection's queue.
     std::shared_ptr<SQLQuery> takePointRead(uint32_t classID);
     void keepPointRead(uint32_t classID, std::shared_ptr<SQLQuery> statement);
     // The same for a few reads by condition that a connection runs again
-    // and again, found by their whole text. Every connection keeps them,
-    // the read-write one too: a kept read outlives the transactions that
-    // end its statement cache, because a reset SELECT holds no lock and a
-    // write job of one kind (a page of a listing) runs it in every
-    // transaction. At most `kKeptReads` texts; the one kept longest ago
-    // gives way.
+    // and again (a page of a listing looks its items up in every write
+    // job), found by their whole text. At most `kKeptReads` texts; the one
+    // kept longest ago gives way.
     static constexpr size_t kKeptReads = 8;
     std::shared_ptr<SQLQuery> takeKeptRead(std::string_view sql);
     void keepRead(std::shared_ptr<SQLQuery> statement);
@@ -136,6 +135,9 @@ public:
     void printLastError();
     // Also drops the kept point reads and reads by condition.
     void clearStatementCache();
+    // The statements cached for one transaction only; the kept point reads
+    // and reads by condition stay.
+    void clearTransactionStatements();
     int close();
 
     // On this connection's queue only.
@@ -159,9 +161,6 @@ public:
 protected:
     Connection(const std::shared_ptr<Database>& database, std::string identifier, const std::string& key,
                bool rowCaching, int flags);
-
-    // The statement cache of the transaction that ended; kept reads stay.
-    void clearTransactionStatements();
 
     // Who handed a job over, for the slow-job report.
     struct Caller {

@@ -364,6 +364,70 @@ TEST_F(TableModelTest, KeptPointReadsAndCachedRowsNeverHideAChange) {
     }
 }
 
+// The read-write connection caches no rows but keeps its point read between
+// write jobs: the look-up a job makes before it writes a row compiles nothing
+// after the first job, and still sees what every job before it committed,
+// and nothing of one rolled back.
+TEST_F(TableModelTest, TheWriteConnectionKeepsItsPointReadBetweenJobsWithoutHidingAChange) {
+    auto row = std::make_shared<gemtest::MutableFolder>(db.context);
+    row->setName("Inbox");
+    db.context->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
+    const auto statementsOn = [](sqlite3* handle) {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(handle, nullptr); s != nullptr; s = sqlite3_next_stmt(handle, s)) ++n;
+        return n;
+    };
+    struct Look {
+        std::string name;  // empty: no row
+        int compiled = -1;
+    };
+    // Runs `change` and then the look-up in one write job.
+    const auto lookAfter = [&](const std::function<void(const std::shared_ptr<gem::ReadWriteConnection>&)>& change,
+                               bool rollback) {
+        Look look;
+        db.context->executeReadWriteAndWaitInTransaction(
+            [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool& rollbackIt) {
+                if (change) change(c);
+                const int before = statementsOn(c->handle());
+                auto found = gemtest::Folder::objectWithRID(row->rid(), c);
+                look.compiled = statementsOn(c->handle()) - before;
+                if (found) look.name = found->name();
+                rollbackIt = rollback;
+            });
+        return look;
+    };
+    const auto rename = [&](const std::string& name) {
+        db.context->executeReadWriteAndWait([&](const auto& c) {
+            row->setName(name);
+            ASSERT_TRUE(row->updateObject(c));
+        });
+    };
+
+    EXPECT_EQ(lookAfter(nullptr, false).name, "Inbox");
+    rename("Renamed");
+    Look look = lookAfter(nullptr, false);
+    EXPECT_EQ(look.name, "Renamed");
+    EXPECT_EQ(look.compiled, 0);
+
+    // Its own job's delete, rolled back: the row is back for the next job.
+    const auto remove = [&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        auto q = c->query("DELETE FROM Folder WHERE rid = ?");
+        q->bind(row->rid());
+        ASSERT_TRUE(q->execute());
+    };
+    look = lookAfter(remove, true);
+    EXPECT_EQ(look.name, "");
+    look = lookAfter(nullptr, false);
+    EXPECT_EQ(look.name, "Renamed");
+    EXPECT_EQ(look.compiled, 0);
+
+    // Deleted for good by another job: gone.
+    db.context->executeReadWriteAndWait([&](const auto& c) { remove(c); });
+    look = lookAfter(nullptr, false);
+    EXPECT_EQ(look.name, "");
+    EXPECT_EQ(look.compiled, 0);
+}
+
 // A read by condition runs on a statement its connection keeps compiled.
 // Like the point read it never hides a change: not a commit made since, not
 // a table that changed shape or went away; a read of the same text nested
