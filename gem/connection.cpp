@@ -625,7 +625,7 @@ bool ReadWriteConnection::relaxSynchronous() {
     // SQLite refuses the change inside a transaction; one left open by a
     // failure elsewhere keeps the job at the full level.
     if (handle_ == nullptr || !sqlite3_get_autocommit(handle_)) return false;
-    // Read once: only these jobs change it, and they put it back.
+    // Read once: only these jobs change it, and every other job puts it back.
     if (synchronous_level_ < 0) {
         sqlite3_exec(
             handle_, "PRAGMA synchronous",
@@ -643,12 +643,17 @@ bool ReadWriteConnection::relaxSynchronous() {
     return runKept(kRelaxSynchronous);
 }
 
-void ReadWriteConnection::restoreSynchronous() {
-    if (handle_ == nullptr) return;
+bool ReadWriteConnection::restoreSynchronous() {
+    if (handle_ == nullptr) return true;
+    // SQLite refuses the change inside a transaction: one left open by a
+    // failure elsewhere ends first, as the next begin would end it.
+    if (!sqlite3_get_autocommit(handle_)) rollback();
     if (!runKept(kRestoreSynchronous)) {
         zorvel::Logger::error(formatText("<Connection> restoring the synchronous level failed (%s)",
                                          sqlite3_errmsg(handle_)));
+        return false;
     }
+    return true;
 }
 
 TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction& fn, CompletionOnce& onDone,
@@ -660,7 +665,15 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
     TransactionResult result;
     TransactionCompletion completion;
     busy_.store(true, std::memory_order_relaxed);
-    const bool relaxed = durability == WriteDurability::kProcess && relaxSynchronous();
+    // The level stays relaxed from one job of the process's durability to
+    // the next (a transfer records its steps one after another, and each
+    // change of the level is a statement compiled again): any other job puts
+    // the connection's own level back before it begins.
+    if (durability == WriteDurability::kProcess) {
+        if (!relaxed_) relaxed_ = relaxSynchronous();
+    } else if (relaxed_) {
+        relaxed_ = !restoreSynchronous();
+    }
     if (!begin(result)) {
         result.outcome = TransactionOutcome::kBeginFailed;
     } else {
@@ -695,9 +708,6 @@ TransactionResult ReadWriteConnection::runTransaction(const TransactionFunction&
             rollback();
         }
     }
-    // Before anything else can run here: the next job commits at the
-    // connection's own level again.
-    if (relaxed) restoreSynchronous();
     settleRowWrites(result.committed());
     aborted_ = false;
     busy_.store(false, std::memory_order_relaxed);
@@ -787,6 +797,10 @@ void ReadWriteConnection::runOutsideTransaction(std::function<void()> fn) {
         writeQueue->DispatchAsync([weak = std::move(weak), fn = std::move(fn)] {
             auto connection = weak.lock();
             if (!connection || connection->database_.expired()) return;
+            // Outside a transaction a statement commits by itself, at the
+            // connection's own level.
+            auto self = std::static_pointer_cast<ReadWriteConnection>(connection);
+            if (self->relaxed_) self->relaxed_ = !self->restoreSynchronous();
             std::string what;
             if (!runCatching(fn, what)) zorvel::Logger::error("<Connection> a job outside a transaction threw");
         });

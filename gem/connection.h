@@ -343,11 +343,15 @@ private:
     // The transaction job; runs on the write queue. Answers `onDone`.
     TransactionResult runTransaction(const TransactionFunction& fn, CompletionOnce& onDone, const char* label,
                                      const Caller& caller, WriteDurability durability = WriteDurability::kDisk);
-    // Sets the synchronous level for one kProcess job outside a transaction;
-    // false when nothing changed. `restoreSynchronous` puts the connection's
-    // own level back after a relaxed job.
+    // Relaxes the synchronous level for kProcess jobs, outside a
+    // transaction; false when nothing changed. `restoreSynchronous` puts the
+    // connection's own level back before any other job; false when it could
+    // not.
     bool relaxSynchronous();
-    void restoreSynchronous();
+    bool restoreSynchronous();
+    // Set while the level is relaxed: a job of the process's durability
+    // leaves it so for the next such job.
+    bool relaxed_ = false;
     // The connection's own synchronous level, once read.
     int synchronous_level_ = -1;
     enum TransactionStatement { kBegin = 0, kCommit = 1, kRollback = 2, kRelaxSynchronous = 3, kRestoreSynchronous = 4 };

@@ -1,6 +1,7 @@
 // How far a write job's commit is made durable: a kProcess job commits
-// without flushing the write-ahead log, and every job after it, whatever
-// became of it, commits at the connection's own level again.
+// without flushing the write-ahead log (and one after it as well), and every
+// other job after it, whatever became of it, commits at the connection's own
+// level again.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -56,12 +57,15 @@ TEST_F(WriteDurabilityTest, AProcessJobSkipsTheFlushAndTheNextJobFlushesAgain) {
                           Case{gem::WriteDurability::kProcess, false}, Case{gem::WriteDurability::kDisk, true}}) {
         ++value;
         const int before = g_wal_syncs.load();
+        int64_t levelInside = -1;
         const auto result = write(c.durability, [&](const std::shared_ptr<gem::ReadWriteConnection>& connection,
                                                     bool&) {
             connection->query("INSERT OR REPLACE INTO t VALUES (1, " + std::to_string(value) + ")")->execute();
+            if (auto q = connection->query("PRAGMA synchronous"); q && q->next()) levelInside = q->int64ValueAtIndex(0);
         });
         EXPECT_TRUE(result.committed());
         EXPECT_EQ(g_wal_syncs.load() > before, c.flushes) << "write " << value;
+        EXPECT_EQ(levelInside, c.flushes ? own : 1) << "write " << value;
         EXPECT_EQ(db.scalar("SELECT v FROM t WHERE rid = 1"), value);
     }
     EXPECT_EQ(level(), own);
