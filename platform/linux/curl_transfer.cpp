@@ -10,8 +10,11 @@ namespace zorvel::platform {
 
 namespace {
 
-// Progress is reported at most this often per direction (and once more when
-// the last byte moved), so that a fast transfer does not flood "main".
+// Progress is reported at most this often per direction, counted from the
+// transfer's start (and once more when the last byte moved), so that a fast
+// transfer does not flood "main": one that moves all its bytes within the
+// interval reports only the last, and wakes "main" once before its answer
+// rather than twice.
 constexpr auto kProgressInterval = std::chrono::milliseconds(100);
 constexpr long kMaxRedirects = 5;
 // A JSON error answer is far smaller than this; a longer body is the file.
@@ -29,7 +32,9 @@ void set(CURL* easy, CURLoption option, T value) {
 }  // namespace
 
 CurlTransfer::CurlTransfer(std::unique_ptr<TransferPlan> plan, EasyHandlePool& pool)
-    : plan_(std::move(plan)), pool_(pool) {}
+    : plan_(std::move(plan)), pool_(pool) {
+    up_.at = down_.at = std::chrono::steady_clock::now();
+}
 
 CurlTransfer::~CurlTransfer() {
     // The reset handle no longer points at the form or the header list,
