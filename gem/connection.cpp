@@ -202,6 +202,8 @@ sqlite3* Connection::handle() {
 
 bool Connection::onRollback(std::function<void()>) { return false; }
 
+bool Connection::onRollback(std::shared_ptr<RollbackStep>) { return false; }
+
 void Connection::cacheStatement(const std::string&, const std::shared_ptr<SQLQuery>&) {}
 
 std::shared_ptr<SQLQuery> Connection::cachedStatement(std::string_view) { return nullptr; }
@@ -512,7 +514,19 @@ bool ReadWriteConnection::isCurrentThread() { return write_queue_ && write_queue
 bool ReadWriteConnection::onRollback(std::function<void()> restore) {
     ZORVEL_DCHECK(isCurrentThread(), "the read-write connection is used only on the write queue");
     if (!restore || !isInTransaction()) return false;
-    rollback_actions_.push_back(std::move(restore));
+    struct FunctionStep final : RollbackStep {
+        explicit FunctionStep(std::function<void()> f) : restore(std::move(f)) {}
+        void rolledBack() override { restore(); }
+        std::function<void()> restore;
+    };
+    rollback_actions_.push_back(std::make_shared<FunctionStep>(std::move(restore)));
+    return true;
+}
+
+bool ReadWriteConnection::onRollback(std::shared_ptr<RollbackStep> step) {
+    ZORVEL_DCHECK(isCurrentThread(), "the read-write connection is used only on the write queue");
+    if (!step || !isInTransaction()) return false;
+    rollback_actions_.push_back(std::move(step));
     return true;
 }
 
@@ -612,12 +626,15 @@ void ReadWriteConnection::rollback() {
 }
 
 void ReadWriteConnection::settleRowWrites(bool committed) {
-    std::vector<std::function<void()>> actions;
+    std::vector<std::shared_ptr<RollbackStep>> actions;
     actions.swap(rollback_actions_);
     if (committed) return;
     for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
         std::string what;
-        if (!runCatching(*it, what)) zorvel::Logger::error("<Connection> restoring a row after a rollback threw");
+        RollbackStep& step = **it;
+        if (!runCatching([&step] { step.rolledBack(); }, what)) {
+            zorvel::Logger::error("<Connection> restoring a row after a rollback threw");
+        }
     }
 }
 

@@ -83,6 +83,14 @@ public:
     // throw, by SQLite, or because the commit failed). False, keeping
     // nothing, when no write transaction is open (the change is final).
     virtual bool onRollback(std::function<void()> restore);
+    // The same for a step that is its own record (a row's journal entry):
+    // kept by reference, with nothing else made for it.
+    class RollbackStep {
+    public:
+        virtual ~RollbackStep() = default;
+        virtual void rolledBack() = 0;
+    };
+    virtual bool onRollback(std::shared_ptr<RollbackStep> step);
     // Tells the write transactions of this connection apart (0 before the
     // first one).
     uint64_t transactionSerial() const { return transaction_serial_; }
@@ -312,6 +320,7 @@ public:
 
     bool isCurrentThread() override;
     bool onRollback(std::function<void()> restore) override;
+    bool onRollback(std::shared_ptr<RollbackStep> step) override;
     void cacheStatement(const std::string& sql, const std::shared_ptr<SQLQuery>& statement) override;
     std::shared_ptr<SQLQuery> cachedStatement(std::string_view sql) override;
 
@@ -369,7 +378,7 @@ private:
     // Kept from the database, so that the write queue is known also while
     // the database goes.
     const std::shared_ptr<zorvel_gen::PlatformThread> write_queue_;
-    std::vector<std::function<void()>> rollback_actions_;
+    std::vector<std::shared_ptr<RollbackStep>> rollback_actions_;
 };
 
 }  // namespace gem

@@ -55,20 +55,21 @@ public:
         entry->written = bits;
         entry->restore = std::move(restore);
         // Outside a write transaction the change is final.
-        if (!connection->onRollback([entry] { entry->rolledBack(); })) return;
+        if (!connection->onRollback(entry)) return;
         entry_ = std::move(entry);
         connection_ = connection.get();
         serial_ = connection->transactionSerial();
     }
 
 private:
-    struct Entry {
+    // Its own rollback step: one object per row and transaction.
+    struct Entry final : Connection::RollbackStep {
         bool pending = true;
         std::shared_ptr<const Imp> before;
         uint64_t written = 0;
         Restore restore;
 
-        void rolledBack() {
+        void rolledBack() override {
             if (!pending) return;
             pending = false;
             Restore run = std::move(restore);
