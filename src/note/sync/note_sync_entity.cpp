@@ -265,8 +265,13 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     }
     const bool written = isNew ? row->insertObject(connection) : row->updateObject(connection);
     if (!written) return store->MarkFailed("note not stored");
-    // The next item of this linkId finds the row just written.
-    notes.rids[linkId] = row->rid();
+    // The next item of this linkId finds the row just written (nothing
+    // was added to the map since the look-up above).
+    if (known != notes.rids.end()) {
+        known->second = row->rid();
+    } else {
+        notes.rids.emplace(linkId, row->rid());
+    }
 }
 
 void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
