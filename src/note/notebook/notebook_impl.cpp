@@ -28,6 +28,9 @@ namespace wan {
 
 namespace {
 
+// A notebook's notes, newest change first.
+constexpr const char* kNotesOfNotebook = "SELECT * FROM NoteModel WHERE folderRID = ? ORDER BY modifyDate DESC";
+
 void queueNotebookTask(const std::shared_ptr<BizBaseTask>& task,
                        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
     task->successCallback = [callback] {
@@ -153,13 +156,16 @@ void NotebookImpl::QueryNotesJson(std::string head, std::function<void(std::stri
         text->reserve(std::max(self->lastListBytes_.load(std::memory_order_relaxed) * 9 / 8, size_t{1} << 14));
         *text += '[';
         auto deferred = std::make_shared<std::vector<Deferred>>();
-        auto query = NoteModel::queryWithCondition("folderRID = ? ORDER BY modifyDate DESC", connection);
-        if (query) {
-            // The column order of this database, as the row reader takes it.
-            auto context = query->getContext();
-            const auto held = context ? context->columnPositions(NoteModel::classID()) : nullptr;
-            int column[15];
-            for (size_t i = 0; i < 15; ++i) column[i] = gem::ColumnIndexMap::at(held.get(), i);
+        // The column order of this database, as the row reader takes it.
+        auto context = connection->getContext();
+        const auto held = context ? context->columnPositions(NoteModel::classID()) : nullptr;
+        int column[15];
+        for (size_t i = 0; i < 15; ++i) column[i] = gem::ColumnIndexMap::at(held.get(), i);
+        // Writes the rows `query` reads after the '['; true when no statement
+        // failed on the way.
+        const size_t listStart = text->size();
+        const auto writeRows = [&](const std::shared_ptr<gem::SQLQuery>& query) {
+            const uint64_t failures = connection->statementFailures();
             sqlite3_stmt* statement = query->statement();
             auto textAt = [statement, &column](int i) -> std::string_view {
                 const unsigned char* bytes = sqlite3_column_text(statement, column[i]);
@@ -198,6 +204,27 @@ void NotebookImpl::QueryNotesJson(std::string head, std::function<void(std::stri
                 first = false;
             }
             query->reset();
+            return connection->statementFailures() == failures;
+        };
+        // Kept compiled between lists: compiling it cost a good part of
+        // reading a notebook's rows.
+        bool written = false;
+        if (auto kept = connection->takeKeptRead(kNotesOfNotebook)) {
+            gem::SQLQuery::recordOnThread(kNotesOfNotebook);
+            written = writeRows(kept);
+            if (written) {
+                connection->keepRead(std::move(kept));
+            } else {
+                // The kept statement failed (its table may have changed
+                // since it was compiled): a fresh one reads the list again.
+                text->resize(listStart);
+                deferred->clear();
+            }
+        }
+        if (!written) {
+            if (auto query = gem::SQLQuery::prepare(connection, kNotesOfNotebook, false)) {
+                if (writeRows(query)) connection->keepRead(std::move(query));
+            }
         }
         *text += ']';
         self->lastListBytes_.store(text->size(), std::memory_order_relaxed);

@@ -1,5 +1,7 @@
 // The notes pages' handlers with the notes kit installed, against the
 // local test service.
+#include <sqlite3.h>
+
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -197,6 +199,54 @@ TEST(NoteHandlers, TheNoteListTextIsWhatItsNotesValuesWriteForAwkwardTexts) {
     quenrak::test::drainMain();
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_EQ(pages[0], json11::Json(json11::Json::object{{"resultCode", "success"}, {"data", values}}).dump());
+}
+
+// The notebook's read is kept compiled between lists: every list still
+// sees the rows committed before it.
+TEST(NoteHandlers, EachNoteListShowsTheNotesStoredBeforeIt) {
+    HandlerFixture f;
+    f.w.refresh();
+    auto notebook = f.w.notebook("Work");
+    f.w.answer([&](const auto& cb) { notebook->Sync(cb); });
+    const auto listed = [&] {
+        std::string text;
+        bool done = false;
+        notebook->QueryNotesJson("", [&](std::string notes) {
+            text = std::move(notes);
+            done = true;
+        });
+        EXPECT_TRUE(quenrak::test::runMainUntil([&] { return done; }));
+        return text;
+    };
+    const auto fromObjects = [&] {
+        json11::Json::array values;
+        for (const auto& note : f.w.query(notebook)) values.push_back(wan::NoteToJson(note));
+        return json11::Json(values).dump();
+    };
+    const auto subjectsOf = [](const std::string& text) {
+        std::string error;
+        std::vector<std::string> subjects;
+        const json11::Json notes = json11::Json::parse(text, error);
+        for (const auto& note : notes.array_items()) {
+            subjects.push_back(note["subject"].string_value());
+        }
+        return subjects;
+    };
+
+    EXPECT_EQ(subjectsOf(listed()), (std::vector<std::string>{"new", "old"}));
+    storeAwkwardNotes(f.w, notebook->GetFolderRID());
+    const std::string grown = listed();
+    EXPECT_EQ(subjectsOf(grown).size(), std::size(kAwkwardNotes) + 2);
+    EXPECT_EQ(grown, fromObjects());
+
+    f.w.database->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+        ASSERT_EQ(sqlite3_exec(c->handle(), "DELETE FROM NoteModel WHERE subject IN ('old', '')", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+    });
+    const std::string shrunk = listed();
+    EXPECT_EQ(subjectsOf(shrunk).size(), std::size(kAwkwardNotes));
+    EXPECT_EQ(shrunk, fromObjects());
 }
 
 TEST(NoteHandlers, AnEmptyNotebookListsNoNotes) {
