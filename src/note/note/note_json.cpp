@@ -4,6 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "attachment.h"
 
 namespace wan {
@@ -34,12 +38,36 @@ bool mayNeedEscape(const char* data) {
             hasZero(word ^ (0xE2 * kOnes))) != 0;
 }
 
+#if defined(__SSE2__)
+// The bits of the 16 bytes at `data` that are one of those bytes, exactly:
+// the lowest set bit is the first of them.
+unsigned escapeCandidates(const char* data) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes);
+    const __m128i quote = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'));
+    const __m128i backslash = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'));
+    const __m128i separator = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xE2)));
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, quote), _mm_or_si128(backslash, separator))));
+}
+#endif
+
 // The position of the first byte of `value` from `i` on that must be
 // escaped, or the size.
 size_t nextEscape(std::string_view value, size_t i) {
     const size_t n = value.size();
     const char* data = value.data();
     while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time up to the first candidate, which the
+        // checks below then look at.
+        for (; i + 16 <= n; i += 16) {
+            if (const unsigned found = escapeCandidates(data + i)) {
+                i += static_cast<size_t>(__builtin_ctz(found));
+                break;
+            }
+        }
+#endif
         while (i + 8 <= n && !mayNeedEscape(data + i)) i += 8;
         if (i == n) break;
         if (kJsonEscaped[static_cast<unsigned char>(data[i])]) {
