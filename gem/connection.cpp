@@ -267,6 +267,23 @@ void Connection::keepRead(std::shared_ptr<SQLQuery> statement) {
     kept_reads_.push_back(std::move(statement));
 }
 
+bool Connection::readWithKeptStatement(const std::string& sql,
+                                       const std::function<bool(const std::shared_ptr<SQLQuery>&)>& read) {
+    if (auto kept = takeKeptRead(sql)) {
+        SQLQuery::recordOnThread(sql);
+        if (read(kept)) {
+            keepRead(std::move(kept));
+            return true;
+        }
+    }
+    // Not through the transaction's statement cache: the kept statement has
+    // one owner, so a nested read of the same text compiles its own.
+    auto query = SQLQuery::prepare(shared_from_this(), sql, false);
+    if (!query) return false;
+    if (read(query)) keepRead(std::move(query));
+    return true;
+}
+
 void Connection::removeCachedObject(const std::string& table, uint64_t rid) {
     ZORVEL_DCHECK(isCurrentThread(), "a row cache is used only on its connection's queue");
     if (!row_caching_) return;

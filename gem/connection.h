@@ -128,6 +128,13 @@ public:
     static constexpr size_t kKeptReads = 8;
     std::shared_ptr<SQLQuery> takeKeptRead(std::string_view sql);
     void keepRead(std::shared_ptr<SQLQuery> statement);
+    // Runs `read` on the kept statement of `sql`, or on a fresh one when
+    // none is kept or the kept one failed (its table may have changed since
+    // it was compiled), and keeps the statement that read. `read` answers
+    // whether no statement failed on the way, and starts its output afresh
+    // on every call. False, with nothing read, when `sql` does not compile.
+    bool readWithKeptStatement(const std::string& sql,
+                               const std::function<bool(const std::shared_ptr<SQLQuery>&)>& read);
 
     // True while a job runs on this connection.
     bool isBusy() const { return busy_.load(std::memory_order_relaxed); }

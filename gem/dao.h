@@ -149,34 +149,21 @@ public:
     }
 
     // The same for a whole SELECT of the table's columns, in their order
-    // (one that names its index or joins, for example).
+    // (one that names its index, for example).
     static std::vector<std::shared_ptr<Row>> objectsWithKeptSelect(const std::string& sql,
                                                                    const std::shared_ptr<Connection>& connection,
                                                                    const std::function<void(SQLQuery&)>& bind) {
         std::vector<std::shared_ptr<Row>> rows;
         if (!connection) return rows;
-        // Reads with `query`; true when no statement failed.
-        const auto readWith = [&](const std::shared_ptr<SQLQuery>& query) {
+        const bool read = connection->readWithKeptStatement(sql, [&](const std::shared_ptr<SQLQuery>& query) {
             const uint64_t failures = connection->statementFailures();
             if (bind) bind(*query);
             rows = objectsFromQuery(query);
             return connection->statementFailures() == failures;
-        };
-        if (auto kept = connection->takeKeptRead(sql)) {
-            SQLQuery::recordOnThread(sql);
-            if (readWith(kept)) {
-                connection->keepRead(std::move(kept));
-                return rows;
-            }
-            // The kept statement failed (its table may have gone since it
-            // was compiled): a fresh one reads, and reports a failure the
-            // way it always has.
-            rows.clear();
-        }
-        // Not through the transaction's statement cache: the kept statement
-        // has one owner, so a nested read of the same text compiles its own.
-        auto query = SQLQuery::prepare(connection, sql, false);
-        if (query && readWith(query)) connection->keepRead(std::move(query));
+        });
+        // Not even a fresh statement compiled: nothing of a kept one that
+        // failed is answered.
+        if (!read) rows.clear();
         return rows;
     }
 

@@ -165,6 +165,8 @@ void NotebookImpl::QueryNotesJson(std::string head, std::function<void(std::stri
         // failed on the way.
         const size_t listStart = text->size();
         const auto writeRows = [&](const std::shared_ptr<gem::SQLQuery>& query) {
+            text->resize(listStart);
+            deferred->clear();
             const uint64_t failures = connection->statementFailures();
             sqlite3_stmt* statement = query->statement();
             auto textAt = [statement, &column](int i) -> std::string_view {
@@ -208,23 +210,9 @@ void NotebookImpl::QueryNotesJson(std::string head, std::function<void(std::stri
         };
         // Kept compiled between lists: compiling it cost a good part of
         // reading a notebook's rows.
-        bool written = false;
-        if (auto kept = connection->takeKeptRead(kNotesOfNotebook)) {
-            gem::SQLQuery::recordOnThread(kNotesOfNotebook);
-            written = writeRows(kept);
-            if (written) {
-                connection->keepRead(std::move(kept));
-            } else {
-                // The kept statement failed (its table may have changed
-                // since it was compiled): a fresh one reads the list again.
-                text->resize(listStart);
-                deferred->clear();
-            }
-        }
-        if (!written) {
-            if (auto query = gem::SQLQuery::prepare(connection, kNotesOfNotebook, false)) {
-                if (writeRows(query)) connection->keepRead(std::move(query));
-            }
+        if (!connection->readWithKeptStatement(kNotesOfNotebook, writeRows)) {
+            text->resize(listStart);
+            deferred->clear();
         }
         *text += ']';
         self->lastListBytes_.store(text->size(), std::memory_order_relaxed);
