@@ -9,6 +9,8 @@
 //   pages get it (the notebook's query, a note per row, the answer's text
 //   as the note list handler writes it), against the same query stepped
 //   directly with every column read.
+// Each figure is the median of nine repetitions, run interleaved with its
+// baseline's, so that a machine busy with other work shifts both alike.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -47,6 +49,7 @@ constexpr const char* kFolderId = "nb-bench";
 constexpr const char* kSpaceId = "space-bench";
 constexpr int kNotes = 500;
 constexpr int64_t kFolderRID = 7;
+constexpr int kRepetitions = 9;
 using Clock = std::chrono::steady_clock;
 
 std::string benchDir() {
@@ -151,7 +154,11 @@ void BM_NoteSyncAnswer_ToReport(benchmark::State& state) {
     state.counters["failed_reports"] = failures;
     wan::RemoveSyncService<wan::SyncServiceV2>(kAccount);
 }
-BENCHMARK(BM_NoteSyncAnswer_ToReport)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
+BENCHMARK(BM_NoteSyncAnswer_ToReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseManualTime();
 
 void BM_NoteRawInsert_OneTransaction(benchmark::State& state) {
     auto context = freshDatabase("raw.sqlite");
@@ -195,7 +202,11 @@ void BM_NoteRawInsert_OneTransaction(benchmark::State& state) {
     sqlite3_finalize(insert);
     sqlite3_close(db);
 }
-BENCHMARK(BM_NoteRawInsert_OneTransaction)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NoteRawInsert_OneTransaction)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseRealTime();
 
 // A database holding the 500 notes of the sync answer.
 std::shared_ptr<gem::Context> filledDatabase() {
@@ -261,7 +272,11 @@ void BM_NoteList_FromLocalData(benchmark::State& state) {
     state.counters["notes"] = static_cast<double>(json11::Json::parse(text, error)["data"].array_items().size());
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_NoteList_FromLocalData)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NoteList_FromLocalData)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseRealTime();
 
 // For reference: the same notes as note objects (the notes service's list).
 void BM_NoteList_NoteObjects(benchmark::State& state) {
@@ -276,7 +291,11 @@ void BM_NoteList_NoteObjects(benchmark::State& state) {
     }
     state.counters["notes"] = static_cast<double>(notes);
 }
-BENCHMARK(BM_NoteList_NoteObjects)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NoteList_NoteObjects)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseRealTime();
 
 void BM_NoteList_DirectQuery(benchmark::State& state) {
     auto context = filledDatabase();
@@ -305,21 +324,32 @@ void BM_NoteList_DirectQuery(benchmark::State& state) {
     sqlite3_finalize(query);
     sqlite3_close(db);
 }
-BENCHMARK(BM_NoteList_DirectQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_NoteList_DirectQuery)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter;
+    // Repetitions of a figure and of its baseline take turns.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRealTimeRatio("BM_NoteSyncAnswer_ToReport/min_time:2.000/manual_time",
-                                "BM_NoteRawInsert_OneTransaction/min_time:2.000",
-                                "500-note sync answer / raw insert of its rows", "at most 2");
-    reporter.printRealTimeRatio("BM_NoteList_FromLocalData/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
-                                "note list answer from local data / the same query run directly", "at most 1.5");
-    reporter.printRealTimeRatio("BM_NoteList_NoteObjects/min_time:2.000", "BM_NoteList_DirectQuery/min_time:2.000",
-                                "its notes as note objects / the same query run directly");
+    reporter.printMedianRatio("BM_NoteSyncAnswer_ToReport", "BM_NoteRawInsert_OneTransaction",
+                              "500-note sync answer / raw insert of its rows", "at most 2", "ms");
+    reporter.printMedianRatio("BM_NoteList_FromLocalData", "BM_NoteList_DirectQuery",
+                              "note list answer from local data / the same query run directly", "at most 1.5",
+                              "ms");
+    reporter.printMedianRatio("BM_NoteList_NoteObjects", "BM_NoteList_DirectQuery",
+                              "its notes as note objects / the same query run directly", "none, for reference",
+                              "ms");
+    benchmark::Shutdown();
     quenrak::bench::removeBenchFolder(benchDir());
     return 0;
 }
