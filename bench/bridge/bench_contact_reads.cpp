@@ -139,11 +139,7 @@ int main(int argc, char** argv) {
     }
     while (fixture.model->rowCount() < kRows) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    quenrak::bench::initializeInterleaved(argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_ContactItemModelData", "BM_DirectContactItemReads",

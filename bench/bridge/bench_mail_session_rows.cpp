@@ -157,11 +157,7 @@ int main(int argc, char** argv) {
     bridge::Start();
     bridge::mail::loadMailClassMap();
     // Repetitions of a figure and of its baseline take turns.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    quenrak::bench::initializeInterleaved(argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_SessionModelData", "BM_DirectSessionReads",

@@ -72,6 +72,17 @@ private:
     std::map<std::string, double> rates_;
 };
 
+// Initialises the benchmark library with the repetitions of different
+// benchmarks taking turns (a flag the command line may still override), so
+// that a figure and its baseline see the same moments of a busy machine.
+inline void initializeInterleaved(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+}
+
 // Keeps every repetition's real time by function name, so that the medians
 // of interleaved repetitions can be compared.
 class MedianReporter final : public RecordingReporter {

@@ -334,11 +334,7 @@ BENCHMARK(BM_NoteList_DirectQuery)
 
 int main(int argc, char** argv) {
     // Repetitions of a figure and of its baseline take turns.
-    std::vector<char*> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    quenrak::bench::initializeInterleaved(argc, argv);
     quenrak::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_NoteSyncAnswer_ToReport", "BM_NoteRawInsert_OneTransaction",
