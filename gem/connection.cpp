@@ -800,44 +800,35 @@ void ReadWriteConnection::runAsync(TransactionFunction fn, TransactionCompletion
     }
     Caller caller = currentCaller();
     std::weak_ptr<Connection> weak = weak_from_this();
-    // This connection's queue keeps the order of all write jobs. It hands
-    // the job on without waiting for it: a queue that never blocks on the
-    // write queue cannot be part of a wait that comes back to it.
-    queue_->DispatchAsync([weak, fn = std::move(fn), answer, caller = std::move(caller), durability]() mutable {
+    // Straight onto the write queue, whose own order keeps the order of the
+    // write jobs: a relay through this connection's queue first would cost
+    // every job a second thread wake-up before it starts. (A waiting job
+    // still relays there; its caller is back only once the job has run, so
+    // whatever it queues afterwards comes after it.)
+    write_queue_->DispatchAsync([weak, fn = std::move(fn), answer, caller = std::move(caller), durability] {
         auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
         if (!self || self->database_.expired()) {
             (*answer)(TransactionResult::notRun("connection or database gone"));
             return;
         }
-        auto writeQueue = self->write_queue_;
-        writeQueue->DispatchAsync(
-            [self = std::move(self), fn = std::move(fn), answer, caller = std::move(caller), durability] {
-                if (self->database_.expired()) {
-                    (*answer)(TransactionResult::notRun("database gone"));
-                    return;
-                }
-                self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller, durability);
-            });
+        self->runTransaction(fn, *answer, "readWrite DB asynchronous", caller, durability);
     });
 }
 
 void ReadWriteConnection::runOutsideTransaction(std::function<void()> fn) {
     if (!fn) return;
     std::weak_ptr<Connection> weak = weak_from_this();
-    queue_->DispatchAsync([weak, fn = std::move(fn)]() mutable {
-        auto self = std::static_pointer_cast<ReadWriteConnection>(weak.lock());
-        if (!self || self->database_.expired()) return;
-        auto writeQueue = self->write_queue_;
-        writeQueue->DispatchAsync([weak = std::move(weak), fn = std::move(fn)] {
-            auto connection = weak.lock();
-            if (!connection || connection->database_.expired()) return;
-            // Outside a transaction a statement commits by itself, at the
-            // connection's own level.
-            auto self = std::static_pointer_cast<ReadWriteConnection>(connection);
-            if (self->relaxed_) self->relaxed_ = !self->restoreSynchronous();
-            std::string what;
-            if (!runCatching(fn, what)) zorvel::Logger::error("<Connection> a job outside a transaction threw");
-        });
+    // Onto the write queue as the asynchronous write jobs go, in order with
+    // them.
+    write_queue_->DispatchAsync([weak = std::move(weak), fn = std::move(fn)] {
+        auto connection = weak.lock();
+        if (!connection || connection->database_.expired()) return;
+        // Outside a transaction a statement commits by itself, at the
+        // connection's own level.
+        auto self = std::static_pointer_cast<ReadWriteConnection>(connection);
+        if (self->relaxed_) self->relaxed_ = !self->restoreSynchronous();
+        std::string what;
+        if (!runCatching(fn, what)) zorvel::Logger::error("<Connection> a job outside a transaction threw");
     });
 }
 
