@@ -389,46 +389,45 @@ void ReadConnection::updateCache(const std::string& table, const RowIdSet& rids)
     });
 }
 
-void ReadConnection::dropCachedRows(const std::shared_ptr<const PendingChanges>& changes) {
-    if (!row_caching_ || !changes) return;
-    auto context = getContext();
-    if (!context) return;
-    // Class ids are resolved here once per table, not once per row in the
-    // job; a table that is no managed class has no rows in any row cache.
-    std::vector<std::pair<uint32_t, const RowIdSet*>> cached;
-    uint64_t classes = 0;
+ReadConnection::CommittedRows ReadConnection::CommittedRows::of(std::shared_ptr<const PendingChanges> changes,
+                                                                Context& context) {
+    CommittedRows committed;
+    if (!changes) return committed;
+    // A table that is no managed class has no rows in any row cache.
     for (const auto& [table, rids] : *changes) {
         uint32_t classID = 0;
-        if (!rids.empty() && context->classIDForTable(table, classID)) {
-            cached.emplace_back(classID, &rids);
-            classes |= classBit(classID);
+        if (!rids.empty() && context.classIDForTable(table, classID)) {
+            committed.classes.emplace_back(classID, &rids);
+            committed.classBits |= classBit(classID);
+            committed.rows += rids.size();
         }
     }
-    if (cached.empty()) return;
+    committed.changes = std::move(changes);
+    return committed;
+}
+
+void ReadConnection::dropCachedRows(const CommittedRows& committed) {
+    if (!row_caching_ || committed.classes.empty()) return;
     // A connection that runs no job and never kept a row of these classes
     // has nothing to drop, and is not woken for it: any job it starts from
     // now on reads the committed rows. Busy is read first: a job running
     // now may read from before the commit and keep a row after this look;
     // one that has ended has marked what it kept.
-    if (!busy_.load() && (cached_classes_.load() & classes) == 0) return;
+    if (!busy_.load() && (cached_classes_.load() & committed.classBits) == 0) return;
     // Waking every connection that ever kept a row of these tables (with a
     // job on its queue) cost each commit a thread hand-over per connection;
     // the drop waits for the next job here instead. A job running now
     // reads what it read before, as it would have with the drop queued
     // behind it, and whatever it keeps is dropped before the next one.
-    size_t rows = 0;
-    for (const auto& entry : cached) rows += entry.second->size();
-    {
-        std::lock_guard<std::mutex> lock(stale_mutex_);
-        if (stale_rows_.size() >= kMaxStaleSets || stale_row_count_ + rows > cache_capacity_) {
-            stale_classes_ |= classes;
-        } else {
-            // The sets live in `changes`, which is kept with them.
-            stale_rows_.push_back(StaleRows{changes, std::move(cached)});
-            stale_row_count_ += rows;
-        }
-        has_stale_.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(stale_mutex_);
+    if (stale_rows_.size() >= kMaxStaleSets || stale_row_count_ + committed.rows > cache_capacity_) {
+        stale_classes_ |= committed.classBits;
+    } else {
+        // The sets live in `changes`, which is kept with them.
+        stale_rows_.push_back(StaleRows{committed.changes, committed.classes});
+        stale_row_count_ += committed.rows;
     }
+    has_stale_.store(true, std::memory_order_release);
 }
 
 void ReadConnection::dropStaleRows() {

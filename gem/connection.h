@@ -276,7 +276,18 @@ public:
     // caller's set is kept itself instead of a copy (it is shared by every
     // read connection). Tables without a row cache here keep nothing, nor
     // does an idle connection that never kept a row of the changed tables.
-    void dropCachedRows(const std::shared_ptr<const PendingChanges>& changes);
+    // The commit's tables are resolved to their classes once for all
+    // connections (`CommittedRows::of`).
+    struct CommittedRows {
+        // The managed classes among the changed tables, with their rows
+        // (which live in `changes`).
+        std::shared_ptr<const PendingChanges> changes;
+        std::vector<std::pair<uint32_t, const RowIdSet*>> classes;
+        uint64_t classBits = 0;
+        size_t rows = 0;
+        static CommittedRows of(std::shared_ptr<const PendingChanges> changes, Context& context);
+    };
+    void dropCachedRows(const CommittedRows& committed);
 
     // Runs `fn` on this connection's queue and returns after it ran. False
     // when `fn` threw (logged) or was not run: empty, or refused because

@@ -228,7 +228,15 @@ void Database::deliverCommittedChanges(std::shared_ptr<PendingChanges> pending) 
     // and the change responders: copying a large answer's rows once per
     // connection cost more than the commit's own work.
     std::shared_ptr<const PendingChanges> changes = std::move(pending);
-    for (const auto& connection : readConnections()) connection->dropCachedRows(changes);
+    // The tables' classes are looked up once for all the connections, not
+    // once by each of them: a commit otherwise paid for as many look-ups
+    // (each under the context's lock) as the pool has connections.
+    if (auto owner = context_.lock()) {
+        const ReadConnection::CommittedRows committed = ReadConnection::CommittedRows::of(changes, *owner);
+        if (!committed.classes.empty()) {
+            for (const auto& connection : readConnections()) connection->dropCachedRows(committed);
+        }
+    }
     std::weak_ptr<Context> context = context_;
     change_queue_->DispatchAsync([context, changes = std::move(changes)] {
         auto owner = context.lock();
