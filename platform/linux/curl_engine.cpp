@@ -278,7 +278,10 @@ void CurlEngine::finishRunning(CurlTransfer* transfer, CURLcode result) {
     queues_[owned->plan().queueKey].running--;
 
     ReplyFacts facts = owned->facts(result);
-    ReplyOutcome outcome = classifyReply(facts);
+    // A text reply's body moves into the outcome: a second buffer of the
+    // whole answer, and its copy, would cost the network thread a large
+    // allocation for every reply.
+    ReplyOutcome outcome = classifyReplyTakingBody(facts);
     std::string error;
     if (!facts.cancelled && owned->downloadFailed(error)) {
         outcome = ReplyOutcome{};

@@ -96,9 +96,8 @@ bool jsonErrorInsteadOfFile(const ReplyFacts& facts, ReplyOutcome& outcome) {
     return true;
 }
 
-}  // namespace
-
-ReplyOutcome classifyReply(const ReplyFacts& facts) {
+// `ownBody`, when given, is `facts.body`, which the text path may take.
+ReplyOutcome classify(const ReplyFacts& facts, std::string* ownBody) {
     // The failure path, in the order its cases are tested.
     if (facts.cancelled) return failure(rpc_code::kCanceled, rpc_text::kCanceled);
     if (facts.redirectRefused) return failure(static_cast<int32_t>(facts.status), rpc_text::kRedirectRefused);
@@ -137,7 +136,9 @@ ReplyOutcome classifyReply(const ReplyFacts& facts) {
         outcome.mimeType = mediaTypeOf(facts.contentType);
         return outcome;
     }
-    std::optional<std::string> text = decodeToUtf8(facts.body, charsetOf(facts.contentType));
+    const std::string charset = charsetOf(facts.contentType);
+    std::optional<std::string> text =
+        ownBody ? decodeToUtf8(std::move(*ownBody), charset) : decodeToUtf8(facts.body, charset);
     if (facts.transparent) return success(text.value_or(""));
     if (!text || text->empty()) return failure(rpc_code::kFormatInvalid, rpc_text::kFormatInvalid);
     std::string error;
@@ -148,5 +149,11 @@ ReplyOutcome classifyReply(const ReplyFacts& facts) {
     outcome.json = std::move(answer);
     return outcome;
 }
+
+}  // namespace
+
+ReplyOutcome classifyReply(const ReplyFacts& facts) { return classify(facts, nullptr); }
+
+ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts) { return classify(facts, &facts.body); }
 
 }  // namespace zorvel::platform

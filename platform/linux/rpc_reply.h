@@ -82,5 +82,9 @@ struct ReplyOutcome {
 };
 
 ReplyOutcome classifyReply(const ReplyFacts& facts);
+// The same, taking the body of a text reply into the outcome instead of
+// copying it (`facts.body` is then moved from); every other fact, and the
+// body of any other reply, stays as it was.
+ReplyOutcome classifyReplyTakingBody(ReplyFacts& facts);
 
 }  // namespace zorvel::platform

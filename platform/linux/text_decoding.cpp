@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace zorvel::platform {
 
@@ -32,6 +33,14 @@ bool isValidUtf8(std::string_view bytes) {
     const size_t n = bytes.size();
     size_t i = 0;
     while (i < n) {
+        // Reply bodies are mostly ASCII: eight such bytes are passed at once.
+        while (n - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ull) != 0) break;
+            i += 8;
+        }
+        if (i == n) break;
         const uint8_t c = p[i];
         if (c < 0x80) {
             ++i;
@@ -83,6 +92,15 @@ std::string charsetOf(std::string_view contentType) {
         pos = next == std::string_view::npos ? next : pos + 1 + next;
     }
     return "";
+}
+
+std::optional<std::string> decodeToUtf8(std::string&& body, const std::string& charset) {
+    const std::string name = lowerCopy(charset);
+    if (name.empty() || isUtf8Name(name)) {
+        if (!isValidUtf8(body)) return std::nullopt;
+        return std::move(body);
+    }
+    return decodeToUtf8(static_cast<const std::string&>(body), charset);
 }
 
 std::optional<std::string> decodeToUtf8(const std::string& body, const std::string& charset) {

@@ -22,5 +22,8 @@ std::string charsetOf(std::string_view contentType);
 // `body` as UTF-8 text, decoded from `charset` ("" means UTF-8). None when
 // the body is not valid in that charset or the charset is unknown.
 std::optional<std::string> decodeToUtf8(const std::string& body, const std::string& charset);
+// The same for a body the caller gives up: UTF-8 text is checked and handed
+// back as it is, without a copy.
+std::optional<std::string> decodeToUtf8(std::string&& body, const std::string& charset);
 
 }  // namespace zorvel::platform

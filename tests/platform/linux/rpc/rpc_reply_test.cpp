@@ -108,6 +108,37 @@ TEST(RpcReply, JsonBodiesAreDecodedByTheirCharsetBeforeTheyAreChecked) {
     EXPECT_EQ(classifyReply(reply(200, "application/json; charset=x-unknown", "{}")).code, -2);
 }
 
+// The network thread's form takes a text reply's body instead of copying
+// it; the outcome is the same, and a binary reply keeps its body for the
+// data callback.
+TEST(RpcReply, TakingTheBodyGivesTheSameOutcome) {
+    ReplyFacts binary = reply(200, "image/png", "\x89PNG");
+    binary.binary = true;
+    const struct {
+        const char* what;
+        ReplyFacts facts;
+        bool bodyKept;
+    } cases[] = {
+        {"JSON text", reply(200, "application/json", "{\"resultCode\":200,\"a\":\"\xC3\xA9\"}"), false},
+        {"decoded text", reply(200, "application/json; charset=ISO-8859-1", "{\"a\":\"\xE9\"}"), true},
+        {"not UTF-8", reply(200, "application/json", "{\"a\":\"\xE9\"}"), true},
+        {"not JSON", reply(200, "application/json", "{"), false},
+        {"binary", binary, true},
+        {"failed", reply(500, "application/json", "{}"), true},
+    };
+    for (const auto& c : cases) {
+        const ReplyOutcome copied = classifyReply(c.facts);
+        ReplyFacts facts = c.facts;
+        const ReplyOutcome taken = classifyReplyTakingBody(facts);
+        EXPECT_EQ(taken.success, copied.success) << c.what;
+        EXPECT_EQ(taken.code, copied.code) << c.what;
+        EXPECT_EQ(taken.message, copied.message) << c.what;
+        EXPECT_EQ(taken.text, copied.text) << c.what;
+        EXPECT_EQ(taken.json, copied.json) << c.what;
+        if (c.bodyKept) EXPECT_EQ(facts.body, c.facts.body) << c.what;
+    }
+}
+
 TEST(RpcReply, ADownloadWhoseBodyIsAFailingResultEnvelopeFails) {
     auto download = [](std::string contentType, std::string head) {
         ReplyFacts facts = reply(200, std::move(contentType), "");

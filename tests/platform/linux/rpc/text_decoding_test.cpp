@@ -24,6 +24,20 @@ TEST(TextDecoding, Utf8IsValidatedStrictly) {
     for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(c.bytes);
 }
 
+// Long ASCII runs are passed several bytes at a time: a character that
+// starts, or a bad byte that stands, anywhere around those steps is still
+// looked at.
+TEST(TextDecoding, Utf8IsCheckedAtEveryPositionOfLongText) {
+    for (size_t at = 0; at <= 24; ++at) {
+        const std::string before(at, 'a');
+        const std::string after(24 - at, 'b');
+        EXPECT_TRUE(isValidUtf8(before + "\xE9\x82\xAE" + after)) << at;
+        EXPECT_FALSE(isValidUtf8(before + "\xE9\x82" + after)) << at;
+        EXPECT_FALSE(isValidUtf8(before + "\x80" + after)) << at;
+        EXPECT_FALSE(isValidUtf8(before + "\xC3")) << at;
+    }
+}
+
 TEST(TextDecoding, ContentTypesGiveTheirMediaTypeAndCharset) {
     const struct {
         const char* contentType;
@@ -52,6 +66,22 @@ TEST(TextDecoding, BodiesAreDecodedToUtf8OrRejected) {
     EXPECT_FALSE(decodeToUtf8("\xC3\x28", "utf-8").has_value());
     EXPECT_FALSE(decodeToUtf8("\x81", "GBK").has_value());  // a lead byte cut off
     EXPECT_FALSE(decodeToUtf8("text", "no-such-charset").has_value());
+}
+
+TEST(TextDecoding, AGivenUpBodyIsDecodedAsACopiedOneIs) {
+    const struct {
+        std::string body;
+        const char* charset;
+    } cases[] = {
+        {std::string(300, 'x') + "\xE9\x82\xAE", ""},
+        {"caf\xE9", "latin1"},
+        {"\xC3\x28", "utf-8"},
+        {"text", "no-such-charset"},
+    };
+    for (const auto& c : cases) {
+        std::string given = c.body;
+        EXPECT_EQ(decodeToUtf8(std::move(given), c.charset), decodeToUtf8(c.body, c.charset)) << c.charset;
+    }
 }
 
 }  // namespace
