@@ -264,3 +264,36 @@ TEST(ConnectionTest, ALargeWriteRefreshesThePlannerStatisticsSoLookupsUseTheSele
     db.drainNotices();
     for (const auto& [table, rows] : recorder->notices()) EXPECT_EQ(table, "Rel");
 }
+
+// Asynchronous write jobs and jobs outside a transaction go straight onto
+// the write queue, waiting jobs through the connection's own queue: jobs
+// given from one thread still run in the order they were given.
+TEST(WriteOrderTest, WriteJobsGivenFromOneThreadRunInThatOrder) {
+    TestDatabase db;
+    auto connection = db.context->readWriteConn();
+    ASSERT_TRUE(connection);
+    std::vector<int> ran;  // touched on the write queue only
+    // Each kind before and after each other kind.
+    enum Kind { kAsynchronous, kOutside, kWaiting };
+    const Kind cycle[] = {kOutside, kAsynchronous, kAsynchronous, kOutside, kWaiting, kAsynchronous, kWaiting, kOutside};
+    constexpr int kJobs = 160;
+    for (int i = 0; i < kJobs; ++i) {
+        switch (cycle[i % std::size(cycle)]) {
+        case kAsynchronous:
+            db.context->executeReadWrite(
+                [&ran, i](const std::shared_ptr<gem::ReadWriteConnection>&) { ran.push_back(i); });
+            break;
+        case kOutside:
+            connection->runOutsideTransaction([&ran, i] { ran.push_back(i); });
+            break;
+        case kWaiting:
+            db.context->executeReadWriteAndWait(
+                [&ran, i](const std::shared_ptr<gem::ReadWriteConnection>&) { ran.push_back(i); });
+        }
+    }
+    // A last waiting job: every job given before it has run when it returns.
+    db.context->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>&) {});
+    std::vector<int> given(kJobs);
+    for (int i = 0; i < kJobs; ++i) given[i] = i;
+    EXPECT_EQ(ran, given);
+}
