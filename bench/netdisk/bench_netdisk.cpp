@@ -14,6 +14,10 @@
 // start (sampled every millisecond); the service runs in the same process:
 // the buffer it keeps an upload in is made before the start, and its record
 // of the chunks it was sent counts for both sides alike.
+// Each figure is the median of its repetitions, run in random turns with
+// the other benchmarks' so that a figure and its baseline see the same
+// moments of a busy machine; each task runs once before them, unreported,
+// for the requests the plain baselines repeat.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -549,48 +553,86 @@ void BM_ServicePagesDirectRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-BENCHMARK(BM_UploadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PlainCurlChunks)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_DownloadTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_PlainCurlRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ClientRangedGets)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_ListingTask)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_DirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ServicePagesDirectRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Each figure is the median of its repetitions, which take turns with the
+// other benchmarks' (see main); a repetition is one timed run: a transfer of
+// 200 MiB, or a listing's 100 pages.
+void transferRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+}
+void listingRuns(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
+}
+BENCHMARK(BM_UploadTask)->Apply(transferRuns);
+BENCHMARK(BM_PlainCurlChunks)->Apply(transferRuns);
+BENCHMARK(BM_DownloadTask)->Apply(transferRuns);
+BENCHMARK(BM_PlainCurlRangedGets)->Apply(transferRuns);
+BENCHMARK(BM_ClientRangedGets)->Apply(transferRuns);
+BENCHMARK(BM_ListingTask)->Apply(listingRuns);
+BENCHMARK(BM_DirectRows)->Apply(listingRuns);
+BENCHMARK(BM_ServicePagesDirectRows)->Apply(listingRuns);
+
+// The plain baselines repeat the requests a task run captured: each task
+// runs once before the measured runs, whose order is random.
+void registerPriming() {
+    benchmark::RegisterBenchmark("prime_BM_UploadTask", BM_UploadTask)->Iterations(1);
+    benchmark::RegisterBenchmark("prime_BM_DownloadTask", BM_DownloadTask)->Iterations(1);
+    benchmark::RegisterBenchmark("prime_BM_ListingTask", BM_ListingTask)->Iterations(1);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    benchmark::Initialize(&argc, argv);
-    quenrak::bench::RecordingReporter reporter(quenrak::bench::RecordingReporter::Key::FunctionName);
+    // Repetitions of a figure and of its baseline take turns, so that both
+    // see the same moments of a busy machine.
+    quenrak::bench::initializeInterleaved(argc, argv);
     bench();
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Throughput ratios: the plain time over the task's (goal at least 0.9).
+    registerPriming();
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    {
+        // Unreported: these runs only capture what the plain baselines repeat.
+        quenrak::bench::MedianReporter priming;
+        priming.SetOutputStream(&quenrak::bench::discardedOutput());
+        benchmark::RunSpecifiedBenchmarks(&priming, "^prime_");
+    }
+    quenrak::bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter, filter.empty() || filter == "." || filter == "all"
+                                                     ? std::string("^BM_")
+                                                     : "^BM_.*(" + filter + ")");
+    // Throughput ratios: the plain median time over the task's (goal at
+    // least 0.9).
     auto speed = [&](const char* task, const char* plain, const char* what) {
-        const auto ratio = reporter.realTimeRatio(plain, task);
-        if (ratio)
-            std::printf("%s, task speed / plain libcurl speed (real time): %.2f (goal: at least 0.9)\n", what, *ratio);
+        const double a = reporter.median(task);
+        const double b = reporter.median(plain);
+        if (a > 0 && b > 0) {
+            std::printf("%s, task speed / plain libcurl speed = plain libcurl's median real time / the task's: %.0f "
+                        "ms / %.0f ms = %.2f (goal: at least 0.9)\n",
+                        what, b, a, b / a);
+        }
     };
     speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
     speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
     // Where the download's time goes: the client alone against plain
     // libcurl, and the task against the client alone.
-    if (const auto ratio = reporter.realTimeRatio("BM_PlainCurlRangedGets", "BM_ClientRangedGets")) {
-        std::printf("the same ranged GETs through the account's client alone, speed / plain libcurl's: %.2f\n", *ratio);
+    const double plainGets = reporter.median("BM_PlainCurlRangedGets");
+    const double clientGets = reporter.median("BM_ClientRangedGets");
+    const double taskGets = reporter.median("BM_DownloadTask");
+    if (plainGets > 0 && clientGets > 0) {
+        std::printf("the same ranged GETs through the account's client alone, speed / plain libcurl's: %.2f\n",
+                    plainGets / clientGets);
     }
-    if (const auto ratio = reporter.realTimeRatio("BM_ClientRangedGets", "BM_DownloadTask")) {
-        std::printf("download task speed / the client's alone: %.2f\n", *ratio);
+    if (clientGets > 0 && taskGets > 0) {
+        std::printf("download task speed / the client's alone: %.2f\n", clientGets / taskGets);
     }
-    reporter.printRealTimeRatio("BM_ListingTask", "BM_DirectRows",
-                                "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5");
-    reporter.printRealTimeRatio("BM_ListingTask", "BM_ServicePagesDirectRows",
-                                "5,000-item listing in 100 pages, task / the same list requests to the same service "
-                                "with plain libcurl and their rows written directly",
-                                "at most 1.5");
+    reporter.printMedianRatio("BM_ListingTask", "BM_DirectRows",
+                              "5,000-item listing in 100 pages, task / rows written directly", "at most 1.5", "ms");
+    reporter.printMedianRatio("BM_ListingTask", "BM_ServicePagesDirectRows",
+                              "5,000-item listing in 100 pages, task / the same list requests to the same service "
+                              "with plain libcurl and their rows written directly",
+                              "at most 1.5", "ms");
     // What the service's list handling and the loopback take of the listing.
-    reporter.printRealTimeRatio("BM_ServicePagesDirectRows", "BM_DirectRows",
-                                "the same list requests and rows / the rows alone");
+    reporter.printMedianRatio("BM_ServicePagesDirectRows", "BM_DirectRows",
+                              "the same list requests and rows / the rows alone", "none, for reference", "ms");
     const auto mb = [](int64_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
     // The service's record of the requests keeps every chunk it was sent,
     // the whole file, on both sides of the upload alike.

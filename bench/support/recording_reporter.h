@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,13 @@ inline void initializeInterleaved(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
 }
 
+// A stream that drops what is written to it: the output of runs that are
+// not reported.
+inline std::ostream& discardedOutput() {
+    static std::ostream* const stream = new std::ostream(nullptr);
+    return *stream;
+}
+
 // Keeps every repetition's real time by function name, so that the medians
 // of interleaved repetitions can be compared.
 class MedianReporter final : public RecordingReporter {
@@ -90,7 +98,10 @@ public:
     MedianReporter() : RecordingReporter(Key::FunctionName) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            // A run that failed measured nothing.
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+            }
         }
         RecordingReporter::ReportRuns(runs);
     }
