@@ -29,6 +29,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -553,30 +554,37 @@ void BM_ServicePagesDirectRows(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
-// Each figure is the median of its repetitions, which take turns with the
-// other benchmarks' (see main); a repetition is one timed run: a transfer of
-// 200 MiB, or a listing's 100 pages.
+// A repetition is one timed run: a transfer of 200 MiB, or a listing's 100
+// pages.
 void transferRuns(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 }
 void listingRuns(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
 }
-BENCHMARK(BM_UploadTask)->Apply(transferRuns);
-BENCHMARK(BM_PlainCurlChunks)->Apply(transferRuns);
-BENCHMARK(BM_DownloadTask)->Apply(transferRuns);
-BENCHMARK(BM_PlainCurlRangedGets)->Apply(transferRuns);
-BENCHMARK(BM_ClientRangedGets)->Apply(transferRuns);
-BENCHMARK(BM_ListingTask)->Apply(listingRuns);
-BENCHMARK(BM_DirectRows)->Apply(listingRuns);
-BENCHMARK(BM_ServicePagesDirectRows)->Apply(listingRuns);
+
+void registerMeasured() {
+    benchmark::RegisterBenchmark("BM_UploadTask", BM_UploadTask)->Apply(transferRuns);
+    benchmark::RegisterBenchmark("BM_PlainCurlChunks", BM_PlainCurlChunks)->Apply(transferRuns);
+    benchmark::RegisterBenchmark("BM_DownloadTask", BM_DownloadTask)->Apply(transferRuns);
+    benchmark::RegisterBenchmark("BM_PlainCurlRangedGets", BM_PlainCurlRangedGets)->Apply(transferRuns);
+    benchmark::RegisterBenchmark("BM_ClientRangedGets", BM_ClientRangedGets)->Apply(transferRuns);
+    benchmark::RegisterBenchmark("BM_ListingTask", BM_ListingTask)->Apply(listingRuns);
+    benchmark::RegisterBenchmark("BM_DirectRows", BM_DirectRows)->Apply(listingRuns);
+    benchmark::RegisterBenchmark("BM_ServicePagesDirectRows", BM_ServicePagesDirectRows)->Apply(listingRuns);
+}
 
 // The plain baselines repeat the requests a task run captured: each task
-// runs once before the measured runs, whose order is random.
-void registerPriming() {
-    benchmark::RegisterBenchmark("prime_BM_UploadTask", BM_UploadTask)->Iterations(1);
-    benchmark::RegisterBenchmark("prime_BM_DownloadTask", BM_DownloadTask)->Iterations(1);
-    benchmark::RegisterBenchmark("prime_BM_ListingTask", BM_ListingTask)->Iterations(1);
+// runs once, unreported, before the measured runs, whose order is random.
+void prime() {
+    benchmark::RegisterBenchmark("prime_upload", BM_UploadTask)->Iterations(1);
+    benchmark::RegisterBenchmark("prime_download", BM_DownloadTask)->Iterations(1);
+    benchmark::RegisterBenchmark("prime_listing", BM_ListingTask)->Iterations(1);
+    std::ostream discarded(nullptr);
+    quenrak::bench::MedianReporter unreported;
+    unreported.SetOutputStream(&discarded);
+    benchmark::RunSpecifiedBenchmarks(&unreported, ".");
+    benchmark::ClearRegisteredBenchmarks();
 }
 
 }  // namespace
@@ -587,18 +595,10 @@ int main(int argc, char** argv) {
     // see the same moments of a busy machine.
     quenrak::bench::initializeInterleaved(argc, argv);
     bench();
-    registerPriming();
-    const std::string filter = benchmark::GetBenchmarkFilter();
-    {
-        // Unreported: these runs only capture what the plain baselines repeat.
-        quenrak::bench::MedianReporter priming;
-        priming.SetOutputStream(&quenrak::bench::discardedOutput());
-        benchmark::RunSpecifiedBenchmarks(&priming, "^prime_");
-    }
+    prime();
+    registerMeasured();
     quenrak::bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter, filter.empty() || filter == "." || filter == "all"
-                                                     ? std::string("^BM_")
-                                                     : "^BM_.*(" + filter + ")");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     // Throughput ratios: the plain median time over the task's (goal at
     // least 0.9).
     auto speed = [&](const char* task, const char* plain, const char* what) {

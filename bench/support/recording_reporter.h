@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -82,13 +81,6 @@ inline void initializeInterleaved(int argc, char** argv) {
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
-}
-
-// A stream that drops what is written to it: the output of runs that are
-// not reported.
-inline std::ostream& discardedOutput() {
-    static std::ostream* const stream = new std::ostream(nullptr);
-    return *stream;
 }
 
 // Keeps every repetition's real time by function name, so that the medians
