@@ -6,7 +6,8 @@
 //   partial file, renamed at the end) next to plain libcurl sending the same
 //   ranged GETs and appending to a file;
 // - 5,000 items listed in 100 pages of 50 through the listing task next to
-//   the same rows written directly, one transaction per page, and next to
+//   the same rows written directly, one transaction per page (as it stands,
+//   waiting for the disk, and at the pages' own durability), and next to
 //   the same 100 list requests sent again with plain libcurl to the same
 //   service, each answer's rows written directly in a transaction of its
 //   own (the service's list handling then counts on both sides).
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -466,29 +468,64 @@ void BM_ListingTask(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kItems);
 }
 
+// One page of 50 rows written directly, as BM_DirectRows writes them.
+void writeDirectPage(Bench& b, const std::shared_ptr<gem::ReadWriteConnection>& c, const std::string& dir, int page) {
+    for (int i = 0; i < 50; ++i) {
+        auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
+        row->setItemId(dir + "-" + std::to_string(page * 50 + i));
+        row->setName("item-" + std::to_string(page * 50 + i) + ".txt");
+        row->setType("file");
+        row->setDir("/#user/" + dir + "/");
+        row->setSize(1);
+        row->setStatus(1);
+        row->insertObject(c);
+    }
+}
+
+void deleteDirectRows(Bench& b, const std::string& dir) {
+    b.w.database->executeReadWriteAndWait([&](const auto& c) {
+        auto query = gem::SQLQuery::prepare(c, "DELETE FROM OpenFile WHERE dir = ?", false);
+        query->bind("/#user/" + dir + "/");
+        query->execute();
+    });
+}
+
 // The same rows written directly, one transaction per page of 50.
 void BM_DirectRows(benchmark::State& state) {
     auto& b = bench();
     for (auto _ : state) {
         state.PauseTiming();
-        b.w.database->executeReadWriteAndWait([](const auto& c) {
-            gem::SQLQuery::prepare(c, "DELETE FROM OpenFile WHERE dir = '/#user/direct/'", false)->execute();
-        });
+        deleteDirectRows(b, "direct");
         state.ResumeTiming();
         for (int page = 0; page < kItems / 50; ++page) {
-            b.w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-                for (int i = 0; i < 50; ++i) {
-                    auto row = std::make_shared<wan::MutableOpenFile>(b.w.database);
-                    row->setItemId("direct-" + std::to_string(page * 50 + i));
-                    row->setName("item-" + std::to_string(page * 50 + i) + ".txt");
-                    row->setType("file");
-                    row->setDir("/#user/direct/");
-                    row->setSize(1);
-                    row->setStatus(1);
-                    row->insertObject(c);
-                }
-            });
+            b.w.database->executeReadWriteAndWait(
+                [&](const std::shared_ptr<gem::ReadWriteConnection>& c) { writeDirectPage(b, c, "direct", page); });
         }
+    }
+    state.SetItemsProcessed(state.iterations() * kItems);
+}
+
+// The same rows written directly at the durability of the listing's pages,
+// which do not wait for the disk: what the task costs beyond the writes
+// alone.
+void BM_DirectRowsUnflushed(benchmark::State& state) {
+    auto& b = bench();
+    for (auto _ : state) {
+        state.PauseTiming();
+        deleteDirectRows(b, "unflushed");
+        state.ResumeTiming();
+        bool ok = true;
+        for (int page = 0; page < kItems / 50; ++page) {
+            std::promise<bool> committed;
+            b.w.database->executeWrite(
+                [&](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&, gem::TransactionCompletion&) {
+                    writeDirectPage(b, c, "unflushed", page);
+                },
+                [&](const gem::TransactionResult& result) { committed.set_value(result.committed()); },
+                gem::WriteDurability::kProcess);
+            ok = committed.get_future().get() && ok;
+        }
+        if (!ok) state.SkipWithError("a page was not written");
     }
     state.SetItemsProcessed(state.iterations() * kItems);
 }
@@ -571,6 +608,7 @@ void registerMeasured() {
     benchmark::RegisterBenchmark("BM_ClientRangedGets", BM_ClientRangedGets)->Apply(transferRuns);
     benchmark::RegisterBenchmark("BM_ListingTask", BM_ListingTask)->Apply(listingRuns);
     benchmark::RegisterBenchmark("BM_DirectRows", BM_DirectRows)->Apply(listingRuns);
+    benchmark::RegisterBenchmark("BM_DirectRowsUnflushed", BM_DirectRowsUnflushed)->Apply(listingRuns);
     benchmark::RegisterBenchmark("BM_ServicePagesDirectRows", BM_ServicePagesDirectRows)->Apply(listingRuns);
 }
 
@@ -630,6 +668,13 @@ int main(int argc, char** argv) {
                               "5,000-item listing in 100 pages, task / the same list requests to the same service "
                               "with plain libcurl and their rows written directly",
                               "at most 1.5", "ms");
+    // The listing's pages do not wait for the disk, where the rows written
+    // directly do: the same rows written at the pages' durability show what
+    // the task costs beyond its writes.
+    reporter.printMedianRatio("BM_ListingTask", "BM_DirectRowsUnflushed",
+                              "5,000-item listing in 100 pages, task / rows written directly at the pages' durability, "
+                              "not waiting for the disk",
+                              "none, for reference", "ms");
     // What the service's list handling and the loopback take of the listing.
     reporter.printMedianRatio("BM_ServicePagesDirectRows", "BM_DirectRows",
                               "the same list requests and rows / the rows alone", "none, for reference", "ms");

@@ -165,6 +165,12 @@ void LoadFilesTask::Write(Mode mode, std::shared_ptr<ApiListFilesResponse> answe
                           std::shared_ptr<MutableOpenFile> folder) {
     std::weak_ptr<LoadFilesTask> weak = weak_from_this();
     auto database = GetContext();
+    // A page adds or refreshes rows the service lists again at any time, so
+    // it does not wait for the disk: a power cut loses at most the latest
+    // pages, with their folder's key and count alike, and the next listing
+    // writes them again. A resync deletes rows and their local copies, and
+    // that stays on the disk before the task ends.
+    const auto durability = mode == Mode::kFullSync ? gem::WriteDurability::kDisk : gem::WriteDurability::kProcess;
     RunDriveWrite(
         database,
         [weak, mode, answer, folder, database](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -212,7 +218,8 @@ void LoadFilesTask::Write(Mode mode, std::shared_ptr<ApiListFilesResponse> answe
             if (!self) return;
             if (!committed) return self->fail(MakeError(300));
             self->AfterWrite();
-        });
+        },
+        durability);
 }
 
 void LoadFilesTask::SaveItems(const std::shared_ptr<MutableOpenFile>& folder,
@@ -404,7 +411,9 @@ void LoadFilesTask::UpdateCreatorAlias(const std::unordered_map<std::string, std
         },
         [weak](bool) {
             if (auto self = weak.lock()) self->complete(nullptr);
-        });
+        },
+        // Names the service gives again with the next page, as the page.
+        gem::WriteDurability::kProcess);
 }
 
 }  // namespace wan

@@ -1,10 +1,19 @@
 // The folder listing against the local test service: pages of 50 by change
 // key into the table, a changed key resyncing, an unchanged folder writing
 // nothing, renames on the server followed, folders without a row refused.
+// Pages do not wait for the disk; a resync does.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/task/load_files_task.h"
@@ -13,8 +22,63 @@
 namespace netdisktest {
 namespace {
 
+// Whether each commit of a database's write connection waits for the disk:
+// the connection's synchronous level as the commit runs, followed through
+// the statements the connection runs.
+class CommitFlushes {
+public:
+    explicit CommitFlushes(std::shared_ptr<gem::Context> database) : database_(std::move(database)) {
+        database_->executeReadWriteAndWait([this](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            sqlite3_trace_v2(c->handle(), SQLITE_TRACE_STMT, &CommitFlushes::seen, this);
+        });
+        take();
+    }
+    ~CommitFlushes() {
+        database_->executeReadWriteAndWait([](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            sqlite3_trace_v2(c->handle(), 0, nullptr, nullptr);
+        });
+    }
+
+    // One entry per commit since the last call: true where it waited.
+    std::vector<bool> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(commits_, {});
+    }
+
+private:
+    static int seen(unsigned, void* self, void*, void* text) {
+        auto* me = static_cast<CommitFlushes*>(self);
+        const std::string sql = static_cast<const char*>(text);
+        constexpr std::string_view kLevel = "PRAGMA synchronous = ";
+        std::lock_guard lock(me->mutex_);
+        if (sql.rfind(kLevel, 0) == 0) {
+            me->full_ = sql.substr(kLevel.size()) != "NORMAL" && sql.substr(kLevel.size()) != "1";
+        } else if (sql == "commit transaction") {
+            me->commits_.push_back(me->full_);
+        }
+        return 0;
+    }
+
+    std::shared_ptr<gem::Context> database_;
+    std::mutex mutex_;
+    bool full_ = true;
+    std::vector<bool> commits_;
+};
+
 class LoadFiles : public ::testing::Test {
 protected:
+    // Runs `task`; true when each of its commits waited for the disk, false
+    // when none did.
+    std::optional<bool> runFlushing(const std::shared_ptr<wan::LoadFilesTask>& task) {
+        flushes.take();
+        EXPECT_EQ(w.run(task).successes, 1);
+        const auto commits = flushes.take();
+        if (commits.empty()) return std::nullopt;
+        if (std::all_of(commits.begin(), commits.end(), [](bool full) { return full; })) return true;
+        if (std::none_of(commits.begin(), commits.end(), [](bool full) { return full; })) return false;
+        return std::nullopt;
+    }
+
     std::shared_ptr<wan::LoadFilesTask> listing(const std::string& path, bool loadMore, bool preserveDir = false) {
         return std::make_shared<wan::LoadFilesTask>(wan::SDKContext::sharedInstance(), w.account, "", path, w.aliases,
                                                     w.cache, loadMore, preserveDir, 0);
@@ -31,6 +95,7 @@ protected:
     }
 
     DriveWorld w;
+    CommitFlushes flushes{w.database};
 };
 
 TEST_F(LoadFiles, PagesOfFiftyByChangeKeyThenResyncWhenTheKeyMoves) {
@@ -40,9 +105,8 @@ TEST_F(LoadFiles, PagesOfFiftyByChangeKeyThenResyncWhenTheKeyMoves) {
         docs = drive.add(tree, "/#user/", "docs", true);
     });
     auto first = listing("/", false);
-    auto outcome = w.run(first);
-    ASSERT_EQ(outcome.successes, 1);
-    EXPECT_EQ(first->results.size(), 50u);
+    EXPECT_EQ(runFlushing(first), false);
+    ASSERT_EQ(first->results.size(), 50u);
     auto root = w.row("itemId = '/#user/' AND name = '#user'");
     ASSERT_TRUE(root);
     const std::string key = w.drive([](auto& drive, auto& tree) { return drive.keyOf(tree, "/#user/"); });
@@ -55,7 +119,7 @@ TEST_F(LoadFiles, PagesOfFiftyByChangeKeyThenResyncWhenTheKeyMoves) {
     EXPECT_EQ(count("dir = '/#user/' AND ((type = 'file' AND status = 1) OR (type = 'dir' AND status = 0))"), "50");
 
     auto more = listing("/#user/", true);
-    ASSERT_EQ(w.run(more).successes, 1);
+    EXPECT_EQ(runFlushing(more), false);
     EXPECT_EQ(more->results.size(), 50u);
     EXPECT_EQ(w.row("rid = " + std::to_string(root->rid()))->childrenCount(), 100);
     std::string error;
@@ -74,7 +138,7 @@ TEST_F(LoadFiles, PagesOfFiftyByChangeKeyThenResyncWhenTheKeyMoves) {
         for (const char* gone : {"i1", "i2", "i3"}) drive.remove(tree, gone);
     });
     auto resync = listing("/#user/", false);
-    ASSERT_EQ(w.run(resync).successes, 1);
+    EXPECT_EQ(runFlushing(resync), true);
     // The first 50 of the remaining 118: the rows beyond the page go too and
     // come back with "load more".
     EXPECT_EQ(count("parentRid = " + std::to_string(root->rid())), "50");
