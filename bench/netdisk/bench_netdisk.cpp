@@ -592,24 +592,22 @@ void BM_ServicePagesDirectRows(benchmark::State& state) {
 }
 
 // A repetition is one timed run: a transfer of 200 MiB, or a listing's 100
-// pages.
-void transferRuns(benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-}
-void listingRuns(benchmark::internal::Benchmark* b) {
+// pages. Nine of each: with five, a transfer's median moved by a tenth from
+// one run of the program to the next.
+void measuredRuns(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(9);
 }
 
 void registerMeasured() {
-    benchmark::RegisterBenchmark("BM_UploadTask", BM_UploadTask)->Apply(transferRuns);
-    benchmark::RegisterBenchmark("BM_PlainCurlChunks", BM_PlainCurlChunks)->Apply(transferRuns);
-    benchmark::RegisterBenchmark("BM_DownloadTask", BM_DownloadTask)->Apply(transferRuns);
-    benchmark::RegisterBenchmark("BM_PlainCurlRangedGets", BM_PlainCurlRangedGets)->Apply(transferRuns);
-    benchmark::RegisterBenchmark("BM_ClientRangedGets", BM_ClientRangedGets)->Apply(transferRuns);
-    benchmark::RegisterBenchmark("BM_ListingTask", BM_ListingTask)->Apply(listingRuns);
-    benchmark::RegisterBenchmark("BM_DirectRows", BM_DirectRows)->Apply(listingRuns);
-    benchmark::RegisterBenchmark("BM_DirectRowsUnflushed", BM_DirectRowsUnflushed)->Apply(listingRuns);
-    benchmark::RegisterBenchmark("BM_ServicePagesDirectRows", BM_ServicePagesDirectRows)->Apply(listingRuns);
+    benchmark::RegisterBenchmark("BM_UploadTask", BM_UploadTask)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_PlainCurlChunks", BM_PlainCurlChunks)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_DownloadTask", BM_DownloadTask)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_PlainCurlRangedGets", BM_PlainCurlRangedGets)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_ClientRangedGets", BM_ClientRangedGets)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_ListingTask", BM_ListingTask)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_DirectRows", BM_DirectRows)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_DirectRowsUnflushed", BM_DirectRowsUnflushed)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_ServicePagesDirectRows", BM_ServicePagesDirectRows)->Apply(measuredRuns);
 }
 
 // The plain baselines repeat the requests a task run captured: each task
