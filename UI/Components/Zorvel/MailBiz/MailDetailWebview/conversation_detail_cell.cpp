@@ -178,6 +178,10 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, kCardTop, 0, kCardBottom);
     cardLayout->setSpacing(0);
+    // The header keeps its height when the row is shorter than the card
+    // (before the body reports its height, or while a notice just shown is
+    // not counted yet): the body's end goes out of sight, not the sender.
+    header_->setFixedHeight(KVMFloatingDetailHeaderView::kHeight);
     cardLayout->addWidget(header_);
     auto* recipients = recipientsGrid_ = new QGridLayout;
     recipients->setContentsMargins(kRecipientLeft, 0, kRecipientRight, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
 #include <QWebEngineView>
 
@@ -14,6 +15,7 @@
 #include "mail.h"
 #include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_floating_detail_header_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
 namespace mail_cell_view_ui_test {
@@ -133,6 +135,24 @@ TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
     EXPECT_FALSE(reader.remoteNotice().isVisibleTo(&reader));
     EXPECT_EQ(cell.controller().messageBodyHeight(), withNotice - notice);
     EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
+}
+
+TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
+    source->put("m12", {paragraphs(3), {}});
+    kvm::KVMMailComplexCellView cell;
+    ASSERT_TRUE(show(cell, "m12"));
+    cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
+    QCoreApplication::processEvents();
+    const QPoint top = cell.headerView()->mapTo(&cell, QPoint(0, 0));
+    ASSERT_EQ(cell.headerView()->height(), KVMFloatingDetailHeaderView::kHeight);
+    // The row's height before any report, and one that misses a notice.
+    for (const int height : {120, static_cast<int>(cell.controller().cellHeight()) - 36, 40}) {
+        SCOPED_TRACE(height);
+        cell.setFixedHeight(height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cell.headerView()->height(), KVMFloatingDetailHeaderView::kHeight);
+        EXPECT_EQ(cell.headerView()->mapTo(&cell, QPoint(0, 0)), top);
+    }
 }
 
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
