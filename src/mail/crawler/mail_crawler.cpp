@@ -314,16 +314,19 @@ void MailCrawler::syncExecuteLoadMailTask(const std::string& taskId, int64_t num
 }
 
 void MailCrawler::takeARest() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        state_ = kResting;
-    }
     const int64_t seconds = Config()->crawlRestSeconds();
     zorvel::Logger::info(zorvel::GenerateLogPrefix(kCrawlerLogModule, "takeARest",
                                                    FormatText("crawler start sleep %lld seconds",
                                                               static_cast<long long>(seconds)),
                                                    ""));
     postToMain(Weakly<MailCrawler>(shared_from_this(), [seconds](MailCrawler& self) {
+        // Resting and its timer begin in one step on "main": whoever sees
+        // the crawler resting finds the rest's end already set, from the
+        // clock as it was then.
+        {
+            std::lock_guard<std::mutex> lock(self.mutex_);
+            self.state_ = kResting;
+        }
         const auto& timer = zorvel::GlobalNativeImpHolder::sharedInstance()->timer;
         if (!timer) return;
         const int32_t previous = self.restTimerId_.exchange(-1);
