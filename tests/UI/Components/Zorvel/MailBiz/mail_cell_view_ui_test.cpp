@@ -112,9 +112,15 @@ TEST_F(MailCellViewTest, TheBodyIsPaintedInTheCell) {
                        {}});
     kvm::KVMMailComplexCellView cell;
     ASSERT_TRUE(show(cell, "m9"));
-    cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
     bool painted = QTest::qWaitFor(
-        [&] { return readertest::pixelsOf(cell.grab().toImage(), QColor(40, 180, 60)) >= 80 * 80 * 9 / 10; }, 10000);
+        [&] {
+            // As the column does, the row follows the height the cell last
+            // reported: on a loaded machine the template's height can come
+            // first, and the body's own a while later.
+            cell.setFixedHeight(static_cast<int>(cell.controller().cellHeight()));
+            return readertest::pixelsOf(cell.grab().toImage(), QColor(40, 180, 60)) >= 80 * 80 * 9 / 10;
+        },
+        10000);
     EXPECT_TRUE(painted);
 }
 
