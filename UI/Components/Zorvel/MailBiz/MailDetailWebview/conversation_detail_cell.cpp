@@ -536,6 +536,13 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
         !reader_->remoteNotice().isVisibleTo(reader_) && controller_->viewModel() && !controller_->isLoading()) {
         controller_->bodyHeightReported(reader_->webView().height());
     }
+    // A notice that appears after the body's height was told takes its
+    // room as well, the page's view keeping its own; counted once.
+    if (reader_ && watched == &reader_->remoteNotice() && event->type() == QEvent::Show &&
+        reader_->remoteNotice().isVisibleTo(reader_) && controller_->viewModel() && !controller_->isLoading()) {
+        const double withNotice = reader_->webView().height() + noticeHeight();
+        if (withNotice != controller_->messageBodyHeight()) controller_->bodyHeightReported(withNotice);
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -143,6 +143,27 @@ TEST_F(MailCellViewTest, TheRemoteNoticeTakesItsRoomAndGivesItBackOnceAllowed) {
     EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
 }
 
+TEST_F(MailCellViewTest, ANoticeShownAfterTheHeightWasToldAddsItsRoomOnce) {
+    source->put("m13", {paragraphs(3), {}});
+    kvm::KVMMailComplexCellView cell;
+    ASSERT_TRUE(show(cell, "m13"));
+    zorvel::KVMMailReaderView& reader = *cell.readerView();
+    ASSERT_FALSE(reader.remoteNotice().isVisibleTo(&reader));
+    const double body = cell.controller().messageBodyHeight();
+    const int page = reader.webView().height();
+    reader.remoteNotice().show();
+    const int notice = reader.remoteNotice().sizeHint().height();
+    ASSERT_GT(notice, 0);
+    EXPECT_EQ(cell.controller().messageBodyHeight(), body + notice);
+    EXPECT_EQ(reader.webView().height(), page);
+    EXPECT_EQ(reports.back().second, cell.controller().cellHeight());
+    // Shown again (its column shown, say), it is not counted twice.
+    reader.remoteNotice().hide();
+    reader.remoteNotice().show();
+    EXPECT_EQ(cell.controller().messageBodyHeight(), body + notice);
+    EXPECT_EQ(reader.webView().height(), page);
+}
+
 TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
     source->put("m12", {paragraphs(3), {}});
     kvm::KVMMailComplexCellView cell;
