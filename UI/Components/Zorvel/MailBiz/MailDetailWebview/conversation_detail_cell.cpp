@@ -529,19 +529,16 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == sentStatus_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         hoverSentStatus(event->type() == QEvent::Enter);
     }
-    // Once the notice goes (the images were allowed), the body gives its
-    // room back: the page alone would only fill the freed space.
-    // A notice hidden with its column stays visible to the body view.
-    if (reader_ && watched == &reader_->remoteNotice() && event->type() == QEvent::Hide &&
-        !reader_->remoteNotice().isVisibleTo(reader_) && controller_->viewModel() && !controller_->isLoading()) {
-        controller_->bodyHeightReported(reader_->webView().height());
-    }
-    // A notice that appears after the body's height was told takes its
-    // room as well, the page's view keeping its own; counted once.
-    if (reader_ && watched == &reader_->remoteNotice() && event->type() == QEvent::Show &&
-        reader_->remoteNotice().isVisibleTo(reader_) && controller_->viewModel() && !controller_->isLoading()) {
-        const double withNotice = reader_->webView().height() + noticeHeight();
-        if (withNotice != controller_->messageBodyHeight()) controller_->bodyHeightReported(withNotice);
+    // Once the body's height is told, the notice coming or going changes it
+    // by the notice's room, the page's view keeping its own: it gives the
+    // room back when the images are allowed, and one that appears late
+    // takes it, counted once. A notice hidden with its column stays visible
+    // to the body view and changes nothing.
+    if (reader_ && watched == &reader_->remoteNotice() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide) && controller_->viewModel() &&
+        !controller_->isLoading()) {
+        const double body = reader_->webView().height() + noticeHeight();
+        if (body != controller_->messageBodyHeight()) controller_->bodyHeightReported(body);
     }
     return QWidget::eventFilter(watched, event);
 }
