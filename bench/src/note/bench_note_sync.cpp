@@ -3,8 +3,9 @@
 // - one space-sync answer of 500 new notes for one notebook, from its body
 //   text to the report on "main" (parsed, applied in one write job through
 //   the note entity: per item the Folder check, a look-up by link id and an
-//   insert), against the same 500 rows inserted with one prepared
-//   statement in one transaction;
+//   insert), against the same 500 rows (random local ids, the empty
+//   texts and BLOB the sync writes) inserted with one prepared statement in
+//   one transaction;
 // - the note list of that 500-note notebook from local data as the notes
 //   pages get it (the notebook's query, a note per row, the answer's text
 //   as the note list handler writes it), against the same query stepped
@@ -37,6 +38,7 @@
 #include "src/note/service/note_service.h"
 #include "src/note/sync/note_sync_entity.h"
 #include "account.h"
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/user/user.h"
 #include "web_container/handlers/note_handlers.h"
@@ -169,13 +171,16 @@ void BM_NoteRawInsert_OneTransaction(benchmark::State& state) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO NoteModel (itemId, linkId, localId, createDate, modifyDate, bodyHtml, summary, "
-                       "subject, folderRID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                       "subject, folderRID, creatorEmail, creatorName, modifierEmail, mofidierName, resourceList) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '', '', '', '', X'')",
                        -1, &insert, nullptr);
     std::vector<std::string> ids, links, locals, subjects, bodies;
     for (int i = 0; i < kNotes; ++i) {
         ids.push_back(noteId(i));
         links.push_back("L-" + noteId(i));
-        locals.push_back("local-" + std::to_string(i));
+        // A note's local id is a random UUID, as the sync makes it: its
+        // index then takes keys as long, in as random an order.
+        locals.push_back(zorvel::random_uuid());
         subjects.push_back(subjectOf(i));
         bodies.push_back(bodyOf(i));
     }
