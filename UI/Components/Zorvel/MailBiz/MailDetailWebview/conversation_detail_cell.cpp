@@ -534,13 +534,22 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
     // room back when the images are allowed, and one that appears late
     // takes it, counted once. A notice hidden with its column stays visible
     // to the body view and changes nothing.
+    // Before, the notice is counted in what the card shows meanwhile.
     if (reader_ && watched == &reader_->remoteNotice() &&
-        (event->type() == QEvent::Show || event->type() == QEvent::Hide) && controller_->viewModel() &&
-        !controller_->isLoading()) {
-        const double body = reader_->webView().height() + noticeHeight();
-        if (body != controller_->messageBodyHeight()) controller_->bodyHeightReported(body);
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide) && controller_->viewModel()) {
+        if (controller_->isLoading() || controller_->messageBodyHeight() <= 0) {
+            controller_->pendingBodyChanged();
+        } else {
+            const double body = reader_->webView().height() + noticeHeight();
+            if (body != controller_->messageBodyHeight()) controller_->bodyHeightReported(body);
+        }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+double KVMMailComplexCellView::pendingBodyHeight() const {
+    const int loading = loading_->isVisibleTo(card_) ? loading_->sizeHint().height() : 0;
+    return loading + reader_->webView().minimumHeight() + noticeHeight();
 }
 
 int KVMMailComplexCellView::noticeHeight() const {

@@ -89,6 +89,7 @@ public:
     void setBodyHeight(double height) override;
     double headerHeight() const override;
     double attachmentsHeight() const override;
+    double pendingBodyHeight() const override;
     void applyViewMode(int mode) override;
     void showRecipients(bool expanded, const QVariantList& to, const QVariantList& cc) override;
     void setCellActions(const QList<int64_t>& visible, const QList<int64_t>& invisible) override;

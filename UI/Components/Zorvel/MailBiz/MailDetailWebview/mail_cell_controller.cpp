@@ -47,6 +47,9 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
     if (isInitialed_ || !model_) return;
     if (address_.isValid()) sharedReaderMailSource()->registerViewModel(address_, model_);
     ++*generation_;
+    // The old body's height is not this one's: until the new body tells
+    // its own, the cell is as tall as what the card shows meanwhile.
+    messageBodyHeight_ = 0;
     setIsLoading(true);
     std::weak_ptr<uint64_t> weak = generation_;
     const uint64_t bound = *generation_;
@@ -54,6 +57,7 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
         auto alive = weak.lock();
         if (!alive || *alive != bound || !isLoading_) return;
         view_.setSpinnerShown(true);
+        pendingBodyChanged();
     });
     view_.loadBody(address_);
 }
@@ -114,9 +118,15 @@ void MailCellController::bodyLoaded(bool ok) {
     });
 }
 
+void MailCellController::pendingBodyChanged() {
+    if (!model_ || messageBodyHeight_ > 0) return;
+    if (heightReported) heightReported(row_, cellHeight());
+}
+
 double MailCellController::cellHeight() const {
     const double attachments = view_.attachmentsHeight();
-    return kAboveBody + view_.headerHeight() + messageBodyHeight_ + kBelowBody +
+    const double body = messageBodyHeight_ > 0 ? messageBodyHeight_ : view_.pendingBodyHeight();
+    return kAboveBody + view_.headerHeight() + body + kBelowBody +
            (attachments > 0 ? attachments + kAttachmentsExtra : kNoAttachments);
 }
 

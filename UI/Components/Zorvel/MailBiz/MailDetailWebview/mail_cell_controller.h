@@ -38,6 +38,10 @@ public:
     // Heights of the parts around the body, in points.
     virtual double headerHeight() const = 0;
     virtual double attachmentsHeight() const = 0;  // 0: no attachment list
+    // The room the card gives the body until the body tells its height
+    // (the loading text while it loads, a notice, the page's view at its
+    // start).
+    virtual double pendingBodyHeight() const { return 0; }
     // Card insets per view mode: 0 boxed, any other flat.
     virtual void applyViewMode(int mode) = 0;
 
@@ -112,6 +116,10 @@ public:
     // The body's reports: its rendered height; its page loaded.
     void bodyHeightReported(double height);
     void bodyLoaded(bool ok);
+    // The room for a body that has not told its height changed (a notice
+    // shown, the loading text): the row follows it. Nothing is marked
+    // loaded.
+    void pendingBodyChanged();
 
     double cellHeight() const;
 

@@ -26,6 +26,7 @@ public:
     void setBodyHeight(double height) override { bodyHeight = height; }
     double headerHeight() const override { return 80; }
     double attachmentsHeight() const override { return attachments; }
+    double pendingBodyHeight() const override { return pending; }
     void applyViewMode(int mode) override { this->mode = mode; }
 
     QStringList calls;
@@ -33,6 +34,7 @@ public:
     bool spinner = false;
     double bodyHeight = -1;
     double attachments = 0;
+    double pending = 0;
     int mode = -1;
 };
 
@@ -85,13 +87,14 @@ TEST_F(MailCellControllerTest, BindingLoadsTheBodyAndShowsTheSpinnerOnlyAfterHal
     EXPECT_FALSE(view.spinner);
     advance(1);
     EXPECT_TRUE(view.spinner);
+    EXPECT_EQ(heights.size(), 1u);  // the row makes room for the loading text
 
     controller.bodyHeightReported(300);
     EXPECT_FALSE(view.loading);
     EXPECT_FALSE(view.spinner);
     EXPECT_EQ(view.bodyHeight, 300);
-    ASSERT_EQ(heights.size(), 1u);
-    EXPECT_EQ(heights[0].first, 2u);
+    ASSERT_EQ(heights.size(), 2u);
+    EXPECT_EQ(heights[1], std::make_pair(2u, 23.0 + 80 + 300 + 40 + 8));
 }
 
 TEST_F(MailCellControllerTest, AQuickBodyNeverShowsTheSpinner) {
@@ -129,21 +132,24 @@ TEST_F(MailCellControllerTest, ALoadedPageWhoseBodyNeverReportsStopsLoadingAfter
     controller.bodyLoaded(true);
     advance(2999);
     EXPECT_TRUE(view.loading);
+    const size_t reported = heights.size();  // the loading text's room
     advance(1);
     EXPECT_FALSE(view.loading);
     EXPECT_FALSE(view.spinner);
-    ASSERT_EQ(heights.size(), 1u);
-    EXPECT_EQ(heights[0].first, 1u);
+    ASSERT_EQ(heights.size(), reported + 1);
+    EXPECT_EQ(heights.back().first, 1u);
 
     // A body that reports in time is not touched again; nor is a cell bound
-    // to another mail meanwhile.
+    // to another mail meanwhile: it reports only its own loading text.
     controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m2")), 1, 1);
     controller.bodyLoaded(true);
     controller.bodyHeightReported(200);
     controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m3")), 1, 1);
+    const size_t told = heights.size();
     advance(3000);
     EXPECT_TRUE(view.loading);
-    EXPECT_EQ(heights.size(), 2u);
+    EXPECT_TRUE(view.spinner);
+    EXPECT_EQ(heights.size(), told + 1);
 }
 
 TEST_F(MailCellControllerTest, TheHeightAddsTheHeaderTheBodyAndTheAttachmentArea) {
@@ -152,6 +158,28 @@ TEST_F(MailCellControllerTest, TheHeightAddsTheHeaderTheBodyAndTheAttachmentArea
     EXPECT_EQ(controller.cellHeight(), 23 + 80 + 300 + 40 + 8);
     view.attachments = 100;
     EXPECT_EQ(controller.cellHeight(), 23 + 80 + 300 + 40 + 160);
+}
+
+TEST_F(MailCellControllerTest, UntilTheBodyTellsItsHeightTheCellIsAsTallAsWhatItShowsMeanwhile) {
+    view.pending = 52;  // a notice and the page's view at its start, say
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m1")), 4, 1);
+    EXPECT_EQ(controller.cellHeight(), 23 + 80 + 52 + 40 + 8);
+    // The loading text appearing grows the row, which is not a loaded body.
+    view.pending = 68;
+    advance(500);
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_EQ(heights[0], std::make_pair(4u, 23.0 + 80 + 68 + 40 + 8));
+    EXPECT_TRUE(loads.empty());
+    EXPECT_TRUE(controller.isLoading());
+
+    // Told, the body's height holds, whatever the card held meanwhile.
+    controller.bodyHeightReported(300);
+    EXPECT_EQ(controller.cellHeight(), 23 + 80 + 300 + 40 + 8);
+    controller.pendingBodyChanged();
+    EXPECT_EQ(heights.size(), 2u);
+    // Another mail in the cell is not as tall as the last one's body.
+    controller.setup(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m2")), 4, 1);
+    EXPECT_EQ(controller.cellHeight(), 23 + 80 + 68 + 40 + 8);
 }
 
 TEST_F(MailCellControllerTest, AnUnboundCellReportsNothing) {

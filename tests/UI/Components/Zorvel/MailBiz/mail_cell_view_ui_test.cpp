@@ -182,6 +182,33 @@ TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
     }
 }
 
+TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingTextAndANotice) {
+    source->put("m14", {paragraphs(3), {}});
+    // The spinner's delay runs when the test says; no event is handled, so
+    // the body stays loading throughout.
+    std::vector<std::function<void()>> timers;
+    kvm::KVMMailComplexCellView cell(nullptr, [&](int, std::function<void()> work) { timers.push_back(work); });
+    cell.controller().heightReported = [this](uint32_t row, double height) { reports.emplace_back(row, height); };
+    cell.resize(640, 200);
+    cell.show();
+    cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(mailOf("m14")), 3, 640, 1);
+    ASSERT_TRUE(cell.controller().isLoading());
+    for (auto& work : timers) work();  // "Loading…" shows
+    zorvel::KVMMailReaderView& reader = *cell.readerView();
+    reader.remoteNotice().show();
+    ASSERT_TRUE(cell.controller().isLoading());
+    ASSERT_FALSE(cell.loadingLabel()->text().isEmpty());
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(3u, cell.controller().cellHeight()));
+
+    // The row as the column sizes it from the report.
+    cell.setFixedHeight(static_cast<int>(reports.back().second));
+    MTTokenField& to = *cell.recipientTokenField();
+    EXPECT_GE(to.height(), to.sizeHint().height());
+    EXPECT_GE(cell.loadingLabel()->height(), cell.loadingLabel()->sizeHint().height());
+    EXPECT_EQ(reader.height(), reader.webView().height() + reader.remoteNotice().sizeHint().height());
+}
+
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
     source->put("m10", {paragraphs(30), {}});
     for (int waitMs : {0, 30, 200}) {
