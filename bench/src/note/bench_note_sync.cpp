@@ -5,7 +5,8 @@
 //   the note entity: per item the Folder check, a look-up by link id and an
 //   insert), against the same 500 rows (random local ids, the empty
 //   texts and BLOB the sync writes) inserted with one prepared statement in
-//   one transaction;
+//   one transaction; for reference also from the parsed answer, which
+//   shows what the parse takes of the figure;
 // - the note list of that 500-note notebook from local data as the notes
 //   pages get it (the notebook's query, a note per row, the answer's text
 //   as the note list handler writes it), against the same query stepped
@@ -122,7 +123,10 @@ void emptyNotes(const std::shared_ptr<gem::Context>& context) {
     });
 }
 
-void BM_NoteSyncAnswer_ToReport(benchmark::State& state) {
+// Applies the answer once per iteration. With `fromText` the timer runs
+// from the answer's body text, its parse included, as the sync gets it
+// from the network; without, from the parsed answer.
+void runNoteSync(benchmark::State& state, bool fromText) {
     static wan::NoteSyncEntityFactory factory;
     wan::ISyncEntityFactory::Register(wan::NoteSyncEntityFactory::kItemType, &factory);
     auto context = freshDatabase("sync.sqlite");
@@ -142,11 +146,13 @@ void BM_NoteSyncAnswer_ToReport(benchmark::State& state) {
             reported = true;
             end = Clock::now();
         };
+        std::string error;
+        json11::Json parsed;
+        if (!fromText) parsed = json11::Json::parse(answerText(), error);
         const auto start = Clock::now();
         {
-            std::string error;
-            auto response =
-                std::make_shared<wan::ApiSyncItemV2Response>(json11::Json::parse(answerText(), error), params);
+            if (fromText) parsed = json11::Json::parse(answerText(), error);
+            auto response = std::make_shared<wan::ApiSyncItemV2Response>(parsed, params);
             service->ProcessApiResponse({parent}, response, callback, std::make_shared<wan::SyncContext>());
             loop->runUntil([&] { return reported; }, std::chrono::seconds(30));
         }
@@ -156,7 +162,17 @@ void BM_NoteSyncAnswer_ToReport(benchmark::State& state) {
     state.counters["failed_reports"] = failures;
     wan::RemoveSyncService<wan::SyncServiceV2>(kAccount);
 }
+
+void BM_NoteSyncAnswer_ToReport(benchmark::State& state) { runNoteSync(state, true); }
 BENCHMARK(BM_NoteSyncAnswer_ToReport)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(kRepetitions)
+    ->MinTime(0.3)
+    ->UseManualTime();
+
+// For reference: the same answer from its parsed form, the parse left out.
+void BM_NoteSyncParsedAnswer_ToReport(benchmark::State& state) { runNoteSync(state, false); }
+BENCHMARK(BM_NoteSyncParsedAnswer_ToReport)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(kRepetitions)
     ->MinTime(0.3)
@@ -344,6 +360,9 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printMedianRatio("BM_NoteSyncAnswer_ToReport", "BM_NoteRawInsert_OneTransaction",
                               "500-note sync answer / raw insert of its rows", "at most 2", "ms");
+    reporter.printMedianRatio("BM_NoteSyncParsedAnswer_ToReport", "BM_NoteRawInsert_OneTransaction",
+                              "the same answer from its parsed form / raw insert of its rows", "none, for reference",
+                              "ms");
     reporter.printMedianRatio("BM_NoteList_FromLocalData", "BM_NoteList_DirectQuery",
                               "note list answer from local data / the same query run directly", "at most 1.5",
                               "ms");
