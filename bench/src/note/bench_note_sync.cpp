@@ -55,6 +55,11 @@ constexpr int64_t kFolderRID = 7;
 constexpr int kRepetitions = 9;
 using Clock = std::chrono::steady_clock;
 
+// Every figure and baseline: nine repetitions of at least 0.3 s each.
+void measured(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions)->MinTime(0.3);
+}
+
 std::string benchDir() {
     static const std::string dir = [] {
         auto path = fs::temp_directory_path() / ("note-bench-" + std::to_string(getpid()));
@@ -164,19 +169,11 @@ void runNoteSync(benchmark::State& state, bool fromText) {
 }
 
 void BM_NoteSyncAnswer_ToReport(benchmark::State& state) { runNoteSync(state, true); }
-BENCHMARK(BM_NoteSyncAnswer_ToReport)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseManualTime();
+BENCHMARK(BM_NoteSyncAnswer_ToReport)->Apply(measured)->UseManualTime();
 
 // For reference: the same answer from its parsed form, the parse left out.
 void BM_NoteSyncParsedAnswer_ToReport(benchmark::State& state) { runNoteSync(state, false); }
-BENCHMARK(BM_NoteSyncParsedAnswer_ToReport)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseManualTime();
+BENCHMARK(BM_NoteSyncParsedAnswer_ToReport)->Apply(measured)->UseManualTime();
 
 void BM_NoteRawInsert_OneTransaction(benchmark::State& state) {
     auto context = freshDatabase("raw.sqlite");
@@ -223,11 +220,7 @@ void BM_NoteRawInsert_OneTransaction(benchmark::State& state) {
     sqlite3_finalize(insert);
     sqlite3_close(db);
 }
-BENCHMARK(BM_NoteRawInsert_OneTransaction)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseRealTime();
+BENCHMARK(BM_NoteRawInsert_OneTransaction)->Apply(measured)->UseRealTime();
 
 // A database holding the 500 notes of the sync answer.
 std::shared_ptr<gem::Context> filledDatabase() {
@@ -293,11 +286,7 @@ void BM_NoteList_FromLocalData(benchmark::State& state) {
     state.counters["notes"] = static_cast<double>(json11::Json::parse(text, error)["data"].array_items().size());
     state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_NoteList_FromLocalData)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseRealTime();
+BENCHMARK(BM_NoteList_FromLocalData)->Apply(measured)->UseRealTime();
 
 // For reference: the same notes as note objects (the notes service's list).
 void BM_NoteList_NoteObjects(benchmark::State& state) {
@@ -312,11 +301,7 @@ void BM_NoteList_NoteObjects(benchmark::State& state) {
     }
     state.counters["notes"] = static_cast<double>(notes);
 }
-BENCHMARK(BM_NoteList_NoteObjects)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseRealTime();
+BENCHMARK(BM_NoteList_NoteObjects)->Apply(measured)->UseRealTime();
 
 void BM_NoteList_DirectQuery(benchmark::State& state) {
     auto context = filledDatabase();
@@ -345,11 +330,7 @@ void BM_NoteList_DirectQuery(benchmark::State& state) {
     sqlite3_finalize(query);
     sqlite3_close(db);
 }
-BENCHMARK(BM_NoteList_DirectQuery)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(kRepetitions)
-    ->MinTime(0.3)
-    ->UseRealTime();
+BENCHMARK(BM_NoteList_DirectQuery)->Apply(measured)->UseRealTime();
 
 }  // namespace
 
