@@ -534,7 +534,8 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
     // room back when the images are allowed, and one that appears late
     // takes it, counted once. A notice hidden with its column stays visible
     // to the body view and changes nothing.
-    // Before, the notice is counted in what the card shows meanwhile.
+    // Until the body tells its height, the notice is part of what the card
+    // shows meanwhile, and the row follows that.
     if (reader_ && watched == &reader_->remoteNotice() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide) && controller_->viewModel()) {
         if (controller_->isLoading() || controller_->messageBodyHeight() <= 0) {
