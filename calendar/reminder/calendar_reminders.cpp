@@ -67,13 +67,15 @@ void CalendarReminders::watch() {
     const int64_t now = zorvel::date::now_time_interval();
     const int64_t limit = futureLimit_.load();
     auto model = std::make_shared<acd::FilterSortSQLModel<CalendarInstance, CalendarInstance>>(thread_);
+    // The list tells its delegates of its changes on its own thread from
+    // the moment it is set up: the delegate is in place before.
+    model->addDelegate(shared_from_this());
     model->setup(database, limit > 0 ? "endTime >= ? AND startTime <= ?" : "endTime >= ?", "startTime", "", -1,
                  [now, limit](const std::shared_ptr<gem::SQLQuery>& q) {
                      q->bind(now);
                      if (limit > 0) q->bind(now + limit);
                  },
                  nullptr, false, nullptr, acd::ACDVariant(), true);
-    model->addDelegate(shared_from_this());
     std::lock_guard<std::mutex> lock(modelMutex_);
     model_ = model;
 }

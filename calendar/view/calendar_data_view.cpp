@@ -240,18 +240,25 @@ CalendarDataView::~CalendarDataView() {
 void CalendarDataView::set_source(const std::shared_ptr<CalendarDataViewSource>& source) {
     source_ = source;
     if (!source) return;
+    // The occurrence list is shared by every view and tells its delegates
+    // of each change on the work thread, which alone may change that list:
+    // the view's proxy joins it there, then loads.
     std::weak_ptr<CalendarDataView> weak = weak_from_this();
-    proxy_ = acd::FilterSortProxyModel::create(source->InstanceModel());
-    proxy_->setFilterFunc([weak](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+    workThread_->DispatchAsync([weak, list = source->InstanceModel()] {
         auto self = weak.lock();
-        if (!self) return false;
-        if (!self->workThread_->IsCurrentThread()) {
-            LogError(data_view_detail::kModule, "ProxyModel_setFilterFunc", "", "not in work thread");
-        }
-        return self->accepts(std::dynamic_pointer_cast<CalendarInstance>(object.objectValue()));
+        if (!self) return;
+        self->proxy_ = acd::FilterSortProxyModel::create(list);
+        self->proxy_->setFilterFunc([weak](const std::shared_ptr<acd::Model>&, const acd::ACDVariant& object) {
+            auto view = weak.lock();
+            if (!view) return false;
+            if (!view->workThread_->IsCurrentThread()) {
+                LogError(data_view_detail::kModule, "ProxyModel_setFilterFunc", "", "not in work thread");
+            }
+            return view->accepts(std::dynamic_pointer_cast<CalendarInstance>(object.objectValue()));
+        });
+        self->proxy_->addDelegate(self);
+        self->proxy_->reset();
     });
-    proxy_->addDelegate(shared_from_this());
-    reload();
 }
 
 bool CalendarDataView::accepts(const std::shared_ptr<CalendarInstance>& row) const {
@@ -279,7 +286,9 @@ void CalendarDataView::ResetRange(int64_t start, int64_t end) {
         LogError(data_view_detail::kModule, "ResetRange", "", "call in background thread");
         return;
     }
-    if (!proxy_) return;
+    // The proxy belongs to the work thread; a view with a source has one
+    // there by the time the reload runs.
+    if (source_.expired()) return;
     LogInfo(data_view_detail::kModule, "ResetRange", "", "(%lld, %lld) -> (%lld, %lld)",
             static_cast<long long>(start_.load()), static_cast<long long>(end_.load()), static_cast<long long>(start),
             static_cast<long long>(end));

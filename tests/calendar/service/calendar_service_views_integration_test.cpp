@@ -4,6 +4,7 @@
 // (ids missing for the last items leave those items alone), and the look-up
 // of an occurrence by its reminder id.
 #include <algorithm>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,29 @@ TEST(CalendarServiceViews, NoticesReachTheLiveViewsAndDropTheDeadOnes) {
     w.service->NotifyInstancesChange();
     EXPECT_EQ(w.service->instanceListenerCount(), 2u);
     EXPECT_EQ(w.service->InstanceModel(), w.service->InstanceModel()) << "one live list for every view";
+    drainMain();
+}
+
+// The occurrence list every view shares tells its delegates of its changes
+// on the work thread, so a new view joins them only there: a view made on
+// "main" while the work thread is busy leaves the list's delegates alone.
+TEST(CalendarServiceViews, ANewViewJoinsTheSharedOccurrenceListOnTheWorkThread) {
+    CalendarWorld w;
+    auto list = w.service->InstanceModel();
+    ASSERT_TRUE(list);
+    w.service->background()->DispatchSync([] {});
+    const size_t before = list->delegateEntryCount();
+    std::promise<void> parked, release;
+    w.service->background()->DispatchAsync([&] {
+        parked.set_value();
+        release.get_future().wait();
+    });
+    parked.get_future().wait();
+    auto view = w.service->CreateDataView(0, 86400);
+    EXPECT_EQ(list->delegateEntryCount(), before);
+    release.set_value();
+    w.service->background()->DispatchSync([] {});
+    EXPECT_EQ(list->delegateEntryCount(), before + 1);
     drainMain();
 }
 
