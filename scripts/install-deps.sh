@@ -4,6 +4,10 @@
 # is missing. Works as root and, for other users, through sudo.
 set -eu
 
+# The whole-program driver (tests/e2e) reads the windows over the
+# accessibility bus (at-spi2-core, python3-pyatspi), presses and types with
+# xdotool and takes its pictures through python3-xlib.
+#
 # The list's last line, rapidjson-dev and libsimdjson-dev, serves the JSON
 # benchmark only (the parsers json11 is measured against); nothing in the
 # client, its tests or the test service uses them.
@@ -24,6 +28,7 @@ PACKAGES="
   qt6-webengine-dev qt6-webchannel-dev qt6-pdf-dev libqt6webenginecore6-bin qt6-multimedia-dev
   xvfb xauth libspdlog-dev fonts-wqy-microhei fonts-noto-color-emoji xdg-utils libxcb-keysyms1-dev
   dbus-daemon dbus-bin
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib xdotool
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   libical-dev
   rapidjson-dev libsimdjson-dev

@@ -1,17 +1,16 @@
 #!/bin/sh
 # The main job: installs what is missing, builds the release configuration
 # of the program quenrak and of the local test service, starts the service
-# (quenrak-testservice, with its demo account) in the background and opens
-# quenrak against it, signed in to the demo account (the password goes in on
-# standard input). With a display the window stays open until the user
-# closes it. Without one the program runs under Xvfb, takes its tour (the
-# address and password typed into the login window, then the main window;
-# a picture of each step, and the bus's record of a new mail's
-# notification; once, the tour kills the program and the script starts it
-# again), and the script prints where the pictures are and exits.
-# Then it stops the service. Everything the run writes (settings,
-# databases, key chain, logs, the service's log) goes to a fresh folder that
-# is removed at the end; the pictures stay in build/release/screenshots/.
+# (quenrak-testservice, with its demo account) and opens quenrak against it,
+# signed in to the demo account (the password goes in on standard input).
+# With a display the window stays open until the user closes it; then the
+# service stops. Everything the run writes (settings, databases, key chain,
+# logs, the service's log) goes to a fresh folder that is removed at the end.
+#
+# Without a display the whole-program driver (tests/e2e) runs instead: it
+# starts the same service and program under a display of its own, signs in
+# through the login window by typing, uses the program as a person does and
+# leaves a picture of each step in build/release/screenshots/.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -20,6 +19,11 @@ sh scripts/install-deps.sh
 sh scripts/build.sh release quenrak-testservice quenrak
 
 bin=build/release
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec /usr/bin/python3 tests/e2e/run_driver.py --build "$bin" --shots "$bin/screenshots"
+fi
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/quenrak-run-XXXXXX")
 service_pid=""
 cleanup() {
@@ -33,12 +37,9 @@ trap cleanup EXIT INT TERM
 
 # The shipped settings with the addresses, signing identity and password
 # certificate of this run's service (on a free port).
-# A token of this run for bob's mailbox, so that the tour can ask the
-# service what a send to bob and its recall left there.
 cp config/quenrak-settings.json "$work/settings.json"
-peer_token=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 "$bin/tests/service/quenrak-testservice" --port 0 --write-settings "$work/settings.json" \
-  --token "bob@quenrak.test=$peer_token" > "$work/service.log" 2>&1 &
+  > "$work/service.log" 2>&1 &
 service_pid=$!
 
 # The service writes the settings before it says it listens.
@@ -73,27 +74,5 @@ fi
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 
 # The password goes in on standard input, never on a command line.
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "opening quenrak signed in as $email (close its window to stop)"
-  printf '%s\n' "$password" | "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin
-else
-  shots="$bin/screenshots"
-  rm -rf "$shots"
-  # A session bus of the run's own when there is none, so that the tour
-  # records the new mail's notification (notify-monitor.txt).
-  bus=""
-  [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && bus="dbus-run-session --"
-  # The tour kills its own process once an unsent mail is autosaved and
-  # leaves a note in its folder; the program then starts again, still
-  # signed in, on the same folder, and the tour ends there.
-  # shellcheck disable=SC2016,SC2086
-  printf '%s\n' "$password" | QUENRAK_TOUR_PEER_TOKEN="$peer_token" $bus xvfb-run -a -s "-screen 0 1280x800x24" \
-    sh -c '"$1" --settings "$2" --sign-in "$3" --password-stdin --tour "$4" && exit 0
-      status=$?
-      [ "$status" -eq 137 ] && [ -f "$4/restart-pending.txt" ] || exit "$status"
-      echo "run.sh: the tour killed the program; starting it again" >&2
-      "$1" --settings "$2" --tour "$4" < /dev/null' \
-    sh "$bin/Biz/quenrak" "$work/settings.json" "$email" "$shots"
-  echo "screenshots: $(cd "$shots" && pwd)/"
-  ls "$shots"
-fi
+echo "opening quenrak signed in as $email (close its window to stop)"
+printf '%s\n' "$password" | "$bin/Biz/quenrak" --settings "$work/settings.json" --sign-in "$email" --password-stdin

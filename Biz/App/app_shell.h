@@ -2,9 +2,7 @@
 // kits, the SDK, the stored accounts' data, the sign-in (the address given,
 // or the stored signed-in account), then the main window over the account's
 // folders and inbox, which it syncs. The application delegate runs its
-// steps in the launch's order. With a tour folder it then saves a
-// picture of each step there (NN-name.png) and finishes; `finished` carries
-// the exit code.
+// steps in the launch's order; `finished` carries the exit code.
 #pragma once
 
 #include <QObject>
@@ -72,7 +70,6 @@ public:
         QString settingsFile;
         QString address;
         QString password;
-        QString tourFolder;
         // The user's preferred language, read at launch and logged once the
         // log is open.
         QString locale;
@@ -137,30 +134,12 @@ private:
     // unsent mails of the last run, once signed in.
     void startCompose();
     void openCompose(const MailLink& link);
-    // The login window; in a tour it types the address and the password
-    // given and saves a picture of each step.
+    // The login window.
     void showLogin();
-    void tourLogin();
-    // Calls `then` once `ready` holds (polled); past the step's time limit
-    // the step fails.
-    void waitFor(const QString& step, std::function<bool()> ready, std::function<void()> then);
-    void savePicture(QWidget* widget, const QString& name, int number);
     // Brings the preferences window forward, made anew when it was hidden.
     void showPreferences();
-    void tourQuickSearch();
-    void tourPreferences();
     // The feedback window, one at a time; its text goes to the log uploader.
     void showFeedback();
-    void tourFeedback();
-    // With a session bus, records the bus's Notify calls into the tour's
-    // folder (notify-monitor.txt) from before the feedback mail, which comes
-    // back to this account as new mail; `then` once the recording runs (or
-    // at once, without a bus or a monitor).
-    void startNotifyMonitor(std::function<void()> then);
-    // Syncs the inbox until the new mail's notification went out and was
-    // recorded, then stops the recording.
-    void tourNotify();
-    void sendTourFeedback();
     // The global keys, on X11 only.
     void startHotkeys();
     void showMain(const WANAccount& account);
@@ -175,52 +154,8 @@ private:
     // The developer menu's form switch: stored, then the program starts
     // again with it.
     void switchForm(bool navigator);
-    // The tour's last step: the navigator form over the same mailbox.
-    void tourNavigator();
-    // The compose steps: a reply to the middle mail of the demo
-    // conversation, a file added, a big file refused, the mail sent to bob
-    // and the Sent folder.
-    void tourComposeReply();
-    void tourComposeAttachments(QPointer<compose::ComposeWindow> window);
-    void tourComposeBigRefused(QPointer<compose::ComposeWindow> window);
-    void tourSentStatus(QPointer<compose::ComposeWindow> window);
-    // On the service, the sent mail in bob's inbox with its file; then its
-    // recall from the Sent folder's reader, and bob's inbox without it.
-    void tourSentDelivered(const QString& subject);
-    void tourSentRecall(const QString& subject);
-    void tourSentRecalledGone(const QString& subject);
-    // Asks the service for bob's inbox until `ready` holds; past the step's
-    // time limit the step fails.
-    void waitForPeerInbox(const QString& step, std::function<bool(const QJsonArray&)> ready,
-                          std::function<void()> then);
-    // A new mail typed and autosaved, then the process killed; the next
-    // start (`tourRestarted`, when the tour folder holds the note the kill
-    // left) finds its window reopened with its text.
-    void tourComposeRestored();
-    void tourRestarted(const QString& subject);
-    // The subject the note names; empty without a note.
-    QString tourRestartSubject() const;
     void syncMailbox();
-    void tourStep(const QString& name, int number);
-    // Opens the demo's "Quarterly plan" conversation and takes its picture
-    // once every mail's body has loaded.
-    void tourReader();
-    // Allows the held-back remote images of the conversation's mail that
-    // has some, and takes the picture.
-    void tourRemoteImages();
-    void tourContacts();
-    void tourRecovery();
-    // The demo's mail to itself: its attached EML opens in a reading
-    // window of its own.
-    void tourEml();
-    // The demo's mail to itself: its attachment tiles, then its recall to
-    // the end and the mail gone from the inbox.
-    void tourAttachmentTiles();
-    void tourRecall(QPointer<kvm::KVMMailComplexCellView> cell);
-    void tourRecalledGone(const QString& itemId);
     void fail(const QString& step, const QString& reason);
-    // The compose steps chose the demo conversation again (once).
-    bool composeReselected_ = false;
 
     Options options_;
     std::shared_ptr<WANLoggerImp> logger_;
@@ -251,9 +186,6 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
-    QPointer<QProcess> notifyMonitor_;
-    QString notifyMonitorFile_;
-    qint64 noticesDelivered_ = 0;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "UI/Components/Common/accessible_names.h"
 #include "Biz/App/app_delegate.h"
 #include "Biz/App/app_shell.h"
 #include "Biz/CrashReporter/crash_reporter.h"
@@ -79,7 +80,6 @@ public:
         }
         shellOptions_.settingsFile = options_.settingsFile;
         shellOptions_.address = options_.signInAddress;
-        shellOptions_.tourFolder = options_.tourFolder;
         if (options_.passwordStdin) {
             std::string line;
             if (!std::getline(std::cin, line) || line.empty()) {
@@ -100,6 +100,11 @@ public:
         zorvel::registerQuenrakUrlScheme();
         zorvel::registerInlineImageUrlSchemes();
         zorvel::registerLoginCallbackScheme();
+        // The web engine keeps its pages out of the accessibility tree on
+        // Linux unless asked; a mail's body must reach a screen reader. It
+        // costs nothing while no assistive technology listens.
+        if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+            qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);
         // Closing the last window leaves the program running.
@@ -108,6 +113,9 @@ public:
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(13);
         QApplication::setFont(font);
+        // Every icon-only control and unlabelled field gets the name a
+        // screen reader speaks.
+        kvm::installAccessibleNames(app_.get());
 
         // A run that did not end cleanly is a crash report now.
         shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
@@ -120,8 +128,7 @@ public:
 
     bool shouldTriggerRecoveryMode() override { return crashes_->shouldTriggerRecoveryMode(secondsNow()); }
 
-    // A tour never waits on the dialog: it launches as usual.
-    bool askRecovery() override { return shellOptions_.tourFolder.isEmpty() && askRecoveryDialog(); }
+    bool askRecovery() override { return askRecoveryDialog(); }
 
     bool recover() override {
         crashes_->recordRecovery(secondsNow());

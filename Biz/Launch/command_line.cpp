@@ -10,7 +10,7 @@ namespace biz {
 QString CommandLine::usage() {
     return QStringLiteral(
         "usage: quenrak --settings FILE [--sign-in ADDRESS (--password-stdin | --password-file FILE)] "
-        "[--tour DIR] [mailto:LINK | FILE.eml]...");
+        "[mailto:LINK | FILE.eml]...");
 }
 
 bool CommandLine::parse(const QStringList& arguments, CommandLine& out, QString& error) {
@@ -33,8 +33,6 @@ bool CommandLine::parse(const QStringList& arguments, CommandLine& out, QString&
             out.passwordStdin = true;
         } else if (flag == QLatin1String("--password-file")) {
             if (!value(out.passwordFile)) return false;
-        } else if (flag == QLatin1String("--tour")) {
-            if (!value(out.tourFolder)) return false;
         } else if (flag == QLatin1String("--after-pid")) {
             QString pid;
             if (!value(pid)) return false;

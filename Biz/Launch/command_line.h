@@ -1,10 +1,10 @@
 // The program's options:
 //   quenrak --settings FILE [--sign-in ADDRESS (--password-stdin | --password-file FILE)]
-//           [--tour DIR] [--after-pid PID] [mailto:... | FILE.eml]...
+//           [--after-pid PID] [mailto:... | FILE.eml]...
 // A password is never an argument: it comes on standard input or from a
 // file only its owner may read, so that it never shows in the process list.
 // Without --sign-in (and no account signed in before) the login window
-// opens; with --tour the address and password are typed into it.
+// opens.
 #pragma once
 
 #include <QString>
@@ -17,7 +17,6 @@ struct CommandLine {
     QString signInAddress;
     bool passwordStdin = false;
     QString passwordFile;
-    QString tourFolder;
     // A relaunch names the process it replaces; 0: none.
     qint64 afterPid = 0;
     // mailto: links and .eml paths to open, in order.

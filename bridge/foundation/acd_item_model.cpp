@@ -416,6 +416,10 @@ int ACDItemModel::columnCount(const QModelIndex& parent) const {
 QVariant ACDItemModel::data(const QModelIndex& at, int role) const {
     if (!at.isValid() || !source_) return {};
     const bool sectionRow = layout_ == Layout::Sections && at.internalId() == 0;
+    if (role == Qt::AccessibleTextRole) {
+        if (sectionRow) return data(at, Qt::DisplayRole).toString();
+        return accessibleText_ ? QVariant(accessibleText_(at)) : QVariant();
+    }
     if (sectionRow) {
         if (role != Qt::DisplayRole && role != ObjectRole) return {};
         if (static_cast<size_t>(at.row()) >= shadow_.size()) return {};

@@ -57,6 +57,11 @@ public:
     // Shows `source` (null: nothing) in place of the current one, as a model
     // reset.
     void setSourceModel(std::shared_ptr<acd::Model> source);
+    // What a screen reader reads for a row (`Qt::AccessibleTextRole`): the
+    // screen that paints the rows says it, from the same texts it paints.
+    // Section rows read their title.
+    using AccessibleText = std::function<QString(const QModelIndex& row)>;
+    void setAccessibleText(AccessibleText text) { accessibleText_ = std::move(text); }
     void setSourceModel(std::shared_ptr<acd::Model> source, Paging paging);
     const std::shared_ptr<acd::Model>& sourceModel() const { return source_; }
     // The source's object shown at `index`, or null.
@@ -72,6 +77,7 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
 private:
+    AccessibleText accessibleText_;
     class Observer;
     friend class Observer;
     // A shown section: a stable id (the internal id of its rows' indexes,

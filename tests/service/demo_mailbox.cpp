@@ -155,4 +155,24 @@ void seedDemoSuggestPeople(StateData& data, const std::string& account) {
     }
 }
 
+void seedStoredMails(StateData& data, const std::string& account, int64_t nowMs, long count) {
+    constexpr int64_t kTwoYearsMs = int64_t{2} * 365 * 24 * 3600 * 1000;
+    const json self = {{"address", account}, {"alias", "Demo"}};
+    const json sender = person(kPeople[0]);
+    for (long i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        json mail = {{"subject", "stored mail " + n},
+                     {"from", sender},
+                     {"to", json::array({self})},
+                     {"cc", json::array()},
+                     {"date", nowMs - kTwoYearsMs + i * int64_t{60000}},
+                     {"read", i % 2 == 1},
+                     {"summary", "brief " + n},
+                     {"bodyPlain", "brief " + n},
+                     {"sessionId", "stored-session-" + n},
+                     {"priority", 3}};
+        data.mailbox.file(data.items, account, MailboxSeed::kInboxId, std::move(mail));
+    }
+}
+
 }  // namespace quenrak::testservice

@@ -133,6 +133,14 @@ std::vector<json> MailboxStore::mailsIn(const std::string& account, const std::s
     return out;
 }
 
+std::vector<json> MailboxStore::allMails(const std::string& account) const {
+    std::vector<json> out;
+    auto box = boxes_.find(account);
+    if (box == boxes_.end()) return out;
+    for (const auto& [id, stored] : box->second.mails) out.push_back(stored.mail);
+    return out;
+}
+
 void MailboxStore::setInboxFolder(const std::string& account, const std::string& inboxFolderId) {
     boxes_[account].inboxFolderId = inboxFolderId;
 }

@@ -71,6 +71,8 @@ public:
     size_t count(const std::string& account) const;
     // Copies of the account's mails filed in the folder, in id order.
     std::vector<nlohmann::json> mailsIn(const std::string& account, const std::string& folderId) const;
+    // Copies of all the account's mails, in id order.
+    std::vector<nlohmann::json> allMails(const std::string& account) const;
 
     // The route answers ("data" objects). `send` answers only a request
     // whose "mails" are all new mails of the client (a "clientId", action 1

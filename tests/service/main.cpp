@@ -51,7 +51,9 @@ void usage(std::FILE* out) {
                  "                         when missing; without it a new one is made every run\n"
                  "  --write-settings FILE  write the client settings for this service into FILE\n"
                  "                         (other members of an existing FILE are kept)\n"
-                 "  --print-settings       print the client settings for this service and exit\n",
+                 "  --print-settings       print the client settings for this service and exit\n"
+                 "  --request-log FILE     append every request to FILE, one JSON line each\n"
+                 "  --seed-mails N         file N more mails in each account's inbox\n",
                  kDemoAccount, kDemoPassword);
 }
 
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
     std::string settingsFile;
     std::vector<std::pair<std::string, std::string>> accounts;
     std::vector<std::pair<std::string, std::string>> tokens;
+    long extraMails = 0;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -164,6 +167,15 @@ int main(int argc, char** argv) {
             keyFile = argv[++i];
         } else if (arg == "--write-settings" && hasValue) {
             settingsFile = argv[++i];
+        } else if (arg == "--request-log" && hasValue) {
+            settings.requestLogFile = argv[++i];
+        } else if (arg == "--seed-mails" && hasValue) {
+            char* end = nullptr;
+            extraMails = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || extraMails < 0 || extraMails > 1000000) {
+                std::fprintf(stderr, "quenrak-testservice: bad mail count \"%s\"\n", argv[i]);
+                return 2;
+            }
         } else {
             std::fprintf(stderr, "quenrak-testservice: unknown option \"%s\"\n", arg.c_str());
             usage(stderr);
@@ -243,6 +255,7 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedDemoQuarterlyPlan(d, address, nowMs, remoteHosts.baseUrl());
             quenrak::testservice::seedDemoEmlMail(d, address, nowMs);
             quenrak::testservice::seedDemoRecallMail(d, address, nowMs);
+            quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
         });
     }
     // A second mailbox, bob's, with an inbox only: what the accounts send to

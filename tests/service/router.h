@@ -141,6 +141,8 @@ void addMailRoutes(Router& router);
 // The preview of a stored attachment, as "preview/img/single" answers it.
 Reply storedThumbnail(const RouteRequest& request, ServiceState& state);
 void addTagRoutes(Router& router);
+// Test-only: what a mailbox holds (routes/test_state_routes.cpp).
+void addTestStateRoutes(Router& router);
 // After addMailRoutes: attachment files by mail and file id, sized images.
 void addAttachmentRoutes(Router& router);
 // The answer to an item update of compose signatures; none for other items.

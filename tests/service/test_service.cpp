@@ -22,6 +22,7 @@
 #include "tests/service/crypto.h"
 #include "tests/service/push_state.h"
 #include "tests/service/reply.h"
+#include "tests/service/request_log_file.h"
 
 namespace quenrak::testservice {
 
@@ -133,6 +134,7 @@ const std::map<std::string, std::string>& servicePrefixes() {
 class TestService::Impl final {
 public:
     explicit Impl(ServiceSettings settings) : settings_(std::move(settings)), tracker_(counters_) {
+        if (!settings_.requestLogFile.empty()) logFile_ = std::make_unique<RequestLogFile>(settings_.requestLogFile);
         addSystemRoutes(router_);
         addOpenApiRoutes(router_);
         addPushRoutes(router_);
@@ -145,6 +147,7 @@ public:
         addContactRoutes(router_);
         addNoteRoutes(router_);
         addTagRoutes(router_);
+        addTestStateRoutes(router_);
         addFolderRoutes(router_);
         addAvatarRoutes(router_);
         addMailRoutes(router_);
@@ -224,6 +227,7 @@ public:
     std::atomic<int> port_{0};
     std::atomic<bool> running_{false};
     std::atomic<bool> warmingUp_{false};
+    std::unique_ptr<RequestLogFile> logFile_;
 
 private:
     RecordedRequest read(const httplib::Request& req, const httplib::ContentReader* reader) const;
@@ -643,7 +647,9 @@ void TestService::Impl::send(Reply reply, httplib::Response& res, Connection* co
 }
 
 void TestService::Impl::logLine(const RecordedRequest& request, const char* outcome, int status) const {
-    if (!settings_.logRequests || warmingUp_) return;
+    if (warmingUp_) return;
+    if (logFile_) logFile_->write(request, outcome, status);
+    if (!settings_.logRequests) return;
     // Host-relative path only: queries and bodies carry tokens.
     std::fprintf(stderr, "%s %s /%s -> %s %d\n", request.method.c_str(),
                  request.service.empty() ? "-" : request.service.c_str(), request.path.c_str(), outcome, status);
@@ -686,6 +692,7 @@ void TestService::Impl::handle(const httplib::Request& req, httplib::Response& r
     // Recorded before it is counted in flight: a test that sees it in flight
     // finds its record.
     const uint64_t id = log_.add(request);
+    request.id = id;
     auto inFlight = std::make_shared<InFlight>(counters_, route);
 
     if (script) {

@@ -48,6 +48,9 @@ struct ServiceSettings {
     // One line per request on stderr: method, service, path, status (never
     // the query, a body, a token or a key).
     bool logRequests = false;
+    // When set, every request also goes as a JSON line to this file
+    // (request_log_file.h), for tests that drive the service from outside.
+    std::string requestLogFile;
 };
 
 // The outcome of start().

@@ -578,6 +578,9 @@ void KVMMailSessionViewController::initSessionTableView() {
     delegate_ = std::make_unique<SessionRowDelegate>(bridge::ACDItemModel::ObjectRole);
     table_->setItemDelegate(delegate_.get());
     delegate_->attach(table_);
+    rows_->setAccessibleText([this](const QModelIndex& row) {
+        return delegate_ ? delegate_->spokenText(footer_->mapFromSource(row)) : QString();
+    });
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

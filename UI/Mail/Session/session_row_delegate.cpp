@@ -392,6 +392,21 @@ QSize SessionRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
     return QSize(option.rect.width() > 0 ? option.rect.width() : 320, height);
 }
 
+QString SessionRowDelegate::spokenText(const QModelIndex& index) const {
+    const QVariant record = index.data(objectRole_);
+    if (isGroupRow(record)) return groupTitle(record.toLongLong());
+    const Entry entry = entryFor(index);
+    const SessionRowAnswers& a = entry.model->answers();
+    QStringList parts;
+    if (!a.senderName.isEmpty()) parts << a.senderName;
+    parts << (a.subject.isEmpty() ? localized(QStringLiteral("mail.common.notitle")) : a.subject);
+    if (!entry.dateText.isEmpty()) parts << entry.dateText;
+    if (!a.isRead) parts << localized(QStringLiteral("mail.session.spoken.unread"));
+    if (a.hasRedFlag) parts << localized(QStringLiteral("mail.session.spoken.flagged"));
+    if (a.mailCount > 1) parts << localized(QStringLiteral("mail.session.spoken.mails")).arg(a.mailCount);
+    return parts.join(QStringLiteral(", "));
+}
+
 QString SessionRowDelegate::groupTitle(qint64 negatedSendDate) {
     QString title = localized(QStringLiteral("mail.session.section.yesterday"));
     if (negatedSendDate == 0) return QString();

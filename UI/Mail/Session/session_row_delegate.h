@@ -87,6 +87,10 @@ public:
     std::shared_ptr<WANSessionViewModel> modelFor(const QModelIndex& index) const;
     bool hasAnswers(const QModelIndex& index) const { return entries_.contains(QPersistentModelIndex(index)); }
 
+    // What a screen reader reads for a row: sender, subject, date, and
+    // whether it is unread, flagged, and how many mails it holds.
+    QString spokenText(const QModelIndex& index) const;
+
     // A date-group row's title: empty for 0, else the section text of the
     // date whose negated seconds since 1970 the number is.
     static QString groupTitle(qint64 negatedSendDate);

@@ -18,13 +18,12 @@ TEST(CommandLine, AcceptedAndRefusedForms) {
     CommandLine out;
     QString error;
     ASSERT_TRUE(CommandLine::parse({"quenrak", "--settings", "s.json", "--sign-in", "a@b.example", "--password-stdin",
-                                    "--tour", "shots", "mailto:x@y.example", "/tmp/m.eml"},
+                                    "mailto:x@y.example", "/tmp/m.eml"},
                                    out, error))
         << error.toStdString();
     EXPECT_EQ(out.settingsFile, "s.json");
     EXPECT_EQ(out.signInAddress, "a@b.example");
     EXPECT_TRUE(out.passwordStdin);
-    EXPECT_EQ(out.tourFolder, "shots");
     EXPECT_EQ(out.documents, (QStringList{"mailto:x@y.example", "/tmp/m.eml"}));
     ASSERT_TRUE(CommandLine::parse({"quenrak", "--after-pid", "42"}, out, error));
     EXPECT_EQ(out.afterPid, 42);

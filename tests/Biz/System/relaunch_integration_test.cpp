@@ -34,7 +34,7 @@ TEST(Relaunch, AProgramUnderAFolderNamedLikeShellCodeStartsAndTheCodeDoesNotRun)
     const auto before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
 
-    ASSERT_TRUE(biz::relaunch({"--tour", "x"}, QString::fromStdString(program.string())));
+    ASSERT_TRUE(biz::relaunch({"--settings", "x"}, QString::fromStdString(program.string())));
     const bool started = runBizUntil([&] {
         std::ifstream in(marker);
         std::string all((std::istreambuf_iterator<char>(in)), {});
@@ -45,7 +45,7 @@ TEST(Relaunch, AProgramUnderAFolderNamedLikeShellCodeStartsAndTheCodeDoesNotRun)
     std::ifstream in(marker);
     std::stringstream text;
     text << in.rdbuf();
-    EXPECT_EQ(text.str(), "--after-pid\n" + std::to_string(::getpid()) + "\n--tour\nx\n");
+    EXPECT_EQ(text.str(), "--after-pid\n" + std::to_string(::getpid()) + "\n--settings\nx\n");
     for (const auto& where : {std::filesystem::path(dir.path()), folder, folder.parent_path().parent_path(), before}) {
         EXPECT_FALSE(std::filesystem::exists(where / "PWNED")) << where;
     }

@@ -1,0 +1,92 @@
+#include "UI/Components/Common/accessible_names.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QWidget>
+
+namespace kvm {
+
+namespace {
+
+// Marks a name this filter gave, so that it may give another later; a
+// screen's own name is never replaced.
+constexpr const char* kGivenName = "quenrakGivenAccessibleName";
+
+QString plain(QString text) {
+    text.remove(QLatin1Char('&'));
+    return text.simplified();
+}
+
+QString labelFor(const QWidget* field) {
+    const QWidget* window = field->window();
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (label->buddy() == field && !label->text().isEmpty()) return plain(label->text());
+    }
+    return {};
+}
+
+QString nameFor(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (!plain(button->text()).isEmpty()) return {};
+        if (const auto* tool = qobject_cast<const QToolButton*>(widget); tool && tool->defaultAction()) {
+            const QString text = plain(tool->defaultAction()->text());
+            if (!text.isEmpty()) return text;
+        }
+        return plain(widget->toolTip());
+    }
+    if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
+        const QString label = labelFor(widget);
+        return label.isEmpty() ? plain(line->placeholderText()) : label;
+    }
+    if (qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
+        const QString label = labelFor(widget);
+        if (!label.isEmpty()) return label;
+        if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return plain(edit->placeholderText());
+        return plain(static_cast<const QPlainTextEdit*>(widget)->placeholderText());
+    }
+    return {};
+}
+
+class AccessibleNames final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::ToolTipChange:
+        case QEvent::Polish:
+            if (watched->isWidgetType()) name(static_cast<QWidget*>(watched));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void name(QWidget* widget) {
+        const bool given = widget->property(kGivenName).toBool();
+        if (!widget->accessibleName().isEmpty() && !given) return;
+        const QString name = nameFor(widget);
+        if (name.isEmpty() || name == widget->accessibleName()) return;
+        widget->setAccessibleName(name);
+        widget->setProperty(kGivenName, true);
+    }
+};
+
+}  // namespace
+
+void installAccessibleNames(QObject* application) {
+    application->installEventFilter(new AccessibleNames(application));
+}
+
+}  // namespace kvm

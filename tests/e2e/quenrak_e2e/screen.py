@@ -1,0 +1,312 @@
+"""What a user sees and does: the program's windows as the accessibility bus
+shows them (roles, names, texts, states), the pointer and keyboard through
+xdotool, and pictures of the screen."""
+
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+import pyatspi
+
+ROLE_NAMES = {
+    "button": pyatspi.ROLE_PUSH_BUTTON,
+    "toggle": pyatspi.ROLE_TOGGLE_BUTTON,
+    "check": pyatspi.ROLE_CHECK_BOX,
+    "menu": pyatspi.ROLE_MENU,
+    "menuitem": pyatspi.ROLE_MENU_ITEM,
+    "popup": pyatspi.ROLE_POPUP_MENU,
+    "text": pyatspi.ROLE_TEXT,
+    "entry": pyatspi.ROLE_ENTRY,
+    "list": pyatspi.ROLE_LIST,
+    "listitem": pyatspi.ROLE_LIST_ITEM,
+    "tree": pyatspi.ROLE_TREE,
+    "treeitem": pyatspi.ROLE_TREE_ITEM,
+    "table": pyatspi.ROLE_TABLE,
+    "cell": pyatspi.ROLE_TABLE_CELL,
+    "frame": pyatspi.ROLE_FRAME,
+    "dialog": pyatspi.ROLE_DIALOG,
+    "document": pyatspi.ROLE_DOCUMENT_WEB,
+    "label": pyatspi.ROLE_LABEL,
+    "pagetab": pyatspi.ROLE_PAGE_TAB,
+    "combo": pyatspi.ROLE_COMBO_BOX,
+    "radio": pyatspi.ROLE_RADIO_BUTTON,
+}
+
+# Roles a user presses or picks, which must carry a name.
+PRESSABLE = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+             pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_RADIO_BUTTON,
+             pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM,
+             pyatspi.ROLE_RADIO_MENU_ITEM}
+
+
+def S_name(node):
+    return safe(lambda: node.name, "") if node is not None else ""
+
+
+def safe(call, default=None):
+    try:
+        return call()
+    except Exception:  # a node can go away between two calls
+        return default
+
+
+def name_of(node):
+    return safe(lambda: node.name, "") or ""
+
+
+def role_of(node):
+    return safe(lambda: node.getRole(), None)
+
+
+def states_of(node):
+    state = safe(lambda: node.getState(), None)
+    return state
+
+
+def has_state(node, state):
+    s = states_of(node)
+    return bool(s and s.contains(state))
+
+
+def showing(node):
+    return has_state(node, pyatspi.STATE_SHOWING)
+
+
+def children(node):
+    count = safe(lambda: node.childCount, 0) or 0
+    out = []
+    for i in range(min(count, 2000)):
+        child = safe(lambda: node.getChildAtIndex(i))
+        if child is not None:
+            out.append(child)
+    return out
+
+
+def walk(node, depth=0, max_depth=40, max_rows=60):
+    """The node and what lies below it, depth first. A list's or table's rows
+    beyond `max_rows` are not visited: a user sees a screenful of them."""
+    yield node, depth
+    if depth >= max_depth:
+        return
+    role = role_of(node)
+    kids = children(node)
+    if role in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE):
+        kids = kids[:max_rows]
+    for child in kids:
+        yield from walk(child, depth + 1, max_depth, max_rows)
+
+
+def text_of(node):
+    """The node's text: its text interface's whole text, else its name."""
+    text = safe(lambda: node.queryText())
+    if text is not None:
+        value = safe(lambda: text.getText(0, -1))
+        if value:
+            return value
+    return name_of(node)
+
+
+def extents(node):
+    comp = safe(lambda: node.queryComponent())
+    if comp is None:
+        return None
+    box = safe(lambda: comp.getExtents(pyatspi.DESKTOP_COORDS))
+    if box is None or box.width <= 0 or box.height <= 0:
+        return None
+    return box.x, box.y, box.width, box.height
+
+
+class Screen:
+    def __init__(self, env, shots_dir, app_name="quenrak"):
+        self.env = env
+        self.shots_dir = shots_dir
+        self.app_name = app_name
+        os.makedirs(shots_dir, exist_ok=True)
+        # What has the keyboard, as a screen reader learns it: from the
+        # focus events (a popup menu is no window of the application's).
+        self.focused = None
+        pyatspi.Registry.registerEventListener(self._on_focus, "object:state-changed:focused")
+
+    def _on_focus(self, event):
+        if event.detail1 and self.app_name in (S_name(safe(lambda: event.host_application)) or "").lower():
+            self.focused = event.source
+
+    def pump(self, seconds=0.0):
+        """Takes in the events the bus has sent."""
+        from gi.repository import GLib
+        context = GLib.MainContext.default()
+        end = time.monotonic() + seconds
+        while True:
+            while context.pending():
+                context.iteration(False)
+            if time.monotonic() >= end:
+                break
+            time.sleep(0.02)
+
+    def focused_menu(self):
+        """The popup menu that holds the focused item, if any."""
+        self.pump()
+        node = self.focused
+        for _ in range(3):
+            if node is None:
+                return None
+            if role_of(node) == pyatspi.ROLE_POPUP_MENU or role_of(node) == pyatspi.ROLE_MENU:
+                return node
+            node = safe(lambda: node.parent)
+        return None
+
+    # ---- finding
+    def app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        found = None
+        for node in children(desktop):
+            if name_of(node).lower() == self.app_name:
+                found = node  # the newest start is listed last
+        return found
+
+    def windows(self):
+        app = self.app()
+        return children(app) if app is not None else []
+
+    def window(self, name=None, role=None, contains=None):
+        for win in self.windows():
+            title = name_of(win)
+            if role is not None and role_of(win) != ROLE_NAMES.get(role, role):
+                continue
+            if name is not None and title != name:
+                continue
+            if contains is not None and contains not in title:
+                continue
+            if not showing(win):
+                continue
+            return win
+        return None
+
+    def find_all(self, root, role=None, name=None, contains=None, pred=None, visible=True, max_rows=60):
+        want = ROLE_NAMES.get(role, role) if role is not None else None
+        out = []
+        if root is None:
+            return out
+        for node, _ in walk(root, max_rows=max_rows):
+            if want is not None and role_of(node) != want:
+                continue
+            n = name_of(node)
+            if name is not None and n != name:
+                continue
+            if contains is not None and contains.lower() not in n.lower():
+                continue
+            if visible and not showing(node):
+                continue
+            if pred is not None and not pred(node):
+                continue
+            out.append(node)
+        return out
+
+    def find(self, root, role=None, name=None, contains=None, pred=None, visible=True, max_rows=60):
+        found = self.find_all(root, role, name, contains, pred, visible, max_rows)
+        return found[0] if found else None
+
+    def wait(self, fn, timeout=10.0, step=0.2):
+        end = time.monotonic() + timeout
+        while True:
+            self.pump()
+            value = safe(fn)
+            if value:
+                return value
+            if time.monotonic() >= end:
+                return value
+            time.sleep(step)
+
+    # ---- doing
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=30)
+
+    def click(self, node, button=1, double=False):
+        box = extents(node)
+        if box is None:
+            raise AssertionError(f"\"{name_of(node)}\" has no place on the screen")
+        x, y, w, h = box
+        self.click_at(x + w // 2, y + h // 2, button, double)
+
+    def click_at(self, x, y, button=1, double=False):
+        args = ["mousemove", "--sync", str(x), str(y), "click"]
+        if double:
+            args += ["--repeat", "2", "--delay", "80"]
+        self.xdo(*args, str(button))
+        time.sleep(0.15)
+
+    def press(self, node):
+        """The node's own action (a button's "Press"), else a click on it."""
+        action = safe(lambda: node.queryAction())
+        if action is not None and safe(lambda: action.nActions, 0):
+            names = [safe(lambda i=i: action.getName(i), "") for i in range(action.nActions)]
+            for wanted in ("Press", "press", "click", "Toggle", "toggle", "SetFocus"):
+                if wanted in names:
+                    action.doAction(names.index(wanted))
+                    time.sleep(0.15)
+                    return
+        self.click(node)
+
+    def key(self, *keys):
+        self.xdo("key", "--clearmodifiers", "--delay", "60", *keys)
+        time.sleep(0.15)
+
+    def type(self, text):
+        self.xdo("type", "--clearmodifiers", "--delay", "25", text)
+        time.sleep(0.1)
+
+    def focus_window(self, win):
+        """Gives the window the keyboard, as a click on its title would."""
+        title = name_of(win)
+        box = extents(win)
+        if box:
+            found = self.xdo("search", "--onlyvisible", "--name", "^" + _regex(title) + "$")
+            for wid in found.stdout.split():
+                self.xdo("windowfocus", "--sync", wid)
+                self.xdo("windowraise", wid)
+                break
+
+    # ---- seeing
+    def shot(self, name):
+        path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")
+        write_screen_png(self.env.get("DISPLAY"), path)
+        return path
+
+
+def _regex(text):
+    out = []
+    for ch in text:
+        out.append("\\" + ch if ch in ".^$*+?()[]{}|\\" else ch)
+    return "".join(out)
+
+
+def write_screen_png(display, path):
+    """The whole screen as a PNG, from the X server's own picture of it."""
+    from Xlib import X, display as xdisplay
+    d = xdisplay.Display(display)
+    try:
+        root = d.screen().root
+        geo = root.get_geometry()
+        w, h = geo.width, geo.height
+        raw = root.get_image(0, 0, w, h, X.ZPixmap, 0xffffffff).data
+    finally:
+        d.close()
+    rgb = bytearray(w * h * 3)
+    rgb[0::3] = raw[2::4]
+    rgb[1::3] = raw[1::4]
+    rgb[2::3] = raw[0::4]
+    stride = w * 3
+    rows = b"".join(b"\x00" + bytes(rgb[y * stride:(y + 1) * stride]) for y in range(h))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b"")
+    tmp = path + ".tmp"
+    with open(tmp, "wb") as f:
+        f.write(png)
+    os.replace(tmp, path)

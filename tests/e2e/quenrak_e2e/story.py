@@ -1,0 +1,641 @@
+"""The user's story: each step does what a user does and checks one thing,
+from the window (the accessibility bus, pictures) or from the service (its
+request log and mailbox state)."""
+
+import html
+import os
+import re
+import shutil
+import signal
+import time
+import traceback
+
+import pyatspi
+
+from . import screen as S
+from .known_failures import KNOWN_FAILURES
+from .world import BOB, DEMO, Service
+
+LOGIN_TITLE = "Sign In to Quenrak"
+MAIN_PREFIX = "Quenrak - "
+DEMO_FOLDERS = ["Inbox", "Drafts", "Sent", "Trash", "Spam", "Work", "Projects", "Archive 2025"]
+DEMO_TAGS = ["Work", "Family", "Travel"]
+CONVERSATION = "Quarterly plan"
+# Roles an unnamed node of which a user could not tell apart.
+MUST_BE_NAMED = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
+                 pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
+                 pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_RADIO_BUTTON}
+
+
+class Skip(Exception):
+    """The step cannot run: a step it needs did not pass."""
+
+
+def plain_text(body_html=None, body_plain=None):
+    """A mail body as a reader reads it: the text, its paragraphs' spaces
+    folded."""
+    if body_html is not None:
+        text = re.sub(r"(?is)<(script|style)\b.*?</\1>", " ", body_html)
+        text = re.sub(r"(?i)<br\s*/?>|</p>|</div>|<p\b[^>]*>", "\n", text)
+        text = re.sub(r"<[^>]+>", " ", text)
+        text = html.unescape(text)
+    else:
+        text = body_plain or ""
+    return " ".join(text.split())
+
+
+def document_text(node):
+    """The text of a web document as its accessibility tree reads it."""
+    parts = []
+    for child, _ in S.walk(node, max_rows=400):
+        role = S.role_of(child)
+        if role in (pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT) or \
+                (role == pyatspi.ROLE_LINK and not S.children(child)):
+            name = S.name_of(child)
+            if name:
+                parts.append(name)
+            elif role == pyatspi.ROLE_TEXT:
+                parts.append(S.text_of(child))
+    return " ".join(" ".join(parts).split())
+
+
+class Story:
+    def __init__(self, world, screen, timing_checked=True, log=print):
+        self.world = world
+        self.screen = screen
+        self.service = Service(world)
+        self.timing_checked = timing_checked
+        self.log = log
+        self.results = []  # (name, outcome, detail)
+        self.passed = set()
+        self.shot_number = 0
+        self.failures_dir = os.path.join(world.work, "failures")
+        self.figures = []
+
+    # ---- the runner
+    def picture(self, name):
+        self.shot_number += 1
+        return self.screen.shot(f"{self.shot_number:02d}-{name}")
+
+    def figure(self, text):
+        self.figures.append(text)
+        self.log(f"  figure: {text}")
+
+    def need(self, *steps):
+        for step in steps:
+            if step not in self.passed:
+                raise Skip(f"needs \"{step}\"")
+
+    def run_step(self, name, fn):
+        known = KNOWN_FAILURES.get(name)
+        started = time.monotonic()
+        try:
+            fn()
+        except Skip as skip:
+            self.results.append((name, "skipped", str(skip)))
+            self.log(f"SKIP {name}: {skip}")
+            return
+        except Exception as error:  # a failed check or a vanished node
+            detail = f"{type(error).__name__}: {error}"
+            if not isinstance(error, AssertionError):
+                detail += "\n" + traceback.format_exc(limit=4)
+            self.keep_evidence(name)
+            if known:
+                self.results.append((name, "known", f"[{known}] {detail}"))
+                self.log(f"KNOWN {name} [{known}]: {detail.splitlines()[0]}")
+            else:
+                self.results.append((name, "failed", detail))
+                self.log(f"FAIL {name}: {detail}")
+            return
+        took = time.monotonic() - started
+        self.passed.add(name)
+        if known:
+            self.results.append((name, "failed", f"listed as a known failure of {known}, but it passes: "
+                                                 "take it off the list"))
+            self.log(f"FAIL {name}: passes, but is listed as a known failure of {known}")
+        else:
+            self.results.append((name, "passed", ""))
+            self.log(f"ok   {name} ({took:.1f} s)")
+
+    def keep_evidence(self, name):
+        os.makedirs(self.failures_dir, exist_ok=True)
+        safe_name = re.sub(r"[^a-z0-9-]+", "-", name.lower())
+        try:
+            self.screen.shot(os.path.join(self.failures_dir, safe_name + ".png"))
+        except Exception as error:
+            self.log(f"  (no picture: {error})")
+        for src in (self.world.app_log, os.path.join(self.world.work, "service.log")):
+            if os.path.exists(src):
+                shutil.copy(src, os.path.join(self.failures_dir, os.path.basename(src)))
+
+    def check(self, condition, message):
+        if not condition:
+            raise AssertionError(message)
+
+    # ---- what the window shows
+    def main_window(self, timeout=10):
+        win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), timeout)
+        if not win:
+            raise AssertionError("no main window is shown")
+        return win
+
+    def named_list(self, win, name):
+        return self.screen.find(win, "list", name=name) or self.screen.find(win, "tree", name=name)
+
+    def window_lists(self, win):
+        """The window's lists, found once per window: a walk of the whole
+        window is slow."""
+        cached = getattr(self, "_lists", None)
+        if cached and cached[0] == win and all(S.showing(n) for n in cached[1]):
+            return cached[1]
+        found = self.screen.find_all(win, "list")
+        self._lists = (win, found)
+        return found
+
+    def sidebar(self, win):
+        for node in self.window_lists(win):
+            names = [S.name_of(c) for c in S.children(node)[:40]]
+            if "Inbox" in names and "Sent" in names:
+                return node
+        self._lists = None
+        return None
+
+    def mail_list(self, win):
+        """The middle list: the one that is neither the sidebar nor a menu."""
+        side = self.sidebar(win)
+        for node in self.window_lists(win):
+            if side is not None and node == side:
+                continue
+            return node
+        self._lists = None
+        raise AssertionError("no mail list is shown")
+
+    def rows(self, node, limit=200):
+        return [c for c in S.children(node)[:limit] if S.role_of(c) in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM,
+                                                                          pyatspi.ROLE_TABLE_CELL)]
+
+    def row_named(self, node, contains):
+        for row in self.rows(node):
+            if contains.lower() in S.name_of(row).lower():
+                return row
+        return None
+
+    def select_folder(self, name):
+        win = self.main_window()
+        side = self.sidebar(win)
+        self.check(side is not None, "the sidebar is not shown")
+        row = None
+        for child in S.children(side):
+            if S.name_of(child) == name:
+                row = child
+                break
+        self.check(row is not None, f"the sidebar has no \"{name}\"")
+        self.screen.click(row)
+        return row
+
+    def reading_documents(self, win):
+        return self.screen.find_all(win, "document")
+
+    # ---- the steps
+    def steps(self):
+        return [
+            ("sign in through the login window", self.sign_in),
+            ("the sidebar lists the demo's folders", self.sidebar_folders),
+            ("the sidebar lists the demo's three tags", self.sidebar_tags),
+            ("the inbox lists its conversations", self.inbox_lists),
+            ("a click on a conversation shows its mails' bodies", self.open_conversation),
+            ("R opens a reply titled Re: once", self.reply_key),
+            ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
+            ("the Sent folder lists the mail just sent", self.sent_lists_it),
+            ("Delete moves the selected conversation to Trash", self.delete_key),
+            ("the context menu's Move to moves a conversation to Work", self.move_to_work),
+            ("the list's search finds budget", self.search_budget),
+            ("the list's search says there is none for xylophone", self.search_none),
+            ("the preferences open on each pane", self.preferences),
+            ("every control of the windows has a name", self.all_named),
+            ("the idle program takes under 10% of a core", self.idle_cpu),
+            ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
+            ("SIGTERM ends the program with no crash report", self.sigterm),
+            ("Sign out returns to the login window", self.sign_out),
+        ]
+
+    def sign_in(self):
+        self.world.start_program()
+        win = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+        self.check(win, "the login window did not open")
+        field = self.screen.wait(lambda: self.screen.find(win, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(win)
+        self.screen.click(field)
+        self.screen.type(self.world.email)
+        go = self.screen.wait(lambda: self.screen.find(win, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.picture("login-account")
+        self.screen.press(go)
+        password = self.screen.wait(lambda: self.screen.find(win, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(password, "the password field did not appear")
+        self.screen.click(password)
+        self.screen.type(self.world.password)
+        self.picture("login-password")
+        self.screen.key("Return")
+        self.main_window(60)
+
+    def sidebar_folders(self):
+        self.need("sign in through the login window")
+        win = self.main_window()
+        side = self.screen.wait(lambda: self.sidebar(win), 30)
+        self.check(side is not None, "no sidebar with Inbox and Sent appeared")
+        names = self.screen.wait(lambda: (lambda n: n if all(f in n for f in DEMO_FOLDERS) else None)(
+            [S.name_of(c) for c in S.children(side)]), 30) or [S.name_of(c) for c in S.children(side)]
+        missing = [f for f in DEMO_FOLDERS if f not in names]
+        self.check(not missing, f"the sidebar lacks {missing}; it lists {names}")
+
+    def sidebar_tags(self):
+        self.need("the sidebar lists the demo's folders")
+        win = self.main_window()
+        side = self.sidebar(win)
+
+        def tags():
+            names = [S.name_of(c) for c in S.children(side)]
+            if "Tags" not in names:
+                return None
+            after = names[names.index("Tags") + 1:]
+            return after if all(t in after for t in DEMO_TAGS) else None
+
+        found = self.screen.wait(tags, 20)
+        names = [S.name_of(c) for c in S.children(side)]
+        self.check(found, f"the Tags section lacks the demo's tags {DEMO_TAGS}; the sidebar lists {names}")
+
+    def inbox_lists(self):
+        self.need("the sidebar lists the demo's folders")
+        win = self.main_window()
+        listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
+        self.check(listing, f"the inbox does not list \"{CONVERSATION}\"")
+        rows = self.rows(listing)
+        self.check(len(rows) >= 5, f"the inbox lists {len(rows)} rows")
+        unnamed = [i for i, r in enumerate(rows[:30]) if not S.name_of(r)]
+        self.check(not unnamed, f"rows {unnamed} of the mail list have no name")
+        self.picture("main-window")
+
+    def service_mails(self, subject, account=DEMO):
+        """The account's mails of that subject, replies ("Re: ...") included."""
+        state = self.service.state(account, bodies=True)
+        out = []
+        for folder in state["folders"]:
+            for mail in folder["mails"]:
+                if _bare_subject(mail.get("subject", "")) == _bare_subject(subject):
+                    out.append((folder["name"], mail))
+        return out
+
+    def open_conversation(self):
+        self.need("the inbox lists its conversations")
+        win = self.main_window()
+        row = self.row_named(self.mail_list(win), CONVERSATION)
+        self.check(row is not None, f"no row \"{CONVERSATION}\"")
+        self.screen.click(row)
+        expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
+                           for folder, m in self.service_mails(CONVERSATION) if folder == "Inbox"})
+        self.check(expected, "the service holds no inbox mail of the conversation")
+
+        def shown():
+            texts = [document_text(d) for d in self.reading_documents(win)]
+            texts = [t for t in texts if t]
+            return texts if len(texts) >= len(expected) else None
+
+        texts = self.screen.wait(shown, 30) or [document_text(d) for d in self.reading_documents(win)]
+        missing = [e for e in expected if not any(_same_body(e, t) for t in texts)]
+        self.check(not missing, f"the reader does not show {len(missing)} of the {len(expected)} bodies; "
+                                f"it shows {texts}; missing {missing}")
+        foreign = [t for t in texts if not any(_same_body(e, t) for e in expected)]
+        self.check(not foreign, f"the reader shows bodies of other mails: {foreign}")
+        time.sleep(1.5)
+        self.picture("reader-conversation")
+
+    def compose_windows(self):
+        return [w for w in self.screen.windows()
+                if S.showing(w) and not S.name_of(w).startswith(MAIN_PREFIX) and S.name_of(w) not in
+                (LOGIN_TITLE, "Offscreen", "")]
+
+    def reply_key(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        row = self.row_named(self.mail_list(win), CONVERSATION)
+        self.screen.click(row)
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.key("r")
+        reply = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                                if S.name_of(w) not in before), None), 15)
+        self.check(reply, "R opened no window")
+        title = S.name_of(reply)
+        subject = self.screen.wait(lambda: self.subject_field_text(reply), 10) or title
+        self.check(subject.count("Re:") == 1 and subject.endswith(CONVERSATION),
+                   f"the reply's subject is \"{subject}\" (title \"{title}\")")
+        self.reply_window = reply
+
+    def subject_field_text(self, win):
+        for node in self.screen.find_all(win, "text"):
+            text = S.text_of(node)
+            if CONVERSATION in text:
+                return text
+        return None
+
+    def send_reply(self):
+        self.need("R opens a reply titled Re: once")
+        win = self.reply_window
+        self.screen.focus_window(win)
+        body = self.screen.find(win, "document")
+        if body is not None:
+            self.screen.click(body)
+        self.marker = f"Reply written by the driver {int(time.time())}"
+        self.screen.type(self.marker)
+        time.sleep(0.5)
+        self.picture("compose-reply")
+        self.screen.key("ctrl+shift+Return")
+
+        def delivered():
+            sent = [m for f, m in self.service_mails(CONVERSATION) if f == "Sent"
+                    and self.marker in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))]
+            return sent or None
+
+        sent = self.screen.wait(delivered, 30)
+        self.check(sent, "the service's Sent folder does not hold the reply")
+        self.check(len(sent) == 1, f"the service's Sent folder holds the reply {len(sent)} times")
+        recipient = [m for f in self.service.state(sent[0]["to"][0]["address"] if sent[0].get("to") else BOB,
+                                                   bodies=True)["folders"]
+                     for m in f["mails"] if self.marker in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))]
+        self.check(len(recipient) == 1, f"the recipient's mailbox holds the reply {len(recipient)} times")
+
+    def sent_lists_it(self):
+        self.need("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient")
+        self.select_folder("Sent")
+        win = self.main_window()
+        found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
+                                          if CONVERSATION in S.name_of(r)], 10)
+        self.check(found, "the window's Sent folder does not list the reply")
+        self.picture("sent")
+        self.select_folder("Inbox")
+
+    def first_inbox_conversation(self):
+        """A conversation of the inbox other than the story's own, and its
+        subject."""
+        win = self.main_window()
+        self.select_folder("Inbox")
+        listing = self.screen.wait(lambda: self.mail_list(win), 10)
+        for row in self.rows(listing):
+            name = S.name_of(row)
+            if name and CONVERSATION not in name and "Note to self" not in name:
+                return row, name
+        raise AssertionError("the inbox lists no other conversation")
+
+    def row_subject(self, name):
+        parts = [p.strip() for p in name.split(",")]
+        return parts[1] if len(parts) > 1 else name
+
+    def mail_folder_of(self, subject):
+        for folder, mail in self.service_mails(subject):
+            return folder
+        return None
+
+    def delete_key(self):
+        self.need("the inbox lists its conversations")
+        row, name = self.first_inbox_conversation()
+        subject = self.row_subject(name)
+        self.screen.click(row)
+        self.screen.key("Delete")
+        moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Trash", 10)
+        self.check(moved, f"\"{subject}\" is in \"{self.mail_folder_of(subject)}\" on the service, not in Trash")
+        win = self.main_window()
+        gone = self.screen.wait(lambda: not self.row_named(self.mail_list(win), subject), 10)
+        self.check(gone, f"\"{subject}\" is still listed in the inbox")
+
+    def move_to_work(self):
+        self.need("the inbox lists its conversations")
+        row, name = self.first_inbox_conversation()
+        subject = self.row_subject(name)
+        self.screen.click(row)
+        self.screen.click(row, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button opened no menu")
+        move = self.screen.find(menu, name="Move to") or self.screen.find(menu, contains="Move")
+        self.check(move, "the context menu has no Move to")
+        self.screen.click(move)
+        self.screen.key("Right")
+        work = self.screen.wait(lambda: self.screen.find(self.screen.focused_menu(), name="Work"), 5)
+        self.check(work, "Move to offers no folder Work")
+        self.screen.click(work)
+        moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Work", 10)
+        self.check(moved, f"\"{subject}\" is in \"{self.mail_folder_of(subject)}\" on the service, not in Work")
+
+    def menu_bar_item(self, title, item_text):
+        """Opens the menu bar's menu `title` and answers its item that holds
+        `item_text`."""
+        win = self.main_window()
+        menu = self.screen.find(win, "menuitem", title)
+        self.check(menu, f"no {title} menu")
+        self.screen.click(menu)
+
+        def item():
+            for popup in S.children(menu):
+                for child in S.children(popup):
+                    if item_text.lower() in S.name_of(child).lower():
+                        return child
+            return None
+
+        found = self.screen.wait(item, 5)
+        if not found:
+            self.screen.key("Escape")
+        names = [S.name_of(c) for p in S.children(menu) for c in S.children(p)]
+        self.check(found, f"the {title} menu has no \"{item_text}\"; it holds {names}")
+        return found
+
+    def search_field(self, win):
+        for node in self.screen.find_all(win, "text"):
+            if "search" in S.name_of(node).lower():
+                return node
+        raise AssertionError("the mail list has no named search field")
+
+    def search(self, term):
+        win = self.main_window()
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type(term)
+        self.screen.key("Return")
+        return win
+
+    def search_budget(self):
+        self.need("the inbox lists its conversations")
+        win = self.search("budget")
+        asked = self.screen.wait(lambda: any("search" in r.get("path", "").lower() for r in self.service.requests()), 10)
+        self.check(asked, "the search asked the service nothing")
+        found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
+                                          if "budget" in S.name_of(r).lower()], 10)
+        self.check(found, "the search lists no mail about budget")
+        self.picture("list-search")
+
+    def search_none(self):
+        self.need("the inbox lists its conversations")
+        win = self.search("xylophone")
+        said = self.screen.wait(lambda: self.screen.find(win, contains="no result"), 10) or \
+            self.screen.find(win, contains="No mail")
+        self.check(said, "the search for xylophone says nothing")
+        self.screen.key("Escape")
+
+    def preferences(self):
+        self.need("sign in through the login window")
+        win = self.main_window()
+        self.screen.focus_window(win)
+        self.screen.key("ctrl+comma")
+        prefs = self.screen.wait(lambda: self.screen.window(contains="Preferences") or
+                                 self.screen.window(contains="Settings"), 5)
+        if not prefs:
+            self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+            prefs = self.screen.wait(lambda: self.screen.window(contains="Preferences") or
+                                     self.screen.window(contains="Settings"), 10)
+        self.check(prefs, "the preferences window did not open")
+        self.prefs_window = prefs
+        panes = [n for n in self.screen.find_all(prefs, pyatspi.ROLE_TOGGLE_BUTTON) +
+                 self.screen.find_all(prefs, "pagetab") + self.screen.find_all(prefs, "button")
+                 if S.name_of(n) in ("General", "Account", "Accounts", "Shortcuts", "Shortcut", "Signature",
+                                     "Signatures")]
+        self.check(panes, "the preferences window shows no pane buttons")
+        for pane in panes:
+            self.screen.press(pane)
+            time.sleep(0.8)
+            self.picture("prefs-" + S.name_of(pane).lower())
+        self.unnamed_in("preferences", prefs)
+
+    def unnamed(self, root):
+        out = []
+        for node, _ in S.walk(root, max_rows=40):
+            if S.role_of(node) in MUST_BE_NAMED and S.showing(node) and not S.name_of(node).strip():
+                parent = S.safe(lambda: node.parent)
+                box = S.extents(node)
+                where = f"at {box[0]},{box[1]}" if box else "off screen"
+                out.append(f"{S.safe(lambda: node.getRoleName())} {where}")
+        return out
+
+    def unnamed_in(self, what, root):
+        found = self.unnamed(root)
+        self.unnamed_found = getattr(self, "unnamed_found", {})
+        self.unnamed_found[what] = found
+
+    def all_named(self):
+        self.need("sign in through the login window")
+        found = dict(getattr(self, "unnamed_found", {}))
+        found["main window"] = self.unnamed(self.main_window())
+        if getattr(self, "reply_window", None) is not None:
+            found["compose window"] = self.unnamed(self.reply_window)
+        bad = {k: v for k, v in found.items() if v}
+        self.check(not bad, "unnamed controls: " + "; ".join(f"{k}: {len(v)} ({', '.join(v[:6])})"
+                                                             for k, v in bad.items()))
+
+    def cpu_seconds(self):
+        total = 0.0
+        tick = os.sysconf("SC_CLK_TCK")
+        for pid in self.world.program_pids():
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                total += (int(fields[11]) + int(fields[12])) / tick
+            except (OSError, IndexError, ValueError):
+                pass
+        return total
+
+    def idle_cpu(self):
+        self.need("the inbox lists its conversations")
+        for win in self.compose_windows():
+            pass
+        self.select_folder("Inbox")
+        time.sleep(3)
+        start_cpu, start = self.cpu_seconds(), time.monotonic()
+        time.sleep(20)
+        share = (self.cpu_seconds() - start_cpu) / (time.monotonic() - start)
+        self.figure(f"idle CPU over 20 s with the inbox shown: {share * 100:.1f}% of a core")
+        if self.timing_checked:
+            self.check(share < 0.10, f"the idle program took {share * 100:.0f}% of a core")
+
+    def shown_mailbox(self):
+        win = self.screen.window(contains=MAIN_PREFIX)
+        if not win:
+            return None
+        side = self.sidebar(win)
+        if side is None:
+            return None
+        folders = [S.name_of(c) for c in S.children(side)]
+        try:
+            rows = [S.name_of(r) for r in self.rows(self.mail_list(win), 10)]
+        except AssertionError:
+            rows = []
+        return folders, rows
+
+    def kill_and_restart(self):
+        self.need("the inbox lists its conversations")
+        self.select_folder("Inbox")
+        time.sleep(2)
+        before = self.shown_mailbox()
+        self.world.kill_program(signal.SIGKILL)
+        self.world.start_program()
+        start = time.monotonic()
+
+        def same():
+            now = self.shown_mailbox()
+            return now if now and now[1] and all(f in now[0] for f in DEMO_FOLDERS) else None
+
+        after = self.screen.wait(same, 10)
+        self.figure(f"second start to the mailbox shown: {time.monotonic() - start:.1f} s")
+        self.check(after, f"10 s after a plain second start the window shows {self.shown_mailbox()}")
+        subjects = lambda rows: [self.row_subject(r) for r in rows[:5]]
+        self.check(subjects(after[1]) == subjects(before[1]),
+                   f"before the kill the list began {subjects(before[1])}, after it {subjects(after[1])}")
+        self.picture("restarted")
+
+    def crash_folder(self):
+        return os.path.join(self.world.work, "home", "state", "quenrak", "crashes")
+
+    def sigterm(self):
+        self.need("sign in through the login window")
+        if self.world.app is None or self.world.app.poll() is not None:
+            self.world.start_program()
+            self.main_window(30)
+        crashes = self.crash_folder()
+        reports_before = set(os.listdir(crashes)) if os.path.isdir(crashes) else set()
+        code = self.world.kill_program(signal.SIGTERM, timeout=20)
+        self.check(code is not None, "the program did not end within 20 s of SIGTERM")
+        self.check(code in (0, -signal.SIGTERM) or code == 0, f"the program ended with {code}")
+        left = set(os.listdir(crashes)) - reports_before if os.path.isdir(crashes) else set()
+        self.world.start_program()
+        self.main_window(30)
+        time.sleep(1)
+        reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
+        self.check(not reports and not left, f"SIGTERM left {sorted(left | reports)} in the crash folder")
+
+    def sign_out(self):
+        self.need("sign in through the login window")
+        self.main_window(30)
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
+        self.check(login, "Sign out did not show the login window")
+
+    # ---- the end
+    def summary(self):
+        passed = sum(1 for _, o, _ in self.results if o == "passed")
+        failed = sum(1 for _, o, _ in self.results if o == "failed")
+        known = [(n, d) for n, o, d in self.results if o == "known"]
+        skipped = [(n, d) for n, o, d in self.results if o == "skipped"]
+        return passed, failed, known, skipped
+
+
+def _bare_subject(subject):
+    subject = subject.strip()
+    while re.match(r"(?i)^(re|fwd?):\s*", subject):
+        subject = re.sub(r"(?i)^(re|fwd?):\s*", "", subject, count=1)
+    return subject
+
+
+def _same_body(expected, shown):
+    e = " ".join(expected.split())
+    s = " ".join(shown.split())
+    return e == s or (len(e) > 20 and s.startswith(e))

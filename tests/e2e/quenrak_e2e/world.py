@@ -1,0 +1,254 @@
+"""The processes of one whole-program run: a display, a session bus with the
+accessibility bus, the local test service and the program, each in the run's
+own folder, started as scripts/run.sh starts them."""
+
+import json
+import os
+import re
+import secrets
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEMO = "demo@quenrak.test"
+BOB = "bob@quenrak.test"
+
+
+class StartError(Exception):
+    pass
+
+
+def _wait_for(predicate, timeout, step=0.1):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+class World:
+    """Owns every process of the run; `close()` ends them all."""
+
+    def __init__(self, source, build, work=None, seed_mails=0, screen="1280x800x24"):
+        self.source = os.path.abspath(source)
+        self.build = os.path.abspath(build)
+        self.program = os.path.join(self.build, "Biz", "quenrak")
+        self.service_program = os.path.join(self.build, "tests", "service", "quenrak-testservice")
+        for path in (self.program, self.service_program):
+            if not os.access(path, os.X_OK):
+                raise StartError(f"{path} is not built")
+        self.work = work or tempfile.mkdtemp(prefix="quenrak-e2e-")
+        os.makedirs(self.work, exist_ok=True)
+        self.seed_mails = seed_mails
+        self.screen = screen
+        self.env = dict(os.environ)
+        self.procs = {}
+        self.app = None
+        self.app_log = os.path.join(self.work, "program.log")
+        self.app_starts = 0
+        self.peer_token = secrets.token_hex(16)
+        self.password = None
+        self.settings = os.path.join(self.work, "settings.json")
+        self.request_log = os.path.join(self.work, "requests.jsonl")
+
+    # ---- the desktop: display, session bus, accessibility bus
+    def start_desktop(self):
+        read, write = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen, "-nolisten", "tcp", "-ac"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.work, "xvfb.log"), "w"))
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        if not number.strip():
+            raise StartError("Xvfb did not start")
+        self.procs["xvfb"] = xvfb
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        self.env.pop("WAYLAND_DISPLAY", None)
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env, text=True)
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise StartError("the session bus did not start")
+        self.procs["dbus"] = bus
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        launcher = "/usr/libexec/at-spi-bus-launcher"
+        self.procs["atspi"] = subprocess.Popen([launcher, "--launch-immediately"], env=self.env,
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The driver's own process speaks to the same buses.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS"):
+            os.environ[key] = self.env[key]
+        os.environ.pop("WAYLAND_DISPLAY", None)
+        time.sleep(0.5)
+
+    # ---- the local test service
+    def start_service(self):
+        shutil.copy(os.path.join(self.source, "config", "quenrak-settings.json"), self.settings)
+        args = [self.service_program, "--port", "0", "--write-settings", self.settings,
+                "--token", f"{BOB}={self.peer_token}", "--request-log", self.request_log]
+        if self.seed_mails:
+            args += ["--seed-mails", str(self.seed_mails)]
+        log = open(os.path.join(self.work, "service.log"), "w")
+        self.procs["service"] = subprocess.Popen(args, stdout=log, stderr=subprocess.STDOUT, env=self.env)
+
+        def listening():
+            with open(os.path.join(self.work, "service.log")) as f:
+                text = f.read()
+            return text if "listening on" in text and "account: " in text else None
+
+        text = _wait_for(listening, 60 + self.seed_mails / 1000)
+        if not text or self.procs["service"].poll() is not None:
+            raise StartError("the local test service did not start")
+        self.service_url = re.search(r"listening on (\S+)", text).group(1)
+        match = re.search(r"^account: (\S+) password: (.*)$", text, re.M)
+        self.email, self.password = match.group(1), match.group(2)
+
+    # ---- the program
+    def program_env(self):
+        env = dict(self.env)
+        data = os.path.join(self.work, "home")
+        for key, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_STATE_HOME", "state")):
+            env[key] = os.path.join(data, sub)
+            os.makedirs(env[key], exist_ok=True)
+        runtime = os.path.join(data, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = runtime
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_ACCESSIBILITY"] = "1"
+        env.pop("QT_QPA_PLATFORM", None)
+        if os.geteuid() == 0:
+            env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        return env
+
+    def data_folder(self):
+        return os.path.join(self.work, "home", "data")
+
+    def start_program(self, *extra, sign_in=False):
+        """Starts the program as run.sh does; with `sign_in` the password goes
+        in on standard input, else the login window (or a stored session)
+        decides."""
+        args = [self.program, "--settings", self.settings, *extra]
+        stdin = subprocess.DEVNULL
+        if sign_in:
+            args += ["--sign-in", self.email, "--password-stdin"]
+            stdin = subprocess.PIPE
+        self.app_starts += 1
+        log = open(self.app_log, "a")
+        log.write(f"\n===== start {self.app_starts}: {' '.join(os.path.basename(a) for a in args[:1])} "
+                  f"{' '.join(args[1:])}\n")
+        log.flush()
+        self.app = subprocess.Popen(args, stdin=stdin, stdout=log, stderr=subprocess.STDOUT,
+                                    env=self.program_env(), start_new_session=True)
+        if sign_in:
+            self.app.stdin.write((self.password + "\n").encode())
+            self.app.stdin.close()
+        self.procs["app"] = self.app
+        return self.app
+
+    def program_pids(self):
+        """The program and its web engine processes."""
+        if not self.app or self.app.poll() is not None:
+            return []
+        pids = [self.app.pid]
+        try:
+            out = subprocess.run(["ps", "-o", "pid=", "--ppid", str(self.app.pid)], capture_output=True, text=True)
+            pids += [int(p) for p in out.stdout.split()]
+            # The web engine's zygote forks its renderers one level down.
+            for child in list(pids[1:]):
+                out = subprocess.run(["ps", "-o", "pid=", "--ppid", str(child)], capture_output=True, text=True)
+                pids += [int(p) for p in out.stdout.split()]
+        except OSError:
+            pass
+        return pids
+
+    def kill_program(self, sig=signal.SIGKILL, timeout=20):
+        if not self.app or self.app.poll() is not None:
+            return self.app.returncode if self.app else None
+        try:
+            os.killpg(self.app.pid, sig) if sig == signal.SIGKILL else self.app.send_signal(sig)
+        except ProcessLookupError:
+            pass
+        try:
+            return self.app.wait(timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.app.pid, signal.SIGKILL)
+            return self.app.wait(10)
+
+    def program_log(self):
+        try:
+            with open(self.app_log, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def close(self):
+        if self.app and self.app.poll() is None:
+            try:
+                os.killpg(self.app.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        for name in ("service", "atspi", "dbus", "xvfb"):
+            proc = self.procs.get(name)
+            if proc and proc.poll() is None:
+                proc.terminate()
+                try:
+                    proc.wait(5)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
+
+
+class Service:
+    """What reached the local test service: its request log and the mailbox
+    state of its test-only route."""
+
+    def __init__(self, world):
+        self.world = world
+
+    def requests(self):
+        out = []
+        try:
+            with open(self.world.request_log) as f:
+                for line in f:
+                    line = line.strip()
+                    if line:
+                        try:
+                            out.append(json.loads(line))
+                        except ValueError:
+                            pass
+        except OSError:
+            pass
+        return out
+
+    def state(self, account=DEMO, folder=None, bodies=False):
+        import urllib.parse
+        import urllib.request
+        query = {"account": account}
+        if folder:
+            query["folder"] = folder
+        if bodies:
+            query["bodies"] = "1"
+        url = f"{self.world.service_url}/api/_test/state?" + urllib.parse.urlencode(query)
+        with urllib.request.urlopen(url, timeout=10) as answer:
+            return json.loads(answer.read().decode())
+
+    def folder(self, name, account=DEMO, bodies=False):
+        for folder in self.state(account, bodies=bodies)["folders"]:
+            if folder["name"] == name:
+                return folder
+        return None
+
+    def folder_by_type(self, kind, account=DEMO):
+        for folder in self.state(account)["folders"]:
+            if folder.get("type") == kind:
+                return folder
+        return None
