@@ -42,6 +42,11 @@ test_jobs=$((jobs * 2))
 
 begin "asan build"
 sh scripts/build.sh asan
+# Two libraries that each define a class or function of one name link
+# into a program that runs one's code on the other's objects, whichever
+# the link order picks; the sanitizer build's link order may hide it.
+begin "duplicate definitions"
+python3 tools/check_duplicate_definitions.py build/asan
 # Every log line of every test program is kept, then checked for secrets.
 logs="$PWD/build/asan/test-logs"
 rm -rf "$logs"

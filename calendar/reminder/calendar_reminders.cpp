@@ -1,5 +1,6 @@
 #include "calendar/reminder/calendar_reminders.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/date_clock.h"
@@ -96,7 +97,10 @@ void CalendarReminders::acdModelReset(acd::Model*) { Refresh(); }
 void CalendarReminders::SetListener(std::shared_ptr<CalendarReminderListener> listener) {
     std::weak_ptr<CalendarReminders> weak = weak_from_this();
     postToMain([weak, listener] {
-        if (auto self = weak.lock()) self->listener_ = listener;
+        auto self = weak.lock();
+        if (!self) return;
+        self->listener_ = listener;
+        self->deliverWaiting();
     });
 }
 
@@ -144,9 +148,15 @@ void CalendarReminders::install(std::vector<CalendarReminder> wanted, uint64_t a
     const int64_t now = zorvel::date::now_time_interval();
     const auto fired = loadFired();
     std::map<std::string, Timer> next;
+    std::map<std::string, CalendarReminder> waiting;
     for (auto& reminder : wanted) {
         const std::string key = keyOf(reminder);
-        if (fired.count(key) || next.count(key)) continue;
+        if (fired.count(key) || next.count(key) || waiting.count(key)) continue;
+        // Already due and waiting for a listener: no timer again.
+        if (auto it = waiting_.find(key); it != waiting_.end()) {
+            waiting.emplace(key, std::move(reminder));
+            continue;
+        }
         Timer timer;
         timer.fireAt = reminder.due > now ? reminder.due : now + kLateDelay;
         timer.reminder = std::move(reminder);
@@ -172,6 +182,8 @@ void CalendarReminders::install(std::vector<CalendarReminder> wanted, uint64_t a
         });
     }
     timers_ = std::move(next);
+    // A waiting reminder whose occurrence left the window is no longer due.
+    waiting_ = std::move(waiting);
 }
 
 void CalendarReminders::fire(const std::string& key) {
@@ -179,12 +191,38 @@ void CalendarReminders::fire(const std::string& key) {
     if (it == timers_.end()) return;
     const CalendarReminder reminder = it->second.reminder;
     timers_.erase(it);
-    auto fired = loadFired();
-    if (!fired.insert(key).second) return;
-    saveFired(fired);
+    if (!listener_) {
+        // Recorded as fired only once someone has been told.
+        LogInfo(calendar_reminder_detail::kModule, "fire", "",
+                "instance (rid = %lld, start = %lld) due, no listener yet", static_cast<long long>(reminder.instanceRid),
+                static_cast<long long>(reminder.start));
+        waiting_.emplace(key, reminder);
+        return;
+    }
+    deliver(key, reminder);
+}
+
+void CalendarReminders::deliverWaiting() {
+    if (!listener_ || waiting_.empty()) return;
+    std::vector<std::pair<std::string, CalendarReminder>> due(waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    std::stable_sort(due.begin(), due.end(),
+                     [](const auto& a, const auto& b) { return a.second.start < b.second.start; });
+    for (const auto& [key, reminder] : due) deliver(key, reminder);
+}
+
+void CalendarReminders::deliver(const std::string& key, const CalendarReminder& reminder) {
+    // Another schedule of the account (one made before a restart of the
+    // kit) may have told a listener already.
+    if (loadFired().count(key)) return;
     LogInfo(calendar_reminder_detail::kModule, "fire", "", "remind instance (rid = %lld, start = %lld)",
             static_cast<long long>(reminder.instanceRid), static_cast<long long>(reminder.start));
-    if (listener_) listener_->OnReminder(reminder);
+    const auto listener = listener_;
+    listener->OnReminder(reminder);
+    // Read again: the listener may have caused other records meanwhile.
+    auto fired = loadFired();
+    fired.insert(key);
+    saveFired(fired);
 }
 
 void CalendarReminders::scheduleMidnight() {
@@ -208,6 +246,12 @@ void CalendarReminders::scheduleMidnight() {
 std::vector<CalendarReminder> CalendarReminders::scheduled() {
     std::vector<CalendarReminder> out;
     for (const auto& [key, timer] : timers_) out.push_back(timer.reminder);
+    return out;
+}
+
+std::vector<CalendarReminder> CalendarReminders::waiting() {
+    std::vector<CalendarReminder> out;
+    for (const auto& [key, reminder] : waiting_) out.push_back(reminder);
     return out;
 }
 

@@ -6,10 +6,14 @@
 //
 // The schedule is rebuilt from the stored occurrences whenever they change
 // (a moved or deleted occurrence reschedules or cancels its reminder), at
-// every local midnight and at start. A fired reminder is recorded, by its
-// item's id and its start, in the SDK preferences
-// ("<email>-CALENDAR_REMINDED"), so that it never fires again, across
-// restarts too; records of starts more than a day past are dropped.
+// every local midnight and at start. A reminder counts as fired once it
+// has been handed to a listener: it is then recorded, by its item's id and
+// its start, in the SDK preferences ("<email>-CALENDAR_REMINDED"), so that
+// it never fires again, across restarts too; records of starts more than a
+// day past are dropped. One that comes due while no listener is set waits,
+// unrecorded, and goes to the next listener set (a restart schedules it
+// again as a late one); it is dropped only when its occurrence leaves the
+// window (ended, moved or deleted).
 //
 // Threads: the schedule, the timers and the listener are on "main" (the
 // platform timer's thread); the occurrences are read on a read queue of
@@ -75,6 +79,8 @@ public:
 
     // "main": how many reminders wait, and the moment of each.
     std::vector<CalendarReminder> scheduled();
+    // "main": the reminders that came due while no listener was set.
+    std::vector<CalendarReminder> waiting();
 
     void acdModelDidChangeContent(acd::Model* model) override;
     void acdModelReset(acd::Model* model) override;
@@ -90,6 +96,9 @@ private:
     // `asked` numbers the refresh whose read found `wanted`.
     void install(std::vector<CalendarReminder> wanted, uint64_t asked);
     void fire(const std::string& key);
+    // Hands the reminders that wait to the listener, in order of start.
+    void deliverWaiting();
+    void deliver(const std::string& key, const CalendarReminder& reminder);
     void scheduleMidnight();
     std::set<std::string> loadFired();
     void saveFired(const std::set<std::string>& fired);
@@ -106,6 +115,8 @@ private:
     // "main".
     std::shared_ptr<CalendarReminderListener> listener_;
     std::map<std::string, Timer> timers_;
+    // Due while no listener was set, by key; never in `timers_` as well.
+    std::map<std::string, CalendarReminder> waiting_;
     int32_t midnightTimer_ = 0;
     // The newest refresh installed: an older read that ends later saw an
     // older window or older occurrences and is dropped.

@@ -2,7 +2,10 @@
 
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "account.h"
+#include "attachment.h"
 #include "calendar.h"
 #include "calendar/instance/calendar_instance_builder.h"
 #include "calendar/sync/calendar_pending_changes.h"
@@ -18,9 +21,11 @@
 #include "gem/sql_query.h"
 #include "src/calendar_min/codec/calendar_codec.h"
 #include "src/calendar_min/invitation/response_calendar_task.h"
+#include "src/mail_common/requests/api_content_requests.h"
 #include "src/skeleton/account/token/fake_request.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/post_to_main.h"
+#include "src/skeleton/sdk/sdk_context.h"
 #include "src/skeleton/sdk/sdk_root.h"
 
 namespace wan {
@@ -31,6 +36,7 @@ constexpr const char* kSendName = "sendCalendar";
 constexpr const char* kModifyName = "modifyCalendar";
 constexpr const char* kDeleteName = "deleteCalendar";
 constexpr const char* kFolderRightName = "queryFolderCanModify";
+constexpr int32_t kEventAttachment = 1;
 
 const char* nameOf(int32_t kind) {
     switch (kind) {
@@ -63,6 +69,40 @@ json11::Json::object eventObject(const std::shared_ptr<MutableCalendarEvent>& ev
 }
 
 std::string newClientId() { return zorvel::random_uuid(); }
+
+bool onService(const MutableAttachment& attachment) {
+    return !attachment.attachmentID().empty() || !attachment.tempLocationAtServer().empty();
+}
+
+// The file an attachment is uploaded from: its relative path under the
+// documents folder when it has one, else its local address.
+std::string uploadAddress(const MutableAttachment& attachment) {
+    if (!attachment.relativePath().empty()) {
+        auto context = SDKContext::sharedInstance();
+        const std::string documents = context ? context->GetConfigValue(kConfigDocPath) : std::string();
+        return zorvel::StringUtils::URLFromFilePath(
+            zorvel::StringUtils::fullPathFromRelativePath(attachment.relativePath(), documents));
+    }
+    return attachment.localURL();
+}
+
+bool readable(const std::string& address) {
+    const std::string path = zorvel::StringUtils::FilePathFromURL(address);
+    auto files = zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
+    return !path.empty() && files && files->IsFileExist(path);
+}
+
+json11::Json::array attachmentList(const CalendarItemTask& task, int32_t eventIndex, int inlineWanted) {
+    json11::Json::array list;
+    for (size_t i = 0; i < task.attachments.size(); ++i) {
+        const auto& attachment = task.attachments[i];
+        if (!attachment || i >= task.attachmentEvents.size() || task.attachmentEvents[i] != eventIndex) continue;
+        // -1: inline or not.
+        if (inlineWanted >= 0 && attachment->isInline() != (inlineWanted == 1)) continue;
+        list.push_back(CalendarAttachmentToJson(attachment));
+    }
+    return list;
+}
 
 }  // namespace calendar_task_detail
 
@@ -113,25 +153,27 @@ void CalendarItemTask::Install() {
         return task;
     };
     tasks.sendCalendar = [make](const std::shared_ptr<Folder>& folder, const std::shared_ptr<MutableCalendar>& calendar,
-                                const std::shared_ptr<MutableCalendarEvent>& event, const CalendarAttachments&,
-                                const std::shared_ptr<SDKContext>& context, const std::shared_ptr<Account>& account,
-                                bool) -> CalendarTaskPtr {
+                                const std::shared_ptr<MutableCalendarEvent>& event,
+                                const CalendarAttachments& attachments, const std::shared_ptr<SDKContext>& context,
+                                const std::shared_ptr<Account>& account, bool) -> CalendarTaskPtr {
         auto task = make(kSend, context, account);
         task->folderId = folder ? folder->folderID() : std::string();
         task->folderRid = folder ? folder->rid() : 0;
         task->calendar = calendar;
         if (event) task->events.push_back(event);
+        task->SetAttachments(attachments);
         task->clientId = calendar_task_detail::newClientId();
         return task;
     };
     tasks.modifyCalendar = [make](const std::string& folderId, const std::shared_ptr<MutableCalendar>& calendar,
                                   const std::vector<std::shared_ptr<MutableCalendarEvent>>& events,
-                                  const CalendarAttachments&, const std::shared_ptr<SDKContext>& context,
+                                  const CalendarAttachments& attachments, const std::shared_ptr<SDKContext>& context,
                                   const std::shared_ptr<Account>& account) -> CalendarTaskPtr {
         auto task = make(kModify, context, account);
         task->folderId = folderId;
         task->calendar = calendar;
         task->events = events;
+        task->SetAttachments(attachments);
         if (calendar) task->folderRid = calendar->folderRID();
         return task;
     };
@@ -179,6 +221,27 @@ CalendarItemTask::CalendarItemTask(std::shared_ptr<SDKContext> context, std::sha
     // A send with many attachments may take long; the health check leaves it.
     timeoutSeconds = 600;
     timeoutEnabled = false;
+}
+
+void CalendarItemTask::SetAttachments(std::vector<std::shared_ptr<MutableAttachment>> rows) {
+    attachments.clear();
+    attachmentEvents.clear();
+    for (auto& row : rows) {
+        if (!row) continue;
+        int32_t owner = -1;
+        if (kind == kSend) {
+            owner = events.empty() ? -1 : 0;
+        } else {
+            for (size_t i = 0; i < events.size(); ++i) {
+                if (events[i] && events[i]->rid() != 0 && static_cast<int64_t>(events[i]->rid()) == row->parentRID()) {
+                    owner = static_cast<int32_t>(i);
+                    break;
+                }
+            }
+        }
+        attachments.push_back(std::move(row));
+        attachmentEvents.push_back(owner);
+    }
 }
 
 void CalendarItemTask::hold() {
@@ -245,8 +308,19 @@ json11::Json CalendarItemTask::Body() const {
     d::addIfAbsent(item, "myFolderId", folderId);
     if (kind == kSend) d::addIfAbsent(item, "clientId", clientId);
     json11::Json::array list;
-    for (const auto& event : events) {
-        if (event) list.push_back(d::eventObject(event, *this));
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (!events[i]) continue;
+        auto object = d::eventObject(events[i], *this);
+        const auto index = static_cast<int32_t>(i);
+        // A send names the inline parts apart; a change names all of an
+        // event's attachments in one list.
+        auto attached = d::attachmentList(*this, index, kind == kSend ? 0 : -1);
+        if (!attached.empty()) d::addIfAbsent(object, "attachList", attached);
+        if (kind == kSend) {
+            auto resources = d::attachmentList(*this, index, 1);
+            if (!resources.empty()) d::addIfAbsent(object, "resourceList", resources);
+        }
+        list.push_back(std::move(object));
     }
     d::addIfAbsent(item, "eventList", list);
     return json11::Json::object{{"calendars", json11::Json::array{item}}};
@@ -258,6 +332,87 @@ KVTaskRetryType CalendarItemTask::retryType(const ErrorPtr& error) {
 }
 
 void CalendarItemTask::process() {
+    if (!std::dynamic_pointer_cast<RPCHttpClient>(client)) {
+        complete(std::make_shared<Error>(RPCHttpClient::kLocalFailureCode, "no rpc client for the account", false));
+        return;
+    }
+    if (kind != kSend && kind != kModify) return sendItem();
+    // Every file is there before the first upload: an item is sent with all
+    // of its attachments or not at all.
+    for (const auto& attachment : attachments) {
+        if (!attachment || calendar_task_detail::onService(*attachment)) continue;
+        if (!calendar_task_detail::readable(calendar_task_detail::uploadAddress(*attachment))) {
+            LogWarning("CalendarItemTask", "process", identifier(), "attachment file missing (%s)",
+                       LogSafePath(attachment->localURL()).c_str());
+            complete(std::make_shared<Error>(kAttachmentFailedCode, "attachment file is missing", false));
+            return;
+        }
+    }
+    uploadAttachmentsAndSend();
+}
+
+void CalendarItemTask::uploadAttachmentsAndSend() {
+    size_t index = 0;
+    while (index < attachments.size() && (!attachments[index] || calendar_task_detail::onService(*attachments[index]))) {
+        ++index;
+    }
+    if (index == attachments.size()) return sendItem();
+    const std::string address = calendar_task_detail::uploadAddress(*attachments[index]);
+    LogInfo("CalendarItemTask", "uploadAttachmentsAndSend", identifier(), "upload attachment (%s)",
+            LogSafePath(address).c_str());
+    auto request = std::make_shared<ApiUploadAttachmentRequest>(address);
+    std::weak_ptr<CalendarItemTask> weak = weak_from_this();
+    request->onSuccess = [weak, index](const std::shared_ptr<ApiBaseResponse>& response) {
+        auto upload = std::dynamic_pointer_cast<ApiUploadAttachmentResponse>(response);
+        const std::string location = upload ? upload->tempLocation : std::string();
+        postToMain([weak, index, location] {
+            auto self = weak.lock();
+            if (!self) return;
+            // Without a location the attachment would be uploaded for ever.
+            if (location.empty()) {
+                return self->finish(std::make_shared<Error>(kAttachmentFailedCode, "upload answered no location", false));
+            }
+            self->uploaded(index, location);
+        });
+    };
+    request->onFailure = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
+        // The answer's code, so that a lost network is retried or parked.
+        ErrorPtr error = response ? ResponseCalendarTask::ReplyError(response->resultCode, response->resultMsg)
+                                  : std::make_shared<Error>(RPCHttpClient::kLocalFailureCode, "no answer", false);
+        postToMain([weak, error] {
+            if (auto self = weak.lock()) self->finish(error);
+        });
+    };
+    sendRequest(request);
+}
+
+void CalendarItemTask::uploaded(size_t index, const std::string& location) {
+    if (index >= attachments.size() || !attachments[index]) return uploadAttachmentsAndSend();
+    auto copy = attachments[index]->mutableCopy();
+    copy->setTempLocationAtServer(location);
+    attachments[index] = copy;
+    auto database = GetContext();
+    // A stored row (a change's) keeps its location too; a send's rows are
+    // written with it once the item is accepted.
+    if (!database || copy->rid() == 0) return uploadAttachmentsAndSend();
+    std::weak_ptr<CalendarItemTask> weak = weak_from_this();
+    database->executeReadWrite2([copy, location, weak](const std::shared_ptr<gem::ReadWriteConnection>& c,
+                                                       gem::TransactionCompletion& done) {
+        auto query = gem::SQLQuery::prepare(c, "UPDATE Attachment SET tempLocationAtServer = ? WHERE rid = ?", false);
+        if (query) {
+            query->bind(location);
+            query->bind(copy->rid());
+            query->execute();
+        }
+        done = [weak](const gem::TransactionResult&) {
+            postToMain([weak] {
+                if (auto self = weak.lock()) self->uploadAttachmentsAndSend();
+            });
+        };
+    });
+}
+
+void CalendarItemTask::sendItem() {
     auto http = std::dynamic_pointer_cast<RPCHttpClient>(client);
     if (!http) {
         complete(std::make_shared<Error>(RPCHttpClient::kLocalFailureCode, "no rpc client for the account", false));
@@ -335,9 +490,10 @@ void CalendarItemTask::storeSent(const std::string& itemId) {
     }
     auto row = calendar;
     auto rows = events;
+    auto attached = attachments;
     const uint64_t folder = folderRid;
     std::weak_ptr<CalendarItemTask> weak = weak_from_this();
-    database->executeReadWrite2([database, row, rows, folder, itemId, weak](
+    database->executeReadWrite2([database, row, rows, attached, folder, itemId, weak](
                                     const std::shared_ptr<gem::ReadWriteConnection>& c, gem::TransactionCompletion& done) {
         done = [weak](const gem::TransactionResult&) {
             postToMain([weak] {
@@ -358,7 +514,18 @@ void CalendarItemTask::storeSent(const std::string& itemId) {
             event->setFolderRID(folder);
             event->setCalendarRID(row->rid());
         }
-        CalendarInstanceBuilder::saveInstance(c, {row}, rows, {});
+        std::vector<std::shared_ptr<MutableAttachment>> kept;
+        if (!rows.empty()) {
+            for (const auto& attachment : attached) {
+                if (!attachment) continue;
+                if (attachment->rid() == 0) attachment->addToContext(database);
+                attachment->setParentRID(static_cast<int64_t>(rows.front()->rid()));
+                attachment->setParentType(calendar_task_detail::kEventAttachment);
+                kept.push_back(attachment);
+            }
+        }
+        if (!kept.empty()) rows.front()->setHasAttachment(true);
+        CalendarInstanceBuilder::saveInstance(c, {row}, rows, kept);
     });
 }
 
@@ -372,6 +539,14 @@ void CalendarItemTask::payload_to_json(json11::Json::object& out) {
     json11::Json::array list;
     for (const auto& event : events) list.push_back(event ? event->toJson() : json11::Json());
     out["events"] = list;
+    json11::Json::array attached;
+    for (size_t i = 0; i < attachments.size(); ++i) {
+        if (!attachments[i]) continue;
+        attached.push_back(json11::Json::object{
+            {"row", attachments[i]->toJson()},
+            {"event", i < attachmentEvents.size() ? attachmentEvents[i] : -1}});
+    }
+    out["attachments"] = attached;
     out["organizerEmail"] = organizerEmail;
     out["organizerName"] = organizerName;
     out["clientId"] = clientId;
@@ -386,6 +561,14 @@ void CalendarItemTask::payload_init_with_json(const json11::Json& in) {
     events.clear();
     for (const auto& json : in["events"].array_items()) {
         if (auto event = CalendarEvent::fromJson(json)) events.push_back(event->mutableCopy());
+    }
+    attachments.clear();
+    attachmentEvents.clear();
+    for (const auto& json : in["attachments"].array_items()) {
+        auto row = Attachment::fromJson(json["row"]);
+        if (!row) continue;
+        attachments.push_back(row->mutableCopy());
+        attachmentEvents.push_back(json["event"].is_number() ? json["event"].int_value() : -1);
     }
     organizerEmail = in["organizerEmail"].string_value();
     organizerName = in["organizerName"].string_value();

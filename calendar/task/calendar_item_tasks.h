@@ -15,6 +15,16 @@
 // task is made and stored with it: a send whose answer was lost and that
 // runs again is recognised by the service and makes no second item.
 //
+// A send or change first uploads, one at a time and in order, each of its
+// attachments that the service holds neither by id nor by an earlier
+// upload, and then names them in the request: a send lists its event's
+// attachments in "attachList" and its inline ones in "resourceList", a
+// change lists each event's attachments in that event's "attachList". An
+// attachment whose file is gone fails the task before anything is sent;
+// an upload's temporary location is kept, so a run after a failure (or a
+// restart) uploads only what is still missing. A stored send keeps its
+// attachments as rows of its event.
+//
 // The service's per-item answer is checked for sends, changes and deletes
 // alike: resultCode 200 is success, 1201 fails with 226, 1202 with 227 plus
 // "errorCode", any other code with that code. A refused delete also makes
@@ -43,6 +53,7 @@ namespace wan {
 class Calendar;
 class CalendarEvent;
 class Folder;
+class MutableAttachment;
 class MutableCalendar;
 class MutableCalendarEvent;
 
@@ -56,6 +67,9 @@ public:
     enum Kind : int32_t { kSend = 1, kModify = 2, kDelete = 3, kFolderRight = 4 };
     static constexpr const char* kClassName = "CalendarItemTask";
     static constexpr int32_t kFailedRequestCode = 1;
+    // An attachment whose file cannot be read, or an upload without a
+    // location: the item is not sent.
+    static constexpr int32_t kAttachmentFailedCode = 1;
     static constexpr int32_t kBusyItemCode = 226;
     static constexpr int32_t kRefusedItemBase = 227;
 
@@ -87,11 +101,26 @@ public:
     uint64_t folderRid = 0;
     std::shared_ptr<MutableCalendar> calendar;
     std::vector<std::shared_ptr<MutableCalendarEvent>> events;
+    // In the caller's order; an uploaded one is replaced by a copy that
+    // carries its temporary location.
+    std::vector<std::shared_ptr<MutableAttachment>> attachments;
+    // For each attachment, the position in `events` of the event it
+    // belongs to (-1: none): kept with the task, whose stored rows come
+    // back without their row ids after a restart.
+    std::vector<int32_t> attachmentEvents;
     std::string organizerEmail;
     std::string organizerName;
     std::string clientId;
 
+    // Sets `attachments` and works out `attachmentEvents` from the rows'
+    // parentRID (a send's all belong to its one event).
+    void SetAttachments(std::vector<std::shared_ptr<MutableAttachment>> rows);
+
 private:
+    // Uploads the next attachment the service lacks, or sends the request.
+    void uploadAttachmentsAndSend();
+    void uploaded(size_t index, const std::string& location);
+    void sendItem();
     void answered(const json11::Json& data);
     void refused(const ErrorPtr& error);
     void storeSent(const std::string& itemId);

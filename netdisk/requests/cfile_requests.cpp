@@ -53,14 +53,6 @@ std::vector<json11::Json> itemsOf(const json11::Json& value) {
 
 }  // namespace
 
-MtUser::MtUser(std::string emailAddr_, std::string mimeType_)
-    : emailAddr(std::move(emailAddr_)), mimeType(std::move(mimeType_)) {}
-
-void MtUser::serialize(const std::shared_ptr<ISerializer>& serializer) {
-    serializer->setString("mimeType", mimeType);
-    if (!emailAddr.empty()) serializer->setString("emailAddr", emailAddr);
-}
-
 CFileBaseRequest::CFileBaseRequest(std::string accessTarget)
     : accessTarget_(std::move(accessTarget)), ownUser_(std::make_shared<MtUser>("", kMtNetDisk)) {
     cfileDefinitions();

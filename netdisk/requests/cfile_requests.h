@@ -1,7 +1,8 @@
 // The cloud drive's fifteen server requests, the answers they read and the
 // "user" object they carry. A request is built by its task with every value
 // it sends, handed to the RPC client once and dropped; nothing here keeps
-// state between calls or touches the database.
+// state between calls or touches the database. The "user" object is the
+// skeleton's `MtUser`, which the mail and calendar requests send too.
 //
 // Every request writes "fp" first except the upload chunk, and
 // "accessTarget" last and only when it is not empty (the personal drive is
@@ -22,21 +23,12 @@
 #include "driver/rpc/api_base_request.h"
 #include "driver/rpc/api_base_response.h"
 #include "driver/rpc/api_definition.h"
+#include "src/skeleton/biz/mt_user.h"
 
 namespace wan {
 
 inline constexpr int64_t kCFileChunkSize = 524288;
 inline constexpr const char* kMtNetDisk = "quenrak_mt_netdisk";
-
-// The drive a request acts on: "mimeType" always, "emailAddr" when set.
-class MtUser final : public ISerializable {
-public:
-    MtUser(std::string emailAddr, std::string mimeType);
-    void serialize(const std::shared_ptr<ISerializer>& serializer) override;
-
-    const std::string emailAddr;
-    const std::string mimeType;
-};
 
 // The base of the drive's requests: its own "user" object (empty address,
 // the personal drive's module type) and the partition it addresses.

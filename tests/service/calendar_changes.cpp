@@ -35,7 +35,7 @@ int CalendarChanges::sends(const std::string& account) const {
 }
 
 std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& items, const std::string& account,
-                                           const json& request) {
+                                           const json& request, const CalendarStore::UploadLookup& uploads) {
     if (!request.is_object() || !request.contains("calendars") || !request["calendars"].is_array()) return std::nullopt;
     const json& entries = request["calendars"];
     for (const auto& entry : entries) {
@@ -47,6 +47,15 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
         const int action = entry.value("action", 0);
         std::string id = auth_support::text(entry, "itemId");
         const std::string folderId = auth_support::text(entry, "myFolderId");
+        json events = entry.value("eventList", json::array());
+        if (action != 3) {
+            json attached = {{"eventList", events}};
+            if (!calendars.keepAttachments(account, attached, uploads)) {
+                results.push_back({{"resultCode", CalendarStore::kBadItem}, {"itemId", id}});
+                continue;
+            }
+            events = std::move(attached["eventList"]);
+        }
         if (action == 1) {
             ++sends_[account];
             const std::string client = account + "/" + auth_support::text(entry, "clientId");
@@ -72,7 +81,7 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
         json stored = {{"itemId", id},
                        {"method", entry.value("method", "REQUEST")},
                        {"timeZoneList", entry.value("timeZoneList", json::array())},
-                       {"eventList", entry.value("eventList", json::array())}};
+                       {"eventList", std::move(events)}};
         if (action == 1) folderOfItem_[key] = folderId;
         const std::string folder = folderOfItem_.count(key) ? folderOfItem_[key] : folderId;
         calendars.put(account, stored);

@@ -7,7 +7,10 @@
 //     answers the first send's id and stores nothing;
 //   - a modify replaces the stored item's events; an unknown id is answered
 //     with an item result of 404;
-//   - a delete removes the item (the log records the removal by "itemId").
+//   - a delete removes the item (the log records the removal by "itemId");
+//   - the attachments of sent and modified events are kept by the calendar
+//     store; an item whose attachment names no upload is answered with an
+//     item result of 400 and stores nothing.
 // Each entry's answer is an item result {"resultCode", "itemId"}.
 //
 // Invitations: a sent item is also filed, with the attendee's status
@@ -29,16 +32,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/service/calendar_store.h"
+
 namespace quenrak::testservice {
 
-class CalendarStore;
 class ItemStore;
 
 class CalendarChanges final {
 public:
     // None when the request holds no entry with action 1, 2 or 3.
     std::optional<nlohmann::json> apply(CalendarStore& calendars, ItemStore& items, const std::string& account,
-                                        const nlohmann::json& request);
+                                        const nlohmann::json& request,
+                                        const CalendarStore::UploadLookup& uploads = nullptr);
     void setReadOnly(const std::string& account, const std::string& folderId) { readOnly_.insert(account + "/" + folderId); }
     bool canModify(const std::string& account, const std::string& folderId) const {
         return readOnly_.count(account + "/" + folderId) == 0;

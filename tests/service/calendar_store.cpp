@@ -75,6 +75,40 @@ json* CalendarStore::eventOf(json& item, int64_t recurIdMs, bool create) {
     return &events.back();
 }
 
+bool CalendarStore::keepAttachments(const std::string& account, json& item, const UploadLookup& uploads) {
+    if (!item.contains("eventList") || !item["eventList"].is_array()) return true;
+    // First check every entry, so that a refused item keeps nothing.
+    std::vector<std::pair<json*, const std::string*>> fresh;
+    for (auto& event : item["eventList"]) {
+        if (!event.is_object()) continue;
+        for (const char* list : {"attachList", "resourceList"}) {
+            if (!event.contains(list)) continue;
+            if (!event[list].is_array()) return false;
+            for (auto& entry : event[list]) {
+                if (!auth_support::text(entry, "id").empty()) continue;
+                const std::string location = auth_support::text(entry, "tempLocation");
+                const std::string* bytes = location.empty() || !uploads ? nullptr : uploads(location);
+                if (!bytes) return false;
+                fresh.emplace_back(&entry, bytes);
+            }
+        }
+    }
+    for (auto& [entry, bytes] : fresh) {
+        const std::string id = "catt-" + std::to_string(nextAttachment_++);
+        attachments_[account][id] = *bytes;
+        (*entry)["id"] = id;
+        entry->erase("tempLocation");
+    }
+    return true;
+}
+
+const std::string* CalendarStore::attachment(const std::string& account, const std::string& id) const {
+    auto a = attachments_.find(account);
+    if (a == attachments_.end()) return nullptr;
+    auto found = a->second.find(id);
+    return found == a->second.end() ? nullptr : &found->second;
+}
+
 std::optional<CalendarStore::Outcome> CalendarStore::update(const std::string& account, const json& request) {
     if (!request.is_object() || !request.contains("calendars")) return std::nullopt;
     Outcome outcome;

@@ -9,11 +9,18 @@
 // has none for that time yet) and keeps the reply's "shouldNotify". An
 // unknown "itemID" is answered with kUnknownItem.
 //
+// Attachments: an event's "attachList" and "resourceList" entries that
+// name an upload ("tempLocation") are kept with the upload's bytes under a
+// new "id" ("catt-<n>"), which replaces the location in the stored item;
+// entries that already carry an "id" stay as they are. An entry with
+// neither, or naming no upload, refuses the whole item.
+//
 // Not thread-safe on its own: it lives in the service state and is used
 // under the state's lock.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -52,11 +59,21 @@ public:
     // "calendars" member (it is another kit's update).
     std::optional<Outcome> update(const std::string& account, const nlohmann::json& request);
 
+    // The bytes of an upload by its "tempLocation", or null.
+    using UploadLookup = std::function<const std::string*(const std::string& tempLocation)>;
+    // Keeps the attachments of the item's events (see above); false, with
+    // nothing kept, when one of them names no upload.
+    bool keepAttachments(const std::string& account, nlohmann::json& item, const UploadLookup& uploads);
+    // The kept bytes of an attachment by its "id", or null.
+    const std::string* attachment(const std::string& account, const std::string& id) const;
+
 private:
     nlohmann::json* eventOf(nlohmann::json& item, int64_t recurIdMs, bool create);
 
     std::map<std::string, std::map<std::string, nlohmann::json>> items_;
     std::map<std::string, std::vector<nlohmann::json>> replies_;
+    std::map<std::string, std::map<std::string, std::string>> attachments_;  // by account, then "id"
+    int nextAttachment_ = 1;
 };
 
 }  // namespace quenrak::testservice

@@ -2,7 +2,8 @@
 // change to summer time in Berlin and back to winter time in New York, an
 // alarm of 0 at its start, a restart that repeats nothing, a deleted
 // occurrence that never reminds and a moved one that reminds for its new
-// time.
+// time; a reminder that comes due before anyone listens waits for the
+// listener, also across a restart.
 #include <chrono>
 #include <memory>
 #include <string>
@@ -158,6 +159,52 @@ TEST(CalendarReminders, NewYorkBackToWinterTime) {
     w.listen(heard, 2);
     clock.step(std::chrono::hours(48));
     EXPECT_EQ(heard->when(), (std::vector<int64_t>{RmUtc(2025, 11, 1, 12, 45), RmUtc(2025, 11, 2, 13, 45)}));
+}
+
+TEST(CalendarReminders, ADueReminderWaitsForAListenerAlsoAcrossARestart) {
+    calendarcore::ScopedSystemZone zone("Europe/Berlin");
+    RmWorld w;
+    w.load({RmItem("early", "Europe/Berlin", 2025, 5, 6, 10, 0, 900, false),
+            RmItem("late", "Europe/Berlin", 2025, 5, 6, 14, 0, 900, false)},
+           RmUtc(2025, 5, 1, 0, 0), RmUtc(2025, 5, 31, 0, 0));
+    RmSteppedClock clock(RmUtc(2025, 5, 6, 6, 0));
+    // The account's own schedule, which nobody listens to yet.
+    auto reminders = w.service->GetRemindDataSource();
+    w.service->ResetRemindDataSource();
+    ASSERT_TRUE(runMainUntil([&] { return reminders->scheduled().size() >= 2; }, std::chrono::seconds(30)));
+
+    // 10:00 Berlin is 08:00Z: its reminder comes due at 07:45Z and waits.
+    clock.step(std::chrono::minutes(120));
+    auto heard = std::make_shared<RmHeard>();
+    w.service->setRemindDataListener(heard);
+    drainMain();
+    ASSERT_EQ(heard->fired.size(), 1u);
+    EXPECT_EQ(heard->fired[0], (std::pair<int64_t, int64_t>{RmUtc(2025, 5, 6, 8, 0), RmUtc(2025, 5, 6, 8, 0)}));
+
+    // A restart before anyone listens: the second reminder (11:45Z) comes
+    // due in a schedule with no listener, which is then dropped.
+    auto restarted = std::make_shared<wan::CalendarReminders>(w.user, w.service->background());
+    restarted->Start();
+    ASSERT_TRUE(runMainUntil([&] { return restarted->scheduled().size() >= 1; }, std::chrono::seconds(30)));
+    w.service->setRemindDataListener(nullptr);
+    drainMain();
+    clock.step(std::chrono::minutes(240));  // to 12:00Z
+    EXPECT_EQ(heard->fired.size(), 1u);
+    restarted.reset();
+
+    // The next schedule of the account finds it still due and hands it to
+    // the first listener, once; the delivered one is not repeated.
+    auto again = std::make_shared<wan::CalendarReminders>(w.user, w.service->background());
+    again->Start();
+    ASSERT_TRUE(runMainUntil([&] { return again->scheduled().size() >= 1; }, std::chrono::seconds(30)));
+    auto late = std::make_shared<RmHeard>();
+    again->SetListener(late);
+    clock.step(std::chrono::minutes(1));
+    ASSERT_EQ(late->fired.size(), 1u);
+    EXPECT_EQ(late->fired[0].second, RmUtc(2025, 5, 6, 12, 0));
+    clock.step(std::chrono::minutes(60));
+    EXPECT_EQ(late->fired.size(), 1u);
+    EXPECT_EQ(heard->fired.size(), 1u);
 }
 
 }  // namespace

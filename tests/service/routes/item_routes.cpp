@@ -31,8 +31,12 @@ std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& s
     if (!data || !data->contains("calendars")) return std::nullopt;
     const std::string account = request.request.token.account;
     // Sends, changes and deletes of items; the store answers replies.
-    if (auto changed = state.with(
-            [&](StateData& d) { return d.calendarChanges.apply(d.calendars, d.items, account, *data); })) {
+    if (auto changed = state.with([&](StateData& d) {
+            // Attachments name what the account uploaded ("v1/attachment").
+            return d.calendarChanges.apply(d.calendars, d.items, account, *data, [&](const std::string& location) {
+                return d.mailbox.content(account, location);
+            });
+        })) {
         return Reply::success(*changed);
     }
     auto outcome = state.with([&](StateData& d) {
