@@ -15,6 +15,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/calendar_min/codec/calendar_codec.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/tables/attachment_entity.h"
 
 namespace wan {
@@ -44,6 +45,31 @@ bool held(const std::shared_ptr<SyncBizStoreContext>& store, int64_t calendarRid
 }
 
 }  // namespace calendar_sync_detail
+
+const char* CalendarSyncEntity::UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const {
+    if (fullSync && !isIdText(item["itemId"])) return "a calendar without a text itemId";
+    // A deletion is matched by its id alone.
+    if (action == 3) return nullptr;
+    const json11::Json& events = item["eventList"];
+    if (!events.is_null() && !events.is_array()) return "a calendar whose eventList is not a list";
+    for (const auto& event : events.array_items()) {
+        if (!event.is_object()) return "a calendar event that is not an object";
+        int64_t sequence = 0;
+        if (!event["sequence"].is_null() &&
+            (!readSafeInteger(event["sequence"], sequence) || sequence < INT32_MIN || sequence > INT32_MAX)) {
+            return "a calendar event whose sequence is not a whole 32-bit number";
+        }
+        bool readable = absentOrSafeInteger(event["startTime"]) && absentOrSafeInteger(event["endTime"]) &&
+                        absentOrSafeInteger(event["recurId"]["dateTime"]);
+        for (const auto& alarm : event["alarmList"].array_items()) readable = readable && absentOrSafeInteger(alarm["second"]);
+        for (const auto& exception : event["exceptionDateList"].array_items()) {
+            readable = readable && absentOrSafeInteger(exception["dateTime"]);
+        }
+        for (const auto& rule : event["recurRuleList"].array_items()) readable = readable && absentOrSafeInteger(rule["until"]);
+        if (!readable) return "a calendar event with a time past what the JSON reader keeps exactly";
+    }
+    return nullptr;
+}
 
 void CalendarSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& context) {
     namespace d = calendar_sync_detail;

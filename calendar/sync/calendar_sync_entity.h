@@ -39,6 +39,12 @@ public:
     void OnCreate(const std::shared_ptr<SyncContext>& context) override;
     void OnModify(const std::shared_ptr<SyncContext>& context) override;
     void OnDelete(const std::shared_ptr<SyncContext>& context) override;
+    // Calendar items have no actions beyond create, change and delete.
+    bool KnowsAction(int32_t) const override { return false; }
+    // An item whose events carry a time, a sequence or an alarm that is not
+    // a whole number the JSON reader keeps exactly (2^53 at most) cannot be
+    // applied; in a full resync, neither can one without a text "itemId".
+    const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const override;
     void PostBatchProcessIfNeeded(const std::shared_ptr<SyncContext>& context,
                                   const std::shared_ptr<IncrementDataGroup>& group, const SyncEntityList& created,
                                   const SyncEntityList& modified, const SyncEntityList& deleted) override;

@@ -10,6 +10,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_queries.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 
 namespace wan {
 
@@ -136,6 +137,11 @@ std::vector<std::shared_ptr<MutableBadKeyValue>> ContactSyncEntity::ApplyItemJso
     }
     if (present(item["departmentId"])) row.setDepartmentId(item["departmentId"].string_value());
     return extensions;
+}
+
+const char* ContactSyncEntity::UnreadableItem(const json11::Json& item, int32_t, bool fullSync) const {
+    if (fullSync && !isIdText(item["itemId"])) return "a contact without a text itemId";
+    return nullptr;
 }
 
 void ContactSyncEntity::OnItemBegin(const std::shared_ptr<SyncContext>& context, bool first) {

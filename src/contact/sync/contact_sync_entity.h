@@ -14,7 +14,8 @@
 // A full resync of a folder drops its rows that the service knows (those
 // with an item id) and keeps the ones made here whose creation is still on
 // its way up: the upload gives them their id, or gives way to the service's
-// copy if the sync brought that first.
+// copy if the sync brought that first. A full resync with an item that has
+// no text item id is not applied at all (UnreadableItem).
 //
 // The contact folders of the account (types 100 to 106) are read once per
 // answer, at its first item, into a list that belongs to the write thread
@@ -60,6 +61,9 @@ public:
     void OnModify(const std::shared_ptr<SyncContext>& context) override { OnCreate(context); }
     void OnDelete(const std::shared_ptr<SyncContext>& context) override;
     void OnAction(int32_t, const std::shared_ptr<SyncContext>& context) override { OnCreate(context); }
+    // In a full resync, an item without a text "itemId" cannot stand for
+    // the stored row the resync drops.
+    const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const override;
 
     // Builds the search result from the item: a new row bound to `database`
     // (it takes a rid), nothing written.

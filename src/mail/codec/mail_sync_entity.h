@@ -122,6 +122,15 @@ public:
     void OnModify(const std::shared_ptr<SyncContext>& context) override;
     void OnDelete(const std::shared_ptr<SyncContext>& context) override;
     void OnAction(int32_t action, const std::shared_ptr<SyncContext>& context) override { OnChange(action, context); }
+    // The four change kinds.
+    bool KnowsAction(int32_t action) const override {
+        return action == kChangeRead || action == kChangeTags || action == kChangeSentStatus ||
+               action == kChangeReceipt;
+    }
+    // A mail item without a text "itemId" matches no stored mail (a list of
+    // changes skips it); in a full resync it cannot stand for the mail the
+    // resync drops.
+    const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const override;
     void OnChange(int32_t kind, const std::shared_ptr<SyncContext>& context);
     void PostBatchProcessIfNeeded(const std::shared_ptr<SyncContext>& context,
                                   const std::shared_ptr<IncrementDataGroup>& group, const SyncEntityList& created,

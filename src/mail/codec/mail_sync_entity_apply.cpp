@@ -13,6 +13,7 @@
 #include "src/mail/session/session_manager.h"
 #include "src/mail/tag/tag_util.h"
 #include "src/mail_common/sync/increment_producer.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/skeleton/sdk/post_to_main.h"
 #include "ZorvelSDK-Depends/common/util/singleton.h"
 
@@ -57,6 +58,11 @@ std::shared_ptr<MailSyncEntity> mailEntity(const std::shared_ptr<ISyncEntity>& e
 }
 
 }  // namespace
+
+const char* MailSyncEntity::UnreadableItem(const json11::Json& item, int32_t, bool fullSync) const {
+    if (fullSync && !isIdText(item["itemId"])) return "a mail without a text itemId";
+    return nullptr;
+}
 
 void MailSyncEntity::on_fullSyncBegin(const std::shared_ptr<SyncContext>& context) {
     auto store = storeOf(context);

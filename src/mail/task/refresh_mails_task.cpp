@@ -110,7 +110,13 @@ void RefreshMailsTask::onResult(const std::shared_ptr<Request>& request, bool su
         center->postNotification(kUnreadCountNotice, {});
     }
     if (ended_ || request->pending == 0) return;
-    if (!success && code != 0 && !firstError_) firstError_ = std::make_shared<Error>(code, message, true);
+    // A parent that failed without a code (a folder the service refused, an
+    // answer dropped as stale or rolled back) is a failure of the task too.
+    if (!success && !firstError_) {
+        firstError_ = code != 0 ? std::make_shared<Error>(code, message, true)
+                                : std::make_shared<Error>(kFolderFailedCode,
+                                                          message.empty() ? kFolderFailedMessage : message, false);
+    }
     if (answersWholeRequest(success, code, message)) {
         request->pending = 0;
     } else if (!more) {

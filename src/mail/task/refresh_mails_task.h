@@ -9,9 +9,10 @@
 // itself ends exactly once, after the last result of its pass: each request
 // is sent with a callback of its own, which knows the parents it carries,
 // so the task knows when every parent had its final report (or its request
-// failed). It fails with the first failed result (success false and a code
-// other than 0; a failure with code 0 counts as success), else succeeds. No
-// folder left to sync: it succeeds at once and posts nothing.
+// failed). It fails with the first failed result: a failed request with
+// its code, a folder that failed without one (the service's error text for
+// it, an answer dropped or rolled back) with `kFolderFailedCode`; else it
+// succeeds. No folder left to sync: it succeeds at once and posts nothing.
 //
 // Threads: `process` on the queue's thread ("main"), the folder check on a
 // read queue of the account database, `DoSyncInFolders` and the results on
@@ -37,6 +38,10 @@ public:
     // A normal sync pass (a load of older mails uses 9).
     static constexpr int32_t kFilterType = 0;
     static constexpr int32_t kNoServiceCode = 300;
+    // A folder's pass failed without a code of its own; the message is the
+    // service's error text for the folder when it gave one.
+    static constexpr int32_t kFolderFailedCode = 300;
+    static constexpr const char* kFolderFailedMessage = "a folder's sync was not applied";
 
     RefreshMailsTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
                      std::vector<std::shared_ptr<Folder>> folders, bool sentStatus);

@@ -61,6 +61,28 @@ public:
         (void)action;
         (void)context;
     }
+    // Whether `OnAction` applies `action` (one of the codes the service has
+    // no generic meaning for). An item whose action the kind does not know
+    // cannot be applied: in a full resync its row would be dropped and never
+    // brought back. By default every code is the entity's.
+    virtual bool KnowsAction(int32_t action) const {
+        (void)action;
+        return true;
+    }
+    // Why `item` (a JSON object, read as `action`) cannot be applied, or
+    // null when it can: the kind's own reading of the fields it matches and
+    // stores rows by (an id that is missing or not a text, a number past
+    // what the JSON reader keeps exactly). `fullSync`: the item belongs to a
+    // full resync, which drops every row it does not bring back, so an item
+    // that would merely be skipped in a list of changes is unreadable there.
+    // Called on an entity of the kind for every item of an answer before any
+    // item is applied; an answer with such an item is applied not at all.
+    virtual const char* UnreadableItem(const json11::Json& item, int32_t action, bool fullSync) const {
+        (void)item;
+        (void)action;
+        (void)fullSync;
+        return nullptr;
+    }
     // Folder sync only: once per parent result after all its items, on an
     // entity made for the batch. Fills `group` with the rows of the entities
     // it reports as created, modified and deleted.

@@ -84,6 +84,7 @@ void SyncV1Result::Unserialize(const json11::Json& json) {
     items = itemsOf(json["items"]);
     hasItems = json["items"].is_array();
     hasSyncKey = !syncKey.empty();
+    syncKeyIsText = json["syncKey"].is_string();
     more = json["more"].bool_value();
     forceFullSync = json["forceFullSync"].bool_value();
 }
@@ -94,6 +95,7 @@ void SyncResult::Unserialize(const json11::Json& json) {
     items = itemsOf(json["items"]);
     hasItems = json["items"].is_array();
     hasSyncKey = !syncKey.empty();
+    syncKeyIsText = json["syncKey"].is_string();
     more = json["more"].bool_value();
     forceFullSync = json["forceFullSync"].bool_value();
     success = json["success"].bool_value();

@@ -135,6 +135,9 @@ public:
     // "syncKey": an answer without them cannot be applied.
     bool hasItems = false;
     bool hasSyncKey = false;
+    // Whether "syncKey" was there as a text (empty or not): a missing key,
+    // or a number in its place, makes the answer one that cannot be applied.
+    bool syncKeyIsText = false;
     // Set by the engine when it queues a further pass for the parent.
     bool willContinue = false;
     // The entities made from created items, filled by the engine.
@@ -161,6 +164,7 @@ public:
     // As in SyncV1Result.
     bool hasItems = false;
     bool hasSyncKey = false;
+    bool syncKeyIsText = false;
 };
 
 }  // namespace wan

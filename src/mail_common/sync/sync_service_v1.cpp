@@ -8,6 +8,7 @@
 #include "driver/util/log_line.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/sync/increment_producer.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_service_common.h"
 #include "src/mail_common/tables/folder_lookup.h"
 
@@ -94,10 +95,24 @@ bool folderUnchanged(const std::shared_ptr<gem::Connection>& connection,
     return false;
 }
 
-// Why an answer cannot be applied at all, or null when it can. A result
+// The action codes this service gives a meaning of its own.
+bool genericV1Action(int32_t action) { return action == 1 || action == 2 || action == 3; }
+
+// Why an answer cannot be applied at all, or empty when it can. A result
 // the service marked failed is reported as such and is not looked at.
-const char* malformedV1Answer(const std::vector<std::shared_ptr<SyncV1Result>>& results,
-                            const SyncV1ParamList& params) {
+//
+// An item that cannot be read at all (not an object, an action that is not
+// a whole 32-bit number or that the kind does not know: 2^32 + 3 would read
+// as a deletion) refuses the whole answer, in a full resync and in a list of
+// changes alike: a full resync drops every row it does not read back, and a
+// change skipped while the key moves past it would never come again. The
+// kind's own reading (`UnreadableItem`) is stricter in a full resync, where
+// an item without its id stands for a row that would be lost. Refused, the
+// answer changes nothing, the stored key stays and the next readable answer
+// carries on from it.
+std::string malformedV1Answer(const std::vector<std::shared_ptr<SyncV1Result>>& results,
+                              const SyncV1ParamList& params, const std::string& typeName) {
+    ISyncEntityFactory* factory = ISyncEntityFactory::Find(typeName);
     for (size_t i = 0; i < results.size(); ++i) {
         const auto& result = results[i];
         if (!result || !result->errorCode.empty()) continue;
@@ -106,6 +121,13 @@ const char* malformedV1Answer(const std::vector<std::shared_ptr<SyncV1Result>>& 
         // Read as an empty list, a missing one would empty the folder of a
         // full sync for good.
         if (!result->hasItems) return "a folder's answer has no item list";
+        // Stored as the folder's new sync point, a missing key (or a number
+        // read as none) would start the folder over.
+        if (!result->syncKeyIsText) return "a folder's answer has no text sync key";
+        if (factory) {
+            const std::string why = unreadableItems(result->items, result->forceFullSync, *factory, genericV1Action);
+            if (!why.empty()) return "a folder's answer has an item that cannot be read (" + why + ")";
+        }
         if (loadMore) continue;
         if ((result->more || result->forceFullSync) && !result->hasSyncKey) {
             return "a folder's answer asks to go on without a sync key";
@@ -117,7 +139,7 @@ const char* malformedV1Answer(const std::vector<std::shared_ptr<SyncV1Result>>& 
             return "a folder still has more after the most passes one sync makes";
         }
     }
-    return nullptr;
+    return std::string();
 }
 
 }  // namespace
@@ -212,8 +234,8 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
     }
     // Nothing of a malformed answer is applied, so every stored sync point
     // stays and the next sync asks again from it.
-    if (const char* why = malformedV1Answer(results, params)) {
-        LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "malformed answer: %s", why);
+    if (const std::string why = malformedV1Answer(results, params, response->typeName); !why.empty()) {
+        LogError(kSyncServiceV1Module, "ProcessApiResponse", "", "malformed answer: %s", LogSafeText(why).c_str());
         NotifyRequestFailure(callback, kMalformedAnswerCode, why, context);
         return;
     }
@@ -285,7 +307,9 @@ void SyncServiceV1::ProcessApiResponse(const ParentList& parents,
             if (store && store->failed()) return;  // the job rolls back; nothing more to do
             const json11::Json& item = result->items[k];
             auto entity = factory->Create();
-            const int32_t action = item["action"].int_value();
+            // Read as the check before read it: a whole 32-bit number.
+            int32_t action = 0;
+            readActionCode(item, 0, action);
             entity->SetIndex(static_cast<int32_t>(k));
             entity->ParseItem(item);
             entity->OnItemBegin(context, k == 0);

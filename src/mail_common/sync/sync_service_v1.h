@@ -41,7 +41,10 @@ public:
     static constexpr int32_t kParentsPerRequest = 5;
     static constexpr const char* kDroppedErrorCode = "1";
     // A request failure for an answer that cannot be applied: no results, a
-    // result without its item list, a further pass asked for without a new
+    // result without its item list or without a text sync key, an item
+    // that cannot be read (not an object, an action that is not a whole
+    // 32-bit number or unknown to the item kind, or what the kind's
+    // `UnreadableItem` refuses), a further pass asked for without a new
     // sync key, or more than `kMaxPasses` passes in one sync.
     static constexpr int32_t kMalformedAnswerCode = 300;
     static constexpr int32_t kMaxPasses = 1000;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "driver/util/log_line.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_service_common.h"
 
 namespace wan {
@@ -17,10 +18,28 @@ std::shared_ptr<SyncResult> failedResult() {
     return result;
 }
 
-// Why an answer cannot be applied at all, or null when it can. A result
-// the service marked failed is reported as such and is not looked at.
-const char* malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& results,
-                            const SyncV2ParamList& params) {
+// The action codes this service gives a meaning of its own.
+bool genericV2Action(int32_t action) {
+    switch (action) {
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 50:
+        case 51:
+        case 52:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Why an answer cannot be applied at all, or empty when it can. A result
+// the service marked failed is reported as such and is not looked at. An
+// item that cannot be read refuses the whole answer, for the reasons the
+// folder sync gives (sync_service_v1.cpp).
+std::string malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& results,
+                              const SyncV2ParamList& params) {
     for (size_t i = 0; i < results.size(); ++i) {
         const auto& result = results[i];
         if (!result || !result->success) continue;
@@ -28,6 +47,11 @@ const char* malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& re
         // Read as an empty list, a missing one would empty a space of a
         // full sync for good.
         if (!result->hasItems) return "a space's answer has no item list";
+        if (!result->syncKeyIsText) return "a space's answer has no text sync key";
+        if (ISyncEntityFactory* factory = param ? ISyncEntityFactory::Find(param->TypeName()) : nullptr) {
+            const std::string why = unreadableItems(result->items, result->forceFullSync, *factory, genericV2Action);
+            if (!why.empty()) return "a space's answer has an item that cannot be read (" + why + ")";
+        }
         const bool hasPoint = result->hasSyncKey || !result->loadMoreId.empty();
         if ((result->more || result->forceFullSync) && !hasPoint) {
             return "a space's answer asks to go on without a sync key";
@@ -40,7 +64,7 @@ const char* malformedV2Answer(const std::vector<std::shared_ptr<SyncResult>>& re
             return "a space still has more after the most passes one sync makes";
         }
     }
-    return nullptr;
+    return std::string();
 }
 
 }  // namespace
@@ -102,8 +126,8 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
     }
     // Nothing of a malformed answer is applied: every stored sync point
     // stays and the next sync asks again from it.
-    if (const char* why = malformedV2Answer(results, params)) {
-        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "malformed answer: %s", why);
+    if (const std::string why = malformedV2Answer(results, params); !why.empty()) {
+        LogError(kSyncServiceV2Module, "ProcessApiResponse", "", "malformed answer: %s", LogSafeText(why).c_str());
         NotifyRequestFailure(callback, kMalformedAnswerCode, why, context);
         return;
     }
@@ -148,8 +172,9 @@ void SyncServiceV2::ProcessApiResponse(const ParentList& parents,
             if (store && store->failed()) return;  // the job rolls back
             const json11::Json& item = result->items[k];
             auto entity = factory->Create();
-            const json11::Json& actionValue = item["action"];
-            const int32_t action = actionValue.is_number() ? actionValue.int_value() : 0;
+            // Read as the check before read it: a whole 32-bit number.
+            int32_t action = 0;
+            readActionCode(item, 0, action);
             entity->ParseItem(item);
             if (k == 0 && result->forceFullSync) entity->OnFullSyncBegin(context);
             switch (action) {

@@ -21,6 +21,7 @@
 #include "gem/sql_query.h"
 #include "note_model.h"
 #include "src/mail_common/folder/folder_sync_entity.h"
+#include "src/mail_common/sync/sync_item_reading.h"
 #include "src/mail_common/sync/sync_registry.h"
 #include "src/mail_common/sync/sync_service_v2.h"
 #include "src/mail_common/tables/attachment_entity.h"
@@ -241,13 +242,13 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
             creator ? row->setCreatorName(name.string_value()) : row->setMofidierName(name.string_value());
         }
     }
-    // Through int64 so that times past 2^53 ms keep their digits as far as
-    // the JSON reader keeps them; the division truncates toward zero.
+    // The answer's check let through only safe whole numbers (or none);
+    // the division truncates toward zero.
     const json11::Json& createTime = item_[keys.createTime];
     const json11::Json& modifiedTime = item_[keys.modifiedTime];
-    if (createTime.is_number()) row->setCreateDate(static_cast<int64_t>(createTime.number_value()) / 1000);
+    if (createTime.is_number()) row->setCreateDate(createTime.longLong_value() / 1000);
     if (modifiedTime.is_number()) {
-        row->setModifyDate(static_cast<int64_t>(modifiedTime.number_value()) / 1000);
+        row->setModifyDate(modifiedTime.longLong_value() / 1000);
         if (createTime.is_null()) row->setCreateDate(row->modifyDate());
     }
     const json11::Json& resourceItems = item_[keys.resources];
@@ -272,6 +273,20 @@ void NoteSyncEntity::upsert(const std::shared_ptr<SyncContext>& context) {
     } else {
         notes.rids.emplace(linkId, row->rid());
     }
+}
+
+const char* NoteSyncEntity::UnreadableItem(const json11::Json& item, int32_t action, bool) const {
+    if (action == 3 || action == 52) return nullptr;
+    const ItemKeys& keys = itemKeys();
+    // A time of another kind is left out, as it always was; a number is a
+    // time and must be read exactly.
+    const auto unreadableTime = [](const json11::Json& time) {
+        return time.is_number() && !absentOrSafeInteger(time);
+    };
+    if (unreadableTime(item[keys.createTime]) || unreadableTime(item[keys.modifiedTime])) {
+        return "a note with a time past what the JSON reader keeps exactly";
+    }
+    return nullptr;
 }
 
 void NoteSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {

@@ -3,8 +3,10 @@
 // that asks to go on without a sync key, and one that keeps asking for more
 // with the key it was given. Each is applied not at all: the folder's mails,
 // its counts and its stored key stay, the caller hears one failure 300, and
-// the next good answer carries on from the kept key. An empty list is still
-// an empty folder.
+// the next good answer carries on from the kept key. So is an answer with
+// an entry that cannot be read (not an object, without its id, an action
+// no mail has or past 32 bits) or with a sync key that is missing or not a
+// text. An empty list is still an empty folder.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -104,6 +106,64 @@ TEST(MailMalformedSync, AnAnswerThatCannotBeAppliedChangesNothingFailsOnceAndThe
               "5");
     EXPECT_EQ(w.value("SELECT syncKey FROM Folder WHERE folderID = '1'"),
               w.state([](quenrak::testservice::StateData& d) { return d.items.currentKey(kEmail, "1"); }));
+}
+
+// A whole "v1/items/sync" answer with one folder result, as text, so that
+// numbers past what a JSON library keeps can be written.
+quenrak::testservice::FaultScript answerWith(const std::string& folderResult) {
+    return faults::sticky(faults::answer(quenrak::testservice::Reply::text(
+        200, R"({"resultCode": 200, "resultMsg": "success", "data": {"folders": [)" + folderResult + "]}}",
+        "application/json")));
+}
+
+TEST(MailMalformedSync, AnEntryOrKeyThatCannotBeReadKeepsTheInboxFailsOnceAndTheNextSyncRecovers) {
+    mailworld::MailWorld w;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        ids.push_back(w.file("1", serverMail("m" + std::to_string(i), "a@x.test", 1700000000000 + i)));
+    }
+    ASSERT_TRUE(w.sync("1").ok);
+    w.file("1", serverMail("later", "b@x.test", 1700000010000));
+
+    const std::string good = R"({"action": 1, "itemId": ")" + ids[0] + R"(", "folderId": "1", "subject": "s"})";
+    const auto full = [](const std::string& items, const std::string& key = R"("syncKey": "k-next", )") {
+        return R"({"folderId": "1", )" + key + R"("forceFullSync": true, "items": [)" + items + "]}";
+    };
+    const auto changes = [](const std::string& items, const std::string& key = R"("syncKey": "k-next", )") {
+        return R"({"folderId": "1", )" + key + R"("items": [)" + items + "]}";
+    };
+    struct Case {
+        const char* what;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"full: entries that are not objects", full(R"(1, "two", [3])")},
+        {"full: an action outside the known codes", full(good + R"(, {"action": 99, "itemId": "x"})")},
+        {"full: no action", full(good + R"(, {"itemId": "x", "subject": "s"})")},
+        {"full: an entry without its id", full(good + R"(, {"action": 1, "subject": "s"})")},
+        {"full: an id that is a number", full(good + R"(, {"action": 1, "itemId": 9007199254740993})")},
+        {"changes: an action past 32 bits",
+         changes(R"({"action": 4294967299, "itemId": ")" + ids[1] + R"("})")},
+        {"changes: an action past 64 bits",
+         changes(R"({"action": 123456789012345678901234, "itemId": ")" + ids[1] + R"("})")},
+        {"changes: a change kind no mail has", changes(R"({"action": 4, "itemId": ")" + ids[1] + R"("})")},
+        {"changes: no sync key", changes(good, "")},
+        {"changes: a number as the sync key", changes(good, R"("syncKey": 12, )")},
+        {"full: no sync key", full("", "")},
+    };
+    const auto before = heldInInbox(w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.world.service.script("api", "v1/items/sync", answerWith(c.answer));
+        const auto reports = syncOnce(w, "1", 500);
+        w.world.service.clearScripts("api", "v1/items/sync");
+        EXPECT_EQ(reports.finals, std::vector<std::string>{"failure 300"});
+        EXPECT_EQ(heldInInbox(w), before);
+    }
+
+    EXPECT_EQ(syncOnce(w, "1", 500).finals, std::vector<std::string>{"ok"});
+    EXPECT_EQ(w.value("SELECT COUNT(*) FROM Mail m JOIN Folder f ON f.rid = m.folderRID WHERE f.folderID = '1'"),
+              "5");
 }
 
 TEST(MailMalformedSync, AnEmptyListOfAFullSyncStillEmptiesTheFolder) {

@@ -131,4 +131,14 @@ TEST_F(RefreshMails, AFailedRequestFailsTheTaskOnceAfterEveryResult) {
     EXPECT_EQ(unread.all().size(), notices);
 }
 
+// A folder's failure carries no request code: it is still the task's failure.
+TEST_F(RefreshMails, AFolderTheServiceRefusesFailsTheTaskOnce) {
+    world.state([](testservice::StateData& d) { d.items.removeFolder(mailworld::kEmail, "6"); });
+    auto outcome = world.run(task(folders({"1", "6"}), false));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, wan::RefreshMailsTask::kFolderFailedCode);
+    EXPECT_EQ(outcome.message, testservice::ItemStore::kUnknownFolderError);
+}
+
 }  // namespace
