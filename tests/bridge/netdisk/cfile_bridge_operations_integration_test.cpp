@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "bridge/netdisk/wan_cfile.h"
@@ -331,6 +332,10 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheDriveAnswersFromQtTypesOnTheGui
         drainQt();
         EXPECT_EQ(updates.finishes, 1);
         EXPECT_FALSE(updates.offGui);
+        // Finished is not enough: the file at its destination is the service's.
+        std::ifstream in(destination.toStdString(), std::ios::binary);
+        const std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fetched, "hello");
     };
     cases["DownloadUrlForTempFile"] = [&] {
         const QString url = drive->DownloadUrlForTempFile(tempId, "1", "outer-1");
