@@ -131,5 +131,38 @@ TEST_F(OpenRangeDownload, AnEmptyDriveFileDownloadsAsAnEmptyFile) {
     }
 }
 
+TEST_F(OpenRangeDownload, ATemporaryDownloadThatCannotTakeItsPlaceOrFindsAnOldPartialSaysSo) {
+    const std::string bytes = openRangePattern(3000);
+    const std::string id = addRemote("t.bin", bytes);
+    auto fetch = [&](const std::string& destination) {
+        int finished = 0;
+        std::shared_ptr<wan::OpenFile> last;
+        service->DownloadTempFile(id, "1", "", destination, [&](const std::shared_ptr<wan::OpenFile>& row, bool done) {
+            if (done) finished++;
+            last = row;
+        });
+        EXPECT_TRUE(runMainUntil([&] { return finished > 0; }));
+        quenrak::test::drainMain();
+        EXPECT_EQ(finished, 1);
+        return last ? last->lastErrCode() : -12345;
+    };
+    // The destination holds a file already, which the move does not replace:
+    // a failure, and the file there is left as it was.
+    const std::string taken = w.world.folder.file("taken.bin");
+    std::ofstream(taken, std::ios::binary) << "mine";
+    EXPECT_NE(fetch(taken), 0);
+    EXPECT_EQ(openRangeReadAll(taken), "mine");
+
+    // A partial of the same item left by an interrupted run holds an
+    // unknown part of a file of unknown size: the file is fetched whole.
+    const std::string partial =
+        service->transfers().fileCache->GetCachePath(id + "-", "temp_file") + ".part";
+    std::filesystem::create_directories(std::filesystem::path(partial).parent_path());
+    std::ofstream(partial, std::ios::binary) << bytes.substr(0, 1000);
+    const std::string fresh = w.world.folder.file("fresh.bin");
+    EXPECT_EQ(fetch(fresh), 0);
+    EXPECT_TRUE(openRangeReadAll(fresh) == bytes) << openRangeReadAll(fresh).size() << " bytes";
+}
+
 }  // namespace
 }  // namespace netdisktest
