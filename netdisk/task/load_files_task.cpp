@@ -233,7 +233,8 @@ void LoadFilesTask::SaveItems(const std::shared_ptr<MutableOpenFile>& folder,
     StoredRowsOfItems(answer.itemInfos, c);
     // An answer that names the folder, or a folder above it, among the
     // folder's children would make that row its own ancestor.
-    lineage_ = folder && !folderIsNew ? SelfAndAncestorRids(c, static_cast<int64_t>(folder->rid())) : std::set<int64_t>();
+    lineage_ = folder && !folderIsNew ? SelfAndAncestorRids(c, static_cast<int64_t>(folder->rid()))
+                                      : std::set<int64_t>();
     for (const auto& item : answer.itemInfos) {
         bool isNew = false;
         auto row = FileFromItem(item, folder, c, isNew);

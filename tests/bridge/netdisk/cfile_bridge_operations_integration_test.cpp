@@ -731,8 +731,12 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheSearchScreenAndTheLocalFolderFr
     ASSERT_EQ(file->name(), "b.txt");
     std::map<QString, std::function<void(quenrak::test::Heard&)>> refused;
     refused["Rename"] = [&](auto& heard) { file->Rename("c.txt", &receiver, heard.status()); };
-    refused["AppendSharedTo"] = [&](auto& heard) { file->AppendSharedTo({"bo@example.com"}, &receiver, heard.status()); };
-    refused["CancelSharedTo"] = [&](auto& heard) { file->CancelSharedTo({"bo@example.com"}, &receiver, heard.status()); };
+    refused["AppendSharedTo"] = [&](auto& heard) {
+        file->AppendSharedTo({"bo@example.com"}, &receiver, heard.status());
+    };
+    refused["CancelSharedTo"] = [&](auto& heard) {
+        file->CancelSharedTo({"bo@example.com"}, &receiver, heard.status());
+    };
     refused["GetDocPreviewURL"] = [&](auto& heard) {
         file->GetDocPreviewURL(&receiver, [&](const QString&) { heard.note(); }, heard.status());
     };

@@ -95,7 +95,8 @@ TEST(LocalFiles, WhatWouldRenameShareOrPreviewALocalFileAnswersOnceThatItIsNotOn
         {"Rename", [&](Answers& a) { file->Rename("b.txt", note(a)); }},
         {"AppendSharedTo", [&](Answers& a) { file->AppendSharedTo({"bo@example.com"}, note(a)); }},
         {"CancelSharedTo", [&](Answers& a) { file->CancelSharedTo({"bo@example.com"}, note(a)); }},
-        {"GetDocPreviewURL", [&](Answers& a) { file->GetDocPreviewURL([&a](const std::string&) { a.count++; }, note(a)); }},
+        {"GetDocPreviewURL",
+         [&](Answers& a) { file->GetDocPreviewURL([&a](const std::string&) { a.count++; }, note(a)); }},
     };
     for (const auto& [name, operation] : operations) {
         SCOPED_TRACE(name);
