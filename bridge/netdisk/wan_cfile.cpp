@@ -242,7 +242,11 @@ void WANCFile::Pause() { guardedVoid("WANCFile.Pause", [&] { core_->Pause(); });
 void WANCFile::Rename(const QString& name, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.Rename", [&] {
-        if (auto* file = cloud(core_)) file->Rename(name.toStdString(), completion);
+        if (auto* file = cloud(core_)) {
+            file->Rename(name.toStdString(), completion);
+        } else if (auto* file = local(core_)) {
+            file->Rename(name.toStdString(), completion);
+        }
     });
 }
 
@@ -277,14 +281,22 @@ void WANCFile::AssignAsset(const std::shared_ptr<zorvel_gen::Asset>& asset) {
 void WANCFile::AppendSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.AppendSharedTo", [&] {
-        if (auto* file = cloud(core_)) file->AppendSharedTo(stringsOf(users), completion);
+        if (auto* file = cloud(core_)) {
+            file->AppendSharedTo(stringsOf(users), completion);
+        } else if (auto* file = local(core_)) {
+            file->AppendSharedTo(stringsOf(users), completion);
+        }
     });
 }
 
 void WANCFile::CancelSharedTo(const QStringList& users, QObject* receiver, StatusBlock done) {
     auto completion = statusOnce(receiver, std::move(done));
     guardedVoid("WANCFile.CancelSharedTo", [&] {
-        if (auto* file = cloud(core_)) file->CancelSharedTo(stringsOf(users), completion);
+        if (auto* file = cloud(core_)) {
+            file->CancelSharedTo(stringsOf(users), completion);
+        } else if (auto* file = local(core_)) {
+            file->CancelSharedTo(stringsOf(users), completion);
+        }
     });
 }
 
@@ -297,6 +309,10 @@ void WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock
     Once once;
     auto failure = statusOnce(receiver, std::move(failed));
     guardedVoid("WANCFile.GetDocPreviewURL", [&] {
+        auto failedOnce = [failure, once](int64_t code, const std::string& message, const std::string& domain) {
+            if (once.first()) failure(code, message, domain);
+        };
+        if (auto* file = local(core_)) return file->GetDocPreviewURL(nullptr, failedOnce);
         auto* file = cloud(core_);
         if (!file) return;
         file->GetDocPreviewURL(
@@ -304,9 +320,7 @@ void WANCFile::GetDocPreviewURL(QObject* receiver, StringBlock done, StatusBlock
                 if (!once.first() || !done) return;
                 answer(guard, [done, url = text(url)] { done(url); });
             },
-            [failure, once](int64_t code, const std::string& message, const std::string& domain) {
-                if (once.first()) failure(code, message, domain);
-            });
+            failedOnce);
     });
 }
 

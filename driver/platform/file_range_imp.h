@@ -9,6 +9,9 @@ namespace wan {
 
 class FileRangeImp : public zorvel_gen::FileRange {
 public:
+    // The `end` of an open range: everything from `start` on.
+    static constexpr int64_t kToTheEnd = -1;
+
     FileRangeImp(int64_t start, int64_t end) : start_(start), end_(end) {}
 
     int64_t start() override { return start_; }

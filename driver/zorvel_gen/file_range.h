@@ -1,4 +1,6 @@
-// A byte range of a file, for ranged transfers.
+// A byte range of a file, for ranged transfers: bytes `start` to `end`, both
+// inclusive. An `end` below `start` is an open range, from `start` to the
+// end of the file ("bytes=start-"), which only downloads ask for.
 #pragma once
 
 #include <cstdint>

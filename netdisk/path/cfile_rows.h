@@ -35,9 +35,18 @@ std::shared_ptr<MutableOpenFile> FindFolderRow(const std::shared_ptr<gem::Connec
                                                const std::string& folderPath, const std::string& partition,
                                                int32_t mimeType);
 
+// The row id and those of the folders above it, up to a row without a
+// parent. A row is never stored below one of these: it would become its own
+// ancestor.
+std::set<int64_t> SelfAndAncestorRids(const std::shared_ptr<gem::Connection>& connection, int64_t rid);
+
 // Gives every row below `parentRid` the folder path `newFolder` (and the
 // parent id when not empty), down the tree; a local copy whose place depends
 // on the folder is moved along, never outside the cache.
+//
+// The walks down the tree here end on any table: a row met again (on a loop
+// of parents that an earlier version stored) is detached, its parentRid
+// cleared, and neither changed further nor deleted.
 void ReparentChildRows(const std::shared_ptr<gem::Connection>& connection, const std::string& newFolder,
                        int64_t parentRid, const std::shared_ptr<zorvel_gen::LocalCache>& cache, bool preserveDir,
                        const std::string& newParentItemId);

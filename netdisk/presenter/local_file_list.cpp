@@ -4,6 +4,7 @@
 
 #include "ZorvelSDK-Depends/common/util_entrance/global_native_imp_holder.h"
 #include "driver/util/pinyin.h"
+#include "netdisk/error/cfile_error.h"
 #include "netdisk/presenter/cfile_selection.h"
 #include "src/skeleton/sdk/post_to_main.h"
 
@@ -19,6 +20,30 @@ namespace wan {
 
 CLocalFile::CLocalFile(std::shared_ptr<zorvel_gen::PlatformFileInfo> entry)
     : entry_(std::move(entry)), sortName_(PinyinOfString(entry_->diplay_name())) {}
+
+namespace {
+
+void answerNotOnTheDrive(const CLocalFile::Completion& completion) {
+    if (!completion) return;
+    CFileError error(CLocalFile::kNotOnTheDrive);
+    completion(error.error_code(), error.error_msg(), error.domain());
+}
+
+}  // namespace
+
+void CLocalFile::Rename(const std::string&, const Completion& completion) { answerNotOnTheDrive(completion); }
+
+void CLocalFile::AppendSharedTo(const std::vector<std::string>&, const Completion& completion) {
+    answerNotOnTheDrive(completion);
+}
+
+void CLocalFile::CancelSharedTo(const std::vector<std::string>&, const Completion& completion) {
+    answerNotOnTheDrive(completion);
+}
+
+void CLocalFile::GetDocPreviewURL(const std::function<void(const std::string&)>&, const Completion& failed) {
+    answerNotOnTheDrive(failed);
+}
 
 CLocalFileListPresenter::CLocalFileListPresenter(std::string folder) : folder_(std::move(folder)) {
     auto holder = zorvel::GlobalNativeImpHolder::sharedInstance();

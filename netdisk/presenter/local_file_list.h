@@ -1,12 +1,14 @@
 // A local folder shown like a drive folder: its entries (folders included,
 // not their contents) listed on a worker thread of the view's own and
 // sorted by the pinyin of their names, with edit mode and the shared
-// selection. A local file only describes itself: every operation that
-// would change, transfer or share it does nothing.
+// selection. A local file only describes itself: it is not on the drive,
+// so what would rename, share or preview it answers so once (1013), and
+// the rest does nothing.
 //
 // Threads: "main", except the listing on "biz.localfile".
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,11 @@ class CLocalFile final : public zorvel_gen::CFile {
 public:
     static constexpr int32_t kLocalType = 3;
     static constexpr int32_t kLocalSyncStatus = 2;
+    // "File not existed" on the drive, as for a drive file not uploaded yet.
+    static constexpr int32_t kNotOnTheDrive = 1013;
+
+    // Code, message, domain of the answer.
+    using Completion = std::function<void(int64_t, const std::string&, const std::string&)>;
 
     explicit CLocalFile(std::shared_ptr<zorvel_gen::PlatformFileInfo> entry);
     const std::string& sortName() const { return sortName_; }
@@ -43,6 +50,13 @@ public:
     void AssignAsset(const std::shared_ptr<zorvel_gen::Asset>&) override {}
     int32_t mtType() override { return kLocalType; }
     std::shared_ptr<zorvel_gen::PhotoPreview> previewItem() override { return nullptr; }
+
+    // Each answers `completion` (`failed`) once, at once, with 1013; the
+    // file is left as it is.
+    void Rename(const std::string& name, const Completion& completion);
+    void AppendSharedTo(const std::vector<std::string>& users, const Completion& completion);
+    void CancelSharedTo(const std::vector<std::string>& users, const Completion& completion);
+    void GetDocPreviewURL(const std::function<void(const std::string& url)>& done, const Completion& failed);
 
 private:
     const std::shared_ptr<zorvel_gen::PlatformFileInfo> entry_;

@@ -235,6 +235,9 @@ ApiDownloadFileRequest::ApiDownloadFileRequest(std::string outputPath, std::stri
         range_ = zorvel::StringUtils::string_format("bytes=%lld-%lld", static_cast<long long>(offset),
                                                     static_cast<long long>(offset + length - 1));
     } else {
+        // Still a ranged request: the client then takes partial content for
+        // the file's rest as well as the whole file.
+        fileRange = std::make_shared<FileRangeImp>(offset, FileRangeImp::kToTheEnd);
         range_ = zorvel::StringUtils::string_format("bytes=%lld-", static_cast<long long>(offset));
     }
 }

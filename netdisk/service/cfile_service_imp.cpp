@@ -10,6 +10,7 @@
 #include "driver/task/am_task_center.h"
 #include "driver/util/clock.h"
 #include "driver/util/log_line.h"
+#include "driver/zorvel_gen/network_reachability.h"
 #include "netdisk/entity/cfile.h"
 #include "netdisk/error/cfile_error.h"
 #include "netdisk/path/cfile_paths.h"
@@ -29,9 +30,11 @@ namespace wan {
 
 namespace {
 
-std::function<bool()>& reachability() {
-    static auto* reachable = new std::function<bool()>();
-    return *reachable;
+// The platform's reachability service; without one the network counts as
+// there, as the service itself reports before its first status.
+bool networkReachable() {
+    auto reachability = zorvel_gen::NetworkTools::networkReachability();
+    return !reachability || reachability->isReachable();
 }
 
 CFileServiceImp::Rows rowsOf(const std::vector<std::shared_ptr<MutableOpenFile>>& rows) {
@@ -44,8 +47,6 @@ void answerError(const CFileServiceImp::ResultsCallback& callback, const ErrorPt
 }
 
 }  // namespace
-
-void CFileServiceImp::SetReachability(std::function<bool()> reachable) { reachability() = std::move(reachable); }
 
 CFileServiceImp::CFileServiceImp(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
                                  std::string email)
@@ -264,8 +265,7 @@ void CFileServiceImp::SearchFiles(const std::string& partition, const std::strin
                                   int32_t pageSize, ResultsCallback callback) {
     auto db = database();
     if (!db) return answerError(callback, MakeError(kNoDatabase));
-    const bool reachable = !reachability() || reachability()();
-    if (!reachable) {
+    if (!networkReachable()) {
         // Offline: the table by name, whatever the partition and page.
         OpenFileDAOImp(db).QueryFilesByKeyword(keyword, [callback](const Rows& rows) {
             postToMain([callback, rows] {

@@ -2,7 +2,8 @@
 // to its user (or to anyone) on the shared queues, schedules transfers,
 // answers partition questions (the permission mask cached per partition for
 // 30 s), lists folders, searches (the server's search, or the table when
-// the network is away) and keeps the local store settings.
+// the platform's reachability service says the network is away) and keeps
+// the local store settings.
 //
 // A transfer asked for by a file entity is reported to the entity's
 // callback with a new entity of the task's row.
@@ -129,8 +130,6 @@ public:
 
     // The report of a transfer to an entity's callback.
     TransferReport ReportTo(const std::shared_ptr<zorvel_gen::CFileUpdateCallback>& callback) const;
-    // Whether the network is there, for the search; true when not set.
-    static void SetReachability(std::function<bool()> reachable);
 
 private:
     std::shared_ptr<gem::Context> database() const;

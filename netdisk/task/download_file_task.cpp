@@ -20,6 +20,14 @@ std::shared_ptr<zorvel_gen::PlatformFileManager> downloadFiles() {
     return zorvel::GlobalNativeImpHolder::sharedInstance()->file_manager.load();
 }
 
+std::string readText(const std::string& path) {
+    char* bytes = nullptr;
+    const int64_t length = zorvel::FileUtils::readFile(path, &bytes);
+    std::string text(bytes ? bytes : "", bytes ? static_cast<size_t>(length) : 0);
+    delete[] bytes;
+    return text;
+}
+
 }  // namespace
 
 DownloadFileTask::DownloadFileTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account,
@@ -36,6 +44,22 @@ DownloadFileTask::DownloadFileTask(std::shared_ptr<SDKContext> context, std::sha
     // A large file takes as long as it takes: the engine's overdue failure
     // would end a healthy download and leave its transfer waiting.
     timeoutEnabled = false;
+}
+
+std::string DownloadFileTask::serverFile() const {
+    return std::to_string(row_->size()) + " " + std::to_string(row_->uTime());
+}
+
+void DownloadFileTask::dropPartial(const char* why) {
+    auto files = downloadFiles();
+    if (!files) return;
+    if (files->IsFileExist(partPath())) {
+        LogInfo("CFile", "DownloadFileTask", identifier(), "%s{%s}", why, row_->name().c_str());
+        if (!files->DeleteTheFile(partPath())) {
+            LogError("CFile", "DownloadFile", identifier(), "delete dirty file but fail{%s}", partPath().c_str());
+        }
+    }
+    if (files->IsFileExist(partRecordPath())) files->DeleteTheFile(partRecordPath());
 }
 
 int64_t DownloadFileTask::partSize() const {
@@ -57,10 +81,15 @@ void DownloadFileTask::process() {
     auto files = downloadFiles();
     // A partial left by a failed run may hold anything: start again.
     const int32_t last = row_->lastErrCode();
-    if (files && last > 0 && last != kCancelled && files->IsFileExist(partPath())) {
-        LogInfo("CFile", "DownloadFileTask", identifier(), "delete dirty file{%s}", row_->name().c_str());
-        if (!files->DeleteTheFile(partPath())) {
-            LogError("CFile", "DownloadFile", identifier(), "delete dirty file but fail{%s}", partPath().c_str());
+    if (files && last > 0 && last != kCancelled && files->IsFileExist(partPath())) dropPartial("delete dirty file");
+    // A partial continues only the server file it was begun from: its size
+    // and modification time are kept beside it. Without a size the file's
+    // end is unknown, so no partial can be taken as the whole file. (A
+    // partial without that record, from an earlier version, is continued.)
+    if (files && files->IsFileExist(partPath())) {
+        const bool recorded = files->IsFileExist(partRecordPath());
+        if (row_->size() <= 0 || (recorded && readText(partRecordPath()) != serverFile())) {
+            dropPartial("the server file is not the one the partial was begun from");
         }
     }
     LogInfo("CFile", "DownloadFile", identifier(), "Do Download file total size:%lld",
@@ -101,6 +130,13 @@ void DownloadFileTask::DoBlockDownload(int64_t have) {
 }
 
 void DownloadFileTask::SendBlock(int64_t offset, int64_t length) {
+    // A new partial: what it is a part of goes beside it first.
+    if (offset == 0) {
+        const std::string record = serverFile();
+        if (zorvel::FileUtils::writeFile(record.data(), static_cast<int64_t>(record.size()), partRecordPath()) != 0) {
+            LogError("CFile", "DownloadFile", identifier(), "%s", "the partial's record could not be written");
+        }
+    }
     auto request = std::make_shared<ApiDownloadFileRequest>(partPath(), row_->itemId(), row_->partition(), offset,
                                                             length, appouterid_, mt_);
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
@@ -151,9 +187,15 @@ void DownloadFileTask::HandleDownloadSuccess() {
     if (files && !files->MoveTheFile(partPath(), target_)) {
         return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not take its place", false);
     }
+    if (files && files->IsFileExist(partRecordPath())) files->DeleteTheFile(partRecordPath());
     std::weak_ptr<DownloadFileTask> weak = weak_from_this();
     if (!persist_) {
-        if (files && !row_->localFilePath().empty()) files->MoveTheFile(target_, row_->localFilePath());
+        // The move never replaces a file at the destination: the caller hears
+        // that the file is not there, not that it is.
+        if (files && !row_->localFilePath().empty() && !files->MoveTheFile(target_, row_->localFilePath())) {
+            return HandleDownloadFailure(kMisplacedBlock, "the downloaded file could not be moved to its destination",
+                                         true);
+        }
         if (!ended_) {
             ended_ = true;
             if (handlers.finish) handlers.finish(row_);
@@ -198,6 +240,8 @@ void DownloadFileTask::HandleDownloadFailure(int32_t code, const std::string& me
             files && files->IsFileExist(partPath()) && !files->DeleteTheFile(partPath())) {
             LogError("CFile", "DownloadFile", identifier(), "%s",
                      "download failure, should remove broken file but fail");
+        } else if (files && files->IsFileExist(partRecordPath())) {
+            files->DeleteTheFile(partRecordPath());
         }
     }
     if (!persist_) return stopWith(error);

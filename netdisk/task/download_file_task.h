@@ -12,6 +12,12 @@
 // request. Every path that ends the task for good calls the stop or the
 // finish handler exactly once; the task may run for any length of time.
 //
+// A partial is continued only while the row's size and modification time
+// are those of the server file it was begun from (kept beside it); a row
+// without a size never continues one. A temporary download whose file
+// cannot be moved to the caller's destination (a file there is never
+// replaced) fails with 300.
+//
 // Threads: "main"; the row writes run on the write queue, and the next block
 // is asked for once the status write has committed.
 #pragma once
@@ -48,6 +54,9 @@ public:
     // The local copy and its partial file; set by process.
     const std::string& targetPath() const { return target_; }
     std::string partPath() const { return target_ + ".part"; }
+    // Beside the partial: the size and modification time of the server file
+    // it is a part of.
+    std::string partRecordPath() const { return partPath() + ".from"; }
     TransferHandlers handlers;
 
 private:
@@ -60,6 +69,10 @@ private:
     // that leave the partial valid.
     void HandleDownloadFailure(int32_t code, const std::string& message, bool keepPartial);
     int64_t partSize() const;
+    // The row's size and modification time, as the partial's record holds them.
+    std::string serverFile() const;
+    // Deletes the partial and its record.
+    void dropPartial(const char* why);
     void stopWith(const ErrorPtr& error);
 
     const std::shared_ptr<MutableOpenFile> row_;

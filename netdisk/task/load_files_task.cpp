@@ -231,9 +231,14 @@ void LoadFilesTask::SaveItems(const std::shared_ptr<MutableOpenFile>& folder,
     std::vector<std::shared_ptr<MutableOpenFile>> updates;
     std::vector<std::shared_ptr<MutableOpenFile>> inserts;
     StoredRowsOfItems(answer.itemInfos, c);
+    // An answer that names the folder, or a folder above it, among the
+    // folder's children would make that row its own ancestor.
+    lineage_ = folder && !folderIsNew ? SelfAndAncestorRids(c, static_cast<int64_t>(folder->rid()))
+                                      : std::set<int64_t>();
     for (const auto& item : answer.itemInfos) {
         bool isNew = false;
         auto row = FileFromItem(item, folder, c, isNew);
+        if (!row) continue;
         if (folder && folder->itemId().empty()) folder->setItemId(row->parentItemId());
         if (byTag_ || isNew) results.push_back(row);
         if (isNew) {
@@ -270,6 +275,10 @@ std::shared_ptr<MutableOpenFile> LoadFilesTask::FileFromItem(const json11::Json&
         query->bind(partition_);
         query->bind(itemId);
         if (query->next()) row = OpenFile::objectFromQuery(query, 0, true)->mutableCopy();
+    }
+    if (row && lineage_.count(static_cast<int64_t>(row->rid())) != 0) {
+        LogInfo("CFile", "LoadFilesTask", "", "item %s is the listed folder or above it, left out", itemId.c_str());
+        return nullptr;
     }
     isNew = !row;
     if (isNew) {

@@ -71,6 +71,8 @@ private:
                    const ApiListFilesResponse& answer);
     // Finds the stored rows of a page's items at once (on the write queue).
     void StoredRowsOfItems(const std::vector<json11::Json>& items, const std::shared_ptr<gem::ReadWriteConnection>& c);
+    // The item's row as the page leaves it; null for an item that is the
+    // listed folder or a folder above it, which the page leaves out.
     std::shared_ptr<MutableOpenFile> FileFromItem(const json11::Json& item,
                                                   const std::shared_ptr<MutableOpenFile>& folder,
                                                   const std::shared_ptr<gem::ReadWriteConnection>& c, bool& isNew);
@@ -94,6 +96,8 @@ private:
     // The page's stored rows by item id, while they are as found.
     std::unordered_map<std::string, std::shared_ptr<OpenFile>> stored_;
     bool storedValid_ = false;
+    // The listed folder and the folders above it, while a page is saved.
+    std::set<int64_t> lineage_;
 };
 
 }  // namespace wan

@@ -264,7 +264,10 @@ void LinuxRpcClient::send(const std::shared_ptr<zorvel_gen::RpcRequest>& request
     plan->appendStart = plan->appendOutput ? rangeStart : 0;
     plan->binary = request->isBinaryResponse();
     plan->transparent = request->isTransparentRequest();
-    plan->ranged = rangeSet;
+    // Any range makes a download ranged, an open one ("bytes=0-") and one of
+    // the first byte only included: partial content is its answer as much as
+    // the whole file is.
+    plan->ranged = range != nullptr;
     const int64_t timeout = request->timeout();
     plan->idleTimeoutSeconds =
         timeout <= 0 ? kDefaultIdleTimeoutSeconds : static_cast<long>(std::min<int64_t>(timeout, kLongestIdleTimeoutSeconds));

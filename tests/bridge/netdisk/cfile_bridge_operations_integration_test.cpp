@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 
 #include "bridge/netdisk/wan_cfile.h"
@@ -331,6 +332,10 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheDriveAnswersFromQtTypesOnTheGui
         drainQt();
         EXPECT_EQ(updates.finishes, 1);
         EXPECT_FALSE(updates.offGui);
+        // Finished is not enough: the file at its destination is the service's.
+        std::ifstream in(destination.toStdString(), std::ios::binary);
+        const std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fetched, "hello");
     };
     cases["DownloadUrlForTempFile"] = [&] {
         const QString url = drive->DownloadUrlForTempFile(tempId, "1", "outer-1");
@@ -719,6 +724,30 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheSearchScreenAndTheLocalFolderFr
         EXPECT_FALSE(file->lastError().isValid());
     }
     EXPECT_TRUE(local->user().isNull());
+    // A local file is not on the drive: what would rename, share or preview
+    // it answers so, once.
+    const auto file = local->fileList().value(0)->name() == "b.txt" ? local->fileList().value(0)
+                                                                     : local->fileList().value(1);
+    ASSERT_EQ(file->name(), "b.txt");
+    std::map<QString, std::function<void(quenrak::test::Heard&)>> refused;
+    refused["Rename"] = [&](auto& heard) { file->Rename("c.txt", &receiver, heard.status()); };
+    refused["AppendSharedTo"] = [&](auto& heard) {
+        file->AppendSharedTo({"bo@example.com"}, &receiver, heard.status());
+    };
+    refused["CancelSharedTo"] = [&](auto& heard) {
+        file->CancelSharedTo({"bo@example.com"}, &receiver, heard.status());
+    };
+    refused["GetDocPreviewURL"] = [&](auto& heard) {
+        file->GetDocPreviewURL(&receiver, [&](const QString&) { heard.note(); }, heard.status());
+    };
+    for (const auto& [name, operation] : refused) {
+        SCOPED_TRACE(name.toStdString());
+        quenrak::test::Heard heard;
+        operation(heard);
+        heard.expectOnce(name.toUtf8().constData());
+        EXPECT_EQ(heard.code, 1013);
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/b.txt"));
     local->Leave();
 
     // The drive's constants.

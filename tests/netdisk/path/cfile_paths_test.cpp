@@ -10,6 +10,7 @@
 #include "driver/cache/file_disk_cache.h"
 #include "netdisk/path/cfile_rows.h"
 #include "tests/netdisk/netdisk_test_support.h"
+#include "tests/netdisk/row_lineage.h"
 
 namespace {
 
@@ -204,6 +205,52 @@ TEST(NetDiskRows, RemovingTaggedRowsMatchesTheWholeTag) {
     EXPECT_EQ(tree.names().size(), 5u);
     tree.db.write([&](const auto& c) { wan::RemoveTaggedRows(c, "100", removed, false, {}); });
     EXPECT_EQ(tree.names(), (std::vector<std::string>{"docs", "a.txt", "deep", "b.txt"}));
+}
+
+TEST(NetDiskRows, WalksDownTheTreeEndOnRowsThatAreTheirOwnAncestors) {
+    // Tables an earlier version wrote: a folder stored as its own parent, and
+    // a folder whose parent is its own subfolder.
+    struct Case {
+        const char* what;
+        bool twoRows;
+    };
+    for (const Case& cycle : {Case{"own parent", false}, Case{"parent below itself", true}}) {
+        SCOPED_TRACE(cycle.what);
+        for (const bool removing : {true, false}) {
+            SCOPED_TRACE(removing ? "removing" : "re-pathing");
+            Tree tree;
+            const auto docsRid = static_cast<int64_t>(tree.docs->rid());
+            tree.db.write([&](const auto& c) {
+                tree.docs->setParentRid(cycle.twoRows ? static_cast<int64_t>(tree.deep->rid()) : docsRid);
+                tree.docs->updateObject(c);
+            });
+            std::vector<std::shared_ptr<wan::OpenFile>> removed;
+            tree.db.write([&](const auto& c) {
+                if (removing) {
+                    EXPECT_EQ(wan::RemoveChildRows(c, docsRid, removed, false, {}), 0);
+                } else {
+                    wan::ReparentChildRows(c, "/#user/papers/", docsRid, nullptr, false, "P");
+                }
+            });
+            const auto rows = tree.db.column("SELECT rid || '|' || parentRid FROM OpenFile");
+            EXPECT_TRUE(netdisktest::RowsThatAreTheirOwnAncestors(rows).empty());
+            // The folder walked from stays where it is, out of the loop.
+            auto docs = tree.db.load(tree.docs->rid());
+            ASSERT_TRUE(docs);
+            EXPECT_EQ(docs->dir(), "/#user/");
+            EXPECT_EQ(docs->parentRid(), 0);
+            if (removing) {
+                EXPECT_EQ(tree.names(), (std::vector<std::string>{"docs", "c.txt", "shared"}));
+                std::vector<std::string> files;
+                for (const auto& row : removed) files.push_back(row->name());
+                EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
+            } else {
+                EXPECT_EQ(tree.db.column("SELECT dir FROM OpenFile WHERE rid IN (" + std::to_string(tree.a->rid()) +
+                                         "," + std::to_string(tree.b->rid()) + ") ORDER BY rid"),
+                          (std::vector<std::string>{"/#user/papers/", "/#user/papers/deep/"}));
+            }
+        }
+    }
 }
 
 TEST(NetDiskRows, ReparentingRewritesDirsDownTheTreeAndMovesPreservedCopies) {

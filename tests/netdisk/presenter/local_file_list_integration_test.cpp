@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "netdisk/presenter/local_file_list.h"
 #include "tests/netdisk/drive_world.h"
@@ -63,6 +64,51 @@ TEST(LocalFiles, ListsEntriesByPinyinWithFoldersAndSelectsThemAll) {
     missing->AddInterface(empty);
     ASSERT_TRUE(runMainUntil([&] { return empty->updates == 1; }));
     EXPECT_EQ(missing->filesCount(), 0);
+}
+
+TEST(LocalFiles, WhatWouldRenameShareOrPreviewALocalFileAnswersOnceThatItIsNotOnTheDrive) {
+    DriveWorld w;
+    const std::string folder = w.world.folder.file("local");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/a.txt") << "x";
+    auto view = zorvel_gen::CFileListUI::CreateLocalFileList(folder);
+    auto screen = std::make_shared<LocalScreen>();
+    view->AddInterface(screen);
+    ASSERT_TRUE(runMainUntil([&] { return screen->updates == 1; }));
+    auto file = std::dynamic_pointer_cast<wan::CLocalFile>(view->fileAtIndex(0, 0));
+    ASSERT_TRUE(file);
+
+    struct Answers {
+        int count = 0;
+        int64_t code = 0;
+        std::string domain;
+    };
+    using Operation = std::function<void(Answers&)>;
+    auto note = [](Answers& a) {
+        return [&a](int64_t code, const std::string&, const std::string& domain) {
+            a.count++;
+            a.code = code;
+            a.domain = domain;
+        };
+    };
+    const std::pair<const char*, Operation> operations[] = {
+        {"Rename", [&](Answers& a) { file->Rename("b.txt", note(a)); }},
+        {"AppendSharedTo", [&](Answers& a) { file->AppendSharedTo({"bo@example.com"}, note(a)); }},
+        {"CancelSharedTo", [&](Answers& a) { file->CancelSharedTo({"bo@example.com"}, note(a)); }},
+        {"GetDocPreviewURL",
+         [&](Answers& a) { file->GetDocPreviewURL([&a](const std::string&) { a.count++; }, note(a)); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        SCOPED_TRACE(name);
+        Answers answers;
+        operation(answers);
+        quenrak::test::drainMain();
+        EXPECT_EQ(answers.count, 1);
+        EXPECT_EQ(answers.code, 1013);
+        EXPECT_EQ(answers.domain, "CFile");
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder + "/a.txt"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/b.txt"));
 }
 
 }  // namespace

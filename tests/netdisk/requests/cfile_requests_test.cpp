@@ -210,18 +210,22 @@ TEST(CFileRequests, EachRequestSendsItsEndpointParametersAndData) {
 }
 
 TEST(CFileRequests, ADownloadAsksItsRangeInAHeader) {
+    // The client is handed the same range: an open one ends below its start.
     struct Case {
         int64_t offset, length;
         const char* header;
-        bool ranged;
+        int64_t start, end;
     };
-    for (const Case& c : {Case{0, 524288, "bytes=0-524287", true}, Case{524288, 524288, "bytes=524288-1048575", true},
-                          Case{1048576, 0, "bytes=1048576-", false}}) {
+    for (const Case& c : {Case{0, 524288, "bytes=0-524287", 0, 524287},
+                          Case{524288, 524288, "bytes=524288-1048575", 524288, 1048575},
+                          Case{0, 0, "bytes=0-", 0, -1}, Case{1048576, 0, "bytes=1048576-", 1048576, -1}}) {
         auto request = std::make_shared<wan::ApiDownloadFileRequest>("/tmp/out", "I", "", c.offset, c.length, "", "1");
         const Wire wire = serialize(request);
         EXPECT_EQ(wire.headers.at("Range"), c.header);
         EXPECT_EQ(wire.params.count("Range"), 0u);
-        EXPECT_EQ(wire.range != nullptr, c.ranged) << c.header;
+        ASSERT_TRUE(wire.range) << c.header;
+        EXPECT_EQ(wire.range->start(), c.start) << c.header;
+        EXPECT_EQ(wire.range->end(), c.end) << c.header;
         EXPECT_STREQ(request->outputPath(), "/tmp/out");
         EXPECT_TRUE(wire.definition->binaryResponse);
     }

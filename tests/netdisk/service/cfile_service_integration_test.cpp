@@ -8,7 +8,9 @@
 
 #include "driver/util/clock.h"
 #include "netdisk/path/cfile_paths.h"
+#include "driver/zorvel_gen/network_reachability.h"
 #include "netdisk/service/cfile_service_imp.h"
+#include "platform/linux/manual_network_reachability.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/netdisk/drive_world.h"
@@ -158,19 +160,40 @@ TEST_F(DriveService, WithoutAUserDatabaseListingsAndSearchesAnswer300) {
     EXPECT_EQ(code, 300);
 }
 
-TEST_F(DriveService, OfflineSearchReadsTheTable) {
+TEST_F(DriveService, ThePlatformsReachabilityChoosesBetweenTheTableAndTheServersSearch) {
     auto row = remoteRow(w.database, kEmail);
-    wan::CFileServiceImp::SetReachability([] { return false; });
-    std::vector<std::string> names;
-    bool answered = false;
-    service->SearchFiles("any", ".bin", 5, 1, [&](const auto& rows, int64_t, const std::string&, const std::string&) {
-        for (const auto& r : rows) names.push_back(r->name());
-        answered = true;
-    });
-    ASSERT_TRUE(runMainUntil([&] { return answered; }));
-    wan::CFileServiceImp::SetReachability(nullptr);
-    EXPECT_EQ(names, (std::vector<std::string>{"f.bin"}));
-    EXPECT_TRUE(w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch").empty());
+    const auto saved = zorvel_gen::NetworkTools::networkReachability();
+    auto reachability = zorvel::platform::ManualNetworkReachability::create();
+    zorvel_gen::NetworkTools::injectNetworkMsg(reachability);
+    reachability->startMonitoring();
+    using S = zorvel_gen::NetworkStatus;
+    auto search = [&] {
+        std::vector<std::string> names;
+        bool answered = false;
+        service->SearchFiles("any", ".bin", 5, 1,
+                             [&](const auto& rows, int64_t, const std::string&, const std::string&) {
+                                 for (const auto& r : rows) names.push_back(r->name());
+                                 answered = true;
+                             });
+        EXPECT_TRUE(runMainUntil([&] { return answered; }));
+        return names;
+    };
+    auto serverSearches = [&] { return w.world.service.requestsTo("api", "v2/cj/MMS2/NetDiskSearch").size(); };
+    // Away: the table by name, whatever the partition and page.
+    reachability->setStatus(S::kNotReachable);
+    ASSERT_TRUE(runMainUntil([&] { return !reachability->isReachable(); }));
+    EXPECT_EQ(search(), (std::vector<std::string>{"f.bin"}));
+    EXPECT_EQ(serverSearches(), 0u);
+    // Back: the server's search.
+    reachability->setStatus(S::kReachableViaWiFi);
+    ASSERT_TRUE(runMainUntil([&] { return reachability->isReachable(); }));
+    search();
+    EXPECT_EQ(serverSearches(), 1u);
+    // Without a reachability service the network counts as there.
+    zorvel_gen::NetworkTools::injectNetworkMsg(nullptr);
+    search();
+    EXPECT_EQ(serverSearches(), 2u);
+    zorvel_gen::NetworkTools::injectNetworkMsg(saved);
 }
 
 TEST_F(DriveService, DeletingThreeFilesAnswersOnceWithAllThree) {

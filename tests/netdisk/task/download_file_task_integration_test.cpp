@@ -111,6 +111,46 @@ TEST_F(Download, APartialFileIsContinuedWhereItEnds) {
     EXPECT_TRUE(readAll(target(row)) == bytes);
 }
 
+TEST_F(Download, APartialIsContinuedOnlyWhileTheServersFileIsTheOneItWasBegunFrom) {
+    // A run cut after its first block leaves the first 512 KiB; then the file
+    // on the service stays, or is replaced by another of the same size (a
+    // listing gives the row the new modification time).
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        const std::string before = downloadPattern(1048577, changed ? 1 : 3);
+        const std::string after = downloadPattern(1048577, 2);
+        auto row = addFile(changed ? "changed.bin" : "same.bin", before);
+        w.world.service.script("content", "v1/openfile/download",
+                               faults::answer(testservice::driveBlockReply(206, before.substr(0, 524288),
+                                                                           "bytes 0-524287/1048577")));
+        w.world.service.script("content", "v1/openfile/download", faults::sticky(faults::drop()));
+        EXPECT_EQ(w.run(download(row), "openfile_download").failures, 1);
+        w.world.service.clearScripts("content", "v1/openfile/download");
+        ASSERT_TRUE(std::filesystem::exists(target(row) + ".part"));
+        ASSERT_EQ(std::filesystem::file_size(target(row) + ".part"), 524288u);
+        // As a run the program quit during leaves it: no error recorded.
+        row->setLastErrCode(0);
+        if (changed) {
+            w.drive([&](auto&, auto& tree) {
+                tree.items[row->itemId()].content = after;
+                tree.items[row->itemId()].uTime += 60;
+            });
+            row->setUTime(row->uTime() + 60);
+        }
+        w.database->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->updateObject(c)); });
+        const size_t sent = ranges().size();
+        ASSERT_EQ(w.run(download(row), "openfile_download").successes, 1);
+        const auto all = ranges();
+        const std::vector<std::string> resumed(all.begin() + static_cast<long>(sent), all.end());
+        ASSERT_FALSE(resumed.empty());
+        EXPECT_EQ(resumed.front(), changed ? "bytes=0-524287" : "bytes=524288-1048575");
+        EXPECT_TRUE(readAll(target(row)) == (changed ? after : before));
+        // Nothing of the partial stays beside the copy.
+        EXPECT_FALSE(std::filesystem::exists(target(row) + ".part"));
+        EXPECT_FALSE(std::filesystem::exists(target(row) + ".part.from"));
+    }
+}
+
 TEST_F(Download, ThreeFilesAtOnceEndByteIdentical) {
     std::vector<std::pair<std::shared_ptr<wan::MutableOpenFile>, std::string>> files;
     for (int i = 0; i < 3; ++i) {

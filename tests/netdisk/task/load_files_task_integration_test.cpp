@@ -18,9 +18,12 @@
 #include "netdisk/path/cfile_paths.h"
 #include "netdisk/task/load_files_task.h"
 #include "tests/netdisk/drive_world.h"
+#include "tests/netdisk/row_lineage.h"
 
 namespace netdisktest {
 namespace {
+
+namespace faults = testservice::faults;
 
 // Whether each commit of a database's write connection waits for the disk:
 // the connection's synchronous level as the commit runs, followed through
@@ -194,6 +197,65 @@ TEST_F(LoadFiles, RenamesOnTheServerAreFollowedDownTheTree) {
     ASSERT_EQ(w.run(listing("/#user/", false)).successes, 1);
     EXPECT_EQ(w.row("name = 'a.txt'")->dir(), "/#user/papers/");
     EXPECT_EQ(count("name = 'docs'"), "0");
+}
+
+TEST_F(LoadFiles, AFolderListedBelowItselfIsNeverItsOwnAncestor) {
+    // The service names the listed folder among its own children, or the
+    // folder above it among the children of a subfolder; the resync that
+    // follows deletes below the folder and must come to an end.
+    struct Case {
+        const char* what;
+        bool fromSubfolder;  // the wrong answer is the subfolder's
+    };
+    ASSERT_EQ(w.run(listing("/", false)).successes, 1);
+    const auto root = w.row("itemId = '/#user/' AND name = '#user'");
+    ASSERT_TRUE(root);
+    int n = 0;
+    for (const Case& c : {Case{"its own child", false}, Case{"the child of its subfolder", true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "docs" + std::to_string(n++);
+        const std::string folderPath = "/#user/" + name + "/";
+        std::string docsId, subId, fileId;
+        w.drive([&](auto& drive, auto& tree) {
+            docsId = drive.add(tree, "/#user/", name, true);
+            subId = drive.add(tree, docsId, "sub", true);
+            fileId = drive.add(tree, docsId, "a.txt", false, "a");
+        });
+        ASSERT_EQ(w.run(listing("/#user/", false)).successes, 1);
+        ASSERT_EQ(w.run(listing(folderPath, false)).successes, 1);
+        const auto docs = w.row("itemId = '" + docsId + "'");
+        ASSERT_TRUE(docs);
+        ASSERT_EQ(docs->parentRid(), static_cast<int64_t>(root->rid()));
+        // The wrong answer: the folder's own children and the folder itself.
+        const auto answer = w.drive([&](auto& drive, auto& tree) {
+            nlohmann::json items = nlohmann::json::array();
+            for (const auto* child : drive.children(tree, c.fromSubfolder ? subId : docsId)) {
+                items.push_back(drive.itemInfo(tree, *child));
+            }
+            items.push_back(drive.itemInfo(tree, tree.items.at(docsId)));
+            return nlohmann::json{{"changedKey", "wrong"}, {"itemInfos", items}, {"totalItemCnt", items.size()}};
+        });
+        w.world.service.script("api", "v1/netdisk/listChildrenByChangeKey",
+                               faults::answer(testservice::Reply::success(answer)));
+        ASSERT_EQ(w.run(listing(c.fromSubfolder ? folderPath + "sub/" : folderPath, false)).successes, 1);
+        EXPECT_EQ(w.row("itemId = '" + docsId + "'")->parentRid(), static_cast<int64_t>(root->rid()));
+        EXPECT_TRUE(RowsThatAreTheirOwnAncestors(w.column("SELECT rid || '|' || parentRid FROM OpenFile")).empty());
+
+        // The service drops the subfolder and the file: the resync of the
+        // folder deletes their rows and ends.
+        w.drive([&](auto& drive, auto& tree) {
+            drive.remove(tree, subId);
+            drive.remove(tree, fileId);
+        });
+        ASSERT_EQ(w.run(listing(folderPath, false)).successes, 1);
+        EXPECT_TRUE(RowsThatAreTheirOwnAncestors(w.column("SELECT rid || '|' || parentRid FROM OpenFile")).empty());
+        auto after = w.row("itemId = '" + docsId + "'");
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->rid(), docs->rid());
+        EXPECT_EQ(after->parentRid(), static_cast<int64_t>(root->rid()));
+        EXPECT_EQ(after->dir(), "/#user/");
+        EXPECT_EQ(count("itemId IN ('" + subId + "', '" + fileId + "')"), "0");
+    }
 }
 
 TEST_F(LoadFiles, AFolderWithoutARowIsRefusedWithoutARequest) {

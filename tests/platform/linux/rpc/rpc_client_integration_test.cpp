@@ -216,6 +216,29 @@ TEST_F(RpcClient, DownloadsReplaceOrAppendTheOutputOnlyOnSuccess) {
                     .success);
     EXPECT_EQ(readFile(output), body);
 
+    // Ranges from byte 0 that name no later byte, an open one ("bytes=0-",
+    // end below start) and the first byte alone, are ranged too: partial
+    // content and the whole file both replace the file, an empty body too.
+    const struct {
+        const char* what;
+        std::pair<int64_t, int64_t> range;
+        int status;
+        std::string bytes;
+    } fromStart[] = {
+        {"open range, partial content", {0, -1}, 206, body},
+        {"open range, whole file", {0, -1}, 200, body},
+        {"open range, empty file as partial content", {0, -1}, 206, ""},
+        {"open range, empty file", {0, -1}, 200, ""},
+        {"first byte, partial content", {0, 0}, 206, "x"},
+    };
+    for (const auto& c : fromStart) {
+        writeFile(output, "old content");
+        service.script("api", kEchoPath, faults::answer(Reply::text(c.status, c.bytes, "application/octet-stream")));
+        const Outcome outcome = call({.path = kEchoPath, .range = c.range, .outputPath = output, .binary = true});
+        EXPECT_TRUE(outcome.success) << c.what << ": " << outcome.code << " " << outcome.text;
+        EXPECT_TRUE(readFile(output) == c.bytes) << c.what;
+    }
+
     // Range starting at 1 or later (a resumed download) answered with 206
     // Partial Content: appended.
     writeFile(output, "head:");
