@@ -7,6 +7,8 @@
 #include "bridge/contact/contact_rows.h"
 #include "bridge/contact/wan_address_book.h"
 #include "bridge/contact/wan_contact_service.h"
+#include "driver/zorvel_gen/network_reachability.h"
+#include "platform/linux/linux_network_reachability.h"
 #include "bridge/foundation/acd_loader.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/mail/wan_mail_global_service.h"
@@ -35,6 +37,14 @@ void RealCore::createEntrance() { entrance_ = WANSDKEntrance::CreateEntrance(); 
 
 void RealCore::injectLoggerAndRobot() {
     WANSDKEntrance::injectLogger(logger_);
+    // Until a reachability service is there the core counts the network as
+    // always reachable: parked tasks wait for their back-off, and the
+    // drive's search never falls back to its table while offline.
+    if (!reachability_) {
+        reachability_ = zorvel::platform::LinuxNetworkReachability::create();
+        zorvel_gen::NetworkTools::injectNetworkMsg(reachability_);
+        reachability_->startMonitoring();
+    }
     if (auto robot = WANRobotImp::make(robotSettings_)) WANSDKEntrance::injectRobot(robot);
 }
 

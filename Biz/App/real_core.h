@@ -8,6 +8,9 @@
 #include "Biz/Robot/wan_robot_imp.h"
 
 class WANSDKEntrance;
+namespace zorvel::platform {
+class LinuxNetworkReachability;
+}
 namespace zorvel_gen {
 class Logger;
 }
@@ -52,6 +55,7 @@ private:
     QString feedbackAddress_;
     QString feedbackName_;
     WANRobotImp::Settings robotSettings_;
+    std::shared_ptr<zorvel::platform::LinuxNetworkReachability> reachability_;
 };
 
 }  // namespace biz
