@@ -166,6 +166,9 @@ bool ContactModule::isContactExistedInDefaultFolder(const std::shared_ptr<Contac
     auto database = databaseOf(account);
     if (!contact || !database) return false;
     if (contact->rid() == 0 && contact->itemID().empty() && contact->email().empty()) return false;
+    if (account && !contact->email().empty() && isDefaultFolderAddHeld(account->email(), contact->email())) {
+        return true;
+    }
     auto stored = contact->rid() != 0 ? findContactWithRid(static_cast<int64_t>(contact->rid()), account) : nullptr;
     Folders personal;
     database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {

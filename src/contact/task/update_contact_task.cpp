@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "account.h"
 #include "driver/error/error.h"
 #include "driver/util/log_line.h"
@@ -29,6 +30,7 @@ constexpr const char* kTypeKey = "type";
 constexpr const char* kActionKey = "action";
 constexpr const char* kFolderIdKey = "folderId";
 constexpr const char* kContactRIDKey = "contactRID";
+constexpr const char* kClientIdKey = "clientId";
 
 // (account, contact rid) -> the item id its create's answer brought.
 struct SharedItemIDs {
@@ -103,7 +105,7 @@ void ContactUpdateRequestV1::serialize(const std::shared_ptr<ISerializer>& seria
 // A change the user made waits out a lost network (as an offline task it is
 // parked and run again) instead of ending.
 UpdateContactTask::UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
-    : BizBaseTask(std::move(context), std::move(account)) {
+    : BizBaseTask(std::move(context), std::move(account)), clientId(zorvel::random_uuid()) {
     endOnNetworkError = false;
 }
 
@@ -144,7 +146,8 @@ void UpdateContactTask::process() {
             contact = named;
         }
     }
-    auto serializer = std::make_shared<ContactSerializer>(contact, extendList, folderId, type, action);
+    auto serializer = std::make_shared<ContactSerializer>(contact, extendList, folderId, type, action,
+                                                          action == kDelete ? std::string() : clientId);
     auto request = std::make_shared<ContactUpdateRequestV1>(std::vector<std::shared_ptr<ISerializable>>{serializer});
     std::weak_ptr<UpdateContactTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -180,28 +183,34 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
     }
     const uint64_t rid = contactRID;
     const std::string account = accountKey;
+    const bool created = action == kCreate;
     database->executeWrite(
-        [rid, account, answered](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
-                                 gem::TransactionCompletion&) {
+        [rid, account, answered, created](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                          gem::TransactionCompletion&) {
+            auto stored = Contact::objectWithRID(rid, c);
             const std::string itemID = answered["itemId"].string_value();
             if (!answered["itemId"].is_null() && !itemID.empty()) {
-                // The item sync may have brought the service's copy already:
-                // the local row gives way to it.
-                auto holder = gem::SQLQuery::prepare(c, "SELECT rid FROM Contact WHERE itemID = ? AND rid != ?", false);
-                bool heldElsewhere = false;
-                if (holder) {
-                    holder->bind(itemID);
-                    holder->bind(rid);
-                    heldElsewhere = holder->next();
-                }
                 shareItemID(account, rid, itemID);
                 shareItemIDWithStoredChanges(c, account, rid, itemID);
+                // The item sync may have brought the service's copy of a new
+                // contact already: the local row gives way to it. Only that
+                // copy, in the contact's own folder, is this contact.
+                bool heldElsewhere = false;
+                if (created && stored) {
+                    auto holder = gem::SQLQuery::prepare(
+                        c, "SELECT rid FROM Contact WHERE itemID = ? AND folderRID = ? AND rid != ?", false);
+                    if (holder) {
+                        holder->bind(itemID);
+                        holder->bind(stored->folderRID());
+                        holder->bind(rid);
+                        heldElsewhere = holder->next();
+                    }
+                }
                 if (heldElsewhere) {
                     Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
                     return;
                 }
             }
-            auto stored = Contact::objectWithRID(rid, c);
             if (!stored) return;
             auto row = stored->mutableCopy();
             if (!answered["itemId"].is_null()) row->setItemID(itemID);
@@ -227,6 +236,7 @@ void UpdateContactTask::payload_to_json(json11::Json::object& out) {
     out[kActionKey] = action;
     out[kFolderIdKey] = folderId;
     out[kContactRIDKey] = static_cast<long long>(contactRID != 0 ? contactRID : contact ? contact->rid() : 0);
+    out[kClientIdKey] = clientId;
 }
 
 void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
@@ -239,6 +249,9 @@ void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
     action = in[kActionKey].int_value();
     folderId = in[kFolderIdKey].string_value();
     contactRID = static_cast<uint64_t>(in[kContactRIDKey].longLong_value());
+    // A change stored before changes carried their id keeps the one drawn
+    // for this run.
+    if (!in[kClientIdKey].string_value().empty()) clientId = in[kClientIdKey].string_value();
     LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",
             static_cast<int>(action), static_cast<unsigned long long>(contactRID));
 }
