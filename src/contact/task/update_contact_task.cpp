@@ -11,6 +11,7 @@
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/contact/sync/contact_serializer.h"
+#include "src/contact/task/contact_pending_changes.h"
 #include "src/skeleton/offline/offline_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -44,8 +45,11 @@ SharedItemIDs& sharedItemIDs() {
 }
 
 void shareItemID(const std::string& account, uint64_t rid, const std::string& itemID) {
-    std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
-    sharedItemIDs().ids[{account, rid}] = itemID;
+    {
+        std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
+        sharedItemIDs().ids[{account, rid}] = itemID;
+    }
+    ContactPendingChanges::Instance().Name(account, rid, itemID);
 }
 
 // Gives the item id to the stored payloads of the contact's other queued
@@ -117,9 +121,30 @@ void UpdateContactTask::MakeQueueSerial(const std::string& queueId) {
     }
 }
 
+void UpdateContactTask::holdUntilEnd() {
+    if (held_ || (action != kUpdate && action != kDelete) || !contact) return;
+    if (contactRID == 0) contactRID = contact->rid();
+    std::string itemID = contact->itemID();
+    if (itemID.empty()) itemID = SharedItemID(accountKey, contactRID);
+    held_ = ContactPendingChanges::Instance().Hold(accountKey, contactRID, itemID, contact->folderRID());
+    if (!held_) return;
+    // Released before the caller hears, so that a sync it starts then brings
+    // the service's state.
+    std::weak_ptr<UpdateContactTask> weak = weak_from_this();
+    successCallback = [weak, then = std::move(successCallback)] {
+        if (auto self = weak.lock()) self->held_.reset();
+        if (then) then();
+    };
+    failureCallback = [weak, then = std::move(failureCallback)](const ErrorPtr& error) {
+        if (auto self = weak.lock()) self->held_.reset();
+        if (then) then(error);
+    };
+}
+
 void UpdateContactTask::Queue(const std::shared_ptr<UpdateContactTask>& task) {
     if (!task) return;
     if (task->contactRID == 0 && task->contact) task->contactRID = task->contact->rid();
+    task->holdUntilEnd();
     const std::string queueId = task->account ? task->account->userID() : std::string();
     MakeQueueSerial(queueId);
     OfflineTaskManager::ScheduleOfflineTask(task, task->account, queueId);
@@ -252,6 +277,8 @@ void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
     // A change stored before changes carried their id keeps the one drawn
     // for this run.
     if (!in[kClientIdKey].string_value().empty()) clientId = in[kClientIdKey].string_value();
+    // A change run again after a restart holds its contact again.
+    holdUntilEnd();
     LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",
             static_cast<int>(action), static_cast<unsigned long long>(contactRID));
 }

@@ -24,6 +24,10 @@
 // the stored payloads of the contact's other queued changes (for a restart)
 // and into a process-wide table that a queued change reads when it runs.
 //
+// While an update or delete is queued its contact is held from the item
+// sync (contact_pending_changes.h), so that the change is not undone on
+// the screen before it reaches the service.
+//
 // Payload members: "account_email", "contact" (the row's JSON), "extendList"
 // (its extension rows' JSON), "type" (the folder's local type), "action",
 // "folderId" (the folder's service id), "contactRID" (the row's rid, which
@@ -116,6 +120,11 @@ public:
 
 private:
     void createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response);
+    // Holds the contact of an update or delete from the sync until the
+    // task ends (or is gone).
+    void holdUntilEnd();
+
+    std::shared_ptr<void> held_;
 };
 
 // Registered under "UpdateContactTask" by the kit's install (once per process).
