@@ -119,6 +119,11 @@ ContactModule::CancelPtr ContactModule::refreshContactInFolders(const Folders& f
     bool hasProfileFolder = false;
     for (const auto& folder : folders) {
         if (!folder) continue;
+        // A folder the service has no folder type for (followed contacts,
+        // 105, and 106) cannot be named in the item sync: the answer would
+        // be matched to no folder here and dropped whole, the other folders'
+        // items with it. Such a folder keeps what it holds.
+        if (ServerFolderTypeFromLocalType(folder->type()) < 0) continue;
         auto parent = std::make_shared<FolderSyncEntity>();
         parent->InitWithFolder(folder);
         parents.push_back(parent);

@@ -96,6 +96,8 @@ public:
     // folder's change notice first.
     CancelPtr refreshContactInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                                      Success success, Failure failure);
+    // Folders the service has no folder type for (105, 106) are left as
+    // they are; with none left the refresh succeeds at once.
     // Blocked-address folders (type 102) still at the initial sync key lose
     // their contacts first, in one statement queued before the sync. Ends
     // once.

@@ -91,4 +91,39 @@ TEST_F(ContactSyncPending, AResyncLeavesContactsWhoseChangeIsQueued) {
     EXPECT_EQ(world.orphanFields(), 0);
 }
 
+// The followed contacts (105) and the further contact folder (106) have no
+// folder type on the service: a sync of them beside the personal folder
+// applies the personal folder's answer and leaves those two as they are.
+TEST_F(ContactSyncPending, FoldersWithoutAServiceTypeDoNotSpoilTheSyncOfTheOthers) {
+    auto followed = world.addContactFolder(105, "followed");
+    auto further = world.addContactFolder(106, "further");
+    world.store([&](testservice::ContactStore& s, testservice::ItemStore& items) {
+        s.put(items, kEmail, personal->folderID(), {{"name", "Ann"}, {"email", "ann@example.com"}}, "c-ann");
+        return 0;
+    });
+    for (const auto& folder : {followed, further}) {
+        world.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto row = std::make_shared<wan::MutableContact>(world.database);
+            row->setName("Kept");
+            row->setItemID("kept-" + folder->folderID());
+            row->setFolderRID(folder->rid());
+            ASSERT_TRUE(row->insertObject(c));
+        });
+    }
+    for (const auto& folders : {std::vector<std::shared_ptr<wan::Folder>>{personal, followed, further},
+                                std::vector<std::shared_ptr<wan::Folder>>{followed, personal}}) {
+        EXPECT_EQ(world.sync(folders)->code, 0);
+        EXPECT_EQ(nameOf("c-ann"), "Ann") << "the personal folder's answer was applied";
+        EXPECT_EQ(count("folderRID = " + std::to_string(followed->rid())), "1");
+        EXPECT_EQ(count("folderRID = " + std::to_string(further->rid())), "1");
+    }
+    world.store([&](testservice::ContactStore& s, testservice::ItemStore& items) {
+        s.put(items, kEmail, personal->folderID(), {{"name", "Bo"}, {"email", "bo@example.com"}}, "c-bo");
+        return 0;
+    });
+    EXPECT_EQ(world.sync({followed, further})->code, 0) << "alone, they sync nothing and end at once";
+    EXPECT_EQ(world.sync({personal, further})->code, 0);
+    EXPECT_EQ(nameOf("c-bo"), "Bo");
+}
+
 }  // namespace
