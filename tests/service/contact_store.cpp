@@ -177,48 +177,76 @@ std::map<std::string, json> ContactStore::contacts(const std::string& account, c
     return out;
 }
 
+// Applies one create or change; answers a failure, or adds the contact's
+// answer to `answered`.
+std::optional<ContactStore::Outcome> ContactStore::apply(ItemStore& items, const std::string& account,
+                                                         const json& item, json& answered) {
+    const int action = item.value("action", 0);
+    const std::string id = item.value("itemId", std::string());
+    const std::string folderId = item.value("folderId", std::string());
+    if ((action == ItemStore::kCreate || !folderId.empty()) && !items.hasFolder(account, folderId)) {
+        return Outcome{404, "no such contact folder", nullptr};
+    }
+    json merged = json::object();
+    if (action == ItemStore::kModify) {
+        auto current = find(account, id);
+        if (!current) return Outcome{404, "no such contact", nullptr};
+        merged = std::move(*current);
+    }
+    for (const auto& [key, value] : item.items()) {
+        if (key == "action" || key == "folderType" || key == "itemId" || key == "clientId") continue;
+        if (key == "folderId" && (!value.is_string() || value.get<std::string>().empty())) continue;
+        merged[key] = value;
+    }
+    // The service writes the name's pinyin forms itself.
+    const std::string name = merged.value("name", std::string());
+    merged["nameInPinyin"] = pinyinOf(name);
+    merged["nameInJianpin"] = jianpinOf(name);
+    std::string stored = id;
+    if (action == ItemStore::kCreate) {
+        stored = put(items, account, folderId, merged, std::exchange(nextCreateId_, std::string()));
+    } else {
+        change(items, account, id, merged);
+    }
+    answered.push_back(
+        {{"itemId", stored}, {"nameInPinyin", merged["nameInPinyin"]}, {"nameInJianpin", merged["nameInJianpin"]}});
+    return std::nullopt;
+}
+
 ContactStore::Outcome ContactStore::update(ItemStore& items, const std::string& account, const json& request) {
     json answered = json::array();
     const json contacts = request.value("contacts", json::array());
+    const auto now = std::chrono::system_clock::now();
     for (const auto& item : contacts) {
         received_.push_back(item);
         if (!item.is_object()) return Outcome{400, "a contact is not an object", nullptr};
         const int action = item.value("action", 0);
         const std::string id = item.value("itemId", std::string());
-        const std::string folderId = item.value("folderId", std::string());
         if (action == ItemStore::kDelete) {
             if (!remove(items, account, id)) return Outcome{404, "no such contact", nullptr};
             continue;
         }
         if (action != ItemStore::kCreate && action != ItemStore::kModify) return Outcome{400, "unknown action", nullptr};
-        if ((action == ItemStore::kCreate || !folderId.empty()) && !items.hasFolder(account, folderId)) {
-            return Outcome{404, "no such contact folder", nullptr};
+        const bool named = item.contains("clientId") && item["clientId"].is_string();
+        const auto key = std::make_pair(account, named ? item["clientId"].get<std::string>() : std::string());
+        if (named) {
+            auto filed = filed_.find(key);
+            if (filed != filed_.end() && now - filed->second.at < std::chrono::hours(24)) {
+                // A repeat of a change the service has made already.
+                filed->second.requests++;
+                answered.push_back(filed->second.answer);
+                continue;
+            }
         }
-        json merged = json::object();
-        if (action == ItemStore::kModify) {
-            auto current = find(account, id);
-            if (!current) return Outcome{404, "no such contact", nullptr};
-            merged = std::move(*current);
-        }
-        for (const auto& [key, value] : item.items()) {
-            if (key == "action" || key == "folderType" || key == "itemId") continue;
-            if (key == "folderId" && (!value.is_string() || value.get<std::string>().empty())) continue;
-            merged[key] = value;
-        }
-        // The service writes the name's pinyin forms itself.
-        const std::string name = merged.value("name", std::string());
-        merged["nameInPinyin"] = pinyinOf(name);
-        merged["nameInJianpin"] = jianpinOf(name);
-        std::string stored = id;
-        if (action == ItemStore::kCreate) {
-            stored = put(items, account, folderId, merged, std::exchange(nextCreateId_, std::string()));
-        } else {
-            change(items, account, id, merged);
-        }
-        answered.push_back(
-            {{"itemId", stored}, {"nameInPinyin", merged["nameInPinyin"]}, {"nameInJianpin", merged["nameInJianpin"]}});
+        if (auto failed = apply(items, account, item, answered)) return *failed;
+        if (named) filed_[key] = Filed{answered.back(), now, 1};
     }
     return Outcome{200, "", {{"contacts", answered}}};
+}
+
+int ContactStore::requestsWithClientId(const std::string& account, const std::string& clientId) const {
+    auto filed = filed_.find({account, clientId});
+    return filed == filed_.end() ? 0 : filed->second.requests;
 }
 
 std::vector<nlohmann::json> ContactStore::all(const std::string& account) const {

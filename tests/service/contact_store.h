@@ -10,6 +10,9 @@
 // "itemId" with the name's "nameInPinyin" and "nameInJianpin"; 2 merges the
 // item's members into the contact (a new "folderId" moves it); 3 deletes it.
 // An unknown id or folder is answered 404. Every item received is recorded.
+// A create or change that names itself by "clientId" is filed once per
+// client id for a day: a repeat (its answer was lost on the way) changes
+// nothing and is answered with what was filed.
 //
 // The pinyin of names is the service's own: Latin letters lowered, the
 // seeding's Chinese characters by a small table of their syllables.
@@ -18,6 +21,7 @@
 // under the state's lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -74,16 +78,27 @@ public:
     void takeIdOfNextCreate(std::string id) { nextCreateId_ = std::move(id); }
     // Every contact item the update received, in order.
     const std::vector<nlohmann::json>& received() const { return received_; }
+    // How many items named that client id (repeats included).
+    int requestsWithClientId(const std::string& account, const std::string& clientId) const;
 
 private:
     struct Entry {
         std::string folderId;
         nlohmann::json item;
     };
+    struct Filed {
+        nlohmann::json answer;
+        std::chrono::system_clock::time_point at;
+        int requests = 0;
+    };
     void file(ItemStore& items, const std::string& account, const std::string& id, int action);
+    std::optional<Outcome> apply(ItemStore& items, const std::string& account, const nlohmann::json& item,
+                                 nlohmann::json& answered);
 
     std::map<std::string, std::map<std::string, Entry>> contacts_;
     std::vector<nlohmann::json> received_;
+    // (account, client id) -> what its first request was answered.
+    std::map<std::pair<std::string, std::string>, Filed> filed_;
     uint64_t nextId_ = 1;
     std::string nextCreateId_;
 };

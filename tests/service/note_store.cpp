@@ -237,12 +237,34 @@ json NoteStore::applyItem(ItemStore& items, const std::string& account, const js
     }
 }
 
+json NoteStore::applyOnce(ItemStore& items, const std::string& account, const json& item) {
+    const bool named =
+        item.value("action", -1) == kNoteCreate && item.contains("clientId") && item["clientId"].is_string();
+    if (!named) return applyItem(items, account, item);
+    const auto key = std::make_pair(account, item["clientId"].get<std::string>());
+    const auto now = std::chrono::system_clock::now();
+    auto filed = filedSaves_.find(key);
+    if (filed != filedSaves_.end() && now - filed->second.at < std::chrono::hours(24)) {
+        filed->second.requests++;
+        return filed->second.result;
+    }
+    json result = applyItem(items, account, item);
+    // A refused save may be made again under its id.
+    if (result.value("success", false)) filedSaves_[key] = Filed{result, now, 1};
+    return result;
+}
+
+int NoteStore::savesWithClientId(const std::string& account, const std::string& clientId) const {
+    auto filed = filedSaves_.find({account, clientId});
+    return filed == filedSaves_.end() ? 0 : filed->second.requests;
+}
+
 json NoteStore::update(ItemStore& items, const std::string& account, const json& request) {
     json entries = json::array();
     for (const auto& entry : request["update"]) {
         json results = json::array();
         if (entry.contains("items") && entry["items"].is_array()) {
-            for (const auto& item : entry["items"]) results.push_back(applyItem(items, account, item));
+            for (const auto& item : entry["items"]) results.push_back(applyOnce(items, account, item));
         }
         entries.push_back({{"spaceId", noteTextOf(entry, "spaceId")}, {"items", std::move(results)}});
     }

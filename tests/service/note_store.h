@@ -10,7 +10,9 @@
 // saves a note (a new one when "linkId" is empty: it gets an id and a link
 // id); 4 moves a note to "folderId"; 3 deletes a note. Every item is
 // answered with "success", "errorCode" and "errorMessage"; a save's answer
-// carries "value" {"id", "linkId"}.
+// carries "value" {"id", "linkId"}. A save that names itself by
+// "clientId" is filed once per client id for a day: a repeat (its answer
+// was lost on the way) changes nothing and is answered as the first was.
 //
 // Scripted: the next item of an action refused with a code and a text;
 // save answers without "linkId".
@@ -18,6 +20,7 @@
 // Not thread-safe on its own: used under the service state's lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -59,6 +62,8 @@ public:
     // The next item of `action` is refused.
     void refuseNext(int action, int errorCode, std::string errorMessage);
     void omitLinkIdInAnswers(bool omit) { omitLinkId_ = omit; }
+    // How many save items named that client id (repeats included).
+    int savesWithClientId(const std::string& account, const std::string& clientId) const;
 
     // Whether a sync request is one of the note scopes.
     static bool isNoteSync(const nlohmann::json& request);
@@ -74,11 +79,19 @@ private:
     std::map<std::string, int> nextIds_;
     std::map<int, std::deque<std::pair<int, std::string>>> refusals_;
     bool omitLinkId_ = false;
+    struct Filed {
+        nlohmann::json result;
+        std::chrono::system_clock::time_point at;
+        int requests = 0;
+    };
+    // (account, client id) -> the answer of its first save.
+    std::map<std::pair<std::string, std::string>, Filed> filedSaves_;
 
     static std::vector<nlohmann::json> current(const Log& log);
     std::optional<std::pair<std::string, nlohmann::json>> findByLinkId(const std::string& account,
                                                                          const std::string& linkId) const;
     nlohmann::json applyItem(ItemStore& items, const std::string& account, const nlohmann::json& item);
+    nlohmann::json applyOnce(ItemStore& items, const std::string& account, const nlohmann::json& item);
 };
 
 }  // namespace quenrak::testservice

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "driver/queue/cancel_items.h"
 #include "driver/rpc/api_base_response.h"
 #include "driver/rpc/rpc_web_proxy_request.h"
 #include "driver/task/am_task_center.h"
@@ -153,74 +154,119 @@ std::vector<std::shared_ptr<zorvel_gen::ContactItem>> MailingList::itemsOf(
     return items;
 }
 
-void MailingList::LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+std::shared_ptr<MailingList::Load> MailingList::joinable(const std::shared_ptr<Load>& load) {
+    if (!load) return nullptr;
+    auto task = load->task.lock();
+    return task && task->isCancel() ? nullptr : load;
+}
+
+void MailingList::start(const std::shared_ptr<Load>& load, const std::shared_ptr<BizBaseTask>& task) {
+    load->task = task;
+    if (auto center = SDKRoot::GetTaskCenter()) {
+        center->addTask(task, kMailGroupQueue);
+    } else {
+        task->failureCallback(std::make_shared<Error>(1, "no task centre", false));
+    }
+}
+
+void MailingList::ended(std::shared_ptr<Load>& slot, const std::shared_ptr<Load>& load) {
+    if (slot == load) slot.reset();
+}
+
+std::function<void(const ErrorPtr&)> MailingList::failureOf(const std::weak_ptr<MailingList>& list,
+                                                            const std::shared_ptr<Load>& load,
+                                                            std::shared_ptr<Load> MailingList::*slot) {
+    return [list, load, slot](const ErrorPtr& error) {
+        if (auto self = list.lock()) ended((*self).*slot, load);
+        if (error && error->error_code() == kErrorCanceled) {
+            load->waiting.clear();
+            return;
+        }
+        answer(load->waiting, error ? error->error_code() : -1, error ? error->error_msg() : std::string(),
+               error ? error->domain() : std::string());
+    };
+}
+
+std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadApproversAndAdmins(
+    const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    auto handle = std::make_shared<CancelItems>();
+    // Cancelled before the load is queued (a call from another thread), it
+    // queues nothing.
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
     std::weak_ptr<MailingList> weak = weak_from_this();
-    runOnMain([weak, callback] {
+    runOnMain([weak, callback, handle, step] {
         auto self = weak.lock();
-        if (!self) return;
-        const bool inFlight = !self->peopleWaiting_.empty();
-        // A null callback still marks the load as in flight.
-        self->peopleWaiting_.push_back(callback);
-        if (inFlight) return;
+        if (!self || step->isCancel()) return;
+        if (auto load = joinable(self->peopleLoad_)) {
+            // A null callback still joins the load.
+            load->waiting.push_back(callback);
+            handle->Add(load->task);
+            return;
+        }
+        auto load = std::make_shared<Load>();
+        load->waiting.push_back(callback);
+        self->peopleLoad_ = load;
         auto task = std::make_shared<GetMailingListAdminsAndApproversTask>(self->user_ ? self->user_->email() : "",
                                                                            self->thread_, self->entity_->email);
         std::weak_ptr<GetMailingListAdminsAndApproversTask> weakTask = task;
-        task->successCallback = [weak, weakTask] {
+        task->successCallback = [weak, weakTask, load] {
             auto list = weak.lock();
-            auto done = weakTask.lock();
             if (!list) return;
-            if (done) {
+            ended(list->peopleLoad_, load);
+            if (auto done = weakTask.lock()) {
                 // A load replaces both lists: loading twice lists everyone once.
                 list->admins_ = list->itemsOf(done->admins);
                 list->approvers_ = list->itemsOf(done->approvers);
             }
-            answer(list->peopleWaiting_, 0, "", "");
+            answer(load->waiting, 0, "", "");
         };
-        task->failureCallback = [weak](const ErrorPtr& error) {
-            if (auto list = weak.lock()) answer(list->peopleWaiting_, error->error_code(), error->error_msg(), error->domain());
-        };
-        if (auto center = SDKRoot::GetTaskCenter()) {
-            center->addTask(task, kMailGroupQueue);
-        } else {
-            answer(self->peopleWaiting_, 1, "no task centre", "");
-        }
+        task->failureCallback = failureOf(weak, load, &MailingList::peopleLoad_);
+        handle->Add(task);
+        start(load, task);
     });
+    return handle;
 }
 
-void MailingList::LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+std::shared_ptr<zorvel_gen::ICancel> MailingList::LoadMembers(
+    const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) {
+    auto handle = std::make_shared<CancelItems>();
+    auto step = std::make_shared<Cancelable>();
+    handle->Add(step);
     std::weak_ptr<MailingList> weak = weak_from_this();
-    runOnMain([weak, callback] {
+    runOnMain([weak, callback, handle, step] {
         auto self = weak.lock();
-        if (!self) return;
-        const bool inFlight = !self->membersWaiting_.empty();
-        self->membersWaiting_.push_back(callback);
+        if (!self || step->isCancel()) return;
         // The offset moves only when a page is merged: a second request now
         // would ask for the same page.
-        if (inFlight) return;
+        if (auto load = joinable(self->membersLoad_)) {
+            load->waiting.push_back(callback);
+            handle->Add(load->task);
+            return;
+        }
+        auto load = std::make_shared<Load>();
+        load->waiting.push_back(callback);
+        self->membersLoad_ = load;
         auto task = std::make_shared<GetMailingListMembersTask>(self->user_ ? self->user_->email() : "",
                                                                 self->thread_, self->entity_->email,
                                                                 self->loadedMembers_, kMemberPage);
         std::weak_ptr<GetMailingListMembersTask> weakTask = task;
-        task->successCallback = [weak, weakTask] {
+        task->successCallback = [weak, weakTask, load] {
             auto list = weak.lock();
-            auto done = weakTask.lock();
             if (!list) return;
-            if (done) {
+            ended(list->membersLoad_, load);
+            if (auto done = weakTask.lock()) {
                 auto items = list->itemsOf(done->members);
                 list->members_.insert(list->members_.end(), items.begin(), items.end());
                 list->loadedMembers_ += static_cast<int32_t>(done->members.size());
             }
-            answer(list->membersWaiting_, 0, "", "");
+            answer(load->waiting, 0, "", "");
         };
-        task->failureCallback = [weak](const ErrorPtr& error) {
-            if (auto list = weak.lock()) answer(list->membersWaiting_, error->error_code(), error->error_msg(), error->domain());
-        };
-        if (auto center = SDKRoot::GetTaskCenter()) {
-            center->addTask(task, kMailGroupQueue);
-        } else {
-            answer(self->membersWaiting_, 1, "no task centre", "");
-        }
+        task->failureCallback = failureOf(weak, load, &MailingList::membersLoad_);
+        handle->Add(task);
+        start(load, task);
     });
+    return handle;
 }
 
 }  // namespace wan

@@ -10,9 +10,13 @@
 // A list's people change only on "main". While a load is in flight a
 // further call of the same load sends nothing and hears that load's
 // outcome; a new administrators-and-approvers load replaces both lists.
+// Each call answers a cancel handle of the queued load; a cancelled load is
+// not reported. A failure reaches the callers even once the list is gone; a
+// success then has nothing to fill and is not reported.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,14 +135,33 @@ public:
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers() override { return approvers_; }
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> admins() override { return admins_; }
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return members_; }
-    void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
-    void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+    std::shared_ptr<zorvel_gen::ICancel> LoadApproversAndAdmins(
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
+    std::shared_ptr<zorvel_gen::ICancel> LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override;
 
     int32_t loadedMembers() const { return loadedMembers_; }
 
 private:
     using Waiting = std::vector<std::shared_ptr<zorvel_gen::BaseErrorCallback>>;
+    // One load in flight: its callers, and its task. Its failure holds it
+    // strongly, so that the callers hear the failure of a released list.
+    struct Load {
+        Waiting waiting;
+        std::weak_ptr<BizBaseTask> task;
+    };
     static void answer(Waiting& waiting, int64_t code, const std::string& message, const std::string& domain);
+    // The load to join, or null when none is in flight (a cancelled one is
+    // not joined).
+    static std::shared_ptr<Load> joinable(const std::shared_ptr<Load>& load);
+    // Queues the task of a new load, or answers it at once without a task
+    // centre.
+    static void start(const std::shared_ptr<Load>& load, const std::shared_ptr<BizBaseTask>& task);
+    // Ends the load: clears it from `slot` when it is still the list's.
+    static void ended(std::shared_ptr<Load>& slot, const std::shared_ptr<Load>& load);
+    // The failure continuation of a load: a cancel is not reported.
+    static std::function<void(const ErrorPtr&)> failureOf(const std::weak_ptr<MailingList>& list,
+                                                          const std::shared_ptr<Load>& load,
+                                                          std::shared_ptr<Load> MailingList::*slot);
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> itemsOf(const std::vector<std::shared_ptr<Member>>& people);
 
     const std::shared_ptr<User> user_;
@@ -147,8 +170,8 @@ private:
     const std::shared_ptr<zorvel_gen::AddressEntry> applicant_;
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers_, admins_, members_;
     int32_t loadedMembers_ = 0;
-    // Callers of the load in flight (none in flight when empty).
-    Waiting membersWaiting_, peopleWaiting_;
+    // The loads in flight (none when null).
+    std::shared_ptr<Load> membersLoad_, peopleLoad_;
 };
 
 }  // namespace wan

@@ -119,6 +119,11 @@ ContactModule::CancelPtr ContactModule::refreshContactInFolders(const Folders& f
     bool hasProfileFolder = false;
     for (const auto& folder : folders) {
         if (!folder) continue;
+        // A folder the service has no folder type for (followed contacts,
+        // 105, and 106) cannot be named in the item sync: the answer would
+        // be matched to no folder here and dropped whole, the other folders'
+        // items with it. Such a folder keeps what it holds.
+        if (ServerFolderTypeFromLocalType(folder->type()) < 0) continue;
         auto parent = std::make_shared<FolderSyncEntity>();
         parent->InitWithFolder(folder);
         parents.push_back(parent);
@@ -166,6 +171,9 @@ bool ContactModule::isContactExistedInDefaultFolder(const std::shared_ptr<Contac
     auto database = databaseOf(account);
     if (!contact || !database) return false;
     if (contact->rid() == 0 && contact->itemID().empty() && contact->email().empty()) return false;
+    if (account && !contact->email().empty() && isDefaultFolderAddHeld(account->email(), contact->email())) {
+        return true;
+    }
     auto stored = contact->rid() != 0 ? findContactWithRid(static_cast<int64_t>(contact->rid()), account) : nullptr;
     Folders personal;
     database->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {

@@ -21,8 +21,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "acd/filter_sort_sql_model.h"
@@ -93,11 +96,16 @@ public:
     // folder's change notice first.
     CancelPtr refreshContactInFolder(const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                                      Success success, Failure failure);
+    // Folders the service has no folder type for (105, 106) are left as
+    // they are; with none left the refresh succeeds at once.
     // Blocked-address folders (type 102) still at the initial sync key lose
     // their contacts first, in one statement queued before the sync. Ends
     // once.
     CancelPtr refreshContactInFolders(const Folders& folders, const std::shared_ptr<Account>& account,
                                       Success success, Failure failure);
+    // Also true for an address whose default-folder add has not reached
+    // the table yet: "add to contacts" asks this before adding, and a second
+    // press must not add the address again.
     bool isContactExistedInDefaultFolder(const std::shared_ptr<Contact>& contact,
                                          const std::shared_ptr<Account>& account);
 
@@ -117,6 +125,9 @@ public:
     CancelPtr addContact(const std::shared_ptr<MutableContact>& contact, const Fields& fields,
                          const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                          Success success, Failure failure);
+    // The contact takes its row id at once, on the calling thread: a caller
+    // that saves the same row again sees that it is stored (or on its way)
+    // and updates it instead of adding it twice.
     CancelPtr addContactEx(const std::shared_ptr<MutableContact>& contact, const Fields& fields,
                            const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                            Success modifyFinished, Success success, Failure failure);
@@ -260,9 +271,16 @@ private:
     void queueUpdateTask(int32_t action, const std::shared_ptr<MutableContact>& contact, const Fields& fields,
                          const std::shared_ptr<Folder>& folder, const std::shared_ptr<Account>& account,
                          Success success, Failure failure, const std::shared_ptr<CancelItems>& handle);
+    // Marks the address as being added to the account's default folder for
+    // as long as the answered token lives.
+    std::shared_ptr<void> holdDefaultFolderAdd(const std::string& account, const std::string& email);
+    bool isDefaultFolderAddHeld(const std::string& account, const std::string& email);
 
     const std::shared_ptr<SDKContext> context_;
     std::shared_ptr<zorvel_gen::PlatformThread> searchThread_;
+    // (account, address) of the default-folder adds not yet written.
+    std::mutex addsLock_;
+    std::multiset<std::pair<std::string, std::string>> defaultFolderAdds_;
 };
 
 // The local query's conditions for the scope bits (pinyin name, name,

@@ -73,6 +73,27 @@ void ContactModule::queueUpdateTask(int32_t action, const std::shared_ptr<Mutabl
     UpdateContactTask::Queue(task);
 }
 
+std::shared_ptr<void> ContactModule::holdDefaultFolderAdd(const std::string& account, const std::string& email) {
+    const auto key = std::make_pair(account, email);
+    {
+        std::lock_guard<std::mutex> lock(addsLock_);
+        defaultFolderAdds_.insert(key);
+    }
+    std::weak_ptr<ContactModule> weak = weak_from_this();
+    return std::shared_ptr<void>(nullptr, [weak, key](void*) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::lock_guard<std::mutex> lock(self->addsLock_);
+        auto it = self->defaultFolderAdds_.find(key);
+        if (it != self->defaultFolderAdds_.end()) self->defaultFolderAdds_.erase(it);
+    });
+}
+
+bool ContactModule::isDefaultFolderAddHeld(const std::string& account, const std::string& email) {
+    std::lock_guard<std::mutex> lock(addsLock_);
+    return defaultFolderAdds_.count({account, email}) != 0;
+}
+
 ContactModule::CancelPtr ContactModule::addContact2DefaultFolder(const std::shared_ptr<MutableContact>& contact,
                                                                 const Fields& fields,
                                                                 const std::shared_ptr<Account>& account,
@@ -93,6 +114,14 @@ ContactModule::CancelPtr ContactModule::addContact2DefaultFolderEx(const std::sh
     auto handle = std::make_shared<CancelItems>();
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
+    // Held by the steps up to the local write, so that the address counts
+    // as a contact until the table shows it (or the add has ended without).
+    if (!contact->email().empty()) {
+        modifyFinished = [held = holdDefaultFolderAdd(account->email(), contact->email()),
+                          then = std::move(modifyFinished)] {
+            if (then) then();
+        };
+    }
     std::weak_ptr<ContactModule> weak = weak_from_this();
     database->executeRead([weak, step, handle, contact, fields, account, modifyFinished, success,
                            failure](const std::shared_ptr<gem::ReadConnection>& c) {
@@ -146,6 +175,9 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
         return nullptr;
     }
     contact->setFolderRID(folder->rid());
+    // Given here rather than in the write, so that the row is known as
+    // stored from this call on.
+    if (contact->rid() == 0) contact->addToContext(database);
     auto handle = std::make_shared<CancelItems>();
     auto step = std::make_shared<Cancelable>();
     handle->Add(step);
@@ -164,7 +196,6 @@ ContactModule::CancelPtr ContactModule::addContactEx(const std::shared_ptr<Mutab
             }
         }
         if (!stored) {
-            if (contact->rid() == 0) contact->addToContext(database);
             contact->insertObject(c);
             writeContactFields(c, database, contact, fields);
         }

@@ -9,12 +9,13 @@ namespace wan {
 
 ContactSerializer::ContactSerializer(std::shared_ptr<Contact> contact,
                                      std::vector<std::shared_ptr<BadKeyValue>> extensions, std::string folderId,
-                                     int32_t folderType, int32_t action)
+                                     int32_t folderType, int32_t action, std::string clientId)
     : contact_(std::move(contact)),
       extensions_(std::move(extensions)),
       folderId_(std::move(folderId)),
       folderType_(folderType),
-      action_(action) {}
+      action_(action),
+      clientId_(std::move(clientId)) {}
 
 void ContactSerializer::serialize(const std::shared_ptr<ISerializer>& serializer) {
     if (!serializer) return;
@@ -40,6 +41,7 @@ void ContactSerializer::serialize(const std::shared_ptr<ISerializer>& serializer
         if (row) fields.push_back(std::make_shared<BadKeyValueSerializer>(row));
     }
     serializer->setObjectList("extend", fields);
+    if (!clientId_.empty()) serializer->setString("clientId", clientId_);
 }
 
 }  // namespace wan

@@ -9,6 +9,7 @@
 #include "folder.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
+#include "src/contact/task/contact_pending_changes.h"
 #include "src/mail_common/folder/folder_queries.h"
 #include "src/mail_common/sync/sync_item_reading.h"
 
@@ -57,6 +58,11 @@ std::string groupLetterOf(const std::string& pinyin) {
     char first = pinyin[0];
     if (first >= 'a' && first <= 'z') first = static_cast<char>(first - 'a' + 'A');
     return first >= 'A' && first <= 'Z' ? std::string(1, first) : "#";
+}
+
+// The account whose answer is applied: the name of its database.
+std::string accountOf(const std::shared_ptr<SyncBizStoreContext>& store) {
+    return store && store->database ? store->database->name() : std::string();
 }
 
 std::shared_ptr<Contact> firstContact(const std::shared_ptr<gem::SQLQuery>& query) {
@@ -181,9 +187,19 @@ void ContactSyncEntity::OnFullSyncBegin(const std::shared_ptr<SyncContext>& cont
     LogInfo(kContactSyncEntityModule, "OnFullSyncBegin", "", "<Sync> full sync of contact folder %llu",
             static_cast<unsigned long long>(folderRID));
     // A contact made here whose creation has not been answered yet has no
-    // item id; the service's full list cannot hold it, so it stays.
-    const bool deleted = Contact::deleteWithCondition("folderRID = ? AND itemID != ''", store->connection,
-                                                      [folderRID](gem::SQLQuery& q) { q.bind(folderRID); });
+    // item id; the service's full list cannot hold it, so it stays. So does
+    // one whose change is still on its way up.
+    const auto held = ContactPendingChanges::Instance().HeldRows(accountOf(store));
+    std::string condition = "folderRID = ? AND itemID != ''";
+    if (!held.empty()) {
+        condition += " AND rid NOT IN (?";
+        for (size_t i = 1; i < held.size(); ++i) condition += ", ?";
+        condition += ")";
+    }
+    const bool deleted = Contact::deleteWithCondition(condition, store->connection, [&](gem::SQLQuery& q) {
+        q.bind(folderRID);
+        for (uint64_t rid : held) q.bind(rid);
+    });
     if (!deleted) store->MarkFailed("contacts of the folder not deleted");
 }
 
@@ -197,11 +213,15 @@ void ContactSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
     const int32_t syncType = syncFolder->type();
     const bool personal = syncType == kPersonalFolder || syncType == kSecondPersonalFolder;
 
+    const std::string account = accountOf(store);
+    auto& pending = ContactPendingChanges::Instance();
     std::shared_ptr<Folder> target = syncFolder;
     std::shared_ptr<Contact> existing;
     if (personal) {
         target = batchFolderWithId(item_["folderId"].string_value());
         if (!target) return;
+        // A contact deleted here whose delete is still on its way up.
+        if (pending.IsHeldItem(account, itemID, target->rid())) return;
         // An item without an id is a new contact; it must not take over a
         // row made here that waits for its own id.
         if (!itemID.empty()) {
@@ -211,6 +231,7 @@ void ContactSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
             if (query) query->reset();
         }
     } else {
+        if (pending.IsHeldItem(account, itemID, syncFolderRID)) return;
         if (syncType == kRecentFolder) {
             const bool removed = Contact::deleteWithCondition(
                 "itemID = ? AND folderRID = ?", store->connection, [&](gem::SQLQuery& q) {
@@ -228,6 +249,8 @@ void ContactSyncEntity::OnCreate(const std::shared_ptr<SyncContext>& context) {
         if (query) query->reset();
     }
 
+    // The edit waiting for the service stays until the service has it.
+    if (existing && pending.IsHeldRow(account, existing->rid())) return;
     if (existing) {
         auto row = existing->mutableCopy();
         const std::string formerDisplayName = row->displayName();
@@ -269,6 +292,7 @@ void ContactSyncEntity::OnDelete(const std::shared_ptr<SyncContext>& context) {
     const uint64_t folderRID = static_cast<uint64_t>(context->folderRID());
     const std::string itemID = item_["itemId"].string_value();
     if (itemID.empty()) return;
+    if (ContactPendingChanges::Instance().IsHeldItem(accountOf(store), itemID, folderRID)) return;
     // The extension rows go with the row (table trigger).
     const bool deleted = Contact::deleteWithCondition("folderRID = ? AND itemID = ?", store->connection,
                                                       [&](gem::SQLQuery& q) {

@@ -17,6 +17,11 @@
 // copy if the sync brought that first. A full resync with an item that has
 // no text item id is not applied at all (UnreadableItem).
 //
+// A contact whose update or delete is still queued for the service is left
+// alone by every step (contact_pending_changes.h): its edit is not
+// overwritten and a deleted one does not come back before the service has
+// the change.
+//
 // The contact folders of the account (types 100 to 106) are read once per
 // answer, at its first item, into a list that belongs to the write thread
 // applying the answer: answers of different accounts run on different

@@ -4,12 +4,14 @@
 #include <mutex>
 #include <utility>
 
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "account.h"
 #include "driver/error/error.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "gem/sql_query.h"
 #include "src/contact/sync/contact_serializer.h"
+#include "src/contact/task/contact_pending_changes.h"
 #include "src/skeleton/offline/offline_task.h"
 #include "src/skeleton/offline/offline_task_manager.h"
 #include "src/skeleton/sdk/post_to_main.h"
@@ -29,6 +31,7 @@ constexpr const char* kTypeKey = "type";
 constexpr const char* kActionKey = "action";
 constexpr const char* kFolderIdKey = "folderId";
 constexpr const char* kContactRIDKey = "contactRID";
+constexpr const char* kClientIdKey = "clientId";
 
 // (account, contact rid) -> the item id its create's answer brought.
 struct SharedItemIDs {
@@ -42,8 +45,11 @@ SharedItemIDs& sharedItemIDs() {
 }
 
 void shareItemID(const std::string& account, uint64_t rid, const std::string& itemID) {
-    std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
-    sharedItemIDs().ids[{account, rid}] = itemID;
+    {
+        std::lock_guard<std::mutex> lock(sharedItemIDs().lock);
+        sharedItemIDs().ids[{account, rid}] = itemID;
+    }
+    ContactPendingChanges::Instance().Name(account, rid, itemID);
 }
 
 // Gives the item id to the stored payloads of the contact's other queued
@@ -103,7 +109,7 @@ void ContactUpdateRequestV1::serialize(const std::shared_ptr<ISerializer>& seria
 // A change the user made waits out a lost network (as an offline task it is
 // parked and run again) instead of ending.
 UpdateContactTask::UpdateContactTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
-    : BizBaseTask(std::move(context), std::move(account)) {
+    : BizBaseTask(std::move(context), std::move(account)), clientId(zorvel::random_uuid()) {
     endOnNetworkError = false;
 }
 
@@ -115,9 +121,30 @@ void UpdateContactTask::MakeQueueSerial(const std::string& queueId) {
     }
 }
 
+void UpdateContactTask::holdUntilEnd() {
+    if (held_ || (action != kUpdate && action != kDelete) || !contact) return;
+    if (contactRID == 0) contactRID = contact->rid();
+    std::string itemID = contact->itemID();
+    if (itemID.empty()) itemID = SharedItemID(accountKey, contactRID);
+    held_ = ContactPendingChanges::Instance().Hold(accountKey, contactRID, itemID, contact->folderRID());
+    if (!held_) return;
+    // Released before the caller hears, so that a sync it starts then brings
+    // the service's state.
+    std::weak_ptr<UpdateContactTask> weak = weak_from_this();
+    successCallback = [weak, then = std::move(successCallback)] {
+        if (auto self = weak.lock()) self->held_.reset();
+        if (then) then();
+    };
+    failureCallback = [weak, then = std::move(failureCallback)](const ErrorPtr& error) {
+        if (auto self = weak.lock()) self->held_.reset();
+        if (then) then(error);
+    };
+}
+
 void UpdateContactTask::Queue(const std::shared_ptr<UpdateContactTask>& task) {
     if (!task) return;
     if (task->contactRID == 0 && task->contact) task->contactRID = task->contact->rid();
+    task->holdUntilEnd();
     const std::string queueId = task->account ? task->account->userID() : std::string();
     MakeQueueSerial(queueId);
     OfflineTaskManager::ScheduleOfflineTask(task, task->account, queueId);
@@ -144,7 +171,8 @@ void UpdateContactTask::process() {
             contact = named;
         }
     }
-    auto serializer = std::make_shared<ContactSerializer>(contact, extendList, folderId, type, action);
+    auto serializer = std::make_shared<ContactSerializer>(contact, extendList, folderId, type, action,
+                                                          action == kDelete ? std::string() : clientId);
     auto request = std::make_shared<ContactUpdateRequestV1>(std::vector<std::shared_ptr<ISerializable>>{serializer});
     std::weak_ptr<UpdateContactTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
@@ -180,28 +208,34 @@ void UpdateContactTask::createOrUpdate(const std::shared_ptr<ContactUpdateRespon
     }
     const uint64_t rid = contactRID;
     const std::string account = accountKey;
+    const bool created = action == kCreate;
     database->executeWrite(
-        [rid, account, answered](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
-                                 gem::TransactionCompletion&) {
+        [rid, account, answered, created](const std::shared_ptr<gem::ReadWriteConnection>& c, bool&,
+                                          gem::TransactionCompletion&) {
+            auto stored = Contact::objectWithRID(rid, c);
             const std::string itemID = answered["itemId"].string_value();
             if (!answered["itemId"].is_null() && !itemID.empty()) {
-                // The item sync may have brought the service's copy already:
-                // the local row gives way to it.
-                auto holder = gem::SQLQuery::prepare(c, "SELECT rid FROM Contact WHERE itemID = ? AND rid != ?", false);
-                bool heldElsewhere = false;
-                if (holder) {
-                    holder->bind(itemID);
-                    holder->bind(rid);
-                    heldElsewhere = holder->next();
-                }
                 shareItemID(account, rid, itemID);
                 shareItemIDWithStoredChanges(c, account, rid, itemID);
+                // The item sync may have brought the service's copy of a new
+                // contact already: the local row gives way to it. Only that
+                // copy, in the contact's own folder, is this contact.
+                bool heldElsewhere = false;
+                if (created && stored) {
+                    auto holder = gem::SQLQuery::prepare(
+                        c, "SELECT rid FROM Contact WHERE itemID = ? AND folderRID = ? AND rid != ?", false);
+                    if (holder) {
+                        holder->bind(itemID);
+                        holder->bind(stored->folderRID());
+                        holder->bind(rid);
+                        heldElsewhere = holder->next();
+                    }
+                }
                 if (heldElsewhere) {
                     Contact::deleteWithCondition("rid = ?", c, [rid](gem::SQLQuery& q) { q.bind(rid); });
                     return;
                 }
             }
-            auto stored = Contact::objectWithRID(rid, c);
             if (!stored) return;
             auto row = stored->mutableCopy();
             if (!answered["itemId"].is_null()) row->setItemID(itemID);
@@ -227,6 +261,7 @@ void UpdateContactTask::payload_to_json(json11::Json::object& out) {
     out[kActionKey] = action;
     out[kFolderIdKey] = folderId;
     out[kContactRIDKey] = static_cast<long long>(contactRID != 0 ? contactRID : contact ? contact->rid() : 0);
+    out[kClientIdKey] = clientId;
 }
 
 void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
@@ -239,6 +274,11 @@ void UpdateContactTask::payload_init_with_json(const json11::Json& in) {
     action = in[kActionKey].int_value();
     folderId = in[kFolderIdKey].string_value();
     contactRID = static_cast<uint64_t>(in[kContactRIDKey].longLong_value());
+    // A change stored before changes carried their id keeps the one drawn
+    // for this run.
+    if (!in[kClientIdKey].string_value().empty()) clientId = in[kClientIdKey].string_value();
+    // A change run again after a restart holds its contact again.
+    holdUntilEnd();
     LogInfo(kUpdateContactTaskModule, "payload_init_with_json", identifier(), "change %d of contact %llu reloaded",
             static_cast<int>(action), static_cast<unsigned long long>(contactRID));
 }

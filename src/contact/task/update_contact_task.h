@@ -9,19 +9,29 @@
 // GET to "v1/items/update". For a create or update the service answers the
 // stored contact's "itemId", "nameInPinyin" and "nameInJianpin"; the task
 // writes them into the contact's row in one write job. If the item sync has
-// brought the service's copy of the contact first (a row already holds the
-// answered item id), the local row gives way to it in that job instead, so
-// that the contact is not listed twice.
+// brought the service's copy of a created contact first (another row of its
+// folder already holds the answered item id), the local row gives way to it
+// in that job instead, so that the contact is not listed twice. A row of
+// another folder with that id (a recent contact, say) is another entry and
+// is left alone.
+//
+// A create or update carries a "clientId" drawn once when the task is made
+// and stored with it: a change the service made before its answer was lost,
+// and that runs again, is recognised by the service and made once.
 //
 // A contact's later changes may be queued before its create is answered:
 // they share the item id the answer brings. The answer's job writes it into
 // the stored payloads of the contact's other queued changes (for a restart)
 // and into a process-wide table that a queued change reads when it runs.
 //
+// While an update or delete is queued its contact is held from the item
+// sync (contact_pending_changes.h), so that the change is not undone on
+// the screen before it reaches the service.
+//
 // Payload members: "account_email", "contact" (the row's JSON), "extendList"
 // (its extension rows' JSON), "type" (the folder's local type), "action",
-// "folderId" (the folder's service id) and "contactRID" (the row's rid, which
-// the row's JSON does not carry).
+// "folderId" (the folder's service id), "contactRID" (the row's rid, which
+// the row's JSON does not carry) and "clientId".
 //
 // Threads: `process` runs on the queue's thread ("main"); the answer
 // arrives on "main"; the answer's rows are written on the account's write
@@ -105,9 +115,16 @@ public:
     int32_t action = 0;
     // The contact's row; taken from `contact` when not set.
     uint64_t contactRID = 0;
+    // Sent with a create or update; the same for every run of the task.
+    std::string clientId;
 
 private:
     void createOrUpdate(const std::shared_ptr<ContactUpdateResponseV1>& response);
+    // Holds the contact of an update or delete from the sync until the
+    // task ends (or is gone).
+    void holdUntilEnd();
+
+    std::shared_ptr<void> held_;
 };
 
 // Registered under "UpdateContactTask" by the kit's install (once per process).

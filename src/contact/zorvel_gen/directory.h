@@ -15,6 +15,7 @@ namespace zorvel_gen {
 class AddressEntry;
 class BaseErrorCallback;
 class ContactItem;
+class ICancel;
 
 class ContactDepartment {
 public:
@@ -42,9 +43,11 @@ public:
     virtual std::vector<std::shared_ptr<ContactItem>> approvers() = 0;
     virtual std::vector<std::shared_ptr<ContactItem>> admins() = 0;
     virtual std::vector<std::shared_ptr<ContactItem>> members() = 0;
-    // The callbacks (may be null) hear (0, "", "") for a load that succeeded.
-    virtual void LoadApproversAndAdmins(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
-    virtual void LoadMembers(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    // The callbacks (may be null) hear (0, "", "") for a load that succeeded,
+    // the error for one that failed (also once the list is released). Each
+    // answers the queued load as its cancel handle.
+    virtual std::shared_ptr<ICancel> LoadApproversAndAdmins(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
+    virtual std::shared_ptr<ICancel> LoadMembers(const std::shared_ptr<BaseErrorCallback>& callback) = 0;
 };
 
 class ContactBusinessInfo {

@@ -90,25 +90,29 @@ json11::Json::object NotebookRenameRequest::item() const {
 }
 
 NoteSaveRequest::NoteSaveRequest(std::string spaceId_, std::shared_ptr<NoteModel> note_,
-                                 std::vector<std::shared_ptr<Attachment>> resources_, std::string folderId_)
+                                 std::vector<std::shared_ptr<Attachment>> resources_, std::string folderId_,
+                                 std::string clientId_)
     : NoteItemRequest(std::move(spaceId_)),
       note(std::move(note_)),
       resources(std::move(resources_)),
-      folderId(std::move(folderId_)) {}
+      folderId(std::move(folderId_)),
+      clientId(std::move(clientId_)) {}
 
 json11::Json::object NoteSaveRequest::item() const {
     json11::Json::array list;
     for (const auto& resource : resources) {
         list.push_back(JSONSerializer::ToJson(std::make_shared<AttachmentEntity>(resource, "note")));
     }
-    return {{"action", kActionSaveNote},
-            {"id", note ? note->itemId() : std::string()},
-            {"linkId", note ? note->linkId() : std::string()},
-            {"subject", note ? note->subject() : std::string()},
-            {"summary", note ? note->summary() : std::string()},
-            {"bodyHtml", note ? note->bodyHtml() : std::string()},
-            {"folderId", folderId},
-            {"resources", std::move(list)}};
+    json11::Json::object item{{"action", kActionSaveNote},
+                              {"id", note ? note->itemId() : std::string()},
+                              {"linkId", note ? note->linkId() : std::string()},
+                              {"subject", note ? note->subject() : std::string()},
+                              {"summary", note ? note->summary() : std::string()},
+                              {"bodyHtml", note ? note->bodyHtml() : std::string()},
+                              {"folderId", folderId},
+                              {"resources", std::move(list)}};
+    if (!clientId.empty()) item["clientId"] = clientId;
+    return item;
 }
 
 std::shared_ptr<ApiBaseResponse> NoteSaveRequest::parseResponse(const json11::Json& answer) {

@@ -99,15 +99,18 @@ class NoteSaveRequest final : public NoteItemRequest {
 public:
     static constexpr const char* kName = "saveNote";
     // `resources` are written in order as attachment objects of the owner
-    // kind "note".
+    // kind "note". A save given a client id writes it as "clientId", by
+    // which the service recognises a repeat of a save it has made.
     NoteSaveRequest(std::string spaceId, std::shared_ptr<NoteModel> note,
-                    std::vector<std::shared_ptr<Attachment>> resources, std::string folderId);
+                    std::vector<std::shared_ptr<Attachment>> resources, std::string folderId,
+                    std::string clientId = "");
     std::string name() override { return kName; }
     json11::Json::object item() const override;
     std::shared_ptr<ApiBaseResponse> parseResponse(const json11::Json& answer) override;
     const std::shared_ptr<NoteModel> note;
     const std::vector<std::shared_ptr<Attachment>> resources;
     const std::string folderId;
+    const std::string clientId;
 };
 
 class NoteMoveRequest final : public NoteItemRequest {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "ZorvelSDK-Depends/common/util/uuid.h"
 #include "driver/error/error.h"
 #include "driver/util/log_line.h"
 #include "gem/context.h"
@@ -26,6 +27,7 @@ constexpr const char* kTargetFolderIdKey = "note_target_folder_id";
 constexpr const char* kTargetFolderRIDKey = "note_target_folder_rid";
 constexpr const char* kSavedKey = "note_saved";
 constexpr const char* kMovedKey = "note_moved";
+constexpr const char* kClientIdKey = "note_client_id";
 
 // The task's own refusals keep their -1 untranslated: the error table
 // reads -1 as a lost network, which would park a refused save for good.
@@ -52,7 +54,7 @@ bool isPending(const Attachment& resource) {
 }  // namespace
 
 NoteSaveTask::NoteSaveTask(std::shared_ptr<SDKContext> context, std::shared_ptr<Account> account)
-    : BizBaseTask(std::move(context), std::move(account)) {
+    : BizBaseTask(std::move(context), std::move(account)), clientId_(zorvel::random_uuid()) {
     endOnNetworkError = false;
 }
 
@@ -65,7 +67,8 @@ NoteSaveTask::NoteSaveTask(std::shared_ptr<SDKContext> context, std::shared_ptr<
       isNewNote_(isNewNote),
       folderId_(std::move(folderId)),
       targetFolderId_(std::move(targetFolderId)),
-      targetFolderRID_(targetFolderRID) {
+      targetFolderRID_(targetFolderRID),
+      clientId_(zorvel::random_uuid()) {
     endOnNetworkError = false;
 }
 
@@ -78,6 +81,7 @@ void NoteSaveTask::payload_to_json(json11::Json::object& out) {
     out[kTargetFolderRIDKey] = std::to_string(targetFolderRID_);
     out[kSavedKey] = noteSaved_.load();
     out[kMovedKey] = noteMoved_.load();
+    out[kClientIdKey] = clientId_;
 }
 
 void NoteSaveTask::payload_init_with_json(const json11::Json& in) {
@@ -89,6 +93,9 @@ void NoteSaveTask::payload_init_with_json(const json11::Json& in) {
     targetFolderRID_ = std::strtoll(in[kTargetFolderRIDKey].string_value().c_str(), nullptr, 10);
     noteSaved_.store(in[kSavedKey].bool_value());
     noteMoved_.store(in[kMovedKey].bool_value());
+    // A save stored before saves carried their id keeps the one drawn for
+    // this run.
+    if (!in[kClientIdKey].string_value().empty()) clientId_ = in[kClientIdKey].string_value();
 }
 
 NoteSaveTask::Result NoteSaveTask::result() const {
@@ -209,7 +216,7 @@ void NoteSaveTask::doSaveNote() {
     std::vector<std::shared_ptr<Attachment>> resources(resources_.begin(), resources_.end());
     note_->setResourceList(resources);
     auto request = std::make_shared<NoteSaveRequest>(spaceId_, note_, resources,
-                                                     isNewNote_ ? targetFolderId_ : folderId_);
+                                                     isNewNote_ ? targetFolderId_ : folderId_, clientId_);
     std::weak_ptr<NoteSaveTask> weak = weak_from_this();
     request->onSuccess = [weak](const std::shared_ptr<ApiBaseResponse>& response) {
         auto self = weak.lock();

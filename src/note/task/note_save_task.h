@@ -12,7 +12,10 @@
 // Move step: a note that must end up in another notebook is moved with
 // "moveNote" (action 4) and the row takes the target's folderRID. Each step
 // sets its mark once its row write is committed and writes the payload
-// again; the run reports success once both marks are set, once.
+// again; the run reports success once both marks are set, once. The save
+// carries a "clientId" drawn once when the task is made and kept in its
+// payload: a save the service made before its answer was lost, sent again,
+// is recognised by the service and made once.
 //
 // Failures: an upload or a request that fails gives its code and message
 // (a lost network parks the offline task, which runs it again later); a
@@ -88,6 +91,7 @@ private:
     std::string folderId_;
     std::string targetFolderId_;
     int64_t targetFolderRID_ = 0;
+    std::string clientId_;
     std::atomic<bool> noteSaved_{false};
     std::atomic<bool> noteMoved_{false};
     // One report per run.

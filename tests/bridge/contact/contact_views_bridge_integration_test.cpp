@@ -157,11 +157,14 @@ struct FakeList final : zorvel_gen::MailingList {
     std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override {
         return {std::make_shared<FakeItem>("m1@corp"), std::make_shared<FakeItem>("m2@corp")};
     }
-    void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
+    std::shared_ptr<zorvel_gen::ICancel> LoadApproversAndAdmins(
+        const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
         threads.answer(how, [callback] { callback->call(0, "", ""); });
+        return nullptr;
     }
-    void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
+    std::shared_ptr<zorvel_gen::ICancel> LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& callback) override {
         threads.answer(how, [callback] { callback->call(0, "", ""); });
+        return nullptr;
     }
     Answer how = Answer::offThread;
     OffThread threads;

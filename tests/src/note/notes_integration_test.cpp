@@ -168,6 +168,46 @@ TEST(NoteSave, AFailedUploadFailsTheSaveOnceAndALostOneIsUploadedAgainAlone) {
     for (const auto& resource : saves[0]["resources"]) EXPECT_FALSE(resource.value("tempUrl", "").empty());
 }
 
+// The service saves the note, then its answer is lost: the save goes again
+// under the same client id, and the service answers what it filed.
+TEST(NoteSave, ASaveWhoseAnswerWasLostIsFiledOnce) {
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "a stored note" : "a new note");
+        NoteFixture f;
+        auto note = f.create("Work", "Lost");
+        if (stored) ASSERT_EQ(f.save(note)->code, 0);
+        f.w.world.service.clearRequests();
+        note->setSubject("Lost answer");
+        f.w.world.service.script("api", "v2/items/update", faults::applyThenLoseAnswer());
+        auto heard = f.save(note);
+        EXPECT_EQ(heard->code, 0) << heard->message;
+        // The saves that reached the service, the one whose answer was lost too.
+        std::vector<json> saves;
+        for (const auto& request : f.w.world.service.requestsTo("api", "v2/items/update")) {
+            auto data = quenrak::testservice::auth_support::dataObject(request);
+            if (!data) continue;
+            for (const auto& entry : (*data)["update"]) {
+                for (const auto& item : entry["items"]) {
+                    if (item.value("action", 0) == 1) saves.push_back(item);
+                }
+            }
+        }
+        ASSERT_EQ(saves.size(), 2u) << "the save went twice";
+        const std::string clientId = saves[0].value("clientId", "");
+        EXPECT_FALSE(clientId.empty());
+        EXPECT_EQ(saves[1].value("clientId", ""), clientId);
+        EXPECT_EQ(f.w.state([&](quenrak::testservice::StateData& d) {
+                      return d.notes.savesWithClientId(kEmail, clientId);
+                  }),
+                  2);
+        const auto notes = f.w.state([&](quenrak::testservice::StateData& d) { return d.notes.notes(kEmail, f.work); });
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0]["subject"], "Lost answer");
+        EXPECT_EQ(f.w.value("SELECT itemId FROM NoteModel WHERE localId = '" + note->localId() + "'"), notes[0]["id"]);
+        EXPECT_EQ(f.w.value(kStoredOfflineTasks), "0");
+    }
+}
+
 TEST(NoteSave, ARefusedSaveReportsTheItemsMessageAndIsNotParked) {
     NoteFixture f;
     f.w.state([](quenrak::testservice::StateData& d) { d.notes.refuseNext(1, 5, "too long"); });

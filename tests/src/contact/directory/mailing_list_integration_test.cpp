@@ -194,4 +194,73 @@ TEST_F(MailingListTest, RepliesAreCleanedBeforeTheyAreJudgedAndRead) {
     }
 }
 
+// Both loads of a list answer the queued load as their cancel handle, and
+// their callbacks hear a failure even when the list was released meanwhile
+// (a success then has nothing to fill and is not told).
+TEST_F(MailingListTest, LoadsAnswerACancelHandleAndAFailureReachesTheCallerOfAReleasedList) {
+    using Load = std::function<std::shared_ptr<zorvel_gen::ICancel>(zorvel_gen::MailingList&,
+                                                                    const std::shared_ptr<Heard>&)>;
+    struct Probe {
+        const char* name;
+        const char* path;
+        Load load;
+    };
+    const Probe probes[] = {
+        {"members", "quenrak/openapi/mailGroup/getMailGroupMembers.txt",
+         [](zorvel_gen::MailingList& list, const std::shared_ptr<Heard>& heard) { return list.LoadMembers(heard); }},
+        {"administrators and approvers", "quenrak/openapi/mailGroup/getAllMailGroupAdminsAndApprovers.txt",
+         [](zorvel_gen::MailingList& list, const std::shared_ptr<Heard>& heard) {
+             return list.LoadApproversAndAdmins(heard);
+         }},
+    };
+    for (const auto& probe : probes) {
+        SCOPED_TRACE(probe.name);
+        const auto inFlight = [&] {
+            return world.service().waitForInFlight("webmail", probe.path, 1, std::chrono::milliseconds(0));
+        };
+        // A failure answered after the list is gone.
+        {
+            auto team = lists(0)[0];
+            // Held, then refused.
+            auto refusal = testservice::faults::stall();
+            refusal.reply = testservice::Reply::result(1001, "busy");
+            world.service().script("webmail", probe.path, refusal);
+            auto heard = std::make_shared<Heard>();
+            EXPECT_TRUE(probe.load(*team, heard));
+            ASSERT_TRUE(runMainUntil(inFlight, std::chrono::seconds(30)));
+            team.reset();
+            world.service().releaseStalled();
+            ASSERT_TRUE(runMainUntil([&] { return heard->calls > 0; }, std::chrono::seconds(30)));
+            drainMain();
+            EXPECT_EQ(heard->calls, 1);
+            EXPECT_EQ(heard->code, std::make_shared<wan::Error>(1001, "busy", true)->error_code());
+            world.service().clearScripts("webmail", probe.path);
+        }
+        // The handle cancels the load it answered.
+        {
+            auto team = lists(0)[0];
+            world.service().clearRequests();
+            world.service().script("webmail", probe.path, testservice::faults::stall());
+            auto heard = std::make_shared<Heard>();
+            auto handle = probe.load(*team, heard);
+            ASSERT_TRUE(handle);
+            EXPECT_FALSE(handle->isCancel());
+            ASSERT_TRUE(runMainUntil(inFlight, std::chrono::seconds(30)));
+            handle->cancel();
+            EXPECT_TRUE(handle->isCancel());
+            world.service().releaseStalled();
+            drainMain();
+            EXPECT_EQ(heard->calls, 0) << "a cancelled load is not reported";
+            EXPECT_TRUE(team->members().empty());
+            EXPECT_TRUE(team->admins().empty());
+            world.service().clearScripts("webmail", probe.path);
+            // A load after the cancelled one is sent and heard.
+            auto again = std::make_shared<Heard>();
+            probe.load(*team, again);
+            ASSERT_TRUE(runMainUntil([&] { return again->calls > 0; }, std::chrono::seconds(30)));
+            EXPECT_EQ(again->code, 0);
+        }
+    }
+}
+
 }  // namespace

@@ -348,8 +348,13 @@ TEST_F(ContactQueriesTest, MailingListsAskTheirKindAndHandBackTheRequest) {
         std::vector<std::shared_ptr<zorvel_gen::ContactItem>> approvers() override { return {}; }
         std::vector<std::shared_ptr<zorvel_gen::ContactItem>> admins() override { return {}; }
         std::vector<std::shared_ptr<zorvel_gen::ContactItem>> members() override { return {}; }
-        void LoadApproversAndAdmins(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
-        void LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {}
+        std::shared_ptr<zorvel_gen::ICancel> LoadApproversAndAdmins(
+            const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {
+            return nullptr;
+        }
+        std::shared_ptr<zorvel_gen::ICancel> LoadMembers(const std::shared_ptr<zorvel_gen::BaseErrorCallback>&) override {
+            return nullptr;
+        }
     };
     auto request = std::make_shared<Request>();
     std::vector<std::string> asked;

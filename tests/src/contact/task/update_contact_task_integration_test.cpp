@@ -178,3 +178,27 @@ TEST_F(ContactUpload, AFailedAnswerIsHeardOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A change run again after a restart goes under the client id it was made
+// with; a change stored before changes had one draws its own.
+TEST(ContactUploadPayload, AChangeKeepsItsClientIdThroughItsStoredPayload) {
+    auto made = std::make_shared<wan::UpdateContactTask>(nullptr, nullptr);
+    made->contact = std::make_shared<wan::MutableContact>();
+    made->action = wan::UpdateContactTask::kCreate;
+    EXPECT_FALSE(made->clientId.empty());
+    EXPECT_NE(std::make_shared<wan::UpdateContactTask>(nullptr, nullptr)->clientId, made->clientId);
+    json11::Json::object stored;
+    made->payload_to_json(stored);
+    auto reloaded = std::make_shared<wan::UpdateContactTask>(nullptr, nullptr);
+    reloaded->payload_init_with_json(stored);
+    EXPECT_EQ(reloaded->clientId, made->clientId);
+    stored.erase("clientId");
+    auto older = std::make_shared<wan::UpdateContactTask>(nullptr, nullptr);
+    older->payload_init_with_json(stored);
+    EXPECT_FALSE(older->clientId.empty());
+    EXPECT_NE(older->clientId, made->clientId);
+}
+
+}  // namespace
