@@ -66,6 +66,7 @@ KVMSessionHeaderView::KVMSessionHeaderView(QWidget* parent) : KVMMoveableView(pa
     folderListShowButton_->setAutoRaise(true);
     folderListShowButton_->setFixedSize(24, 24);
     folderListShowButton_->setIconSize(QSize(16, 16));
+    folderListShowButton_->setToolTip(kvm::localized(QStringLiteral("mail.session.header.folders")));
     connect(folderListShowButton_, &QToolButton::clicked, this, [this] { showFolderToggled(); });
     rowLayout->addWidget(folderListShowButton_);
 
@@ -85,6 +86,7 @@ KVMSessionHeaderView::KVMSessionHeaderView(QWidget* parent) : KVMMoveableView(pa
     searchButton->setIcon(searchIcon());
     searchButton->setIconSize(QSize(11, 11));
     searchButton->setFixedSize(14, 14);
+    searchButton->setToolTip(kvm::localized(QStringLiteral("mail.session.header.search")));
     searchButton->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
     boxLayout->addWidget(searchButton);
     searchField_ = new QLineEdit(box);

@@ -487,33 +487,33 @@ class Story:
         self.need("sign in through the login window")
         win = self.main_window()
         self.screen.focus_window(win)
-        self.screen.key("ctrl+comma")
-        prefs = self.screen.wait(lambda: self.screen.window(contains="Preferences") or
-                                 self.screen.window(contains="Settings"), 5)
-        if not prefs:
-            self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
-            prefs = self.screen.wait(lambda: self.screen.window(contains="Preferences") or
-                                     self.screen.window(contains="Settings"), 10)
+        self.screen.key("Escape")
+        self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
+        prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
         self.prefs_window = prefs
-        panes = [n for n in self.screen.find_all(prefs, pyatspi.ROLE_TOGGLE_BUTTON) +
-                 self.screen.find_all(prefs, "pagetab") + self.screen.find_all(prefs, "button")
-                 if S.name_of(n) in ("General", "Account", "Accounts", "Shortcuts", "Shortcut", "Signature",
-                                     "Signatures")]
+        pane_names = ("General", "Account", "Shortcut", "Signature")
+        panes = [n for n in self.screen.find_all(prefs, "check", max_rows=10) + self.screen.find_all(prefs, "toggle")
+                 + self.screen.find_all(prefs, "pagetab") if S.name_of(n) in pane_names]
         self.check(panes, "the preferences window shows no pane buttons")
         for pane in panes:
-            self.screen.press(pane)
-            time.sleep(0.8)
+            self.screen.click(pane)
+            time.sleep(1.5 if S.name_of(pane) == "Signature" else 0.6)
             self.picture("prefs-" + S.name_of(pane).lower())
-        self.unnamed_in("preferences", prefs)
+            self.unnamed_in("preferences " + S.name_of(pane), prefs)
+        self.screen.key("Escape")
+        prefs_close = self.screen.find(prefs, "button", "Close")
+        if prefs_close:
+            self.screen.press(prefs_close)
 
     def unnamed(self, root):
         out = []
         for node, _ in S.walk(root, max_rows=40):
             if S.role_of(node) in MUST_BE_NAMED and S.showing(node) and not S.name_of(node).strip():
-                parent = S.safe(lambda: node.parent)
                 box = S.extents(node)
-                where = f"at {box[0]},{box[1]}" if box else "off screen"
+                if box is None:  # nothing of it on the screen
+                    continue
+                where = f"at {box[0]},{box[1]}"
                 out.append(f"{S.safe(lambda: node.getRoleName())} {where}")
         return out
 

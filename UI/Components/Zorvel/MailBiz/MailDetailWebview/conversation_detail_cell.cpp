@@ -140,6 +140,7 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
         WANUIUtil::moreIconCharacter(), 12, KVMUIConfiguration::shared().linkMoreTextColor()))));
     showMore_->setIconSize(QSize(12, 12));
     showMore_->setFixedHeight(18);
+    showMore_->setToolTip(kvm::localized(QStringLiteral("mail.detail.more_recipients")));
     connect(showMore_, &QPushButton::clicked, this, [this] { controller_->toggleRecipients(); });
     sentStatus_->setObjectName(QStringLiteral("progressChartView"));
     sentStatus_->setFixedSize(kSentStatusSide, kSentStatusSide);

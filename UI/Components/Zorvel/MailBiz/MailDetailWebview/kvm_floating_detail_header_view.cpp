@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QtDebug>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsimage_zorvel.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
@@ -132,6 +133,9 @@ KVMFloatingDetailHeaderView* KVMFloatingDetailHeaderView::loadFromNib(QWidget* p
 }
 
 void KVMFloatingDetailHeaderView::showAvatar(const WANAttendee& sender) {
+    // The picture says who wrote the mail; so does its name.
+    const QString who = sender.isNull() ? QString() : sender.name().isEmpty() ? sender.email() : sender.name();
+    avatarButton_->setToolTip(who.isEmpty() ? kvm::localized(QStringLiteral("mail.detail.sender")) : who);
     if (sender.isNull()) {
         kvm::avatar::sd_cancelCurrentImageLoad(avatarButton_);
         avatarButton_->setIcon(QIcon(blankAvatar(avatarButton_->size())));
