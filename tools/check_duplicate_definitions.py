@@ -3,7 +3,8 @@
 
     tools/check_duplicate_definitions.py <build folder>
 
-Reads the defined symbols of every static library under the build folder
+Reads the defined symbols of every static library of the product under the
+build folder (not those of tests/, bench/ and examples/)
 (nm), and the exported symbols of its shared libraries (the SDK's shared
 utilities, whose exports a static library could shadow), and reports each symbol that one library defines strongly (code,
 data or read-only data of its own: nm's T, D, B, R, S, G, C) while another
@@ -39,12 +40,19 @@ STRONG = set("TDBRSGC")
 WEAK = set("WVwvu")
 
 
+# The test, benchmark and example trees build libraries of their own (test
+# models, fixtures) that no program of the product links; each of their
+# programs links only what it tests.
+NOT_THE_PROGRAMS = ("tests", "bench", "examples")
+
+
 def libraries(build):
     """[(path, is shared)] of the build's libraries, each file once."""
     found = []
     for folder, dirs, files in os.walk(build):
         dirs.sort()
-        dirs[:] = [d for d in dirs if d != "CMakeFiles"]
+        dirs[:] = [d for d in dirs if d != "CMakeFiles" and
+                   not (os.path.samefile(folder, build) and d in NOT_THE_PROGRAMS)]
         for name in sorted(files):
             path = os.path.join(folder, name)
             if name.endswith(".a"):
