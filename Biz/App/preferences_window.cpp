@@ -190,6 +190,7 @@ QWidget* PreferencesWindow::accountPane() {
     auto* avatar = new QToolButton(pane);
     avatar->setAutoRaise(true);
     avatar->setIconSize(QSize(64, 64));
+    avatar->setToolTip(nickname_);
     kvm::avatar::wan_setImageWithEmail(avatar, email_, nickname_);
     auto* nick = new QLabel(nickname_, pane);
     nick->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 18px;"));

@@ -50,6 +50,8 @@ def main():
     from quenrak_e2e.screen import Screen
     from quenrak_e2e.story import Story
     screen = Screen(world.env, shots)
+    if args.timing == "print":
+        screen.scale = 3.0
     story = Story(world, screen, timing_checked=args.timing == "check",
                   log=lambda text: print(text, flush=True))
     try:

@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "Infrastructure/Category/kvm_localized.h"
+
 namespace kvm {
 
 namespace {
@@ -38,6 +40,9 @@ QString nameFor(const QWidget* widget) {
         if (const auto* tool = qobject_cast<const QToolButton*>(widget); tool && tool->defaultAction()) {
             const QString text = plain(tool->defaultAction()->text());
             if (!text.isEmpty()) return text;
+            // The clear button Qt puts into a field that clears itself.
+            if (tool->defaultAction()->objectName() == QLatin1String("_q_qlineeditclearaction"))
+                return localized(QStringLiteral("common.clear"));
         }
         return plain(widget->toolTip());
     }

@@ -83,6 +83,7 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     addAttachmentEx_->setArrowType(Qt::DownArrow);
     addAttachmentEx_->setAutoRaise(true);
     addAttachmentEx_->setFixedSize(16, 16);
+    addAttachmentEx_->setToolTip(kvm::localized(QStringLiteral("mail.compose.attachment.more")));
     connect(addAttachmentEx_, &QToolButton::clicked, this, [this] {
         QMenu* menu = makeAttachmentMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);

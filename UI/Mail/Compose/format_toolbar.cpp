@@ -33,6 +33,10 @@ QToolButton* toolbarButton(QWidget* parent, const QString& name, const QString& 
     button->setAutoRaise(true);
     button->setText(text);
     button->setFixedHeight(24);
+    // A glyph ("B", "≡") or a picture says little to a screen reader.
+    const QString tip = kvm::localized(QStringLiteral("mail.compose.toolbar.tip.") + name);
+    button->setToolTip(tip);
+    if (name != QLatin1String("font") && name != QLatin1String("fontSize")) button->setAccessibleName(tip);
     return button;
 }
 

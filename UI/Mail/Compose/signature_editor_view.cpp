@@ -121,7 +121,11 @@ void SignatureEditorView::reloadList() {
         auto* item = new QListWidgetItem(list_);
         item->setSizeHint(QSize(0, kRowHeight));
         auto* cell = new KVMSignatureCellView(list_);
-        cell->nameLabel()->setText(SignatureEditorController::rowTitle(signature ? signature->title() : QString()));
+        const QString title = SignatureEditorController::rowTitle(signature ? signature->title() : QString());
+        cell->nameLabel()->setText(title);
+        // The cell widget paints the title; the row itself is what a screen
+        // reader reads.
+        item->setData(Qt::AccessibleTextRole, title);
         cell->deletedBlock = [this, row] { controller_->deleteSignature(row); };
         list_->setItemWidget(item, cell);
         if (current && signature && current->sameAs(*signature)) selected = row;

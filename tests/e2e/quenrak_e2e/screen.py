@@ -84,10 +84,13 @@ def children(node):
     return out
 
 
-def walk(node, depth=0, max_depth=40, max_rows=60):
+def walk(node, depth=0, max_depth=40, max_rows=60, skip=None):
     """The node and what lies below it, depth first. A list's or table's rows
-    beyond `max_rows` are not visited: a user sees a screenful of them."""
+    beyond `max_rows` are not visited: a user sees a screenful of them; nor
+    is what lies below a node `skip` answers true for."""
     yield node, depth
+    if skip is not None and depth > 0 and skip(node):
+        return
     if depth >= max_depth:
         return
     role = role_of(node)
@@ -95,7 +98,7 @@ def walk(node, depth=0, max_depth=40, max_rows=60):
     if role in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE):
         kids = kids[:max_rows]
     for child in kids:
-        yield from walk(child, depth + 1, max_depth, max_rows)
+        yield from walk(child, depth + 1, max_depth, max_rows, skip)
 
 
 def text_of(node):
@@ -124,6 +127,9 @@ class Screen:
         self.shots_dir = shots_dir
         self.app_name = app_name
         os.makedirs(shots_dir, exist_ok=True)
+        # How much longer than planned every wait may take: a sanitizer
+        # build runs the program several times slower.
+        self.scale = 1.0
         # What has the keyboard, as a screen reader learns it: from the
         # focus events (a popup menu is no window of the application's).
         self.focused = None
@@ -209,7 +215,7 @@ class Screen:
         return found[0] if found else None
 
     def wait(self, fn, timeout=10.0, step=0.2):
-        end = time.monotonic() + timeout
+        end = time.monotonic() + timeout * self.scale
         while True:
             self.pump()
             value = safe(fn)

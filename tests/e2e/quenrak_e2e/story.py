@@ -204,6 +204,7 @@ class Story:
             ("the sidebar lists the demo's three tags", self.sidebar_tags),
             ("the inbox lists its conversations", self.inbox_lists),
             ("a click on a conversation shows its mails' bodies", self.open_conversation),
+            ("Show images shows a mail's held-back pictures", self.show_images),
             ("R opens a reply titled Re: once", self.reply_key),
             ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
@@ -211,6 +212,9 @@ class Story:
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
+            ("Find opens the quick search, which lists what it finds", self.quick_search),
+            ("the Contacts page opens from its button", self.contacts_page),
+            ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
             ("every control of the windows has a name", self.all_named),
             ("the idle program takes under 10% of a core", self.idle_cpu),
@@ -311,6 +315,69 @@ class Story:
         self.check(not foreign, f"the reader shows bodies of other mails: {foreign}")
         time.sleep(1.5)
         self.picture("reader-conversation")
+
+    def show_images(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        button = self.screen.find(win, "button", "Show images")
+        self.check(button, "no mail of the conversation offers to show its images")
+        self.screen.press(button)
+        gone = self.screen.wait(lambda: not self.screen.find(win, "button", "Show images"), 10)
+        self.check(gone, "Show images stayed after it was pressed")
+        time.sleep(2)
+        self.picture("reader-remote-shown")
+
+    def quick_search(self):
+        self.need("the inbox lists its conversations")
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                self.screen.find(w, "text") is not None and
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 10)
+        self.check(search, "Find opened no search window")
+        field = self.screen.find(search, "text")
+        self.screen.click(field)
+        self.screen.type("planning")
+        found = self.screen.wait(lambda: [r for r in self.screen.find_all(search, "listitem")
+                                          if "planning" in S.name_of(r).lower()], 10)
+        self.picture("quick-search")
+        self.unnamed_in("quick search", search)
+        self.screen.key("Escape")
+        self.check(found, "the quick search lists nothing named for \"planning\"")
+
+    def contacts_page(self):
+        self.need("sign in through the login window")
+        win = self.main_window()
+        button = self.screen.find(win, name="Contacts", pred=lambda n: S.role_of(n) in
+                                  (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
+        self.check(button, "no Contacts button")
+        self.screen.click(button)
+        page = self.screen.wait(lambda: [d for d in self.reading_documents(win) if document_text(d)], 15)
+        time.sleep(1.5)
+        self.picture("contacts")
+        mail = self.screen.find(win, name="Mail", pred=lambda n: S.role_of(n) in
+                                (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
+        if mail:
+            self.screen.click(mail)
+        self.check(page, "the Contacts page shows no page")
+
+    def compose_new(self):
+        self.need("sign in through the login window")
+        win = self.main_window()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.press(button)
+        compose = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                                  if S.name_of(w) not in before), None), 15)
+        self.check(compose, "Compose opened no window")
+        time.sleep(2)
+        self.picture("compose-new")
+        self.unnamed_in("compose window", compose)
+        self.screen.focus_window(compose)
+        self.screen.key("ctrl+w")
+        closed = self.screen.wait(lambda: compose not in self.compose_windows(), 5)
+        if not closed:
+            self.screen.key("Escape")
 
     def compose_windows(self):
         return [w for w in self.screen.windows()
@@ -508,10 +575,16 @@ class Story:
 
     def unnamed(self, root):
         out = []
-        for node, _ in S.walk(root, max_rows=40):
+        for node, _ in S.walk(root, max_rows=40, skip=lambda n: S.extents(n) is None and
+                              S.role_of(n) in (pyatspi.ROLE_LIST, pyatspi.ROLE_TREE, pyatspi.ROLE_TABLE,
+                                               pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL)):
             if S.role_of(node) in MUST_BE_NAMED and S.showing(node) and not S.name_of(node).strip():
                 box = S.extents(node)
                 if box is None:  # nothing of it on the screen
+                    continue
+                # A divider between a list's sections is no row to pick.
+                if S.role_of(node) in (pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_TREE_ITEM) and \
+                        not S.has_state(node, pyatspi.STATE_SELECTABLE):
                     continue
                 where = f"at {box[0]},{box[1]}"
                 out.append(f"{S.safe(lambda: node.getRoleName())} {where}")
