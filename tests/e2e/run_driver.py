@@ -28,6 +28,9 @@ def main():
                         help="check the timing steps (a release build) or only print them (a sanitizer build)")
     parser.add_argument("--work", help="the run's folder (default: a new one, removed unless a step failed)")
     parser.add_argument("--only", action="append", default=[], help="run only steps whose name holds this text")
+    parser.add_argument("--seed-mails", type=int, default=0,
+                        help="the big-mailbox run: the service's inbox gets this many more mails, and the driver "
+                             "measures the first rows and scrolling instead of telling the whole story")
     args = parser.parse_args()
 
     from quenrak_e2e.world import World, StartError
@@ -39,7 +42,7 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="quenrak-e2e-")
     started = time.monotonic()
     try:
-        world = World(SOURCE, args.build, work=work)
+        world = World(SOURCE, args.build, work=work, seed_mails=args.seed_mails)
         world.start_desktop()
         world.start_service()
     except StartError as error:
@@ -49,6 +52,9 @@ def main():
     # The accessibility library reads the bus address when it loads.
     from quenrak_e2e.screen import Screen
     from quenrak_e2e.story import Story
+    from quenrak_e2e.big_mailbox import BigMailbox
+    if args.seed_mails:
+        Story = BigMailbox  # noqa: N806
     screen = Screen(world.env, shots)
     if args.timing == "print":
         screen.scale = 3.0

@@ -16,4 +16,6 @@ KNOWN_FAILURES = {
     "SIGKILL and a plain start show the same mailbox": "w1",
     "SIGTERM ends the program with no crash report": "w2",
     "Sign out returns to the login window": "w2",
+    # The big-mailbox run (--seed-mails).
+    "scrolling to the 2,000th row keeps each frame under 16 ms": "w1",
 }
