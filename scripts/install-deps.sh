@@ -31,6 +31,7 @@ PACKAGES="
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-xlib xdotool
   python3 python3-jinja2 python3-dateutil gettext tzdata unicode-data
   libical-dev
+  desktop-file-utils appstream librsvg2-bin
   rapidjson-dev libsimdjson-dev
 "
 

@@ -16,6 +16,7 @@
 #include "Biz/CrashReporter/crash_reporter.h"
 #include "Biz/CrashReporter/Upload/crash_handler.h"
 #include "Biz/Launch/command_line.h"
+#include "Biz/Launch/settings_file.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
@@ -74,11 +75,13 @@ public:
 
     bool openApplication() override {
         exitCode_ = 2;
-        if (options_.settingsFile.isEmpty()) {
-            std::fprintf(stderr, "quenrak: --settings is needed\n%s\n", qPrintable(biz::CommandLine::usage()));
+        const biz::SettingsFileLookup settings =
+            biz::findSettingsFile(options_.settingsFile, biz::defaultSettingsFiles(biz::dataFolder(bundleId_)));
+        if (settings.path.isEmpty()) {
+            std::fprintf(stderr, "quenrak: %s\n", qPrintable(settings.error));
             return false;
         }
-        shellOptions_.settingsFile = options_.settingsFile;
+        shellOptions_.settingsFile = settings.path;
         shellOptions_.address = options_.signInAddress;
         if (options_.passwordStdin) {
             std::string line;
@@ -133,7 +136,7 @@ public:
     bool recover() override {
         crashes_->recordRecovery(secondsNow());
         const bool started = biz::wipeAndRelaunch(biz::dataFolder(bundleId_), biz::cacheFolder(bundleId_),
-                                                  {QStringLiteral("--settings"), options_.settingsFile});
+                                                  {QStringLiteral("--settings"), shellOptions_.settingsFile});
         crashes_->markCleanQuit();
         exitCode_ = started ? 0 : 1;
         return started;

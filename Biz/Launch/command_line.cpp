@@ -9,7 +9,7 @@ namespace biz {
 
 QString CommandLine::usage() {
     return QStringLiteral(
-        "usage: quenrak --settings FILE [--sign-in ADDRESS (--password-stdin | --password-file FILE)] "
+        "usage: quenrak [--settings FILE] [--sign-in ADDRESS (--password-stdin | --password-file FILE)] "
         "[mailto:LINK | FILE.eml]...");
 }
 

@@ -1,8 +1,9 @@
 // The program's options:
-//   quenrak --settings FILE [--sign-in ADDRESS (--password-stdin | --password-file FILE)]
+//   quenrak [--settings FILE] [--sign-in ADDRESS (--password-stdin | --password-file FILE)]
 //           [--after-pid PID] [mailto:... | FILE.eml]...
 // A password is never an argument: it comes on standard input or from a
 // file only its owner may read, so that it never shows in the process list.
+// Without --settings the settings file is looked for (settings_file.h).
 // Without --sign-in (and no account signed in before) the login window
 // opens.
 #pragma once

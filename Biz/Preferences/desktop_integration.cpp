@@ -71,6 +71,8 @@ std::optional<QString> runXdgMime(const DesktopIntegration::Folders& folders, co
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folders.configHome);
     environment.insert(QStringLiteral("XDG_DATA_HOME"), folders.dataHome);
+    if (!folders.dataDirs.isEmpty())
+        environment.insert(QStringLiteral("XDG_DATA_DIRS"), folders.dataDirs.join(u':'));
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral("xdg-mime"), arguments);
     if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
@@ -86,7 +88,9 @@ DesktopIntegration::Folders DesktopIntegration::currentFolders() {
     QString data = qEnvironmentVariable("XDG_DATA_HOME");
     if (config.isEmpty()) config = home + QStringLiteral("/.config");
     if (data.isEmpty()) data = home + QStringLiteral("/.local/share");
-    return {config, data};
+    QStringList dirs = qEnvironmentVariable("XDG_DATA_DIRS").split(u':', Qt::SkipEmptyParts);
+    if (dirs.isEmpty()) dirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return {config, data, dirs};
 }
 
 DesktopIntegration::DesktopIntegration(Folders folders, QStringList command)
@@ -104,6 +108,14 @@ QString DesktopIntegration::autostartPath() const {
 
 QString DesktopIntegration::applicationPath() const {
     return folders_.dataHome + QStringLiteral("/applications/") + QLatin1String(kEntryName);
+}
+
+QString DesktopIntegration::installedEntryPath() const {
+    for (const QString& dir : folders_.dataDirs) {
+        const QString path = dir + QStringLiteral("/applications/") + QLatin1String(kEntryName);
+        if (QFileInfo(path).isFile()) return path;
+    }
+    return {};
 }
 
 QString DesktopIntegration::mimeAppsPath() const { return folders_.configHome + QStringLiteral("/mimeapps.list"); }
@@ -129,6 +141,19 @@ bool DesktopIntegration::setLaunchAtLogin(bool on) {
 }
 
 bool DesktopIntegration::isDefaultMailClient() const {
+    // An installed entry that lists the mailto type is the desktop's last
+    // resort for it whether or not the user chose it: only the user's own
+    // list makes it the default.
+    QFile list(mimeAppsPath());
+    if (!list.open(QIODevice::ReadOnly)) return false;
+    const QString prefix = QLatin1String(kMailtoType) + u'=';
+    bool named = false;
+    for (const QString& line : QString::fromUtf8(list.readAll()).split(u'\n')) {
+        if (line.startsWith(prefix) &&
+            line.mid(prefix.size()).split(u';', Qt::SkipEmptyParts).contains(QLatin1String(kEntryName)))
+            named = true;
+    }
+    if (!named) return false;
     const auto handler =
         runXdgMime(folders_, {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kMailtoType)});
     return handler && *handler == QLatin1String(kEntryName);
@@ -136,7 +161,11 @@ bool DesktopIntegration::isDefaultMailClient() const {
 
 bool DesktopIntegration::setDefaultMailClient(bool on) {
     if (on) {
-        if (!writeWhole(applicationPath(), entryText(false).toUtf8())) return false;
+        if (!installedEntryPath().isEmpty()) {
+            if (QFileInfo::exists(applicationPath()) && !QFile::remove(applicationPath())) return false;
+        } else if (!writeWhole(applicationPath(), entryText(false).toUtf8())) {
+            return false;
+        }
         QDir().mkpath(folders_.configHome);
         return runXdgMime(folders_, {QStringLiteral("default"), QLatin1String(kEntryName), QLatin1String(kMailtoType)})
             .has_value();

@@ -1,9 +1,14 @@
 // The desktop's side of two general preferences. Launch at login is an
 // autostart entry, $XDG_CONFIG_HOME/autostart/quenrak.desktop. The default
-// mail client is our entry in $XDG_DATA_HOME/applications made the mailto
-// handler with `xdg-mime default`; giving the role up removes that entry
-// and our name from the mailto line of $XDG_CONFIG_HOME/mimeapps.list
-// (there is no system mail program to hand it back to). Programs run with an argument vector,
+// mail client is the installed entry (share/applications/quenrak.desktop
+// under one of $XDG_DATA_DIRS) made the mailto handler with
+// `xdg-mime default`; a program run from its build folder, with no
+// installed entry, writes an entry of its own in $XDG_DATA_HOME/applications
+// first. A user entry of that name would hide the installed one from the
+// desktop's menus, so with an installed entry none is written and an old one
+// goes. Giving the role up removes our own entry and our name from the
+// mailto line of $XDG_CONFIG_HOME/mimeapps.list (there is no system mail
+// program to hand it back to). Programs run with an argument vector,
 // never through a shell.
 #pragma once
 
@@ -17,6 +22,7 @@ public:
     struct Folders {
         QString configHome;  // $XDG_CONFIG_HOME (or ~/.config)
         QString dataHome;    // $XDG_DATA_HOME (or ~/.local/share)
+        QStringList dataDirs;  // $XDG_DATA_DIRS (or /usr/local/share, /usr/share)
     };
     static constexpr const char* kEntryName = "quenrak.desktop";
     static constexpr const char* kMailtoType = "x-scheme-handler/mailto";
@@ -35,13 +41,16 @@ public:
     // False when the entry could not be written or removed.
     bool setLaunchAtLogin(bool on);
 
-    // Whether `xdg-mime` names our entry the mailto handler.
+    // Whether the user's mimeapps.list names our entry for mailto links and
+    // `xdg-mime` finds it the handler.
     bool isDefaultMailClient() const;
     bool setDefaultMailClient(bool on);
 
     QString autostartPath() const;
     QString applicationPath() const;
     QString mimeAppsPath() const;
+    // The installed entry the desktop finds, or empty when there is none.
+    QString installedEntryPath() const;
 
 private:
     QString entryText(bool autostart) const;

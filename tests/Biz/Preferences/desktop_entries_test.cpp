@@ -1,10 +1,13 @@
 // Launch at login and the default mail client on the desktop: the
 // autostart entry is written and removed, its Exec line quoted and escaped
 // per the Desktop Entry rules, and the mailto handler round-trips through
-// xdg-mime; giving the role up leaves other handlers in mimeapps.list.
+// xdg-mime; giving the role up leaves other handlers in mimeapps.list. With
+// an installed entry, that one is the handler and no user entry hides it.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "Biz/Preferences/desktop_integration.h"
@@ -37,7 +40,7 @@ TEST(DesktopIntegrationTest, ExecLinesQuoteAndEscapeReservedCharacters) {
 
 TEST(DesktopIntegrationTest, TheAutostartEntryIsWrittenAndRemoved) {
     QTemporaryDir dir;
-    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data")},
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}},
                                     {"/opt/my apps/quenrak", "--settings", "/s.json"});
     EXPECT_FALSE(desktop.launchAtLogin());
     ASSERT_TRUE(desktop.setLaunchAtLogin(true));
@@ -54,7 +57,7 @@ TEST(DesktopIntegrationTest, TheAutostartEntryIsWrittenAndRemoved) {
 TEST(DesktopIntegrationTest, TheMailClientRoundTripsThroughXdgMime) {
     quenrak::test::bizApp();
     QTemporaryDir dir;
-    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data")}, {"/usr/bin/quenrak"});
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"), {}}, {"/usr/bin/quenrak"});
     EXPECT_FALSE(desktop.isDefaultMailClient());
     ASSERT_TRUE(desktop.setDefaultMailClient(true));
     EXPECT_TRUE(desktop.isDefaultMailClient());
@@ -71,6 +74,36 @@ TEST(DesktopIntegrationTest, TheMailClientRoundTripsThroughXdgMime) {
     const QString text = readText(desktop.mimeAppsPath());
     EXPECT_TRUE(text.contains("x-scheme-handler/mailto=other.desktop;\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("text/html=web.desktop")) << text.toStdString();
+}
+
+TEST(DesktopIntegrationTest, AnInstalledEntryIsTheMailClientAndNoUserEntryHidesIt) {
+    quenrak::test::bizApp();
+    QTemporaryDir dir;
+    const QString installed = dir.filePath("prefix/share/applications/quenrak.desktop");
+    QDir().mkpath(QFileInfo(installed).path());
+    QFile entry(installed);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write("[Desktop Entry]\nType=Application\nName=Quenrak\nExec=quenrak %u\n"
+                "MimeType=x-scheme-handler/mailto;message/rfc822;\n");
+    entry.close();
+    biz::DesktopIntegration desktop({dir.filePath("config"), dir.filePath("data"),
+                                     {dir.filePath("nothing-here"), dir.filePath("prefix/share")}},
+                                    {"/usr/local/bin/quenrak"});
+    EXPECT_EQ(desktop.installedEntryPath(), installed);
+    // An entry an older run from the build folder wrote would shadow it.
+    QDir().mkpath(QFileInfo(desktop.applicationPath()).path());
+    QFile old(desktop.applicationPath());
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[Desktop Entry]\nType=Application\nName=Quenrak\nExec=/old/quenrak %u\nNoDisplay=true\n");
+    old.close();
+
+    ASSERT_TRUE(desktop.setDefaultMailClient(true));
+    EXPECT_FALSE(QFileInfo::exists(desktop.applicationPath()));
+    EXPECT_TRUE(desktop.isDefaultMailClient());
+    EXPECT_TRUE(readText(desktop.mimeAppsPath()).contains("x-scheme-handler/mailto=quenrak.desktop"));
+    ASSERT_TRUE(desktop.setDefaultMailClient(false));
+    EXPECT_FALSE(desktop.isDefaultMailClient());
+    EXPECT_TRUE(QFileInfo::exists(installed));
 }
 
 }  // namespace
