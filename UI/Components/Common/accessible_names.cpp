@@ -34,6 +34,15 @@ QString labelFor(const QWidget* field) {
     return {};
 }
 
+// A field inside a control of ours (an address field's editor) is named by
+// the nearest control around it that has a name.
+QString enclosingName(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up && !up->isWindow(); up = up->parentWidget()) {
+        if (!up->accessibleName().isEmpty()) return up->accessibleName();
+    }
+    return {};
+}
+
 QString nameFor(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
         if (!plain(button->text()).isEmpty()) return {};
@@ -48,13 +57,17 @@ QString nameFor(const QWidget* widget) {
     }
     if (const auto* line = qobject_cast<const QLineEdit*>(widget)) {
         const QString label = labelFor(widget);
-        return label.isEmpty() ? plain(line->placeholderText()) : label;
+        if (!label.isEmpty()) return label;
+        const QString placeholder = plain(line->placeholderText());
+        return placeholder.isEmpty() ? enclosingName(widget) : placeholder;
     }
     if (qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget)) {
         const QString label = labelFor(widget);
         if (!label.isEmpty()) return label;
-        if (const auto* edit = qobject_cast<const QTextEdit*>(widget)) return plain(edit->placeholderText());
-        return plain(static_cast<const QPlainTextEdit*>(widget)->placeholderText());
+        const QString placeholder = qobject_cast<const QTextEdit*>(widget)
+                                        ? plain(static_cast<const QTextEdit*>(widget)->placeholderText())
+                                        : plain(static_cast<const QPlainTextEdit*>(widget)->placeholderText());
+        return placeholder.isEmpty() ? enclosingName(widget) : placeholder;
     }
     return {};
 }

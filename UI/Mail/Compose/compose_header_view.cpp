@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 #include <QToolButton>
 #include <QToolTip>
 
@@ -71,6 +72,7 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     subject_ = new QLineEdit(this);
     subject_->setFrame(false);
     subject_->setFont(ui.m14Font());
+    subject_->setPlaceholderText(kvm::localized(QStringLiteral("mail.compose.subject")));
     connect(subject_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_->subjectDidChange(text); });
 
@@ -118,6 +120,12 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
 
     // The Bcc row starts hidden, the subject under the Cc row.
     setBccRowShown(false);
+    // Each address field is named by the title on its left.
+    for (auto [field, title] : {std::pair{to_, toTitle_}, std::pair{cc_, ccTitle_}, std::pair{bcc_, bccTitle_}}) {
+        const QString name = title->text().remove(QLatin1Char(':')).trimmed();
+        field->setAccessibleName(name);
+        if (field->textView()) field->textView()->setAccessibleName(name);
+    }
     to_->completionSource = &controller_->autoCompletionSource();
     cc_->completionSource = &controller_->autoCompletionSource();
     bcc_->completionSource = &controller_->autoCompletionSource();

@@ -266,11 +266,17 @@ void KVMMailSearchSuggestionController::tableViewSelectionAtRow(int row) {
 }
 
 bool KVMMailSearchSuggestionController::eventFilter(QObject* watched, QEvent* event) {
-    if (!display_ || !display_->isShown() || !display_->tableView()) return QObject::eventFilter(watched, event);
+    // The application's filter sees every event of every object, posted
+    // ones included, which may reach an object while it is being torn
+    // down: nothing is asked of the receiver before the event is known to
+    // be a press.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::KeyPress) return false;
+    if (!display_ || !display_->isShown() || !display_->tableView()) return false;
     // Each event reaches the filter once per receiver on its way up; only
     // the first receiver's is handled.
-    if (!watched->isWidgetType()) return QObject::eventFilter(watched, event);
-    switch (event->type()) {
+    if (!watched->isWidgetType()) return false;
+    switch (type) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton && mouse->button() != Qt::RightButton) break;

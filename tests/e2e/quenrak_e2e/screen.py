@@ -274,6 +274,26 @@ class Screen:
                 self.xdo("windowraise", wid)
                 break
 
+    def close_window(self, win):
+        """Asks the window to close, as its title bar's close button does
+        (WM_DELETE_WINDOW): the program may still ask before it closes."""
+        from Xlib import X, display as xdisplay, protocol
+        title = name_of(win)
+        found = self.xdo("search", "--onlyvisible", "--name", "^" + _regex(title) + "$")
+        d = xdisplay.Display(self.env.get("DISPLAY"))
+        try:
+            protocols = d.intern_atom("WM_PROTOCOLS")
+            delete = d.intern_atom("WM_DELETE_WINDOW")
+            for wid in found.stdout.split():
+                window = d.create_resource_object("window", int(wid))
+                event = protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                     data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+                window.send_event(event)
+            d.sync()
+        finally:
+            d.close()
+        time.sleep(0.3)
+
     # ---- seeing
     def shot(self, name):
         path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")

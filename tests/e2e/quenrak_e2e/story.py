@@ -24,7 +24,8 @@ CONVERSATION = "Quarterly plan"
 # Roles an unnamed node of which a user could not tell apart.
 MUST_BE_NAMED = {pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_CHECK_BOX,
                  pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM,
-                 pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_RADIO_BUTTON}
+                 pyatspi.ROLE_MENU, pyatspi.ROLE_PAGE_TAB, pyatspi.ROLE_LIST_ITEM, pyatspi.ROLE_RADIO_BUTTON,
+                 pyatspi.ROLE_TEXT, pyatspi.ROLE_ENTRY, pyatspi.ROLE_PASSWORD_TEXT}
 
 
 class Skip(Exception):
@@ -193,6 +194,21 @@ class Story:
         self.screen.click(row)
         return row
 
+    def home(self):
+        """Back where a user starts from: no menu or drop-down open, the
+        main window in front."""
+        win = self.main_window()
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.screen.focus_window(win)
+        return win
+
+    def new_window(self, count_before, timeout=15):
+        """The compose or reading window that opened after there were
+        `count_before` of them."""
+        return self.screen.wait(lambda: (lambda ws: ws[-1] if len(ws) > count_before else None)(
+            self.compose_windows()), timeout)
+
     def reading_documents(self, win):
         return self.screen.find_all(win, "document")
 
@@ -219,6 +235,7 @@ class Story:
             ("every control of the windows has a name", self.all_named),
             ("the idle program takes under 10% of a core", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
+            ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Sign out returns to the login window", self.sign_out),
         ]
@@ -302,12 +319,18 @@ class Story:
                            for folder, m in self.service_mails(CONVERSATION) if folder == "Inbox"})
         self.check(expected, "the service holds no inbox mail of the conversation")
 
-        def shown():
-            texts = [document_text(d) for d in self.reading_documents(win)]
-            texts = [t for t in texts if t]
-            return texts if len(texts) >= len(expected) else None
+        def read():
+            return [t for t in (document_text(d) for d in self.reading_documents(win)) if t]
 
-        texts = self.screen.wait(shown, 30) or [document_text(d) for d in self.reading_documents(win)]
+        def settled():
+            # Every mail's own body, and nothing of another mail's.
+            texts = read()
+            if all(any(_same_body(e, t) for t in texts) for e in expected) and \
+                    all(any(_same_body(e, t) for e in expected) for t in texts):
+                return texts
+            return None
+
+        texts = self.screen.wait(settled, 30) or read()
         missing = [e for e in expected if not any(_same_body(e, t) for t in texts)]
         self.check(not missing, f"the reader does not show {len(missing)} of the {len(expected)} bodies; "
                                 f"it shows {texts}; missing {missing}")
@@ -329,10 +352,11 @@ class Story:
 
     def quick_search(self):
         self.need("the inbox lists its conversations")
+        self.home()
         self.screen.click(self.menu_bar_item("Window", "Find"))
         search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
                                                 self.screen.find(w, "text") is not None and
-                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 10)
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
         self.check(search, "Find opened no search window")
         field = self.screen.find(search, "text")
         self.screen.click(field)
@@ -346,7 +370,7 @@ class Story:
 
     def contacts_page(self):
         self.need("sign in through the login window")
-        win = self.main_window()
+        win = self.home()
         button = self.screen.find(win, name="Contacts", pred=lambda n: S.role_of(n) in
                                   (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
         self.check(button, "no Contacts button")
@@ -362,22 +386,20 @@ class Story:
 
     def compose_new(self):
         self.need("sign in through the login window")
-        win = self.main_window()
+        win = self.home()
         button = self.screen.find(win, "button", "Compose")
         self.check(button, "no Compose button")
-        before = {S.name_of(w) for w in self.compose_windows()}
+        count = len(self.compose_windows())
         self.screen.press(button)
-        compose = self.screen.wait(lambda: next((w for w in self.compose_windows()
-                                                  if S.name_of(w) not in before), None), 15)
+        compose = self.new_window(count)
         self.check(compose, "Compose opened no window")
         time.sleep(2)
         self.picture("compose-new")
         self.unnamed_in("compose window", compose)
-        self.screen.focus_window(compose)
-        self.screen.key("ctrl+w")
-        closed = self.screen.wait(lambda: compose not in self.compose_windows(), 5)
-        if not closed:
-            self.screen.key("Escape")
+        # An empty new mail closes without a question.
+        self.screen.close_window(compose)
+        closed = self.screen.wait(lambda: len(self.compose_windows()) == count, 10)
+        self.check(closed, "an empty new mail did not close")
 
     def compose_windows(self):
         return [w for w in self.screen.windows()
@@ -386,13 +408,12 @@ class Story:
 
     def reply_key(self):
         self.need("a click on a conversation shows its mails' bodies")
-        win = self.main_window()
+        win = self.home()
         row = self.row_named(self.mail_list(win), CONVERSATION)
         self.screen.click(row)
-        before = {S.name_of(w) for w in self.compose_windows()}
+        count = len(self.compose_windows())
         self.screen.key("r")
-        reply = self.screen.wait(lambda: next((w for w in self.compose_windows()
-                                                if S.name_of(w) not in before), None), 15)
+        reply = self.new_window(count)
         self.check(reply, "R opened no window")
         title = S.name_of(reply)
         subject = self.screen.wait(lambda: self.subject_field_text(reply), 10) or title
@@ -547,14 +568,14 @@ class Story:
         win = self.search("xylophone")
         said = self.screen.wait(lambda: self.screen.find(win, contains="no result"), 10) or \
             self.screen.find(win, contains="No mail")
+        field = self.search_field(win)
+        self.screen.click(field)
+        self.screen.key("ctrl+a", "BackSpace", "Escape")
         self.check(said, "the search for xylophone says nothing")
-        self.screen.key("Escape")
 
     def preferences(self):
         self.need("sign in through the login window")
-        win = self.main_window()
-        self.screen.focus_window(win)
-        self.screen.key("Escape")
+        self.home()
         self.screen.click(self.menu_bar_item("Quenrak", "Preferences"))
         prefs = self.screen.wait(lambda: self.screen.window(name="Preferences"), 20)
         self.check(prefs, "the preferences window did not open")
@@ -568,10 +589,7 @@ class Story:
             time.sleep(1.5 if S.name_of(pane) == "Signature" else 0.6)
             self.picture("prefs-" + S.name_of(pane).lower())
             self.unnamed_in("preferences " + S.name_of(pane), prefs)
-        self.screen.key("Escape")
-        prefs_close = self.screen.find(prefs, "button", "Close")
-        if prefs_close:
-            self.screen.press(prefs_close)
+        self.screen.close_window(prefs)
 
     def unnamed(self, root):
         out = []
@@ -644,11 +662,39 @@ class Story:
             rows = []
         return folders, rows
 
+    UNSENT_SUBJECT = "Notes for Monday"
+
+    def start_unsent_mail(self):
+        """A new mail with a subject and a line typed, left open: the local
+        autosave keeps it, and nothing runs on a SIGKILL's way out."""
+        win = self.home()
+        button = self.screen.find(win, "button", "Compose")
+        if button is None:
+            return False
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        if compose is None:
+            return False
+        self.screen.focus_window(compose)
+        subject = self.screen.find(compose, "text", name="Subject")
+        if subject is None:
+            return False
+        self.screen.click(subject)
+        self.screen.type(self.UNSENT_SUBJECT)
+        body = self.screen.find(compose, "document")
+        if body is not None:
+            self.screen.click(body)
+            self.screen.type("Agenda: the launch dates, then the hire.")
+        time.sleep(5)  # the autosave follows a second after the last change
+        return True
+
     def kill_and_restart(self):
         self.need("the inbox lists its conversations")
         self.select_folder("Inbox")
         time.sleep(2)
         before = self.shown_mailbox()
+        self.unsent_started = self.start_unsent_mail()
         self.world.kill_program(signal.SIGKILL)
         self.world.start_program()
         start = time.monotonic()
@@ -664,6 +710,16 @@ class Story:
         self.check(subjects(after[1]) == subjects(before[1]),
                    f"before the kill the list began {subjects(before[1])}, after it {subjects(after[1])}")
         self.picture("restarted")
+
+    def unsent_restored(self):
+        self.need("sign in through the login window")
+        self.check(getattr(self, "unsent_started", False), "no mail could be started before the kill")
+        restored = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                                   if self.UNSENT_SUBJECT in S.name_of(w) or
+                                                   self.screen.find(w, "text", pred=lambda n: S.text_of(n) ==
+                                                                    self.UNSENT_SUBJECT)), None), 20)
+        self.check(restored, f"no window brings back the unsent \"{self.UNSENT_SUBJECT}\"")
+        self.picture("compose-restored")
 
     def crash_folder(self):
         return os.path.join(self.world.work, "home", "state", "quenrak", "crashes")
