@@ -463,7 +463,8 @@ TEST_F(SessionListScreen, AnEmptyFolderSaysSoAndTellsTheReadingPaneUntilAnotherI
     ASSERT_FALSE(list->isEmptyViewShown());
     const size_t before = count(kvm::kMailNotificationSessionListEmpty);
     biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(spam)}});
-    ASSERT_TRUE(runUntil([&] { return list->isEmptyViewShown(); }));
+    // The list asks the service for more before it counts itself empty.
+    ASSERT_TRUE(runUntil([&] { return list->isEmptyViewShown(); }, std::chrono::seconds(30)));
     drain();
     EXPECT_EQ(list->rows()->rowCount(), 0);
     ASSERT_NE(list->searchLoadingTipView(), nullptr);
