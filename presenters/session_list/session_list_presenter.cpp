@@ -195,6 +195,9 @@ bool SessionListPresenter::shouldShowSessions() const {
 void SessionListPresenter::reloadSQLModel() {
     if (!ui_ || (!currentFolder_ && !currentTag_)) return;
     auto proxy = std::static_pointer_cast<acd::FilterSortProxyModel>(proxyModel());
+    // A new list starts with its loading state; whether it is empty is
+    // judged afresh.
+    emptyShown_ = false;
     auto model = prepareSQLModel();
     proxy->setSourceModel(model);
     updateProxyModelSort();
@@ -362,7 +365,10 @@ void SessionListPresenter::autoLoadMore(const std::shared_ptr<acd::Model>& model
 void SessionListPresenter::reportEmptiness(const std::shared_ptr<acd::Model>& model, bool more) {
     // A list with nothing stored and nothing more to fetch is empty for
     // good, until mail arrives.
-    if (!more && model && model->numberOfObjects() == 0) {
+    const bool empty = !more && model && model->numberOfObjects() == 0;
+    if (empty == emptyShown_) return;
+    emptyShown_ = empty;
+    if (empty) {
         ui_->ShowEmptyView();
     } else {
         ui_->HideEmptyView();

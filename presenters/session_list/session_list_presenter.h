@@ -135,6 +135,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<acd::SingleObjectObserver<Folder>>> folderObservers_;
     std::unordered_map<std::string, std::shared_ptr<acd::SingleObjectObserver<Tag>>> tagObservers_;
     std::shared_ptr<acd::FilterSortProxyModel> listProxy_;
+    // The screen was last told the list is empty.
+    bool emptyShown_ = false;
     std::shared_ptr<SessionListHolder> listHolder_;
 };
 
