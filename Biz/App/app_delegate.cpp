@@ -45,9 +45,11 @@ void AppDelegate::onSDKReady() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            steps_.startUILayer();
+            // The context first: the window the UI layer builds asks it for
+            // the account, and before readiness it answers none.
             sdkReady_ = true;
             steps_.setSDKContextReady();
+            steps_.startUILayer();
             checkUpdate();
         },
         Qt::QueuedConnection);

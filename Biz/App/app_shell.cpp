@@ -62,6 +62,8 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_link_dispatch.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "UI/Mail/Session/session_list_actions.h"
+#include "UI/Mail/Session/session_menu_submenus.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/detached_reading_windows.h"
 #include "UI/Mail/Session/session_mail_rules.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Biz/Desktop/sound_manager.h"
@@ -427,10 +429,15 @@ void AppShell::startCompose() {
         return account_.isNull() ? nullptr : account_.toCore();
     };
     compose::setComposeProgram(std::move(program));
-    // The list's commands and the links of every page open real windows.
+    // The list's and the reader's commands: their executors, real compose
+    // and reading windows, and the context menu's folder tree and tag
+    // chooser.
     kvm::SessionActionEnvironment actions = kvm::sessionActionEnvironment();
     actions.compose = std::make_shared<compose::ComposeSessionWindows>();
+    actions.reading = std::make_shared<kvm::DetachedReadingWindows>();
     kvm::setSessionActionEnvironment(std::move(actions));
+    kvm::registerSessionActionExecutors();
+    kvm::setSessionMenuSubmenus(std::make_shared<mailsession::MailSessionSubmenus>());
     kvm::MailLinkHooks links;
     links.compose = [this](const kvm::MailComposeRequest& request) {
         MailLink link{request.to.join(u','), request.cc.join(u','), request.bcc.join(u','), request.subject,

@@ -7,6 +7,7 @@
 #include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/contact/wan_contact_service.h"
 #include "bridge/mail/wan_mail_service.h"
+#include "presenters/search/session_search_controller.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
 #include "src/mail/module/mail_module.h"
@@ -33,6 +34,8 @@ void installKits() {
     wan::InstallScanMailTask();
     wan::InstallRefreshMailsInTagTask();
     wan::InstallListSearchTasks();
+    // The mail lists' search field: suggestions and the service's results.
+    wan::SessionSearchController::InstallForMailLists();
     wan::InstallRefreshShortcutListTask();
     wan::InstallRefreshMailReceiverListTask();
     wan::TagSyncEntityFactory::Install();

@@ -1,5 +1,6 @@
 #include "Biz/Context/sdk_context.h"
 
+#include "Biz/Settings/notification_bus.h"
 #include "bridge/account/wan_account_module.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -21,6 +22,12 @@ SDKContext::SDKContext(Sources sources) : sources_(std::move(sources)) {
             return module ? module->getAllAccounts() : QList<WANAccount>();
         };
     }
+}
+
+void SDKContext::setSDKReady(bool ready) {
+    const bool becomesReady = ready && !ready_;
+    ready_ = ready;
+    if (becomesReady) NotificationBus::shared().post(QString::fromLatin1(kReadyNotification));
 }
 
 WANUser SDKContext::activeUser() {

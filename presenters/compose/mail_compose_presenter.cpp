@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 #include <utility>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
@@ -30,6 +32,16 @@ constexpr const char* kForwardFormat = "Fwd: %s";
 constexpr int32_t kParentMail = 0;
 constexpr int32_t kInlineOnly = 0;
 constexpr int32_t kAllRows = 3;
+
+// A reply to a reply (or a forward of a forward) keeps the one prefix the
+// subject already carries instead of adding another.
+std::string PrefixedSubject(const char* format, const char* prefix, const std::string& subject) {
+    size_t start = subject.find_first_not_of(" \t");
+    if (start == std::string::npos) start = subject.size();
+    const size_t length = std::strlen(prefix);
+    if (subject.size() - start >= length && strncasecmp(subject.c_str() + start, prefix, length) == 0) return subject;
+    return LocalizedFormat(format, subject);
+}
 
 bool SameAddressIgnoringCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
@@ -176,7 +188,7 @@ void MailComposePresenter::SetupReplyMail(const std::shared_ptr<Mail>& mail, KVM
     SetupSignature();
     replyWithAttachment_ = withAttachment;
     if (!EntranceAvailable() || !composingMail_) return;
-    composingMail_->setSubject(LocalizedFormat(kReplyFormat, mail->subject()));
+    composingMail_->setSubject(PrefixedSubject(kReplyFormat, "Re:", mail->subject()));
 
     std::shared_ptr<Attendee> target;
     const auto& replyTos = mail->replyTos();
@@ -216,7 +228,7 @@ void MailComposePresenter::SetupForwardMail(const std::shared_ptr<Mail>& mail, K
     SetupBasedQuoteMail(mail, type);
     SetupSignature();
     if (!EntranceAvailable() || !composingMail_) return;
-    composingMail_->setSubject(LocalizedFormat(kForwardFormat, mail->subject()));
+    composingMail_->setSubject(PrefixedSubject(kForwardFormat, "Fwd:", mail->subject()));
     loadState_ = 2;
     LoadMailAttachments(mail, kAllRows, true);
     autoSaveDraft();

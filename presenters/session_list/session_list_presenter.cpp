@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "account.h"
+#include "ZorvelSDK-Depends/common/logger/logger.h"
 #include "driver/platform/platform_imp_holder.h"
 #include "folder.h"
 #include "gem/context.h"
@@ -157,7 +158,10 @@ void SessionListPresenter::LoadMore() {
         auto self = weak.lock();
         if (!self) return;
         // Queued with a strong reference: a finished load is always told.
-        postToMain([self, more] { self->ui_->LoadMoreFinished(more); });
+        postToMain([self, more] {
+            self->ui_->LoadMoreFinished(more);
+            if (self->listProxy_) self->reportEmptiness(self->listProxy_->sourceModel(), more);
+        });
     });
 }
 
@@ -166,7 +170,14 @@ bool SessionListPresenter::hasMore() { return listHolder_ && listHolder_->hasMor
 std::shared_ptr<zorvel_gen::SessionSearchController> SessionListPresenter::searchController() {
     if (!searchCtl_) {
         auto seam = SessionListSearchSeam::Get();
-        if (seam.create) searchCtl_ = seam.create(account_, searchUi_);
+        if (seam.create) {
+            searchCtl_ = seam.create(account_, searchUi_);
+        } else {
+            // The program installs the lists' search at start-up; a list
+            // without it cannot search.
+            static std::once_flag reported;
+            std::call_once(reported, [] { zorvel::Logger::error("unset seam: SessionListSearchSeam was never set"); });
+        }
     }
     return searchCtl_;
 }
@@ -184,6 +195,9 @@ bool SessionListPresenter::shouldShowSessions() const {
 void SessionListPresenter::reloadSQLModel() {
     if (!ui_ || (!currentFolder_ && !currentTag_)) return;
     auto proxy = std::static_pointer_cast<acd::FilterSortProxyModel>(proxyModel());
+    // A new list starts with its loading state; whether it is empty is
+    // judged afresh.
+    emptyShown_ = false;
     auto model = prepareSQLModel();
     proxy->setSourceModel(model);
     updateProxyModelSort();
@@ -342,8 +356,23 @@ void SessionListPresenter::autoLoadMore(const std::shared_ptr<acd::Model>& model
     postToMain([weak, weakModel, more] {
         auto self = weak.lock();
         auto shown = weakModel.lock();
-        if (self && shown && self->isShown(shown)) self->ui_->HasMoreChanged(more);
+        if (!self || !shown || !self->isShown(shown)) return;
+        self->ui_->HasMoreChanged(more);
+        self->reportEmptiness(shown, more);
     });
+}
+
+void SessionListPresenter::reportEmptiness(const std::shared_ptr<acd::Model>& model, bool more) {
+    // A list with nothing stored and nothing more to fetch is empty for
+    // good, until mail arrives.
+    const bool empty = !more && model && model->numberOfObjects() == 0;
+    if (empty == emptyShown_) return;
+    emptyShown_ = empty;
+    if (empty) {
+        ui_->ShowEmptyView();
+    } else {
+        ui_->HideEmptyView();
+    }
 }
 
 void SessionListPresenter::updateProxyModelSort() {

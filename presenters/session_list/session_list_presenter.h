@@ -104,6 +104,9 @@ private:
     template <class Model>
     void queueReuse(const std::shared_ptr<Model>& model);
     void autoLoadMore(const std::shared_ptr<acd::Model>& model);
+    // Tells the screen whether the list shown is empty with nothing more to
+    // fetch (`ShowEmptyView`) or not (`HideEmptyView`).
+    void reportEmptiness(const std::shared_ptr<acd::Model>& model, bool more);
     // Whether `model` is the list shown now. Work a list's window or reuse
     // set off checks it first: a folder left before its window arrived must
     // not hide the loading notice, page or report "more" for the next one.
@@ -132,6 +135,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<acd::SingleObjectObserver<Folder>>> folderObservers_;
     std::unordered_map<std::string, std::shared_ptr<acd::SingleObjectObserver<Tag>>> tagObservers_;
     std::shared_ptr<acd::FilterSortProxyModel> listProxy_;
+    // The screen was last told the list is empty.
+    bool emptyShown_ = false;
     std::shared_ptr<SessionListHolder> listHolder_;
 };
 

@@ -46,6 +46,7 @@ void WANFoldersMenu::buildEntries() {
         previous = child.get();
         QAction* action = addAction(displayName(child->folder).value_or(QString()));
         const WANFolder folder = child->folder;
+        action->setData(folder.folderID());
         connect(action, &QAction::triggered, this, [this, folder] { emit didSelectFolder(this, folder); });
         if (child->hasChild()) {
             auto* submenu = new WANFoldersMenu(child, exclude_, this);

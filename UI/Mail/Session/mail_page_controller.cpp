@@ -1,5 +1,6 @@
 #include "UI/Mail/Session/mail_page_controller.h"
 
+#include "Biz/Context/sdk_context.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
@@ -70,8 +71,20 @@ void MailPageController::viewDidLoad() {
             [this](const QString& name, const QVariantMap& info) {
                 // An empty list changes nothing here.
                 if (name == kSessionSelected) onMailSessionSelected(info);
+                // A page made before the account was known fills itself
+                // once it is.
+                if (name == QLatin1String(biz::SDKContext::kReadyNotification)) adoptAccount();
             });
     setShowMode(storedShowMode(settings_.settingWithKey(settingKey(kShowingModeKey))));
+    setupWithShowMode(showMode_);
+}
+
+void MailPageController::adoptAccount() {
+    if (presenter_) return;
+    presenter_ = core_.createFolderListPresenter();
+    if (!presenter_) return;
+    if (folderController_) folderController_->setFolderListPresenter(presenter_);
+    if (compactController_) compactController_->setFolderListPresenter(presenter_);
     setupWithShowMode(showMode_);
 }
 

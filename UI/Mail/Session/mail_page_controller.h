@@ -133,6 +133,10 @@ public:
     WANFolder currentFolder() const;
     WANTag currentTag() const;
 
+    // Makes the page's presenter when it has none and the first account
+    // exists now, and shows its folders.
+    void adoptAccount();
+
 private:
     void finishRefreshAfter(int ms);
 

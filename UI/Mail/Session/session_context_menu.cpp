@@ -4,6 +4,7 @@
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Mail/Session/session_list_actions.h"
 #include "bridge/mail/wan_mail_module.h"
 #include "bridge/mail_common/wan_folder_module.h"
@@ -12,26 +13,24 @@ namespace kvm {
 
 namespace {
 
-// Until the folder menu and the tag chooser are connected: the folders by
-// name, and no chooser.
-class PlainSubmenus final : public SessionMenuSubmenus {
+// What the menu finds when the program set no submenus: each ask is
+// reported, and the entry is not offered.
+class UnsetSubmenus final : public SessionMenuSubmenus {
 public:
-    QMenu* foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
-                       QWidget* parent) override {
-        auto* menu = new QMenu(parent);
-        for (const WANFolder& folder : folders) {
-            menu->addAction(folder.name(), menu, [chosen, folder] { chosen(folder); });
-        }
-        return menu;
+    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)>,
+                       QWidget*) override {
+        reportUnsetSeam("session menu submenus (folders)");
+        return nullptr;
     }
     QWidget* tagChooser(const QStringList&, std::function<void(const QStringList&)>, std::function<void(const QSize&)>,
                         QWidget*) override {
+        reportUnsetSeam("session menu submenus (tags)");
         return nullptr;
     }
 };
 
 std::shared_ptr<SessionMenuSubmenus>& installedSubmenus() {
-    static std::shared_ptr<SessionMenuSubmenus> submenus = std::make_shared<PlainSubmenus>();
+    static std::shared_ptr<SessionMenuSubmenus> submenus = std::make_shared<UnsetSubmenus>();
     return submenus;
 }
 
@@ -40,7 +39,7 @@ std::shared_ptr<SessionMenuSubmenus>& installedSubmenus() {
 SessionMenuSubmenus& sessionMenuSubmenus() { return *installedSubmenus(); }
 
 void setSessionMenuSubmenus(std::shared_ptr<SessionMenuSubmenus> submenus) {
-    installedSubmenus() = submenus ? std::move(submenus) : std::make_shared<PlainSubmenus>();
+    installedSubmenus() = submenus ? std::move(submenus) : std::make_shared<UnsetSubmenus>();
 }
 
 WANSessionMenu::WANSessionMenu(const QVariantList& daos, const WANFolder& folder, QWidget* parent)
@@ -81,20 +80,24 @@ void WANSessionMenu::setupMenuItems() {
                 auto* host = new QWidgetAction(submenu);
                 host->setDefaultWidget(chooser);
                 submenu->addAction(host);
+                item->setMenu(submenu);
+            } else {
+                delete submenu;
+                item->setEnabled(false);
             }
-            item->setMenu(submenu);
         } else if (entry.submenu == Submenu::Folders) {
             auto module = WANFolderModule::GetInstance();
             const auto account = sdkContext().firstAccount();
             const QList<WANFolder> folders = module && account ? module->mailFolders(*account) : QList<WANFolder>();
             QPointer<WANSessionMenu> self(this);
             QMenu* submenu = sessionMenuSubmenus().foldersMenu(
-                folders,
+                folders, viewModel_.folder(),
                 [self](const WANFolder& folder) {
                     if (self) self->foldersMenuDidSelectFolder(folder);
                 },
                 this);
-            item->setMenu(submenu);
+            if (submenu) item->setMenu(submenu);
+            else item->setEnabled(false);
         }
         addAction(item);
     }

@@ -2,8 +2,8 @@
 // and the folder the list shows. Choosing an entry acts through the
 // delegate (the session list), which builds and performs the list command;
 // the move entry's folder tree and the tag entry's chooser come from
-// `SessionMenuSubmenus`, whose real forms (the folder menu and the tag
-// chooser) are connected where the application is put together. The menu
+// `SessionMenuSubmenus` (the folder menu and the tag chooser, set by the
+// program). An entry whose submenu is missing is disabled. The menu
 // applies a committed tag choice itself and then closes. GUI thread.
 #pragma once
 
@@ -29,17 +29,19 @@ public:
 class SessionMenuSubmenus {
 public:
     virtual ~SessionMenuSubmenus() = default;
-    // A menu of the account's mail folders; a chosen folder calls `chosen`.
-    virtual QMenu* foldersMenu(const QList<WANFolder>& folders, std::function<void(const WANFolder&)> chosen,
-                               QWidget* parent) = 0;
+    // A menu of the account's mail folders for rows that lie in `source`;
+    // a chosen folder calls `chosen`. Null: no move is offered.
+    virtual QMenu* foldersMenu(const QList<WANFolder>& folders, const WANFolder& source,
+                               std::function<void(const WANFolder&)> chosen, QWidget* parent) = 0;
     // The tag chooser starting from `origin`: `commit` with the chosen tag
     // values, `sizeChanged` when it needs another size. Null: no chooser.
     virtual QWidget* tagChooser(const QStringList& origin, std::function<void(const QStringList&)> commit,
                                 std::function<void(const QSize&)> sizeChanged, QWidget* parent) = 0;
 };
 
-// The submenus in use (default: a flat menu of folder names, no tag
-// chooser). Null puts the default back.
+// The submenus in use, which the program sets. Left unset, or set to
+// null, the entries that need them are reported as an unset seam and shown
+// disabled.
 SessionMenuSubmenus& sessionMenuSubmenus();
 void setSessionMenuSubmenus(std::shared_ptr<SessionMenuSubmenus> submenus);
 

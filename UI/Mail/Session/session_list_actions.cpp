@@ -8,6 +8,7 @@
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
+#include "Infrastructure/Category/unset_seam.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/session_action_dialogs.h"
 #include "UI/Mail/Session/session_mail_rules.h"
@@ -68,6 +69,32 @@ void WANSessionAction::perform() {
 
 namespace {
 
+// The windows the program never wired: each request is reported and opens
+// nothing.
+class UnsetComposeWindows final : public SessionComposeWindows {
+public:
+    QObject* controllerFor(Kind, const WANMail&) override {
+        reportUnsetSeam("SessionActionEnvironment::compose");
+        return nullptr;
+    }
+    void showWindow(QObject*) override {}
+    void bringToFront(QObject*) override {}
+};
+
+class UnsetReadingWindows final : public SessionReadingWindows {
+public:
+    QObject* controllerForSession(const WANSession&) override {
+        reportUnsetSeam("SessionActionEnvironment::reading");
+        return nullptr;
+    }
+    QObject* controllerForMail(const WANMail&, bool) override {
+        reportUnsetSeam("SessionActionEnvironment::reading");
+        return nullptr;
+    }
+    void showWindow(QObject*) override {}
+    void bringToFront(QObject*) override {}
+};
+
 SessionActionEnvironment withDefaults(SessionActionEnvironment e) {
     if (!e.mailModule) e.mailModule = [] { return WANMailModule::GetInstance(); };
     if (!e.folderWithType) {
@@ -80,12 +107,10 @@ SessionActionEnvironment withDefaults(SessionActionEnvironment e) {
     if (!e.post) {
         e.post = [](const QString& name, const QVariantMap& info) { biz::NotificationBus::shared().post(name, info); };
     }
-    if (!e.compose) e.compose = std::make_shared<RecordingComposeWindows>();
-    if (!e.reading) e.reading = std::make_shared<RecordingReadingWindows>();
+    if (!e.compose) e.compose = std::make_shared<UnsetComposeWindows>();
+    if (!e.reading) e.reading = std::make_shared<UnsetReadingWindows>();
     if (!e.showReceiverStatus) {
-        e.showReceiverStatus = [](const WANMail& mail) {
-            sessionActionEnvironment().receiverStatusShown.push_back(mail.itemID());
-        };
+        e.showReceiverStatus = [](const WANMail&) { reportUnsetSeam("SessionActionEnvironment::showReceiverStatus"); };
     }
     if (!e.chooseDirectory) e.chooseDirectory = chooseDirectoryWithDialog;
     if (!e.showAlert) e.showAlert = showAlertWithOneButton;
@@ -159,7 +184,12 @@ void WANSessionActionExecutor::performAction(const std::shared_ptr<WANSessionAct
     {
         QMutexLocker lock(&registry().mutex);
         auto found = registry().factories.find(action->action());
-        if (found == registry().factories.end()) return;
+        if (found == registry().factories.end()) {
+            // Every command a screen offers has an executor once the program
+            // registered them; none at all means it never did.
+            if (registry().factories.empty()) reportUnsetSeam("session action executors");
+            return;
+        }
         factory = found->second;
     }
     if (auto executor = factory(action)) executor->execute();

@@ -4,13 +4,14 @@
 // they never name an executor.
 //
 // The registry is one table from type to executor, filled at start-up by
-// `registerSessionActionExecutors` (a type without an entry does nothing).
+// `registerSessionActionExecutors` (a type without an entry does nothing; an
+// empty table is reported as an unset seam).
 // Executors reach the mail module of the bridge, the detached-window manager
 // of the shell (so that one window per key is open) and the shell's
-// notification bus; what is not built yet (compose and reading windows, the
-// recipients' status window) and what needs a dialog (the export folder, the debug
-// alert) is reached through `SessionActionEnvironment`, whose defaults record
-// or show and which tests replace.
+// notification bus; the windows of other screens (compose and reading
+// windows, the recipients' status window) and what needs a dialog (the
+// export folder, the debug alert) are reached through
+// `SessionActionEnvironment`, which the program sets and tests replace.
 //
 // Everything runs on the GUI thread: actions are performed there, the mail
 // module answers there, and the export's delayed toast is scheduled on the
@@ -113,12 +114,12 @@ struct SessionActionEnvironment {
     std::function<WANFolder(qint32 type)> folderWithType;
     // Posts a named notification (default: the shell's bus).
     std::function<void(const QString& name, const QVariantMap& userInfo)> post;
-    // Compose windows (default: a recorder).
+    // Compose windows. Left unset (a wiring fault) a request is reported
+    // as an unset seam and opens nothing; so for the two below.
     std::shared_ptr<SessionComposeWindows> compose;
-    // Reading windows of a mail or a conversation (default: a recorder).
+    // Reading windows of a mail or a conversation.
     std::shared_ptr<SessionReadingWindows> reading;
-    // Shows the recipients' read status of a mail in a window of its own
-    // (default: records the mail's id in `receiverStatusShown`).
+    // Shows the recipients' read status of a mail in a window of its own.
     std::function<void(const WANMail& mail)> showReceiverStatus;
     // Asks for one existing folder as a sheet on the key window and answers
     // its path, or an empty text when the user cancelled (default: a
@@ -126,7 +127,6 @@ struct SessionActionEnvironment {
     std::function<void(std::function<void(const QString& directory)> answer)> chooseDirectory;
     // A modal alert with one "OK" button (default: a message box).
     std::function<void(const QString& message)> showAlert;
-    QStringList receiverStatusShown;
 };
 
 // The environment the executors use. Members left empty take the defaults.

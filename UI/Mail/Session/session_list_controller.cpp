@@ -99,7 +99,9 @@ public:
     void ShowEmptyView() override {
         if (owner_) owner_->ShowEmptyView();
     }
-    void HideEmptyView() override {}
+    void HideEmptyView() override {
+        if (owner_) owner_->HideEmptyView();
+    }
     // Search mode's callbacks.
     void ShowLoading(const std::string& text) override {
         if (owner_) owner_->ShowLoading(QString::fromStdString(text));
@@ -511,6 +513,7 @@ QWidget* KVMMailSessionViewController::loadingView() {
 }
 
 void KVMMailSessionViewController::ShowLoading(const QString& text) {
+    emptyShown_ = false;
     QWidget* view = loadingView();
     showTables(false);
     loadingTip_->setText(isSearching_ ? localized(QStringLiteral("mail.search.tip_format")).arg(text) : text);
@@ -725,6 +728,27 @@ void KVMMailSessionViewController::LoadMoreForTableView(QAbstractItemView&) {
 void KVMMailSessionViewController::ShowEmptyView() {
     currentSelectedRow_ = -1;
     firstOperatingRow_ = -1;
+    // A search says "no result" itself.
+    if (isSearching_ || noResultShown_) return;
+    QWidget* view = loadingView();
+    showTables(false);
+    loadingSpinner_->hide();
+    loadingTip_->setText(localized(QStringLiteral("mail.session.empty")));
+    view->raise();
+    view->show();
+    const bool wasShown = emptyShown_;
+    emptyShown_ = true;
+    curSelectionDao_ = QVariant();
+    // The reading pane lets go of the last folder's conversation.
+    if (!wasShown) notifySessionListEmpty();
+}
+
+void KVMMailSessionViewController::HideEmptyView() {
+    if (!emptyShown_) return;
+    emptyShown_ = false;
+    if (noResultShown_ || !loadingView_) return;
+    showTables(true);
+    loadingView_->hide();
 }
 
 void KVMMailSessionViewController::LoadMoreFinished(bool hasMore) {
@@ -1006,6 +1030,8 @@ void KVMMailSessionViewController::moveToNextSession() {
 // ---- rows arriving, scrolling
 
 void KVMMailSessionViewController::rowsArrived(int first, int last) {
+    // Mail came into a list that said it had none.
+    if (emptyShown_ && !isSearching_) HideEmptyView();
     showHasNewMailTipIfNeeded(last - first + 1, first == 0);
     if (!table_->selectionModel()->hasSelection()) {
         // The view places the rows first; then row 0 is selected.

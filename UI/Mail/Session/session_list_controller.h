@@ -250,7 +250,11 @@ public:
     void SQLModelChanged();
     void LoadMoreFinished(bool hasMore);
     void HasMoreChanged(bool hasMore);
+    // The folder or tag shown has no mail and nothing more to fetch: the
+    // list says so and the reading pane empties; mail arriving ends it.
     void ShowEmptyView();
+    void HideEmptyView();
+    bool isEmptyViewShown() const { return emptyShown_; }
     void HideLoading();
     void ShowLoading(const QString& text);
     void ShowNoResultView();
@@ -377,6 +381,7 @@ private:
     bool searchListShown_ = false;
     // The running search found nothing: its tip stays until the next one.
     bool noResultShown_ = false;
+    bool emptyShown_ = false;
     // The list itself empties the field: no search starts or ends.
     bool settingField_ = false;
     QString searchTerm_;

@@ -3,8 +3,7 @@
 // conversation. Each is kept by the shell's detached-window manager under a
 // key, so that asking again for the same key brings the open window to the
 // front instead of opening a second one. What makes and shows the windows
-// is a seam: until the compose and reading windows exist, recorders stand
-// in for them. GUI thread.
+// is a seam the program sets (`SessionActionEnvironment`). GUI thread.
 #pragma once
 
 #include <QList>
@@ -50,51 +49,6 @@ class SessionReadingWindows : public DetachedWindows {
 public:
     virtual QObject* controllerForSession(const WANSession& session) = 0;
     virtual QObject* controllerForMail(const WANMail& mail, bool showSession) = 0;
-};
-
-// The controllers the recorders make: plain objects, deleted with their
-// recorder (or earlier by the window manager).
-class RecordedControllers {
-public:
-    ~RecordedControllers();
-    QObject* make(const QString& name);
-
-private:
-    QList<QPointer<QObject>> made_;
-};
-
-// Records each call.
-class RecordingComposeWindows final : public SessionComposeWindows {
-public:
-    struct Call {
-        QString what;  // "open", "show" or "front"
-        Kind kind;
-        QString itemId;
-    };
-    QObject* controllerFor(Kind kind, const WANMail& mail) override;
-    void showWindow(QObject* controller) override;
-    void bringToFront(QObject* controller) override;
-    const QList<Call>& calls() const { return calls_; }
-    void clear() { calls_.clear(); }
-
-private:
-    Call callOf(const QString& what, QObject* controller) const;
-    QList<Call> calls_;
-    RecordedControllers made_;
-};
-
-// Records each call as "<what>:<window key>".
-class RecordingReadingWindows final : public SessionReadingWindows {
-public:
-    QObject* controllerForSession(const WANSession& session) override;
-    QObject* controllerForMail(const WANMail& mail, bool showSession) override;
-    void showWindow(QObject* controller) override;
-    void bringToFront(QObject* controller) override;
-    const QStringList& calls() const { return calls_; }
-
-private:
-    QStringList calls_;
-    RecordedControllers made_;
 };
 
 // The reading window of a conversation ("1001:<session id>") or of a mail

@@ -156,7 +156,9 @@ const QStringList kCoreStart{
     "core loadClassMap",     "core setSyncConfig",    "core configure",
     "core setCrawlPolicy",   "core crawlOnFolderSync 1", "core setupUserData",
 };
-const QStringList kAfterReady{"startUILayer", "setSDKContextReady", "checkUpdate"};
+// The SDK context knows the core is ready before the UI layer starts: a
+// window built before it would find no account.
+const QStringList kAfterReady{"setSDKContextReady", "startUILayer", "checkUpdate"};
 
 QStringList launchUntilCore(const QStringList& recovery) {
     QStringList steps{"logLocale", "handOverToFirstInstance", "openApplication"};
@@ -227,9 +229,9 @@ TEST(AppDelegate, ReadinessFromACoreThreadRunsItsStepsOnTheGuiThreadInOrder) {
     ASSERT_TRUE(runBizUntil([&] { return steps.log.contains("checkUpdate"); }));
     EXPECT_EQ(steps.log, kAfterReady);
     EXPECT_EQ(steps.threads, (QList<QThread*>(3, QThread::currentThread())));
-    // The UI layer starts before the delegate counts the core as ready; the
-    // SDK context is told after.
-    EXPECT_EQ(steps.sdkReadySeen, (QList<bool>{false, true}));
+    // The delegate counts the core as ready, and the SDK context knows it,
+    // before the UI layer starts.
+    EXPECT_EQ(steps.sdkReadySeen, (QList<bool>{true, true}));
 }
 
 TEST(AppDelegate, TheUpdateCheckRunsOnlyOnceTheCoreIsReadyAndNoneRuns) {
@@ -284,7 +286,7 @@ TEST(AppDelegate, ASlowCoreShowsTheSplashFromOneSecondUntilAfterReadiness) {
         EXPECT_EQ(steps.log.count("splash hidden"), 1);
         // Shown after the core was asked, before readiness; hidden after it.
         EXPECT_EQ(steps.log.mid(steps.log.indexOf("core setupUserData")),
-                  (QStringList{"core setupUserData", "splash shown", "startUILayer", "setSDKContextReady",
+                  (QStringList{"core setupUserData", "splash shown", "setSDKContextReady", "startUILayer",
                                "checkUpdate", "splash hidden"}));
         // Timers never fire early, so the lower bounds hold on any machine;
         // the bounds taken from readiness allow for the time between the

@@ -226,6 +226,7 @@ class Story:
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
+            ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
             ("the list's search finds budget", self.search_budget),
             ("the list's search says there is none for xylophone", self.search_none),
             ("Find opens the quick search, which lists what it finds", self.quick_search),
@@ -515,6 +516,18 @@ class Story:
         self.screen.click(work)
         moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Work", 10)
         self.check(moved, f"\"{subject}\" is in \"{self.mail_folder_of(subject)}\" on the service, not in Work")
+
+    def empty_spam(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        self.select_folder("Spam")
+        said = self.screen.wait(lambda: self.screen.find(win, contains="No mail in this folder"), 15)
+        self.check(said, "the empty Spam folder shows no empty text")
+        left = self.screen.wait(lambda: not [d for d in self.reading_documents(win)
+                                             if S.showing(d) and document_text(d)], 10)
+        self.check(left, "the reading pane still shows a mail after switching to the empty Spam folder")
+        self.picture("spam-empty")
+        self.select_folder("Inbox")
 
     def menu_bar_item(self, title, item_text):
         """Opens the menu bar's menu `title` and answers its item that holds

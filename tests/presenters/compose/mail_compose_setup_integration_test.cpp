@@ -55,6 +55,29 @@ protected:
     ComposeWorld c;
 };
 
+TEST_F(ComposeSetupTest, AReplyToAReplyOrAForwardOfAForwardKeepsOnePrefix) {
+    struct Case {
+        const char* subject;
+        bool forward;
+        const char* expected;
+    };
+    for (const Case& k : {Case{"Re: Plan", false, "Re: Plan"}, Case{"RE:Plan", false, "RE:Plan"},
+                          Case{"Fwd: Plan", true, "Fwd: Plan"}, Case{"Fwd: Plan", false, "Re: Fwd: Plan"},
+                          Case{"Re: Plan", true, "Fwd: Re: Plan"}}) {
+        SCOPED_TRACE(k.subject);
+        auto stored = fixtureMail();
+        ASSERT_NE(stored, nullptr);
+        auto source = stored->mutableCopy();
+        source->setSubject(k.subject);
+        auto made = k.forward ? zorvel_gen::MailComposer::CreateInstanceForForwardMail(source, c.w.world.account)
+                              : zorvel_gen::MailComposer::CreateInstanceForReplyMail(source, false, false,
+                                                                                     c.w.world.account);
+        auto p = c.presenter(made);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->composingMail()->subject(), k.expected);
+    }
+}
+
 TEST_F(ComposeSetupTest, ReplyAllAddressesTheRightPeopleAndQuotesSafely) {
     auto source = fixtureMail();
     ASSERT_NE(source, nullptr);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <vector>
 
+#include "Biz/Context/sdk_context.h"
 #include "Biz/Router/page_router.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Biz/Settings/ui_setting_center.h"
@@ -30,6 +31,9 @@ using sidebarworld::runUntil;
 class RecordingPageCore : public mailsession::MailPageCore {
 public:
     bool crawlerRunning = false;
+    // Answers no account while set, as the context does before the core is
+    // ready.
+    bool noAccount = false;
     std::vector<std::string> calls;
     int answers = 0;
 
@@ -39,6 +43,10 @@ public:
         return n;
     }
     bool isCrawlerRunning() override { return crawlerRunning; }
+    std::optional<WANAccount> account() override {
+        if (noAccount) return std::nullopt;
+        return MailPageCore::account();
+    }
     void refreshMailForFolder(const WANFolder& folder, QObject* receiver, Done finished) override {
         calls.push_back("folder " + folder.name().toStdString());
         MailPageCore::refreshMailForFolder(folder, receiver, [this, finished] {
@@ -169,6 +177,21 @@ TEST_F(MailPage, FirstStartShowsTheFullSidebarWithDividersAt180And501) {
     EXPECT_EQ(divider(2), 501);
     EXPECT_EQ(page->splitContainerView3()->width(), 978);
     ASSERT_TRUE(page->folderListPresenter());
+}
+
+TEST_F(MailPage, APageMadeBeforeTheAccountIsKnownShowsItsFoldersOnceItIs) {
+    core.noAccount = true;
+    open();
+    EXPECT_EQ(page->folderListPresenter(), nullptr);
+    EXPECT_EQ(page->folderViewController()->rows()->count(), 0);
+    // Nothing to show yet: a notice of another kind changes nothing.
+    biz::NotificationBus::shared().post(QStringLiteral("kSessionSelected"));
+    EXPECT_EQ(page->folderListPresenter(), nullptr);
+    core.noAccount = false;
+    biz::NotificationBus::shared().post(QString::fromLatin1(biz::SDKContext::kReadyNotification));
+    EXPECT_NE(page->folderListPresenter(), nullptr);
+    const auto* inbox = entryWhere([](const auto& e) { return !e.folder.isNull() && e.folder.name() == "Inbox"; });
+    EXPECT_TRUE(inbox);
 }
 
 TEST_F(MailPage, TogglingTheFolderListTwiceRestoresTheSidebarAndItsMinimum) {

@@ -1,9 +1,11 @@
-// The session list's menu over the account's rows: the move submenu lists
-// the account's mail folders and hands the chosen one to the list; a tag
-// choice committed in the tag submenu reaches the service.
+// The session list's menu over the account's rows: the program's move
+// submenu lists the account's folder tree and hands the chosen one to the
+// list; a tag choice committed in the tag submenu reaches the service;
+// without submenus neither entry is offered.
 #include <gtest/gtest.h>
 
 #include "UI/Mail/Session/session_context_menu.h"
+#include "UI/Mail/Session/session_menu_submenus.h"
 #include "tests/UI/Mail/Session/session_world.h"
 
 namespace session_context_menu_service {
@@ -21,7 +23,8 @@ struct Heard final : kvm::WANSessionMenuDelegate {
 
 // Keeps the tag chooser's commit.
 struct TagSubmenu final : kvm::SessionMenuSubmenus {
-    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)>, QWidget* parent) override {
+    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)>,
+                       QWidget* parent) override {
         return new QMenu(parent);
     }
     QWidget* tagChooser(const QStringList&, std::function<void(const QStringList&)> commitTags,
@@ -45,27 +48,57 @@ TEST(SessionContextMenuService, TheMoveSubmenuListsTheAccountsFoldersAndTagsReac
         w.conversation("menu", 2);
         w.conversation("single", 1);
     });
-    kvm::setSessionMenuSubmenus(nullptr);
+    kvm::setSessionMenuSubmenus(std::make_shared<mailsession::MailSessionSubmenus>());
     Heard delegate;
     const auto& ids = s.ids["menu"];
-    {
-        // Until the folder menu is connected, the folders by name.
-        WANSessionMenu menu({QVariant::fromValue(s.sessionOf(ids[0]))}, s.folder("1"));
-        menu.setSessionMenuDelegate(&delegate);
-        QMenu* move = nullptr;
+    const auto moveMenu = [](WANSessionMenu& menu) -> QMenu* {
         for (QAction* item : menu.actions()) {
             if (item->property(WANSessionMenu::kActionProperty).toULongLong() == kvm::WANSessionActionTypeMove) {
-                move = item->menu();
+                return item->menu();
             }
         }
+        return nullptr;
+    };
+    {
+        // The folder tree by display names: the local views (outbox,
+        // flagged) are no place to move to, and the folder the rows lie in
+        // is shown but cannot be chosen.
+        WANSessionMenu menu({QVariant::fromValue(s.sessionOf(ids[0]))}, s.folder("1"));
+        menu.setSessionMenuDelegate(&delegate);
+        QMenu* move = moveMenu(menu);
         ASSERT_NE(move, nullptr);
-        QStringList offered;
-        for (QAction* item : move->actions()) offered << item->text();
-        for (const char* name : {"Inbox", "Drafts", "Sent", "Trash", "Projects"}) {
-            EXPECT_TRUE(offered.contains(QLatin1String(name))) << name;
+        QStringList offered, disabled;
+        for (QAction* item : move->actions()) {
+            if (item->isSeparator()) continue;
+            offered << item->text();
+            if (!item->isEnabled()) disabled << item->text();
         }
-        move->actions().at(offered.indexOf(QStringLiteral("Projects")))->trigger();
+        for (const char* name : {"Inbox", "Sent", "Trash", "Projects"}) {
+            EXPECT_TRUE(offered.contains(QLatin1String(name))) << name << ": " << offered.join(u',').toStdString();
+        }
+        for (const QString& name : offered) EXPECT_FALSE(name.startsWith(QLatin1String("local"))) << name.toStdString();
+        EXPECT_EQ(disabled, QStringList{"Inbox"});
+        for (QAction* item : move->actions()) {
+            if (item->text() == QLatin1String("Projects")) item->trigger();
+        }
         EXPECT_EQ(delegate.heard, QStringList{"10:5"});
+    }
+    {
+        // The program's tag chooser over the account's tags.
+        WANSessionMenu menu({QVariant::fromValue(s.sessionOf(ids[0]))}, s.folder("1"));
+        EXPECT_NE(menu.tagSettingView(), nullptr);
+    }
+    {
+        // Without submenus the two entries are not offered.
+        kvm::setSessionMenuSubmenus(nullptr);
+        WANSessionMenu menu({QVariant::fromValue(s.sessionOf(ids[0]))}, s.folder("1"));
+        for (QAction* item : menu.actions()) {
+            const quint64 action = item->property(WANSessionMenu::kActionProperty).toULongLong();
+            if (action == kvm::WANSessionActionTypeMove || action == kvm::WANSessionActionTypeSetTag) {
+                EXPECT_FALSE(item->isEnabled()) << action;
+                EXPECT_EQ(item->menu(), nullptr);
+            }
+        }
     }
     auto submenus = std::make_shared<TagSubmenu>();
     kvm::setSessionMenuSubmenus(submenus);

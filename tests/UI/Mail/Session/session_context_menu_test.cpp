@@ -12,6 +12,7 @@
 #include "mail.h"
 #include "session.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace session_context_menu {
 
@@ -60,6 +61,7 @@ QVariantList rows(std::initializer_list<QVariant> list) { return QVariantList(li
 
 TEST(SessionContextMenu, EntriesFollowTheFolderAndTheRows) {
     quenrak::test::uiApp();
+    kvm::setSessionMenuSubmenus(std::make_shared<kvm::PlainSubmenus>());
     const QVariant unread = QVariant::fromValue(conversation(false, false));
     const QVariant read = QVariant::fromValue(conversation(true, false));
     const QVariant flagged = QVariant::fromValue(conversation(true, true));
@@ -95,6 +97,7 @@ TEST(SessionContextMenu, EntriesFollowTheFolderAndTheRows) {
         WANSessionMenu menu(c.daos, c.folderType < 0 ? WANFolder() : folderOfType(c.folderType));
         EXPECT_EQ(describe(menu), c.expected) << c.name;
     }
+    kvm::setSessionMenuSubmenus(nullptr);
 }
 
 struct Heard final : kvm::WANSessionMenuDelegate {
@@ -108,7 +111,7 @@ struct Heard final : kvm::WANSessionMenuDelegate {
 // The submenus as a test drives them: the last folder callback and tag
 // chooser are kept.
 struct DrivenSubmenus final : kvm::SessionMenuSubmenus {
-    QMenu* foldersMenu(const QList<WANFolder>&, std::function<void(const WANFolder&)> chosen,
+    QMenu* foldersMenu(const QList<WANFolder>&, const WANFolder&, std::function<void(const WANFolder&)> chosen,
                        QWidget* parent) override {
         choose = std::move(chosen);
         return new QMenu(parent);

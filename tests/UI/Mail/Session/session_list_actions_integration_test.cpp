@@ -12,6 +12,8 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "tests/UI/Mail/Session/session_world.h"
 #include "tests/service/fault_script.h"
+#include "Infrastructure/Category/unset_seam.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace session_list_actions {
 
@@ -253,18 +255,19 @@ TEST_F(SessionListActions, ReadStatePinsAndTheRemainingWindowsReachTheirPlaces) 
 
     // The recipients' status of the first mail; the debug alert names the
     // conversation.
-    QStringList alerts;
+    QStringList alerts, statusShown;
     auto environment = kvm::sessionActionEnvironment();
     environment.showAlert = [&alerts](const QString& message) { alerts << message; };
+    environment.showReceiverStatus = [&statusShown](const WANMail& mail) { statusShown << mail.itemID(); };
     kvm::setSessionActionEnvironment(environment);
     perform(kvm::WANSessionActionTypeReceiverStatus, {s.mail(pinned[0]), s.mail(thread[0])}, s.folder("1"));
-    EXPECT_EQ(kvm::sessionActionEnvironment().receiverStatusShown, QStringList{QString::fromStdString(pinned[0])});
+    EXPECT_EQ(statusShown, QStringList{QString::fromStdString(pinned[0])});
     perform(kvm::WANSessionActionTypeDebug, {session}, s.folder("1"));
     EXPECT_EQ(alerts, QStringList{session.sessionID()});
     // Without targets neither does anything.
     perform(kvm::WANSessionActionTypeReceiverStatus, QList<WANMail>(), s.folder("1"));
     perform(kvm::WANSessionActionTypeDebug, QList<WANSession>(), s.folder("1"));
-    EXPECT_EQ(kvm::sessionActionEnvironment().receiverStatusShown.size(), 1);
+    EXPECT_EQ(statusShown.size(), 1);
     EXPECT_EQ(alerts.size(), 1);
 }
 
@@ -294,6 +297,23 @@ TEST_F(SessionListActions, OneReadingWindowPerConversationAndPerMailView) {
     sessionworld::drain();
     kvm::openSessionReadingWindow(session);
     EXPECT_EQ(reading->calls().last(), "show:1001:" + sid);
+}
+
+TEST_F(SessionListActions, WindowsTheProgramNeverWiredAreReportedAndOpenNothing) {
+    kvm::setSessionActionEnvironment({});
+    const WANMail mail = s.mail(s.ids["keys"][0]);
+    const WANSession session = s.sessionOf(s.ids["keys"][0]);
+    auto& windows = biz::DissociateWindowManager::shared();
+    kvm::openSessionReadingWindow(session);
+    kvm::openMailReadingWindow(mail, false);
+    EXPECT_EQ(windows.windowControllerWithBizKey(kvm::sessionReadingWindowKey(session.sessionID())), nullptr);
+    EXPECT_EQ(windows.windowControllerWithBizKey(kvm::mailReadingWindowKey(mail.itemID(), false)), nullptr);
+    EXPECT_TRUE(kvm::unsetSeamReported("SessionActionEnvironment::reading"));
+    // A reply asks the compose seam, which is unset too.
+    perform(kvm::WANSessionActionTypeReply, {session}, s.folder("1"));
+    EXPECT_TRUE(kvm::unsetSeamReported("SessionActionEnvironment::compose"));
+    perform(kvm::WANSessionActionTypeReceiverStatus, {mail}, s.folder("1"));
+    EXPECT_TRUE(kvm::unsetSeamReported("SessionActionEnvironment::showReceiverStatus"));
 }
 
 class ExportToast : public SessionListActions {

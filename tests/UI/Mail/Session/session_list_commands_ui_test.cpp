@@ -25,6 +25,7 @@
 #include "tests/UI/Mail/Session/row_records.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/bridge/qt_test_app.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace {
 

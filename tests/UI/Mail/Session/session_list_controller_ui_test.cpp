@@ -48,6 +48,7 @@
 #include "tests/UI/Mail/Session/sidebar_world.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/src/mail/mail_world.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ using sidebarworld::runUntil;
 
 constexpr const char* kInboxId = "2";
 constexpr const char* kProjectsId = "21";
+// The demo leaves its spam folder empty.
+constexpr const char* kSpamId = "6";
 
 // Passes everything to the core's presenter.
 class CorePresenter : public zorvel_gen::SessionListPresenter {
@@ -447,6 +450,33 @@ TEST_F(SessionListScreen, RemovingTheLastRowLeavesTheListEmptyOfSelection) {
     drain();
     EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), 1u);
     EXPECT_EQ(announced(), before);
+}
+
+TEST_F(SessionListScreen, AnEmptyFolderSaysSoAndTellsTheReadingPaneUntilAnotherIsChosen) {
+    const WANFolder inbox = folder(kInboxId);
+    const WANFolder spam = folder(kSpamId);
+    ASSERT_FALSE(spam.isNull());
+    fetch(inbox);
+    fetch(spam);
+    openList();
+    choose(inbox);
+    ASSERT_FALSE(list->isEmptyViewShown());
+    const size_t before = count(kvm::kMailNotificationSessionListEmpty);
+    biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(spam)}});
+    // The list asks the service for more before it counts itself empty.
+    ASSERT_TRUE(runUntil([&] { return list->isEmptyViewShown(); }, std::chrono::seconds(30)));
+    drain();
+    EXPECT_EQ(list->rows()->rowCount(), 0);
+    ASSERT_NE(list->searchLoadingTipView(), nullptr);
+    EXPECT_TRUE(list->searchLoadingTipView()->isVisible());
+    EXPECT_EQ(list->searchLoadingTipView()->text(), kvm::localized(QStringLiteral("mail.session.empty")));
+    // The reading pane hears it once, and the last conversation is no
+    // longer the selection.
+    EXPECT_EQ(count(kvm::kMailNotificationSessionListEmpty), before + 1);
+    EXPECT_FALSE(list->curSelectionDao().isValid());
+    choose(inbox);
+    EXPECT_FALSE(list->isEmptyViewShown());
+    EXPECT_FALSE(list->searchLoadingTipView()->isVisible());
 }
 
 TEST_F(SessionListScreen, EachFolderKeepsItsRowAndScrollAndATagKeepsNothing) {

@@ -27,6 +27,7 @@
 #include "tests/UI/ui_test_app.h"
 #include "tests/bridge/qt_test_app.h"
 #include "tests/src/mail/module/module_world.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace sessionworld {
 

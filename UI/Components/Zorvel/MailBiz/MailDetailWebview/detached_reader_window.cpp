@@ -122,6 +122,17 @@ void DetachedReaderWindow::showMail(const WANMail& mail) {
     controller.updateWithMail(mail);
 }
 
+void DetachedReaderWindow::showSession(const WANSession& session) {
+    failure_->hide();
+    setWindowTitle(session.subject().isEmpty() ? windowTitle() : session.subject());
+    ReadingPaneController& controller = pane_->controller();
+    controller.setCurMail(std::nullopt);
+    controller.setCurSession(session);
+    controller.setShouldShowSession(true);
+    pane_->setActions(ReadingPaneController::standardActions(session.hasRedFlag()), {});
+    controller.updateWithSession(session);
+}
+
 void DetachedReaderWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     cover_->setGeometry(rect());

@@ -1,6 +1,7 @@
 // A reading pane in a window of its own: a detached pane (it follows only
-// the folder; its delete closes the window), for a stored mail (a
-// notification's mail) or for a mail that comes as EML. While an import
+// the folder; its delete closes the window), for a stored conversation or
+// mail (the list's Return and double click, a notification's mail) or for
+// a mail that comes as EML. While an import
 // runs a white cover with a spinner hides the empty pane; a failed import
 // takes the cover away and says so. Escape closes the window; closing it
 // deletes it, and with it the imported temporary mail.
@@ -41,6 +42,9 @@ public:
     // request for the same key brings that window to the front.
     static DetachedReaderWindow* openMail(const QString& key, const WANMail& mail,
                                           ConversationDetailEnvironment tables = defaultConversationDetailEnvironment());
+
+    // A stored conversation, all its mails.
+    void showSession(const WANSession& session);
 
     // Imports and shows the mail (once).
     void importEml(MailEmlImportEnvironment import);

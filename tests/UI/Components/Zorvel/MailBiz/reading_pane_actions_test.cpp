@@ -14,6 +14,7 @@
 #include "folder.h"
 #include "mail.h"
 #include "session.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 
 namespace reading_pane_actions_test {
 

@@ -1,0 +1,21 @@
+// The reading windows the mail list opens (Return, a double click): each
+// conversation or mail in a detached reader window of its own. The list's
+// window manager keeps one per key and brings it to the front when asked
+// again. GUI thread.
+#pragma once
+
+#include "UI/Mail/Session/session_windows.h"
+
+namespace kvm {
+
+class DetachedReadingWindows final : public SessionReadingWindows {
+public:
+    QObject* controllerForSession(const WANSession& session) override;
+    // With `showSession`, the mail's whole conversation when the mail
+    // belongs to one.
+    QObject* controllerForMail(const WANMail& mail, bool showSession) override;
+    void showWindow(QObject* controller) override;
+    void bringToFront(QObject* controller) override;
+};
+
+}  // namespace kvm
