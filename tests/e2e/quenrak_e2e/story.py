@@ -433,6 +433,14 @@ class Story:
         self.need("R opens a reply titled Re: once")
         win = self.reply_window
         self.screen.focus_window(win)
+        # The conversation's people have no mailbox here: bob, who has, is
+        # added to the reply's recipients.
+        to = self.screen.find(win, "text", name="To")
+        self.check(to, "the reply window has no To field")
+        self.screen.click(to)
+        self.screen.key("End")
+        self.screen.type(BOB)
+        self.screen.key("Return")
         body = self.screen.find(win, "document")
         if body is not None:
             self.screen.click(body)
@@ -442,18 +450,22 @@ class Story:
         self.picture("compose-reply")
         self.screen.key("ctrl+shift+Return")
 
-        def delivered():
-            sent = [m for f, m in self.service_mails(CONVERSATION) if f == "Sent"
-                    and self.marker in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))]
-            return sent or None
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account, bodies=True)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"]
+                          if self.marker in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))]
+            return found
 
-        sent = self.screen.wait(delivered, 30)
+        sent = self.screen.wait(lambda: holding(DEMO, "Sent"), 30)
         self.check(sent, "the service's Sent folder does not hold the reply")
+        time.sleep(2)  # a second copy would arrive by now
+        sent = holding(DEMO, "Sent")
         self.check(len(sent) == 1, f"the service's Sent folder holds the reply {len(sent)} times")
-        recipient = [m for f in self.service.state(sent[0]["to"][0]["address"] if sent[0].get("to") else BOB,
-                                                   bodies=True)["folders"]
-                     for m in f["mails"] if self.marker in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))]
-        self.check(len(recipient) == 1, f"the recipient's mailbox holds the reply {len(recipient)} times")
+        received = self.screen.wait(lambda: holding(BOB), 10) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the reply {len(received)} times")
 
     def sent_lists_it(self):
         self.need("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient")
