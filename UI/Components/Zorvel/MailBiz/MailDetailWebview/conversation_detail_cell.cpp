@@ -248,6 +248,9 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
         if (!ok) controller_->bodyLoaded(false);
     });
     connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+        // No height: the mail's page is not there yet (its load wait ran
+        // out first); the body is still to come.
+        if (height <= 0) return;
         reportBodyHeight(height);
         controller_->bodyLoaded(true);
     });
@@ -278,6 +281,9 @@ void KVMMailComplexCellView::setupWithViewModel(const std::shared_ptr<MailDetail
 
 void KVMMailComplexCellView::prepareForReuse() {
     keyword_.reset();
+    // The page lets go of the last mail's document, so nothing of it is
+    // shown (or read out) once the view shows again.
+    reader_->prepareForReuse();
     controller_->prepareForReuse();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
 }
@@ -490,10 +496,16 @@ void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& mod
 
 void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
 
-void KVMMailComplexCellView::setBodyLoading(bool loading) { loading_->setVisible(loading); }
+void KVMMailComplexCellView::setBodyLoading(bool loading) {
+    // While the body loads the page's view is hidden: until the mail's own
+    // document is there it may still hold the one shown before.
+    reader_->webView().setHidden(loading);
+    loading_->setVisible(loading);
+}
 
-void KVMMailComplexCellView::setSpinnerShown(bool shown) {
-    loading_->setText(shown ? tr("Loading…") : QString());
+void KVMMailComplexCellView::setSpinnerShown(bool) {
+    // The loading text is the cell's only sign of loading; it shows for as
+    // long as the body loads.
 }
 
 void KVMMailComplexCellView::loadBody(const zorvel::ReaderMailAddress& mail) {
@@ -551,7 +563,8 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
 
 double KVMMailComplexCellView::pendingBodyHeight() const {
     const int loading = loading_->isVisibleTo(card_) ? loading_->sizeHint().height() : 0;
-    return loading + reader_->webView().minimumHeight() + noticeHeight();
+    const int page = reader_->webView().isHidden() ? 0 : reader_->webView().minimumHeight();
+    return loading + page + noticeHeight();
 }
 
 int KVMMailComplexCellView::noticeHeight() const {

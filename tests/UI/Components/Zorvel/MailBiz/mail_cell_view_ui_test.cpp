@@ -206,7 +206,10 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
     MTTokenField& to = *cell.recipientTokenField();
     EXPECT_GE(to.height(), to.sizeHint().height());
     EXPECT_GE(cell.loadingLabel()->height(), cell.loadingLabel()->sizeHint().height());
-    EXPECT_EQ(reader.height(), reader.webView().height() + reader.remoteNotice().sizeHint().height());
+    // The page's view is hidden until the body comes: the notice is all of
+    // the reader the row shows.
+    EXPECT_TRUE(reader.webView().isHidden());
+    EXPECT_EQ(reader.height(), reader.remoteNotice().sizeHint().height());
 }
 
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {
