@@ -60,6 +60,20 @@ def document_text(node):
     return " ".join(" ".join(parts).split())
 
 
+def shown_documents(node, depth=0):
+    """The web documents under `node` whose widgets are shown: a hidden
+    widget's subtree is left out (a page's own nodes keep saying they are
+    showing when the widget that holds them is hidden)."""
+    if depth > 30 or not S.showing(node):
+        return []
+    if S.role_of(node) == pyatspi.ROLE_DOCUMENT_WEB:
+        return [node]
+    out = []
+    for child in S.children(node)[:40]:
+        out += shown_documents(child, depth + 1)
+    return out
+
+
 class Story:
     def __init__(self, world, screen, timing_checked=True, log=print):
         self.world = world
@@ -209,6 +223,20 @@ class Story:
         return self.screen.wait(lambda: (lambda ws: ws[-1] if len(ws) > count_before else None)(
             self.compose_windows()), timeout)
 
+    def reading_pane(self, win):
+        """The node above both columns of the reading pane: the parent of the
+        scroll pane a shown document lies in."""
+        documents = self.reading_documents(win)
+        self.check(documents, "the reader shows no document")
+        node = documents[0]
+        for _ in range(30):
+            node = S.safe(lambda: node.parent)
+            if node is None:
+                break
+            if S.role_of(node) == pyatspi.ROLE_SCROLL_PANE:
+                return S.safe(lambda: node.parent) or node
+        return win
+
     def reading_documents(self, win):
         return self.screen.find_all(win, "document")
 
@@ -221,6 +249,7 @@ class Story:
             ("the inbox lists its conversations", self.inbox_lists),
             ("a click on a conversation shows its mails' bodies", self.open_conversation),
             ("Show images shows a mail's held-back pictures", self.show_images),
+            ("a click on a second conversation never shows another mail's body", self.open_second_conversation),
             ("R opens a reply titled Re: once", self.reply_key),
             ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
@@ -401,6 +430,42 @@ class Story:
         self.screen.close_window(compose)
         closed = self.screen.wait(lambda: len(self.compose_windows()) == count, 10)
         self.check(closed, "an empty new mail did not close")
+    def open_second_conversation(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        row, name = self.first_inbox_conversation()
+        subject = self.row_subject(name)
+        expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
+                           for folder, m in self.service_mails(subject)} - {""})
+        self.check(expected, f"the service holds no mail of \"{subject}\"")
+
+        def own(text):
+            return any(_same_body(e, text) or e.startswith(text) for e in expected)
+
+        # The cells' documents are looked for under the reading pane's two
+        # columns only: a walk of the whole window takes far longer than a
+        # step.
+        pane = self.reading_pane(win)
+        self.screen.click(row)
+        clicked = time.monotonic()
+        first_body = None
+        foreign = []
+        looks = 0
+        while time.monotonic() - clicked < 3.0:
+            texts = [t for t in (document_text(d) for d in shown_documents(pane)) if t]
+            looks += 1
+            seen = time.monotonic() - clicked
+            foreign += [(round(seen, 2), t[:80]) for t in texts if not own(t)]
+            if first_body is None and any(own(t) for t in texts):
+                first_body = seen
+            time.sleep(max(0.0, 0.05 - (time.monotonic() - clicked - seen)))
+        took = time.monotonic() - clicked
+        self.figure(f"second conversation: first body's text {first_body * 1000:.0f} ms after the click"
+                    if first_body is not None else "second conversation: no body's text within 3 s of the click")
+        self.figure(f"second conversation: {looks} looks at the cells' documents in {took:.1f} s")
+        self.check(not foreign, f"the reader showed other mails' text: {foreign[:5]}")
+        self.check(first_body is not None, f"no body of \"{subject}\" was shown within 3 s")
+        self.picture("reader-second-conversation")
 
     def compose_windows(self):
         return [w for w in self.screen.windows()

@@ -235,8 +235,11 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
     cardLayout->addLayout(attachmentArea);
     hideAttachments();
     cardLayout->addStretch(1);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(card_);
+    // The card is placed by the cell, never squeezed below what its layout
+    // needs: a row shorter than the card (before the body tells its
+    // height) cuts the card's end off instead of drawing the recipient line
+    // over the header.
+    card_->installEventFilter(this);
     applyViewMode(0);
 
     reader_->remoteNotice().installEventFilter(this);
@@ -248,6 +251,9 @@ KVMMailComplexCellView::KVMMailComplexCellView(QWidget* parent, MailCellClock cl
         if (!ok) controller_->bodyLoaded(false);
     });
     connect(reader_, &zorvel::KVMMailReaderView::frameLoaded, this, [this](double height) {
+        // No height: the mail's page is not there yet (its load wait ran
+        // out first); the body is still to come.
+        if (height <= 0) return;
         reportBodyHeight(height);
         controller_->bodyLoaded(true);
     });
@@ -260,6 +266,7 @@ KVMMailComplexCellView::~KVMMailComplexCellView() {
     disconnect(&reader_->page(), nullptr, this, nullptr);
     disconnect(reader_, nullptr, this, nullptr);
     MailRecallRelay::shared().stopListening(this);
+    card_->removeEventFilter(this);
     // The token fields ask their delegate while they are torn down.
     recipientField_->setDelegate(nullptr);
     ccField_->setDelegate(nullptr);
@@ -278,6 +285,9 @@ void KVMMailComplexCellView::setupWithViewModel(const std::shared_ptr<MailDetail
 
 void KVMMailComplexCellView::prepareForReuse() {
     keyword_.reset();
+    // The page lets go of the last mail's document, so nothing of it is
+    // shown (or read out) once the view shows again.
+    reader_->prepareForReuse();
     controller_->prepareForReuse();
     reader_->webView().setFixedHeight(kInitialBodyHeight);
 }
@@ -339,7 +349,14 @@ void KVMMailComplexCellView::fitRecipientLine() {
 
 void KVMMailComplexCellView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    placeCard();
     fitRecipientLine();
+}
+
+void KVMMailComplexCellView::placeCard() {
+    const QRect area = rect().marginsRemoved(cardMargins_);
+    const int needed = card_->layout() ? card_->layout()->minimumSize().height() : 0;
+    card_->setGeometry(area.x(), area.y(), qMax(0, area.width()), qMax(area.height(), needed));
 }
 
 std::optional<QString> KVMMailComplexCellView::displayStringForRepresentedObject(MTTokenFieldTokens&,
@@ -490,10 +507,16 @@ void KVMMailComplexCellView::openAttachment(const WANAttachmentViewModelPtr& mod
 
 void KVMMailComplexCellView::reloadBody() { reader_->page().triggerAction(QWebEnginePage::Reload); }
 
-void KVMMailComplexCellView::setBodyLoading(bool loading) { loading_->setVisible(loading); }
+void KVMMailComplexCellView::setBodyLoading(bool loading) {
+    // While the body loads the page's view is hidden: until the mail's own
+    // document is there it may still hold the one shown before.
+    reader_->webView().setHidden(loading);
+    loading_->setVisible(loading);
+}
 
-void KVMMailComplexCellView::setSpinnerShown(bool shown) {
-    loading_->setText(shown ? tr("Loading…") : QString());
+void KVMMailComplexCellView::setSpinnerShown(bool) {
+    // The loading text is the cell's only sign of loading; it shows for as
+    // long as the body loads.
 }
 
 void KVMMailComplexCellView::loadBody(const zorvel::ReaderMailAddress& mail) {
@@ -518,15 +541,19 @@ double KVMMailComplexCellView::headerHeight() const {
 
 void KVMMailComplexCellView::applyViewMode(int mode) {
     const bool boxed = mode == 0;
-    if (auto* outer = qobject_cast<QVBoxLayout*>(layout())) {
-        outer->setContentsMargins(8, boxed ? 6 : 0, boxed ? 13 : 10, boxed ? 6 : 0);
-    }
+    cardMargins_ = QMargins(8, boxed ? 6 : 0, boxed ? 13 : 10, boxed ? 6 : 0);
+    placeCard();
     card_->setStyleSheet(boxed ? QStringLiteral("#mailCard { background: white; border: 1px solid rgb(221,221,221);"
                                                 " border-radius: 8px; }")
                                : QStringLiteral("#mailCard { background: white; border: none; }"));
 }
 
 bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
+    // What the card holds changed its room: it is placed again once its
+    // layout has taken the change.
+    if (watched == card_ && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] { placeCard(); }, Qt::QueuedConnection);
+    }
     if (watched == sentStatus_ && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         hoverSentStatus(event->type() == QEvent::Enter);
     }
@@ -551,7 +578,8 @@ bool KVMMailComplexCellView::eventFilter(QObject* watched, QEvent* event) {
 
 double KVMMailComplexCellView::pendingBodyHeight() const {
     const int loading = loading_->isVisibleTo(card_) ? loading_->sizeHint().height() : 0;
-    return loading + reader_->webView().minimumHeight() + noticeHeight();
+    const int page = reader_->webView().isHidden() ? 0 : reader_->webView().minimumHeight();
+    return loading + page + noticeHeight();
 }
 
 int KVMMailComplexCellView::noticeHeight() const {

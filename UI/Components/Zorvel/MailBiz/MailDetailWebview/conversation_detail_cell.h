@@ -130,11 +130,15 @@ protected:
 private:
     class HeaderForwarder;
     void reportBodyHeight(double height);
+    // The card inside the cell's margins, at least as tall as its layout
+    // needs.
+    void placeCard();
     int noticeHeight() const;
     void fitRecipientLine();
     void hoverSentStatus(bool entered);
 
     QWidget* card_;
+    QMargins cardMargins_;
     KVMFloatingDetailHeaderView* header_;
     QGridLayout* recipientsGrid_ = nullptr;
     QLabel* recipientTitle_;

@@ -213,7 +213,10 @@ void ConversationDetailTable::updateWithModel(const std::shared_ptr<acd::Model>&
     adapter_ = std::make_shared<Adapter>(this);
     proxy_->addDelegate(adapter_);
 
-    resetDetailCellStates();
+    // The cells let go of the last content before they are bound to the
+    // new one: bound first and reset a turn later, each would load its body
+    // twice and show the last mail's body and height meanwhile.
+    resetCellsNow();
     view_->reloadAllRows();
     hideFloatingView();
 }
@@ -225,11 +228,15 @@ void ConversationDetailTable::setHidden(bool hidden) {
 
 void ConversationDetailTable::resetDetailCellStates() {
     post([this] {
-        rowHeightCache_.clear();
-        for (auto& [row, cell] : mailDetailCellCache_) cell->prepareForReuse();
-        for (auto& [row, cell] : calendarMailDetailCellCache_) cell->prepareForReuse();
+        resetCellsNow();
         view_->reloadAllRows();
     });
+}
+
+void ConversationDetailTable::resetCellsNow() {
+    rowHeightCache_.clear();
+    for (auto& [row, cell] : mailDetailCellCache_) cell->prepareForReuse();
+    for (auto& [row, cell] : calendarMailDetailCellCache_) cell->prepareForReuse();
 }
 
 bool ConversationDetailTable::filterAccepts(const WANMail& mail) const {

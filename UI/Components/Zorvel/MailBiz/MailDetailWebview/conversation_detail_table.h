@@ -222,6 +222,9 @@ private:
 
     ConversationDetailCell* cachedCell(std::map<uint32_t, ConversationDetailCell*>& cache,
                                        ConversationDetailView::CellKind kind, uint32_t row);
+    // Forgets the row heights and unbinds every cell (they stay with their
+    // rows).
+    void resetCellsNow();
     void showFloatingView();
     void hideFloatingView();
     void performOnFloatingMail(qint32 type);

@@ -207,6 +207,7 @@ void KVMMailReaderView::loadMailPage(const QUrl& url) {
     const auto request = parseReaderMailUrl(url);
     page_->setMail(request ? request->mail : ReaderMailAddress{});
     if (request) readerSchemeHandler().setPagePadding(request->mail, bodyPaddingDeclaration(body_.bodyInset()));
+    pageShowsMail_ = false;
     body_.pageLoadStarted();
     page_->load(url);
 }
@@ -219,6 +220,7 @@ void KVMMailReaderView::openZoomedBody(const QString& html, double width, const 
 }
 
 void KVMMailReaderView::prepareForReuse() {
+    pageShowsMail_ = false;
     page_->triggerAction(QWebEnginePage::Stop);
     body_.reset();
     KVMJSCaller::callFunctionWithParams(page_, QStringLiteral("loadBody"), {QString(), 1, false, false});
@@ -235,6 +237,7 @@ void KVMMailReaderView::setFrameLoadedCallback(std::function<void(double height)
 void KVMMailReaderView::templateAttached() {
     const auto request = parseReaderMailUrl(page_->url());
     if (!request || request->kind != ReaderMailRequest::Kind::Page) return;
+    pageShowsMail_ = true;
     body_.pageLoaded(readerSchemeHandler().servedContent(request->mail));
 }
 
@@ -244,6 +247,14 @@ void KVMMailReaderView::callPageFunction(const QString& name, const QVariantList
 
 void KVMMailReaderView::documentHeight(std::function<void(double)> done) {
     QPointer<KVMMailReaderView> self(this);
+    // Until the mail's page has loaded, the document is the one shown
+    // before (or none): its height is not this mail's.
+    if (!pageShowsMail_) {
+        post([self, done] {
+            if (self && !self->closing_) done(0);
+        });
+        return;
+    }
     page_->runJavaScript(QStringLiteral("typeof getDocumentHeight === 'function' ? getDocumentHeight() : 0"),
                          QWebEngineScript::ApplicationWorld, [self, done](const QVariant& value) {
                              if (self && !self->closing_) done(value.toDouble());

@@ -21,6 +21,8 @@ void MailBodyController::pageLoadStarted() {
     page_.stopWait(MailBodyWait::PageLoad);
     page_.stopWait(MailBodyWait::Render);
     renderRetried_ = false;
+    // The body handed to the page before is not this load's.
+    content_.reset();
     if (bodyLoaded_) bodyLoaded_();
     page_.startWait(MailBodyWait::PageLoad, kPageLoadWaitMs);
 }
@@ -52,6 +54,9 @@ void MailBodyController::loadBody() {
 
 void MailBodyController::heightReported(const QVariant& height) {
     page_.stopWait(MailBodyWait::Render);
+    // A report of a page that holds no body of ours (emptied for reuse, or
+    // the document before the next load) is no body's height.
+    if (!content_) return;
     bool number = false;
     const double value = height.toDouble(&number);
     const bool isNumber = number && height.typeId() != QMetaType::QString && height.typeId() != QMetaType::Bool;

@@ -27,7 +27,10 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
         model ? MailDetailReaderMailSource::addressOf(*model) : zorvel::ReaderMailAddress{};
     // Another mail in the same cell starts over, so the old body's state
     // never keeps the new one from loading.
-    if (!(address == address_)) isInitialed_ = false;
+    if (!(address == address_)) {
+        isInitialed_ = false;
+        bodyRequested_ = false;
+    }
     model_ = model;
     address_ = address;
     row_ = row;
@@ -44,7 +47,9 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
     }
     viewMode_ = mode;
     view_.applyViewMode(mode);
-    if (isInitialed_ || !model_) return;
+    // A row asked again while its body is on the way (a delta of the list,
+    // the mail marked read) keeps that load: starting over would cancel it.
+    if (isInitialed_ || bodyRequested_ || !model_) return;
     if (address_.isValid()) sharedReaderMailSource()->registerViewModel(address_, model_);
     ++*generation_;
     // The old body's height is not this one's: until the new body tells
@@ -59,12 +64,14 @@ void MailCellController::setup(const std::shared_ptr<MailDetailViewModel>& model
         view_.setSpinnerShown(true);
         pendingBodyChanged();
     });
+    bodyRequested_ = true;
     view_.loadBody(address_);
 }
 
 void MailCellController::prepareForReuse() {
     ++*generation_;
     isInitialed_ = false;
+    bodyRequested_ = false;
     setIsLoading(false);
     model_.reset();
     address_ = {};

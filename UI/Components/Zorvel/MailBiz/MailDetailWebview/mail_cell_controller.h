@@ -211,6 +211,8 @@ private:
     int viewMode_ = 0;
     bool isLoading_ = false;
     bool isInitialed_ = false;
+    // The bound mail's body was asked of the view (and not yet shown).
+    bool bodyRequested_ = false;
     bool showAllRecipient_ = false;
     bool recallShown_ = false;
     QString recallTitle_;

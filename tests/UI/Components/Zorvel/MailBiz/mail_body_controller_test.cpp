@@ -96,8 +96,16 @@ TEST_F(MailBodyControllerTest, AReportedHeightGetsTheInsetsAndATimeOutKeepsTheDo
     controller_.waitExpired(MailBodyWait::PageLoad);
     page_.runPosted();
     EXPECT_EQ(heights_, (std::vector<double>{322, 300}));
+    // Until the page has loaded, a report is the document's before it (or
+    // the one emptied for reuse): no body's height.
+    controller_.heightReported(500);
+    controller_.reset();
+    controller_.heightReported(600);
+    page_.runPosted();
+    EXPECT_EQ(heights_, (std::vector<double>{322, 300}));
 
     // Other insets count at the next report.
+    controller_.pageLoaded(mail(QStringLiteral("<p>y</p>")));
     controller_.setBodyInset({10, 0, 5, 0});
     controller_.heightReported(100.5);
     page_.runPosted();

@@ -179,6 +179,14 @@ TEST_F(MailCellViewTest, ARowShorterThanTheCardCutsTheBodyNotTheHeader) {
         QCoreApplication::processEvents();
         EXPECT_EQ(cell.headerView()->height(), KVMFloatingDetailHeaderView::kHeight);
         EXPECT_EQ(cell.headerView()->mapTo(&cell, QPoint(0, 0)), top);
+        // The recipient line stays under the header (its time), never over it.
+        const QRect header(cell.headerView()->mapTo(&cell, QPoint(0, 0)), cell.headerView()->size());
+        for (QWidget* part : {static_cast<QWidget*>(cell.recipientTitleLabel()),
+                              static_cast<QWidget*>(cell.recipientTokenField())}) {
+            if (!part->isVisibleTo(&cell) || part->height() == 0) continue;
+            const QRect shown(part->mapTo(&cell, QPoint(0, 0)), part->size());
+            EXPECT_GE(shown.top(), header.bottom() + 1) << part->objectName().toStdString();
+        }
     }
 }
 
@@ -206,7 +214,10 @@ TEST_F(MailCellViewTest, WhileTheBodyLoadsTheRowHoldsTheRecipientLineTheLoadingT
     MTTokenField& to = *cell.recipientTokenField();
     EXPECT_GE(to.height(), to.sizeHint().height());
     EXPECT_GE(cell.loadingLabel()->height(), cell.loadingLabel()->sizeHint().height());
-    EXPECT_EQ(reader.height(), reader.webView().height() + reader.remoteNotice().sizeHint().height());
+    // The page's view is hidden until the body comes: the notice is all of
+    // the reader the row shows.
+    EXPECT_TRUE(reader.webView().isHidden());
+    EXPECT_EQ(reader.height(), reader.remoteNotice().sizeHint().height());
 }
 
 TEST_F(MailCellViewTest, ACellGoneWhileItsBodyLoadsLeavesNothingBehind) {

@@ -1,0 +1,194 @@
+// The reading pane's mail cells as a conversation follows another: a cell
+// shows only its own mail's body, "Loading…" until that body comes, and each
+// body is loaded once however often its row is asked again meanwhile.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSet>
+#include <map>
+
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_column.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
+#include "acd/manual_list_model.h"
+#include "attendee.h"
+#include "bridge/mail/mail_class_map.h"
+#include "mail.h"
+#include "tests/UI/Components/Zorvel/MailBiz/reader_fixtures.h"
+#include "tests/UI/Components/Zorvel/web_test_app.h"
+
+namespace conversation_reader_cells_ui_test {
+
+const QString kAccount = QStringLiteral("demo@quenrak.test");
+
+std::shared_ptr<wan::MutableMail> mailRow(const std::string& itemId, int64_t sendDate) {
+    auto sender = std::make_shared<wan::MutableAttendee>();
+    sender->setName("Ann");
+    sender->setEmail("ann@x.test");
+    auto row = std::make_shared<wan::MutableMail>();
+    row->setItemID(itemId);
+    row->setSubject("Plan " + itemId);
+    row->setSendDate(sendDate);
+    row->setSender(sender);
+    return row;
+}
+
+acd::ACDVariant mailObject(const std::string& itemId, int64_t sendDate) {
+    return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(mailRow(itemId, sendDate)));
+}
+
+QString bodyText(const std::string& itemId) {
+    return QStringLiteral("The body of mail %1 alone").arg(QString::fromStdString(itemId));
+}
+
+// Answers a mail's page when the test releases it; counts the pages asked.
+class HeldMailSource final : public zorvel::ReaderMailSource {
+public:
+    void load(const zorvel::ReaderMailAddress& mail, QObject* receiver, Done done) override {
+        ++asked[mail.itemId];
+        QPointer<QObject> to(receiver);
+        auto answer = [to, done, itemId = mail.itemId] {
+            if (!to) return;
+            done(zorvel::ReaderMail{QStringLiteral("<p>%1</p>").arg(bodyText(itemId.toStdString())), {}});
+        };
+        if (held.contains(mail.itemId)) {
+            waiting.push_back(answer);
+        } else {
+            QTimer::singleShot(0, receiver, answer);
+        }
+    }
+    void release() {
+        held.clear();
+        auto ready = std::move(waiting);
+        waiting.clear();
+        for (auto& answer : ready) answer();
+    }
+    QSet<QString> held;
+    std::vector<std::function<void()>> waiting;
+    std::map<QString, int> asked;
+};
+
+// The text the cell's page shows: none while its body view is hidden.
+QString shownText(kvm::KVMMailComplexCellView& cell) {
+    QWebEngineView& view = cell.readerView()->webView();
+    if (!view.isVisibleTo(&cell)) return QString();
+    return quenrak::test::runScriptAndWait(*view.page(), QStringLiteral("document.body ? document.body.innerText : ''"),
+                                           QWebEngineScript::ApplicationWorld)
+        .toString();
+}
+
+class ConversationReaderCellsTest : public ::testing::Test, public quenrak::test::WebAppFirst {
+protected:
+    ConversationReaderCellsTest() {
+        bridge::mail::loadMailClassMap();
+        kvm::MailDetailSources s;
+        s.firstAccount = [] { return readertest::accountWithEmail(kAccount); };
+        s.includesUserEmail = [](const QString&) { return false; };
+        s.runInBackground = [](std::function<void()>) {};
+        kvm::setMailDetailSources(s);
+        source = std::make_shared<HeldMailSource>();
+        zorvel::readerSchemeHandler().setMailSource(source);
+        environment.post = [](std::function<void()> work) { QTimer::singleShot(0, std::move(work)); };
+    }
+    ~ConversationReaderCellsTest() override {
+        zorvel::readerSchemeHandler().setMailSource(nullptr);
+        kvm::setMailDetailSources({});
+    }
+
+    static bool loaded(kvm::KVMMailComplexCellView& cell) {
+        return cell.controller().isInitialed() && !cell.controller().isLoading();
+    }
+
+    std::shared_ptr<HeldMailSource> source;
+    kvm::ConversationDetailEnvironment environment;
+};
+
+TEST_F(ConversationReaderCellsTest, ACellBoundToAnotherMailShowsNothingOfTheLastUntilItsOwnBodyComes) {
+    struct Case {
+        const char* name;
+        bool reused;  // the table's reset before the binding, or a plain binding
+    };
+    int round = 0;
+    for (const Case c : {Case{"reused", true}, Case{"bound again", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string first = "first-" + std::to_string(round);
+        const std::string next = "next-" + std::to_string(round++);
+        kvm::KVMMailComplexCellView cell;
+        cell.resize(640, 400);
+        cell.show();
+        cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow(first, 1))), 0, 640, 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(cell); }, 15000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shownText(cell).contains(bodyText(first)); }, 5000));
+
+        source->held.insert(QString::fromStdString(next));
+        if (c.reused) cell.prepareForReuse();
+        cell.setupWithViewModel(kvm::MailDetailViewModel::viewModelWithMail(WANMail(mailRow(next, 2))), 0, 640, 1);
+        // Past the page's one-second load wait: still nothing of the last
+        // mail, and the loading text.
+        QElapsedTimer watching;
+        watching.start();
+        while (watching.elapsed() < 1600) {
+            QTest::qWait(100);
+            const QString text = shownText(cell);
+            ASSERT_FALSE(text.contains(bodyText(first))) << "after " << watching.elapsed() << " ms";
+            ASSERT_TRUE(cell.controller().isLoading()) << "after " << watching.elapsed() << " ms";
+            ASSERT_TRUE(cell.loadingLabel()->isVisibleTo(&cell));
+            ASSERT_EQ(cell.loadingLabel()->text(), QStringLiteral("Loading…"));
+        }
+        source->release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(cell) && shownText(cell).contains(bodyText(next)); }, 15000));
+        EXPECT_FALSE(cell.loadingLabel()->isVisibleTo(&cell));
+        EXPECT_FALSE(shownText(cell).contains(bodyText(first)));
+    }
+}
+
+TEST_F(ConversationReaderCellsTest, AConversationAfterAnotherLoadsEachBodyOnceAndShowsOnlyItsOwn) {
+    kvm::ConversationDetailColumn column(environment, 0, nullptr, kvm::ConversationDetailColumn::mailCellFactory());
+    column.resize(700, 900);
+    column.show();
+    auto cells = [&] {
+        QList<kvm::KVMMailComplexCellView*> out;
+        for (QWidget* widget : column.rowWidgets()) {
+            if (auto* cell = qobject_cast<kvm::KVMMailComplexCellView*>(widget)) out << cell;
+        }
+        return out;
+    };
+    auto allShow = [&](const std::vector<std::string>& ids) {
+        const auto shown = cells();
+        if (shown.size() != static_cast<int>(ids.size())) return false;
+        for (int row = 0; row < shown.size(); ++row) {
+            if (!loaded(*shown[row]) || !shownText(*shown[row]).contains(bodyText(ids[row]))) return false;
+        }
+        return true;
+    };
+    column.table()->updateWithModel(std::make_shared<acd::ManualListModel>(
+        std::vector<acd::ACDVariant>{mailObject("a1", 100), mailObject("a2", 200), mailObject("a3", 300)}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allShow({"a3", "a2", "a1"}); }, 20000));
+
+    // The next conversation, its bodies held while its rows are asked again
+    // (a mail of it marked read, say).
+    for (const char* id : {"b1", "b2", "b3"}) source->held.insert(QString::fromLatin1(id));
+    auto next = std::make_shared<acd::ManualListModel>(
+        std::vector<acd::ACDVariant>{mailObject("b1", 400), mailObject("b2", 500), mailObject("b3", 600)});
+    column.table()->updateWithModel(next);
+    QTest::qWait(300);
+    auto marked = mailRow("b2", 500);
+    marked->setIsRead(true);
+    ASSERT_TRUE(next->updateObjects({acd::ACDVariant(std::shared_ptr<acd::IACDKV>(marked))}, {makeACDIP(0, 1)}));
+    QTest::qWait(300);
+    for (kvm::KVMMailComplexCellView* cell : cells()) {
+        const QString text = shownText(*cell);
+        for (const char* id : {"a1", "a2", "a3"}) EXPECT_FALSE(text.contains(bodyText(id))) << id;
+    }
+    source->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allShow({"b3", "b2", "b1"}); }, 20000));
+    QTest::qWait(200);
+    for (const char* id : {"b1", "b2", "b3"}) EXPECT_EQ(source->asked[QString::fromLatin1(id)], 1) << id;
+}
+
+}  // namespace conversation_reader_cells_ui_test
