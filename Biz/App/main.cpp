@@ -1,5 +1,6 @@
 // The program quenrak: the mail client's window over the SDK.
 #include <QApplication>
+#include <cstring>
 #include <QDateTime>
 #include <QFont>
 #include <QMessageBox>
@@ -212,6 +213,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Asked before anything else, so that it answers with no settings, no
+    // display and no data folder (a package's smoke test).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("quenrak %s (build %s)\n", QUENRAK_SHORT_VERSION, QUENRAK_BUILD_NUMBER);
+        return 0;
+    }
     biz::CommandLine options;
     QString error;
     if (!biz::CommandLine::parse(argumentsOf(argc, argv), options, error)) {

@@ -76,6 +76,9 @@ def main():
         found = [line for line in linked.splitlines() if "libZorvelSDK-Depends" in line]
         check(found and os.path.realpath(prefix) in os.path.realpath(found[0].split("=>")[1].split()[0]),
               f"the installed program loads the library from elsewhere: {found}")
+        # It starts from the prefix alone: no settings, display or data folder.
+        code, said = run(program, "--version", env={"PATH": "/usr/bin:/bin", "HOME": prefix})
+        check(code == 0 and said.startswith("quenrak "), f"the installed quenrak --version answered {code}: {said}")
 
         entry = os.path.join(prefix, "share/applications/quenrak.desktop")
         code, said = run("desktop-file-validate", entry)

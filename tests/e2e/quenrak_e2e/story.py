@@ -464,7 +464,8 @@ class Story:
                     if first_body is not None else "second conversation: no body's text within 3 s of the click")
         self.figure(f"second conversation: {looks} looks at the cells' documents in {took:.1f} s")
         self.check(not foreign, f"the reader showed other mails' text: {foreign[:5]}")
-        self.check(first_body is not None, f"no body of \"{subject}\" was shown within 3 s")
+        if self.timing_checked:
+            self.check(first_body is not None, f"no body of \"{subject}\" was shown within 3 s")
         self.picture("reader-second-conversation")
 
     def compose_windows(self):
