@@ -4,7 +4,6 @@ fail the run; a listed step that passes fails it, so that this list only
 shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
-    "the sidebar lists the demo's three tags": "w1",
     "R opens a reply titled Re: once": "w1",
     "Ctrl+Shift+Return sends the reply, once, to Sent and the recipient": "w1",
     "the Sent folder lists the mail just sent": "w1",
@@ -12,7 +11,6 @@ KNOWN_FAILURES = {
     "the context menu's Move to moves a conversation to Work": "w1",
     "the list's search finds budget": "w1",
     "the list's search says there is none for xylophone": "w1",
-    "the idle program takes under 10% of a core": "w1",
     "SIGKILL and a plain start show the same mailbox": "w1",
     "SIGTERM ends the program with no crash report": "w2",
     "Sign out returns to the login window": "w2",
