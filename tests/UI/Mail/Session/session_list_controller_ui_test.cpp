@@ -345,6 +345,30 @@ TEST_F(SessionListScreen, TheSettingsMailListModeTurnsTheRowsIntoMailsAndBack) {
     list.reset();
 }
 
+// While a folder's list loads, the loading view covers the list's top; the
+// rows are never shown under it (its bar would sit on the first row's
+// senders), and they are once the first window is in.
+TEST_F(SessionListScreen, TheLoadingBarNeverLiesOverTheRows) {
+    const WANFolder inbox = folder(kInboxId);
+    fetch(inbox);
+    openList();
+    const auto overlaps = [&] {
+        QWidget* loading = list->searchLoadingView();
+        QListView* table = list->sessionTableView();
+        if (!loading || !loading->isVisible() || !table->isVisible()) return false;
+        const QRect rows(table->mapTo(list.get(), QPoint(0, 0)), table->size());
+        return loading->geometry().intersects(rows);
+    };
+    biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(inbox)}});
+    ASSERT_TRUE(list->searchLoadingView() && list->searchLoadingView()->isVisible()) << "the list did not show it loads";
+    EXPECT_FALSE(overlaps());
+    ASSERT_TRUE(runUntil([&] {
+        EXPECT_FALSE(overlaps());
+        return list->rows()->rowCount() > 0 && list->searchLoadingView()->isHidden();
+    }));
+    EXPECT_TRUE(list->sessionTableView()->isVisible());
+}
+
 TEST_F(SessionListScreen, TheNewMailTipNeedsRowsAtTheTopAndTheListScrolledPastThem) {
     openList();
     choose(folder(kInboxId));
