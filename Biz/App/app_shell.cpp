@@ -87,6 +87,7 @@
 #include "bridge/mail/wan_mail_revoke_controller.h"
 #include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/mail_common/wan_mail_root.h"
+#include "bridge/mail_common/wan_signatures.h"
 #include "bridge/records/wan_folder.h"
 #include "bridge/sdk/wan_open_sdk.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
@@ -186,10 +187,32 @@ bool AppShell::createUILayer() {
     hooks.refreshFolders = [this] {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
+    // The sidebar's Tags section and the rows' tag squares read the tags
+    // synced here.
+    hooks.refreshTags = [this] {
+        if (auto mail = WANMailModule::GetInstance(); mail && !account_.isNull()) {
+            mail->refreshTags(account_, this, [] {}, [](const WANError&) {});
+        }
+    };
+    hooks.syncSignatures = [this] {
+        auto platform = WANPlatform::GetPlatform();
+        if (!platform || account_.isNull()) return;
+        WANMailRoot root = platform->GetRootByEmail(account_.email());
+        if (auto signatures = root.isNull() ? nullptr : root.allSignatures()) {
+            signatures->Sync(this, [](qint64, const QString&, const QString&) {});
+        }
+    };
+    hooks.editingPreferences = [this] { return preferences_ && preferences_->isVisible(); };
     // New mail as desktop notifications, for the signed-in account.
     notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
     NewMailNotices::Hooks notices;
     notices.account = [this] { return account_; };
+    // The folder's and the mail's own rules decide what notifies.
+    notices.notificationMode = [this] { return settings_->desktopNotificationMode(); };
+    notices.folderShouldNotify = [](const WANFolder& folder, qint64 mode) {
+        return mailsession::shouldShowNotification(folder, mode);
+    };
+    notices.mailShouldNotify = [](const WANMail& mail) { return kvm::mailShouldShowNotification(mail); };
     // A notification's own action shows its mail in a reading window.
     notices.openReader = [](const QString& key, const WANMail& mail) { kvm::DetachedReaderWindow::openMail(key, mail); };
     KVMSoundManager::sharedInstance().setOutput(std::make_shared<QtSoundOutput>([] { QApplication::beep(); }));

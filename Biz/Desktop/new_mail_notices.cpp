@@ -5,6 +5,7 @@
 
 #include "Biz/Desktop/desktop_notifier.h"
 #include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/sdk/notification_relay.h"
 
@@ -36,15 +37,35 @@ WANMail NewMailNotices::read(const QString& itemId) const {
     return mails->readMailWithItemID(account, itemId);
 }
 
+void NewMailNotices::unset(const char* seam) const {
+    const QString name = QString::fromLatin1(seam);
+    if (reportedUnset_.contains(name)) return;
+    reportedUnset_.insert(name);
+    qCritical("new-mail notices: the seam %s is unset; no mail is notified", seam);
+}
+
 std::optional<bool> NewMailNotices::folderNotifies(const QString& itemId) const {
     const WANMail mail = read(itemId);
     if (mail.isNull() || mail.folderRID() == 0) return std::nullopt;
-    return true;
+    auto folders = WANFolderModule::GetInstance();
+    const WANFolder folder =
+        folders ? folders->folderWithFolderRid(hooks_.account(), static_cast<qint64>(mail.folderRID())) : WANFolder();
+    if (folder.isNull()) return std::nullopt;
+    if (!hooks_.folderShouldNotify || !hooks_.notificationMode) {
+        unset(!hooks_.folderShouldNotify ? "folderShouldNotify" : "notificationMode");
+        return false;
+    }
+    return hooks_.folderShouldNotify(folder, hooks_.notificationMode());
 }
 
 bool NewMailNotices::mailNotifies(const QString& itemId) const {
     const WANMail mail = read(itemId);
-    return !mail.isNull() && !mail.isRead();
+    if (mail.isNull() || mail.isRead()) return false;
+    if (!hooks_.mailShouldNotify) {
+        unset("mailShouldNotify");
+        return false;
+    }
+    return hooks_.mailShouldNotify(mail);
 }
 
 QString NewMailNotices::readerKey(const QString& itemId) { return QStringLiteral("1000:%1:1").arg(itemId); }

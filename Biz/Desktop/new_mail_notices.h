@@ -10,12 +10,14 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <optional>
 
 #include "Biz/Layer/ui_layer.h"
 #include "bridge/records/wan_account.h"
+#include "bridge/records/wan_folder.h"
 #include "bridge/records/wan_mail.h"
 
 namespace biz {
@@ -33,6 +35,14 @@ public:
         std::function<void(const QString& key, const WANMail& mail)> openReader;
         // The new-mail sound, with each notification that goes out.
         std::function<void()> playSound;
+        // The mail list's notification rules, which this layer cannot reach:
+        // whether a folder notifies under the settings' desktop notification
+        // mode, and whether a mail itself does (not in the trash, spam,
+        // drafts or sent folder, and recent). Left unset, each logs once and
+        // nothing is notified.
+        std::function<qint64()> notificationMode;
+        std::function<bool(const WANFolder& folder, qint64 mode)> folderShouldNotify;
+        std::function<bool(const WANMail& mail)> mailShouldNotify;
     };
 
     NewMailNotices(DesktopNotifier* notifier, Hooks hooks, QObject* parent = nullptr);
@@ -43,7 +53,8 @@ public:
     // Whether the mail's folder notifies; nullopt for no such mail or a
     // mail without a folder.
     std::optional<bool> folderNotifies(const QString& itemId) const;
-    // A mail already read (read elsewhere before it reached us) is not news.
+    // Whether the mail's own rule lets it notify; a mail already read (read
+    // elsewhere before it reached us) is not news either.
     bool mailNotifies(const QString& itemId) const;
     // Posts the mail's notification; nothing for a mail no longer there.
     void deliver(const QString& itemId);
@@ -57,9 +68,12 @@ public:
 private:
     void onAction(const QString& itemId, const QString& action);
     WANMail read(const QString& itemId) const;
+    // Logs once that the named seam was left unset.
+    void unset(const char* seam) const;
 
     DesktopNotifier* notifier_;
     Hooks hooks_;
+    mutable QSet<QString> reportedUnset_;
 };
 
 }  // namespace biz

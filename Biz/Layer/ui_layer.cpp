@@ -40,6 +40,16 @@ void UILayer::loginSucceed() {
     isLogin_ = true;
     if (hooks_.showMainWindow) hooks_.showMainWindow();
     refresher_.start();
+    if (hooks_.refreshTags) hooks_.refreshTags();
+    syncSignatures();
+}
+
+void UILayer::syncSignatures() {
+    if (hooks_.editingPreferences && hooks_.editingPreferences()) {
+        qInfo("the signatures are not synced while the preferences are edited");
+        return;
+    }
+    if (hooks_.syncSignatures) hooks_.syncSignatures();
 }
 
 void UILayer::handleOpenFile(const QString& path) {
@@ -83,6 +93,7 @@ bool UILayer::handleReopen() {
                                 hooks_.mainWindowVisible();
     if (composeAndMain) {
         if (hooks_.refreshFolders) hooks_.refreshFolders();
+        if (hooks_.refreshTags) hooks_.refreshTags();
     } else if (hooks_.raiseMainWindow) {
         hooks_.raiseMainWindow();
     }
@@ -108,6 +119,8 @@ void UILayer::refreshFoldersTick() {
     if (!hooks_.online || !hooks_.online()) return;
     if (!hooks_.hasAccount || !hooks_.hasAccount()) return;
     if (hooks_.refreshFolders) hooks_.refreshFolders();
+    if (hooks_.refreshTags) hooks_.refreshTags();
+    syncSignatures();
 }
 
 void UILayer::handlePushMailReceived(const QByteArray& json) {

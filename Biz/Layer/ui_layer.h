@@ -1,6 +1,7 @@
 // The interface's long-lived decisions, without widgets: which window the
 // start shows, files and mail links handed to the program, reopening, the
-// logout that clears and relaunches, and the 300-second folder refresher.
+// logout that clears and relaunches, and the 300-second refresher of the
+// folders, tags and signatures.
 // The windows, the compose window, the importer and the core's calls are
 // seams (`Hooks`), so that the decisions are tested headless.
 #pragma once
@@ -34,8 +35,13 @@ public:
         std::function<QObject*()> newCalendarEvent;
         std::function<void(const QString& title)> editContact;
         std::function<void(const QString& path)> openFile;
-        // Refreshes the account's folders and tags.
+        // Refreshes the account's folders; its tags; its signatures (not
+        // while the preferences are being edited, where the user changes
+        // them).
         std::function<void()> refreshFolders;
+        std::function<void()> refreshTags;
+        std::function<void()> syncSignatures;
+        std::function<bool()> editingPreferences;
         std::function<bool()> online;
         // Logs out (forceClean); `done(ok)` once.
         std::function<void(bool forceClean, std::function<void(bool ok)> done)> logout;
@@ -57,6 +63,8 @@ public:
     // else the login window; files handed over before are opened a second
     // later.
     void start();
+    // The main window, the refresher, and the account's tags and signatures
+    // synced.
     void loginSucceed();
     // A ".eml" path; before `start` it waits, after it opens at once (only
     // when signed in).
@@ -70,7 +78,8 @@ public:
     // A pushed new-mail notice: JSON text with the item ids under "items".
     // Notices go out in order until a mail whose folder does not notify.
     void handlePushMailReceived(const QByteArray& json);
-    // The refresher's one firing.
+    // The refresher's one firing: folders, tags and signatures, when online
+    // and signed in.
     void refreshFoldersTick();
     bool isLogin() const { return isLogin_; }
     // The main window's page router, over the compose, event and contact
@@ -80,6 +89,7 @@ public:
 
 private:
     void doOpenFile(const QString& path);
+    void syncSignatures();
 
     Hooks hooks_;
     QStringList urlsToOpen_;

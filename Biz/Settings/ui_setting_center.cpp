@@ -122,7 +122,7 @@ void UISettingCenter::setDesktopNotificationMode(qint64 mode) {
 void UISettingCenter::setMailShowMode(qint64 mode) {
     mailShowMode_ = mode;
     write(kMailShowMode, mode);
-    post("mailshowModeChanged");
+    post(kMailNotificationMailShowModeChanged);
 }
 
 void UISettingCenter::setSessionListShowMode(quint64 mode) {

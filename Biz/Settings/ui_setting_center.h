@@ -22,6 +22,10 @@
 
 namespace biz {
 
+// Posted on the bus when the mail list's mode (conversations or single
+// mails) changes; the mail list listens for it.
+inline constexpr char kMailNotificationMailShowModeChanged[] = "kMailNotificationMailShowModeChanged";
+
 class UISettingCenter {
 public:
     // `settings` is the store; `buildNumber` the build writing it.

@@ -433,20 +433,24 @@ void KVMMailSessionViewController::endSearch() {
     }
     isSearching_ = false;
     noResultShown_ = false;
-    if (loadingView_) loadingView_->hide();
+    if (loadingView_ && !loadingView_->isHidden()) {
+        loadingView_->hide();
+        showTables(true);
+    }
 }
 
+// The loading view covers the list's top: while it shows, neither list
+// does (its bar would sit on the first row's senders); `HideLoading` shows
+// the chosen one.
 void KVMMailSessionViewController::showSearchList() {
     searchListShown_ = true;
-    table_->hide();
-    searchTable_->show();
+    showTables(!loadingView_ || loadingView_->isHidden());
     searchTable_->reset();
 }
 
 void KVMMailSessionViewController::showSessionList() {
     searchListShown_ = false;
-    searchTable_->hide();
-    table_->show();
+    showTables(!loadingView_ || loadingView_->isHidden());
     const int row = selectedRows().isEmpty() ? -1 : selectedRows().back();
     table_->viewport()->update();
     if (row != -1 && row < rows_->rowCount() && selectedRows().isEmpty()) selectRow(row);

@@ -34,6 +34,7 @@
 #include <optional>
 #include <set>
 
+#include "Biz/Settings/ui_setting_center.h"
 #include "UI/Components/Common/kvm_table_extensions.h"
 #include "UI/Mail/Session/search_drop_down.h"
 #include "UI/Mail/Session/search_suggestion_list.h"
@@ -74,7 +75,8 @@ class WANSessionAction;
 
 inline constexpr char kSessionSelected[] = "kSessionSelected";
 inline constexpr char kMailNotificationSessionListEmpty[] = "kMailNotificationSessionListEmpty";
-inline constexpr char kMailNotificationMailShowModeChanged[] = "kMailNotificationMailShowModeChanged";
+// The settings centre posts it: one name at both ends.
+using biz::kMailNotificationMailShowModeChanged;
 inline constexpr char kMailNotificationSessionShowModeChanged[] = "kMailNotificationSessionShowModeChanged";
 inline constexpr char kSignificantTimeChangeOccurs[] = "kSignificantTimeChangeOccurs";
 inline constexpr char kMailNotificationSearchInteractMails[] = "kMailNotificationSearchInteractMails";

@@ -242,7 +242,11 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
         if (monitor().progressForMailID(mailId) < 1.0) monitor().monitorSentProgressForMail(a.latestSentMail, model);
     }
 
-    // Names: the module fills its memory cache, then the row answers again.
+    // Names: asked once per fill. The module answers at once from its
+    // memory cache and again when every address has a name; each answer
+    // recomputes the kept model's answers in place (the entry stays, so the
+    // repaint does not ask again) and repaints the row only when its sender
+    // name changed.
     WANDisplayNameMaps addresses;
     for (const WANAttendee& attendee : a.senders) {
         if (addresses.size() == kMaxMatchedNames) break;
@@ -256,8 +260,10 @@ SessionRowDelegate::Entry SessionRowDelegate::entryFor(const QModelIndex& index)
             // Only when the row still shows the model that asked.
             const auto found = self->entries_.find(key);
             if (found == self->entries_.end() || found->model != weakModel.lock()) return;
-            self->dropEntry(key);
-            self->repaint(key);
+            const std::shared_ptr<WANSessionViewModel> asker = found->model;
+            const QString before = asker->answers().senderName;
+            asker->fill();
+            if (asker->answers().senderName != before) self->repaint(key);
         });
     }
     return made;

@@ -2,9 +2,11 @@
 // conversation and mail rows (86 px, business conversations 110), the
 // date-group rows and the list's header cell. A row shows what its view
 // model answers; the answers are computed when the row is first painted and
-// kept until the row's `dataChanged`, a tag or folder change
-// (`invalidateAll`) or a display-name answer, so painting never waits on the
-// database. Fonts, metrics, avatars and icon images are made once.
+// kept until the row's `dataChanged` or a tag or folder change
+// (`invalidateAll`), so painting never waits on the database. Display names
+// are asked for once per fill; their answer recomputes the kept answers and
+// repaints the row when its sender changed, and painting never asks again.
+// Fonts, metrics, avatars and icon images are made once.
 //
 // Avatars are the letter placeholder until the avatar manager has the
 // person's photo, which is then kept and the row repainted.
@@ -119,7 +121,7 @@ private:
         std::shared_ptr<WANSessionViewModel> model;
         QString dateText;  // formatted once: formatting reads the time zone
     };
-    // A copy: a name answer may drop the kept one.
+    // A copy: a model change may drop the kept one.
     Entry entryFor(const QModelIndex& index) const;
     struct Look;
 

@@ -4,9 +4,9 @@
 //
 // The answers are computed once, when the model is made (`fill`), and kept:
 // a row's painting never reaches the database or the display-name module,
-// and the list makes a new model for a row on its `dataChanged`, on a tag or
-// folder change and on a display-name answer, so a row still shows its
-// record's current state. Main thread.
+// and the list makes a new model for a row on its `dataChanged` and on a tag
+// or folder change, and fills it again on a display-name answer, so a row
+// still shows its record's current state. Main thread.
 #pragma once
 
 #include <QDateTime>

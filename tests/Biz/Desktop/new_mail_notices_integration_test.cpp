@@ -119,6 +119,30 @@ protected:
         daemon.waitForFinished();
     }
     QDBusConnection connect(const char* name) { return QDBusConnection::connectToBus(address, QString::fromLatin1(name)); }
+    // The stub notification server on the bus, answering on its own thread.
+    QDBusConnection serve() {
+        QDBusConnection server = connect("server");
+        EXPECT_TRUE(server.isConnected());
+        stub = new NoticeStubServer;
+        stub->moveToThread(&serverThread);
+        serverThread.start();
+        EXPECT_TRUE(server.registerObject(QString::fromLatin1(kPath), stub, QDBusConnection::ExportAllSlots));
+        EXPECT_TRUE(server.registerService(QString::fromLatin1(kService)));
+        return server;
+    }
+    // The mail list's rules as the shell hands them over, recording what
+    // they were asked: every folder and mail lets notices through.
+    void passingRules(biz::NewMailNotices::Hooks& hooks) {
+        hooks.notificationMode = [] { return qint64(0); };
+        hooks.folderShouldNotify = [this](const WANFolder& folder, qint64 mode) {
+            folderRules << QStringLiteral("%1/%2").arg(folder.folderID()).arg(mode);
+            return true;
+        };
+        hooks.mailShouldNotify = [this](const WANMail& mail) {
+            mailRules << mail.subject();
+            return true;
+        };
+    }
 
     // The sync pass that brought the mails, as the global service hears it.
     void announce() {
@@ -135,16 +159,12 @@ protected:
     QThread serverThread;
     NoticeStubServer* stub = nullptr;
     std::shared_ptr<wan::MailGlobalServiceImpl> global;
+    QStringList folderRules;
+    QStringList mailRules;
 };
 
 TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMarksIt) {
-    QDBusConnection server = connect("server");
-    ASSERT_TRUE(server.isConnected());
-    stub = new NoticeStubServer;
-    stub->moveToThread(&serverThread);
-    serverThread.start();
-    ASSERT_TRUE(server.registerObject(QString::fromLatin1(kPath), stub, QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(server.registerService(QString::fromLatin1(kService)));
+    QDBusConnection server = serve();
 
     // The shell's wiring: the forwarded notice, the UI layer's filter, the
     // notices over the mail module and the notifier.
@@ -155,6 +175,7 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     const WANAccount account(w.world.account);
     hooks.account = [account] { return account; };
     hooks.openReader = [&](const QString& key, const WANMail& mail) { readers << key + "/" + mail.subject(); };
+    passingRules(hooks);
     biz::NewMailNotices notices(&notifier, hooks);
     biz::UILayer::Hooks layerHooks;
     layerHooks.notificationMode = [] { return qint64(0); };
@@ -167,6 +188,10 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     drainQt();
     const auto shown = stub->shown();
     ASSERT_EQ(shown.size(), 2) << "one notification for each unread mail";
+    // Each mail's folder (the inbox) was asked under the mode; the rule of
+    // the mail read elsewhere was not needed.
+    EXPECT_EQ(folderRules, (QStringList{"1/0", "1/0", "1/0"}));
+    EXPECT_EQ(mailRules, (QStringList{"news 0", "news 2"}));
     const QString sender = WANMailModule::GetInstance()
                                ->readMailWithItemID(account, QString::fromStdString(ids[0]))
                                .sender()
@@ -210,6 +235,58 @@ TEST_F(NewMailNotices, EachNewUnreadMailNotifiesOnceAndOnlyTheServersMarkReadMar
     EXPECT_EQ(readers.size(), 2);
     EXPECT_EQ(readers.last(), QStringLiteral("1000:%1:1/news 2").arg(QString::fromStdString(ids[2])));
     EXPECT_FALSE(readOnService(ids[0]));
+}
+
+// The folder's and the mail's own rules decide: a mail the mail rule
+// refuses is skipped, a folder that does not notify ends the notice, and a
+// shell that hands over no rules notifies nothing (and says so once).
+TEST_F(NewMailNotices, TheFolderAndMailRulesDecideWhatNotifies) {
+    serve();
+    QDBusConnection client = connect("client");
+    biz::DesktopNotifier notifier(client);
+    const WANAccount account(w.world.account);
+    struct Case {
+        const char* what;
+        bool rules;
+        bool folderNotifies;
+        QStringList refused;  // subjects the mail rule refuses
+        QStringList shown;    // subjects notified
+    };
+    const std::vector<Case> cases{
+        {"the mail rule refuses the first", true, true, {"news 0"}, {"news 2"}},
+        {"the folder does not notify", true, false, {}, {}},
+        {"no rules handed over", false, true, {}, {}},
+    };
+    int before = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        biz::NewMailNotices::Hooks hooks;
+        hooks.account = [account] { return account; };
+        if (c.rules) {
+            hooks.notificationMode = [] { return qint64(1); };
+            hooks.folderShouldNotify = [&c](const WANFolder&, qint64 mode) { return mode == 1 && c.folderNotifies; };
+            hooks.mailShouldNotify = [&c](const WANMail& mail) { return !c.refused.contains(mail.subject()); };
+        }
+        biz::NewMailNotices notices(&notifier, hooks);
+        biz::UILayer::Hooks layerHooks;
+        layerHooks.notificationMode = [] { return qint64(1); };
+        notices.installInto(layerHooks);
+        biz::UILayer layer(layerHooks);
+        QStringList items;
+        for (const auto& id : ids) items << QString::fromStdString(id);
+        layer.handlePushMailReceived(QStringLiteral(R"({"items":["%1"]})").arg(items.join("\",\"")).toUtf8());
+        const int expected = before + int(c.shown.size());
+        if (expected > before) EXPECT_TRUE(runQtUntil([&] { return stub->shown().size() >= expected; }));
+        // Time for a notification too many to arrive.
+        QThread::msleep(200);
+        drainQt();
+        const auto shown = stub->shown();
+        QStringList subjects;
+        for (int i = before; i < shown.size(); ++i) subjects << shown[i].body.section(u'\n', 0, 0);
+        EXPECT_EQ(subjects, c.shown);
+        EXPECT_EQ(shown.size(), expected);
+        before = int(shown.size());
+    }
 }
 
 }  // namespace biz_new_mail_notices

@@ -1,8 +1,10 @@
 // The interface layer's decisions over recording hooks: a file handed over
 // before the start opens a second after it and only when signed in; mail
 // links reach the compose seam; a reopen with the compose and main windows
-// shown only refreshes; a refused forced logout still clears and relaunches,
-// once; the refresher skips while offline.
+// shown only refreshes folders and tags; a refused forced logout still clears
+// and relaunches, once; the sign-in and each firing of the refresher sync the
+// tags and signatures (not the signatures while the preferences are edited),
+// and the refresher skips while offline.
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -21,6 +23,7 @@ struct Record {
     bool online = true;
     bool composeShown = false;
     bool mainShown = false;
+    bool editingPreferences = false;
     QStringList calls;
     QList<biz::MailLink> composed;
     bool logoutOk = false;
@@ -39,6 +42,9 @@ struct Record {
         h.compose = [this](const biz::MailLink& link) { composed.push_back(link); };
         h.openFile = [this](const QString& path) { calls << "open " + path; };
         h.refreshFolders = [this] { calls << "refresh"; };
+        h.refreshTags = [this] { calls << "tags"; };
+        h.syncSignatures = [this] { calls << "signatures"; };
+        h.editingPreferences = [this] { return editingPreferences; };
         h.online = [this] { return online; };
         h.logout = [this](bool force, std::function<void(bool)> done) {
             calls << (force ? "logout force" : "logout");
@@ -97,7 +103,7 @@ TEST(UILayer, AReopenWithComposeAndMainWindowShownOnlyRefreshes) {
     r.calls.clear();
     r.composeShown = true;
     EXPECT_TRUE(layer.handleReopen());
-    EXPECT_EQ(r.calls, QStringList{"refresh"});
+    EXPECT_EQ(r.calls, (QStringList{"refresh", "tags"}));
     r.composeShown = false;
     r.calls.clear();
     EXPECT_TRUE(layer.handleReopen());
@@ -123,18 +129,24 @@ TEST(UILayer, LogoutsClearAndRelaunchOnceOrKeepTheUserSignedIn) {
     EXPECT_EQ(polite.calls, (QStringList{"logout", "alert", "logout", "alert"}));
 }
 
-TEST(UILayer, TheRefresherSkipsWhileOffline) {
+TEST(UILayer, SignInAndTheRefresherSyncTagsAndSignaturesAndSkipWhileOffline) {
     quenrak::test::bizApp();
     Record r;
     UILayer layer(r.hooks());
     layer.start();
+    EXPECT_EQ(r.calls, (QStringList{"main", "tags", "signatures"}));
     r.calls.clear();
     r.online = false;
     layer.refreshFoldersTick();
     EXPECT_TRUE(r.calls.isEmpty());
     r.online = true;
     layer.refreshFoldersTick();
-    EXPECT_EQ(r.calls, QStringList{"refresh"});
+    EXPECT_EQ(r.calls, (QStringList{"refresh", "tags", "signatures"}));
+    // The user's signature edits are not overwritten under their hands.
+    r.calls.clear();
+    r.editingPreferences = true;
+    layer.refreshFoldersTick();
+    EXPECT_EQ(r.calls, (QStringList{"refresh", "tags"}));
 }
 
 TEST(UILayer, PushedNoticesStopAtAFolderWithoutNoticesAndModeTwoSendsNone) {

@@ -52,7 +52,7 @@ TEST_F(UISettings, AFreshStoreGetsTheDefaultsAndTheBuildNumber) {
     EXPECT_EQ(c->defaultComposeFont(), DisplayFontSetting::defaultComposeFont());
     // Each reset setter's effect once, in the reset's order.
     EXPECT_EQ(posted, (QStringList{"appIconModeChanged", "badgeShowModeChanged", "badgeCountModeChanged",
-                                   "desktopNotificationModeChanged", "mailshowModeChanged",
+                                   "desktopNotificationModeChanged", "kMailNotificationMailShowModeChanged",
                                    "kMailNotificationCalendarHelperEnableChanged",
                                    "kMailNotificationSessionShowModeChanged"}));
     EXPECT_EQ(helper, std::vector<bool>{true});

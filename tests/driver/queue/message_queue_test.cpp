@@ -96,4 +96,21 @@ TEST(CancelItemsTest, CancelsTheItemsStillAlive) {
     EXPECT_FALSE(allGone.isCancel());
 }
 
+// A long-lived handle (a display-name handler's, one entry per lookup) keeps
+// only about as many entries as work is under way, and the work still under
+// way is still cancelled.
+TEST(CancelItemsTest, EntriesOfEndedWorkAreDroppedAsMoreIsAdded) {
+    wan::CancelItems items;
+    std::vector<std::shared_ptr<wan::Cancelable>> running;
+    for (int i = 0; i < 100000; ++i) {
+        auto work = std::make_shared<wan::Cancelable>();
+        items.Add(work);
+        if (i % 1000 == 0) running.push_back(work);  // the rest end at once
+    }
+    EXPECT_LE(items.heldCount(), 4 * running.size() + 32);
+    items.cancel();
+    for (const auto& work : running) EXPECT_TRUE(work->isCancel());
+    EXPECT_TRUE(items.isCancel());
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include <set>
 
 #include "Biz/Settings/notification_bus.h"
+#include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/folder_sidebar_drag_drop.h"
 #include "UI/Mail/Session/session_filter_view.h"
@@ -47,6 +48,7 @@
 #include "presenters/zorvel_gen/session_list_interface.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 #include "tests/UI/ui_test_app.h"
+#include "tests/support/temp_dir.h"
 #include "tests/src/mail/mail_world.h"
 #include "tests/UI/Mail/Session/session_recorders.h"
 
@@ -149,7 +151,7 @@ protected:
         if (!seams.recordVisit) {
             seams.recordVisit = [this](const WANSession& session) { visits.push_back(session.sessionID()); };
         }
-        list = std::make_unique<KVMMailSessionViewController>(world.account, biz::NotificationBus::shared(), nullptr,
+        list = std::make_unique<KVMMailSessionViewController>(world.account, biz::NotificationBus::shared(), settings,
                                                               std::move(seams));
         list->resize(size);
         list->show();
@@ -242,6 +244,7 @@ protected:
     std::set<QString> fetched;
     QMetaObject::Connection listening;
     std::unique_ptr<KVMMailSessionViewController> list;
+    biz::UISettingCenter* settings = nullptr;  // the list's, when a test gives one
 };
 
 TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
@@ -315,6 +318,58 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     // The new row was painted from its record.
     ASSERT_TRUE(list->rowDelegate()->hasAnswers(indexOf(0)));
     EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(0))->answers().subject.toStdString(), subject);
+}
+
+// The preferences' "Mail list" choice goes through the settings centre,
+// whose notice the list hears: its rows turn from conversations to mails
+// and back.
+TEST_F(SessionListScreen, TheSettingsMailListModeTurnsTheRowsIntoMailsAndBack) {
+    quenrak::test::TempDir dir;
+    auto store = std::make_shared<QSettings>(QString::fromStdString(dir.file("settings.ini")), QSettings::IniFormat);
+    biz::UISettingCenter centre(store, QStringLiteral("60"));
+    centre.loadAllSetting();
+    settings = &centre;
+    openList();
+    choose(folder(kInboxId));
+    const auto shows = [&](QMetaType type) {
+        const int rows = list->rows()->rowCount();
+        if (rows == 0) return false;
+        for (int row = 0; row < rows; ++row) {
+            const QVariant record = list->objectAtRow(row);
+            if (record.metaType() != type && record.metaType() != QMetaType::fromType<qint64>()) return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(shows(QMetaType::fromType<WANSession>()));
+    centre.setMailShowMode(1);
+    EXPECT_TRUE(runUntil([&] { return shows(QMetaType::fromType<WANMail>()); })) << "the list still shows conversations";
+    centre.setMailShowMode(0);
+    EXPECT_TRUE(runUntil([&] { return shows(QMetaType::fromType<WANSession>()); })) << "the list still shows mails";
+    list.reset();
+}
+
+// While a folder's list loads, the loading view covers the list's top; the
+// rows are never shown under it (its bar would sit on the first row's
+// senders), and they are once the first window is in.
+TEST_F(SessionListScreen, TheLoadingBarNeverLiesOverTheRows) {
+    const WANFolder inbox = folder(kInboxId);
+    fetch(inbox);
+    openList();
+    const auto overlaps = [&] {
+        QWidget* loading = list->searchLoadingView();
+        QListView* table = list->sessionTableView();
+        if (!loading || !loading->isVisible() || !table->isVisible()) return false;
+        const QRect rows(table->mapTo(list.get(), QPoint(0, 0)), table->size());
+        return loading->geometry().intersects(rows);
+    };
+    biz::NotificationBus::shared().post(QStringLiteral("kFolderSelected"), {{"folder", QVariant::fromValue(inbox)}});
+    ASSERT_TRUE(list->searchLoadingView() && list->searchLoadingView()->isVisible()) << "the list did not show it loads";
+    EXPECT_FALSE(overlaps());
+    ASSERT_TRUE(runUntil([&] {
+        EXPECT_FALSE(overlaps());
+        return list->rows()->rowCount() > 0 && list->searchLoadingView()->isHidden();
+    }));
+    EXPECT_TRUE(list->sessionTableView()->isVisible());
 }
 
 TEST_F(SessionListScreen, TheNewMailTipNeedsRowsAtTheTopAndTheListScrolledPastThem) {

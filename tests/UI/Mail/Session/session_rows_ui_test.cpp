@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QTest>
+#include <QTimer>
 
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
@@ -308,16 +310,89 @@ TEST_F(SessionRows, AnswersAreKeptUntilTheRowChangesOrANameArrives) {
     delegate->invalidateAll();
     EXPECT_FALSE(delegate->hasAnswers(index));
 
-    // A name answer drops the row that asked, once.
+    // A name answer fills the row's model again and keeps it: no new
+    // request follows.
     asked.clear();
     answers.clear();
-    delegate->modelFor(index);
+    const auto asker = delegate->modelFor(index);
     ASSERT_EQ(answers.size(), 1u);
     answers[0]();
-    EXPECT_FALSE(delegate->hasAnswers(index));
-    delegate->modelFor(index);
-    answers[0]();  // a stale answer leaves the new model alone
     EXPECT_TRUE(delegate->hasAnswers(index));
+    EXPECT_EQ(delegate->modelFor(index), asker);
+    EXPECT_EQ(asked.size(), 1u);
+    // An answer to a model the row no longer shows leaves the new one alone.
+    row->setSubject("Later");
+    emit model.dataChanged(index, index);
+    const auto fresh = delegate->modelFor(index);
+    answers[0]();
+    EXPECT_EQ(delegate->modelFor(index), fresh);
+    EXPECT_EQ(fresh->answers().subject, "Later");
+}
+
+// The display-name module answers each request twice: at once from its
+// memory cache, and again once every address has a name. Painting a list
+// asks once per row, the second answer shows the names, and painting the
+// list again (or leaving it alone) asks nothing and paints nothing.
+TEST_F(SessionRows, PaintingTheListAsksForNamesOncePerRowAndThenNeverAgain) {
+    auto names = std::make_shared<QHash<QString, QString>>();
+    kvm::MailRulesEnvironment environment = kvm::mailRulesEnvironment();
+    environment.displayName = [names](const WANAttendee& attendee) {
+        return names->value(attendee.email(), kvm::placeholderDisplayName(attendee));
+    };
+    kvm::setMailRulesEnvironment(environment);
+    int requests = 0;
+    delegate->setDisplayNameMatcher(
+        [&requests, names](const WANDisplayNameMaps& addresses, QObject* receiver, std::function<void()> answered) {
+            ++requests;
+            answered();
+            QTimer::singleShot(0, receiver, [names, addresses, answered] {
+                for (const auto& address : addresses) names->insert(address.firstKey(), "Named " + address.firstKey());
+                answered();
+            });
+        });
+    constexpr int kRows = 6;
+    std::vector<QModelIndex> rows;
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back(add(QVariant::fromValue(mailOf({.sender = person("", QStringLiteral("p%1@x.test").arg(i))}))));
+    }
+    QListView view;
+    view.setModel(&model);
+    view.setItemDelegate(delegate.get());
+    delegate->attach(&view);
+    view.resize(kWidth, kRows * SessionRowDelegate::kRowHeight + 10);
+    view.show();
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    view.viewport()->installEventFilter(&counter);
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QTest::qWait(5);
+        }
+    };
+    settle();
+    EXPECT_EQ(requests, kRows) << "one request per row's fill";
+    for (int i = 0; i < kRows; ++i) {
+        EXPECT_EQ(delegate->modelFor(rows[i])->answers().senderName, QStringLiteral("Named p%1@x.test").arg(i));
+    }
+
+    // Left alone, the list paints nothing more.
+    counter.paints = 0;
+    settle();
+    EXPECT_EQ(counter.paints, 0) << "an idle list repaints itself";
+
+    for (int i = 0; i < 100; ++i) {
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+    }
+    settle();
+    EXPECT_EQ(requests, kRows) << "painting asked for names again";
 }
 
 TEST_F(SessionRows, SentRowsShowAndFollowTheirReadProgress) {
