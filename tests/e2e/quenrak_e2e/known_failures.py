@@ -4,12 +4,8 @@ fail the run; a listed step that passes fails it, so that this list only
 shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
-    "Ctrl+Shift+Return sends the reply, once, to Sent and the recipient": "w1",
-    "the Sent folder lists the mail just sent": "w1",
     "the context menu's Move to moves a conversation to Work": "w1",
-    "the empty Spam folder says so and the reading pane shows nothing": "w1",
     "the list's search finds budget": "w1",
-    "SIGKILL and a plain start show the same mailbox": "w1",
     "SIGTERM ends the program with no crash report": "w2",
     "Sign out returns to the login window": "w2",
     # The big-mailbox run (--seed-mails).

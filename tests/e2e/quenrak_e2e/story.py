@@ -209,13 +209,30 @@ class Story:
         return row
 
     def home(self):
-        """Back where a user starts from: no menu or drop-down open, the
-        main window in front."""
+        """Back where a user starts from: no menu or drop-down open, no mail
+        being written, the main window in front."""
         win = self.main_window()
         self.screen.key("Escape")
         self.screen.key("Escape")
+        for compose in self.compose_windows():
+            self.discard(compose)
         self.screen.focus_window(win)
         return win
+
+    def discard(self, compose):
+        """Closes a window as its close button does and, if it asks whether
+        to keep the mail, answers no."""
+        count = len(self.compose_windows())
+        self.screen.close_window(compose)
+        if self.screen.wait(lambda: len(self.compose_windows()) < count, 3):
+            return
+        for win in self.screen.windows():
+            answer = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
+                                      ("Don't Save", "Discard", "Delete", "Do not save"))
+            if answer is not None:
+                self.screen.press(answer)
+                break
+        self.screen.wait(lambda: len(self.compose_windows()) < count, 5)
 
     def new_window(self, count_before, timeout=15):
         """The compose or reading window that opened after there were
@@ -339,12 +356,24 @@ class Story:
                     out.append((folder["name"], mail))
         return out
 
+    def choose_row(self, win, subject):
+        """Clicks the list's row of that subject until it is the selected one:
+        rows still arriving can move it between a look and a click."""
+        for _ in range(4):
+            row = self.screen.wait(lambda: self.row_named(self.mail_list(win), subject), 10)
+            self.check(row is not None, f"no row \"{subject}\"")
+            self.screen.click(row)
+            chosen = self.screen.wait(lambda: any(subject.lower() in S.name_of(r).lower() and
+                                                  S.has_state(r, pyatspi.STATE_SELECTED)
+                                                  for r in self.rows(self.mail_list(win))), 3)
+            if chosen:
+                return row
+        raise AssertionError(f"a click on \"{subject}\" does not select it")
+
     def open_conversation(self):
         self.need("the inbox lists its conversations")
-        win = self.main_window()
-        row = self.row_named(self.mail_list(win), CONVERSATION)
-        self.check(row is not None, f"no row \"{CONVERSATION}\"")
-        self.screen.click(row)
+        win = self.home()
+        self.choose_row(win, CONVERSATION)
         expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
                            for folder, m in self.service_mails(CONVERSATION) if folder == "Inbox"})
         self.check(expected, "the service holds no inbox mail of the conversation")
@@ -476,8 +505,7 @@ class Story:
     def reply_key(self):
         self.need("a click on a conversation shows its mails' bodies")
         win = self.home()
-        row = self.row_named(self.mail_list(win), CONVERSATION)
-        self.screen.click(row)
+        self.choose_row(win, CONVERSATION)
         count = len(self.compose_windows())
         self.screen.key("r")
         reply = self.new_window(count)
@@ -501,7 +529,7 @@ class Story:
         self.screen.focus_window(win)
         # The conversation's people have no mailbox here: bob, who has, is
         # added to the reply's recipients.
-        to = self.screen.find(win, "text", name="To")
+        to = self.screen.find(win, "text", name="To") or self.screen.find(win, name="To")
         self.check(to, "the reply window has no To field")
         self.screen.click(to)
         self.screen.key("End")
@@ -546,7 +574,7 @@ class Story:
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
         subject."""
-        win = self.main_window()
+        win = self.home()
         self.select_folder("Inbox")
         listing = self.screen.wait(lambda: self.mail_list(win), 10)
         for row in self.rows(listing):
@@ -636,7 +664,7 @@ class Story:
         raise AssertionError("the mail list has no named search field")
 
     def search(self, term):
-        win = self.main_window()
+        win = self.home()
         field = self.search_field(win)
         self.screen.click(field)
         self.screen.key("ctrl+a")
