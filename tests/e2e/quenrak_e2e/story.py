@@ -535,9 +535,12 @@ class Story:
         self.screen.key("End")
         self.screen.type(BOB)
         self.screen.key("Return")
+        # The reply's own text goes on the body's first line, above the
+        # signature and the quote, where a user clicks to write it.
         body = self.screen.find(win, "document")
-        if body is not None:
-            self.screen.click(body)
+        box = S.extents(body) if body is not None else None
+        if box:
+            self.screen.click_at(box[0] + 40, box[1] + 12)
         self.marker = f"Reply written by the driver {int(time.time())}"
         self.screen.type(self.marker)
         time.sleep(0.5)
@@ -565,11 +568,21 @@ class Story:
         self.need("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient")
         self.select_folder("Sent")
         win = self.main_window()
-        found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
-                                          if CONVERSATION in S.name_of(r)], 10)
-        self.check(found, "the window's Sent folder does not list the reply")
+        reply = "Re: " + CONVERSATION
+
+        def listed():
+            subjects = [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
+            return subjects if subjects and subjects[0] == reply else None
+
+        subjects = self.screen.wait(listed, 10) or \
+            [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
         self.picture("sent")
         self.select_folder("Inbox")
+        self.check(subjects and subjects[0] == reply,
+                   f"the Sent folder's newest row is not the reply just sent; it lists {subjects[:6]}")
+        self.check(subjects.count(reply) == 1, f"the Sent folder lists the reply {subjects.count(reply)} times")
+        twice = sorted({s for s in subjects if subjects.count(s) > 1})
+        self.check(not twice, f"the Sent folder lists {twice} more than once")
 
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
