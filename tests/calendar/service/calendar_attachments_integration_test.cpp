@@ -237,15 +237,7 @@ TEST(CalendarAttachmentsChild, DISABLED_Run) {
         return n;
     };
     if (mode == "save") {
-        std::shared_ptr<wan::Folder> folder;
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto row = std::make_shared<wan::MutableFolder>(db);
-            row->setType(200);
-            row->setFolderID("cal");
-            row->setName("cal");
-            ASSERT_TRUE(row->insertObject(c));
-            folder = row;
-        });
+        const auto folder = child.addFolderRow("cal");
         auto calendar = std::make_shared<wan::MutableCalendar>();
         calendar->setType(1);
         wan::CalendarModule::GetInstance()->sendCalendar(

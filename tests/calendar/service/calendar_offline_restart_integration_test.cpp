@@ -49,13 +49,7 @@ TEST(CalendarOfflineChild, DISABLED_Run) {
     auto module = wan::CalendarModule::GetInstance();
     ASSERT_TRUE(service && module);
     if (mode == "save") {
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto folder = std::make_shared<wan::MutableFolder>(db);
-            folder->setType(200);
-            folder->setFolderID("cal");
-            folder->setName("cal");
-            ASSERT_TRUE(folder->insertObject(c));
-        });
+        child.addFolderRow("cal");
     }
     std::shared_ptr<wan::Folder> folder;
     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {

@@ -200,6 +200,19 @@ struct CalendarChild {
         ASSERT_TRUE(db);
         db->setName(kEmail);
     }
+    // The calendar folder row a first process adds.
+    std::shared_ptr<wan::Folder> addFolderRow(const std::string& folderId) {
+        std::shared_ptr<wan::Folder> row;
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto folder = std::make_shared<wan::MutableFolder>(db);
+            folder->setType(200);
+            folder->setFolderID(folderId);
+            folder->setName(folderId);
+            EXPECT_TRUE(folder->insertObject(c));
+            row = folder;
+        });
+        return row;
+    }
 
     std::string mode;
     std::string dir;

@@ -55,13 +55,7 @@ TEST(CalendarSyncKillChild, DISABLED_Run) {
     const std::string& dir = child.dir;
     const auto& db = child.db;
     if (mode == "setup") {
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto folder = std::make_shared<wan::MutableFolder>(db);
-            folder->setType(200);
-            folder->setFolderID("cal");
-            folder->setName("cal");
-            ASSERT_TRUE(folder->insertObject(c));
-        });
+        child.addFolderRow("cal");
         flushWrites(db);
         return;
     }
