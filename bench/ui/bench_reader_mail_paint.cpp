@@ -22,6 +22,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/web_paint.h"
 
 namespace {
 
@@ -52,31 +53,9 @@ zorvel::ReaderMailAddress mailOf(int which) {
     return {QStringLiteral("bench@quenrak.test"), QStringLiteral("bench-mail-%1").arg(which)};
 }
 
-int pixelsOf(const QImage& image, const QColor& colour) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (std::abs(qRed(line[x]) - colour.red()) < 40 && std::abs(qGreen(line[x]) - colour.green()) < 40 &&
-                std::abs(qBlue(line[x]) - colour.blue()) < 40) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
 // Runs the event loop until `view` paints text of `colour`; false after 10 s.
 bool waitForText(QWidget& view, const QColor& colour) {
-    QDeadlineTimer deadline(10000);
-    QTimer tick;
-    tick.start(2);
-    while (pixelsOf(view.grab().toImage(), colour) < kTextPixels) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
-    return true;
+    return quenrak::bench::waitForText([&view] { return &view; }, colour, kTextPixels);
 }
 
 std::shared_ptr<MemorySource> source;
@@ -124,13 +103,9 @@ BENCHMARK(BM_ReaderMailToPaintedText)->Unit(benchmark::kMillisecond)->Iterations
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    zorvel::registerQuenrakUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quenrak::bench::prepareWebViews();
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    quenrak::bench::useBenchFont();
     source = std::make_shared<MemorySource>();
     for (int i = 0; i < 2; ++i) source->mails[mailOf(i).itemId] = zorvel::ReaderMail{body(i), {}};
     zorvel::readerSchemeHandler().setMailSource(source);

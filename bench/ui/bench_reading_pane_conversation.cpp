@@ -41,6 +41,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_url_protocol.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reader_mail_page.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/web_paint.h"
 
 namespace {
 
@@ -332,13 +333,9 @@ BENCHMARK(BM_ConversationToAllBodiesPainted)->Unit(benchmark::kMillisecond)->Ite
 int main(int argc, char** argv) {
     // Offscreen unless told otherwise (QT_QPA_PLATFORM=xcb under Xvfb).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    zorvel::registerQuenrakUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quenrak::bench::prepareWebViews();
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    quenrak::bench::useBenchFont();
 
     QTemporaryDir folder;
     auto downloads = std::make_shared<LocalDownloads>();

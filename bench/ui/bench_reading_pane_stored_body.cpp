@@ -31,6 +31,7 @@
 #include "acd/manual_list_model.h"
 #include "attendee.h"
 #include "bench/support/recording_reporter.h"
+#include "bench/support/web_paint.h"
 #include "bridge/mail/mail_class_map.h"
 #include "bridge/records/wan_mail_body.h"
 #include "mail.h"
@@ -69,34 +70,9 @@ acd::ACDVariant mailObject(int set, int mail) {
     return acd::ACDVariant(std::shared_ptr<acd::IACDKV>(row));
 }
 
-int pixelsOf(const QImage& image, const QColor& colour) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    int count = 0;
-    for (int y = 0; y < rgb.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < rgb.width(); ++x) {
-            if (std::abs(qRed(line[x]) - colour.red()) < 40 && std::abs(qGreen(line[x]) - colour.green()) < 40 &&
-                std::abs(qBlue(line[x]) - colour.blue()) < 40) {
-                ++count;
-            }
-        }
-    }
-    return count;
-}
-
-// Runs the event loop until `view()` paints text of `colour`; false after
-// 10 s. The view is asked again each time (a cell's may be made meanwhile).
 template <typename View>
 bool waitForText(View view, const QColor& colour) {
-    QDeadlineTimer deadline(10000);
-    QTimer tick;
-    tick.start(2);
-    for (;;) {
-        QWidget* shown = view();
-        if (shown && shown->isVisible() && pixelsOf(shown->grab().toImage(), colour) >= kTextPixels) return true;
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
-    }
+    return quenrak::bench::waitForText(view, colour, kTextPixels);
 }
 
 std::shared_ptr<acd::ManualListModel> conversations[2];
@@ -154,13 +130,9 @@ BENCHMARK(BM_StoredConversationToFirstPaintedBody)->Unit(benchmark::kMillisecond
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    zorvel::registerQuenrakUrlScheme();
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    quenrak::bench::prepareWebViews();
     QApplication app(argc, argv);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    quenrak::bench::useBenchFont();
     bridge::mail::loadMailClassMap();
 
     // The stored bodies, read on the pool as the program reads them.

@@ -17,6 +17,7 @@
 #include "driver/zorvel_gen/asset.h"
 #include "gem/sql_query.h"
 #include "netdisk/service/cfile_service_factory.h"
+#include "netdisk/service/cfile_service_imp.h"
 #include "open_file.h"
 #include "src/skeleton/account/alias_name_cache.h"
 #include "tests/src/skeleton/skeleton_test_support.h"
@@ -97,6 +98,16 @@ public:
             while (q && q->next()) out.push_back(q->stringValueAtIndex(0));
         });
         return out;
+    }
+
+    // The account's drive service, set up, its files kept in this world's
+    // folder (the cache registry outlives a test's world).
+    std::shared_ptr<wan::CFileServiceImp> startService() {
+        wan::InstallDriveQueueRegistries();
+        auto service = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), account, kEmail);
+        service->Setup();
+        service->SetLocalStorePath(world.folder.file("store"), false);
+        return service;
     }
 
     std::shared_ptr<wan::OpenFile> row(const std::string& condition) {

@@ -66,6 +66,12 @@ FaultScript stickyMore() {
     return script;
 }
 
+FaultScript stickySyncAnswer(const std::string& member, const std::string& entries) {
+    return sticky(answer(Reply::text(
+        200, R"({"resultCode": 200, "resultMsg": "success", "data": {")" + member + R"(": [)" + entries + "]}}",
+        "application/json")));
+}
+
 FaultScript applyThenLoseAnswer(bool hold) {
     FaultScript script;
     script.loseAnswer = true;

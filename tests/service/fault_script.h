@@ -91,6 +91,10 @@ FaultScript answer(Reply reply);
 FaultScript dropField(std::string field);
 // The route's sync answer asking for more with the key it was given.
 FaultScript stickyMore();
+// A successful sync answer whose "data" holds the list `member` written as
+// `entries` (JSON text, so that numbers past what a JSON library keeps can
+// be written), kept until cleared.
+FaultScript stickySyncAnswer(const std::string& member, const std::string& entries);
 // The route applies the request, then the answer is lost: dropped at once,
 // or (`hold`) held until released or the client is gone, then dropped.
 FaultScript applyThenLoseAnswer(bool hold = false);

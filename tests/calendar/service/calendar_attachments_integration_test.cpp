@@ -66,29 +66,8 @@ std::shared_ptr<wan::MutableCalendarEvent> CalAttEvent(const std::string& subjec
     return event;
 }
 
-struct CalAttOutcome {
-    int successes = 0;
-    int failures = 0;
-    int64_t code = 0;
-    std::function<void()> success() {
-        return [this] { ++successes; };
-    }
-    wan::CalendarFailure failure() {
-        return [this](const wan::ErrorPtr& e) {
-            ++failures;
-            code = e ? e->error_code() : -1;
-        };
-    }
-    bool done() const { return successes + failures > 0; }
-};
-
-class CalAttWorld : public CalendarWorld {
+class CalAttWorld : public CalendarModuleWorld {
 public:
-    CalAttWorld() {
-        module = wan::CalendarModule::GetInstance();
-        EXPECT_TRUE(module);
-        folder = addCalendarFolder("cal");
-    }
     std::vector<json> updates() {
         std::vector<json> out;
         for (const auto& sent : world.service.requestsTo("api", kCalAttUpdate)) {
@@ -115,8 +94,8 @@ public:
         });
     }
     template <class Call>
-    CalAttOutcome wait(Call&& call) {
-        CalAttOutcome out;
+    CalendarOutcome wait(Call&& call) {
+        CalendarOutcome out;
         call(out);
         EXPECT_TRUE(runMainUntil([&] { return out.done(); }, std::chrono::seconds(60)));
         flushWrites(database);
@@ -124,8 +103,6 @@ public:
         return out;
     }
 
-    std::shared_ptr<wan::CalendarModule> module;
-    std::shared_ptr<wan::Folder> folder;
     quenrak::test::TempDir dir;
 };
 
@@ -135,7 +112,7 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     const std::string logo = CalAttWrite(w.dir.path() + "/logo.png", "png bytes");
     auto calendar = std::make_shared<wan::MutableCalendar>();
     calendar->setType(1);
-    auto sent = w.wait([&](CalAttOutcome& out) {
+    auto sent = w.wait([&](CalendarOutcome& out) {
         w.module->sendCalendar(calendar, CalAttEvent("Review"),
                                {CalAttFile(agenda, "agenda.txt", false, 12), CalAttFile(logo, "logo.png", true, 9)},
                                w.folder, w.account, true, out.success(), out.failure());
@@ -172,7 +149,7 @@ TEST(CalendarAttachments, ASentEventKeepsItsFilesOnTheServiceAndHereAndAChangeNa
     attachments.push_back(CalAttFile(minutes, "minutes.txt", false, 13));
     auto edited = events[0]->mutableCopy();
     edited->setSubject("Review, with minutes");
-    auto changed = w.wait([&](CalAttOutcome& out) {
+    auto changed = w.wait([&](CalendarOutcome& out) {
         w.module->updateCalendar(w.module->calendarForItemID("cal-1", w.account)->mutableCopy(), edited, attachments,
                                  w.folder, w.account, true, wan::CalendarUpdateModeUpdateEvent, out.success(),
                                  out.failure());
@@ -208,7 +185,7 @@ TEST(CalendarAttachments, DeletingAnOccurrenceSendsTheSeriesAttachments) {
     ASSERT_EQ(instances.size(), 1u);
     auto events = w.module->eventsForCalendarItemID("series", w.account);
     ASSERT_EQ(events.size(), 1u);
-    auto removed = w.wait([&](CalAttOutcome& out) {
+    auto removed = w.wait([&](CalendarOutcome& out) {
         w.module->deleteInstance(w.module->calendarForItemID("series", w.account), events[0], instances[0], w.folder,
                                  w.account, true, out.success(), out.failure());
     });
@@ -228,7 +205,7 @@ TEST(CalendarAttachments, AFileThatIsGoneFailsTheSendBeforeAnythingIsSent) {
     const std::string agenda = CalAttWrite(w.dir.path() + "/agenda.txt", "agenda bytes");
     auto calendar = std::make_shared<wan::MutableCalendar>();
     calendar->setType(1);
-    auto sent = w.wait([&](CalAttOutcome& out) {
+    auto sent = w.wait([&](CalendarOutcome& out) {
         w.module->sendCalendar(calendar, CalAttEvent("Lost file"),
                                {CalAttFile(agenda, "agenda.txt", false, 12),
                                 CalAttFile(w.dir.path() + "/gone.txt", "gone.txt", false, 4)},
@@ -246,23 +223,11 @@ TEST(CalendarAttachments, AFileThatIsGoneFailsTheSendBeforeAnythingIsSent) {
 // uploads are dropped, wait until the send is parked and be killed. Mode
 // "reload": load the account and wait until the send has been answered.
 TEST(CalendarAttachmentsChild, DISABLED_Run) {
-    const std::string mode = quenrak::test::ChildEnv("QUENRAK_CHILD_MODE");
-    const std::string dir = quenrak::test::ChildEnv("QUENRAK_CHILD_DIR");
-    ASSERT_FALSE(dir.empty() || mode.empty());
-    wan::CalendarService::Install();
-    quenrak::test::SdkWorld sdk;
-    quenrak::test::StartChildSdk(sdk, dir);
-    std::shared_ptr<wan::Account> account;
-    if (mode == "save") {
-        account = sdk.module->SignIn(kEmail);
-    } else {
-        account = quenrak::test::makeAccount(kEmail);
-        sdk.module->LoadUserDatabase(account);
-    }
-    wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(synctest::kToken);
-    auto db = wan::SDKContext::sharedInstance()->GetContext(kEmail);
-    ASSERT_TRUE(db);
-    db->setName(kEmail);
+    CalendarChild child;
+    ASSERT_NO_FATAL_FAILURE(child.start("save"));
+    const std::string& mode = child.mode;
+    const std::string& dir = child.dir;
+    const auto& db = child.db;
     const auto stored = [&] {
         int64_t n = -1;
         db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {
@@ -272,20 +237,12 @@ TEST(CalendarAttachmentsChild, DISABLED_Run) {
         return n;
     };
     if (mode == "save") {
-        std::shared_ptr<wan::Folder> folder;
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto row = std::make_shared<wan::MutableFolder>(db);
-            row->setType(200);
-            row->setFolderID("cal");
-            row->setName("cal");
-            ASSERT_TRUE(row->insertObject(c));
-            folder = row;
-        });
+        const auto folder = child.addFolderRow("cal");
         auto calendar = std::make_shared<wan::MutableCalendar>();
         calendar->setType(1);
         wan::CalendarModule::GetInstance()->sendCalendar(
             calendar, CalAttEvent("Sent after the restart"),
-            {CalAttFile(dir + "/agenda.txt", "agenda.txt", false, 12)}, folder, account, false, [] {},
+            {CalAttFile(dir + "/agenda.txt", "agenda.txt", false, 12)}, folder, child.account, false, [] {},
             [](const wan::ErrorPtr&) {});
         ASSERT_TRUE(runMainUntil([&] { return stored() == 1; }, std::chrono::seconds(60)));
         ASSERT_TRUE(runMainUntil([] { return wan::OfflineTaskManager::ParkedTaskCount(kEmail) == 1; },

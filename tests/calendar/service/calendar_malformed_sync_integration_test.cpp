@@ -17,9 +17,7 @@ using namespace calservicetest;
 namespace faults = testservice::faults;
 
 testservice::FaultScript answerWith(const std::string& folderResult) {
-    return faults::sticky(faults::answer(testservice::Reply::text(
-        200, R"({"resultCode": 200, "resultMsg": "success", "data": {"folders": [)" + folderResult + "]}}",
-        "application/json")));
+    return faults::stickySyncAnswer("folders", folderResult);
 }
 
 TEST(CalendarMalformedSync, AnAnswerThatCannotBeReadChangesNoEventAndTheNextSyncRecovers) {

@@ -39,35 +39,17 @@ std::string CalOfflineQuery(const std::shared_ptr<gem::Context>& db, const std::
 // Mode "save": sign in, sync, make three changes with uploads failing, wait
 // to be killed. Mode "reload": load the account, wait for the uploads, sync.
 TEST(CalendarOfflineChild, DISABLED_Run) {
-    const std::string mode = quenrak::test::ChildEnv("QUENRAK_CHILD_MODE");
-    const std::string dir = quenrak::test::ChildEnv("QUENRAK_CHILD_DIR");
-    ASSERT_FALSE(dir.empty() || mode.empty());
-    wan::CalendarService::Install();
-    quenrak::test::SdkWorld sdk;
-    quenrak::test::StartChildSdk(sdk, dir);
-    std::shared_ptr<wan::Account> account;
-    if (mode == "save") {
-        account = sdk.module->SignIn(kEmail);
-    } else {
-        account = quenrak::test::makeAccount(kEmail);
-        sdk.module->LoadUserDatabase(account);
-    }
-    wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(synctest::kToken);
-    auto db = wan::SDKContext::sharedInstance()->GetContext(kEmail);
-    ASSERT_TRUE(db);
-    db->setName(kEmail);
-    auto user = sdk.root()->userCache()->GetUser(kEmail, false);
+    CalendarChild child;
+    ASSERT_NO_FATAL_FAILURE(child.start("save"));
+    const std::string& mode = child.mode;
+    const auto& db = child.db;
+    const auto& account = child.account;
+    auto user = child.sdk->root()->userCache()->GetUser(kEmail, false);
     auto service = wan::CalendarService::GetInstance(user);
     auto module = wan::CalendarModule::GetInstance();
     ASSERT_TRUE(service && module);
     if (mode == "save") {
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto folder = std::make_shared<wan::MutableFolder>(db);
-            folder->setType(200);
-            folder->setFolderID("cal");
-            folder->setName("cal");
-            ASSERT_TRUE(folder->insertObject(c));
-        });
+        child.addFolderRow("cal");
     }
     std::shared_ptr<wan::Folder> folder;
     db->executeReadAndWait([&](const std::shared_ptr<gem::ReadConnection>& c) {

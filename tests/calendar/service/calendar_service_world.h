@@ -15,12 +15,14 @@
 #include "calendar/module/calendar_module.h"
 #include "calendar/service/calendar_service.h"
 #include "calendar_event.h"
+#include "driver/rpc/rpc_client_factory.h"
 #include "folder.h"
 #include "gem/sql_query.h"
 #include "src/mail_common/folder/folder_cache.h"
 #include "src/skeleton/user/user.h"
 #include "src/skeleton/user/user_cache.h"
 #include "tests/src/mail_common/sync/sync_test_support.h"
+#include "tests/src/skeleton/child_sdk_start.h"
 
 namespace calservicetest {
 
@@ -142,6 +144,81 @@ public:
 
     std::shared_ptr<wan::User> user;
     std::shared_ptr<wan::CalendarService> service;
+};
+
+// What a module call's success and failure callbacks heard.
+struct CalendarOutcome {
+    int successes = 0;
+    int failures = 0;
+    int64_t code = 0;
+    std::function<void()> success() {
+        return [this] { ++successes; };
+    }
+    wan::CalendarFailure failure() {
+        return [this](const wan::ErrorPtr& e) {
+            ++failures;
+            code = e ? e->error_code() : -1;
+        };
+    }
+    bool done() const { return successes + failures > 0; }
+};
+
+// The calendar world with the module and the calendar folder "cal".
+class CalendarModuleWorld : public CalendarWorld {
+public:
+    CalendarModuleWorld() {
+        module = wan::CalendarModule::GetInstance();
+        EXPECT_TRUE(module);
+        folder = addCalendarFolder("cal");
+    }
+
+    std::shared_ptr<wan::CalendarModule> module;
+    std::shared_ptr<wan::Folder> folder;
+};
+
+// The SDK of a restart test's child process (child_sdk_start.h) with the
+// calendar kit: the mode and the shared folder the parent passed, the
+// account signed in when the mode is `signInMode` and loaded from the shared
+// folder otherwise, the service's token set, and the account's database.
+// Call start() under ASSERT_NO_FATAL_FAILURE.
+struct CalendarChild {
+    void start(const std::string& signInMode) {
+        mode = quenrak::test::ChildEnv("QUENRAK_CHILD_MODE");
+        dir = quenrak::test::ChildEnv("QUENRAK_CHILD_DIR");
+        ASSERT_FALSE(dir.empty() || mode.empty());
+        wan::CalendarService::Install();
+        sdk = std::make_unique<quenrak::test::SdkWorld>();
+        quenrak::test::StartChildSdk(*sdk, dir);
+        if (mode == signInMode) {
+            account = sdk->module->SignIn(kEmail);
+        } else {
+            account = quenrak::test::makeAccount(kEmail);
+            sdk->module->LoadUserDatabase(account);
+        }
+        wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(synctest::kToken);
+        db = wan::SDKContext::sharedInstance()->GetContext(kEmail);
+        ASSERT_TRUE(db);
+        db->setName(kEmail);
+    }
+    // The calendar folder row a first process adds.
+    std::shared_ptr<wan::Folder> addFolderRow(const std::string& folderId) {
+        std::shared_ptr<wan::Folder> row;
+        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
+            auto folder = std::make_shared<wan::MutableFolder>(db);
+            folder->setType(200);
+            folder->setFolderID(folderId);
+            folder->setName(folderId);
+            EXPECT_TRUE(folder->insertObject(c));
+            row = folder;
+        });
+        return row;
+    }
+
+    std::string mode;
+    std::string dir;
+    std::unique_ptr<quenrak::test::SdkWorld> sdk;
+    std::shared_ptr<wan::Account> account;
+    std::shared_ptr<gem::Context> db;
 };
 
 }  // namespace calservicetest

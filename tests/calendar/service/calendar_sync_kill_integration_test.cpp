@@ -49,33 +49,17 @@ std::string CalKillText(const std::shared_ptr<gem::Context>& db, const std::stri
 // account and sync (the parent kills it). Mode "check": sync to the end and
 // write what is stored to "stored.txt" in the shared folder.
 TEST(CalendarSyncKillChild, DISABLED_Run) {
-    const std::string mode = quenrak::test::ChildEnv("QUENRAK_CHILD_MODE");
-    const std::string dir = quenrak::test::ChildEnv("QUENRAK_CHILD_DIR");
-    ASSERT_FALSE(dir.empty() || mode.empty());
-    wan::CalendarService::Install();
-    quenrak::test::SdkWorld sdk;
-    quenrak::test::StartChildSdk(sdk, dir);
+    CalendarChild child;
+    ASSERT_NO_FATAL_FAILURE(child.start("setup"));
+    const std::string& mode = child.mode;
+    const std::string& dir = child.dir;
+    const auto& db = child.db;
     if (mode == "setup") {
-        sdk.module->SignIn(kEmail);
-    } else {
-        sdk.module->LoadUserDatabase(quenrak::test::makeAccount(kEmail));
-    }
-    wan::RPCClientFactory::sharedInstance()->get_client(kEmail)->setToken(synctest::kToken);
-    auto db = wan::SDKContext::sharedInstance()->GetContext(kEmail);
-    ASSERT_TRUE(db);
-    db->setName(kEmail);
-    if (mode == "setup") {
-        db->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
-            auto folder = std::make_shared<wan::MutableFolder>(db);
-            folder->setType(200);
-            folder->setFolderID("cal");
-            folder->setName("cal");
-            ASSERT_TRUE(folder->insertObject(c));
-        });
+        child.addFolderRow("cal");
         flushWrites(db);
         return;
     }
-    auto user = sdk.root()->userCache()->GetUser(kEmail, false);
+    auto user = child.sdk->root()->userCache()->GetUser(kEmail, false);
     auto service = wan::CalendarService::GetInstance(user);
     ASSERT_TRUE(service);
     std::shared_ptr<wan::Folder> folder;

@@ -51,29 +51,10 @@ TEST(CalendarItemResult, TheFirstItemResultDecides) {
     }
 }
 
-struct Outcome {
-    int successes = 0;
-    int failures = 0;
-    int64_t code = 0;
-    std::function<void()> success() {
-        return [this] { ++successes; };
-    }
-    wan::CalendarFailure failure() {
-        return [this](const wan::ErrorPtr& e) {
-            ++failures;
-            code = e ? e->error_code() : -1;
-        };
-    }
-    bool done() const { return successes + failures > 0; }
-};
+using Outcome = CalendarOutcome;
 
-class TaskWorld : public CalendarWorld {
+class TaskWorld : public CalendarModuleWorld {
 public:
-    TaskWorld() {
-        module = wan::CalendarModule::GetInstance();
-        EXPECT_TRUE(module);
-        folder = addCalendarFolder("cal");
-    }
     Outcome send(const std::string& subject) {
         auto calendar = std::make_shared<wan::MutableCalendar>();
         calendar->setType(7);
@@ -105,9 +86,6 @@ public:
     decltype(auto) changes(F&& f) {
         return world.service.state().with([&](testservice::StateData& d) { return f(d.calendarChanges); });
     }
-
-    std::shared_ptr<wan::CalendarModule> module;
-    std::shared_ptr<wan::Folder> folder;
 };
 
 TEST(CalendarTasks, ASendIsStoredUnderTheServiceIdAndALostAnswerMakesNoSecondItem) {

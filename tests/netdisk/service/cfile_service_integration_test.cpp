@@ -25,11 +25,7 @@ constexpr const char* kOther = "eli@example.com";
 class DriveService : public ::testing::Test {
 protected:
     void SetUp() override {
-        wan::InstallDriveQueueRegistries();
-        service = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, kEmail);
-        service->Setup();
-        // The cache registry outlives a test's world: this world's folder.
-        service->SetLocalStorePath(w.world.folder.file("store"), false);
+        service = w.startService();
     }
     void TearDown() override { wan::SetNowSecondsSource(nullptr); }
 

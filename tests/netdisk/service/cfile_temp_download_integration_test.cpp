@@ -32,13 +32,30 @@ std::string openRangeReadAll(const std::string& path) {
 class OpenRangeDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        wan::InstallDriveQueueRegistries();
-        service = std::make_shared<wan::CFileServiceImp>(wan::SDKContext::sharedInstance(), w.account, kEmail);
-        service->Setup();
-        service->SetLocalStorePath(w.world.folder.file("store"), false);
+        service = w.startService();
     }
     std::string addRemote(const std::string& name, const std::string& bytes) {
         return w.drive([&](auto& drive, auto& tree) { return drive.add(tree, "/#user/", name, false, bytes); });
+    }
+    // Starts a transfer with a report that counts the calls saying it is
+    // finished and keeps the last row, waits for the first, and drops the
+    // scripted download answers; it must have said so once. The last row
+    // reported, or null.
+    std::shared_ptr<wan::OpenFile> finishOnce(const std::function<void(const wan::TransferReport&)>& start) {
+        struct Heard {
+            int finished = 0;
+            std::shared_ptr<wan::OpenFile> last;
+        };
+        auto heard = std::make_shared<Heard>();
+        start([heard](const std::shared_ptr<wan::OpenFile>& row, bool done) {
+            if (done) heard->finished++;
+            heard->last = row;
+        });
+        EXPECT_TRUE(runMainUntil([&] { return heard->finished > 0; }));
+        quenrak::test::drainMain();
+        w.world.service.clearScripts("content", "v1/openfile/download");
+        EXPECT_EQ(heard->finished, 1);
+        return heard->last;
     }
 
     DriveWorld w;
@@ -78,16 +95,8 @@ TEST_F(OpenRangeDownload, ATemporaryDownloadEndsByteIdenticalAtItsDestination) {
         const std::string id = addRemote("t" + std::to_string(n) + ".bin", bytes);
         const std::string destination = w.world.folder.file("fetched-" + std::to_string(n++) + ".bin");
         openRangeScript(w, c, bytes);
-        int finished = 0;
-        std::shared_ptr<wan::OpenFile> last;
-        service->DownloadTempFile(id, "1", "", destination, [&](const std::shared_ptr<wan::OpenFile>& row, bool done) {
-            if (done) finished++;
-            last = row;
-        });
-        ASSERT_TRUE(runMainUntil([&] { return finished > 0; }));
-        quenrak::test::drainMain();
-        w.world.service.clearScripts("content", "v1/openfile/download");
-        EXPECT_EQ(finished, 1);
+        const auto last = finishOnce(
+            [&](const wan::TransferReport& report) { service->DownloadTempFile(id, "1", "", destination, report); });
         ASSERT_TRUE(last);
         EXPECT_EQ(last->lastErrCode(), 0);
         EXPECT_TRUE(std::filesystem::exists(destination));
@@ -110,16 +119,7 @@ TEST_F(OpenRangeDownload, AnEmptyDriveFileDownloadsAsAnEmptyFile) {
         row->setStatus(1);
         w.database->executeReadWriteAndWait([&](const auto& c) { ASSERT_TRUE(row->insertObject(c)); });
         openRangeScript(w, c, "");
-        int finished = 0;
-        std::shared_ptr<wan::OpenFile> last;
-        service->transfers().Sync(row, [&](const std::shared_ptr<wan::OpenFile>& r, bool done) {
-            if (done) finished++;
-            last = r;
-        });
-        ASSERT_TRUE(runMainUntil([&] { return finished > 0; }));
-        quenrak::test::drainMain();
-        w.world.service.clearScripts("content", "v1/openfile/download");
-        EXPECT_EQ(finished, 1);
+        const auto last = finishOnce([&](const wan::TransferReport& report) { service->transfers().Sync(row, report); });
         ASSERT_TRUE(last);
         EXPECT_EQ(last->lastErrCode(), 0);
         const std::string copy = service->transfers().fileCache->GetCachePath(row->itemId() + "-", name);
@@ -135,15 +135,8 @@ TEST_F(OpenRangeDownload, ATemporaryDownloadThatCannotTakeItsPlaceOrFindsAnOldPa
     const std::string bytes = openRangePattern(3000);
     const std::string id = addRemote("t.bin", bytes);
     auto fetch = [&](const std::string& destination) {
-        int finished = 0;
-        std::shared_ptr<wan::OpenFile> last;
-        service->DownloadTempFile(id, "1", "", destination, [&](const std::shared_ptr<wan::OpenFile>& row, bool done) {
-            if (done) finished++;
-            last = row;
-        });
-        EXPECT_TRUE(runMainUntil([&] { return finished > 0; }));
-        quenrak::test::drainMain();
-        EXPECT_EQ(finished, 1);
+        const auto last = finishOnce(
+            [&](const wan::TransferReport& report) { service->DownloadTempFile(id, "1", "", destination, report); });
         return last ? last->lastErrCode() : -12345;
     };
     // The destination holds a file already, which the move does not replace:

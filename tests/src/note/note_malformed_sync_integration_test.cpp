@@ -17,9 +17,7 @@ namespace testservice = quenrak::testservice;
 namespace faults = testservice::faults;
 
 testservice::FaultScript answerWith(const std::string& spaceResult) {
-    return faults::sticky(faults::answer(testservice::Reply::text(
-        200, R"({"resultCode": 200, "resultMsg": "success", "data": {"sync": [)" + spaceResult + "]}}",
-        "application/json")));
+    return faults::stickySyncAnswer("sync", spaceResult);
 }
 
 TEST(NoteMalformedSync, AnAnswerThatCannotBeReadDeletesNoNoteAndTheNextSyncRecovers) {

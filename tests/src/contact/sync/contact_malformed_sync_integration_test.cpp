@@ -17,9 +17,7 @@ namespace faults = quenrak::testservice::faults;
 // A whole "v1/items/sync" answer with one folder result, as text, so that
 // numbers past what a JSON library keeps can be written.
 testservice::FaultScript answerWith(const std::string& folderResult) {
-    return faults::sticky(faults::answer(testservice::Reply::text(
-        200, R"({"resultCode": 200, "resultMsg": "success", "data": {"folders": [)" + folderResult + "]}}",
-        "application/json")));
+    return faults::stickySyncAnswer("folders", folderResult);
 }
 
 TEST(ContactMalformedSync, AnAnswerWithAnEntryOrKeyThatCannotBeReadChangesNothingAndTheNextSyncRecovers) {
