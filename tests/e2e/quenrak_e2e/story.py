@@ -255,7 +255,7 @@ class Story:
         return win
 
     def reading_documents(self, win):
-        return self.screen.find_all(win, "document")
+        return shown_documents(win)
 
     # ---- the steps
     def steps(self):

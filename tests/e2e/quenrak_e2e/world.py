@@ -128,6 +128,12 @@ class World:
         env.pop("QT_QPA_PLATFORM", None)
         if os.geteuid() == 0:
             env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
+        # A sanitizer build of the program: the web engine, built without
+        # the sanitizers, frees some objects through a base without the size
+        # they were made with; the tests that show pages set that one check
+        # aside too. Everything of ours stays checked.
+        options = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (options + ":" if options else "") + "new_delete_type_mismatch=0"
         return env
 
     def data_folder(self):
