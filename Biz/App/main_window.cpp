@@ -259,6 +259,12 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
     preferences->setShortcut(QKeySequence::Preferences);
     connect(preferences, &QAction::triggered, this, &MainWindow::preferencesRequested);
+    application->addSeparator();
+    QAction* signOut = application->addAction(QStringLiteral("Sign Out"));
+    connect(signOut, &QAction::triggered, this, &MainWindow::signOutRequested);
+    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
     // The window's actions; the navigation keys are the ones just stored.
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};

@@ -118,6 +118,9 @@ signals:
     void formSwitchRequested(bool navigator);
     // The feedback button or the Help menu's Feedback action.
     void feedbackRequested();
+    // The Quenrak menu's Sign Out and Quit.
+    void signOutRequested();
+    void quitRequested();
 
 private:
     void showPage(int page);

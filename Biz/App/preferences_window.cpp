@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -198,6 +199,18 @@ QWidget* PreferencesWindow::accountPane() {
     layout->addWidget(avatar, 0, Qt::AlignHCenter);
     layout->addWidget(nick, 0, Qt::AlignHCenter);
     layout->addWidget(mail, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    signOut_ = new QPushButton(QStringLiteral("Sign Out"), pane);
+    layout->addWidget(signOut_, 0, Qt::AlignHCenter);
+    askSignOut_ = [](QWidget* window) {
+        return QMessageBox::question(window, QStringLiteral("Sign Out"),
+                                     QStringLiteral("Sign out? The mail kept on this computer for the account is "
+                                                    "removed; it comes back from the service at the next sign-in."),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    connect(signOut_, &QPushButton::clicked, this, [this] {
+        if (askSignOut_ && askSignOut_(this)) emit signOutRequested();
+    });
     layout->addStretch();
     return pane;
 }

@@ -57,6 +57,12 @@ public:
     // The last refusal of a recorded key ("" when none).
     QString shortcutMessage() const { return shortcutMessage_->text(); }
 
+    // The account pane's Sign Out button.
+    QPushButton* signOutButton() const { return signOut_; }
+    // Asks before signing out (a yes/no question on this window unless
+    // replaced); yes emits `signOutRequested`.
+    void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
+
     // Whether a key may be recorded at a key path: the activation key only
     // in its own recorder.
     bool mayRecord(const char* keyPath, const QKeySequence& keys) const;
@@ -69,6 +75,8 @@ signals:
     void recordingChanged(bool recording);
     // A key was recorded or cleared at a key path.
     void shortcutChanged(const QString& keyPath, const QString& keys);
+    // The user confirmed the sign-out.
+    void signOutRequested();
 
 private:
     QWidget* generalPane();
@@ -97,6 +105,8 @@ private:
     QComboBox* mailShow_ = nullptr;
     QComboBox* sessionShow_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QPushButton* signOut_ = nullptr;
+    std::function<bool(QWidget*)> askSignOut_;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
 };

@@ -324,6 +324,12 @@ void NavigatorWindow::buildMenus() {
     connect(feedback, &QAction::triggered, this, [this] {
         if (hooks_.feedback) hooks_.feedback();
     });
+    application->addSeparator();
+    QAction* signOut = application->addAction(QStringLiteral("Sign Out"));
+    connect(signOut, &QAction::triggered, this, &NavigatorWindow::signOutRequested);
+    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &NavigatorWindow::quitRequested);
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     QAction* close = window->addAction(QStringLiteral("Close"));
     close->setShortcut(QKeySequence::Close);

@@ -104,6 +104,9 @@ public:
 signals:
     void preferencesRequested();
     void formSwitchRequested(bool navigator);
+    // The Quenrak menu's Sign Out and Quit.
+    void signOutRequested();
+    void quitRequested();
 
 protected:
     // Becoming and ceasing to be the active window is told to the page

@@ -58,6 +58,31 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
 }
 
+// The account pane's Sign Out asks first: only a yes asks the program to
+// sign out.
+TEST_F(ShellWindowsTest, TheAccountPaneSignsOutOnlyAfterAYes) {
+    auto window = makePreferences();
+    window->selectPane(biz::PreferencesWindow::Account);
+    ASSERT_NE(window->signOutButton(), nullptr);
+    EXPECT_EQ(window->signOutButton()->text(), QStringLiteral("Sign Out"));
+    int asked = 0;
+    int requested = 0;
+    bool answer = false;
+    window->setSignOutQuestion([&](QWidget* parent) {
+        EXPECT_EQ(parent, window.get());
+        ++asked;
+        return answer;
+    });
+    QObject::connect(window.get(), &biz::PreferencesWindow::signOutRequested, [&] { ++requested; });
+    window->signOutButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(requested, 0);
+    answer = true;
+    window->signOutButton()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(requested, 1);
+}
+
 TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilItsSaveEnds) {
     auto window = makePreferences();
     EXPECT_EQ(window->signaturePane(), nullptr);

@@ -14,6 +14,4 @@ KNOWN_FAILURES = {
     "the list's search says there is none for xylophone": "w1",
     "the idle program takes under 10% of a core": "w1",
     "SIGKILL and a plain start show the same mailbox": "w1",
-    "SIGTERM ends the program with no crash report": "w2",
-    "Sign out returns to the login window": "w2",
 }

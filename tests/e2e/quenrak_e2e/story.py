@@ -216,6 +216,7 @@ class Story:
             ("the idle program takes under 10% of a core", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("SIGTERM ends the program with no crash report", self.sigterm),
+            ("Ctrl+Q quits", self.ctrl_q),
             ("Sign out returns to the login window", self.sign_out),
         ]
 
@@ -612,12 +613,71 @@ class Story:
         reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
         self.check(not reports and not left, f"SIGTERM left {sorted(left | reports)} in the crash folder")
 
+    def ensure_running(self):
+        if self.world.app is None or self.world.app.poll() is not None:
+            self.world.start_program()
+        return self.main_window(30)
+
+    def ctrl_q(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        crashes = self.crash_folder()
+        reports_before = set(os.listdir(crashes)) if os.path.isdir(crashes) else set()
+        self.screen.focus_window(win)
+        self.screen.key("Escape")
+        self.screen.key("ctrl+q")
+        try:
+            code = self.world.app.wait(20)
+        except Exception:
+            code = None
+        self.check(code is not None, "the program did not end within 20 s of Ctrl+Q")
+        self.check(code == 0, f"the program ended with {code}")
+        self.world.start_program()
+        self.main_window(30)
+        time.sleep(1)
+        reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
+        self.check(not reports, f"Ctrl+Q left {sorted(reports)} in the crash folder")
+
+    def user_databases(self):
+        """The account's user database folder (named for the address's MD5)
+        under the data folder."""
+        import hashlib
+        name = hashlib.md5(self.world.email.encode()).hexdigest()
+        found = []
+        for root, dirs, _ in os.walk(self.world.data_folder()):
+            found += [os.path.join(root, d) for d in dirs if d == name]
+        return found
+
     def sign_out(self):
         self.need("sign in through the login window")
-        self.main_window(30)
+        self.ensure_running()
+        self.check(self.user_databases(), "no user database of the account was found before signing out")
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
+        self.picture("signed-out")
+        left = self.screen.wait(lambda: not self.user_databases(), 10)
+        self.check(left, f"after signing out the data folder still holds {self.user_databases()}")
+        self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
+        # Signing in again shows the mailbox.
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(login)
+        self.screen.click(field)
+        self.screen.type(self.world.email)
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.screen.press(go)
+        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(password, "the password field did not appear")
+        self.screen.click(password)
+        self.screen.type(self.world.password)
+        self.screen.key("Return")
+        win = self.main_window(60)
+        listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
+        self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
+        self.picture("signed-in-again")
 
     # ---- the end
     def summary(self):
