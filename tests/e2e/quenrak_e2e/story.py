@@ -639,25 +639,25 @@ class Story:
         self.check(not reports, f"Ctrl+Q left {sorted(reports)} in the crash folder")
 
     def user_databases(self):
-        """The account's user database folder (named for the address's MD5)
-        under the data folder."""
-        import hashlib
-        name = hashlib.md5(self.world.email.encode()).hexdigest()
+        """The user databases' folders (one per signed-in account, named by a
+        hash) under the data folder's SDKdb."""
         found = []
         for root, dirs, _ in os.walk(self.world.data_folder()):
-            found += [os.path.join(root, d) for d in dirs if d == name]
+            if os.path.basename(root) == "SDKdb":
+                found += [os.path.join(root, d) for d in dirs if re.fullmatch(r"[0-9A-Fa-f]{32}", d)]
         return found
 
     def sign_out(self):
         self.need("sign in through the login window")
         self.ensure_running()
-        self.check(self.user_databases(), "no user database of the account was found before signing out")
+        before = self.user_databases()
+        self.check(before, "no user database of the account was found before signing out")
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
         self.picture("signed-out")
-        left = self.screen.wait(lambda: not self.user_databases(), 10)
-        self.check(left, f"after signing out the data folder still holds {self.user_databases()}")
+        gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
+        self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
         self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
         # Signing in again shows the mailbox.
         field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
