@@ -268,6 +268,29 @@ class Screen:
                 self.xdo("windowraise", wid)
                 break
 
+    def close_window(self, win):
+        """Asks the window to close, as its title bar's close button does:
+        the window manager's WM_DELETE_WINDOW message (the display has no
+        window manager to send it)."""
+        from Xlib import X, display as xdisplay, protocol
+        title = name_of(win)
+        found = self.xdo("search", "--onlyvisible", "--name", "^" + _regex(title) + "$")
+        ids = found.stdout.split()
+        if not ids:
+            raise AssertionError(f"no X window is titled \"{title}\"")
+        shown = xdisplay.Display(self.env.get("DISPLAY"))
+        try:
+            target = shown.create_resource_object("window", int(ids[0]))
+            protocols = shown.intern_atom("WM_PROTOCOLS")
+            delete = shown.intern_atom("WM_DELETE_WINDOW")
+            event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                                 data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+            target.send_event(event, event_mask=X.NoEventMask)
+            shown.flush()
+        finally:
+            shown.close()
+        time.sleep(0.3)
+
     # ---- seeing
     def shot(self, name):
         path = os.path.join(self.shots_dir, name if name.endswith(".png") else name + ".png")

@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import time
 import traceback
 
@@ -217,6 +218,8 @@ class Story:
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("SIGTERM ends the program with no crash report", self.sigterm),
             ("Ctrl+Q quits", self.ctrl_q),
+            ("closing the main window keeps the program, and a second start shows the window again",
+             self.close_and_start_again),
             ("Sign out returns to the login window", self.sign_out),
         ]
 
@@ -637,6 +640,31 @@ class Story:
         time.sleep(1)
         reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
         self.check(not reports, f"Ctrl+Q left {sorted(reports)} in the crash folder")
+
+    def close_and_start_again(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        self.screen.focus_window(win)
+        compose = self.screen.find(win, "button", "Compose")
+        self.check(compose, "the main window has no Compose button")
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.press(compose)
+        opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
+        self.check(opened, "Compose opened no window")
+        self.screen.close_window(self.main_window())
+        hidden = self.screen.wait(lambda: not self.screen.window(contains=MAIN_PREFIX), 10)
+        self.check(hidden, "the main window did not close")
+        time.sleep(1)
+        self.check(self.world.app.poll() is None, f"closing the main window ended the program ({self.world.app.poll()})")
+        asked = [S.name_of(w) for w in self.compose_windows() if S.name_of(w) not in before
+                 and S.name_of(w) != S.name_of(opened[0])]
+        self.check(not asked, f"closing the main window asked {asked}")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
+        self.check(shown, "a second start did not show the main window again")
+        self.picture("shown-again")
 
     def user_databases(self):
         """The user databases' folders (one per signed-in account, named by a
