@@ -1,4 +1,5 @@
 #include "Biz/App/main_window.h"
+#include "Biz/App/toast_dispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -247,6 +248,8 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     layout->addWidget(header);
     layout->addWidget(content_, 1);
     setCentralWidget(central);
+    // The screens' toasts over the window's content.
+    new ToastDispatcher(central);
     statusBar()->showMessage(account);
 
     send_ = new SendFeedback(progress_, content_, this);

@@ -1,4 +1,5 @@
 #include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/App/toast_dispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -180,6 +181,8 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     holder_ = new QWidget(this);
     holder_->hide();
     setCentralWidget(split_);
+    // The screens' toasts over the window's content.
+    new ToastDispatcher(split_);
     connect(split_, &QSplitter::splitterMoved, pages_, [this] { pages_->panesResized(); });
 
     sendListener_ = new SendListener(*pages_, this);

@@ -2,7 +2,8 @@
 // shows the reset values but leaves the mail-client box, launch at login
 // writes the autostart entry, the activation key is refused in the other
 // recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
-// send toasts 3 s after the others.
+// send toasts 3 s after the others, the screens' toast requests show over
+// both forms of the main window, and the account pane signs out after a yes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +15,10 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/App/toast_dispatcher.h"
+#include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -150,6 +155,54 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     window.pages().selectMailPage();
     EXPECT_TRUE(window.dockerButton(0)->isChecked());
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+}
+
+// The screens' toast requests on the bus show over each form of the main
+// window: loading until hidden, success and failure with their text, an
+// empty text without "msg"; other names show nothing, and a window that is
+// gone takes none.
+TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    auto post = [](const char* name, const QVariantMap& info = {}) {
+        biz::NotificationBus::shared().post(QString::fromLatin1(name), info);
+    };
+    for (const bool navigatorForm : {false, true}) {
+        SCOPED_TRACE(navigatorForm ? "navigator" : "skeleton");
+        std::unique_ptr<QMainWindow> window;
+        if (navigatorForm) {
+            window = std::make_unique<biz::NavigatorWindow>(QStringLiteral("ann@corp.example"), settings, store,
+                                                            biz::NavigatorWindow::Hooks{});
+        } else {
+            window = std::make_unique<biz::MainWindow>(QStringLiteral("ann@corp.example"), settings, store);
+        }
+        QWidget* context = window->centralWidget();
+        post("kMailNotificationPushSessionSelected", {{QStringLiteral("msg"), QStringLiteral("x")}});
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context), nullptr);
+
+        post("kMailNotificationShowLoading", {{QStringLiteral("msg"), QStringLiteral("Recalling...")}});
+        KVMMainNotifyView* loading = KVMMainNotifyView::viewWithContext(context);
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->notifyMsgLabel()->text(), QStringLiteral("Recalling..."));
+        EXPECT_TRUE(loading->progressIndicatorView()->isAnimating());
+        post("kMailNotificationHideLoading");
+        clock->advance(KVMMainNotifyView::kHideLoadingMs + 10);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context), nullptr);
+
+        post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("Mail sent")}});
+        ASSERT_NE(KVMMainNotifyView::viewWithContext(context), nullptr);
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Mail sent"));
+        post("kMailNotificationShowFailed", {{QStringLiteral("msg"), QStringLiteral("Not saved")}});
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Not saved"));
+        post("kMailNotificationShowFailed");
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QString());
+        window.reset();
+        // The window is gone: a late request reaches nothing.
+        post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("late")}});
+    }
+    kvm::setUiClock(nullptr);
 }
 
 TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {

@@ -8,6 +8,7 @@ KNOWN_FAILURES = {
     "R opens a reply titled Re: once": "w1",
     "Ctrl+Shift+Return sends the reply, once, to Sent and the recipient": "w1",
     "the Sent folder lists the mail just sent": "w1",
+    "a sent reply says Mail sent in a toast": "w1",
     "Delete moves the selected conversation to Trash": "w1",
     "the context menu's Move to moves a conversation to Work": "w1",
     "the list's search finds budget": "w1",

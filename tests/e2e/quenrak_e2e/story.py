@@ -208,6 +208,7 @@ class Story:
             ("R opens a reply titled Re: once", self.reply_key),
             ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
+            ("a sent reply says Mail sent in a toast", self.sent_toast),
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             ("the list's search finds budget", self.search_budget),
@@ -379,6 +380,28 @@ class Story:
         self.check(found, "the window's Sent folder does not list the reply")
         self.picture("sent")
         self.select_folder("Inbox")
+
+    def sent_toast(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        self.select_folder("Inbox")
+        row = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 10)
+        self.check(row, f"the inbox does not list \"{CONVERSATION}\"")
+        self.screen.click(row)
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.key("r")
+        reply = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                               if S.name_of(w) not in before), None), 20)
+        self.check(reply, "R opened no reply window")
+        self.screen.focus_window(reply)
+        body = self.screen.find(reply, "document")
+        if body is not None:
+            self.screen.click(body)
+        self.screen.type(f"A reply for the toast {int(time.time())}")
+        self.screen.key("ctrl+shift+Return")
+        toast = self.screen.wait(lambda: self.screen.find(self.main_window(), "label", "Mail sent"), 20)
+        self.check(toast, "no \"Mail sent\" toast appeared over the main window after the send")
+        self.picture("mail-sent-toast")
 
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
