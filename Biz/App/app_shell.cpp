@@ -177,9 +177,13 @@ bool AppShell::createUILayer() {
         return nullptr;
     };
     hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
+    // A mail file handed to the program opens imported in a reading window
+    // of its own, as an attached one does.
     hooks.openFile = [this](const QString& path) {
         openedFiles_.push_back(path);
-        zorvel::Logger::info("shell: a mail file asks to be opened");
+        kvm::MailEmlSource source;
+        source.filePath = path;
+        kvm::DetachedReaderWindow::openEml(source);
     };
     hooks.online = [] { return true; };
     hooks.showLoginWindow = [this] { showLogin(); };

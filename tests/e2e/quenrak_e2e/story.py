@@ -221,6 +221,7 @@ class Story:
             ("Ctrl+Q quits", self.ctrl_q),
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
+            ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("Sign out returns to the login window", self.sign_out),
         ]
 
@@ -688,6 +689,26 @@ class Story:
         shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
         self.check(shown, "a second start did not show the main window again")
         self.picture("shown-again")
+
+    def open_eml(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"A mail file from the desktop {int(time.time())}"
+        path = os.path.join(self.world.work, "handed-over.eml")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("From: Ann Lee <ann@quenrak.test>\nTo: demo@quenrak.test\n"
+                    f"Subject: {subject}\nDate: Mon, 28 Dec 2026 09:00:00 +0000\n"
+                    "Message-ID: <handed-over@quenrak.test>\nMIME-Version: 1.0\n"
+                    "Content-Type: text/plain; charset=utf-8\n\nThe body of the handed-over file.\n")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings, path],
+                                env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        reader = self.screen.wait(lambda: self.screen.window(contains=subject), 20)
+        self.check(reader, "no reading window shows the file's subject; windows: "
+                           f"{[S.name_of(w) for w in self.screen.windows() if S.showing(w)]}")
+        self.picture("eml-reader")
+        self.screen.close_window(reader)
 
     def user_databases(self):
         """The user databases' folders (one per signed-in account, named by a
