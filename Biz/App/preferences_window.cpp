@@ -12,6 +12,7 @@
 
 #include "Biz/MainWindow/skeleton_pages.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 
 namespace biz {
@@ -119,10 +120,24 @@ QWidget* PreferencesWindow::generalPane() {
     client_ = new QCheckBox(QStringLiteral("Make Quenrak the default mail program"), pane);
     sound_ = new QCheckBox(QStringLiteral("Play a sound for new mail"), pane);
     calendar_ = new QCheckBox(QStringLiteral("Calendar reminders while Quenrak is closed"), pane);
-    notification_ = modeBox({QStringLiteral("Inbox"), QStringLiteral("All folders"), QStringLiteral("None")}, pane);
-    iconMode_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Unread count")}, pane);
-    badgeShow_ = modeBox({QStringLiteral("Never"), QStringLiteral("Inbox"), QStringLiteral("All folders")}, pane);
-    badgeCount_ = modeBox({QStringLiteral("Unread mails"), QStringLiteral("New mails")}, pane);
+    // Each pop-up's item at index i stands for mode i of its setting.
+    const auto texts = [](std::initializer_list<const char*> keys) {
+        QStringList out;
+        for (const char* key : keys) out << kvm::localized(QString::fromLatin1(key));
+        return out;
+    };
+    // 0: the inbox and the folders chosen for push, 1: every folder, 2: none.
+    notification_ =
+        modeBox(texts({"folder.subscribe.selected", "folder.subscribe.all", "folder.subscribe.none"}), pane);
+    // 0: the tray icon is shown, 1: it is not.
+    iconMode_ = modeBox(texts({"preferences.general.trayicon.shown", "preferences.general.trayicon.hidden"}), pane);
+    // 0: the launcher's count only, 1: the tray icon's only, 2: both, 3: none.
+    badgeShow_ = modeBox(texts({"preferences.general.badge.launcher", "preferences.general.badge.tray",
+                                "preferences.general.badge.both", "preferences.general.badge.none"}),
+                         pane);
+    // 0: the inbox's unread mails, 1: those of every mail folder.
+    badgeCount_ =
+        modeBox(texts({"preferences.general.badgecount.inbox", "preferences.general.badgecount.all"}), pane);
     mailShow_ = modeBox({QStringLiteral("Conversations"), QStringLiteral("Single mails")}, pane);
     sessionShow_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Compact")}, pane);
     reset_ = new QPushButton(QStringLiteral("Reset All Settings"), pane);
@@ -130,10 +145,10 @@ QWidget* PreferencesWindow::generalPane() {
     form->addRow(QString(), client_);
     form->addRow(QStringLiteral("Sounds:"), sound_);
     form->addRow(QStringLiteral("Calendar:"), calendar_);
-    form->addRow(QStringLiteral("Notify for:"), notification_);
-    form->addRow(QStringLiteral("Icon:"), iconMode_);
-    form->addRow(QStringLiteral("Badge shows:"), badgeShow_);
-    form->addRow(QStringLiteral("Badge counts:"), badgeCount_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notification_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.trayicon")), iconMode_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.badge")), badgeShow_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.badgecount")), badgeCount_);
     form->addRow(QStringLiteral("Mail list:"), mailShow_);
     form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
     form->addRow(QString(), reset_);

@@ -51,6 +51,8 @@ public:
     QCheckBox* calendarHelperBox() const { return calendar_; }
     QComboBox* notificationModeBox() const { return notification_; }
     QComboBox* badgeShowModeBox() const { return badgeShow_; }
+    QComboBox* iconModeBox() const { return iconMode_; }
+    QComboBox* badgeCountModeBox() const { return badgeCount_; }
     QPushButton* resetButton() const { return reset_; }
     // The shortcut pane's recorder of a key path (null for another path).
     QKeySequenceEdit* recorder(const char* keyPath) const;

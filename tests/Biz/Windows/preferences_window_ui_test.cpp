@@ -16,6 +16,7 @@
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
 #include "Biz/App/toast_dispatcher.h"
+#include "Biz/Desktop/status_item.h"
 #include "Biz/Navigator/Window/navigator_window.h"
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Components/Common/kvm_main_notify_view.h"
@@ -61,6 +62,77 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+// Each choice of the general pane's icon, badge and notification pop-ups, by
+// what it says, against what the tray icon, its badge and the launcher's
+// count then show (inbox 7 unread, all folders 12) or the mode it stores.
+TEST_F(ShellWindowsTest, EachGeneralPopUpChoiceDoesWhatItSays) {
+    auto window = makePreferences();
+    bool trayShown = false;
+    QString trayBadge = QStringLiteral("?");
+    qint64 launcher = -1;
+    biz::StatusItem::Hooks hooks;
+    hooks.hasAccount = [] { return true; };
+    hooks.appIconMode = [this] { return settings.appIconMode(); };
+    hooks.badgeShowMode = [this] { return settings.badgeShowMode(); };
+    hooks.badgeCountMode = [this] { return settings.badgeCountMode(); };
+    hooks.inboxUnread = [] { return qint64(7); };
+    hooks.allFoldersUnread = [] { return qint64(12); };
+    hooks.showStatusItem = [&](bool shown) { trayShown = shown; };
+    hooks.setStatusBadge = [&](const QString& text) { trayBadge = text; };
+    hooks.setLauncherCount = [&](qint64 count) { launcher = count; };
+    biz::StatusItem item(hooks);
+    // As the program connects them.
+    QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, window.get(),
+                     [&](const QString& name) {
+                         if (name == QLatin1String("appIconModeChanged")) item.appIconModeChanged();
+                         if (name == QLatin1String("badgeShowModeChanged")) item.badgeShowModeChanged();
+                         if (name == QLatin1String("badgeCountModeChanged")) item.badgeCountModeChanged();
+                     });
+    item.start();
+    const auto choose = [](QComboBox* box, const QString& text) {
+        const int index = box->findText(text);
+        if (index < 0) return false;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        return true;
+    };
+    struct Shows {
+        const char* text;
+        bool trayShown;
+        const char* trayBadge;
+        qint64 launcher;
+    };
+    // Each badge place, counting the inbox and then every folder.
+    const Shows badges[] = {{"Launcher icon", true, "", 7},
+                            {"Tray icon", true, "7", 0},
+                            {"Launcher and tray icons", true, "7", 7},
+                            {"Nowhere", true, "", 0}};
+    for (const char* count : {"Unread mails in the inbox", "Unread mails in all folders"}) {
+        ASSERT_TRUE(choose(window->badgeCountModeBox(), QString::fromLatin1(count))) << count;
+        const bool all = QLatin1String(count).endsWith(QLatin1String("all folders"));
+        for (const Shows& row : badges) {
+            SCOPED_TRACE(std::string(count) + " / " + row.text);
+            ASSERT_TRUE(choose(window->badgeShowModeBox(), QString::fromLatin1(row.text)));
+            EXPECT_EQ(trayShown, row.trayShown);
+            EXPECT_EQ(trayBadge, QString::fromLatin1(row.trayBadge).replace(u'7', all ? QStringLiteral("12") : "7"));
+            EXPECT_EQ(launcher, row.launcher == 7 && all ? 12 : row.launcher);
+        }
+    }
+    ASSERT_TRUE(choose(window->badgeShowModeBox(), QStringLiteral("Tray icon")));
+    ASSERT_TRUE(choose(window->iconModeBox(), QStringLiteral("Hidden")));
+    EXPECT_FALSE(trayShown);
+    ASSERT_TRUE(choose(window->iconModeBox(), QStringLiteral("Shown")));
+    EXPECT_TRUE(trayShown);
+    EXPECT_EQ(trayBadge, QStringLiteral("12"));
+
+    const std::pair<const char*, qint64> notices[] = {
+        {"Inbox and chosen folders", 0}, {"All folders", 1}, {"None", 2}};
+    for (const auto& [text, mode] : notices) {
+        ASSERT_TRUE(choose(window->notificationModeBox(), QString::fromLatin1(text))) << text;
+        EXPECT_EQ(settings.desktopNotificationMode(), mode) << text;
+    }
 }
 
 // The account pane's Sign Out asks first: only a yes asks the program to
