@@ -19,6 +19,7 @@
 #include "Biz/Launch/quit_signals.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"
@@ -66,7 +67,8 @@ public:
 
     void logLocale() override {
         // Only a process that stays opens the log, after the hand-over.
-        shellOptions_.locale = WANSDKEntrance::getCurrentLanguage();
+        // The language the interface's texts are shown in.
+        shellOptions_.locale = kvm::wan_preferredLanguage();
     }
 
     bool handOverToFirstInstance() override {

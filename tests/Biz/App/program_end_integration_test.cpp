@@ -2,7 +2,8 @@
 // does (exit 0, the run's mark removed, so the next start sees no crash); a
 // launch that fails after marking its run removes the mark; a second copy
 // that can neither hand over nor listen refuses to start and leaves the
-// running copy and its crash folder alone.
+// running copy and its crash folder alone. The log names the language the
+// interface speaks.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -47,6 +48,9 @@ public:
         if (::geteuid() == 0) env_.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
         env_.remove("DISPLAY");
         env_.remove("WAYLAND_DISPLAY");
+        // A desktop that names no language: the interface is English.
+        for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env_.remove(name);
+        env_.insert("LANG", "C.UTF-8");
         // A clean end runs the leak check, whose verdict is the exit code:
         // the web engine's and the system libraries' caches are set aside.
         env_.insert("LSAN_OPTIONS",
@@ -69,6 +73,10 @@ public:
     std::string settingsFile() const { return dir_.file("settings.json"); }
     std::string crashes() const { return dir_.file("XDG_STATE_HOME") + "/quenrak/crashes"; }
     std::string dataFolder() const { return dir_.file("XDG_DATA_HOME"); }
+    std::string log() const {
+        std::ifstream in(dir_.file("XDG_STATE_HOME") + "/quenrak/logs/quenrak.log");
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     std::string socketPath() const { return runtime() + "/quenrak-" + std::to_string(::getuid()) + ".socket"; }
     bool marked() const { return fs::exists(crashes() + "/running"); }
     int reports() const {
@@ -148,6 +156,9 @@ TEST(ProgramEnd, ASignalEndsARunAsQuitDoesAndASecondCopyThatCannotHandOverRefuse
     EXPECT_EQ(first.exitCode(), 0) << ProgramWorld::printed(first);
     EXPECT_FALSE(world.marked()) << "the next start would count this run as a crash";
     EXPECT_EQ(world.reports(), 0);
+    // The log names the interface's language, and its last lines are kept.
+    const std::string log = world.log();
+    EXPECT_NE(log.find("Application Launch with locale = en\n"), std::string::npos) << log.substr(0, 2000);
 }
 
 TEST(ProgramEnd, ALaunchThatFailsAfterMarkingItsRunRemovesTheMark) {
