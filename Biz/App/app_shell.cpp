@@ -367,6 +367,19 @@ void AppShell::showLogin() {
     web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
     web.language = kvm::wan_preferredLanguage();
     hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
+    // The links under the login window: the service's forgotten-password
+    // page under its single-sign-on base, the sign-up page when the
+    // deployment names one; a bare name completes at the organisation's
+    // main domain.
+    const int current = startup_->rpc.environment;
+    if (current >= 0 && current < int(startup_->rpc.environments.size()) && startup_->rpc.environments[current]) {
+        const auto& urls = startup_->rpc.environments[current]->urls;
+        if (const auto sso = urls.find("sso"); sso != urls.end()) hooks.serviceSsoBase = QString::fromStdString(sso->second);
+    }
+    hooks.signUpUrl = setting("login.signUpUrl", "");
+    if (startup_->loginRouting.is_object()) {
+        hooks.completionDomain = QString::fromStdString(startup_->loginRouting["mainInternalDomain"].string_value());
+    }
     login_ = new KVMLoginWindowController(std::move(hooks));
     login_->setAttribute(Qt::WA_DeleteOnClose);
     connect(login_, &KVMLoginWindowController::loginSucceeded, this, [this](const std::shared_ptr<wan::Account>& account) {
