@@ -686,6 +686,8 @@ void AppShell::showPreferences() {
     });
     connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
         if (hotkeys_) hotkeys_->keyChanged(keyPath);
+        if (window_) window_->navigationKeysChanged();
+        if (navigator_) navigator_->navigationKeysChanged();
     });
     preferences_->show();
 }

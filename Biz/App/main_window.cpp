@@ -273,12 +273,13 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};
     for (int page = 0; page < 3; ++page) {
         QAction* action = window->addAction(QString::fromLatin1(dockerPages[page].name));
-        action->setShortcut(QKeySequence(pages_->keySequence(navigation[page]), QKeySequence::PortableText));
         connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
+        navigationActions_.push_back({action, navigation[page]});
     }
     QAction* find = window->addAction(QStringLiteral("Find..."));
-    find->setShortcut(QKeySequence(pages_->keySequence("values.HotKey.Nav.Search"), QKeySequence::PortableText));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
+    navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    navigationKeysChanged();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
     connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
@@ -301,6 +302,11 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     developer_->menuAction()->setVisible(false);
     // The mail page's columns need 1102 pixels; its first widths fill 1280.
     resize(1280, 800);
+}
+
+void MainWindow::navigationKeysChanged() {
+    for (const auto& [action, keyPath] : navigationActions_)
+        action->setShortcut(QKeySequence(pages_->keySequence(keyPath), QKeySequence::PortableText));
 }
 
 MainWindow::~MainWindow() {

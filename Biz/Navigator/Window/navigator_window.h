@@ -101,6 +101,10 @@ public:
     // The calendar button's icon with the day of the month on it.
     static QImage calendarIcon(int day, bool highlighted);
 
+    // The stored navigation keys changed (the preferences' recorders): the
+    // buttons take them at once.
+    void navigationKeysChanged() { bindKeys(); }
+
 signals:
     void preferencesRequested();
     void formSwitchRequested(bool navigator);

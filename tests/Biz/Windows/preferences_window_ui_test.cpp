@@ -277,6 +277,36 @@ TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
     kvm::setUiClock(nullptr);
 }
 
+// A navigation key recorded in the preferences moves the window's page at
+// once (as the program connects them), and the old key no longer does.
+TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto preferences = makePreferences();
+    QObject::connect(preferences.get(), &biz::PreferencesWindow::shortcutChanged, &window,
+                     [&window] { window.navigationKeysChanged(); });
+    QKeySequenceEdit* mail = preferences->recorder("values.HotKey.Nav.Mail");
+    ASSERT_NE(mail, nullptr);
+    mail->setKeySequence(QKeySequence(QStringLiteral("Ctrl+7")));
+    emit mail->editingFinished();
+    EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+7"));
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(window.pages().current(), 1);
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(window.pages().current(), 1);
+    QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(window.pages().current(), 0);
+
+    // The navigator form's buttons follow too.
+    biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
+    QKeySequenceEdit* calendar = preferences->recorder("values.HotKey.Nav.Calendar");
+    calendar->setKeySequence(QKeySequence(QStringLiteral("Ctrl+8")));
+    emit calendar->editingFinished();
+    navigator.navigationKeysChanged();
+    EXPECT_EQ(navigator.pageButton(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+8")));
+}
+
 TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
