@@ -689,6 +689,8 @@ void AppShell::showPreferences() {
         if (window_) window_->navigationKeysChanged();
         if (navigator_) navigator_->navigationKeysChanged();
     });
+    // Over the main window and inside the screen.
+    preferences_->placeOver(shownWindow());
     preferences_->show();
 }
 

@@ -1,6 +1,9 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/toast_dispatcher.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
@@ -300,8 +303,12 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     // mails away from it while open.
     recovery_->setEnabled(false);
     developer_->menuAction()->setVisible(false);
-    // The mail page's columns need 1102 pixels; its first widths fill 1280.
-    resize(1280, 800);
+    // The mail page's columns need 1022 pixels; its first widths fill 1280,
+    // or the screen's free area when that is smaller.
+    QSize size(1280, 800);
+    if (const QScreen* shown = QGuiApplication::primaryScreen())
+        size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSizeHint());
+    resize(size);
 }
 
 void MainWindow::navigationKeysChanged() {

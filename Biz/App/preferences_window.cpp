@@ -1,8 +1,11 @@
 #include "Biz/App/preferences_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPointer>
@@ -104,6 +107,24 @@ void PreferencesWindow::closeEvent(QCloseEvent* event) {
         });
     }
     QWidget::closeEvent(event);
+}
+
+QRect PreferencesWindow::placement(QSize size, const QRect& anchor, const QRect& available) {
+    const QPoint centre = anchor.isEmpty() ? available.center() : anchor.center();
+    QRect place(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
+    place.moveRight(std::min(place.right(), available.right()));
+    place.moveBottom(std::min(place.bottom(), available.bottom()));
+    place.moveLeft(std::max(place.left(), available.left()));
+    place.moveTop(std::max(place.top(), available.top()));
+    return place;
+}
+
+void PreferencesWindow::placeOver(const QWidget* anchor) {
+    const QScreen* shown = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect frame = anchor && anchor->isVisible() ? anchor->frameGeometry() : QRect();
+    const QSize size = this->size().expandedTo(minimumSizeHint());
+    move(placement(size, frame, shown->availableGeometry()).topLeft());
 }
 
 void PreferencesWindow::selectPane(Pane pane) {

@@ -37,6 +37,12 @@ public:
                       QString email, QString nickname, QWidget* parent = nullptr);
 
     void selectPane(Pane pane);
+    // Where a window of `size` opens: centred over `anchor` (the main
+    // window's frame; the screen's middle when empty), wholly inside the
+    // screen's free area `available` (its top left corner when larger).
+    static QRect placement(QSize size, const QRect& anchor, const QRect& available);
+    // Moves this window there, over `anchor`'s screen.
+    void placeOver(const QWidget* anchor);
     // Adds the signature pane after the others. When the window closes,
     // `syncOnClose` saves what the pane shows; the pane outlives the window
     // until that is done (at most five seconds).

@@ -307,6 +307,43 @@ TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
     EXPECT_EQ(navigator.pageButton(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+8")));
 }
 
+// The main window (its skeleton form) and the preferences fit a small screen
+// (1024 x 700 pixels free): neither needs more, and the preferences open
+// inside the screen's free area.
+TEST_F(ShellWindowsTest, TheWindowsFitASmallScreen) {
+    const QSize screen(1024, 700);
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    EXPECT_LE(window.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(window.minimumSizeHint().height(), screen.height());
+    EXPECT_LE(window.minimumSize().width(), screen.width());
+    auto preferences = makePreferences();
+    for (int pane = 0; pane < 3; ++pane) {
+        preferences->selectPane(static_cast<biz::PreferencesWindow::Pane>(pane));
+        EXPECT_LE(preferences->minimumSizeHint().width(), screen.width()) << pane;
+        EXPECT_LE(preferences->minimumSizeHint().height(), screen.height()) << pane;
+    }
+    // The preferences open over the main window, inside the free area.
+    const QRect available(0, 0, 1024, 700);
+    const QSize size(560, 480);
+    struct Case {
+        const char* where;
+        QRect anchor;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"over a centred window", QRect(12, 0, 1000, 700), QRect(231, 109, 560, 480)},
+        {"a window near the right edge", QRect(800, 400, 600, 500), QRect(464, 220, 560, 480)},
+        {"a window above the top left corner", QRect(-700, -600, 600, 500), QRect(0, 0, 560, 480)},
+        {"no window", QRect(), QRect(231, 109, 560, 480)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = biz::PreferencesWindow::placement(size, c.anchor, available);
+        EXPECT_EQ(placed, c.placed) << c.where;
+        EXPECT_TRUE(available.contains(placed)) << c.where;
+    }
+    EXPECT_EQ(biz::PreferencesWindow::placement(QSize(1200, 800), QRect(), available).topLeft(), QPoint(0, 0));
+}
+
 TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
