@@ -222,6 +222,7 @@ class Story:
             ("closing the main window keeps the program, and a second start shows the window again",
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
+            ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
             ("Sign out returns to the login window", self.sign_out),
         ]
 
@@ -708,7 +709,64 @@ class Story:
         self.check(reader, "no reading window shows the file's subject; windows: "
                            f"{[S.name_of(w) for w in self.screen.windows() if S.showing(w)]}")
         self.picture("eml-reader")
-        self.screen.close_window(reader)
+        self.eml_reader = reader
+
+    def service_texts(self):
+        """Every text the service holds for the account (its mails' subjects,
+        names, addresses and briefs, its folders and tags): what the window
+        may show in any script."""
+        out = []
+
+        def collect(value):
+            if isinstance(value, str):
+                out.append(value)
+            elif isinstance(value, dict):
+                for item in value.values():
+                    collect(item)
+            elif isinstance(value, list):
+                for item in value:
+                    collect(item)
+
+        collect(self.service.state())
+        return "\n".join(out)
+
+    def own_texts(self, root, found):
+        """The texts of the window's own controls and labels, below `root`;
+        the mails' pages (documents) are the mails' content and are left out."""
+        role = S.role_of(root)
+        if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_DOCUMENT_TEXT):
+            return
+        if S.showing(root):
+            for text in {S.name_of(root), S.safe(lambda: root.description, "") or ""}:
+                if text:
+                    found.append((S.safe(lambda: root.getRoleName(), "?"), text))
+        kids = S.children(root)
+        if role in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE):
+            kids = kids[:40]
+        for child in kids:
+            self.own_texts(child, found)
+
+    def english_only(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        mailbox = self.service_texts()
+        han = re.compile(r"[\u3400-\u9fff\uf900-\ufaff]+")
+        found = []
+        for win in self.screen.windows():
+            if S.showing(win):
+                self.own_texts(win, found)
+        self.check(found, "no texts were read from the windows")
+        self.figure(f"texts of the interface read: {len(found)}, "
+                    f"with Han characters (all from the mailbox): {sum(1 for _, t in found if han.search(t))}")
+        chinese = sorted({f"{role} \"{text[:60]}\"" for role, text in found
+                          if any(run not in mailbox for run in han.findall(text))})
+        null = sorted({f"{role} \"{text[:60]}\"" for role, text in found
+                       if re.search(r"\bNULL\b", text) and "NULL" not in mailbox})
+        self.check(not chinese, f"{len(chinese)} texts of the interface are Chinese: {chinese[:8]}")
+        self.check(not null, f"{len(null)} texts say NULL: {null[:8]}")
+        reader = getattr(self, "eml_reader", None)
+        if reader is not None and S.showing(reader):
+            self.screen.close_window(reader)
 
     def user_databases(self):
         """The user databases' folders (one per signed-in account, named by a
