@@ -744,9 +744,12 @@ void AppShell::endSession() {
     navigator_ = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // The account's unsent mails go with its data: no question asked.
-        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) {
-            compose->hide();
-            compose->deleteLater();
+        // At once, so that none writes into the data about to go.
+        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) delete compose;
+        // The account's mails in reading windows of their own go too.
+        if (auto* reader = qobject_cast<kvm::DetachedReaderWindow*>(widget)) {
+            reader->hide();
+            reader->deleteLater();
         }
     }
     if (preferences_) {
