@@ -228,6 +228,7 @@ QWidget* PreferencesWindow::accountPane() {
     avatar->setAutoRaise(true);
     avatar->setIconSize(QSize(64, 64));
     kvm::avatar::wan_setImageWithEmail(avatar, email_, nickname_);
+    avatar->setAccessibleName(nickname_.isEmpty() ? email_ : nickname_);
     auto* nick = new QLabel(nickname_, pane);
     nick->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 18px;"));
     auto* mail = new QLabel(email_, pane);
@@ -265,6 +266,8 @@ QWidget* PreferencesWindow::shortcutPane() {
     for (const auto& row : rows) {
         auto* edit = new QKeySequenceEdit(pane);
         edit->setClearButtonEnabled(true);
+        // The field's clear button says what it does.
+        for (QToolButton* clear : edit->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear"));
         const QString keyPath = QString::fromLatin1(row.keyPath);
         if (store_) edit->setKeySequence(QKeySequence(store_->value(keyPath).toString(), QKeySequence::PortableText));
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {

@@ -121,7 +121,10 @@ void SignatureEditorView::reloadList() {
         auto* item = new QListWidgetItem(list_);
         item->setSizeHint(QSize(0, kRowHeight));
         auto* cell = new KVMSignatureCellView(list_);
-        cell->nameLabel()->setText(SignatureEditorController::rowTitle(signature ? signature->title() : QString()));
+        const QString title = SignatureEditorController::rowTitle(signature ? signature->title() : QString());
+        cell->nameLabel()->setText(title);
+        // The row reads as its cell shows it.
+        item->setData(Qt::AccessibleTextRole, title);
         cell->deletedBlock = [this, row] { controller_->deleteSignature(row); };
         list_->setItemWidget(item, cell);
         if (current && signature && current->sameAs(*signature)) selected = row;

@@ -135,6 +135,18 @@ TEST_F(ShellWindowsTest, EachGeneralPopUpChoiceDoesWhatItSays) {
     }
 }
 
+// Every button of the preferences says what it is to a screen reader: the
+// account's avatar, the recorders' clear buttons.
+TEST_F(ShellWindowsTest, EveryButtonOfThePreferencesHasAName) {
+    auto window = makePreferences();
+    QStringList unnamed;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text().trimmed().isEmpty() && button->accessibleName().trimmed().isEmpty())
+            unnamed << QString::fromLatin1(button->metaObject()->className());
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+}
+
 // The account pane's Sign Out asks first: only a yes asks the program to
 // sign out.
 TEST_F(ShellWindowsTest, TheAccountPaneSignsOutOnlyAfterAYes) {
