@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QElapsedTimer>
@@ -179,11 +180,33 @@ bool AppShell::createUILayer() {
         return nullptr;
     };
     hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
+    // A mail file handed to the program opens imported in a reading window
+    // of its own, as an attached one does.
     hooks.openFile = [this](const QString& path) {
         openedFiles_.push_back(path);
-        zorvel::Logger::info("shell: a mail file asks to be opened");
+        kvm::MailEmlSource source;
+        source.filePath = path;
+        kvm::DetachedReaderWindow::openEml(source);
     };
     hooks.online = [] { return true; };
+    hooks.showLoginWindow = [this] { showLogin(); };
+    hooks.logout = [this](bool forceClean, std::function<void(bool ok)> done) {
+        if (!accounts_ || account_.isNull()) {
+            done(forceClean);
+            return;
+        }
+        accounts_->logout(
+            account_, forceClean, this, [done] { done(true); },
+            [done](const WANError& error) {
+                zorvel::Logger::info("shell: the service refused the logout: " + error.message().toStdString());
+                done(false);
+            });
+    };
+    hooks.clearData = [this] { endSession(); };
+    hooks.relaunch = [this] { returnToLogin(); };
+    hooks.alert = [this](const QString& text) {
+        QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
+    };
     hooks.refreshFolders = [this] {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
     };
@@ -369,6 +392,19 @@ void AppShell::showLogin() {
     web.twoFactorCallbackHost = setting("login.twoFactorCallbackHost", "two-factor-back.quenrak.invalid");
     web.language = kvm::wan_preferredLanguage();
     hooks.webPage = zorvel::LoginWebPage::maker(std::move(web));
+    // The links under the login window: the service's forgotten-password
+    // page under its single-sign-on base, the sign-up page when the
+    // deployment names one; a bare name completes at the organisation's
+    // main domain.
+    const int current = startup_->rpc.environment;
+    if (current >= 0 && current < int(startup_->rpc.environments.size()) && startup_->rpc.environments[current]) {
+        const auto& urls = startup_->rpc.environments[current]->urls;
+        if (const auto sso = urls.find("sso"); sso != urls.end()) hooks.serviceSsoBase = QString::fromStdString(sso->second);
+    }
+    hooks.signUpUrl = setting("login.signUpUrl", "");
+    if (startup_->loginRouting.is_object()) {
+        hooks.completionDomain = QString::fromStdString(startup_->loginRouting["mainInternalDomain"].string_value());
+    }
     login_ = new KVMLoginWindowController(std::move(hooks));
     login_->setAttribute(Qt::WA_DeleteOnClose);
     connect(login_, &KVMLoginWindowController::loginSucceeded, this, [this](const std::shared_ptr<wan::Account>& account) {
@@ -558,20 +594,21 @@ void AppShell::createMainWindow() {
         return made;
     };
     window_ = new MainWindow(account.email(), *settings_, options_.store, nullptr, std::move(mailSeams));
-    window_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing the window hides it: the program goes on (its notices, the
+    // tray), and the tray, the hot key and a second start show it again.
+    // Quit ends the program.
     // The recovery view borrows the reader's handler and gives it this
     // source back when it closes.
     window_->setRecoveryReaderSource(kvm::sharedReaderMailSource());
     connect(window_, &MainWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
+    connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
+    connect(window_, &MainWindow::quitRequested, this, [this] { emit finished(0); });
     window_->setPageRouter(ui_->createPageRouter());
     window_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(window_->sendFeedback());
-    connect(window_, &QObject::destroyed, this, [this] {
-        emit finished(0);
-    });
     startHotkeys();
     window_->show();
     syncMailbox();
@@ -589,15 +626,14 @@ void AppShell::createNavigatorWindow() {
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
     hooks.feedback = [this] { showFeedback(); };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
-    navigator_->setAttribute(Qt::WA_DeleteOnClose);
+    // Closing hides it, as for the main window.
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
+    connect(navigator_, &NavigatorWindow::signOutRequested, this, &AppShell::signOut);
+    connect(navigator_, &NavigatorWindow::quitRequested, this, [this] { emit finished(0); });
     navigator_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(navigator_->sendListener());
-    connect(navigator_, &QObject::destroyed, this, [this] {
-        emit finished(0);
-    });
     if (auto folders = WANFolderModule::GetInstance()) {
         if (auto model = folders->mailFolderModel(account_)) navigator_->setFolderModel(model.release());
         // A window made after the sync gets the inbox now.
@@ -674,12 +710,17 @@ void AppShell::showPreferences() {
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
     preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
+    connect(preferences_, &PreferencesWindow::signOutRequested, this, &AppShell::signOut);
     connect(preferences_, &PreferencesWindow::recordingChanged, this, [this](bool recording) {
         if (keyGrabber_) keyGrabber_->setPaused(recording);
     });
     connect(preferences_, &PreferencesWindow::shortcutChanged, this, [this](const QString& keyPath) {
         if (hotkeys_) hotkeys_->keyChanged(keyPath);
+        if (window_) window_->navigationKeysChanged();
+        if (navigator_) navigator_->navigationKeysChanged();
     });
+    // Over the main window and inside the screen.
+    preferences_->placeOver(shownWindow());
     preferences_->show();
 }
 
@@ -714,6 +755,48 @@ void AppShell::showFeedback() {
     FeedbackWindow::present(feedback_, [uploader](const QString& content) {
         if (uploader) uploader->uploadLogFilesAndContent(content);
     });
+}
+
+void AppShell::signOut() {
+    if (ui_) ui_->logout(true);
+}
+
+void AppShell::endSession() {
+    const WANAccount account = account_;
+    // The windows of the account go first, so that nothing reads its
+    // databases while they are removed.
+    for (QMainWindow* window : {static_cast<QMainWindow*>(window_.data()), static_cast<QMainWindow*>(navigator_.data())}) {
+        if (!window) continue;
+        window->hide();
+        window->deleteLater();
+    }
+    window_ = nullptr;
+    navigator_ = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        // The account's unsent mails go with its data: no question asked.
+        // At once, so that none writes into the data about to go.
+        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) delete compose;
+        // The account's mails in reading windows of their own go too.
+        if (auto* reader = qobject_cast<kvm::DetachedReaderWindow*>(widget)) {
+            reader->hide();
+            reader->deleteLater();
+        }
+    }
+    if (preferences_) {
+        preferences_->hide();
+        preferences_->deleteLater();
+    }
+    if (feedback_) feedback_->close();
+    if (tray_) tray_->setShown(false);
+    if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
+    if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
+}
+
+void AppShell::returnToLogin() {
+    account_ = WANAccount();
+    mailSynced_ = false;
+    zorvel::Logger::info("shell: signed out; the login window is shown");
+    showLogin();
 }
 
 void AppShell::fail(const QString& step, const QString& reason) {

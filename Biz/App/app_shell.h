@@ -155,6 +155,12 @@ private:
     // again with it.
     void switchForm(bool navigator);
     void syncMailbox();
+    // Signing out: the account's windows close, its send listeners and
+    // data go; then the login window comes back in this process.
+    void endSession();
+    void returnToLogin();
+    // Sign Out and an ended session ask the UI layer to log out.
+    void signOut();
     void fail(const QString& step, const QString& reason);
 
     Options options_;

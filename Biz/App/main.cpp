@@ -18,8 +18,10 @@
 #include "Biz/CrashReporter/Upload/crash_handler.h"
 #include "Biz/Launch/command_line.h"
 #include "Biz/Launch/settings_file.h"
+#include "Biz/Launch/quit_signals.h"
 #include "Biz/Launch/single_instance.h"
 #include "Biz/System/system_util.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/H5/kvm_inline_image_url_protocol.h"
 #include "UI/Components/Zorvel/H5/quenrak_url_scheme.h"
 #include "UI/Components/Zorvel/Login/login_callback_scheme.h"
@@ -56,13 +58,19 @@ class ProgramLaunch final : public biz::AppDelegate::Steps {
 public:
     ProgramLaunch(int& argc, char** argv, biz::CommandLine options)
         : argc_(argc), argv_(argv), options_(std::move(options)), bundleId_(QString::fromLatin1(kBundleId)) {}
+    // Whatever way the launch ends short of a crash, this run is no crash
+    // for the next start to report.
+    ~ProgramLaunch() override {
+        if (crashes_) crashes_->markCleanQuit();
+    }
 
     // The exit code of a launch that did not start the program.
     int exitCode() const { return exitCode_; }
 
     void logLocale() override {
         // Only a process that stays opens the log, after the hand-over.
-        shellOptions_.locale = WANSDKEntrance::getCurrentLanguage();
+        // The language the interface's texts are shown in.
+        shellOptions_.locale = kvm::wan_preferredLanguage();
     }
 
     bool handOverToFirstInstance() override {
@@ -121,6 +129,27 @@ public:
         // screen reader speaks.
         kvm::installAccessibleNames(app_.get());
 
+        // The first process from here on, or none: a copy that could not
+        // hand over and cannot listen either would run a second core over
+        // the same databases (and take the running copy's mark for a crash).
+        instance_ = std::make_unique<biz::SingleInstance>(bundleId_);
+        if (!instance_->listen()) {
+            std::fprintf(stderr,
+                         "quenrak: Quenrak is already running and did not take this start over; "
+                         "%s cannot be used\n",
+                         qPrintable(instance_->socketPath()));
+            instance_.reset();
+            exitCode_ = 3;
+            return false;
+        }
+        // The desktop's log-out and `kill` end the program as Quit does.
+        quitSignals_ = std::make_unique<biz::QuitSignals>();
+        QObject::connect(quitSignals_.get(), &biz::QuitSignals::quitRequested, app_.get(), [this](int number) {
+            std::fprintf(stderr, "quenrak: signal %d, quitting\n", number);
+            runCode_ = 0;
+            QCoreApplication::exit(0);
+        });
+
         // A run that did not end cleanly is a crash report now.
         shellOptions_.store = biz::UISettingCenter::openStore(bundleId_);
         crashes_ = std::make_unique<biz::CrashReporter>(biz::CrashReporter::defaultFolder(kBundleId), shellOptions_.store);
@@ -147,7 +176,9 @@ public:
         shell_ = std::make_unique<biz::AppShell>(shellOptions_);
         QObject::connect(shell_.get(), &biz::AppShell::finished, app_.get(), [this](int result) {
             runCode_ = result;
-            QTimer::singleShot(0, app_.get(), &QCoreApplication::quit);
+            // Not `quit`, which first asks every window to close: a compose
+            // window's question would cancel the end.
+            QTimer::singleShot(0, app_.get(), [result] { QCoreApplication::exit(result); });
         });
         return shell_->createUILayer();
     }
@@ -157,11 +188,8 @@ public:
     void initAppSettings() override {
         // The desktop's own switches (tool tips, spelling, full-screen
         // menus) are not the program's to set. What is left is taking the
-        // mail links and files that later processes hand over.
-        instance_ = std::make_unique<biz::SingleInstance>(bundleId_);
-        if (!instance_->listen()) {
-            std::fprintf(stderr, "quenrak: another process holds %s\n", qPrintable(instance_->socketPath()));
-        }
+        // mail links and files that later processes hand over (the socket
+        // listens since the application object was made).
         // Through the delegate, which runs the update check before a reopen.
         QObject::connect(instance_.get(), &biz::SingleInstance::received, shell_.get(),
                          [](const QStringList& documents) {
@@ -191,6 +219,7 @@ public:
         shell_->shutdown();
         shell_.reset();
         instance_.reset();
+        quitSignals_.reset();
         zorvel::platform::MainLoop::instance()->runUntilIdle();
         crashes_->markCleanQuit();
         return runCode_;
@@ -207,6 +236,7 @@ private:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<biz::CrashReporter> crashes_;
     std::unique_ptr<biz::SingleInstance> instance_;
+    std::unique_ptr<biz::QuitSignals> quitSignals_;
     std::unique_ptr<biz::AppShell> shell_;
 };
 

@@ -1,4 +1,8 @@
 #include "Biz/App/main_window.h"
+#include "Biz/App/toast_dispatcher.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -247,6 +251,8 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     layout->addWidget(header);
     layout->addWidget(content_, 1);
     setCentralWidget(central);
+    // The screens' toasts over the window's content.
+    new ToastDispatcher(central);
     statusBar()->showMessage(account);
 
     send_ = new SendFeedback(progress_, content_, this);
@@ -259,17 +265,24 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* preferences = application->addAction(QStringLiteral("Preferences..."));
     preferences->setShortcut(QKeySequence::Preferences);
     connect(preferences, &QAction::triggered, this, &MainWindow::preferencesRequested);
+    application->addSeparator();
+    QAction* signOut = application->addAction(QStringLiteral("Sign Out"));
+    connect(signOut, &QAction::triggered, this, &MainWindow::signOutRequested);
+    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &MainWindow::quitRequested);
     // The window's actions; the navigation keys are the ones just stored.
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     const char* navigation[] = {"values.HotKey.Nav.Mail", "values.HotKey.Nav.Calendar", "values.HotKey.Nav.Contact"};
     for (int page = 0; page < 3; ++page) {
         QAction* action = window->addAction(QString::fromLatin1(dockerPages[page].name));
-        action->setShortcut(QKeySequence(pages_->keySequence(navigation[page]), QKeySequence::PortableText));
         connect(action, &QAction::triggered, pages_, [this, page] { pages_->pressPage(page); });
+        navigationActions_.push_back({action, navigation[page]});
     }
     QAction* find = window->addAction(QStringLiteral("Find..."));
-    find->setShortcut(QKeySequence(pages_->keySequence("values.HotKey.Nav.Search"), QKeySequence::PortableText));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
+    navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    navigationKeysChanged();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
     connect(feedback, &QAction::triggered, this, &MainWindow::feedbackRequested);
@@ -290,8 +303,17 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     // mails away from it while open.
     recovery_->setEnabled(false);
     developer_->menuAction()->setVisible(false);
-    // The mail page's columns need 1102 pixels; its first widths fill 1280.
-    resize(1280, 800);
+    // The mail page's columns need 1022 pixels; its first widths fill 1280,
+    // or the screen's free area when that is smaller.
+    QSize size(1280, 800);
+    if (const QScreen* shown = QGuiApplication::primaryScreen())
+        size = size.boundedTo(shown->availableGeometry().size()).expandedTo(minimumSizeHint());
+    resize(size);
+}
+
+void MainWindow::navigationKeysChanged() {
+    for (const auto& [action, keyPath] : navigationActions_)
+        action->setShortcut(QKeySequence(pages_->keySequence(keyPath), QKeySequence::PortableText));
 }
 
 MainWindow::~MainWindow() {

@@ -110,6 +110,10 @@ public:
     zorvel::KVMRecoveryViewController* recoveryView() const;
     void onRecovery();
 
+    // The stored navigation keys changed (the preferences' recorders): the
+    // page and search actions take them at once.
+    void navigationKeysChanged();
+
 signals:
     // The menu's Preferences action.
     void preferencesRequested();
@@ -118,9 +122,13 @@ signals:
     void formSwitchRequested(bool navigator);
     // The feedback button or the Help menu's Feedback action.
     void feedbackRequested();
+    // The Quenrak menu's Sign Out and Quit.
+    void signOutRequested();
+    void quitRequested();
 
 private:
     void showPage(int page);
+    QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
 
     std::shared_ptr<QSettings> store_;

@@ -1,9 +1,13 @@
 #include "Biz/App/preferences_window.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QFormLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -11,6 +15,7 @@
 
 #include "Biz/MainWindow/skeleton_pages.h"
 #include "Biz/Settings/ui_setting_center.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_avatar_views.h"
 
 namespace biz {
@@ -104,6 +109,24 @@ void PreferencesWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+QRect PreferencesWindow::placement(QSize size, const QRect& anchor, const QRect& available) {
+    const QPoint centre = anchor.isEmpty() ? available.center() : anchor.center();
+    QRect place(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size);
+    place.moveRight(std::min(place.right(), available.right()));
+    place.moveBottom(std::min(place.bottom(), available.bottom()));
+    place.moveLeft(std::max(place.left(), available.left()));
+    place.moveTop(std::max(place.top(), available.top()));
+    return place;
+}
+
+void PreferencesWindow::placeOver(const QWidget* anchor) {
+    const QScreen* shown = anchor && anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!shown) return;
+    const QRect frame = anchor && anchor->isVisible() ? anchor->frameGeometry() : QRect();
+    const QSize size = this->size().expandedTo(minimumSizeHint());
+    move(placement(size, frame, shown->availableGeometry()).topLeft());
+}
+
 void PreferencesWindow::selectPane(Pane pane) {
     panes_->setCurrentIndex(pane);
     for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setChecked(i == pane);
@@ -118,10 +141,24 @@ QWidget* PreferencesWindow::generalPane() {
     client_ = new QCheckBox(QStringLiteral("Make Quenrak the default mail program"), pane);
     sound_ = new QCheckBox(QStringLiteral("Play a sound for new mail"), pane);
     calendar_ = new QCheckBox(QStringLiteral("Calendar reminders while Quenrak is closed"), pane);
-    notification_ = modeBox({QStringLiteral("Inbox"), QStringLiteral("All folders"), QStringLiteral("None")}, pane);
-    iconMode_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Unread count")}, pane);
-    badgeShow_ = modeBox({QStringLiteral("Never"), QStringLiteral("Inbox"), QStringLiteral("All folders")}, pane);
-    badgeCount_ = modeBox({QStringLiteral("Unread mails"), QStringLiteral("New mails")}, pane);
+    // Each pop-up's item at index i stands for mode i of its setting.
+    const auto texts = [](std::initializer_list<const char*> keys) {
+        QStringList out;
+        for (const char* key : keys) out << kvm::localized(QString::fromLatin1(key));
+        return out;
+    };
+    // 0: the inbox and the folders chosen for push, 1: every folder, 2: none.
+    notification_ =
+        modeBox(texts({"folder.subscribe.selected", "folder.subscribe.all", "folder.subscribe.none"}), pane);
+    // 0: the tray icon is shown, 1: it is not.
+    iconMode_ = modeBox(texts({"preferences.general.trayicon.shown", "preferences.general.trayicon.hidden"}), pane);
+    // 0: the launcher's count only, 1: the tray icon's only, 2: both, 3: none.
+    badgeShow_ = modeBox(texts({"preferences.general.badge.launcher", "preferences.general.badge.tray",
+                                "preferences.general.badge.both", "preferences.general.badge.none"}),
+                         pane);
+    // 0: the inbox's unread mails, 1: those of every mail folder.
+    badgeCount_ =
+        modeBox(texts({"preferences.general.badgecount.inbox", "preferences.general.badgecount.all"}), pane);
     mailShow_ = modeBox({QStringLiteral("Conversations"), QStringLiteral("Single mails")}, pane);
     sessionShow_ = modeBox({QStringLiteral("Standard"), QStringLiteral("Compact")}, pane);
     reset_ = new QPushButton(QStringLiteral("Reset All Settings"), pane);
@@ -129,10 +166,10 @@ QWidget* PreferencesWindow::generalPane() {
     form->addRow(QString(), client_);
     form->addRow(QStringLiteral("Sounds:"), sound_);
     form->addRow(QStringLiteral("Calendar:"), calendar_);
-    form->addRow(QStringLiteral("Notify for:"), notification_);
-    form->addRow(QStringLiteral("Icon:"), iconMode_);
-    form->addRow(QStringLiteral("Badge shows:"), badgeShow_);
-    form->addRow(QStringLiteral("Badge counts:"), badgeCount_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.notify")), notification_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.trayicon")), iconMode_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.badge")), badgeShow_);
+    form->addRow(kvm::localized(QStringLiteral("preferences.general.badgecount")), badgeCount_);
     form->addRow(QStringLiteral("Mail list:"), mailShow_);
     form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
     form->addRow(QString(), reset_);
@@ -192,6 +229,7 @@ QWidget* PreferencesWindow::accountPane() {
     avatar->setIconSize(QSize(64, 64));
     avatar->setToolTip(nickname_);
     kvm::avatar::wan_setImageWithEmail(avatar, email_, nickname_);
+    avatar->setAccessibleName(nickname_.isEmpty() ? email_ : nickname_);
     auto* nick = new QLabel(nickname_, pane);
     nick->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 18px;"));
     auto* mail = new QLabel(email_, pane);
@@ -199,6 +237,18 @@ QWidget* PreferencesWindow::accountPane() {
     layout->addWidget(avatar, 0, Qt::AlignHCenter);
     layout->addWidget(nick, 0, Qt::AlignHCenter);
     layout->addWidget(mail, 0, Qt::AlignHCenter);
+    layout->addSpacing(16);
+    signOut_ = new QPushButton(QStringLiteral("Sign Out"), pane);
+    layout->addWidget(signOut_, 0, Qt::AlignHCenter);
+    askSignOut_ = [](QWidget* window) {
+        return QMessageBox::question(window, QStringLiteral("Sign Out"),
+                                     QStringLiteral("Sign out? The mail kept on this computer for the account is "
+                                                    "removed; it comes back from the service at the next sign-in."),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
+    connect(signOut_, &QPushButton::clicked, this, [this] {
+        if (askSignOut_ && askSignOut_(this)) emit signOutRequested();
+    });
     layout->addStretch();
     return pane;
 }
@@ -217,6 +267,8 @@ QWidget* PreferencesWindow::shortcutPane() {
     for (const auto& row : rows) {
         auto* edit = new QKeySequenceEdit(pane);
         edit->setClearButtonEnabled(true);
+        // The field's clear button says what it does.
+        for (QToolButton* clear : edit->findChildren<QToolButton*>()) clear->setAccessibleName(QStringLiteral("Clear"));
         const QString keyPath = QString::fromLatin1(row.keyPath);
         if (store_) edit->setKeySequence(QKeySequence(store_->value(keyPath).toString(), QKeySequence::PortableText));
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, edit, keyPath] {

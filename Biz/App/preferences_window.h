@@ -37,6 +37,12 @@ public:
                       QString email, QString nickname, QWidget* parent = nullptr);
 
     void selectPane(Pane pane);
+    // Where a window of `size` opens: centred over `anchor` (the main
+    // window's frame; the screen's middle when empty), wholly inside the
+    // screen's free area `available` (its top left corner when larger).
+    static QRect placement(QSize size, const QRect& anchor, const QRect& available);
+    // Moves this window there, over `anchor`'s screen.
+    void placeOver(const QWidget* anchor);
     // Adds the signature pane after the others. When the window closes,
     // `syncOnClose` saves what the pane shows; the pane outlives the window
     // until that is done (at most five seconds).
@@ -51,11 +57,19 @@ public:
     QCheckBox* calendarHelperBox() const { return calendar_; }
     QComboBox* notificationModeBox() const { return notification_; }
     QComboBox* badgeShowModeBox() const { return badgeShow_; }
+    QComboBox* iconModeBox() const { return iconMode_; }
+    QComboBox* badgeCountModeBox() const { return badgeCount_; }
     QPushButton* resetButton() const { return reset_; }
     // The shortcut pane's recorder of a key path (null for another path).
     QKeySequenceEdit* recorder(const char* keyPath) const;
     // The last refusal of a recorded key ("" when none).
     QString shortcutMessage() const { return shortcutMessage_->text(); }
+
+    // The account pane's Sign Out button.
+    QPushButton* signOutButton() const { return signOut_; }
+    // Asks before signing out (a yes/no question on this window unless
+    // replaced); yes emits `signOutRequested`.
+    void setSignOutQuestion(std::function<bool(QWidget* window)> ask) { askSignOut_ = std::move(ask); }
 
     // Whether a key may be recorded at a key path: the activation key only
     // in its own recorder.
@@ -69,6 +83,8 @@ signals:
     void recordingChanged(bool recording);
     // A key was recorded or cleared at a key path.
     void shortcutChanged(const QString& keyPath, const QString& keys);
+    // The user confirmed the sign-out.
+    void signOutRequested();
 
 private:
     QWidget* generalPane();
@@ -97,6 +113,8 @@ private:
     QComboBox* mailShow_ = nullptr;
     QComboBox* sessionShow_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QPushButton* signOut_ = nullptr;
+    std::function<bool(QWidget*)> askSignOut_;
     QList<QPair<QString, QKeySequenceEdit*>> recorders_;
     QLabel* shortcutMessage_ = nullptr;
 };

@@ -1,7 +1,10 @@
 #include "Biz/Desktop/desktop_notifier.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusReply>
+#include <utility>
 #include <QVariantMap>
 
 namespace biz {
@@ -15,31 +18,52 @@ DesktopNotifier::DesktopNotifier(QDBusConnection bus, QObject* parent) : QObject
     bus_.connect(service, path, service, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint, QDBusMessage)));
 }
 
-bool DesktopNotifier::serverReadsMarkup() {
-    if (markup_ < 0) {
-        QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
-                                                           QString::fromLatin1(kService),
-                                                           QStringLiteral("GetCapabilities"));
-        const QDBusReply<QStringList> reply = bus_.call(call, QDBus::Block, 5000);
-        if (!reply.isValid()) return true;  // unknown server: escaping is the safe reading
-        markup_ = reply.value().contains(QStringLiteral("body-markup")) ? 1 : 0;
-    }
-    return markup_ == 1;
+void DesktopNotifier::askCapabilities() {
+    if (asking_) return;
+    asking_ = true;
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                                       QString::fromLatin1(kService), QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* answer) {
+        answer->deleteLater();
+        asking_ = false;
+        const QDBusPendingReply<QStringList> reply = *answer;
+        // An unknown server is asked again next time; meanwhile escaping is
+        // the safe reading.
+        if (reply.isValid()) markup_ = reply.value().contains(QStringLiteral("body-markup")) ? 1 : 0;
+        const QList<Request> requests = std::exchange(waiting_, {});
+        for (const Request& request : requests) send(request);
+    });
 }
 
-uint DesktopNotifier::notify(const QString& summary, const QString& body,
-                             const QList<QPair<QString, QString>>& actions, const QString& context) {
-    QStringList actionList;
-    for (const auto& [key, label] : actions) actionList << key << label;
-    const QString text = serverReadsMarkup() ? body.toHtmlEscaped() : body;
+void DesktopNotifier::notify(const QString& summary, const QString& body,
+                             const QList<QPair<QString, QString>>& actions, const QString& context,
+                             std::function<void(uint id)> done) {
+    Request request{summary, body, {}, context, std::move(done)};
+    for (const auto& [key, label] : actions) request.actions << key << label;
+    if (markup_ < 0) {
+        waiting_.push_back(std::move(request));
+        askCapabilities();
+        return;
+    }
+    send(std::move(request));
+}
+
+void DesktopNotifier::send(Request request) {
+    const QString text = markup_ == 0 ? request.body : request.body.toHtmlEscaped();
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
                                                        QString::fromLatin1(kService), QStringLiteral("Notify"));
-    call << QStringLiteral("Quenrak") << uint(0) << QStringLiteral("quenrak") << summary << text << actionList
-         << QVariantMap() << int(-1);
-    const QDBusReply<uint> reply = bus_.call(call, QDBus::Block, 5000);
-    if (!reply.isValid() || reply.value() == 0) return 0;
-    contexts_.insert(reply.value(), context);
-    return reply.value();
+    call << QStringLiteral("Quenrak") << uint(0) << QStringLiteral("quenrak") << request.summary << text
+         << request.actions << QVariantMap() << int(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, kTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, context = request.context, done = std::move(request.done)](QDBusPendingCallWatcher* answer) {
+                answer->deleteLater();
+                const QDBusPendingReply<uint> reply = *answer;
+                const uint id = reply.isValid() ? reply.value() : 0;
+                if (id != 0) contexts_.insert(id, context);
+                if (done) done(id);
+            });
 }
 
 bool DesktopNotifier::fromServer(const QDBusMessage& message) const {

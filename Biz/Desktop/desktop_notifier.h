@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace biz {
 
@@ -23,13 +24,16 @@ public:
     static constexpr const char* kService = "org.freedesktop.Notifications";
     static constexpr const char* kPath = "/org/freedesktop/Notifications";
     static constexpr const char* kLauncherPath = "/com/quenrak/Launcher";
+    static constexpr int kTimeoutMs = 5000;
 
     explicit DesktopNotifier(QDBusConnection bus, QObject* parent = nullptr);
 
     // Shows a notification; `actions` are (key, label) pairs, `context` is
-    // handed back with an invoked action. 0 when no server answered.
-    uint notify(const QString& summary, const QString& body, const QList<QPair<QString, QString>>& actions,
-                const QString& context);
+    // handed back with an invoked action. Answers at once: the server is
+    // asked without waiting (once first for whether it reads markup), and
+    // `done` hears its id later (0 when no server answered).
+    void notify(const QString& summary, const QString& body, const QList<QPair<QString, QString>>& actions,
+                const QString& context, std::function<void(uint id)> done = {});
     int pending() const { return int(contexts_.size()); }
 
     // The badge's text for an unread count: none for 0, "999+" past 999.
@@ -45,11 +49,22 @@ private slots:
     void onClosed(uint id, uint reason, const QDBusMessage& message);
 
 private:
+    struct Request {
+        QString summary;
+        QString body;
+        QStringList actions;
+        QString context;
+        std::function<void(uint)> done;
+    };
     bool fromServer(const QDBusMessage& message) const;
-    bool serverReadsMarkup();
+    void askCapabilities();
+    void send(Request request);
 
     QDBusConnection bus_;
     QHash<uint, QString> contexts_;
+    // Notifications waiting for the server's capabilities.
+    QList<Request> waiting_;
+    bool asking_ = false;
     int markup_ = -1;  // unknown, 0, 1
 };
 

@@ -4,8 +4,27 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace biz {
+
+namespace {
+
+// What a document argument names for the first process, which runs in a
+// folder of its own: a mail link as given, a file (a path or the desktop's
+// file: URL) as its absolute path.
+QString document(const QString& argument) {
+    if (argument.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) return argument;
+    if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(argument);
+        if (url.isLocalFile()) return url.toLocalFile();
+        return argument;
+    }
+    return QFileInfo(argument).absoluteFilePath();
+}
+
+}  // namespace
 
 QString CommandLine::usage() {
     return QStringLiteral(
@@ -46,7 +65,7 @@ bool CommandLine::parse(const QStringList& arguments, CommandLine& out, QString&
             error = QStringLiteral("unknown option ") + flag;
             return false;
         } else {
-            out.documents.push_back(flag);
+            out.documents.push_back(document(flag));
         }
     }
     if (out.passwordStdin && !out.passwordFile.isEmpty()) {

@@ -5,12 +5,24 @@
 #include <QJsonObject>
 
 #include "Biz/Settings/notification_bus.h"
+#include "bridge/sdk/notification_relay.h"
 
 namespace biz {
 
 UILayer::UILayer(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::move(hooks)) {
     refresher_.setInterval(kRefreshSeconds * 1000);
     connect(&refresher_, &QTimer::timeout, this, &UILayer::refreshFoldersTick);
+    // An expired session and a refused token refresh end the session.
+    bridge::NotificationRelay::relayBusEvent(QStringLiteral("RefreshTokenFail"));
+    connect(bridge::NotificationRelay::instance(), &bridge::NotificationRelay::notified, this,
+            [this](const QString& name, const QVariantMap&) { handleCoreNotice(name); });
+}
+
+void UILayer::handleCoreNotice(const QString& name) {
+    if (name == QLatin1String("WANUserSessionExpired") || name == QLatin1String("RefreshTokenFail")) {
+        // Nothing to end before a sign-in.
+        if (isLogin_) logout(true);
+    }
 }
 
 std::unique_ptr<PageRouter> UILayer::createPageRouter() const {
@@ -38,6 +50,7 @@ void UILayer::start() {
 
 void UILayer::loginSucceed() {
     isLogin_ = true;
+    loggingOut_ = false;
     if (hooks_.showMainWindow) hooks_.showMainWindow();
     refresher_.start();
     if (hooks_.refreshTags) hooks_.refreshTags();
@@ -106,9 +119,11 @@ void UILayer::logout(bool forceClean) {
     hooks_.logout(forceClean, [this, forceClean](bool ok) {
         if (ok || forceClean) {
             refresher_.stop();
+            isLogin_ = false;
             if (hooks_.clearData) hooks_.clearData();
+            // Logging out until the next sign-in (or the process's end).
             if (hooks_.relaunch) hooks_.relaunch();
-            return;  // logging out until the process ends
+            return;
         }
         if (hooks_.alert) hooks_.alert(QStringLiteral("Cannot log out at the moment"));
         loggingOut_ = false;

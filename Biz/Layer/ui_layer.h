@@ -57,6 +57,7 @@ public:
         std::function<bool(const QString& itemId)> mailNotifies;
         std::function<void(const QString& itemId)> deliver;
     };
+    // Listens to the core's notices (see `handleCoreNotice`).
     explicit UILayer(Hooks hooks, QObject* parent = nullptr);
 
     // The core is ready: the main window when an account is signed in,
@@ -74,7 +75,13 @@ public:
     // What a later process handed over: mail links and .eml paths.
     void handleDocuments(const QStringList& documents);
     bool handleReopen();
+    // Logs out; the logout that goes through (and a forced one always)
+    // clears the account's data and `relaunch`es, which may show the login
+    // window in this process: its next sign-in can log out again.
     void logout(bool forceClean);
+    // The core's notices that end the session: "WANUserSessionExpired"
+    // and "RefreshTokenFail" force a logout; other names do nothing.
+    void handleCoreNotice(const QString& name);
     // A pushed new-mail notice: JSON text with the item ids under "items".
     // Notices go out in order until a mail whose folder does not notify.
     void handlePushMailReceived(const QByteArray& json);

@@ -128,7 +128,9 @@ QString DesktopIntegration::entryText(bool autostart) const {
     if (autostart) {
         text += QStringLiteral("X-GNOME-Autostart-enabled=true\n");
     } else {
-        text += QStringLiteral("MimeType=") + QLatin1String(kMailtoType) + QStringLiteral(";\nNoDisplay=true\n");
+        // Mail links, and mail files for the desktop's "Open with".
+        text += QStringLiteral("MimeType=") + QLatin1String(kMailtoType) +
+                QStringLiteral(";message/rfc822;\nNoDisplay=true\n");
     }
     return text;
 }

@@ -1,6 +1,9 @@
 #include "UI/Login/kvm_login_window_controller.h"
 
+#include <QCompleter>
+#include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QUrlQuery>
 #include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -114,9 +117,36 @@ KVMLoginWindowController::KVMLoginWindowController(Hooks hooks, QWidget* parent)
     stack_->addWidget(scene1_);
     stack_->addWidget(scene2_);
     stack_->addWidget(scene3_);
+    // The links under the scenes, each only when it leads somewhere.
+    auto* links = new QWidget(this);
+    auto* linkRow = new QHBoxLayout(links);
+    linkRow->setContentsMargins(40, 0, 40, 16);
+    forgot_ = new QPushButton(loginText("login.forgetpassword", "Forgot Password?"), links);
+    signUp_ = new QPushButton(loginText("login.register", "Sign Up"), links);
+    for (QPushButton* link : {forgot_, signUp_}) {
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setStyleSheet(QStringLiteral("color: #3C3B4F; font-size: 14px; border: none;"));
+    }
+    linkRow->addWidget(forgot_);
+    linkRow->addStretch();
+    linkRow->addWidget(signUp_);
+    forgot_->setVisible(!hooks_.serviceSsoBase.isEmpty());
+    signUp_->setVisible(!hooks_.signUpUrl.isEmpty());
+    const auto open = [this](const QUrl& url) {
+        if (!url.isValid() || url.isEmpty()) return;
+        if (hooks_.openUrl) {
+            hooks_.openUrl(url);
+        } else {
+            QDesktopServices::openUrl(url);
+        }
+    };
+    connect(forgot_, &QPushButton::clicked, this, [this, open] { open(forgotPasswordUrl()); });
+    connect(signUp_, &QPushButton::clicked, this, [this, open] { open(QUrl(hooks_.signUpUrl)); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
+    layout->addWidget(links);
 
     screen_ = std::make_shared<Screen>(this);
     if (hooks_.createPresenter) presenter_ = hooks_.createPresenter(screen_);
@@ -174,6 +204,7 @@ void KVMLoginWindowController::updateCaptcha() {
 
 void KVMLoginWindowController::switchAccount() {
     if (presenter_) presenter_->SwitchAccount();
+    locateType_ = -1;
     scene1_->prepareForReuse();
     scene2_->prepareForReuse();
     scene3_->prepareForReuse();
@@ -186,6 +217,27 @@ void KVMLoginWindowController::doLoginWithToken(const QString& token) {
 
 void KVMLoginWindowController::doLoginWithAuthCode(const QString& code) {
     if (presenter_) presenter_->DoLoginWithAuthCode(scene1_->email().toStdString(), code.toStdString());
+}
+
+QUrl KVMLoginWindowController::forgotPasswordUrl() const {
+    const auto under = [](QString base, const QString& path) {
+        while (base.endsWith(u'/')) base.chop(1);
+        return QUrl(base + path);
+    };
+    const QString organisation = ssoBase();
+    if (locateType_ == 0 && !organisation.isEmpty()) return under(organisation, QStringLiteral("/updatePassword.htm"));
+    if (hooks_.serviceSsoBase.isEmpty()) return {};
+    QUrl url = under(hooks_.serviceSsoBase, QStringLiteral("/html/forgetpassword/index.htm"));
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("network_env"), QStringLiteral("1"));
+    url.setQuery(query);
+    return url;
+}
+
+QStringList KVMLoginWindowController::completionsFor(const QString& text) const {
+    const QString name = text.trimmed();
+    if (name.isEmpty() || name.contains(u'@') || hooks_.completionDomain.isEmpty()) return {};
+    return {name + u'@' + hooks_.completionDomain};
 }
 
 QString KVMLoginWindowController::ssoBase() const {
@@ -215,6 +267,7 @@ void KVMLoginWindowController::onFormValid(bool accountValid, bool passwordValid
 }
 
 void KVMLoginWindowController::onLocateSuccess(int type) {
+    locateType_ = type;
     const QString email = scene1_->email();
     const int method = hooks_.loginMethod ? hooks_.loginMethod(email) : 0;
     scene1_->hideLoading();
@@ -333,6 +386,13 @@ KVMLoginScene1::KVMLoginScene1(KVMLoginWindowController* window) : window_(windo
     layout->addWidget(button_);
     layout->addWidget(loading_);
     layout->addStretch();
+    // A bare name is offered at the organisation's domain.
+    completions_ = new QStringListModel(this);
+    auto* completer = new QCompleter(completions_, this);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    field_->setCompleter(completer);
+    connect(field_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { completions_->setStringList(window_->completionsFor(text)); });
     connect(field_, &QLineEdit::textChanged, this, [this] { window_->userNameChanged(email()); });
     // The presenter is given the text as typed; it trims it itself.
     const auto locate = [this] {

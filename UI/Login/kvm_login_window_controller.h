@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringListModel>
+#include <QUrl>
 #include <QSettings>
 #include <QStackedWidget>
 #include <QWidget>
@@ -41,6 +43,16 @@ public:
         int environment = 0;
         // The web step's page (none: the step cannot show the page).
         KVMLoginWebPage::Maker webPage;
+        // The service's single-sign-on base (its forgotten-password page is
+        // under it) and its sign-up page; a link with no address is not
+        // offered.
+        QString serviceSsoBase;
+        QString signUpUrl;
+        // The organisation's mail domain the address field completes a bare
+        // name with (none: no completion).
+        QString completionDomain;
+        // Opens a page in the desktop's browser (none: QDesktopServices).
+        std::function<void(const QUrl&)> openUrl;
     };
     static constexpr int kOAuthMethod = 3;
 
@@ -72,6 +84,15 @@ public:
     // The "sso" base address of the located account's configuration.
     QString ssoBase() const;
     const Hooks& hooks() const { return hooks_; }
+    // The links under the scenes (hidden when they lead nowhere), and the
+    // page each opens now: the organisation's password page once an
+    // address located as one of its own (type 0), else the service's.
+    QPushButton* forgotPasswordButton() const { return forgot_; }
+    QPushButton* signUpButton() const { return signUp_; }
+    QUrl forgotPasswordUrl() const;
+    // What the address field offers for a typed text: none for an address,
+    // else the name at the organisation's domain.
+    QStringList completionsFor(const QString& text) const;
 
 signals:
     void loginSucceeded(const std::shared_ptr<wan::Account>& account);
@@ -97,6 +118,9 @@ private:
     KVMLoginScene2* scene2_ = nullptr;
     KVMLoginScene3* scene3_ = nullptr;
     int environment_ = 0;
+    int locateType_ = -1;
+    QPushButton* forgot_ = nullptr;
+    QPushButton* signUp_ = nullptr;
     std::function<void(const QString&)> oauthHandler_;
     QStringList alerts_;
 };
@@ -122,6 +146,7 @@ private:
     QLineEdit* field_;
     QPushButton* button_;
     QLabel* loading_;
+    QStringListModel* completions_;
     bool formEnable_ = false;
 };
 

@@ -6,6 +6,9 @@
 
 #include "bridge/foundation/border.h"
 #include "bridge/foundation/deliver.h"
+#include <QSet>
+
+#include "driver/zorvel_gen/event_bus.h"
 #include "driver/zorvel_gen/platform_notification_observer.h"
 
 namespace bridge {
@@ -26,6 +29,17 @@ private:
     const Receiver relay_;
 };
 
+class RelayBusListener final : public zorvel_gen::EventListener {
+public:
+    explicit RelayBusListener(NotificationRelay* relay) : observer_(relay) {}
+    void onEvent(const std::string& name, const std::string& userInfo) override {
+        observer_.onNotification(name, userInfo);
+    }
+
+private:
+    RelayObserver observer_;
+};
+
 }  // namespace
 
 NotificationRelay* NotificationRelay::instance() {
@@ -40,6 +54,15 @@ NotificationRelay* NotificationRelay::instance() {
 
 std::shared_ptr<zorvel_gen::PlatformNotificationObserver> NotificationRelay::observer() {
     return std::make_shared<RelayObserver>(instance());
+}
+
+void NotificationRelay::relayBusEvent(const QString& name) {
+    static QSet<QString> relayed;
+    if (relayed.contains(name)) return;
+    auto bus = zorvel_gen::EventBus::sharedInstance();
+    if (!bus) return;
+    relayed.insert(name);
+    bus->addListener(name.toStdString(), std::make_shared<RelayBusListener>(instance()));
 }
 
 }  // namespace bridge

@@ -23,6 +23,10 @@ public:
     static NotificationRelay* instance();
     // The core-side observer that feeds the relay.
     static std::shared_ptr<zorvel_gen::PlatformNotificationObserver> observer();
+    // Also relays the core's event-bus events of `name` (their text payload
+    // read as JSON), once per name and process: the bus keeps its
+    // listeners for good.
+    static void relayBusEvent(const QString& name);
 
 signals:
     // The payload's JSON object (empty when it is not one).

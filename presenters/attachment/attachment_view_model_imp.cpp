@@ -1,4 +1,5 @@
 #include "presenters/attachment/attachment_view_model_imp.h"
+#include "presenters/attachment/attachment_size_text.h"
 
 #include <utility>
 
@@ -51,16 +52,7 @@ std::string AttachmentViewModelImp::extension() {
     return pieces.size() >= 2 ? pieces.back() : std::string();
 }
 
-std::string AttachmentViewModelImp::displaySize() {
-    const long long n = byteSize_;
-    if (n < 1024) return zorvel::StringUtils::string_format("%lld B", n);
-    // Single precision on purpose: the shown figure is what the other
-    // clients of the service show for the same file.
-    const float size = static_cast<float>(n);
-    if (n < 1048576) return zorvel::StringUtils::string_format("%.2f kB", static_cast<double>(size * 0x1p-10f));
-    if (n < 1073741824) return zorvel::StringUtils::string_format("%.2f MB", static_cast<double>(size * 0x1p-20f));
-    return zorvel::StringUtils::string_format("%.2f GB", static_cast<double>(size * 0x1p-30f));
-}
+std::string AttachmentViewModelImp::displaySize() { return AttachmentSizeText(byteSize_); }
 
 bool AttachmentViewModelImp::isLocalExist() {
     if (!fileExists(localUrl_)) return false;

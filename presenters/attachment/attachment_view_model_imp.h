@@ -56,8 +56,7 @@ public:
     // The last "."-separated piece of the name when it has two or more
     // non-empty pieces, else "".
     std::string extension() override;
-    // B up to 1,023 bytes, then kB, MB and GB with two decimals, computed in
-    // single precision.
+    // The screens' one size style (`AttachmentSizeText`).
     std::string displaySize() override;
     // The local file exists and, for a stored attachment, is fully
     // downloaded (status 2).

@@ -1,4 +1,5 @@
 #include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/App/toast_dispatcher.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -180,6 +181,8 @@ NavigatorWindow::NavigatorWindow(const QString& account, UISettingCenter& settin
     holder_ = new QWidget(this);
     holder_->hide();
     setCentralWidget(split_);
+    // The screens' toasts over the window's content.
+    new ToastDispatcher(split_);
     connect(split_, &QSplitter::splitterMoved, pages_, [this] { pages_->panesResized(); });
 
     sendListener_ = new SendListener(*pages_, this);
@@ -324,6 +327,12 @@ void NavigatorWindow::buildMenus() {
     connect(feedback, &QAction::triggered, this, [this] {
         if (hooks_.feedback) hooks_.feedback();
     });
+    application->addSeparator();
+    QAction* signOut = application->addAction(QStringLiteral("Sign Out"));
+    connect(signOut, &QAction::triggered, this, &NavigatorWindow::signOutRequested);
+    QAction* quit = application->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    connect(quit, &QAction::triggered, this, &NavigatorWindow::quitRequested);
     QMenu* window = menuBar()->addMenu(QStringLiteral("&Window"));
     QAction* close = window->addAction(QStringLiteral("Close"));
     close->setShortcut(QKeySequence::Close);

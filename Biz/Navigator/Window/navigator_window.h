@@ -101,9 +101,16 @@ public:
     // The calendar button's icon with the day of the month on it.
     static QImage calendarIcon(int day, bool highlighted);
 
+    // The stored navigation keys changed (the preferences' recorders): the
+    // buttons take them at once.
+    void navigationKeysChanged() { bindKeys(); }
+
 signals:
     void preferencesRequested();
     void formSwitchRequested(bool navigator);
+    // The Quenrak menu's Sign Out and Quit.
+    void signOutRequested();
+    void quitRequested();
 
 protected:
     // Becoming and ceasing to be the active window is told to the page

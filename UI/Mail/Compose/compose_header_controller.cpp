@@ -1,5 +1,6 @@
 #include "UI/Mail/Compose/compose_header_controller.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -233,9 +234,9 @@ QList<HeaderTokenMenuItem> ComposeHeaderController::menuForToken(const QVariant&
     return {
         {address, Action::None, true},
         {{}, Action::Separator, false},
-        {QStringLiteral("拷贝地址"), Action::CopyAddress, false},
+        {kvm::localized(QStringLiteral("mail.compose.recipient.copy")), Action::CopyAddress, false},
         {{}, Action::Separator, false},
-        {QStringLiteral("添加到通讯录"), Action::SaveAttendee, false},
+        {kvm::localized(QStringLiteral("mail.compose.recipient.save")), Action::SaveAttendee, false},
     };
 }
 

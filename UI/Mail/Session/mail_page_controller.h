@@ -86,7 +86,9 @@ public:
     static constexpr int kLeftMinWidth = 180;
     static constexpr int kCompactLeftWidth = 64;
     static constexpr int kMiddleMinWidth = 320;
-    static constexpr int kRightMinWidth = 600;
+    // The three columns' minimums fit a 1024-pixel screen with the full
+    // folder list: the reading pane gives way first.
+    static constexpr int kRightMinWidth = 520;
     static QList<int> defaultWidths() { return {180, 320, 778}; }
     // A crawler-time or folderless refresh ends after 3 s, a folder's or a
     // tag's 1 s after its answer.

@@ -184,16 +184,17 @@ QString mailSendErrorDesc(const WANMail& mail) {
 
 bool mailShouldShowSecurityTip(const WANMail& mail) {
     if (mail.isNull() || mailIsOutbox(mail) || mailIsDraft(mail)) return false;
+    // Only a named on-behalf sender other than the mail's own is worth a
+    // warning: an absent one (or the service's "NULL") is none.
     const QString& mailfrom = mail.mailfrom();
-    if (!mailfrom.isEmpty() && mailfrom.toUpper() == QLatin1String("NULL")) return false;
-    if (!mailfrom.isEmpty() && mailfrom == attendeeOf(mail.sender()).email()) return false;
-    return true;
+    if (mailfrom.isEmpty() || mailfrom.toUpper() == QLatin1String("NULL")) return false;
+    return mailfrom != attendeeOf(mail.sender()).email();
 }
 
 namespace {
 QString withMailFrom(const WANMail& mail, const char* key) {
     const QString mailfrom = mail.isNull() ? QString() : mail.mailfrom();
-    return localized(QString::fromLatin1(key)).arg(mailfrom.isEmpty() ? QStringLiteral("NULL") : mailfrom);
+    return localized(QString::fromLatin1(key)).arg(mailfrom.toUpper() == QLatin1String("NULL") ? QString() : mailfrom);
 }
 }  // namespace
 

@@ -78,7 +78,7 @@ SessionRowAnswers WANSessionViewModel::compute() const {
         a.mailCount = 1;
         a.sendDate = QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(environment.now() * 1000.0));
         a.subject = noSubject();
-        a.securityWarning = QStringLiteral("由%1代发").arg(QString());
+        a.securityWarning = localized(QStringLiteral("mail.detail.send_from_format")).arg(QString());
         return a;
     }
     a.senderName = computeSenderName(a.sender);
@@ -86,7 +86,7 @@ SessionRowAnswers WANSessionViewModel::compute() const {
     a.tags = computeTags();
     a.senderEmail = a.sender.isNull() ? QString() : a.sender.email();
     a.showSecurityWarning = !a.mailFrom.isEmpty() && a.mailFrom != a.fromEmail;
-    a.securityWarning = QStringLiteral("由%1代发").arg(a.mailFrom);
+    a.securityWarning = localized(QStringLiteral("mail.detail.send_from_format")).arg(a.mailFrom);
     return a;
 }
 

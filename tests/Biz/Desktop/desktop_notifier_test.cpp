@@ -1,14 +1,17 @@
 // Desktop notifications on a private bus with a stub server: a notification
 // goes out once with its actions and an escaped body; the server's action
 // signal reaches the notifier's caller, while the same signal forged by
-// another bus client, or for an id not ours, does nothing; the badge texts
-// and the launcher's Update signal.
+// another bus client, or for an id not ours, does nothing; a slow server or
+// none never holds the caller up; the badge texts and the launcher's Update
+// signal.
 #include <gtest/gtest.h>
 
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QVariantMap>
+#include <atomic>
 
 #include "Biz/Desktop/desktop_notifier.h"
 #include "tests/Biz/biz_test_app.h"
@@ -21,11 +24,19 @@ public:
     QStringList bodies;
     QList<QStringList> actions;
     uint next = 40;
+    std::atomic<int> capabilityCalls{0};
+    // How long each answer takes (a busy or stuck server).
+    std::atomic<int> delayMs{0};
 
 public slots:
-    QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body-markup")}; }
+    QStringList GetCapabilities() {
+        ++capabilityCalls;
+        QThread::msleep(delayMs);
+        return {QStringLiteral("actions"), QStringLiteral("body-markup")};
+    }
     uint Notify(const QString&, uint, const QString&, const QString&, const QString& body, const QStringList& list,
                 const QVariantMap&, int) {
+        QThread::msleep(delayMs);
         bodies << body;
         actions << list;
         return ++next;
@@ -90,10 +101,12 @@ TEST_F(DesktopNotifierTest, OnlyTheServersSignalsForOurIdsAreTaken) {
     QStringList invoked;
     QObject::connect(&notifier, &biz::DesktopNotifier::actionInvoked,
                      [&](const QString& context, const QString& action) { invoked << context + "/" + action; });
-    const uint id = notifier.notify(QStringLiteral("Ann"), QStringLiteral("<b>Hi</b> & bye"),
-                                    {{QStringLiteral("default"), QStringLiteral("Open")},
-                                     {QStringLiteral("mark-read"), QStringLiteral("Mark as Read")}},
-                                    QStringLiteral("1000:7:1"));
+    uint id = 0;
+    notifier.notify(QStringLiteral("Ann"), QStringLiteral("<b>Hi</b> & bye"),
+                    {{QStringLiteral("default"), QStringLiteral("Open")},
+                     {QStringLiteral("mark-read"), QStringLiteral("Mark as Read")}},
+                    QStringLiteral("1000:7:1"), [&](uint given) { id = given; });
+    ASSERT_TRUE(quenrak::test::runBizUntil([&] { return id != 0; }));
     ASSERT_EQ(id, 41u);
     ASSERT_EQ(stub->bodies, QStringList{QStringLiteral("&lt;b&gt;Hi&lt;/b&gt; &amp; bye")});
     EXPECT_EQ(stub->actions[0], (QStringList{"default", "Open", "mark-read", "Mark as Read"}));
@@ -111,6 +124,48 @@ TEST_F(DesktopNotifierTest, OnlyTheServersSignalsForOurIdsAreTaken) {
     serverThread.quit();
     serverThread.wait();
     delete stub;
+}
+
+// A slow server never holds the caller up: notifications go out in order
+// once it answers, the capabilities asked once for all of them; with no
+// server at all each hears 0.
+TEST_F(DesktopNotifierTest, NotifyingWaitsForNoServer) {
+    QDBusConnection server = connect("server");
+    ASSERT_TRUE(server.isConnected());
+    QThread serverThread;
+    auto* stub = new NotifierStubServer;
+    stub->delayMs = 1500;
+    stub->moveToThread(&serverThread);
+    serverThread.start();
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), stub,
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    biz::DesktopNotifier notifier(connect("client"));
+    QList<uint> ids;
+    QElapsedTimer clock;
+    clock.start();
+    for (const char* subject : {"one", "two", "three"}) {
+        notifier.notify(QStringLiteral("Ann"), QString::fromLatin1(subject), {}, QString::fromLatin1(subject),
+                        [&](uint id) { ids << id; });
+    }
+    EXPECT_LT(clock.elapsed(), 500);
+    ASSERT_TRUE(quenrak::test::runBizUntil([&] { return ids.size() == 3; }, 15000));
+    EXPECT_EQ(ids, (QList<uint>{41, 42, 43}));
+    EXPECT_EQ(stub->bodies, (QStringList{"one", "two", "three"}));
+    EXPECT_EQ(stub->capabilityCalls, 1);
+    serverThread.quit();
+    serverThread.wait();
+    delete stub;
+
+    // No server on the bus.
+    biz::DesktopNotifier alone(connect("forger"));
+    uint heard = 99;
+    clock.restart();
+    alone.notify(QStringLiteral("Ann"), QStringLiteral("x"), {}, QStringLiteral("x"), [&](uint id) { heard = id; });
+    EXPECT_LT(clock.elapsed(), 500);
+    ASSERT_TRUE(quenrak::test::runBizUntil([&] { return heard != 99; }, 15000));
+    EXPECT_EQ(heard, 0u);
 }
 
 TEST_F(DesktopNotifierTest, BadgeTextsAndTheLauncherCount) {

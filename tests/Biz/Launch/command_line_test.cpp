@@ -3,6 +3,8 @@
 // password file must be the user's own and 0600.
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <sys/stat.h>
 
 #include <fstream>
@@ -25,6 +27,11 @@ TEST(CommandLine, AcceptedAndRefusedForms) {
     EXPECT_EQ(out.signInAddress, "a@b.example");
     EXPECT_TRUE(out.passwordStdin);
     EXPECT_EQ(out.documents, (QStringList{"mailto:x@y.example", "/tmp/m.eml"}));
+    // The first process runs elsewhere: files reach it as absolute paths,
+    // the desktop's file: URLs as paths.
+    ASSERT_TRUE(CommandLine::parse({"quenrak", "m.eml", "file:///tmp/a%20b.eml", "MAILTO:z@y.example"}, out, error));
+    EXPECT_EQ(out.documents, (QStringList{QDir::current().absoluteFilePath("m.eml"), "/tmp/a b.eml",
+                                          "MAILTO:z@y.example"}));
     ASSERT_TRUE(CommandLine::parse({"quenrak", "--after-pid", "42"}, out, error));
     EXPECT_EQ(out.afterPid, 42);
 

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <thread>
+#include <vector>
 #include <QStringList>
 
 #include "Biz/Layer/ui_layer.h"
+#include "bridge/sdk/notification_relay.h"
+#include "driver/zorvel_gen/event_bus.h"
 #include "tests/Biz/biz_test_app.h"
 
 namespace biz_ui_layer_test {
@@ -127,6 +131,52 @@ TEST(UILayer, LogoutsClearAndRelaunchOnceOrKeepTheUserSignedIn) {
     other.logout(false);
     other.logout(false);  // a refused logout allows another attempt
     EXPECT_EQ(polite.calls, (QStringList{"logout", "alert", "logout", "alert"}));
+}
+
+// An expired session (a notice of the core) and a refused token refresh (an
+// event of its bus, posted on any thread) force the logout that clears the
+// data, once; after the next sign-in they end that session too. Before any
+// sign-in, and for other names, nothing happens.
+TEST(UILayer, AnExpiredSessionOrARefusedRefreshLogsOutWithForce) {
+    quenrak::test::bizApp();
+    const std::vector<std::pair<const char*, std::function<void()>>> ends = {
+        {"session expired",
+         [] {
+             emit bridge::NotificationRelay::instance()->notified(QStringLiteral("WANUserSessionExpired"), {});
+         }},
+        {"refresh refused",
+         [] {
+             std::thread poster([] { zorvel_gen::EventBus::sharedInstance()->postEvent("RefreshTokenFail", "{}"); });
+             poster.join();
+         }},
+    };
+    for (const auto& [what, end] : ends) {
+        SCOPED_TRACE(what);
+        Record r;
+        r.account = false;
+        UILayer layer(r.hooks());
+        layer.start();
+        r.calls.clear();
+        end();
+        runBizUntil([] { return false; }, 100);
+        EXPECT_TRUE(r.calls.isEmpty()) << r.calls.join(u',').toStdString();
+        emit bridge::NotificationRelay::instance()->notified(QStringLiteral("FolderUnreadCountChanged"), {});
+
+        layer.loginSucceed();
+        r.calls.clear();
+        end();
+        ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("relaunch"); }, 2000));
+        end();
+        runBizUntil([] { return false; }, 100);
+        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch"}));
+        EXPECT_FALSE(layer.isLogin());
+
+        layer.loginSucceed();
+        r.calls.clear();
+        end();
+        ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("relaunch"); }, 2000));
+        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch"}));
+    }
 }
 
 TEST(UILayer, SignInAndTheRefresherSyncTagsAndSignaturesAndSkipWhileOffline) {

@@ -61,7 +61,7 @@ TEST(DesktopIntegrationTest, TheMailClientRoundTripsThroughXdgMime) {
     EXPECT_FALSE(desktop.isDefaultMailClient());
     ASSERT_TRUE(desktop.setDefaultMailClient(true));
     EXPECT_TRUE(desktop.isDefaultMailClient());
-    EXPECT_TRUE(readText(desktop.applicationPath()).contains("\nMimeType=x-scheme-handler/mailto;\n"));
+    EXPECT_TRUE(readText(desktop.applicationPath()).contains("\nMimeType=x-scheme-handler/mailto;message/rfc822;\n"));
     EXPECT_TRUE(readText(desktop.applicationPath()).contains("\nExec=/usr/bin/quenrak %u\n"));
 
     // Another handler listed after ours stays; only our name goes.

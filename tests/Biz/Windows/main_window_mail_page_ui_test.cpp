@@ -22,6 +22,7 @@
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "UI/Mail/Session/compact_folder_list_view.h"
 #include "UI/Mail/Session/folder_sidebar_view.h"
+#include "UI/Mail/Session/mail_page_controller.h"
 #include "Biz/Settings/notification_bus.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Session/session_filter_view.h"
@@ -80,7 +81,7 @@ TEST_F(MainWindowMailPage, ShowsThreeColumnsWithTheSessionListInTheMiddle) {
     EXPECT_TRUE(page->sessionDetailView()->isVisible());
     EXPECT_EQ(page->splitContainerView1()->width(), 180);
     EXPECT_EQ(page->splitContainerView2()->geometry().right() + 1, 501);
-    EXPECT_GE(page->splitContainerView3()->width(), 600);
+    EXPECT_GE(page->splitContainerView3()->width(), mailsession::MailPageController::kRightMinWidth);
     // The list names no folder until the sidebar chooses one.
     EXPECT_EQ(list->sessionHeaderView()->searchField()->placeholderText(),
               kvm::localized(QStringLiteral("mail.session.seach")));

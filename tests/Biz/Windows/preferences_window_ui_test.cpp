@@ -2,7 +2,8 @@
 // shows the reset values but leaves the mail-client box, launch at login
 // writes the autostart entry, the activation key is refused in the other
 // recorders, the docker and Ctrl+1/2/3 store the page, and a batch's last
-// send toasts 3 s after the others.
+// send toasts 3 s after the others, the screens' toast requests show over
+// both forms of the main window, and the account pane signs out after a yes.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +15,11 @@
 #include "Biz/App/main_window.h"
 #include "Biz/App/preferences_window.h"
 #include "Biz/App/send_feedback.h"
+#include "Biz/App/toast_dispatcher.h"
+#include "Biz/Desktop/status_item.h"
+#include "Biz/Navigator/Window/navigator_window.h"
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Components/Common/kvm_main_notify_view.h"
 #include "UI/Components/Common/kvm_ui_clock.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
@@ -56,6 +62,114 @@ TEST_F(ShellWindowsTest, ResetShowsTheResetValuesButKeepsTheMailClientBox) {
     EXPECT_EQ(window->notificationModeBox()->currentIndex(), 0);
     EXPECT_EQ(window->badgeShowModeBox()->currentIndex(), 2);
     EXPECT_TRUE(window->defaultClientBox()->isChecked());
+}
+
+// Each choice of the general pane's icon, badge and notification pop-ups, by
+// what it says, against what the tray icon, its badge and the launcher's
+// count then show (inbox 7 unread, all folders 12) or the mode it stores.
+TEST_F(ShellWindowsTest, EachGeneralPopUpChoiceDoesWhatItSays) {
+    auto window = makePreferences();
+    bool trayShown = false;
+    QString trayBadge = QStringLiteral("?");
+    qint64 launcher = -1;
+    biz::StatusItem::Hooks hooks;
+    hooks.hasAccount = [] { return true; };
+    hooks.appIconMode = [this] { return settings.appIconMode(); };
+    hooks.badgeShowMode = [this] { return settings.badgeShowMode(); };
+    hooks.badgeCountMode = [this] { return settings.badgeCountMode(); };
+    hooks.inboxUnread = [] { return qint64(7); };
+    hooks.allFoldersUnread = [] { return qint64(12); };
+    hooks.showStatusItem = [&](bool shown) { trayShown = shown; };
+    hooks.setStatusBadge = [&](const QString& text) { trayBadge = text; };
+    hooks.setLauncherCount = [&](qint64 count) { launcher = count; };
+    biz::StatusItem item(hooks);
+    // As the program connects them.
+    QObject::connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, window.get(),
+                     [&](const QString& name) {
+                         if (name == QLatin1String("appIconModeChanged")) item.appIconModeChanged();
+                         if (name == QLatin1String("badgeShowModeChanged")) item.badgeShowModeChanged();
+                         if (name == QLatin1String("badgeCountModeChanged")) item.badgeCountModeChanged();
+                     });
+    item.start();
+    const auto choose = [](QComboBox* box, const QString& text) {
+        const int index = box->findText(text);
+        if (index < 0) return false;
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+        return true;
+    };
+    struct Shows {
+        const char* text;
+        bool trayShown;
+        const char* trayBadge;
+        qint64 launcher;
+    };
+    // Each badge place, counting the inbox and then every folder.
+    const Shows badges[] = {{"Launcher icon", true, "", 7},
+                            {"Tray icon", true, "7", 0},
+                            {"Launcher and tray icons", true, "7", 7},
+                            {"Nowhere", true, "", 0}};
+    for (const char* count : {"Unread mails in the inbox", "Unread mails in all folders"}) {
+        ASSERT_TRUE(choose(window->badgeCountModeBox(), QString::fromLatin1(count))) << count;
+        const bool all = QLatin1String(count).endsWith(QLatin1String("all folders"));
+        for (const Shows& row : badges) {
+            SCOPED_TRACE(std::string(count) + " / " + row.text);
+            ASSERT_TRUE(choose(window->badgeShowModeBox(), QString::fromLatin1(row.text)));
+            EXPECT_EQ(trayShown, row.trayShown);
+            EXPECT_EQ(trayBadge, QString::fromLatin1(row.trayBadge).replace(u'7', all ? QStringLiteral("12") : "7"));
+            EXPECT_EQ(launcher, row.launcher == 7 && all ? 12 : row.launcher);
+        }
+    }
+    ASSERT_TRUE(choose(window->badgeShowModeBox(), QStringLiteral("Tray icon")));
+    ASSERT_TRUE(choose(window->iconModeBox(), QStringLiteral("Hidden")));
+    EXPECT_FALSE(trayShown);
+    ASSERT_TRUE(choose(window->iconModeBox(), QStringLiteral("Shown")));
+    EXPECT_TRUE(trayShown);
+    EXPECT_EQ(trayBadge, QStringLiteral("12"));
+
+    const std::pair<const char*, qint64> notices[] = {
+        {"Inbox and chosen folders", 0}, {"All folders", 1}, {"None", 2}};
+    for (const auto& [text, mode] : notices) {
+        ASSERT_TRUE(choose(window->notificationModeBox(), QString::fromLatin1(text))) << text;
+        EXPECT_EQ(settings.desktopNotificationMode(), mode) << text;
+    }
+}
+
+// Every button of the preferences says what it is to a screen reader: the
+// account's avatar, the recorders' clear buttons.
+TEST_F(ShellWindowsTest, EveryButtonOfThePreferencesHasAName) {
+    auto window = makePreferences();
+    QStringList unnamed;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->text().trimmed().isEmpty() && button->accessibleName().trimmed().isEmpty())
+            unnamed << QString::fromLatin1(button->metaObject()->className());
+    }
+    EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(u',').toStdString();
+}
+
+// The account pane's Sign Out asks first: only a yes asks the program to
+// sign out.
+TEST_F(ShellWindowsTest, TheAccountPaneSignsOutOnlyAfterAYes) {
+    auto window = makePreferences();
+    window->selectPane(biz::PreferencesWindow::Account);
+    ASSERT_NE(window->signOutButton(), nullptr);
+    EXPECT_EQ(window->signOutButton()->text(), QStringLiteral("Sign Out"));
+    int asked = 0;
+    int requested = 0;
+    bool answer = false;
+    window->setSignOutQuestion([&](QWidget* parent) {
+        EXPECT_EQ(parent, window.get());
+        ++asked;
+        return answer;
+    });
+    QObject::connect(window.get(), &biz::PreferencesWindow::signOutRequested, [&] { ++requested; });
+    window->signOutButton()->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(requested, 0);
+    answer = true;
+    window->signOutButton()->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(requested, 1);
 }
 
 TEST_F(ShellWindowsTest, TheSignaturePaneIsTheFourthAndOutlivesTheWindowUntilItsSaveEnds) {
@@ -125,6 +239,121 @@ TEST_F(ShellWindowsTest, TheDockerAndTheNavigationKeysStoreThePage) {
     window.pages().selectMailPage();
     EXPECT_TRUE(window.dockerButton(0)->isChecked());
     EXPECT_EQ(settings.settingWithKey(QStringLiteral("mainWindowSelectedPage")).toInt(), 1);
+}
+
+// The screens' toast requests on the bus show over each form of the main
+// window: loading until hidden, success and failure with their text, an
+// empty text without "msg"; other names show nothing, and a window that is
+// gone takes none.
+TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
+    auto clock = std::make_shared<kvm::ManualUiClock>();
+    kvm::setUiClock(clock);
+    auto post = [](const char* name, const QVariantMap& info = {}) {
+        biz::NotificationBus::shared().post(QString::fromLatin1(name), info);
+    };
+    for (const bool navigatorForm : {false, true}) {
+        SCOPED_TRACE(navigatorForm ? "navigator" : "skeleton");
+        std::unique_ptr<QMainWindow> window;
+        if (navigatorForm) {
+            window = std::make_unique<biz::NavigatorWindow>(QStringLiteral("ann@corp.example"), settings, store,
+                                                            biz::NavigatorWindow::Hooks{});
+        } else {
+            window = std::make_unique<biz::MainWindow>(QStringLiteral("ann@corp.example"), settings, store);
+        }
+        QWidget* context = window->centralWidget();
+        post("kMailNotificationPushSessionSelected", {{QStringLiteral("msg"), QStringLiteral("x")}});
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context), nullptr);
+
+        post("kMailNotificationShowLoading", {{QStringLiteral("msg"), QStringLiteral("Recalling...")}});
+        KVMMainNotifyView* loading = KVMMainNotifyView::viewWithContext(context);
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->notifyMsgLabel()->text(), QStringLiteral("Recalling..."));
+        EXPECT_TRUE(loading->progressIndicatorView()->isAnimating());
+        post("kMailNotificationHideLoading");
+        clock->advance(KVMMainNotifyView::kHideLoadingMs + 10);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context), nullptr);
+
+        post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("Mail sent")}});
+        ASSERT_NE(KVMMainNotifyView::viewWithContext(context), nullptr);
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Mail sent"));
+        post("kMailNotificationShowFailed", {{QStringLiteral("msg"), QStringLiteral("Not saved")}});
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QStringLiteral("Not saved"));
+        post("kMailNotificationShowFailed");
+        EXPECT_EQ(KVMMainNotifyView::viewWithContext(context)->notifyMsgLabel()->text(), QString());
+        window.reset();
+        // The window is gone: a late request reaches nothing.
+        post("kMailNotificationShowSuccess", {{QStringLiteral("msg"), QStringLiteral("late")}});
+    }
+    kvm::setUiClock(nullptr);
+}
+
+// A navigation key recorded in the preferences moves the window's page at
+// once (as the program connects them), and the old key no longer does.
+TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto preferences = makePreferences();
+    QObject::connect(preferences.get(), &biz::PreferencesWindow::shortcutChanged, &window,
+                     [&window] { window.navigationKeysChanged(); });
+    QKeySequenceEdit* mail = preferences->recorder("values.HotKey.Nav.Mail");
+    ASSERT_NE(mail, nullptr);
+    mail->setKeySequence(QKeySequence(QStringLiteral("Ctrl+7")));
+    emit mail->editingFinished();
+    EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+7"));
+    QTest::keyClick(&window, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(window.pages().current(), 1);
+    QTest::keyClick(&window, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(window.pages().current(), 1);
+    QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(window.pages().current(), 0);
+
+    // The navigator form's buttons follow too.
+    biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
+    QKeySequenceEdit* calendar = preferences->recorder("values.HotKey.Nav.Calendar");
+    calendar->setKeySequence(QKeySequence(QStringLiteral("Ctrl+8")));
+    emit calendar->editingFinished();
+    navigator.navigationKeysChanged();
+    EXPECT_EQ(navigator.pageButton(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+8")));
+}
+
+// The main window (its skeleton form) and the preferences fit a small screen
+// (1024 x 700 pixels free): neither needs more, and the preferences open
+// inside the screen's free area.
+TEST_F(ShellWindowsTest, TheWindowsFitASmallScreen) {
+    const QSize screen(1024, 700);
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+    EXPECT_LE(window.minimumSizeHint().width(), screen.width());
+    EXPECT_LE(window.minimumSizeHint().height(), screen.height());
+    EXPECT_LE(window.minimumSize().width(), screen.width());
+    auto preferences = makePreferences();
+    for (int pane = 0; pane < 3; ++pane) {
+        preferences->selectPane(static_cast<biz::PreferencesWindow::Pane>(pane));
+        EXPECT_LE(preferences->minimumSizeHint().width(), screen.width()) << pane;
+        EXPECT_LE(preferences->minimumSizeHint().height(), screen.height()) << pane;
+    }
+    // The preferences open over the main window, inside the free area.
+    const QRect available(0, 0, 1024, 700);
+    const QSize size(560, 480);
+    struct Case {
+        const char* where;
+        QRect anchor;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"over a centred window", QRect(12, 0, 1000, 700), QRect(231, 109, 560, 480)},
+        {"a window near the right edge", QRect(800, 400, 600, 500), QRect(464, 220, 560, 480)},
+        {"a window above the top left corner", QRect(-700, -600, 600, 500), QRect(0, 0, 560, 480)},
+        {"no window", QRect(), QRect(231, 109, 560, 480)},
+    };
+    for (const Case& c : cases) {
+        const QRect placed = biz::PreferencesWindow::placement(size, c.anchor, available);
+        EXPECT_EQ(placed, c.placed) << c.where;
+        EXPECT_TRUE(available.contains(placed)) << c.where;
+    }
+    EXPECT_EQ(biz::PreferencesWindow::placement(QSize(1200, 800), QRect(), available).topLeft(), QPoint(0, 0));
 }
 
 TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {

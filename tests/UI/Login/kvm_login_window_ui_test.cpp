@@ -4,6 +4,9 @@
 // alert.
 #include <gtest/gtest.h>
 
+#include <QCompleter>
+#include <QTest>
+
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -27,6 +30,10 @@ protected:
     std::vector<int> environments;
 
     KVMLoginWebPage::Maker webPage;
+    QString serviceSso;
+    QString signUp;
+    QString domain;
+    QList<QUrl> opened;
 
     std::unique_ptr<KVMLoginWindowController> makeWindow(int environment = 0) {
         KVMLoginWindowController::Hooks hooks;
@@ -39,6 +46,10 @@ protected:
         hooks.store = store;
         hooks.environment = environment;
         hooks.webPage = webPage;
+        hooks.serviceSsoBase = serviceSso;
+        hooks.signUpUrl = signUp;
+        hooks.completionDomain = domain;
+        hooks.openUrl = [this](const QUrl& url) { opened << url; };
         return std::make_unique<KVMLoginWindowController>(hooks);
     }
     static void drain() { QCoreApplication::processEvents(); }
@@ -75,6 +86,55 @@ TEST_F(LoginWindowTest, TheLocatedTypeAndMethodChooseTheStep) {
             EXPECT_EQ(presenter->calls.back(), "oauth[ann@corp.example]");
         }
     }
+}
+
+// The forgotten-password link opens the service's page, and the
+// organisation's own once an address located as one of its (type 0), until
+// the account is switched; sign-up opens its page; links that lead nowhere
+// are not offered.
+TEST_F(LoginWindowTest, TheLinksOpenTheirPagesAndOnlyWhenTheyLeadSomewhere) {
+    {
+        auto bare = makeWindow();
+        EXPECT_TRUE(bare->forgotPasswordButton()->isHidden());
+        EXPECT_TRUE(bare->signUpButton()->isHidden());
+    }
+    serviceSso = QStringLiteral("https://sso.quenrak.example/");
+    signUp = QStringLiteral("https://join.quenrak.example/?from=quenrak_mac");
+    presenter->ssoBase = "https://sso.corp.example";
+    auto window = makeWindow();
+    EXPECT_FALSE(window->forgotPasswordButton()->isHidden());
+    EXPECT_FALSE(window->signUpButton()->isHidden());
+    window->forgotPasswordButton()->click();
+    window->signUpButton()->click();
+    locate(*window, QStringLiteral("bob@quenrak.example"), static_cast<zorvel_gen::MailAccountType>(1));
+    window->forgotPasswordButton()->click();
+    window->switchAccount();
+    locate(*window, QStringLiteral("ann@corp.example"), static_cast<zorvel_gen::MailAccountType>(0));
+    window->forgotPasswordButton()->click();
+    window->switchAccount();
+    window->forgotPasswordButton()->click();
+    const QUrl service(QStringLiteral("https://sso.quenrak.example/html/forgetpassword/index.htm?network_env=1"));
+    EXPECT_EQ(opened, (QList<QUrl>{service, QUrl(signUp), service,
+                                   QUrl(QStringLiteral("https://sso.corp.example/updatePassword.htm")), service}));
+}
+
+// A bare name is completed at the organisation's domain; an address, or no
+// domain set, is offered nothing.
+TEST_F(LoginWindowTest, ABareNameIsCompletedAtTheOrganisationsDomain) {
+    domain = QStringLiteral("quenrak-corp.example");
+    auto window = makeWindow();
+    EXPECT_EQ(window->completionsFor(QStringLiteral(" ann ")), QStringList{QStringLiteral("ann@quenrak-corp.example")});
+    EXPECT_TRUE(window->completionsFor(QStringLiteral("ann@x.example")).isEmpty());
+    EXPECT_TRUE(window->completionsFor(QString()).isEmpty());
+    QLineEdit* field = window->scene1()->userNameField();
+    ASSERT_NE(field->completer(), nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("bob"));
+    EXPECT_EQ(field->completer()->model()->rowCount(), 1);
+    EXPECT_EQ(field->completer()->model()->index(0, 0).data().toString(), QStringLiteral("bob@quenrak-corp.example"));
+    domain.clear();
+    auto plain = makeWindow();
+    EXPECT_TRUE(plain->completionsFor(QStringLiteral("ann")).isEmpty());
 }
 
 TEST_F(LoginWindowTest, ANewWindowKeepsItsStartingEnvironment) {

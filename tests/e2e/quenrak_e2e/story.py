@@ -7,6 +7,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import time
 import traceback
 
@@ -270,6 +271,7 @@ class Story:
             ("R opens a reply titled Re: once", self.reply_key),
             ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
             ("the Sent folder lists the mail just sent", self.sent_lists_it),
+            ("a sent reply says Mail sent in a toast", self.sent_toast),
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
@@ -284,6 +286,11 @@ class Story:
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
+            ("Ctrl+Q quits", self.ctrl_q),
+            ("closing the main window keeps the program, and a second start shows the window again",
+             self.close_and_start_again),
+            ("a second start with an .eml file opens it in a reading window", self.open_eml),
+            ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
             ("Sign out returns to the login window", self.sign_out),
         ]
 
@@ -584,6 +591,28 @@ class Story:
         twice = sorted({s for s in subjects if subjects.count(s) > 1})
         self.check(not twice, f"the Sent folder lists {twice} more than once")
 
+    def sent_toast(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.main_window()
+        self.select_folder("Inbox")
+        row = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 10)
+        self.check(row, f"the inbox does not list \"{CONVERSATION}\"")
+        self.screen.click(row)
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.key("r")
+        reply = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                               if S.name_of(w) not in before), None), 20)
+        self.check(reply, "R opened no reply window")
+        self.screen.focus_window(reply)
+        body = self.screen.find(reply, "document")
+        if body is not None:
+            self.screen.click(body)
+        self.screen.type(f"A reply for the toast {int(time.time())}")
+        self.screen.key("ctrl+shift+Return")
+        toast = self.screen.wait(lambda: self.screen.find(self.main_window(), "label", "Mail sent"), 20)
+        self.check(toast, "no \"Mail sent\" toast appeared over the main window after the send")
+        self.picture("mail-sent-toast")
+
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
         subject."""
@@ -873,12 +902,173 @@ class Story:
         reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
         self.check(not reports and not left, f"SIGTERM left {sorted(left | reports)} in the crash folder")
 
+    def ensure_running(self):
+        if self.world.app is None or self.world.app.poll() is not None:
+            self.world.start_program()
+        return self.main_window(30)
+
+    def ctrl_q(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        crashes = self.crash_folder()
+        reports_before = set(os.listdir(crashes)) if os.path.isdir(crashes) else set()
+        self.screen.focus_window(win)
+        self.screen.key("Escape")
+        self.screen.key("ctrl+q")
+        try:
+            code = self.world.app.wait(20)
+        except Exception:
+            code = None
+        self.check(code is not None, "the program did not end within 20 s of Ctrl+Q")
+        self.check(code == 0, f"the program ended with {code}")
+        self.world.start_program()
+        self.main_window(30)
+        time.sleep(1)
+        reports = (set(os.listdir(crashes)) if os.path.isdir(crashes) else set()) - reports_before
+        self.check(not reports, f"Ctrl+Q left {sorted(reports)} in the crash folder")
+
+    def close_and_start_again(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        self.screen.focus_window(win)
+        compose = self.screen.find(win, "button", "Compose")
+        self.check(compose, "the main window has no Compose button")
+        before = {S.name_of(w) for w in self.compose_windows()}
+        self.screen.press(compose)
+        opened = self.screen.wait(lambda: [w for w in self.compose_windows() if S.name_of(w) not in before], 20)
+        self.check(opened, "Compose opened no window")
+        self.screen.close_window(self.main_window())
+        hidden = self.screen.wait(lambda: not self.screen.window(contains=MAIN_PREFIX), 10)
+        self.check(hidden, "the main window did not close")
+        time.sleep(1)
+        self.check(self.world.app.poll() is None, f"closing the main window ended the program ({self.world.app.poll()})")
+        asked = [S.name_of(w) for w in self.compose_windows() if S.name_of(w) not in before
+                 and S.name_of(w) != S.name_of(opened[0])]
+        self.check(not asked, f"closing the main window asked {asked}")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        shown = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX), 15)
+        self.check(shown, "a second start did not show the main window again")
+        self.picture("shown-again")
+
+    def open_eml(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        subject = f"A mail file from the desktop {int(time.time())}"
+        path = os.path.join(self.world.work, "handed-over.eml")
+        with open(path, "w", newline="\r\n") as f:
+            f.write("From: Ann Lee <ann@quenrak.test>\nTo: demo@quenrak.test\n"
+                    f"Subject: {subject}\nDate: Mon, 28 Dec 2026 09:00:00 +0000\n"
+                    "Message-ID: <handed-over@quenrak.test>\nMIME-Version: 1.0\n"
+                    "Content-Type: text/plain; charset=utf-8\n\nThe body of the handed-over file.\n")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings, path],
+                                env=self.world.program_env(), stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        self.check(second.returncode == 0, f"the second start ended with {second.returncode}: {second.stderr[-300:]}")
+        reader = self.screen.wait(lambda: self.screen.window(contains=subject), 20)
+        self.check(reader, "no reading window shows the file's subject; windows: "
+                           f"{[S.name_of(w) for w in self.screen.windows() if S.showing(w)]}")
+        self.picture("eml-reader")
+        self.eml_reader = reader
+
+    def service_texts(self):
+        """Every text the service holds for the account (its mails' subjects,
+        names, addresses and briefs, its folders and tags): what the window
+        may show in any script."""
+        out = []
+
+        def collect(value):
+            if isinstance(value, str):
+                out.append(value)
+            elif isinstance(value, dict):
+                for item in value.values():
+                    collect(item)
+            elif isinstance(value, list):
+                for item in value:
+                    collect(item)
+
+        collect(self.service.state())
+        return "\n".join(out)
+
+    def own_texts(self, root, found):
+        """The texts of the window's own controls and labels, below `root`;
+        the mails' pages (documents) are the mails' content and are left out."""
+        role = S.role_of(root)
+        if role in (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_DOCUMENT_FRAME, pyatspi.ROLE_DOCUMENT_TEXT):
+            return
+        if S.showing(root):
+            for text in {S.name_of(root), S.safe(lambda: root.description, "") or ""}:
+                if text:
+                    found.append((S.safe(lambda: root.getRoleName(), "?"), text))
+        kids = S.children(root)
+        if role in (pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE):
+            kids = kids[:40]
+        for child in kids:
+            self.own_texts(child, found)
+
+    def english_only(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        mailbox = self.service_texts()
+        han = re.compile(r"[\u3400-\u9fff\uf900-\ufaff]+")
+        found = []
+        for win in self.screen.windows():
+            if S.showing(win):
+                self.own_texts(win, found)
+        self.check(found, "no texts were read from the windows")
+        self.figure(f"texts of the interface read: {len(found)}, "
+                    f"with Han characters (all from the mailbox): {sum(1 for _, t in found if han.search(t))}")
+        chinese = sorted({f"{role} \"{text[:60]}\"" for role, text in found
+                          if any(run not in mailbox for run in han.findall(text))})
+        null = sorted({f"{role} \"{text[:60]}\"" for role, text in found
+                       if re.search(r"\bNULL\b", text) and "NULL" not in mailbox})
+        self.check(not chinese, f"{len(chinese)} texts of the interface are Chinese: {chinese[:8]}")
+        self.check(not null, f"{len(null)} texts say NULL: {null[:8]}")
+        reader = getattr(self, "eml_reader", None)
+        if reader is not None and S.showing(reader):
+            self.screen.close_window(reader)
+
+    def user_databases(self):
+        """The user databases' folders (one per signed-in account, named by a
+        hash) under the data folder's SDKdb."""
+        found = []
+        for root, dirs, _ in os.walk(self.world.data_folder()):
+            if os.path.basename(root) == "SDKdb":
+                found += [os.path.join(root, d) for d in dirs if re.fullmatch(r"[0-9A-Fa-f]{32}", d)]
+        return found
+
     def sign_out(self):
         self.need("sign in through the login window")
-        self.main_window(30)
+        self.ensure_running()
+        before = self.user_databases()
+        self.check(before, "no user database of the account was found before signing out")
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
+        self.picture("signed-out")
+        gone = self.screen.wait(lambda: not set(before) & set(self.user_databases()), 10)
+        self.check(gone, f"after signing out the data folder still holds {sorted(set(before) & set(self.user_databases()))}")
+        self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
+        # Signing in again shows the mailbox.
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(login)
+        self.screen.click(field)
+        self.screen.type(self.world.email)
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.screen.press(go)
+        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(password, "the password field did not appear")
+        self.screen.click(password)
+        self.screen.type(self.world.password)
+        self.screen.key("Return")
+        win = self.main_window(60)
+        listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
+        self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
+        self.picture("signed-in-again")
 
     # ---- the end
     def summary(self):

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "bridge/mail_common/wan_attachments.h"
 #include "src/mail_common/attachment/preview_service.h"
@@ -71,17 +72,7 @@ bool WANMailAttachmentViewModel::isLocalExist() const {
 
 namespace kvm::attachment {
 
-QString sizeText(qint64 size) {
-    if (size <= 1023) return QStringLiteral("%1 Bytes").arg(size);
-    // Single precision on purpose: 1073741823 rounds to 2^30 and reads
-    // "1024.00 MBytes", which is what users have always been shown.
-    const auto scaled = [size](float factor) {
-        return QString::asprintf("%.2f", static_cast<double>(static_cast<float>(size) * factor));
-    };
-    if (size <= 1048575) return scaled(1.0f / 1024.0f) + QStringLiteral(" kBytes");
-    if (size <= 1073741823) return scaled(1.0f / 1048576.0f) + QStringLiteral(" MBytes");
-    return scaled(1.0f / 1073741824.0f) + QStringLiteral(" GBytes");
-}
+QString sizeText(qint64 size) { return QString::fromStdString(wan::AttachmentSizeText(size)); }
 
 qint64 attachmentsSize(const QList<WANAttachment>& rows) {
     qint64 total = 0;

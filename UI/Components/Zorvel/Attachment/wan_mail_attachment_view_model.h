@@ -45,8 +45,8 @@ private:
 
 namespace kvm::attachment {
 
-// "1023 Bytes", "1.50 kBytes", "1.00 MBytes", "1.00 GBytes": binary units,
-// scaled in single precision.
+// "1023 B", "18 KB", "1.5 MB", "1.0 GB": the one size style of the screens
+// (`wan::AttachmentSizeText`).
 QString sizeText(qint64 size);
 // The sum of the rows' byte lengths.
 qint64 attachmentsSize(const QList<WANAttachment>& rows);

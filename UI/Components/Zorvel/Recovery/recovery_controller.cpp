@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/Recovery/recovery_controller.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include <QDateTime>
 
 #include "Infrastructure/Category/nsdate_zorvel.h"
@@ -32,7 +33,8 @@ void RecoveryController::viewDidLoad() {
 }
 
 QString RecoveryController::rowText(const WANMail& mail) {
-    const QString subject = mail.subject().isEmpty() ? QStringLiteral("[无主题]") : mail.subject();
+    const QString subject =
+        mail.subject().isEmpty() ? kvm::localized(QStringLiteral("mail.common.notitle")) : mail.subject();
     return QStringLiteral("%1\n%2").arg(
         subject, kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(mail.sendDate())));
 }

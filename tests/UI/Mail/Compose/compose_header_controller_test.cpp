@@ -1,3 +1,5 @@
+#include "Infrastructure/Category/ui_env.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Mail/Compose/compose_header_controller.h"
 
 #include <gtest/gtest.h>
@@ -203,8 +205,17 @@ TEST(ComposeHeaderMenu, TokenMenuNamesTheAddressAndSavingSaysContactsAreMissing)
     ASSERT_EQ(items.size(), 5);
     EXPECT_EQ(items[0].title, QStringLiteral("a@quenrak.test"));
     EXPECT_TRUE(items[0].checked);
-    EXPECT_EQ(items[2].title, QStringLiteral("拷贝地址"));
-    EXPECT_EQ(items[4].title, QStringLiteral("添加到通讯录"));
+    EXPECT_EQ(items[2].title, kvm::localized(QStringLiteral("mail.compose.recipient.copy")));
+    EXPECT_EQ(items[4].title, kvm::localized(QStringLiteral("mail.compose.recipient.save")));
+    {
+        // An English interface names them in English.
+        kvm::UiEnv env = kvm::uiEnv();
+        env.languages = {QStringLiteral("en")};
+        kvm::ScopedUiEnv english(env);
+        const auto named = world.controller.menuForToken(QVariant());
+        EXPECT_EQ(named[2].title, QStringLiteral("Copy Address"));
+        EXPECT_EQ(named[4].title, QStringLiteral("Add to Contacts"));
+    }
     world.controller.onCopyAttendeeAddress();
     EXPECT_EQ(copied, QStringList{QStringLiteral("a@quenrak.test")});
     world.controller.onSaveAttendee();

@@ -86,6 +86,12 @@ TEST_F(SignatureEditorViewUiTest, AnEditedSignatureIsSavedWhenAnotherIsChosenWit
     make(2);
     signatures_.list[1]->forNew = true;
     ASSERT_EQ(view_->list()->count(), 2);
+    // Each row reads as its cell shows it, the untitled one too.
+    for (int row = 0; row < 2; ++row) {
+        const QString read = view_->list()->item(row)->data(Qt::AccessibleTextRole).toString();
+        EXPECT_FALSE(read.isEmpty()) << row;
+        EXPECT_EQ(read, compose::SignatureEditorController::rowTitle(signatures_.list[row]->title()));
+    }
     EXPECT_TRUE(view_->createButton()->text().endsWith(QStringLiteral(" (2/10)")));
     view_->list()->setCurrentRow(0);
     ASSERT_TRUE(shows(QStringLiteral("body 0")));

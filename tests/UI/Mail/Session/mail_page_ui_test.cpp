@@ -167,7 +167,7 @@ TEST_F(MailPage, FirstStartShowsTheFullSidebarWithDividersAt180And501) {
     EXPECT_TRUE(page->folderView()->isVisible());
     EXPECT_EQ(page->splitContainerView1()->minimumWidth(), 180);
     EXPECT_EQ(page->splitContainerView2()->minimumWidth(), 320);
-    EXPECT_EQ(page->splitContainerView3()->minimumWidth(), 600);
+    EXPECT_EQ(page->splitContainerView3()->minimumWidth(), 520);
     EXPECT_EQ(divider(1), 180);
     EXPECT_EQ(divider(2), 501);
     // A wider window widens the reading pane only.

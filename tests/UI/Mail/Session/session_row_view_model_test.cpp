@@ -179,7 +179,8 @@ TEST_F(SessionRowViewModel, SecurityTip) {
         bool tip;
     };
     const Case cases[] = {
-        {kInbox, "null", false},        {kInbox, "", true},
+        // No on-behalf sender at all: nothing to warn of.
+        {kInbox, "null", false},        {kInbox, "", false},
         {kInbox, "ann@x.test", false},  // the sender's own address
         {kInbox, "relay@y.test", true}, {kDrafts, "relay@y.test", false},
         {kOutbox, "relay@y.test", false},
@@ -188,7 +189,9 @@ TEST_F(SessionRowViewModel, SecurityTip) {
         EXPECT_EQ(kvm::mailShouldShowSecurityTip(mailOf({.folder = c.folder, .mailfrom = c.mailfrom})), c.tip)
             << c.folder << " " << c.mailfrom.toStdString();
     }
-    EXPECT_TRUE(kvm::mailSecurityTip(mailOf({})).contains("NULL"));
+    // An absent sender is left out of the texts, never shown as "NULL".
+    EXPECT_FALSE(kvm::mailSecurityTip(mailOf({})).contains("NULL"));
+    EXPECT_FALSE(kvm::mailSecurityComment(mailOf({})).contains("NULL"));
     EXPECT_TRUE(kvm::mailSecurityComment(mailOf({.mailfrom = "relay@y.test"})).contains("relay@y.test"));
 }
 

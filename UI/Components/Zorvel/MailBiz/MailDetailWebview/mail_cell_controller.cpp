@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/kvm_sdk_context.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_action_buttons.h"
@@ -353,15 +354,8 @@ void MailCellController::revokeFailed(const QString& mailId) {
 }
 
 QString MailCellController::displaySize(qint64 bytes) {
-    constexpr qint64 kKilo = 1024, kMega = kKilo * 1024, kGiga = kMega * 1024;
-    const auto scaled = [bytes](qint64 unit, const char* suffix) {
-        const float value = static_cast<float>(bytes) / static_cast<float>(unit);
-        return QString::asprintf("%.2f%s", static_cast<double>(value), suffix);
-    };
-    if (bytes < kKilo) return QString::asprintf("%lldB", static_cast<long long>(bytes));
-    if (bytes < kMega) return scaled(kKilo, "kB");
-    if (bytes < kGiga) return scaled(kMega, "MB");
-    return scaled(kGiga, "GB");
+    // The same style as the attachments' own sizes beside it.
+    return QString::fromStdString(wan::AttachmentSizeText(bytes));
 }
 
 }  // namespace kvm

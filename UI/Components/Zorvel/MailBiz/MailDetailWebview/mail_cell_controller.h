@@ -123,9 +123,8 @@ public:
 
     double cellHeight() const;
 
-    // A byte count as the attachment area shows it: "512B", "1.50kB",
-    // "2.00MB", "1.00GB" (two decimals from 1024 bytes on, computed in
-    // single precision).
+    // A byte count as the attachment area shows it, in the style of its
+    // attachments' sizes: "512 B", "2 KB", "2.0 MB", "1.0 GB".
     static QString displaySize(qint64 bytes);
     const std::shared_ptr<MailDetailViewModel>& viewModel() const { return model_; }
     uint32_t row() const { return row_; }

@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include <QCoreApplication>
 #include <QThread>
 #include <QThreadPool>
@@ -138,11 +139,11 @@ void setMailDetailSources(MailDetailSources sources) {
 
 QString revokeStateText(qint64 state, qint32 failedCount) {
     switch (state) {
-        case 2: return QStringLiteral("正在撤回...(取消)");
-        case 3: return QStringLiteral("撤回成功");
-        case 4: return QStringLiteral("部分有邮件撤回成功，%1失败").arg(failedCount);
-        case 5: return QStringLiteral("撤回失败");
-        default: return QStringLiteral("撤回邮件");
+        case 2: return localized(QStringLiteral("mail.revoke.revoking"));
+        case 3: return localized(QStringLiteral("mail.revoke.success"));
+        case 4: return localized(QStringLiteral("mail.revoke.partial")).arg(failedCount);
+        case 5: return localized(QStringLiteral("mail.revoke.failed"));
+        default: return localized(QStringLiteral("mail.revoke.title"));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_actions.h"
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include <QCoreApplication>
 
 #include "Biz/Settings/notification_bus.h"
@@ -78,7 +79,7 @@ ReadingPaneActions::ReadingPaneActions(ReadingPaneController& pane, ReadingPaneV
     if (!environment_.post) environment_.post = std::move(defaults.post);
 }
 
-QString ReadingPaneActions::revokingMessage() { return QStringLiteral("正在撤回..."); }
+QString ReadingPaneActions::revokingMessage() { return localized(QStringLiteral("mail.revoke.progress")); }
 
 void ReadingPaneActions::performOnTarget(quint64 type, const WANFolder& source) {
     if (const auto& session = pane_.curSession()) {

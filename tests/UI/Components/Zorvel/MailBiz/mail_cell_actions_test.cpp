@@ -1,6 +1,7 @@
 // The mail cell's decisions over a fake view and a recording delegate: what
 // each action code, token press and recall press asks of the pane, which
 // bar and recall button a mail gets, and how the recipient block folds.
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 
 #include <gtest/gtest.h>
@@ -336,12 +337,12 @@ TEST_F(MailCellActionsTest, TheRecallButtonShowsOnlyOnTheUsersOwnSentMailsWithIt
     };
     const Case cases[] = {
         {"someone else's mail", "ann@x.test", kInbox, 0, false, {}},
-        {"own sent, never recalled", kMe, kSent, 0, true, QStringLiteral("撤回邮件")},
-        {"own mail to itself in the inbox", kMe, kInbox, 0, true, QStringLiteral("撤回邮件")},
-        {"recalling", kMe, kSent, 2, true, QStringLiteral("正在撤回...(取消)")},
-        {"recalled", kMe, kSent, 3, true, QStringLiteral("撤回成功")},
-        {"partly recalled", kMe, kSent, 4, true, QStringLiteral("部分有邮件撤回成功，2失败")},
-        {"failed", kMe, kSent, 5, true, QStringLiteral("撤回失败")},
+        {"own sent, never recalled", kMe, kSent, 0, true, kvm::localized(QStringLiteral("mail.revoke.title"))},
+        {"own mail to itself in the inbox", kMe, kInbox, 0, true, kvm::localized(QStringLiteral("mail.revoke.title"))},
+        {"recalling", kMe, kSent, 2, true, kvm::localized(QStringLiteral("mail.revoke.revoking"))},
+        {"recalled", kMe, kSent, 3, true, kvm::localized(QStringLiteral("mail.revoke.success"))},
+        {"partly recalled", kMe, kSent, 4, true, kvm::localized(QStringLiteral("mail.revoke.partial")).arg(2)},
+        {"failed", kMe, kSent, 5, true, kvm::localized(QStringLiteral("mail.revoke.failed"))},
         {"own draft", kMe, kDrafts, 0, false, {}},
         {"own mail in the outbox", kMe, kOutbox, 0, false, {}},
     };
@@ -403,15 +404,15 @@ TEST_F(MailCellActionsTest, ARecallResultRetitlesOnlyTheCellOfItsMail) {
     shape.folder = kSent;
     bind(shape);
     controller.revokeFinished(QStringLiteral("another"), 3, 0);
-    EXPECT_EQ(view.recallTitle, QStringLiteral("撤回邮件"));
+    EXPECT_EQ(view.recallTitle, kvm::localized(QStringLiteral("mail.revoke.title")));
     controller.revokeFinished(QStringLiteral("own"), 2, 0);
-    EXPECT_EQ(view.recallTitle, QStringLiteral("正在撤回...(取消)"));
+    EXPECT_EQ(view.recallTitle, kvm::localized(QStringLiteral("mail.revoke.revoking")));
     controller.revokeFinished(QStringLiteral("own"), 4, 1);
-    EXPECT_EQ(view.recallTitle, QStringLiteral("部分有邮件撤回成功，1失败"));
+    EXPECT_EQ(view.recallTitle, kvm::localized(QStringLiteral("mail.revoke.partial")).arg(1));
     controller.revokeFinished(QStringLiteral("own"), 3, 0);
-    EXPECT_EQ(view.recallTitle, QStringLiteral("撤回成功"));
+    EXPECT_EQ(view.recallTitle, kvm::localized(QStringLiteral("mail.revoke.success")));
     controller.revokeFailed(QStringLiteral("own"));
-    EXPECT_EQ(view.recallTitle, QStringLiteral("撤回失败"));
+    EXPECT_EQ(view.recallTitle, kvm::localized(QStringLiteral("mail.revoke.failed")));
     EXPECT_TRUE(view.recallShown);
 
     // A cell of someone else's mail never shows the button for a result.
@@ -454,7 +455,7 @@ TEST_F(MailCellActionsTest, TheAttachmentAreaCountsAndSumsAttachmentsAndBigAttac
     controller.attachmentsAnswered(mail, {attachmentOf("a.pdf", 512), attachmentOf("b.png", 512)});
     EXPECT_TRUE(view.attachmentsShown);
     EXPECT_EQ(view.countText, kvm::MailCellController::attachmentCountText(3));
-    EXPECT_EQ(view.sizeText, QStringLiteral("(1.00MB)"));
+    EXPECT_EQ(view.sizeText, QStringLiteral("(1.0 MB)"));
     EXPECT_EQ(view.listed, 3);
     // The row is measured again with its list.
     ASSERT_EQ(delegate.heights.size(), 1u);

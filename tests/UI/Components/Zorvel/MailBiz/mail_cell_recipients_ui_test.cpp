@@ -194,12 +194,12 @@ TEST_F(MailCellRecipientsTest, TheRecallButtonOfAnOwnSentMailAsksAndShowsTheResu
     bind(cell, mailOf("sent1", 1, kAccount.toStdString(), kSent));
     QPushButton* recall = cell.revokeButton();
     ASSERT_TRUE(recall->isVisible());
-    EXPECT_EQ(recall->text(), QStringLiteral("撤回邮件"));
+    EXPECT_EQ(recall->text(), kvm::localized(QStringLiteral("mail.revoke.title")));
     recall->click();
     EXPECT_EQ(recorder.calls, QStringList{"revoke:sent1"});
     ASSERT_TRUE(cell.handlesRevokeResults());
     cell.onRevokeTaskFinished(QStringLiteral("sent1"), 3, 0);
-    EXPECT_EQ(recall->text(), QStringLiteral("撤回成功"));
+    EXPECT_EQ(recall->text(), kvm::localized(QStringLiteral("mail.revoke.success")));
 
     // Someone else's mail has no button.
     kvm::KVMMailComplexCellView theirs;

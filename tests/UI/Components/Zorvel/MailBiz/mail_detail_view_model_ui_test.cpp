@@ -1,3 +1,5 @@
+#include "Infrastructure/Category/ui_env.h"
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
 
 #include <gtest/gtest.h>
@@ -364,14 +366,27 @@ TEST_F(MailDetailViewModelTest, HeaderValues) {
               1);
 }
 
-TEST_F(MailDetailViewModelTest, RecallTexts) {
+// The recall button's texts are the interface's language's: English in an
+// English interface, the Chinese of the Chinese tables otherwise.
+TEST_F(MailDetailViewModelTest, RecallTextsSpeakTheInterfacesLanguage) {
     auto model = kvm::MailDetailViewModel::viewModelWithMail(mailOf({}));
-    const std::pair<qint64, QString> cases[] = {
-        {2, "正在撤回...(取消)"}, {3, "撤回成功"}, {4, "部分有邮件撤回成功，2失败"}, {5, "撤回失败"}, {0, "撤回邮件"}, {9, "撤回邮件"},
+    struct Case {
+        const char* language;
+        qint64 state;
+        const char* text;
     };
-    for (const auto& [state, text] : cases) {
-        revoke = state;
-        EXPECT_EQ(model->revokeInfoDisplayString(), text) << state;
+    const Case cases[] = {
+        {"en", 2, "Recalling... (Cancel)"}, {"en", 3, "Recalled"},       {"en", 4, "Recalled, but 2 failed"},
+        {"en", 5, "Recall failed"},         {"en", 0, "Recall Mail"},    {"en", 9, "Recall Mail"},
+        {"zh-Hans", 2, "正在撤回...(取消)"}, {"zh-Hans", 3, "撤回成功"}, {"zh-Hans", 4, "部分有邮件撤回成功，2失败"},
+        {"zh-Hans", 5, "撤回失败"},          {"zh-Hans", 0, "撤回邮件"},
+    };
+    for (const Case& c : cases) {
+        kvm::UiEnv env = kvm::uiEnv();
+        env.languages = {QString::fromLatin1(c.language)};
+        kvm::ScopedUiEnv language(env);
+        revoke = c.state;
+        EXPECT_EQ(model->revokeInfoDisplayString(), QString::fromUtf8(c.text)) << c.language << " " << c.state;
     }
 }
 

@@ -1,7 +1,7 @@
 // The recall of a mail the user sent to itself, from the mail cell's button
 // to the local test service and back: the recall controller reports to the
 // one relay, which passes the end on to every cell that listens; the cells
-// showing the mail end on "撤回成功" (and the button of a mail not recalled
+// showing the mail end on the recalled text (and the button of a mail not recalled
 // stays as it was), and the service's inbox no longer holds the mail, while
 // its sent copy stays. A refused recall ends on the failure text.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_table.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_cell_controller.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_recall_relay.h"
@@ -188,17 +189,17 @@ TEST_F(MailRecallServiceTest, AMailSentToItselfIsRecalledInEveryCellAndLeavesThe
     second.controller.setup(modelOf(id, mailworld::kEmail), 0, 1);
     other.controller.setup(modelOf("other-mail", mailworld::kEmail), 0, 1);
     ASSERT_TRUE(first.view.shown);
-    EXPECT_EQ(first.view.title, QStringLiteral("撤回邮件"));
+    EXPECT_EQ(first.view.title, kvm::localized(QStringLiteral("mail.revoke.title")));
 
     const std::string keyBefore = inboxKey();
     first.controller.revokePressed();
 
-    const QString done = QStringLiteral("撤回成功");
+    const QString done = kvm::localized(QStringLiteral("mail.revoke.success"));
     ASSERT_TRUE(runQtUntil([&] { return first.view.title == done && second.view.title == done; },
                            std::chrono::seconds(30)))
         << first.view.title.toStdString() << " / " << second.view.title.toStdString();
     drainQt();
-    EXPECT_EQ(other.view.title, QStringLiteral("撤回邮件"));
+    EXPECT_EQ(other.view.title, kvm::localized(QStringLiteral("mail.revoke.title")));
     EXPECT_EQ(controller->getMailRevokeStatus(QString::fromStdString(id)), 3);
 
     // The inbox copy went, with a change of the inbox's log; the sent copy stays.
@@ -217,7 +218,7 @@ TEST_F(MailRecallServiceTest, ARefusedRecallEndsOnTheFailureText) {
     ListeningCell cell(*relay);
     cell.controller.setup(modelOf(id, mailworld::kEmail), 0, 1);
     controller->revokeMail(QString::fromStdString(id));
-    ASSERT_TRUE(runQtUntil([&] { return cell.view.title == QStringLiteral("撤回失败"); }, std::chrono::seconds(30)))
+    ASSERT_TRUE(runQtUntil([&] { return cell.view.title == kvm::localized(QStringLiteral("mail.revoke.failed")); }, std::chrono::seconds(30)))
         << cell.view.title.toStdString();
     // Nothing left the inbox.
     EXPECT_EQ(inboxCopies("Refused"), 1u);

@@ -1,3 +1,4 @@
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/reading_pane_actions.h"
 
 #include <gtest/gtest.h>
@@ -365,7 +366,7 @@ TEST_F(ReadingPaneActionsTest, ReadToggleContactCardsAndRecall) {
     actions->cellRevokeMail(cell, mailOf("sent1"));
     actions->cellRevokeMail(cell, WANMail());
     EXPECT_EQ(revoked, QStringList{"sent1"});
-    EXPECT_EQ(posts, QStringList{QStringLiteral("kMailNotificationShowLoading=正在撤回...")});
+    EXPECT_EQ(posts, QStringList{QStringLiteral("kMailNotificationShowLoading=") + kvm::localized(QStringLiteral("mail.revoke.progress"))});
 }
 
 }  // namespace reading_pane_actions_test

@@ -1,5 +1,5 @@
 // The recovery view over a stand-in mail module and reader source: its rows
-// (subject or "[无主题]" over the send date, 40 pixels high), the chosen
+// (subject or the no-subject text over the send date, 40 pixels high), the chosen
 // safe-box mail and a mail rebuilt from a body row id painted in the
 // reader's web view, a cleared selection loading nothing, and the reader's
 // own mails served by the reader's source while the view is open and
@@ -18,6 +18,7 @@
 #include <QWebEngineView>
 #include <map>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "Infrastructure/Category/nsdate_zorvel.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/mail_detail_view_model.h"
@@ -125,7 +126,7 @@ TEST_F(RecoveryViewTest, EachSafeBoxMailIsARowOfItsSubjectOverItsSendDate) {
     ASSERT_EQ(view.tableView().count(), 2);
     const QStringList expected{
         QStringLiteral("Quarterly plan\n") + kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(sent)),
-        QStringLiteral("[无主题]\n") +
+        kvm::localized(QStringLiteral("mail.common.notitle")) + QStringLiteral("\n") +
             kvm::date::descriptionForMailDisplay(QDateTime::fromSecsSinceEpoch(sent - 86400 * 40)),
     };
     for (int row = 0; row < 2; ++row) {
