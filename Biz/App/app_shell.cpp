@@ -774,8 +774,10 @@ void AppShell::endSession() {
     navigator_ = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         // The account's unsent mails go with its data: no question asked.
-        // At once, so that none writes into the data about to go.
-        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) delete compose;
+        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) {
+            compose->hide();
+            compose->deleteLater();
+        }
         // The account's mails in reading windows of their own go too.
         if (auto* reader = qobject_cast<kvm::DetachedReaderWindow*>(widget)) {
             reader->hide();
@@ -789,6 +791,8 @@ void AppShell::endSession() {
     if (feedback_) feedback_->close();
     if (tray_) tray_->setShown(false);
     if (auto mail = WANMailModule::GetInstance()) mail->removeAllSendStatusListeners();
+    // The folders' row ids belong to the data about to go.
+    mailsession::FolderTypeRidMap::shared().resetAllMap();
     if (accounts_ && !account.isNull()) accounts_->clearData(account, this, [] {});
 }
 

@@ -1043,6 +1043,8 @@ class Story:
         self.ensure_running()
         before = self.user_databases()
         self.check(before, "no user database of the account was found before signing out")
+        # Other windows of the program may lie over the main window's menu.
+        self.screen.focus_window(self.main_window())
         self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
         login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
         self.check(login, "Sign out did not show the login window")
