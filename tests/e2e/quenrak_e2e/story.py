@@ -852,9 +852,11 @@ class Story:
 
     def kill_and_restart(self):
         self.need("the inbox lists its conversations")
+        self.home()
         self.select_folder("Inbox")
-        time.sleep(2)
-        before = self.shown_mailbox()
+        # The list may still be coming back from an earlier step's search.
+        before = self.screen.wait(lambda: (lambda m: m if m and m[1] else None)(self.shown_mailbox()), 20)
+        self.check(before, f"before the kill the inbox lists nothing: {self.shown_mailbox()}")
         self.unsent_started = self.start_unsent_mail()
         self.world.kill_program(signal.SIGKILL)
         self.world.start_program()
