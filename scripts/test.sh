@@ -60,10 +60,11 @@ sh tools/check_test_logs.sh "$logs"
 # The whole program, used from outside as a person uses it, against the
 # programs the sanitizer build made (a release build of its own would cost
 # a cold two-core run about twenty minutes). Leaks are the unit tests'
-# business: the whole program's exit is not checked for them.
+# business: the whole program's exit is not checked for them. Its steps and
+# figures are printed whether it passes or not.
 begin "whole program"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -L e2e
+  ctest --test-dir build/asan --output-on-failure -V -L e2e
 
 begin "tsan build"
 sh scripts/build.sh tsan concurrency_tests
