@@ -74,7 +74,8 @@ struct MailLinkHooks {
     std::function<void(const QString&)> logError;
 };
 // Installs hooks; an empty member keeps the default (the desktop browser, an
-// application-modal warning, the recording compose stand-in, the core's log).
+// application-modal warning, the core's log); with no compose hook a mail
+// link opens no compose window.
 void setMailLinkHooks(MailLinkHooks hooks);
 
 // The trusted-host pattern: a regular expression matched case-sensitively
