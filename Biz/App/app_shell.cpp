@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QWebEnginePage>
 #include <QScrollBar>
+#include <QPointer>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -152,6 +153,13 @@ bool AppShell::createUILayer() {
     settings_->setCalendarHelperHook(
         [](bool on) { zorvel::Singleton<wan::SDKConfigData>::sharedInstance()->setCalendarHelper(on); });
     settings_->loadAllSetting();
+    // From here on launch at login and the default mail client are the
+    // desktop's entries for this program as it was started (the first
+    // start's defaults leave the desktop as it is; Reset writes them).
+    settings_->setDesktop(std::make_shared<DesktopIntegration>(
+        DesktopIntegration::currentFolders(),
+        QStringList{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
+                    QFileInfo(options_.settingsFile).absoluteFilePath()}));
 
     // The shared controls' icons and avatars; the avatars are fetched
     // through the signed-in user's mail root (none before the sign-in).
@@ -206,6 +214,15 @@ bool AppShell::createUILayer() {
     hooks.relaunch = [this] { returnToLogin(); };
     hooks.alert = [this](const QString& text) {
         QMessageBox::warning(shownWindow(), QStringLiteral("Sign Out"), text);
+    };
+    // A session the service ended says so over the login window it left.
+    hooks.sessionEnded = [this] {
+        if (!login_) return;
+        auto* box = new QMessageBox(QMessageBox::Warning, login_->windowTitle(),
+                                    kvm::localized(QStringLiteral("login.session.expired")), QMessageBox::Ok, login_);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::WindowModal);
+        box->open();
     };
     hooks.refreshFolders = [this] {
         if (auto folders = WANFolderModule::GetInstance()) folders->refreshAllFolders(account_, this, [] {}, [](const WANError&) {});
@@ -604,7 +621,7 @@ void AppShell::createMainWindow() {
     connect(window_, &MainWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(window_, &MainWindow::feedbackRequested, this, &AppShell::showFeedback);
     connect(window_, &MainWindow::signOutRequested, this, &AppShell::signOut);
-    connect(window_, &MainWindow::quitRequested, this, [this] { emit finished(0); });
+    connect(window_, &MainWindow::quitRequested, this, &AppShell::quit);
     window_->setPageRouter(ui_->createPageRouter());
     window_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
@@ -630,7 +647,7 @@ void AppShell::createNavigatorWindow() {
     connect(navigator_, &NavigatorWindow::preferencesRequested, this, &AppShell::showPreferences);
     connect(navigator_, &NavigatorWindow::formSwitchRequested, this, &AppShell::switchForm);
     connect(navigator_, &NavigatorWindow::signOutRequested, this, &AppShell::signOut);
-    connect(navigator_, &NavigatorWindow::quitRequested, this, [this] { emit finished(0); });
+    connect(navigator_, &NavigatorWindow::quitRequested, this, &AppShell::quit);
     navigator_->setQuickSearchSource(
         [this](QObject* receiver) { return QuickSearchWindow::coreSearch(account_, receiver); });
     if (auto mail = WANMailModule::GetInstance()) mail->addSendStatusListener(navigator_->sendListener());
@@ -701,12 +718,8 @@ void AppShell::showPreferences() {
         return;
     }
     delete preferences_.data();
-    const QStringList command{QCoreApplication::applicationFilePath(), QStringLiteral("--settings"),
-                              QFileInfo(options_.settingsFile).absoluteFilePath()};
     const QString nickname = account_.nickname().isEmpty() ? account_.email().section(u'@', 0, 0) : account_.nickname();
-    preferences_ = new PreferencesWindow(*settings_, options_.store,
-                                         DesktopIntegration(DesktopIntegration::currentFolders(), command),
-                                         account_.email(), nickname);
+    preferences_ = new PreferencesWindow(*settings_, options_.store, account_.email(), nickname);
     preferences_->setAttribute(Qt::WA_DeleteOnClose);
     SignaturePane signatures = makeSignaturePane(account_.email());
     preferences_->addSignaturePane(signatures.widget, std::move(signatures.syncChanges));
@@ -806,6 +819,36 @@ void AppShell::returnToLogin() {
 void AppShell::fail(const QString& step, const QString& reason) {
     say(QStringLiteral("step %1 failed: %2").arg(step, reason));
     emit finished(1);
+}
+
+void AppShell::quit() {
+    // A second Quit (a second SIGTERM) does not wait.
+    if (std::exchange(quitting_, true)) {
+        emit finished(0);
+        return;
+    }
+    QList<QPointer<compose::ComposeWindow>> open;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* compose = qobject_cast<compose::ComposeWindow*>(widget)) open.push_back(compose);
+    }
+    auto left = std::make_shared<int>(int(open.size()));
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [this, ended] {
+        if (std::exchange(*ended, true)) return;
+        emit finished(0);
+    };
+    if (open.isEmpty()) return end();
+    zorvel::Logger::info("shell: quitting; " + std::to_string(open.size()) + " compose window(s) save their drafts");
+    QTimer::singleShot(kDraftFlushMs, this, end);
+    for (const QPointer<compose::ComposeWindow>& window : open) {
+        if (!window) {
+            if (--*left == 0) end();
+            continue;
+        }
+        window->controller().saveLocallyNow([left, end] {
+            if (--*left == 0) end();
+        });
+    }
 }
 
 void AppShell::shutdown() {

@@ -99,6 +99,11 @@ public:
     void checkUpdate();
     // Closes the window and gives the core back its resources.
     void shutdown();
+    // Quit (the menu, SIGTERM, SIGINT): every open compose window saves
+    // what is typed locally first, then `finished(0)`. A save that does not
+    // answer within `kDraftFlushMs` is not waited for.
+    void quit();
+    static constexpr int kDraftFlushMs = 3000;
     // The skeleton form of the main window, or the navigator form (the
     // settings centre's "mainWindowForm" chooses at its creation); the one
     // shown is `shownWindow`.
@@ -195,6 +200,7 @@ private:
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;
+    bool quitting_ = false;
     bool loaded_ = false;
 };
 

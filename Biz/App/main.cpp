@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <cstring>
 #include <QDateTime>
+#include <QDir>
+#include <QLockFile>
 #include <QFont>
 #include <QMessageBox>
 #include <QPushButton>
@@ -142,12 +144,39 @@ public:
             exitCode_ = 3;
             return false;
         }
+        // The socket can go while its copy runs (a cleaner of the runtime
+        // folder): the data folder's lock, held by a live process until it
+        // ends, still keeps a second copy off its databases.
+        const QString data = biz::dataFolder(bundleId_);
+        QDir().mkpath(data);
+        dataLock_ = std::make_unique<QLockFile>(QDir(data).filePath(QStringLiteral("quenrak.lock")));
+        // Stale only when its process is gone, however long a run lasts.
+        dataLock_->setStaleLockTime(0);
+        if (!dataLock_->tryLock(0)) {
+            qint64 pid = 0;
+            QString host;
+            QString application;
+            dataLock_->getLockInfo(&pid, &host, &application);
+            std::fprintf(stderr,
+                         "quenrak: Quenrak is already running (process %lld) and cannot be reached through %s; "
+                         "this start ends and leaves its data alone\n",
+                         static_cast<long long>(pid), qPrintable(instance_->socketPath()));
+            dataLock_.reset();
+            instance_.reset();
+            exitCode_ = 3;
+            return false;
+        }
         // The desktop's log-out and `kill` end the program as Quit does.
         quitSignals_ = std::make_unique<biz::QuitSignals>();
         QObject::connect(quitSignals_.get(), &biz::QuitSignals::quitRequested, app_.get(), [this](int number) {
             std::fprintf(stderr, "quenrak: signal %d, quitting\n", number);
             runCode_ = 0;
-            QCoreApplication::exit(0);
+            // As Quit does: the compose windows' drafts are saved first.
+            if (shell_) {
+                shell_->quit();
+            } else {
+                QCoreApplication::exit(0);
+            }
         });
 
         // A run that did not end cleanly is a crash report now.
@@ -236,6 +265,7 @@ private:
     std::unique_ptr<QApplication> app_;
     std::unique_ptr<biz::CrashReporter> crashes_;
     std::unique_ptr<biz::SingleInstance> instance_;
+    std::unique_ptr<QLockFile> dataLock_;
     std::unique_ptr<biz::QuitSignals> quitSignals_;
     std::unique_ptr<biz::AppShell> shell_;
 };

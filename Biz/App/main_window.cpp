@@ -232,9 +232,7 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     mailPage_ = new mailsession::KVMMailPageViewController(*mailCore_, settings, std::move(mailSeams), content_);
     mailPage_->setDelegate(this);
     connect(refreshButton_, &QAbstractButton::clicked, this, [this] {
-        SkeletonPage* page = nullptr;
-        if (content_->currentWidget() == mailPage_) page = mailPage_;
-        if (contactsPage_ && content_->currentWidget() == contactsPage_->mainView()) page = contactsPage_;
+        SkeletonPage* page = shownPage();
         if (!page) return;
         // The button rests until the page reports the end.
         refreshButton_->setEnabled(false);
@@ -251,11 +249,13 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     layout->addWidget(header);
     layout->addWidget(content_, 1);
     setCentralWidget(central);
-    // The screens' toasts over the window's content.
+    // The screens' toasts over the window's content. Not children of the
+    // page stack, whose accessible children are its pages only: a screen
+    // reader would never hear them.
     new ToastDispatcher(central);
     statusBar()->showMessage(account);
 
-    send_ = new SendFeedback(progress_, content_, this);
+    send_ = new SendFeedback(progress_, central, this);
     pages_ = new SkeletonPages(settings, store_, content_->count(), this);
     connect(pages_, &SkeletonPages::pageSelected, this, [this](int page, int) { showPage(page); });
     connect(group, &QButtonGroup::idClicked, pages_, &SkeletonPages::pressPage);
@@ -282,6 +282,14 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* find = window->addAction(QStringLiteral("Find..."));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    // A new item of the shown page's kind (the mail page: a new mail);
+    // offered only over a page that makes one.
+    newAction_ = window->addAction(QStringLiteral("New"));
+    connect(newAction_, &QAction::triggered, this, [this] {
+        if (SkeletonPage* page = shownPage()) page->onCreateNew();
+    });
+    newAction_->setEnabled(shownPage() != nullptr);
+    navigationActions_.push_back({newAction_, "values.HotKey.Nav.New"});
     navigationKeysChanged();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
@@ -380,6 +388,15 @@ void MainWindow::showPage(int page) {
     content_->setCurrentIndex(page);
     if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
+    if (newAction_) newAction_->setEnabled(shownPage() != nullptr);
+}
+
+SkeletonPage* MainWindow::shownPage() const {
+    QWidget* shown = content_->currentWidget();
+    for (SkeletonPage* page : {static_cast<SkeletonPage*>(mailPage_), calendarPage_, contactsPage_}) {
+        if (page && shown == page->mainView()) return page;
+    }
+    return nullptr;
 }
 
 // Made when first shown: a window whose contacts are never opened never

@@ -83,6 +83,12 @@ public:
     mailsession::KVMMailPageViewController* mailPage() const { return mailPage_; }
     // The contacts page, null until the page is first shown.
     SkeletonPage* contactsPage() const { return contactsPage_; }
+    // The hosted page shown, which the Window menu's New
+    // (`SkeletonPage::onCreateNew`) and the refresh button reach; null over
+    // a placeholder. A page joins by being one of the pages this looks at
+    // (`calendarPage_` is the calendar's place).
+    SkeletonPage* shownPage() const;
+    QAction* newAction() const { return newAction_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
     // The folder sidebar's list.
@@ -146,6 +152,9 @@ private:
     std::unique_ptr<mailsession::MailPageCore> mailCore_;
     mailsession::KVMMailPageViewController* mailPage_ = nullptr;
     SkeletonPage* contactsPage_ = nullptr;
+    // Null while the calendar's place shows a placeholder.
+    SkeletonPage* calendarPage_ = nullptr;
+    QAction* newAction_ = nullptr;
     std::function<QuickSearchController::Search(QObject*)> quickSearchSource_;
     QPointer<QuickSearchWindow> quickSearch_;
     QAction* recovery_ = nullptr;

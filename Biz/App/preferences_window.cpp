@@ -34,11 +34,10 @@ void selectMode(QComboBox* box, qint64 mode) { box->setCurrentIndex(mode >= 0 &&
 }  // namespace
 
 PreferencesWindow::PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store,
-                                     DesktopIntegration desktop, QString email, QString nickname, QWidget* parent)
+                                     QString email, QString nickname, QWidget* parent)
     : QWidget(parent),
       settings_(settings),
       store_(std::move(store)),
-      desktop_(std::move(desktop)),
       email_(std::move(email)),
       nickname_(std::move(nickname)) {
     setWindowTitle(QStringLiteral("Preferences"));
@@ -174,17 +173,17 @@ QWidget* PreferencesWindow::generalPane() {
     form->addRow(QStringLiteral("Conversation list:"), sessionShow_);
     form->addRow(QString(), reset_);
     readGeneral();
-    // Launch at login and the default client are the desktop's own state.
-    launch_->setChecked(desktop_.launchAtLogin());
-    client_->setChecked(desktop_.isDefaultMailClient());
+    // Launch at login and the default client are the desktop's own state:
+    // each box shows what its entry says after the click.
+    launch_->setChecked(settings_.launchAtLogin());
+    client_->setChecked(settings_.isDefaultMailClient());
 
     connect(launch_, &QCheckBox::clicked, this, [this](bool on) {
-        if (desktop_.setLaunchAtLogin(on)) settings_.setLaunchAtLogin(on);
-        launch_->setChecked(desktop_.launchAtLogin());
+        settings_.setLaunchAtLogin(on);
+        launch_->setChecked(settings_.launchAtLogin());
     });
     connect(client_, &QCheckBox::clicked, this, [this](bool on) {
-        desktop_.setDefaultMailClient(on);
-        settings_.setDefaultMailClient(desktop_.isDefaultMailClient());
+        settings_.setDefaultMailClient(on);
         client_->setChecked(settings_.isDefaultMailClient());
     });
     connect(sound_, &QCheckBox::clicked, this, [this](bool on) { settings_.setPlayIncomingSound(on); });
@@ -214,8 +213,7 @@ void PreferencesWindow::resetAll() {
     // The reset turns launch at login on; the default mail client is not
     // one of the settings it resets, so its box keeps what it shows.
     settings_.resetAllSetting();
-    desktop_.setLaunchAtLogin(true);
-    launch_->setChecked(desktop_.launchAtLogin());
+    launch_->setChecked(settings_.launchAtLogin());
     readGeneral();
 }
 

@@ -18,7 +18,6 @@
 #include <functional>
 #include <memory>
 
-#include "Biz/Preferences/desktop_integration.h"
 
 class QHBoxLayout;
 
@@ -33,8 +32,10 @@ public:
     enum Pane { General = 0, Account = 1, Shortcut = 2, Signature = 3 };
     static constexpr const char* kActivationKeyPath = "values.HotKey.globalActive";
 
-    PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, DesktopIntegration desktop,
-                      QString email, QString nickname, QWidget* parent = nullptr);
+    // Launch at login and the default mail client are read and written
+    // through `settings` (its desktop entries).
+    PreferencesWindow(UISettingCenter& settings, std::shared_ptr<QSettings> store, QString email, QString nickname,
+                      QWidget* parent = nullptr);
 
     void selectPane(Pane pane);
     // Where a window of `size` opens: centred over `anchor` (the main
@@ -95,7 +96,6 @@ private:
 
     UISettingCenter& settings_;
     std::shared_ptr<QSettings> store_;
-    DesktopIntegration desktop_;
     QString email_;
     QString nickname_;
     QStackedWidget* panes_ = nullptr;

@@ -21,7 +21,9 @@ UILayer::UILayer(Hooks hooks, QObject* parent) : QObject(parent), hooks_(std::mo
 void UILayer::handleCoreNotice(const QString& name) {
     if (name == QLatin1String("WANUserSessionExpired") || name == QLatin1String("RefreshTokenFail")) {
         // Nothing to end before a sign-in.
-        if (isLogin_) logout(true);
+        if (!isLogin_ || loggingOut_) return;
+        endedByService_ = true;
+        logout(true);
     }
 }
 
@@ -123,6 +125,7 @@ void UILayer::logout(bool forceClean) {
             if (hooks_.clearData) hooks_.clearData();
             // Logging out until the next sign-in (or the process's end).
             if (hooks_.relaunch) hooks_.relaunch();
+            if (std::exchange(endedByService_, false) && hooks_.sessionEnded) hooks_.sessionEnded();
             return;
         }
         if (hooks_.alert) hooks_.alert(QStringLiteral("Cannot log out at the moment"));

@@ -48,6 +48,9 @@ public:
         std::function<void()> clearData;
         std::function<void()> relaunch;
         std::function<void(const QString&)> alert;
+        // The service ended the session (an expired session, a refused
+        // token refresh): told once the login window is back, to say why.
+        std::function<void()> sessionEnded;
         // New-mail notices: the desktop notification mode (2: none), whether
         // the mail of an item id lies in a folder that notifies (nullopt: no
         // such mail or no folder), whether the mail itself should, and the
@@ -80,7 +83,8 @@ public:
     // window in this process: its next sign-in can log out again.
     void logout(bool forceClean);
     // The core's notices that end the session: "WANUserSessionExpired"
-    // and "RefreshTokenFail" force a logout; other names do nothing.
+    // and "RefreshTokenFail" force a logout, after which `sessionEnded`
+    // says why; other names do nothing.
     void handleCoreNotice(const QString& name);
     // A pushed new-mail notice: JSON text with the item ids under "items".
     // Notices go out in order until a mail whose folder does not notify.
@@ -104,6 +108,8 @@ private:
     bool initialized_ = false;
     bool isLogin_ = false;
     bool loggingOut_ = false;
+    // The logout under way was the service's doing.
+    bool endedByService_ = false;
 };
 
 }  // namespace biz

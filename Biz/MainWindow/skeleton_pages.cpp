@@ -18,9 +18,13 @@ SkeletonPages::SkeletonPages(UISettingCenter& settings, std::shared_ptr<QSetting
     : QObject(parent), settings_(settings), store_(std::move(store)), pageCount_(pageCount) {}
 
 void SkeletonPages::load() {
+    // Only the keys never stored take their defaults: one the user
+    // recorded (or cleared, "") lasts from one start to the next.
     if (store_ && pageCount_ >= 3) {
-        for (const NavigationKey& key : navigationKeys())
-            store_->setValue(QString::fromLatin1(key.keyPath), QString::fromLatin1(key.sequence));
+        for (const NavigationKey& key : navigationKeys()) {
+            const QString path = QString::fromLatin1(key.keyPath);
+            if (!store_->contains(path)) store_->setValue(path, QString::fromLatin1(key.sequence));
+        }
         store_->sync();
     }
     bool stored = false;

@@ -1,10 +1,9 @@
 // Which page of the main window is shown (mail, calendar, web contacts) and
 // what is remembered of it. A choice by the user (a docker button or the
 // navigation keys) is stored under "mainWindowSelectedPage"; a switch asked
-// by a notification (a pushed mail opened, a calendar result) is not. At
-// every window load the navigation key combinations are written again
-// (portable `QKeySequence` text), so a change made in the preferences lasts
-// until the next launch.
+// by a notification (a pushed mail opened, a calendar result) is not. A
+// window load writes the navigation key combinations not stored yet
+// (portable `QKeySequence` text); the ones recorded in the preferences stay.
 #pragma once
 
 #include <QObject>
@@ -32,8 +31,8 @@ public:
     SkeletonPages(UISettingCenter& settings, std::shared_ptr<QSettings> store, int pageCount,
                   QObject* parent = nullptr);
 
-    // Writes the navigation keys and selects the stored page (the mail page
-    // for an absent or out-of-range index).
+    // Writes the navigation keys' defaults where none is stored and selects
+    // the stored page (the mail page for an absent or out-of-range index).
     void load();
     int current() const { return current_; }
     int pageCount() const { return pageCount_; }

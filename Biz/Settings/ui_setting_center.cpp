@@ -76,6 +76,22 @@ void UISettingCenter::loadAllSetting() {
     }
 }
 
+bool UISettingCenter::launchAtLogin() const { return desktop_ && desktop_->launchAtLogin(); }
+
+bool UISettingCenter::setLaunchAtLogin(bool on) {
+    if (!desktop_) return false;
+    desktop_->setLaunchAtLogin(on);
+    return desktop_->launchAtLogin() == on;
+}
+
+bool UISettingCenter::isDefaultMailClient() const { return desktop_ && desktop_->isDefaultMailClient(); }
+
+bool UISettingCenter::setDefaultMailClient(bool on) {
+    if (!desktop_) return false;
+    desktop_->setDefaultMailClient(on);
+    return desktop_->isDefaultMailClient() == on;
+}
+
 void UISettingCenter::resetAllSetting() {
     setLaunchAtLogin(true);
     setAppIconMode(0);

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "Biz/Preferences/desktop_integration.h"
 #include "Biz/Settings/display_font_setting.h"
 
 namespace biz {
@@ -56,12 +57,15 @@ public:
     DisplayFontSetting defaultComposeFont() const { return defaultComposeFont_; }
     void setDefaultComposeFont(const DisplayFontSetting& font);
 
-    // Stand-ins kept in memory until the desktop's autostart and default
-    // handler entries are written.
-    bool launchAtLogin() const { return launchAtLogin_; }
-    void setLaunchAtLogin(bool on) { launchAtLogin_ = on; }
-    bool isDefaultMailClient() const { return defaultMailClient_; }
-    void setDefaultMailClient(bool on) { defaultMailClient_ = on; }
+    // Launch at login and being the desktop's mail client are the
+    // desktop's own entries, read from and written to `desktop` (nothing is
+    // kept here). Without one both read false and nothing is written; the
+    // setters answer whether the entry now says what was asked.
+    void setDesktop(std::shared_ptr<DesktopIntegration> desktop) { desktop_ = std::move(desktop); }
+    bool launchAtLogin() const;
+    bool setLaunchAtLogin(bool on);
+    bool isDefaultMailClient() const;
+    bool setDefaultMailClient(bool on);
 
     // The generic store; an empty key reads nothing and writes nothing.
     QVariant settingWithKey(const QString& key) const;
@@ -87,8 +91,7 @@ private:
     bool playIncomingSound_ = false;
     bool calendarHelperEnable_ = false;
     DisplayFontSetting defaultComposeFont_;
-    bool launchAtLogin_ = false;
-    bool defaultMailClient_ = false;
+    std::shared_ptr<DesktopIntegration> desktop_;
 };
 
 }  // namespace biz

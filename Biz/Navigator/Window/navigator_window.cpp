@@ -449,11 +449,28 @@ QWidget* NavigatorWindow::pane(Pane which) {
     }
     widget->setParent(holder_);
     widget->setObjectName(QStringLiteral("pane%1").arg(int(which)));
-    const NavigatorPages::PaneWidth width = NavigatorPages::paneWidth(which);
-    widget->setMinimumWidth(int(width.preset));
+    // The preset is where a pane starts; it may narrow below it, so that
+    // every page fits a 1024-pixel screen.
+    widget->setMinimumWidth(minimumPaneWidth(which));
     widget->resize(int(pages_->storedWidth(which)), widget->height());
     panes_.insert(int(which), widget);
     return widget;
+}
+
+int NavigatorWindow::minimumPaneWidth(Pane which) {
+    switch (which) {
+    case Pane::MailFolders:
+    case Pane::CalendarFolders:
+    case Pane::ContactFolders: return 120;
+    case Pane::MailSessions:
+    case Pane::ContactList: return 240;
+    case Pane::MailReader:
+    case Pane::MailInvitations:
+    case Pane::ContactDetail: return 400;
+    case Pane::CalendarDetail:
+    case Pane::WebContacts: return 600;
+    }
+    return 0;
 }
 
 void NavigatorWindow::showPanes(const QList<Pane>& panes) {

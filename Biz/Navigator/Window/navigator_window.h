@@ -61,6 +61,8 @@ public:
     QSplitter* splitter() const { return split_; }
     // The pane widget shown for a pane (made on first use, then kept).
     QWidget* pane(Pane pane);
+    // How narrow a pane may get (below its preset width).
+    static int minimumPaneWidth(Pane pane);
     QAbstractButton* pageButton(int page) const;
     KVMTrackingMouseButton* newItemButton() const { return newButton_; }
     QAbstractButton* searchButton() const;

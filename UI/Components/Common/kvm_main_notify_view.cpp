@@ -151,6 +151,8 @@ void KVMMainNotifyView::setMessage(const QString& msg) {
     // whole in the tool tip.
     const QString shown = label_->fontMetrics().elidedText(fullMessage_, Qt::ElideRight, label_->width());
     label_->setText(shown);
+    // A screen reader reads the whole message.
+    label_->setAccessibleName(fullMessage_);
     setToolTip(shown == fullMessage_ ? QString() : fullMessage_);
 }
 

@@ -57,6 +57,7 @@ public:
         });
     }
     void pauseAutoSave() override { view_.pauseAutoSave(); }
+    void saveDraftNow(std::function<void()> asked) override { view_.saveLocalDraftNow(std::move(asked)); }
     void resumeAutoSave() override { view_.resumeAutoSave(); }
     void setFocus(bool focus) override { view_.setEditorFocus(focus); }
     void clear() override {

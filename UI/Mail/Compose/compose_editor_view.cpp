@@ -363,6 +363,22 @@ void ComposeEditorView::scheduleLocalSave() {
     });
 }
 
+void ComposeEditorView::saveLocalDraftNow(std::function<void()> asked) {
+    if (cleared_ || !delegate_) {
+        if (asked) asked();
+        return;
+    }
+    lastLocalSaveMs_ = kvm::uiClock().nowMs();
+    QPointer<ComposeEditorView> self(this);
+    jsEditor_->getDraftContent([self, asked = std::move(asked)](const QVariant& draft) {
+        const QVariantMap map = draft.toMap();
+        if (self && self->delegate_ && !self->cleared_ && map.contains(QStringLiteral("html")))
+            self->delegate_->saveDraft(map.value(QStringLiteral("html")).toString(),
+                                       map.value(QStringLiteral("isFullBody")).toBool());
+        if (asked) asked();
+    });
+}
+
 void ComposeEditorView::toggleAutoSave() {
     if (delegate_) delegate_->toggleAutoSave();
 }

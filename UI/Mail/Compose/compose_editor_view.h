@@ -154,6 +154,10 @@ public:
     void pauseAutoSave();
     void resumeAutoSave();
     bool isAutoSaveOn() const;
+    // The local save of what the page holds, at once (the program is
+    // ending); `asked` once the delegate has it, or at once when there is
+    // no page to ask.
+    void saveLocalDraftNow(std::function<void()> asked);
     void setEditorFocus(bool focus);
     // Ready for another body: the next load loads the page again.
     void prepareForReuse();

@@ -4,6 +4,7 @@
 // folder (with its encrypted backup): the window writes no clear-text copy
 // of the mail anywhere.
 #include <QDateTime>
+#include <utility>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
 
@@ -208,11 +209,32 @@ void ComposeWindowController::hideAutoSaveTipLater() {
 // ---- the local autosave
 
 void ComposeWindowController::saveDraft(const QString& content, bool isFullBody) {
+    contentChanged_ = content != currentContent_;
     currentContent_ = content;
     if (presenter_) presenter_->SetMailDraft(composeSendingUtf8(content), isFullBody);
 }
 
 void ComposeWindowController::onAutoSaveBegin() { ++autoSaveCount_; }
+
+void ComposeWindowController::onAutoSaveSuccess() {
+    for (auto& waiter : std::exchange(localSaveWaiters_, {})) waiter();
+}
+
+void ComposeWindowController::saveLocallyNow(std::function<void()> done) {
+    if (!presenter_ || closed_ || closing_) {
+        done();
+        return;
+    }
+    contentChanged_ = false;
+    views_.editor.saveDraftNow(guarded([this, done] {
+        // An unchanged body is not saved again: what it holds is saved.
+        if (contentChanged_ && presenter_) {
+            localSaveWaiters_.push_back(done);
+        } else {
+            done();
+        }
+    }));
+}
 
 void ComposeWindowController::autoSaveTipChecker() {
     if (autoSaveCount_ == 0) return;

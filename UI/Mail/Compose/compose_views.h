@@ -113,6 +113,12 @@ public:
     virtual void processAtContent(MentionsAnswer done) = 0;
     virtual void pauseAutoSave() = 0;
     virtual void resumeAutoSave() = 0;
+    // Hands what the page holds to the events' `saveDraft` now, without
+    // the second's wait after the last change; then `asked`. An editor
+    // without a page has nothing to hand over.
+    virtual void saveDraftNow(std::function<void()> asked) {
+        if (asked) asked();
+    }
     virtual void setFocus(bool focus) = 0;
     // Ends the page's calls; the window is closing.
     virtual void clear() = 0;

@@ -195,13 +195,19 @@ public:
     // of the presenter's senders, the mail's sender.
     void onSelectSender(const QString& title);
 
+    // The program is ending: what is typed since the last local save is
+    // saved locally now; `done` once it is written (at once when nothing
+    // changed). A save that fails never calls it: the caller waits a while
+    // only.
+    void saveLocallyNow(std::function<void()> done);
+
     // Open compose windows of the process.
     static int openWindowCount();
     static bool isVisible() { return openWindowCount() > 0; }
 
     // ---- presenter callbacks (through the proxy)
     void onAutoSaveBegin();
-    void onAutoSaveSuccess() {}
+    void onAutoSaveSuccess();
     void onSaveDraftBegin();
     void onSaveDraftFinish(bool success);
     void onLoadBody(const std::shared_ptr<zorvel_gen::MailBodyContent>& content);
@@ -335,6 +341,10 @@ private:
 
     QString title_;
     QString currentContent_;
+    // The last body the page handed over differed from the one before.
+    bool contentChanged_ = false;
+    // Told at the next local save written.
+    std::vector<std::function<void()>> localSaveWaiters_;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;

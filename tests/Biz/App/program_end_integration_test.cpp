@@ -11,8 +11,11 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <vector>
 
 #include "Biz/Launch/quit_signals.h"
 #include "Biz/Launch/single_instance.h"
@@ -55,6 +58,11 @@ public:
         // the web engine's and the system libraries' caches are set aside.
         env_.insert("LSAN_OPTIONS",
                     QString::fromStdString("suppressions=" + QUENRAK_SOURCE_DIR + "/tests/Biz/App/web_engine_lsan.supp"));
+        // The web engine, built without the sanitizers, frees some of its
+        // objects through a base without their size (as the tests that show
+        // pages and the whole-program driver, this one check is set aside).
+        const QString asan = env_.value("ASAN_OPTIONS");
+        env_.insert("ASAN_OPTIONS", (asan.isEmpty() ? QString() : asan + ":") + "new_delete_type_mismatch=0");
     }
 
     // Starts the service and writes the settings that name it.
@@ -127,25 +135,44 @@ TEST(ProgramEnd, ASignalEndsARunAsQuitDoesAndASecondCopyThatCannotHandOverRefuse
     ASSERT_TRUE(world.signedIn(120000)) << ProgramWorld::printed(first);
     ASSERT_TRUE(world.marked());
 
-    // The first copy's socket is taken away and its path made unusable:
-    // the second can neither hand over nor listen.
+    // The first copy's socket is taken away: with its path made unusable
+    // the second can neither hand over nor listen; with the path free it
+    // could listen, and the data folder's lock stops it. Either way it says
+    // why and opens none of the first copy's databases.
     ASSERT_TRUE(fs::remove(world.socketPath()));
-    fs::create_directory(world.socketPath());
-    QProcess second;
-    world.start(second, {"--settings", QString::fromStdString(world.settingsFile())}, false);
-    const bool refused = second.waitForFinished(30000);
-    if (!refused) {
-        second.kill();
-        second.waitForFinished(5000);
+    for (const bool pathUsable : {false, true}) {
+        SCOPED_TRACE(pathUsable ? "the socket's path free" : "the socket's path taken");
+        if (pathUsable) {
+            fs::remove(world.socketPath());
+        } else {
+            fs::create_directory(world.socketPath());
+        }
+        // The databases a copy opens are named in the shared log.
+        const auto opened = [&] {
+            const std::string text = world.log();
+            size_t count = 0;
+            for (size_t at = text.find("Open User DB"); at != std::string::npos; at = text.find("Open User DB", at + 1))
+                ++count;
+            return count;
+        };
+        const size_t openedBefore = opened();
+        QProcess second;
+        world.start(second, {"--settings", QString::fromStdString(world.settingsFile())}, false);
+        const bool refused = second.waitForFinished(30000);
+        if (!refused) {
+            second.kill();
+            second.waitForFinished(5000);
+        }
+        const std::string said = ProgramWorld::printed(second);
+        EXPECT_TRUE(refused) << "the second copy kept running: " << said;
+        EXPECT_NE(second.exitCode(), 0);
+        EXPECT_NE(said.find("already running"), std::string::npos) << said;
+        EXPECT_EQ(opened(), openedBefore) << "the second copy opened a database of the first";
+        // The running copy's mark was not taken for a crash.
+        EXPECT_EQ(world.reports(), 0);
+        EXPECT_TRUE(world.marked());
+        EXPECT_EQ(first.state(), QProcess::Running);
     }
-    const std::string said = ProgramWorld::printed(second);
-    EXPECT_TRUE(refused) << "the second copy kept running: " << said;
-    EXPECT_NE(second.exitCode(), 0);
-    EXPECT_NE(said.find("already running"), std::string::npos) << said;
-    // The running copy's mark was not taken for a crash.
-    EXPECT_EQ(world.reports(), 0);
-    EXPECT_TRUE(world.marked());
-    EXPECT_EQ(first.state(), QProcess::Running);
 
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     const bool ended = first.waitForFinished(30000);

@@ -57,6 +57,7 @@ struct Record {
         h.clearData = [this] { calls << "clear"; };
         h.relaunch = [this] { calls << "relaunch"; };
         h.alert = [this](const QString&) { calls << "alert"; };
+        h.sessionEnded = [this] { calls << "why"; };
         return h;
     }
 };
@@ -135,7 +136,8 @@ TEST(UILayer, LogoutsClearAndRelaunchOnceOrKeepTheUserSignedIn) {
 
 // An expired session (a notice of the core) and a refused token refresh (an
 // event of its bus, posted on any thread) force the logout that clears the
-// data, once; after the next sign-in they end that session too. Before any
+// data, once, and the login window then says why; after the next sign-in
+// they end that session too (a user's own sign-out has nothing to explain). Before any
 // sign-in, and for other names, nothing happens.
 TEST(UILayer, AnExpiredSessionOrARefusedRefreshLogsOutWithForce) {
     quenrak::test::bizApp();
@@ -168,14 +170,15 @@ TEST(UILayer, AnExpiredSessionOrARefusedRefreshLogsOutWithForce) {
         ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("relaunch"); }, 2000));
         end();
         runBizUntil([] { return false; }, 100);
-        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch"}));
+        // The login window it leaves says why, once.
+        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch", "why"}));
         EXPECT_FALSE(layer.isLogin());
 
         layer.loginSucceed();
         r.calls.clear();
         end();
         ASSERT_TRUE(runBizUntil([&] { return r.calls.contains("relaunch"); }, 2000));
-        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch"}));
+        EXPECT_EQ(r.calls, (QStringList{"logout force", "clear", "relaunch", "why"}));
     }
 }
 

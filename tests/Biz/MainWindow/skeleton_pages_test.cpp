@@ -1,6 +1,7 @@
 // The main window's page choice: the stored index is used only when it
 // names a page, the user's choices are stored and notification switches
-// are not, and the navigation keys are written again at every load.
+// are not, and a load gives the navigation keys never stored their defaults
+// while the recorded ones last from one start to the next.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -63,18 +64,24 @@ TEST_F(SkeletonPagesTest, UserChoicesAreStoredAndNotificationSwitchesAreNot) {
     EXPECT_EQ(stored().toInt(), 1);
 }
 
-TEST_F(SkeletonPagesTest, TheNavigationKeysAreRewrittenAtEveryLoad) {
+TEST_F(SkeletonPagesTest, ALoadKeepsTheRecordedNavigationKeysAndFillsTheRest) {
     store->setValue(QStringLiteral("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+Alt+M"));
+    store->setValue(QStringLiteral("values.HotKey.Nav.Search"), QString());  // cleared in the recorder
     biz::SkeletonPages pages(settings, store, 3);
     pages.load();
-    EXPECT_EQ(pages.keySequence("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+1"));
+    EXPECT_EQ(pages.keySequence("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+Alt+M"));
+    EXPECT_EQ(pages.keySequence("values.HotKey.Nav.Search"), QString());
     EXPECT_EQ(pages.keySequence("values.HotKey.Nav.Contact"), QStringLiteral("Ctrl+3"));
-    EXPECT_EQ(pages.keySequence("values.HotKey.Nav.Search"), QStringLiteral("Ctrl+F"));
+    EXPECT_EQ(pages.keySequence("values.HotKey.Nav.New"), QStringLiteral("Ctrl+N"));
+    // The next start's load too.
+    biz::SkeletonPages again(settings, store, 3);
+    again.load();
+    EXPECT_EQ(again.keySequence("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+Alt+M"));
     // Fewer than three pages: nothing is written.
-    store->setValue(QStringLiteral("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+Alt+M"));
+    store->remove(QStringLiteral("values.HotKey.Nav.Calendar"));
     biz::SkeletonPages two(settings, store, 2);
     two.load();
-    EXPECT_EQ(two.keySequence("values.HotKey.Nav.Mail"), QStringLiteral("Ctrl+Alt+M"));
+    EXPECT_FALSE(store->contains(QStringLiteral("values.HotKey.Nav.Calendar")));
 }
 
 }  // namespace

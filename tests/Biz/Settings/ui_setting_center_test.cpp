@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <memory>
 
@@ -48,7 +49,7 @@ TEST_F(UISettings, AFreshStoreGetsTheDefaultsAndTheBuildNumber) {
     EXPECT_EQ(c->appIconMode(), 0);
     EXPECT_TRUE(c->playIncomingSound());
     EXPECT_TRUE(c->calendarHelperEnable());
-    EXPECT_TRUE(c->launchAtLogin());
+    EXPECT_FALSE(c->launchAtLogin()) << "no desktop to hold the entry";
     EXPECT_EQ(c->defaultComposeFont(), DisplayFontSetting::defaultComposeFont());
     // Each reset setter's effect once, in the reset's order.
     EXPECT_EQ(posted, (QStringList{"appIconModeChanged", "badgeShowModeChanged", "badgeCountModeChanged",
@@ -129,6 +130,34 @@ TEST_F(UISettings, TheComposeFontGivesItsCssAndKeepsItsSizeAsAFloat) {
     auto third = centre();
     third->loadAllSetting();
     EXPECT_EQ(third->defaultComposeFont(), DisplayFontSetting::defaultComposeFont());
+}
+
+// Launch at login and the default mail client are what the desktop's
+// entries say: a centre keeps no copy, so another centre (the next start)
+// reads the same, the reset writes the autostart entry, and a change the
+// desktop refuses reads back as it is.
+TEST_F(UISettings, LaunchAtLoginAndTheMailClientAreTheDesktopsEntries) {
+    const QString root = QString::fromStdString(dir.path());
+    const biz::DesktopIntegration::Folders folders{root + "/config", root + "/data", {root + "/none"}};
+    auto desktop = std::make_shared<biz::DesktopIntegration>(folders, QStringList{"/usr/bin/quenrak"});
+    auto c = centre();
+    c->loadAllSetting();
+    c->setDesktop(desktop);
+    EXPECT_FALSE(c->launchAtLogin());
+    EXPECT_TRUE(c->setLaunchAtLogin(true));
+    EXPECT_TRUE(QFileInfo::exists(desktop->autostartPath()));
+    auto next = centre();
+    next->setDesktop(std::make_shared<biz::DesktopIntegration>(folders, QStringList{"/usr/bin/quenrak"}));
+    EXPECT_TRUE(next->launchAtLogin());
+    EXPECT_TRUE(next->setLaunchAtLogin(false));
+    EXPECT_FALSE(c->launchAtLogin()) << "the first centre reads the desktop, not a copy";
+    c->resetAllSetting();
+    EXPECT_TRUE(next->launchAtLogin());
+    // Without the desktop's entry for mail links nothing can be claimed.
+    EXPECT_FALSE(c->isDefaultMailClient());
+    auto none = centre();
+    EXPECT_FALSE(none->setLaunchAtLogin(true));
+    EXPECT_FALSE(none->launchAtLogin());
 }
 
 }  // namespace biz_settings_test

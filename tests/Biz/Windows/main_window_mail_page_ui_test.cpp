@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QListView>
 #include <QPointer>
 #include <QLabel>
@@ -203,6 +204,42 @@ TEST_F(MainWindowMailPage, ComposeGoesThroughTheWindowsPageRouter) {
     page->toggleFolderList();
     QTest::mouseClick(page->simpleMailFolderView()->composeButton(), Qt::LeftButton);
     EXPECT_EQ(composed, 3);
+}
+
+// The Window menu's New makes an item of the shown page's kind under the
+// key stored for it (the mail page: a new mail); over the calendar's
+// placeholder it is not offered, and a key recorded before the start is
+// the one it answers to.
+TEST_F(MainWindowMailPage, NewMakesAnItemOfTheShownPageUnderItsKey) {
+    for (const char* stored : {"", "Ctrl+Shift+K"}) {
+        SCOPED_TRACE(stored);
+        if (*stored) store->setValue(QStringLiteral("values.HotKey.Nav.New"), QString::fromLatin1(stored));
+        const QKeySequence key(*stored ? QString::fromLatin1(stored) : QStringLiteral("Ctrl+N"));
+        biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+        biz::UrlRouter urls;
+        int composed = 0;
+        biz::PageRouter::Editors editors;
+        editors.compose = [&] { ++composed; };
+        window.setPageRouter(std::make_unique<biz::PageRouter>(editors, urls));
+        window.pages().pressPage(0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QAction* create = window.newAction();
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create->shortcut(), key);
+        EXPECT_TRUE(create->isEnabled());
+        QTest::keySequence(&window, key);
+        EXPECT_EQ(composed, 1);
+        window.pages().pressPage(1);
+        EXPECT_EQ(window.shownPage(), nullptr);
+        EXPECT_FALSE(create->isEnabled());
+        QTest::keySequence(&window, key);
+        EXPECT_EQ(composed, 1);
+        window.pages().pressPage(0);
+        EXPECT_TRUE(create->isEnabled());
+        create->trigger();
+        EXPECT_EQ(composed, 2);
+    }
 }
 
 TEST_F(MainWindowMailPage, APluggedWidgetTakesTheMiddleColumn) {

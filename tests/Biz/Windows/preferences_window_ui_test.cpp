@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QFileInfo>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -34,10 +35,15 @@ protected:
     std::shared_ptr<QSettings> store =
         std::make_shared<QSettings>(dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     biz::UISettingCenter settings{store, QStringLiteral("60")};
-    biz::DesktopIntegration desktop{{dir.filePath("config"), dir.filePath("data")}, {"/usr/bin/quenrak"}};
-    void SetUp() override { settings.loadAllSetting(); }
+    std::shared_ptr<biz::DesktopIntegration> entries = std::make_shared<biz::DesktopIntegration>(
+        biz::DesktopIntegration::Folders{dir.filePath("config"), dir.filePath("data")}, QStringList{"/usr/bin/quenrak"});
+    biz::DesktopIntegration& desktop = *entries;
+    void SetUp() override {
+        settings.loadAllSetting();
+        settings.setDesktop(entries);
+    }
     std::unique_ptr<biz::PreferencesWindow> makePreferences() {
-        return std::make_unique<biz::PreferencesWindow>(settings, store, desktop, QStringLiteral("ann@corp.example"),
+        return std::make_unique<biz::PreferencesWindow>(settings, store, QStringLiteral("ann@corp.example"),
                                                         QStringLiteral("ann"));
     }
 };
@@ -328,6 +334,14 @@ TEST_F(ShellWindowsTest, TheWindowsFitASmallScreen) {
     EXPECT_LE(window.minimumSizeHint().width(), screen.width());
     EXPECT_LE(window.minimumSizeHint().height(), screen.height());
     EXPECT_LE(window.minimumSize().width(), screen.width());
+    // The navigator form too, on each of its pages.
+    biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
+    for (int page = 0; page < 3; ++page) {
+        navigator.pageButton(page)->click();
+        EXPECT_LE(navigator.minimumSizeHint().width(), screen.width()) << "page " << page;
+        EXPECT_LE(navigator.minimumSizeHint().height(), screen.height()) << "page " << page;
+        EXPECT_LE(navigator.minimumSize().width(), screen.width()) << "page " << page;
+    }
     auto preferences = makePreferences();
     for (int pane = 0; pane < 3; ++pane) {
         preferences->selectPane(static_cast<biz::PreferencesWindow::Pane>(pane));
@@ -356,18 +370,35 @@ TEST_F(ShellWindowsTest, TheWindowsFitASmallScreen) {
     EXPECT_EQ(biz::PreferencesWindow::placement(QSize(1200, 800), QRect(), available).topLeft(), QPoint(0, 0));
 }
 
+// A text the window's accessibility tree holds (what a screen reader, and
+// the whole-program driver, can read).
+bool holdsAccessibleName(QAccessibleInterface* node, const QString& text, int depth = 0) {
+    if (!node || depth > 16) return false;
+    if (node->text(QAccessible::Name) == text) return true;
+    for (int i = 0; i < node->childCount(); ++i) {
+        if (holdsAccessibleName(node->child(i), text, depth + 1)) return true;
+    }
+    return false;
+}
+
 TEST_F(ShellWindowsTest, OfThreeSendsTwoToastAtOnceAndTheLastThreeSecondsLater) {
     auto clock = std::make_shared<kvm::ManualUiClock>();
     kvm::setUiClock(clock);
     {
         biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         biz::SendFeedback& feedback = *window.sendFeedback();
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(&window);
+        EXPECT_FALSE(holdsAccessibleName(tree, QStringLiteral("Mail sent")));
         feedback.onMailSendProgressUpdate("1", 50, 200, 0, 3);
         EXPECT_FALSE(window.sendProgress()->isHidden());
         EXPECT_EQ(window.sendProgress()->value(), 25);
         feedback.onMailSendComplete("1", false, 0, 3);
         feedback.onMailSendFailure("2", false, 1, 3);
         EXPECT_EQ(feedback.toasts(), (QStringList{"Mail sent", "The mail was not sent"}));
+        // The toast shown is read through the accessibility tree.
+        EXPECT_TRUE(holdsAccessibleName(tree, QStringLiteral("The mail was not sent")));
         feedback.onMailSendComplete("3", true, 2, 3);
         clock->advance(2999);
         EXPECT_EQ(feedback.toasts().size(), 2);

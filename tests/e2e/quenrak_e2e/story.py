@@ -10,6 +10,8 @@ import signal
 import subprocess
 import time
 import traceback
+import urllib.parse
+import urllib.request
 
 import pyatspi
 
@@ -270,8 +272,8 @@ class Story:
             ("a click on a second conversation never shows another mail's body", self.open_second_conversation),
             ("R opens a reply titled Re: once", self.reply_key),
             ("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient", self.send_reply),
-            ("the Sent folder lists the mail just sent", self.sent_lists_it),
             ("a sent reply says Mail sent in a toast", self.sent_toast),
+            ("the Sent folder lists the mail just sent", self.sent_lists_it),
             ("Delete moves the selected conversation to Trash", self.delete_key),
             ("the context menu's Move to moves a conversation to Work", self.move_to_work),
             ("the empty Spam folder says so and the reading pane shows nothing", self.empty_spam),
@@ -292,6 +294,11 @@ class Story:
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
+            # The shell: a second copy, the drafts on the way out, a session the service ends.
+            ("a second copy that cannot reach the first refuses to start and leaves its data alone",
+             self.second_copy_refused),
+            ("SIGTERM right after typing keeps the text in the draft", self.sigterm_keeps_draft),
+            ("a refused token refresh shows the login window, which says why", self.refresh_refused),
         ]
 
     def sign_in(self):
@@ -591,27 +598,34 @@ class Story:
         twice = sorted({s for s in subjects if subjects.count(s) > 1})
         self.check(not twice, f"the Sent folder lists {twice} more than once")
 
+    def toast_texts(self, win):
+        """The texts of the labels a few levels below the window, where the
+        toasts lie over its content: a shallow walk, quick enough to catch a
+        toast in the few seconds it is shown (the pages' lists and documents
+        are not entered)."""
+        deep = (pyatspi.ROLE_DOCUMENT_WEB, pyatspi.ROLE_LIST, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE,
+                pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_SCROLL_PANE, pyatspi.ROLE_MENU_BAR)
+        return [S.name_of(node) for node, _ in S.walk(win, max_depth=6, skip=lambda n: S.role_of(n) in deep)
+                if S.role_of(node) == pyatspi.ROLE_LABEL and S.name_of(node)]
+
     def sent_toast(self):
-        self.need("a click on a conversation shows its mails' bodies")
+        # The send step ends once the service holds the mail; the program
+        # says so a few seconds after its send ends, for a few seconds.
+        self.need("Ctrl+Shift+Return sends the reply, once, to Sent and the recipient")
         win = self.main_window()
-        self.select_folder("Inbox")
-        row = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION), 10)
-        self.check(row, f"the inbox does not list \"{CONVERSATION}\"")
-        self.screen.click(row)
-        before = {S.name_of(w) for w in self.compose_windows()}
-        self.screen.key("r")
-        reply = self.screen.wait(lambda: next((w for w in self.compose_windows()
-                                               if S.name_of(w) not in before), None), 20)
-        self.check(reply, "R opened no reply window")
-        self.screen.focus_window(reply)
-        body = self.screen.find(reply, "document")
-        if body is not None:
-            self.screen.click(body)
-        self.screen.type(f"A reply for the toast {int(time.time())}")
-        self.screen.key("ctrl+shift+Return")
-        toast = self.screen.wait(lambda: self.screen.find(self.main_window(), "label", "Mail sent"), 20)
-        self.check(toast, "no \"Mail sent\" toast appeared over the main window after the send")
-        self.picture("mail-sent-toast")
+        seen = set()
+
+        def toast():
+            texts = self.toast_texts(win)
+            seen.update(texts)
+            return "Mail sent" in texts
+
+        shown = self.screen.wait(toast, 15, step=0.1)
+        if shown:
+            self.picture("mail-sent-toast")
+        failed = sorted(t for t in seen if "not sent" in t)
+        self.check(shown, f"no \"Mail sent\" toast appeared over the main window after the send"
+                          f"{'; it said ' + str(failed) if failed else ''}")
 
     def first_inbox_conversation(self):
         """A conversation of the inbox other than the story's own, and its
@@ -1073,6 +1087,150 @@ class Story:
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
         self.picture("signed-in-again")
+
+    # ---- the shell: a second copy, drafts on the way out, an ended session
+    def socket_path(self):
+        return os.path.join(self.world.work, "home", "runtime", f"quenrak-{os.getuid()}.socket")
+
+    def databases_opened(self):
+        """How many times the program's log says a copy opened a user
+        database."""
+        path = os.path.join(self.world.work, "home", "state", "quenrak", "logs", "quenrak.log")
+        try:
+            with open(path, errors="replace") as f:
+                return f.read().count("Open User DB")
+        except OSError:
+            return 0
+
+    def second_copy_refused(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        socket = self.socket_path()
+        self.check(os.path.exists(socket), f"the running program has no socket at {socket}")
+        # A cleaner of the runtime folder takes the socket away.
+        os.remove(socket)
+        before = self.databases_opened()
+        self.check(before, "the log names no user database the first copy opened")
+        second = subprocess.run([self.world.program, "--settings", self.world.settings], env=self.world.program_env(),
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        said = (second.stderr + second.stdout).strip()
+        self.log(f"  the second copy said: {said[-300:]}")
+        self.check(second.returncode != 0, f"the second copy ended with {second.returncode}: {said[-300:]}")
+        self.check("already running" in said, f"the second copy did not say why: {said[-300:]}")
+        self.check(self.databases_opened() == before, "the second copy opened a user database of the first")
+        self.check(self.world.app.poll() is None, "the first copy ended")
+        self.main_window()
+        # The first copy, ended as Quit does and started again, has its socket back.
+        code = self.world.kill_program(signal.SIGTERM, timeout=30)
+        self.check(code == 0, f"the first copy ended with {code} on SIGTERM")
+        self.world.start_program()
+        self.main_window(30)
+
+    DRAFT_SUBJECT = "Kept on the way out"
+
+    def sigterm_keeps_draft(self):
+        self.need("sign in through the login window")
+        win = self.ensure_running()
+        for compose in self.compose_windows():
+            self.discard(compose)
+        self.screen.focus_window(win)
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "the main window has no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        subject = self.screen.wait(lambda: self.screen.find(compose, "text", name="Subject"), 10)
+        self.check(subject, "the compose window has no Subject field")
+        self.screen.click(subject)
+        self.screen.type(self.DRAFT_SUBJECT)
+        body = self.screen.wait(lambda: self.screen.find(compose, "document"), 10)
+        self.check(body, "the compose window shows no body")
+        box = S.extents(body)
+        self.screen.click_at(box[0] + 40, box[1] + 12)
+        marker = f"typed just before the end {int(time.time())}"
+        self.screen.type(marker)
+        # At once: the page's own save waits a second after the last key.
+        code = self.world.kill_program(signal.SIGTERM, timeout=30)
+        self.check(code == 0, f"the program ended with {code} on SIGTERM")
+        self.world.start_program()
+        self.main_window(30)
+
+        def restored():
+            for w in self.compose_windows():
+                if self.DRAFT_SUBJECT in S.name_of(w) or \
+                        self.screen.find(w, "text", pred=lambda n: S.text_of(n) == self.DRAFT_SUBJECT):
+                    return w
+            return None
+
+        window = self.screen.wait(restored, 30)
+        self.check(window, f"no window brings back \"{self.DRAFT_SUBJECT}\"; windows: "
+                           f"{[S.name_of(w) for w in self.compose_windows()]}")
+        text = self.screen.wait(lambda: (lambda t: t if marker in t else None)(
+            " ".join(document_text(d) for d in shown_documents(window))), 20) or \
+            " ".join(document_text(d) for d in shown_documents(window))
+        self.picture("draft-kept-on-sigterm")
+        self.check(marker in text, f"the restored draft lacks the text typed before SIGTERM; it holds \"{text[:200]}\"")
+        self.discard(window)
+
+    def refuse_refresh(self, clear=False):
+        query = urllib.parse.urlencode({"account": self.world.email, **({"clear": "1"} if clear else {})})
+        with urllib.request.urlopen(f"{self.world.service_url}/api/_test/refuse-refresh?{query}", timeout=10) as answer:
+            return answer.status == 200
+
+    def refresh_refused(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        self.home()
+        self.check(self.refuse_refresh(), "the service took no refusal script")
+        try:
+            # Whatever the program asks next needs a fresh token.
+            for folder in ("Sent", "Work", "Inbox"):
+                try:
+                    self.select_folder(folder)
+                except AssertionError:
+                    break
+                time.sleep(1)
+            login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 60)
+            self.check(login, "the refused refresh did not bring the login window back")
+            said = "Your sign-in has expired"
+
+            def notice():
+                for win in self.screen.windows():
+                    found = self.screen.find(win, "label", contains=said)
+                    if found is not None:
+                        return win
+                return None
+
+            box = self.screen.wait(notice, 15)
+            self.picture("refresh-refused")
+            self.check(box, f"the login window does not say \"{said}\"")
+            self.check(not self.screen.window(contains=MAIN_PREFIX), "the main window is still shown")
+            ok = self.screen.find(box, "button", "OK")
+            if ok is not None:
+                self.screen.press(ok)
+        finally:
+            self.refuse_refresh(clear=True)
+        # Signing in again shows the mailbox.
+        login = self.screen.window(name=LOGIN_TITLE)
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(login)
+        self.screen.click(field)
+        self.screen.type(self.world.email)
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.screen.press(go)
+        password = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(password, "the password field did not appear")
+        self.screen.click(password)
+        self.screen.type(self.world.password)
+        self.screen.key("Return")
+        win = self.main_window(60)
+        listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
+        self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
 
     # ---- the end
     def summary(self):

@@ -9,9 +9,15 @@
 // and any folder that only the mails name; each mail as stored (id in
 // "itemId", "subject", "from", "to", "date", "read", "tags", ...), its bodies
 // only with "bodies=1".
+//
+// GET api/_test/refuse-refresh?account=A answers the account's access
+// tokens as expired from now on and refuses every refresh of its tokens
+// (as a refresh token the service no longer knows); with "clear=1" the
+// refreshes go through again. {"resultCode": "200"}.
 #include <map>
 #include <string>
 
+#include "tests/service/auth_control.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -76,6 +82,22 @@ void addTestStateRoutes(Router& router) {
                              return mailboxState(d, account, folder, bodies);
                          });
                          return Reply::json(answer);
+                     }});
+    router.add(Route{.name = "test_refuse_refresh",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/refuse-refresh",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         const std::string account = request.request.param("account").value_or("");
+                         if (account.empty()) return Reply::result(400, "account missing");
+                         AuthControl auth(state);
+                         auth.clearRefreshFailures(account);
+                         if (request.request.param("clear").value_or("") != "1") {
+                             auth.failRefresh(account, RefreshFailure{.sticky = true});
+                             auth.expireAccessTokens(account);
+                         }
+                         return Reply::json(nlohmann::json{{"resultCode", "200"}});
                      }});
 }
 
