@@ -217,6 +217,7 @@ void ComposeWindowController::saveDraft(const QString& content, bool isFullBody)
 void ComposeWindowController::onAutoSaveBegin() { ++autoSaveCount_; }
 
 void ComposeWindowController::onAutoSaveSuccess() {
+    ++localSavesWritten_;
     for (auto& waiter : std::exchange(localSaveWaiters_, {})) waiter();
 }
 
@@ -226,9 +227,10 @@ void ComposeWindowController::saveLocallyNow(std::function<void()> done) {
         return;
     }
     contentChanged_ = false;
-    views_.editor.saveDraftNow(guarded([this, done] {
+    const uint64_t written = localSavesWritten_;
+    views_.editor.saveDraftNow(guarded([this, done, written] {
         // An unchanged body is not saved again: what it holds is saved.
-        if (contentChanged_ && presenter_) {
+        if (contentChanged_ && presenter_ && localSavesWritten_ == written) {
             localSaveWaiters_.push_back(done);
         } else {
             done();

@@ -343,8 +343,9 @@ private:
     QString currentContent_;
     // The last body the page handed over differed from the one before.
     bool contentChanged_ = false;
-    // Told at the next local save written.
+    // Told at the next local save written; how many were written.
     std::vector<std::function<void()>> localSaveWaiters_;
+    uint64_t localSavesWritten_ = 0;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;

@@ -50,6 +50,7 @@ public:
     virtual void processAtContent(MentionsAnswer done) = 0;
     virtual void pauseAutoSave() = 0;
     virtual void resumeAutoSave() = 0;
+    virtual void saveDraftNow(std::function<void()> asked) = 0;
     virtual void setFocus(bool focus) = 0;
     virtual void clear() = 0;
     virtual void toggleBold() = 0;

@@ -175,6 +175,26 @@ TEST(ComposeSending, ARefusedSendResumesAutosave) {
     EXPECT_EQ(rig.composer->lastDraft, "<p>more</p>");
 }
 
+// The program's end: what the page holds goes to the local save at once
+// (not a second after the last key), and the caller hears once it is
+// written; a body saved already answers at once, as does a window without
+// a presenter.
+TEST(ComposeSending, SavingLocallyNowHandsOverWhatThePageHoldsThenAnswers) {
+    ComposeRig rig;
+    auto& controller = rig.open();
+    rig.editor.draftHtml = QStringLiteral("<p>typed a moment ago</p>");
+    int answers = 0;
+    controller.saveLocallyNow([&] { ++answers; });
+    EXPECT_EQ(rig.composer->lastDraft, "<p>typed a moment ago</p>");
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(rig.editor.log.contains(QStringLiteral("save now")));
+    controller.saveLocallyNow([&] { ++answers; });
+    EXPECT_EQ(answers, 2);
+    rig.editor.draftHtml.clear();
+    controller.saveLocallyNow([&] { ++answers; });
+    EXPECT_EQ(answers, 3);
+}
+
 TEST(ComposeSending, ASendThatGoesOutLeavesAutosavePaused) {
     ComposeRig rig;
     auto& controller = rig.open();

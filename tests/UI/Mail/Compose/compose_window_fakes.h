@@ -324,6 +324,11 @@ public:
         autoSaveOn = true;
         log.push_back(QStringLiteral("resume"));
     }
+    void saveDraftNow(std::function<void()> asked) override {
+        log.push_back(QStringLiteral("save now"));
+        if (events && !draftHtml.isEmpty()) events->saveDraft(draftHtml, false);
+        if (asked) asked();
+    }
     void setFocus(bool f) override { focused = f; }
     void clear() override { cleared = true; }
     void toggleBold() override { log.push_back(QStringLiteral("bold")); }
@@ -348,6 +353,8 @@ public:
     std::optional<zorvel::KVMComposeBodyResult> body = zorvel::KVMComposeBodyResult{QStringLiteral("<p>hi</p>"), false, false, false};
     bool holdBody = false;
     std::function<void()> heldBody;
+    // What the page holds for `saveDraftNow` (nothing: no page).
+    QString draftHtml;
     QStringList cids;
     std::optional<QList<AtMention>> mentions = QList<AtMention>{};
     bool autoSaveOn = true;
