@@ -296,7 +296,8 @@ TEST_F(ShellWindowsTest, ToastRequestsShowOverBothFormsOfTheMainWindow) {
 }
 
 // A navigation key recorded in the preferences moves the window's page at
-// once (as the program connects them), and the old key no longer does.
+// once (as the program connects them), and the old key no longer does; the
+// window of the next start answers the recorded key.
 TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
     biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store);
     window.show();
@@ -315,6 +316,19 @@ TEST_F(ShellWindowsTest, ARecordedNavigationKeyMovesThePageAtOnce) {
     EXPECT_EQ(window.pages().current(), 1);
     QTest::keyClick(&window, Qt::Key_7, Qt::ControlModifier);
     EXPECT_EQ(window.pages().current(), 0);
+
+    // The next start's window keeps the recorded key.
+    {
+        window.pages().pressPage(1);
+        window.hide();
+        biz::MainWindow next(QStringLiteral("ann@corp.example"), settings, store);
+        next.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+        ASSERT_EQ(next.pages().current(), 1);
+        QTest::keyClick(&next, Qt::Key_7, Qt::ControlModifier);
+        EXPECT_EQ(next.pages().current(), 0);
+        EXPECT_EQ(store->value(QStringLiteral("values.HotKey.Nav.Mail")).toString(), QStringLiteral("Ctrl+7"));
+    }
 
     // The navigator form's buttons follow too.
     biz::NavigatorWindow navigator(QStringLiteral("ann@corp.example"), settings, store, biz::NavigatorWindow::Hooks{});
