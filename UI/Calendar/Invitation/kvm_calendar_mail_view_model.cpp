@@ -1,82 +1,10 @@
 #include "UI/Calendar/Invitation/kvm_calendar_mail_view_model.h"
 
-#include "Infrastructure/Category/kvm_localized.h"
-#include "Infrastructure/Category/kvm_sdk_context.h"
-#include "Infrastructure/Category/nsdate_zorvel.h"
-#include "Infrastructure/Category/ui_env.h"
+#include "UI/Calendar/Invitation/calendar_invitation_texts.h"
 #include "UI/Calendar/Invitation/calendar_response_status.h"
-#include "bridge/calendar/wan_calendar_module.h"
-#include "bridge/calendar/wan_calendar_rows.h"
-#include "bridge/mail/wan_mail_module.h"
-#include "bridge/mail_common/wan_folder_module.h"
 
 namespace kvm::calendar {
 
-namespace {
-
-constexpr qint32 kRoleRequired = 1;
-constexpr qint32 kRoleOptional = 2;
-
-QString startPattern() { return QStringLiteral("yyyy-M-d  H:mm"); }
-
-// Calendar questions and formats answer in the interface's zone.
-date::Date fromSeconds(qint64 seconds) { return QDateTime::fromSecsSinceEpoch(seconds); }
-
-bool sameDay(const date::Date& a, const date::Date& b) {
-    const auto x = date::dateComponentsDate(a);
-    const auto y = date::dateComponentsDate(b);
-    return x.year == y.year && x.month == y.month && x.day == y.day;
-}
-
-}  // namespace
-
-KVMCalendarMailViewModel::Services KVMCalendarMailViewModel::bridgeServices() {
-    Services services;
-    const auto account = [] { return sdkContext().firstAccount().value_or(WANAccount()); };
-    services.parseEvents = [account](const QString& info) {
-        QList<WANCalendarEvent> events;
-        const auto module = WANMailModule::GetInstance();
-        if (!module) return events;
-        for (const QVariant& value : module->parseMailCalendar(account(), info)) {
-            if (value.canConvert<WANCalendarEvent>()) events.append(qvariant_cast<WANCalendarEvent>(value));
-        }
-        return events;
-    };
-    services.parseCalendar = [account](const QString& info) {
-        const auto module = WANMailModule::GetInstance();
-        return module ? qvariant_cast<WANCalendar>(module->parseCalendar(account(), info)) : WANCalendar();
-    };
-    services.parseResponseStatus = [account](const QString& info) -> qint64 {
-        const auto module = WANMailModule::GetInstance();
-        return module ? module->parseResponseStatus(account(), info) : 0;
-    };
-    services.isOwnEmail = [](const QString& email) { return sdkContext().isOwnEmail(email); };
-    services.folderWithRid = [account](qint64 folderRid) {
-        const auto module = WANFolderModule::GetInstance();
-        return module ? module->folderWithFolderRid(account(), folderRid) : WANFolder();
-    };
-    services.respond = [account](const WANMutableCalendar& calendar, const WANMutableCalendarEvent& event, int status,
-                                 const WANFolder& folder, QObject* receiver, DoneBlock done, FailBlock fail) {
-        const auto module = WANCalendarModule::GetInstance();
-        if (!module) {
-            if (fail) fail(WANError(300, QStringLiteral("calendar not available"), QStringLiteral("calendar")));
-            return;
-        }
-        module->responseCalendar(calendar, event, status, folder, account(), false, receiver, std::move(done),
-                                 std::move(fail));
-    };
-    services.markRead = [account](const WANMail& mail, QObject* receiver, std::function<void()> done) {
-        const auto module = WANMailModule::GetInstance();
-        if (!module) {
-            if (done) done();
-            return;
-        }
-        module->changeReadStatus({mail}, true, account(), receiver, done, [done](const WANError&) {
-            if (done) done();
-        });
-    };
-    return services;
-}
 
 KVMCalendarMailViewModel::KVMCalendarMailViewModel(WANMail mail, Services services)
     : services_(std::move(services)), mail_(std::move(mail)) {
@@ -106,44 +34,19 @@ WANAttendee KVMCalendarMailViewModel::from() const {
     return mail_.isNull() ? WANAttendee() : qvariant_cast<WANAttendee>(mail_.from());
 }
 
-WANAttendee KVMCalendarMailViewModel::organizer() const {
-    WANMutableAttendee organizer;
-    if (event_) {
-        organizer.setName(event_->organizerName());
-        organizer.setEmail(event_->organizerEmail());
-    }
-    return organizer;
-}
-
-QList<WANCalendarAttendee> KVMCalendarMailViewModel::recipientsOfRole(qint32 role) const {
-    QList<WANCalendarAttendee> recipients;
-    if (!event_) return recipients;
-    for (const WANCalendarAttendee& attendee : bridge::calendar::attendeeList(*event_)) {
-        if (attendee.role() == role) recipients.append(attendee);
-    }
-    return recipients;
-}
+WANAttendee KVMCalendarMailViewModel::organizer() const { return invitationOrganizer(event_); }
 
 QList<WANCalendarAttendee> KVMCalendarMailViewModel::requiredRecipients() const {
-    return recipientsOfRole(kRoleRequired);
+    return invitationAttendeesOfRole(event_, kRoleRequired);
 }
 
 QList<WANCalendarAttendee> KVMCalendarMailViewModel::optionalRecipients() const {
-    return recipientsOfRole(kRoleOptional);
+    return invitationAttendeesOfRole(event_, kRoleOptional);
 }
 
-QString KVMCalendarMailViewModel::location() const {
-    const QString location = event_ ? event_->location() : QString();
-    return location.isEmpty() ? localized(QStringLiteral("mail.calendar.nolocation")) : location;
-}
+QString KVMCalendarMailViewModel::location() const { return invitationLocationText(event_); }
 
-QString KVMCalendarMailViewModel::time() const {
-    const date::Date start = fromSeconds(event_ ? event_->startTime() : 0);
-    const date::Date end = fromSeconds(event_ ? event_->endTime() : 0);
-    const QString endPattern = sameDay(start, end) ? QStringLiteral("H:mm") : startPattern();
-    return QStringLiteral("%1 ~ %2").arg(date::stringWithFormat(start, startPattern()),
-                                         date::stringWithFormat(end, endPattern));
-}
+QString KVMCalendarMailViewModel::time() const { return invitationTimeText(event_); }
 
 QString KVMCalendarMailViewModel::calendarBody() const { return event_ ? event_->body() : QString(); }
 
@@ -162,11 +65,7 @@ int KVMCalendarMailViewModel::responseStatus() const {
     return normalisedResponseStatus(services_.parseResponseStatus(mail_.bizExtension()));
 }
 
-bool KVMCalendarMailViewModel::isExpired() const {
-    if (!event_) return false;
-    const double now = uiEnv().now().toMSecsSinceEpoch() / 1000.0;
-    return now > static_cast<double>(event_->endTime());
-}
+bool KVMCalendarMailViewModel::isExpired() const { return invitationIsExpired(event_); }
 
 void KVMCalendarMailViewModel::responseCalendarEvent(int status, QObject* receiver, DoneBlock done, FailBlock fail) {
     // The calendar record is read afresh: the stored one may predate an

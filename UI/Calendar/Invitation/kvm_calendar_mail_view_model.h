@@ -5,10 +5,9 @@
 // flag is derived from them, the mail and the signed-in user at each read,
 // so a view rebuilt after a restart shows the stored answer.
 //
-// What it asks of the core comes through `Services`; `bridgeServices()`
-// answers them with the first account's modules. GUI thread: the answer's
-// folder is read where it is asked (a short read), and the calendar module
-// answers on the GUI thread.
+// What it asks of the core comes through `InvitationServices`. GUI thread:
+// the answer's folder is read where it is asked (a short read), and the
+// calendar module answers on the GUI thread.
 #pragma once
 
 #include <QList>
@@ -19,6 +18,7 @@
 #include <functional>
 #include <optional>
 
+#include "UI/Calendar/Invitation/calendar_invitation_services.h"
 #include "bridge/foundation/wan_error.h"
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_calendar.h"
@@ -31,25 +31,11 @@ namespace kvm::calendar {
 
 class KVMCalendarMailViewModel {
 public:
-    using DoneBlock = std::function<void()>;
-    using FailBlock = std::function<void(const WANError&)>;
+    using DoneBlock = InvitationServices::DoneBlock;
+    using FailBlock = InvitationServices::FailBlock;
 
-    struct Services {
-        // The events and the calendar record of an invitation's text.
-        std::function<QList<WANCalendarEvent>(const QString& info)> parseEvents;
-        std::function<WANCalendar(const QString& info)> parseCalendar;
-        std::function<qint64(const QString& info)> parseResponseStatus;
-        // Whether the address is one of the user's own; empty when unknown.
-        std::function<std::optional<bool>(const QString& email)> isOwnEmail;
-        std::function<WANFolder(qint64 folderRid)> folderWithRid;
-        // The calendar module's reply, offline NO: answers once.
-        std::function<void(const WANMutableCalendar&, const WANMutableCalendarEvent&, int status, const WANFolder&,
-                           QObject* receiver, DoneBlock, FailBlock)>
-            respond;
-        // Marks the mail read; `done` runs on success and on failure.
-        std::function<void(const WANMail&, QObject* receiver, std::function<void()> done)> markRead;
-    };
-    static Services bridgeServices();
+    using Services = InvitationServices;
+    static Services bridgeServices() { return bridgeInvitationServices(); }
 
     explicit KVMCalendarMailViewModel(WANMail mail, Services services = bridgeServices());
 
@@ -85,8 +71,6 @@ public:
     void markAsRead(QObject* receiver, std::function<void()> done);
 
 private:
-    QList<WANCalendarAttendee> recipientsOfRole(qint32 role) const;
-
     Services services_;
     WANMail mail_;
     std::optional<WANCalendarEvent> event_;

@@ -10,62 +10,14 @@
 #include "UI/Calendar/Invitation/calendar_response_status.h"
 #include "UI/Calendar/Invitation/kvm_calendar_mail_view_model.h"
 #include "bridge/calendar/wan_calendar_rows.h"
+#include "tests/UI/Calendar/Invitation/invitation_fakes.h"
 
 namespace calendar_mail_view_model_test {
 
+using invitation_fakes::at;
+using Fixture = invitation_fakes::FakeInvitation;
+
 using kvm::calendar::KVMCalendarMailViewModel;
-
-qint64 at(int y, int mo, int d, int h, int mi, double extraSeconds = 0) {
-    const QDateTime local(QDate(y, mo, d), QTime(h, mi), QTimeZone("Asia/Shanghai"));
-    return local.toSecsSinceEpoch() + static_cast<qint64>(extraSeconds);
-}
-
-struct Fixture {
-    WANMutableCalendarEvent event;
-    WANMutableCalendar calendar;
-    qint64 status = 0;
-    int calendarParses = 0;
-    QStringList ownEmails{QStringLiteral("demo@quenrak.test")};
-    struct Reply {
-        int status = 0;
-        qint64 folderRid = 0;
-        QString itemId;
-    };
-    QList<Reply> replies;
-    bool hasEvent = true;
-
-    KVMCalendarMailViewModel::Services services() {
-        KVMCalendarMailViewModel::Services s;
-        s.parseEvents = [this](const QString&) {
-            return hasEvent ? QList<WANCalendarEvent>{event} : QList<WANCalendarEvent>{};
-        };
-        s.parseCalendar = [this](const QString&) {
-            ++calendarParses;
-            return WANCalendar(calendar);
-        };
-        s.parseResponseStatus = [this](const QString&) { return status; };
-        s.isOwnEmail = [this](const QString& email) -> std::optional<bool> { return ownEmails.contains(email); };
-        s.folderWithRid = [](qint64 rid) {
-            WANMutableFolder folder;
-            folder.setFolderID(QString::number(rid));
-            return WANFolder(folder);
-        };
-        s.respond = [this](const WANMutableCalendar& c, const WANMutableCalendarEvent&, int answer,
-                           const WANFolder& folder, QObject*, KVMCalendarMailViewModel::DoneBlock done,
-                           KVMCalendarMailViewModel::FailBlock) {
-            replies.append({answer, folder.folderID().toLongLong(), c.itemID()});
-            if (done) done();
-        };
-        return s;
-    }
-
-    KVMCalendarMailViewModel make() {
-        WANMutableMail mail;
-        mail.setSubject(QStringLiteral("Design review (mail)"));
-        mail.setBizExtension(QStringLiteral("{\"calendar\":{}}"));
-        return KVMCalendarMailViewModel(mail, services());
-    }
-};
 
 class CalendarMailViewModel : public ::testing::Test {
 protected:
@@ -175,7 +127,7 @@ TEST_F(CalendarMailViewModel, AnAnswerGoesToTheCalendarsFolderWithTheFreshCalend
     model.responseCalendarEvent(3, nullptr, [&] { ++done; }, nullptr);
     ASSERT_EQ(f.replies.size(), 1);
     EXPECT_EQ(f.replies[0].status, 3);
-    EXPECT_EQ(f.replies[0].folderRid, 12);
+    EXPECT_EQ(f.replies[0].folderId, "12") << "looked up by the calendar's folder row id";
     EXPECT_EQ(f.replies[0].itemId, "fresh") << "the calendar is parsed again for the answer";
     EXPECT_EQ(done, 1);
 }
