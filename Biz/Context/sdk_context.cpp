@@ -65,4 +65,12 @@ std::optional<bool> SDKContext::checkEmailInFriendDomain(const QString& email) {
     return profile->CheckEmailInFriendDomain(email);
 }
 
+std::optional<bool> SDKContext::isOwnEmail(const QString& email) {
+    const WANUser user = activeUser();
+    if (user.isNull()) return std::nullopt;
+    auto profile = user.profile();
+    if (!profile) return std::nullopt;
+    return profile->IncludeEmail(email);
+}
+
 }  // namespace biz

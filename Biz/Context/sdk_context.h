@@ -47,6 +47,7 @@ public:
 
     std::optional<WANAccount> firstAccount() override { return activeAccount(); }
     std::optional<bool> checkEmailInFriendDomain(const QString& email) override;
+    std::optional<bool> isOwnEmail(const QString& email) override;
 
 private:
     Sources sources_;

@@ -28,6 +28,12 @@ public:
     // Whether the active user's profile counts the address as one of its
     // friend domains; empty without an active user or profile.
     virtual std::optional<bool> checkEmailInFriendDomain(const QString& email) = 0;
+    // Whether the address is one of the active user's own (an exact
+    // comparison); empty without an active user or profile.
+    virtual std::optional<bool> isOwnEmail(const QString& email) {
+        (void)email;
+        return std::nullopt;
+    }
     // The active account's recall controller; null without an account.
     std::shared_ptr<WANMailRevokeController> revokeController();
 

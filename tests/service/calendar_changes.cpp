@@ -1,5 +1,7 @@
 #include "tests/service/calendar_changes.h"
 
+#include <chrono>
+
 #include "tests/service/auth_support.h"
 #include "tests/service/calendar_store.h"
 #include "tests/service/item_store.h"
@@ -7,6 +9,25 @@
 namespace quenrak::testservice {
 
 using nlohmann::json;
+
+namespace {
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The answer an invitation mail's "response_status" holds for an attendee
+// status of the item.
+int responseNumber(const std::string& status) {
+    if (status == "ACCEPTED") return 1;
+    if (status == "DECLINED") return 2;
+    if (status == "TENTATIVE") return 3;
+    return 0;
+}
+
+}  // namespace
 
 void CalendarChanges::propagateReply(CalendarStore& calendars, ItemStore& items, const std::string& account,
                                      const json& request) {
@@ -26,7 +47,41 @@ void CalendarChanges::propagateReply(CalendarStore& calendars, ItemStore& items,
         calendars.put(organiser->second, *item);
         const std::string key = organiser->second + "/" + id;
         if (folderOfItem_.count(key)) items.put(organiser->second, folderOfItem_[key], id, *item);
+        json reply = invitationMail(*item, "REPLY", account, nowMs());
+        reply["calendar"]["response_status"] = responseNumber(status);
+        mails_.emplace_back(organiser->second, std::move(reply));
     }
+}
+
+std::vector<std::pair<std::string, json>> CalendarChanges::takeMails() {
+    std::vector<std::pair<std::string, json>> taken;
+    taken.swap(mails_);
+    return taken;
+}
+
+json CalendarChanges::invitationMail(const json& item, const std::string& method, const std::string& from,
+                                     int64_t dateMs) {
+    const json events = item.value("eventList", json::array());
+    const json first = events.empty() ? json::object() : events.front();
+    const std::string subject = first.value("subject", std::string());
+    json to = json::array();
+    for (const auto& attendee : first.value("attendeeList", json::array())) {
+        const std::string address = auth_support::text(attendee, "address");
+        if (!address.empty() && address != from) to.push_back({{"address", address}});
+    }
+    json calendar = item;
+    calendar["method"] = method;
+    const std::string name = method == "REPLY" ? from : first.value("organizerName", from);
+    return {{"subject", subject},
+            {"from", {{"address", from}, {"alias", name}}},
+            {"to", std::move(to)},
+            {"date", dateMs},
+            {"read", false},
+            {"summary", subject},
+            {"bodyHTML", "<p>" + subject + "</p>"},
+            {"sessionId", "calendar-" + item.value("itemId", std::string()) + "-" + method},
+            {"calendar", std::move(calendar)},
+            {"priority", 3}};
 }
 
 int CalendarChanges::sends(const std::string& account) const {
@@ -98,6 +153,7 @@ std::optional<json> CalendarChanges::apply(CalendarStore& calendars, ItemStore& 
         }
         for (const auto& address : invited) {
             json copy = stored;
+            mails_.emplace_back(address, invitationMail(stored, "REQUEST", account, nowMs()));
             for (auto& event : copy["eventList"]) {
                 for (auto& attendee : event["attendeeList"]) {
                     if (auth_support::text(attendee, "address") == address) attendee["status"] = "NEEDS-ACTION";

@@ -20,6 +20,12 @@
 // attendee's status in the organiser's copy, filed again in the organiser's
 // folder so that the organiser's next sync brings it.
 //
+// Invitation mails: each attendee's copy also comes as a mail from the
+// organiser (the event's subject, a short body) carrying the item under
+// "calendar" with "method" "REQUEST", and a reply as a "REPLY" mail with the
+// replier's answer to the organiser; `takeMails` hands them to whoever
+// files them in the inboxes.
+//
 // Folder rights: a folder marked read-only answers false, any other true.
 //
 // Not thread-safe on its own: used under the service state's lock.
@@ -29,6 +35,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -55,6 +63,13 @@ public:
                         const nlohmann::json& request);
     // How many sends reached the service, clientId repeats included.
     int sends(const std::string& account) const;
+    // The invitation and reply mails made since the last call: (the account
+    // whose inbox receives it, the whole mail object).
+    std::vector<std::pair<std::string, nlohmann::json>> takeMails();
+    // An invitation or reply mail of an item (its "calendar" member the item
+    // with `method`), from `from` to the item's attendees.
+    static nlohmann::json invitationMail(const nlohmann::json& item, const std::string& method,
+                                         const std::string& from, int64_t dateMs);
 
 private:
     std::map<std::string, std::string> itemOfClient_;
@@ -63,6 +78,7 @@ private:
     std::set<std::string> readOnly_;
     std::map<std::string, std::string> calendarFolder_;
     std::map<std::string, std::string> organiserOfItem_;
+    std::vector<std::pair<std::string, nlohmann::json>> mails_;
     int next_ = 1;
 };
 

@@ -15,6 +15,7 @@
 #include "calendar_attendee.h"
 #include "driver/rpc/rpc_client_factory.h"
 #include "tests/service/fault_script.h"
+#include "tests/service/mailbox_seed.h"
 #include "tests/support/temp_dir.h"
 #include "tests/calendar/service/calendar_service_world.h"
 
@@ -317,6 +318,27 @@ TEST(CalendarTasks, AnInvitationReachesTheAttendeeAndTheAnswerReachesTheOrganise
     ASSERT_TRUE(runMainUntil([&] { return sent.done(); }, std::chrono::seconds(60)));
     ASSERT_EQ(sent.successes, 1);
 
+    // Bob's inbox holds the invitation as a mail from the organiser.
+    const auto calendarMails = [&](const std::string& account, const std::string& method) {
+        return w.items([&](testservice::ItemStore& s) {
+            std::vector<nlohmann::json> found;
+            for (const auto& mail : s.items(account, testservice::MailboxSeed::kInboxId)) {
+                if (mail.contains("calendar") && mail["calendar"].value("method", "") == method) found.push_back(mail);
+            }
+            return found;
+        });
+    };
+    w.items([&](testservice::ItemStore& s) {
+        s.addFolder(kEmail, testservice::MailboxSeed::kInboxId);
+        s.addFolder(bob, testservice::MailboxSeed::kInboxId);
+        return 0;
+    });
+    const auto invitations = calendarMails(bob, "REQUEST");
+    ASSERT_EQ(invitations.size(), 1u);
+    EXPECT_EQ(invitations[0].value("subject", ""), "Planning");
+    EXPECT_EQ(invitations[0]["from"].value("address", ""), kEmail);
+    EXPECT_EQ(invitations[0]["calendar"].value("itemId", ""), "cal-1");
+
     // Bob's sync brings the invitation, waiting for his answer.
     auto bobService = wan::CalendarService::GetInstance(w.world.root()->userCache()->GetUser(bob, false));
     ASSERT_TRUE(bobService);
@@ -345,6 +367,10 @@ TEST(CalendarTasks, AnInvitationReachesTheAttendeeAndTheAnswerReachesTheOrganise
         if (a && a->email() == bob) bobStatus = a->status();
     }
     EXPECT_EQ(bobStatus, 1);
+    const auto replies = calendarMails(kEmail, "REPLY");
+    ASSERT_EQ(replies.size(), 1u) << "the answer comes to the organiser as a mail";
+    EXPECT_EQ(replies[0]["from"].value("address", ""), bob);
+    EXPECT_EQ(replies[0]["calendar"].value("response_status", 0), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/service/auth_support.h"
+#include "tests/service/mailbox_seed.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -25,6 +26,13 @@ RouteHandler itemHandler(F answer) {
     };
 }
 
+// Invitations and replies arrive as mails in the receivers' inboxes.
+void fileInvitationMails(StateData& d) {
+    for (auto& [address, mail] : d.calendarChanges.takeMails()) {
+        d.mailbox.file(d.items, address, MailboxSeed::kInboxId, std::move(mail));
+    }
+}
+
 // The answer to an update of "calendars" items; none for other items.
 std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& state) {
     const auto data = dataObject(request.request);
@@ -33,15 +41,19 @@ std::optional<Reply> calendarUpdate(const RouteRequest& request, ServiceState& s
     // Sends, changes and deletes of items; the store answers replies.
     if (auto changed = state.with([&](StateData& d) {
             // Attachments name what the account uploaded ("v1/attachment").
-            return d.calendarChanges.apply(d.calendars, d.items, account, *data, [&](const std::string& location) {
-                return d.mailbox.content(account, location);
-            });
+            auto applied =
+                d.calendarChanges.apply(d.calendars, d.items, account, *data, [&](const std::string& location) {
+                    return d.mailbox.content(account, location);
+                });
+            fileInvitationMails(d);
+            return applied;
         })) {
         return Reply::success(*changed);
     }
     auto outcome = state.with([&](StateData& d) {
         auto applied = d.calendars.update(account, *data);
         if (applied && applied->code == 200) d.calendarChanges.propagateReply(d.calendars, d.items, account, *data);
+        fileInvitationMails(d);
         return applied;
     });
     if (!outcome) return std::nullopt;

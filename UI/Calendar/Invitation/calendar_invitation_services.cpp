@@ -1,0 +1,65 @@
+#include "UI/Calendar/Invitation/calendar_invitation_services.h"
+
+#include "Infrastructure/Category/kvm_sdk_context.h"
+#include "bridge/calendar/wan_calendar_module.h"
+#include "bridge/calendar/wan_calendar_rows.h"
+#include "bridge/mail/wan_mail_module.h"
+#include "bridge/mail_common/wan_folder_module.h"
+
+namespace kvm::calendar {
+
+InvitationServices bridgeInvitationServices() {
+    InvitationServices services;
+    const auto account = [] { return sdkContext().firstAccount().value_or(WANAccount()); };
+    services.parseEvents = [account](const QString& info) {
+        QList<WANCalendarEvent> events;
+        const auto module = WANMailModule::GetInstance();
+        if (!module) return events;
+        for (const QVariant& value : module->parseMailCalendar(account(), info)) {
+            if (value.canConvert<WANCalendarEvent>()) events.append(qvariant_cast<WANCalendarEvent>(value));
+        }
+        return events;
+    };
+    services.parseCalendar = [account](const QString& info) {
+        const auto module = WANMailModule::GetInstance();
+        return module ? qvariant_cast<WANCalendar>(module->parseCalendar(account(), info)) : WANCalendar();
+    };
+    services.parseResponseStatus = [account](const QString& info) -> qint64 {
+        const auto module = WANMailModule::GetInstance();
+        return module ? module->parseResponseStatus(account(), info) : 0;
+    };
+    services.isOwnEmail = [](const QString& email) { return sdkContext().isOwnEmail(email); };
+    services.folderWithRid = [account](qint64 folderRid) {
+        const auto module = WANFolderModule::GetInstance();
+        return module ? module->folderWithFolderRid(account(), folderRid) : WANFolder();
+    };
+    services.eventsForItemId = [account](const QString& itemId) {
+        const auto module = WANCalendarModule::GetInstance();
+        return module ? module->eventsForCalendarItemID(itemId, account()) : QList<WANCalendarEvent>();
+    };
+    services.folderOfCalendar = [](const WANCalendar& calendar) { return bridge::calendar::folder(calendar); };
+    services.respond = [account](const WANMutableCalendar& calendar, const WANMutableCalendarEvent& event, int status,
+                                 const WANFolder& folder, QObject* receiver, InvitationServices::DoneBlock done,
+                                 InvitationServices::FailBlock fail) {
+        const auto module = WANCalendarModule::GetInstance();
+        if (!module) {
+            if (fail) fail(WANError(300, QStringLiteral("calendar not available"), QStringLiteral("calendar")));
+            return;
+        }
+        module->responseCalendar(calendar, event, status, folder, account(), false, receiver, std::move(done),
+                                 std::move(fail));
+    };
+    services.markRead = [account](const WANMail& mail, QObject* receiver, std::function<void()> done) {
+        const auto module = WANMailModule::GetInstance();
+        if (!module) {
+            if (done) done();
+            return;
+        }
+        module->changeReadStatus({mail}, true, account(), receiver, done, [done](const WANError&) {
+            if (done) done();
+        });
+    };
+    return services;
+}
+
+}  // namespace kvm::calendar
