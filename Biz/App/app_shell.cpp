@@ -32,6 +32,8 @@
 #include <unistd.h>
 
 #include "Biz/App/kits.h"
+#include "UI/Calendar/Editor/event_editor_services.h"
+#include "UI/Calendar/Editor/event_editor_window.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
@@ -173,12 +175,18 @@ bool AppShell::createUILayer() {
         composed_.push_back(link);
         openCompose(link);
     };
-    // Until the event and contact editors exist the create routes only
-    // say what they were asked.
-    hooks.newCalendarEvent = []() -> QObject* {
-        zorvel::Logger::info("shell: a create action asks for an event editor");
-        return nullptr;
-    };
+    // A new event opens in a window of its own, kept by the detached-window
+    // manager. Until the contact editor exists its route only says what it
+    // was asked.
+    hooks.newCalendarEvent = [this]() -> QObject* { return eventEditorWindows().openNew(std::nullopt); };
+    // An event found by the quick search previews in its editor, sized
+    // freely: the organiser's in organizer mode, an invitation with its
+    // answers.
+    QuickSearchWindow::setEventPreview([this](const QVariant& object, QWidget* parent) -> QWidget* {
+        const WANCalendarEvent event = object.value<WANCalendarEvent>();
+        if (event.isNull()) return nullptr;
+        return eventEditorWindows().makeEventView(event, WANCalendarInstance(), parent);
+    });
     hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
     // A mail file handed to the program opens imported in a reading window
     // of its own, as an attached one does.
@@ -622,7 +630,7 @@ void AppShell::createNavigatorWindow() {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
     };
-    hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
+    hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
     hooks.feedback = [this] { showFeedback(); };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
@@ -646,6 +654,16 @@ void AppShell::createNavigatorWindow() {
     startHotkeys();
     navigator_->show();
     if (!mailSynced_) syncMailbox();
+}
+
+kvm::EventEditorWindows& AppShell::eventEditorWindows() {
+    if (!eventWindows_) {
+        kvm::EventEditorWindows::Environment environment;
+        environment.services = kvm::moduleEventEditorServices();
+        environment.settings = options_.store;
+        eventWindows_ = std::make_unique<kvm::EventEditorWindows>(std::move(environment));
+    }
+    return *eventWindows_;
 }
 
 void AppShell::switchForm(bool navigator) {

@@ -1,4 +1,6 @@
 #include "Biz/App/main_window.h"
+
+#include "Biz/Router/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 
 #include <QGuiApplication>
@@ -282,6 +284,10 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     QAction* find = window->addAction(QStringLiteral("Find..."));
     connect(find, &QAction::triggered, this, &MainWindow::toggleQuickSearch);
     navigationActions_.push_back({find, "values.HotKey.Nav.Search"});
+    // A new item of the shown page's kind.
+    QAction* create = window->addAction(QStringLiteral("New"));
+    connect(create, &QAction::triggered, this, &MainWindow::createNew);
+    navigationActions_.push_back({create, "values.HotKey.Nav.New"});
     navigationKeysChanged();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* feedback = help->addAction(QStringLiteral("Feedback..."));
@@ -373,6 +379,18 @@ void MainWindow::toggleQuickSearch() {
     QuickSearchWindow::toggle(quickSearch_, this, quickSearchSource_, [this](const QuickSearchRow& row) {
         if (row.type == QuickSearchRow::Event) pages_->selectCalendarPage();
     });
+}
+
+void MainWindow::createNew() {
+    QWidget* shown = content_->currentWidget();
+    if (shown == mailPage_) {
+        mailPage_->onCreateNew();
+    } else if (contactsPage_ && shown == contactsPage_->mainView()) {
+        contactsPage_->onCreateNew();
+    } else if (content_->currentIndex() == SkeletonPages::Calendar) {
+        // The calendar page's own create action, until the page exists.
+        UrlRouter::shared().openURL(QString::fromLatin1(PageRouter::kCalendarCreate));
+    }
 }
 
 void MainWindow::showPage(int page) {

@@ -128,6 +128,8 @@ signals:
 
 private:
     void showPage(int page);
+    // The Window menu's New: the shown page's create action.
+    void createNew();
     QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
 

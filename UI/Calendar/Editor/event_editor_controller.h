@@ -48,11 +48,11 @@ struct EventEditorHost {
 
 // A file chosen, dropped or pasted.
 struct EventFileAsset {
-    QString localPath;
-    QString name;
+    QString localPath = {};
+    QString name = {};
     qint64 byteSize = 0;
     bool embedded = false;
-    QString contentID;
+    QString contentID = {};
 };
 
 class EventEditorView {
@@ -113,7 +113,7 @@ public:
     Mode mode() const { return mode_; }
     const std::optional<WANAccount>& account() const { return account_; }
     const WANFolder& folder() const { return folder_; }
-    const WANCalendarEvent& event() const { return event_; }
+    const WANCalendarEvent& loadedEvent() const { return event_; }
     const WANCalendarInstance& instance() const { return instance_; }
     EventDateModel& dateModel() { return date_; }
     qint32 currentResponse() const { return currentResponse_; }
