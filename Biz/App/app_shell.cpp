@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include "Biz/App/kits.h"
+#include "bridge/calendar/wan_calendar_module.h"
 #include "UI/Calendar/Editor/event_editor_services.h"
 #include "UI/Calendar/Editor/event_editor_window.h"
 #include "Biz/App/real_core.h"
@@ -178,7 +179,10 @@ bool AppShell::createUILayer() {
     // A new event opens in a window of its own, kept by the detached-window
     // manager. Until the contact editor exists its route only says what it
     // was asked.
-    hooks.newCalendarEvent = [this]() -> QObject* { return eventEditorWindows().openNew(std::nullopt); };
+    hooks.newCalendarEvent = [this]() -> QObject* {
+        kvm::EventEditorWindow* window = eventEditorWindows().openNew(std::nullopt);
+        return window ? window->windowController() : nullptr;
+    };
     // An event found by the quick search previews in its editor, sized
     // freely: the organiser's in organizer mode, an invitation with its
     // answers.
@@ -694,6 +698,15 @@ void AppShell::syncMailbox() {
             // The crawler starts once the folder list has folders, so that
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
+            // The calendars' events, so that the quick search and the event
+            // editor find them before the calendar page is first shown.
+            if (auto calendar = WANCalendarModule::GetInstance()) {
+                for (const WANFolder& folder : folders->calendarFolders(account_)) {
+                    calendar->refreshCalendarsWithFolder(
+                        folder, account_, this, [] {},
+                        [this](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
+                }
+            }
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
             if (navigator_ && !inbox.isNull()) {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());

@@ -1,6 +1,7 @@
 #include "UI/Calendar/Editor/event_editor_window.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -39,6 +40,18 @@ void EventEditorWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
+    emit closing();
+}
+
+EventEditorWindowController::EventEditorWindowController(EventEditorWindow* window) : window_(window) {
+    connect(window, &EventEditorWindow::closing, this, [this] {
+        QCloseEvent closed;
+        QCoreApplication::sendEvent(this, &closed);
+    });
+}
+
+EventEditorWindowController::~EventEditorWindowController() {
+    if (window_) window_->deleteLater();
 }
 
 void EventEditorWindow::showAskingSheet() {
@@ -98,7 +111,9 @@ QKeySequence EventEditorWindows::sendShortcut() const {
 EventEditorWindow* EventEditorWindows::show(EventEditorWidget* editor, bool isCreate, const QString& key) {
     editor->setSendShortcut(sendShortcut());
     auto* window = new EventEditorWindow(editor, isCreate);
-    biz::DissociateWindowManager::shared().addWindowController(window, key);
+    auto* controller = new EventEditorWindowController(window);
+    window->setWindowController(controller);
+    biz::DissociateWindowManager::shared().addWindowController(controller, key);
     window->show();
     window->raise();
     window->activateWindow();
@@ -127,7 +142,9 @@ QString EventEditorWindows::occurrenceKey(const WANCalendarEvent& event, const W
 EventEditorWindow* EventEditorWindows::openOccurrence(const WANCalendarEvent& event,
                                                       const WANCalendarInstance& instance) {
     const QString key = occurrenceKey(event, instance);
-    if (auto* open = qobject_cast<EventEditorWindow*>(biz::DissociateWindowManager::shared().windowControllerWithBizKey(key))) {
+    auto* kept = qobject_cast<EventEditorWindowController*>(
+        biz::DissociateWindowManager::shared().windowControllerWithBizKey(key));
+    if (EventEditorWindow* open = kept ? kept->window() : nullptr) {
         open->show();
         open->raise();
         open->activateWindow();

@@ -43,6 +43,13 @@ public:
     // Closes without the check.
     void closeDirectly();
     QMessageBox* alertWindow() const { return alert_; }
+    // What the detached-window manager keeps for this window.
+    QObject* windowController() const { return controller_; }
+    void setWindowController(QObject* controller) { controller_ = controller; }
+
+signals:
+    // The window really closes (the check passed or was skipped).
+    void closing();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -54,6 +61,22 @@ private:
     bool isCreate_ = false;
     bool closingDirectly_ = false;
     QPointer<QMessageBox> alert_;
+    QPointer<QObject> controller_;
+};
+
+// What the detached-window manager keeps for a window: it hears the close
+// event only when the window really closes, not when the unsaved-changes
+// sheet keeps it open.
+class EventEditorWindowController final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit EventEditorWindowController(EventEditorWindow* window);
+    ~EventEditorWindowController() override;
+    EventEditorWindow* window() const { return window_; }
+
+private:
+    QPointer<EventEditorWindow> window_;
 };
 
 class EventEditorWindows final : public QObject {

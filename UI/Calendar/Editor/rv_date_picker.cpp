@@ -94,6 +94,16 @@ RVDatePicker::RVDatePicker(QWidget* parent) : QDateEdit(parent) {
     // Typing is off: the day comes from the pop-up, checked like any change.
     setReadOnly(true);
     setCursor(Qt::PointingHandCursor);
+    // The field's text takes the clicks: they open the pop-up.
+    lineEdit()->installEventFilter(this);
+}
+
+bool RVDatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
+        if (isEnabled()) expand();
+        return true;
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 RVDatePicker::~RVDatePicker() {
@@ -117,8 +127,13 @@ void RVDatePicker::dismissExpandingWindow() {
     if (window_ && window_->isVisible()) window_->hide();
 }
 
+void RVDatePicker::setDayAndTime(const QDateTime& value) {
+    timeOfDay_ = value.time();
+    setDate(value.date());
+}
+
 void RVDatePicker::proposeDay(const QDate& day) {
-    const QDateTime proposed(day, time());
+    const QDateTime proposed(day, timeOfDay_);
     const bool accepted = !validateProposedDateValue || validateProposedDateValue(proposed);
     if (accepted) {
         const QSignalBlocker blocker(this);

@@ -54,6 +54,9 @@ public:
 
     bool isExpanding() const { return expanding_; }
     RVDatePickerExpandedWindow* expandedWindow() const { return window_; }
+    // The day shown and the time of day it carries (the field shows days).
+    void setDayAndTime(const QDateTime& value);
+    QDateTime dayAndTime() const { return QDateTime(date(), timeOfDay_); }
     // Opens the pop-up as a click does.
     void expand();
     void dismissExpandingWindow();
@@ -70,9 +73,11 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool expanding_ = false;
+    QTime timeOfDay_;
     QPointer<RVDatePickerExpandedWindow> window_;
 };
 
