@@ -123,14 +123,18 @@ EventEditorWidget::~EventEditorWidget() {
 }
 
 void EventEditorWidget::build() {
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("kvm--EventEditorWidget { background: white; }"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
     const bool attendeeMode = controller_->mode() == EventEditorController::AttendeeMode;
 
     scroll_ = new QScrollArea(this);
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     auto* content = new QWidget(scroll_);
+    content->setAutoFillBackground(true);
+    content->setPalette(white);
     column_ = new QVBoxLayout(content);
     column_->setContentsMargins(16, 12, 16, 12);
     column_->setSpacing(8);
@@ -182,6 +186,17 @@ void EventEditorWidget::build() {
                                                 : QStringLiteral("calendar.compose.norecipient.placeholder")));
     attendees_->setToolTip(attendees_->accessibleName());
     attendees_->installEventFilter(this);
+    attendees_->setFrameShape(QFrame::StyledPanel);
+    attendees_->setMinimumHeight(30);
+    // The field says what it takes on its left.
+    auto* attendeeRow = new QWidget(content);
+    auto* attendeeLayout = new QHBoxLayout(attendeeRow);
+    attendeeLayout->setContentsMargins(0, 0, 0, 0);
+    auto* attendeeCaption = new QLabel(attendees_->accessibleName(), attendeeRow);
+    attendeeCaption->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
+    attendeeLayout->addWidget(attendeeCaption);
+    attendees_->setParent(attendeeRow);
+    attendeeLayout->addWidget(attendees_, 1);
     // 5 attachments.
     attachmentList_ = new QListWidget(content);
     attachmentList_->setAccessibleName(localized(QStringLiteral("calendar.compose.addAttachment")));
@@ -262,7 +277,7 @@ void EventEditorWidget::build() {
     row->addWidget(response_);
     row->addWidget(send_);
 
-    areas_ = {organizer_, subject_, location_, dateView_, attendees_, attachmentList_,
+    areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentList_,
               body_ ? static_cast<QWidget*>(body_) : readOnlyBody_, buttons};
     for (QWidget* area : areas_) column_->addWidget(area);
     column_->addStretch();

@@ -14,7 +14,6 @@ namespace kvm {
 
 RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker)
     : QWidget(parentDatePicker, Qt::Popup | Qt::FramelessWindowHint), parent_(parentDatePicker) {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
     setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
@@ -63,6 +62,9 @@ void RVDatePickerExpandedWindow::paintEvent(QPaintEvent*) {
     // field.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    // Without a compositor nothing shows through: the corners take the
+    // window colour of what usually lies below.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
     const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
     const double split = r.left() + 0.62 * r.width();
     QPainterPath path;

@@ -1125,8 +1125,8 @@ class Story:
         self.check(day, "a click on the summary did not show the start day")
         self.screen.click(day)
         popup = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
-                                               self.screen.find(w, name="Choose a day") is not None and
-                                               w != editor), None), 5)
+                                               (S.name_of(w) == "Choose a day" or
+                                                self.screen.find(w, name="Choose a day") is not None)), None), 5)
         time.sleep(0.5)
         self.picture("event-date-picker")
         self.screen.key("Escape")
@@ -1175,8 +1175,9 @@ class Story:
         self.check(search, "Find opened no search window")
         self.screen.click(self.screen.find(search, "text"))
         self.screen.type(keyword)
+        # The event's own row, not a mail that mentions it.
         row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
-                                             if keyword.lower() in S.name_of(r).lower()), None), 15)
+                                             if S.name_of(r).strip().lower() == keyword.lower()), None), 15)
         self.check(row, f"the quick search lists no event named for \"{keyword}\"")
         self.screen.click(row)
         return search
