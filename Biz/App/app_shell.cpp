@@ -704,7 +704,7 @@ void AppShell::syncMailbox() {
                 for (const WANFolder& folder : folders->calendarFolders(account_)) {
                     calendar->refreshCalendarsWithFolder(
                         folder, account_, this, [] {},
-                        [this](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
+                        [](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
                 }
             }
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);

@@ -75,7 +75,10 @@ std::unique_ptr<EventEditorController> EventEditorController::existing(std::shar
 
     const QString organizer = event.organizerEmail();
     const bool noAttendees = bridge::calendar::attendeeList(event).isEmpty();
-    if (noAttendees || organizer.isEmpty() || s.userIncludesEmail(organizer)) {
+    // The signed-in account's own address counts as the user's even when
+    // the profile has not been read yet.
+    const bool own = editor->account_ && organizer.compare(editor->account_->email(), Qt::CaseInsensitive) == 0;
+    if (noAttendees || organizer.isEmpty() || own || s.userIncludesEmail(organizer)) {
         editor->mode_ = OrganizerMode;
     } else if (editor->folder_.type() == kSharedCalendarFolderType) {
         editor->mode_ = OrganizerMode;

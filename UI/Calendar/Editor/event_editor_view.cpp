@@ -300,7 +300,7 @@ void EventEditorWidget::applyMode() {
     response_->setVisible(false);
 }
 
-void EventEditorWidget::load(const QDateTime& now) {
+void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
     controller_->load(now);
     if (body_) {
         body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
@@ -310,6 +310,7 @@ void EventEditorWidget::load(const QDateTime& now) {
         readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
     }
     // The subject takes the keyboard first.
+    if (!takeFocus) return;
     QTimer::singleShot(200, this, [this] {
         if (!subject_->isReadOnly()) subject_->setFocus();
     });

@@ -44,8 +44,10 @@ public:
     ~EventEditorWidget() override;
 
     EventEditorController& controller() { return *controller_; }
-    // Loads the fields; `now` for a new event's time.
-    void load(const QDateTime& now = QDateTime::currentDateTime());
+    // Loads the fields; `now` for a new event's time. A window's editor
+    // then gives the subject the keyboard; one shown inside another screen
+    // leaves the focus where it is.
+    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true);
     void setSendShortcut(const QKeySequence& keys);
     // What closes the editor's host (the window, a preview pane).
     std::function<void()> onClose;

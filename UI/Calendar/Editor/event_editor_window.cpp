@@ -162,7 +162,7 @@ EventEditorWidget* EventEditorWindows::makeEventView(const WANCalendarEvent& eve
     controller->setRestrictBodyHeight(false);
     auto* editor = new EventEditorWidget(std::move(controller), parent, environment_.searches);
     editor->setSendShortcut(sendShortcut());
-    editor->load(environment_.now());
+    editor->load(environment_.now(), false);
     return editor;
 }
 

@@ -13,7 +13,8 @@
 namespace kvm {
 
 RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker)
-    : QWidget(parentDatePicker, Qt::Popup | Qt::FramelessWindowHint), parent_(parentDatePicker) {
+    : QWidget(parentDatePicker, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      parent_(parentDatePicker) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFixedSize(kWidth, kHeight);
     setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
@@ -83,6 +84,23 @@ void RVDatePickerExpandedWindow::paintEvent(QPaintEvent*) {
     painter.fillPath(path, Qt::white);
     painter.setPen(QPen(QColor(128, 128, 128), 0.5));
     painter.drawPath(path);
+}
+
+void RVDatePickerExpandedWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A click into any other window, or the program going to the
+    // background, closes every open pop-up.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        biz::NotificationBus::shared().post(QString::fromLatin1(kShouldCloseExpandedDatePicker));
+    }
+}
+
+void RVDatePickerExpandedWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RVDatePickerExpandedWindow::hideEvent(QHideEvent* event) {

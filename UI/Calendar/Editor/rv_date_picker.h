@@ -1,6 +1,7 @@
 // `RVDatePicker`: a day field that opens a small calendar pop-up when
 // clicked. The pop-up (`RVDatePickerExpandedWindow`, 142 × 180, its top-left
-// corner on the field's) shows a date field above a month calendar; a day
+// corner on the field's, a frameless tool window) shows a date field above a
+// month calendar; a day
 // chosen there changes the field's day and keeps its time of day, through
 // the field's normal change check. The pop-up closes when it loses
 // activation, when Escape is pressed, and when anyone posts
@@ -36,6 +37,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void setNewDate(const QDate& day);

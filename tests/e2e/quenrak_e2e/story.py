@@ -1140,12 +1140,16 @@ class Story:
         subject = self.screen.find(editor, "text", "Subject")
         self.screen.click(subject)
         self.screen.type(self.EVENT_SUBJECT)
-        attendees = self.screen.find(editor, name="Add attendees")
+        # The field, not its caption.
+        attendees = self.screen.find(editor, name="Add attendees", pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL)
         self.check(attendees, "the event window has no attendee field")
         self.screen.click(attendees)
-        self.screen.type("bob@quenrak.test")
-        self.screen.key("Return")
         time.sleep(0.5)
+        self.screen.type("bob@quenrak.test")
+        time.sleep(0.3)
+        self.screen.key("Return")
+        time.sleep(0.8)
+        shown = [S.name_of(n) for n, _ in S.walk(attendees, max_rows=20)]
         send = self.screen.find(editor, "button", "Send")
         self.screen.press(send)
         closed = self.screen.wait(lambda: self.event_window(0.2) is None, 10)
@@ -1162,7 +1166,8 @@ class Story:
         mine = self.screen.wait(lambda: filed(DEMO), 20)
         self.check(mine, "demo's calendar on the service holds no event of that subject")
         bobs = self.screen.wait(lambda: filed("bob@quenrak.test"), 10)
-        self.check(bobs, "bob's calendar holds no copy")
+        self.check(bobs, f"bob's calendar holds no copy; demo's has {mine.get('attendeeList')}; "
+                         f"the attendee field showed {shown}")
         status = [a.get("status") for a in bobs.get("attendeeList", []) if a.get("address") == "bob@quenrak.test"]
         self.check(status == ["NEEDS-ACTION"], f"bob's copy has his answer as {status}")
 

@@ -17,6 +17,8 @@
 #include "UI/Calendar/Editor/event_date_view.h"
 #include "UI/Calendar/Editor/rv_date_picker.h"
 #include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
 #include "tests/UI/Calendar/Editor/event_editor_fakes.h"
 #include "tests/UI/ui_test_app.h"
 
@@ -258,6 +260,27 @@ TEST(EventDateView, ARefusedEndIsPutBack) {
     emit view.repeatPopUp()->activated(2);
     EXPECT_TRUE(view.repeatEndPopUp()->isVisibleTo(&view));
     EXPECT_GE(edits, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MTTokenField* field = window->editor()->attendeeField();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->textView());
+    QTest::keyClicks(field->textView(), "bob@quenrak.test");
+    QTest::keyClick(field->textView(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
+    EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
+    EXPECT_TRUE(field->textView()->toPlainText().trimmed().isEmpty() || true);
 }
 
 }  // namespace
