@@ -99,8 +99,8 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
 }  // namespace
 
 EventEditorWidget::EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent,
-                                     std::shared_ptr<AttendeeSearchSeams> searches)
-    : QWidget(parent), controller_(std::move(controller)) {
+                                     std::shared_ptr<AttendeeSearchSeams> searches, bool editableDescription)
+    : QWidget(parent), controller_(std::move(controller)), editableDescription_(editableDescription) {
     completion_ = std::make_unique<WANAttendeeCompletionFromContacts>(std::move(searches));
     if (controller_->account()) completion_->setAccount(*controller_->account());
     completion_->setDelegate(this);
@@ -192,7 +192,8 @@ void EventEditorWidget::build() {
     auto* attendeeRow = new QWidget(content);
     auto* attendeeLayout = new QHBoxLayout(attendeeRow);
     attendeeLayout->setContentsMargins(0, 0, 0, 0);
-    auto* attendeeCaption = new QLabel(attendees_->accessibleName(), attendeeRow);
+    attendeeCaption_ = new QLabel(attendees_->accessibleName(), attendeeRow);
+    QLabel* attendeeCaption = attendeeCaption_;
     attendeeCaption->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
     attendeeLayout->addWidget(attendeeCaption);
     attendees_->setParent(attendeeRow);
@@ -215,7 +216,7 @@ void EventEditorWidget::build() {
         }
     });
     // 6 description.
-    if (attendeeMode) {
+    if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as text only, so no
         // script runs and nothing is loaded from anywhere.
         readOnlyBody_ = new QLabel(content);
@@ -332,6 +333,14 @@ void EventEditorWidget::refresh() {
     QVariantList tokens;
     for (const WANAttendeeToken& token : c.tokens()) tokens.push_back(token.toVariant());
     if (attendees_->tokenArray() != tokens) attendees_->setObjectValue(tokens);
+    // An invitation says whether it has attendees; an editor asks for them.
+    const QString caption =
+        c.mode() != EventEditorController::AttendeeMode ? localized(QStringLiteral("calendar.compose.recipient.placeholder"))
+        : tokens.isEmpty() ? localized(QStringLiteral("calendar.compose.norecipient.placeholder"))
+                           : localized(QStringLiteral("calendar.compose.attendees"));
+    attendeeCaption_->setText(caption);
+    attendees_->setAccessibleName(caption);
+    attendees_->setToolTip(caption);
     dateView_->refresh();
     if (c.mode() == EventEditorController::AttendeeMode) {
         const bool answered = c.answered();

@@ -39,8 +39,11 @@ class EventEditorWidget final : public QWidget,
 
 public:
     // The controller lives as long as the widget.
+    // `editableDescription` off: the description shows as text and is
+    // saved as loaded (a preview inside another window, which a web page's
+    // focus would take the activation from).
     EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent = nullptr,
-                      std::shared_ptr<AttendeeSearchSeams> searches = nullptr);
+                      std::shared_ptr<AttendeeSearchSeams> searches = nullptr, bool editableDescription = true);
     ~EventEditorWidget() override;
 
     EventEditorController& controller() { return *controller_; }
@@ -123,6 +126,7 @@ private:
     QLineEdit* location_ = nullptr;
     EventDateView* dateView_ = nullptr;
     MTTokenField* attendees_ = nullptr;
+    QLabel* attendeeCaption_ = nullptr;
     QListWidget* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     QLabel* readOnlyBody_ = nullptr;
@@ -138,6 +142,7 @@ private:
     QSet<QWidget*> uneditableViews_;
     bool descriptionChanged_ = false;
     bool locked_ = false;
+    bool editableDescription_ = true;
 };
 
 }  // namespace kvm

@@ -160,7 +160,7 @@ EventEditorWidget* EventEditorWindows::makeEventView(const WANCalendarEvent& eve
                                                      QWidget* parent) {
     auto controller = EventEditorController::existing(environment_.services, host(), event, instance);
     controller->setRestrictBodyHeight(false);
-    auto* editor = new EventEditorWidget(std::move(controller), parent, environment_.searches);
+    auto* editor = new EventEditorWidget(std::move(controller), parent, environment_.searches, false);
     editor->setSendShortcut(sendShortcut());
     editor->load(environment_.now(), false);
     return editor;
