@@ -1111,7 +1111,8 @@ class Story:
         self.check(send, "the event window has no Send button")
         time.sleep(1.0)
         self.picture("event-new")
-        self.unnamed_in("event window", editor)
+        unnamed = self.unnamed(editor)
+        self.check(not unnamed, f"unnamed controls in the event window: {unnamed[:8]}")
 
     def event_date_picker(self):
         self.need("New on the calendar page opens a new event's window")
