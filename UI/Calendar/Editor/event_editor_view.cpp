@@ -92,7 +92,8 @@ QPushButton* answerButton(const char* key, QWidget* parent) {
     button->setStyleSheet(QStringLiteral(
         "QPushButton { border: 1px solid rgb(221, 221, 221); border-radius: 4px; color: rgb(99, 99, 99);"
         " padding: 3px 8px; font-size: 12px; }"
-        "QPushButton:pressed { background: rgb(58, 145, 252); color: white; }"));
+        "QPushButton:pressed { background: rgb(58, 145, 252); color: white; }"
+        "QPushButton:disabled { color: rgb(187, 187, 187); }"));
     return button;
 }
 

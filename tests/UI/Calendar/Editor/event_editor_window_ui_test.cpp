@@ -116,6 +116,7 @@ TEST(EventEditorWindow, SendClosesAndARefusalReopensTheFields) {
     ASSERT_TRUE(again);
     EXPECT_EQ(again->editor()->subjectField()->text(), "Plan");
     EXPECT_TRUE(again->isCreate());
+    quenrak::test::saveScreenshot(again->grab().toImage(), "event-send-refused.png");
 }
 
 TEST(EventEditorWindow, OneWindowPerOccurrence) {
@@ -153,6 +154,7 @@ TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
         EXPECT_FALSE(editor->sendButton()->isEnabled());
         EXPECT_FALSE(editor->dateView()->isEditable());
         ASSERT_TRUE(w.services->canModify);
+        if (!yes) quenrak::test::saveScreenshot(window->grab().toImage(), "event-editor-locked.png");
         w.services->canModify(yes);
         EXPECT_EQ(!editor->subjectField()->isReadOnly(), yes);
         EXPECT_EQ(editor->sendButton()->isEnabled(), yes);
