@@ -114,6 +114,8 @@ public:
     const std::optional<WANAccount>& account() const { return account_; }
     const WANFolder& folder() const { return folder_; }
     const WANCalendarEvent& loadedEvent() const { return event_; }
+    // The event's calendar item (null for a new event).
+    const WANCalendar& calendarItem() const { return calendar_; }
     const WANCalendarInstance& instance() const { return instance_; }
     EventDateModel& dateModel() { return date_; }
     qint32 currentResponse() const { return currentResponse_; }

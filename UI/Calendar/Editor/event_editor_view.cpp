@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -30,6 +29,8 @@
 #include "UI/Components/Common/kvm_popup_button.h"
 #include "UI/Components/Common/kvm_ui_configuration.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
 #include "UI/Mail/Session/folder_display_rules.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "presenters/zorvel_gen/attachments_ui.h"
@@ -54,12 +55,6 @@ QImage statusIcon(EventEditorController::StatusIcon icon) {
     painter.setBrush(colour);
     painter.drawEllipse(QRectF(3, 3, 10, 10));
     return image;
-}
-
-QString sizeText(qint64 bytes) {
-    if (bytes < 1024) return QStringLiteral("%1 B").arg(bytes);
-    if (bytes < 1024 * 1024) return QStringLiteral("%1 KB").arg(bytes / 1024.0, 0, 'f', 1);
-    return QStringLiteral("%1 MB").arg(bytes / (1024.0 * 1024.0), 0, 'f', 1);
 }
 
 // The folder pop-up's rows: the folder's colour swatch, then its name.
@@ -200,22 +195,12 @@ void EventEditorWidget::build() {
     attendees_->setParent(attendeeRow);
     attendeeLayout->addWidget(attendees_, 1);
     // 5 attachments.
-    attachmentList_ = new QListWidget(content);
-    attachmentList_->setAccessibleName(localized(QStringLiteral("calendar.compose.addAttachment")));
-    attachmentList_->setFlow(QListView::LeftToRight);
-    attachmentList_->setWrapping(true);
-    attachmentList_->setMaximumHeight(64);
-    attachmentList_->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(attachmentList_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QListWidgetItem* item = attachmentList_->itemAt(at);
-        if (!item || controller_->mode() == EventEditorController::AttendeeMode || locked_) return;
-        QMenu menu(this);
-        QAction* remove = menu.addAction(localized(QStringLiteral("attachment.remove")));
-        if (menu.exec(attachmentList_->viewport()->mapToGlobal(at)) == remove) {
-            controller_->removeAttachments({item->data(Qt::UserRole).toString()});
-            refreshAttachments();
-        }
-    });
+    attachmentList_ = new attachment::WANAttachmentsListView(content);
+    attachmentList_->setAccessibleName(localized(QStringLiteral("calendar.compose.attachments")));
+    attachmentList_->setDelegate(this);
+    attachmentList_->setEditable(controller_->mode() != EventEditorController::AttendeeMode);
+    if (controller_->account()) attachmentList_->setAccount(*controller_->account());
+    attachmentList_->setMaximumHeight(72);
     // 6 description.
     if (attendeeMode || !editableDescription_) {
         // Written by whoever sent the invitation: shown as text only, so no
@@ -370,15 +355,21 @@ void EventEditorWidget::refreshFolders() {
 }
 
 void EventEditorWidget::refreshAttachments() {
-    attachmentList_->clear();
-    for (const WANAttachment& attachment : controller_->listedAttachments()) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1  %2").arg(attachment.fileNameInServer(), sizeText(attachment.byteLength())),
-            attachmentList_);
-        item->setData(Qt::UserRole, attachment.localURL());
-        item->setData(Qt::AccessibleTextRole, attachment.fileNameInServer());
-    }
+    // The event's own attachments only, inline pictures left out.
+    const auto& c = *controller_;
+    attachmentList_->refreshAttachments(WANCalendarAttachmentViewModel::modelsOf(
+        c.attachments(), c.calendarItem(), c.loadedEvent(), c.account() ? *c.account() : WANAccount()));
     refreshAreas();
+}
+
+void EventEditorWidget::removeAttachments(const QList<WANAttachmentViewModelPtr>& removed) {
+    if (locked_ || controller_->mode() == EventEditorController::AttendeeMode) return;
+    QStringList paths;
+    for (const auto& model : removed) {
+        if (model) paths.push_back(model->localUrl());
+    }
+    controller_->removeAttachments(paths);
+    refreshAttachments();
 }
 
 void EventEditorWidget::refreshAreas() {

@@ -13,13 +13,14 @@
 
 #include "UI/Calendar/Editor/event_editor_controller.h"
 #include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
 #include "UI/Mail/Compose/attendee_completion.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -34,7 +35,8 @@ class EventEditorWidget final : public QWidget,
                                 public EventEditorView,
                                 private MTTokenFieldDelegate,
                                 private WANAttendeeCompletionFromContactsDelegate,
-                                private compose::ComposeEditorDelegate {
+                                private compose::ComposeEditorDelegate,
+                                private attachment::WANAttachmentsListViewDelegate {
     Q_OBJECT
 
 public:
@@ -77,7 +79,7 @@ public:
     QComboBox* responsePopUp() const { return response_; }
     KVMPopUpButton* folderButton() const { return folder_; }
     QPushButton* addAttachmentButton() const { return addAttachment_; }
-    QListWidget* attachmentList() const { return attachmentList_; }
+    attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
     QLabel* organizerLabel() const { return organizer_; }
     QWidget* areaWidget(int area) const;
     // The sum of the shown areas' heights, at most the screen's − 150.
@@ -107,6 +109,8 @@ private:
     void contentDidChanged() override { descriptionChanged_ = true; }
     void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;
     void didEnsureInlineImages(const QStringList& cids) override;
+    // attachment::WANAttachmentsListViewDelegate.
+    void removeAttachments(const QList<WANAttachmentViewModelPtr>& removed) override;
 
     void build();
     void applyMode();
@@ -127,7 +131,7 @@ private:
     EventDateView* dateView_ = nullptr;
     MTTokenField* attendees_ = nullptr;
     QLabel* attendeeCaption_ = nullptr;
-    QListWidget* attachmentList_ = nullptr;
+    attachment::WANAttachmentsListView* attachmentList_ = nullptr;
     compose::ComposeEditorView* body_ = nullptr;
     QLabel* readOnlyBody_ = nullptr;
     QPushButton* addAttachment_ = nullptr;
