@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -283,6 +285,35 @@ TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
     ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
     EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
     EXPECT_TRUE(field->textView()->toPlainText().trimmed().isEmpty() || true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventEditorWindow, TheStoredSendShortcutSends) {
+    quenrak::test::uiApp();
+    QTemporaryDir dir;
+    auto settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    settings->setValue(QString::fromLatin1(kvm::EventEditorWindows::kSendShortcutKey),
+                       QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::PortableText));
+    auto services = std::make_shared<FakeServices>();
+    services->folders = {folderOf(200, 200, "My calendar")};
+    kvm::EventEditorWindows::Environment env;
+    env.services = services;
+    env.settings = settings;
+    env.now = [] { return kWindowNow; };
+    env.searches = std::make_shared<NoSearches>();
+    kvm::EventEditorWindows windows(std::move(env));
+    QPointer<EventEditorWindow> window = windows.openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->editor()->subjectField()->setFocus();
+    QTest::keyClick(window->editor()->subjectField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services->calls.isEmpty(); }, 10000));
+    EXPECT_EQ(services->calls[0].name, "send");
+    if (window) window->closeDirectly();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
