@@ -33,6 +33,9 @@
 #include <unistd.h>
 
 #include "Biz/App/kits.h"
+#include "bridge/calendar/wan_calendar_module.h"
+#include "UI/Calendar/Editor/event_editor_services.h"
+#include "UI/Calendar/Editor/event_editor_window.h"
 #include "Biz/App/real_core.h"
 #include "Biz/App/main_window.h"
 #include "UI/Mail/Session/session_list_controller.h"
@@ -181,12 +184,21 @@ bool AppShell::createUILayer() {
         composed_.push_back(link);
         openCompose(link);
     };
-    // Until the event and contact editors exist the create routes only
-    // say what they were asked.
-    hooks.newCalendarEvent = []() -> QObject* {
-        zorvel::Logger::info("shell: a create action asks for an event editor");
-        return nullptr;
+    // A new event opens in a window of its own, kept by the detached-window
+    // manager. Until the contact editor exists its route only says what it
+    // was asked.
+    hooks.newCalendarEvent = [this]() -> QObject* {
+        kvm::EventEditorWindow* window = eventEditorWindows().openNew(std::nullopt);
+        return window ? window->windowController() : nullptr;
     };
+    // An event found by the quick search previews in its editor, sized
+    // freely: the organiser's in organizer mode, an invitation with its
+    // answers.
+    QuickSearchWindow::setEventPreview([this](const QVariant& object, QWidget* parent) -> QWidget* {
+        const WANCalendarEvent event = object.value<WANCalendarEvent>();
+        if (event.isNull()) return nullptr;
+        return eventEditorWindows().makeEventView(event, WANCalendarInstance(), parent);
+    });
     hooks.editContact = [](const QString&) { zorvel::Logger::info("shell: a create action asks for a contact editor"); };
     // A mail file handed to the program opens imported in a reading window
     // of its own, as an attached one does.
@@ -639,7 +651,7 @@ void AppShell::createNavigatorWindow() {
         composed_.push_back(MailLink{});
         openCompose(MailLink{});
     };
-    hooks.newEvent = [] { zorvel::Logger::info("shell: the navigator asks for an event editor"); };
+    hooks.newEvent = [this] { eventEditorWindows().openNew(std::nullopt); };
     hooks.newContact = [] { zorvel::Logger::info("shell: the navigator asks for a contact editor"); };
     hooks.feedback = [this] { showFeedback(); };
     navigator_ = new NavigatorWindow(account_.email(), *settings_, options_.store, std::move(hooks));
@@ -663,6 +675,16 @@ void AppShell::createNavigatorWindow() {
     startHotkeys();
     navigator_->show();
     if (!mailSynced_) syncMailbox();
+}
+
+kvm::EventEditorWindows& AppShell::eventEditorWindows() {
+    if (!eventWindows_) {
+        kvm::EventEditorWindows::Environment environment;
+        environment.services = kvm::moduleEventEditorServices();
+        environment.settings = options_.store;
+        eventWindows_ = std::make_unique<kvm::EventEditorWindows>(std::move(environment));
+    }
+    return *eventWindows_;
 }
 
 void AppShell::switchForm(bool navigator) {
@@ -693,6 +715,15 @@ void AppShell::syncMailbox() {
             // The crawler starts once the folder list has folders, so that
             // it sees the mails the sync brings and fetches their bodies.
             if (!remote.isEmpty()) mail->crawlMails();
+            // The calendars' events, so that the quick search and the event
+            // editor find them before the calendar page is first shown.
+            if (auto calendar = WANCalendarModule::GetInstance()) {
+                for (const WANFolder& folder : folders->calendarFolders(account_)) {
+                    calendar->refreshCalendarsWithFolder(
+                        folder, account_, this, [] {},
+                        [](const WANError& error) { say(QStringLiteral("the calendar sync failed: ") + error.message()); });
+                }
+            }
             const WANFolder inbox = folders->getFolderWithType(account_, kInboxType);
             if (navigator_ && !inbox.isNull()) {
                 if (auto model = mail->mailSQLModelWithFolder(account_, inbox)) navigator_->setInboxModel(model.release());

@@ -25,6 +25,7 @@
 class WANSDKEntrance;
 namespace kvm {
 class KVMMailComplexCellView;
+class EventEditorWindows;
 }
 namespace wan {
 struct StartupSettings;
@@ -155,6 +156,8 @@ private:
     // collection service; otherwise they stay for a later run.
     void startCrashUploads();
     void createMainWindow();
+    // Made on first use, once the account is known.
+    kvm::EventEditorWindows& eventEditorWindows();
     void createNavigatorWindow();
     // The developer menu's form switch: stored, then the program starts
     // again with it.
@@ -197,6 +200,8 @@ private:
     std::shared_ptr<XcbHotkeyGrabber> keyGrabber_;
     std::unique_ptr<GlobalHotkeys> hotkeys_;
     std::unique_ptr<upload::CrashUploadQueue> crashUploads_;
+    // The event editor windows: new events and existing occurrences.
+    std::unique_ptr<kvm::EventEditorWindows> eventWindows_;
     QList<MailLink> composed_;
     QStringList openedFiles_;
     bool mailSynced_ = false;

@@ -1,4 +1,6 @@
 #include "Biz/App/main_window.h"
+
+#include "Biz/Router/url_router.h"
 #include "Biz/App/toast_dispatcher.h"
 
 #include <QGuiApplication>
@@ -285,10 +287,8 @@ MainWindow::MainWindow(const QString& account, UISettingCenter& settings, std::s
     // A new item of the shown page's kind (the mail page: a new mail);
     // offered only over a page that makes one.
     newAction_ = window->addAction(QStringLiteral("New"));
-    connect(newAction_, &QAction::triggered, this, [this] {
-        if (SkeletonPage* page = shownPage()) page->onCreateNew();
-    });
-    newAction_->setEnabled(shownPage() != nullptr);
+    connect(newAction_, &QAction::triggered, this, &MainWindow::createNew);
+    newAction_->setEnabled(canCreateNew());
     navigationActions_.push_back({newAction_, "values.HotKey.Nav.New"});
     navigationKeysChanged();
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -383,12 +383,25 @@ void MainWindow::toggleQuickSearch() {
     });
 }
 
+void MainWindow::createNew() {
+    if (SkeletonPage* page = shownPage()) {
+        page->onCreateNew();
+    } else if (content_->currentIndex() == SkeletonPages::Calendar) {
+        // The calendar page's own create action while its note stands in.
+        UrlRouter::shared().openURL(QString::fromLatin1(PageRouter::kCalendarCreate));
+    }
+}
+
+bool MainWindow::canCreateNew() const {
+    return shownPage() != nullptr || content_->currentIndex() == SkeletonPages::Calendar;
+}
+
 void MainWindow::showPage(int page) {
     if (page == SkeletonPages::Contacts) makeContactsPage();
     content_->setCurrentIndex(page);
     if (page == SkeletonPages::Contacts) contactsPage_->willShowPage();
     if (QAbstractButton* button = dockerButton(page)) button->setChecked(true);
-    if (newAction_) newAction_->setEnabled(shownPage() != nullptr);
+    if (newAction_) newAction_->setEnabled(canCreateNew());
 }
 
 SkeletonPage* MainWindow::shownPage() const {

@@ -88,6 +88,7 @@ public:
     // a placeholder. A page joins by being one of the pages this looks at
     // (`calendarPage_` is the calendar's place).
     SkeletonPage* shownPage() const;
+    bool canCreateNew() const;
     QAction* newAction() const { return newAction_; }
     QAbstractButton* refreshButton() const { return refreshButton_; }
     void onRefreshFinshed(SkeletonPage* page) override;
@@ -134,6 +135,8 @@ signals:
 
 private:
     void showPage(int page);
+    // The Window menu's New: the shown page's create action.
+    void createNew();
     QList<QPair<QAction*, const char*>> navigationActions_;
     void makeContactsPage();
 

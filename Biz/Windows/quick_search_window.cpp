@@ -102,6 +102,7 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     line->setStyleSheet(QStringLiteral("background: #e5e5e5; border: none;"));
     bodyLayout->addWidget(line);
     auto* panes = new QHBoxLayout;
+    panes_ = panes;
     panes->setContentsMargins(0, 0, 0, 0);
     panes->setSpacing(0);
     list_ = new QListView(body_);
@@ -131,6 +132,8 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     connect(&controller_, &QuickSearchController::rowsChanged, this, [this] {
         model_.reset();
         preview_->clear();
+        if (eventPreview_) eventPreview_->deleteLater();
+        preview_->show();
     });
     connect(&controller_, &QuickSearchController::expandedChanged, this, &QuickSearchWindow::setExpanded);
     connect(&controller_, &QuickSearchController::selectionChanged, this, &QuickSearchWindow::showSelection);
@@ -160,18 +163,45 @@ void QuickSearchWindow::paintEvent(QPaintEvent* event) {
 }
 
 void QuickSearchWindow::setExpanded(bool expanded) {
-    if (!expanded) preview_->clear();
+    if (!expanded) {
+        preview_->clear();
+        if (eventPreview_) eventPreview_->deleteLater();
+        preview_->show();
+    }
     body_->setVisible(expanded);
     // The top edge stays where it is; the window grows downwards. The size
     // is fixed, so that the layout never holds the collapsed form open.
     setFixedSize(kWidth, expanded ? kExpandedHeight : kCollapsedHeight);
 }
 
+namespace {
+
+QuickSearchWindow::EventPreview& installedEventPreview() {
+    static QuickSearchWindow::EventPreview preview;
+    return preview;
+}
+
+}  // namespace
+
+void QuickSearchWindow::setEventPreview(EventPreview preview) { installedEventPreview() = std::move(preview); }
+
 void QuickSearchWindow::showSelection(int row) {
     const QModelIndex index = model_.index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     list_->scrollTo(index);
-    preview_->setText(controller_.rows()[row].preview);
+    const QuickSearchRow& shown = controller_.rows()[row];
+    if (eventPreview_) eventPreview_->deleteLater();
+    const auto& makePreview = installedEventPreview();
+    QWidget* view = shown.type == QuickSearchRow::Event && makePreview ? makePreview(shown.object, body_) : nullptr;
+    eventPreview_ = view;
+    preview_->setVisible(!view);
+    if (view) {
+        panes_->addWidget(view, 1);
+        view->show();
+        preview_->clear();
+    } else {
+        preview_->setText(shown.preview);
+    }
 }
 
 bool QuickSearchWindow::eventFilter(QObject* watched, QEvent* event) {

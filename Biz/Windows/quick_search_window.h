@@ -14,6 +14,7 @@
 #include "Biz/Windows/quick_search_controller.h"
 #include "bridge/records/wan_account.h"
 
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -61,6 +62,11 @@ public:
     QLineEdit* searchField() const { return field_; }
     QListView* resultList() const { return list_; }
     QLabel* preview() const { return preview_; }
+    // The view of an event result (the record the row holds) in the preview
+    // pane; none: the row's preview text. Set by the program.
+    using EventPreview = std::function<QWidget*(const QVariant& event, QWidget* parent)>;
+    static void setEventPreview(EventPreview preview);
+    QWidget* eventPreview() const { return eventPreview_; }
 
 signals:
     // A double-click on a mail or an event row.
@@ -82,6 +88,8 @@ private:
     QWidget* body_ = nullptr;
     QListView* list_ = nullptr;
     QLabel* preview_ = nullptr;
+    QHBoxLayout* panes_ = nullptr;
+    QPointer<QWidget> eventPreview_;
 };
 
 }  // namespace biz

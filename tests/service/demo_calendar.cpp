@@ -81,10 +81,37 @@ int seedDemoCalendar(StateData& data, const std::string& account, int64_t nowMs)
           {"status", "TENTATIVE"},
           {"rsvp", true}}});
 
+    // Bob's invitation, filed in demo's calendar as the service files the
+    // invitations it delivers: demo has not answered.
+    const int64_t nextThursday = nextMonday + 3 * kDayMs;
+    json design = event("Design review", nextThursday + 10 * kHourMs, nextThursday + 11 * kHourMs);
+    design["location"] = "Studio";
+    design["organizerName"] = "Bob";
+    design["organizerEmail"] = DemoCalendar::kAttendee;
+    design["body"] = "<p>Walk through the new screens.</p>";
+    design["attendeeList"] = json::array(
+        {{{"address", DemoCalendar::kAttendee}, {"alias", "Bob"}, {"role", "CHAIR"}, {"status", "ACCEPTED"}},
+         {{"address", account}, {"alias", "Demo"}, {"role", "REQ-PARTICIPANT"}, {"status", "NEEDS-ACTION"},
+          {"rsvp", true}},
+         {{"address", "lin.wei@partner.example"},
+          {"alias", "Lin Wei"},
+          {"role", "REQ-PARTICIPANT"},
+          {"status", "NEEDS-ACTION"},
+          {"rsvp", true}}});
+    const json invitation = {{"itemId", DemoCalendar::kDesignReviewId}, {"method", "REQUEST"},
+                             {"eventList", json::array({design})}};
+    // Bob's own calendar, so that what demo sends him reaches his copy.
+    const std::string bob = DemoCalendar::kAttendee;
+    data.items.addFolder(bob, DemoCalendar::kFolderId);
+    data.calendarChanges.setCalendarFolder(bob, DemoCalendar::kFolderId);
+    data.items.put(bob, DemoCalendar::kFolderId, DemoCalendar::kDesignReviewId, invitation);
+    data.calendars.put(bob, invitation);
+
     const json items[] = {
         {{"itemId", DemoCalendar::kStandUpId}, {"eventList", json::array({standUp, moved})}},
         {{"itemId", DemoCalendar::kHolidayId}, {"eventList", json::array({holiday})}},
         {{"itemId", DemoCalendar::kReviewId}, {"eventList", json::array({review})}},
+        invitation,
     };
     int filed = 0;
     for (const auto& item : items) {

@@ -28,6 +28,8 @@ struct DemoCalendar {
     static constexpr const char* kHolidayId = "demo-holiday";
     static constexpr const char* kReviewId = "demo-review";
     static constexpr const char* kAttendee = "bob@quenrak.test";
+    // Bob's invitation to demo, next Thursday 10:00 to 11:00 UTC.
+    static constexpr const char* kDesignReviewId = "demo-design-review";
 
     // 00:00 UTC of the Monday of the week that holds `nowMs`, in ms.
     static int64_t weekStartMs(int64_t nowMs);

@@ -39,7 +39,7 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
         seeded = testservice::seedDemoCalendar(d, kEmail, now * 1000);
         return 0;
     });
-    ASSERT_EQ(seeded, 3);
+    ASSERT_EQ(seeded, 4);
     // The folder list brings the folder here as a calendar folder (200).
     std::shared_ptr<wan::Folder> folder;
     w.database->executeReadWriteAndWait([&](const std::shared_ptr<gem::ReadWriteConnection>& c) {
@@ -52,7 +52,8 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
     });
     EXPECT_EQ(w.sync({folder})->code, 0);
     EXPECT_EQ(w.storedCalendars(folder->rid()),
-              (std::map<std::string, std::string>{{DemoCalendar::kHolidayId, "Office closed"},
+              (std::map<std::string, std::string>{{DemoCalendar::kDesignReviewId, "Design review"},
+                                                  {DemoCalendar::kHolidayId, "Office closed"},
                                                   {DemoCalendar::kReviewId, "Quarterly review"},
                                                   {DemoCalendar::kStandUpId, "Team stand-up,Team stand-up (moved)"}}));
 
@@ -70,7 +71,7 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
                 auto own = std::dynamic_pointer_cast<wan::CalendarInstanceItem>(item);
                 if (own) seen.push_back({own->eventRow()->subject(), item->start_time(), item->end_time()});
             }
-            return seen.size() == 4;
+            return seen.size() == 5;
         },
         std::chrono::seconds(60)))
         << seen.size() << " occurrences";
@@ -81,6 +82,8 @@ TEST(CalendarDemoWeek, TheSeededWeeksSyncIntoAViewOfTheStandUpsTheHolidayAndTheR
         // Next week's stand-up moved from 09:00 to 11:00.
         {"Team stand-up (moved)", Utc(2025, 6, 9, 11), Utc(2025, 6, 9, 11, 30)},
         {"Quarterly review", Utc(2025, 6, 11, 14), Utc(2025, 6, 11, 15)},
+        // Bob's invitation to the account.
+        {"Design review", Utc(2025, 6, 12, 10), Utc(2025, 6, 12, 11)},
     };
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(seen[i].subject, expected[i].subject) << i;

@@ -299,6 +299,12 @@ class Story:
              self.second_copy_refused),
             ("SIGTERM right after typing keeps the text in the draft", self.sigterm_keeps_draft),
             ("a refused token refresh shows the login window, which says why", self.refresh_refused),
+            # The event editor and the read-only event views.
+            ("New on the calendar page opens a new event's window", self.event_new),
+            ("the new event's start day opens its day pop-up", self.event_date_picker),
+            ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
+            ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
+            ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
         ]
 
     def sign_in(self):
@@ -1240,6 +1246,127 @@ class Story:
         skipped = [(n, d) for n, o, d in self.results if o == "skipped"]
         return passed, failed, known, skipped
 
+    # ---- the event editor
+    EVENT_TITLE = "New event"
+    EVENT_SUBJECT = "Driver planning"
+
+    def event_window(self, timeout=15):
+        return self.screen.wait(lambda: self.screen.window(name=self.EVENT_TITLE), timeout)
+
+    def event_new(self):
+        self.need("sign in through the login window")
+        win = self.home()
+        calendar = self.screen.find(win, name="Calendar", pred=lambda n: S.role_of(n) in
+                                    (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON))
+        self.check(calendar, "no Calendar button")
+        self.screen.click(calendar)
+        self.screen.click(self.menu_bar_item("Window", "New"))
+        editor = self.event_window()
+        self.check(editor, "New on the calendar page opened no event window")
+        subject = self.screen.wait(lambda: self.screen.find(editor, "text", "Subject"), 10)
+        self.check(subject, "the event window has no Subject field")
+        send = self.screen.find(editor, "button", "Send")
+        self.check(send, "the event window has no Send button")
+        time.sleep(1.0)
+        self.picture("event-new")
+        unnamed = self.unnamed(editor)
+        self.check(not unnamed, f"unnamed controls in the event window: {unnamed[:8]}")
+
+    def event_date_picker(self):
+        self.need("New on the calendar page opens a new event's window")
+        editor = self.event_window()
+        self.check(editor, "the event window is gone")
+        self.screen.focus_window(editor)
+        summary = self.screen.find(editor, name="When", pred=lambda n: S.role_of(n) == pyatspi.ROLE_LABEL)
+        self.check(summary, "the event window shows no date summary")
+        self.screen.click(summary)
+        day = self.screen.wait(lambda: self.screen.find(editor, name="Start day"), 5)
+        self.check(day, "a click on the summary did not show the start day")
+        self.screen.click(day)
+        popup = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                               (S.name_of(w) == "Choose a day" or
+                                                self.screen.find(w, name="Choose a day") is not None)), None), 5)
+        time.sleep(0.5)
+        self.picture("event-date-picker")
+        self.screen.key("Escape")
+        self.check(popup, "the start day opened no day pop-up")
+
+    def event_send(self):
+        self.need("New on the calendar page opens a new event's window")
+        editor = self.event_window()
+        self.check(editor, "the event window is gone")
+        self.screen.focus_window(editor)
+        subject = self.screen.find(editor, "text", "Subject")
+        self.screen.click(subject)
+        self.screen.type(self.EVENT_SUBJECT)
+        # The field, not its caption.
+        attendees = self.screen.find(editor, name="Add attendees", pred=lambda n: S.role_of(n) != pyatspi.ROLE_LABEL)
+        self.check(attendees, "the event window has no attendee field")
+        self.screen.click(attendees)
+        time.sleep(0.5)
+        self.screen.type("bob@quenrak.test")
+        time.sleep(0.3)
+        self.screen.key("Return")
+        time.sleep(0.8)
+        shown = [S.name_of(n) for n, _ in S.walk(attendees, max_rows=20)]
+        send = self.screen.find(editor, "button", "Send")
+        self.screen.press(send)
+        closed = self.screen.wait(lambda: self.event_window(0.2) is None, 10)
+        self.check(closed, "the event window stayed open after Send")
+
+        def filed(account):
+            items = self.service.state(account, folder="40", items="40").get("items", [])
+            for item in items:
+                for event in item.get("eventList", []):
+                    if event.get("subject") == self.EVENT_SUBJECT:
+                        return event
+            return None
+
+        mine = self.screen.wait(lambda: filed(DEMO), 20)
+        self.check(mine, "demo's calendar on the service holds no event of that subject")
+        bobs = self.screen.wait(lambda: filed("bob@quenrak.test"), 10)
+        self.check(bobs, f"bob's calendar holds no copy; demo's has {mine.get('attendeeList')}; "
+                         f"the attendee field showed {shown}")
+        status = [a.get("status") for a in bobs.get("attendeeList", []) if a.get("address") == "bob@quenrak.test"]
+        self.check(status == ["NEEDS-ACTION"], f"bob's copy has his answer as {status}")
+
+    def quick_search_event(self, keyword):
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                self.screen.find(w, "text") is not None and
+                                                not S.name_of(w).startswith(MAIN_PREFIX)), None), 20)
+        self.check(search, "Find opened no search window")
+        self.screen.click(self.screen.find(search, "text"))
+        self.screen.type(keyword)
+        # The event's own row, not a mail that mentions it.
+        row = self.screen.wait(lambda: next((r for r in self.screen.find_all(search, "listitem")
+                                             if S.name_of(r).strip().lower() == keyword.lower()), None), 15)
+        self.check(row, f"the quick search lists no event named for \"{keyword}\"")
+        self.screen.click(row)
+        return search
+
+    def event_attendee_preview(self):
+        self.need("the inbox lists its conversations")
+        search = self.quick_search_event("Design review")
+        accept = self.screen.wait(lambda: self.screen.find(search, "button", "Accept"), 10)
+        time.sleep(0.8)
+        self.picture("event-attendee")
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(accept, "bob's invitation previews without its answer buttons")
+
+    def event_organizer_preview(self):
+        self.need("the inbox lists its conversations")
+        search = self.quick_search_event("Quarterly review")
+        save = self.screen.wait(lambda: self.screen.find(search, "button", "Save"), 10)
+        accept = self.screen.find(search, "button", "Accept")
+        time.sleep(0.8)
+        self.picture("event-organizer")
+        self.screen.key("Escape")
+        self.screen.key("Escape")
+        self.check(save and accept is None, "demo's review does not preview in organizer mode")
+
 
 def _bare_subject(subject):
     subject = subject.strip()
@@ -1252,3 +1379,5 @@ def _same_body(expected, shown):
     e = " ".join(expected.split())
     s = " ".join(shown.split())
     return e == s or (len(e) > 20 and s.startswith(e))
+
+

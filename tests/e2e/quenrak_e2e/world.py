@@ -235,12 +235,14 @@ class Service:
             pass
         return out
 
-    def state(self, account=DEMO, folder=None, bodies=False):
+    def state(self, account=DEMO, folder=None, bodies=False, items=None):
         import urllib.parse
         import urllib.request
         query = {"account": account}
         if folder:
             query["folder"] = folder
+        if items:
+            query["items"] = items
         if bodies:
             query["bodies"] = "1"
         url = f"{self.world.service_url}/api/_test/state?" + urllib.parse.urlencode(query)

@@ -78,8 +78,13 @@ void addTestStateRoutes(Router& router) {
                          if (account.empty()) return Reply::result(400, "account missing");
                          const std::string folder = request.request.param("folder").value_or("");
                          const bool bodies = request.request.param("bodies").value_or("") == "1";
+                         // items=<folder id>: that folder's stored items too
+                         // (a calendar's events), under "items".
+                         const std::string itemsOf = request.request.param("items").value_or("");
                          nlohmann::json answer = state.with([&](const StateData& d) {
-                             return mailboxState(d, account, folder, bodies);
+                             nlohmann::json out = mailboxState(d, account, folder, bodies);
+                             if (!itemsOf.empty()) out["items"] = d.items.items(account, itemsOf);
+                             return out;
                          });
                          return Reply::json(answer);
                      }});

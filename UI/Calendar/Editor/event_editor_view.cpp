@@ -1,0 +1,647 @@
+#include "UI/Calendar/Editor/event_editor_view.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QTextDocumentFragment>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Infrastructure/Category/kvm_localized.h"
+#include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Shared/calendar_event_kind.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/kvm_ui_configuration.h"
+#include "UI/Components/Zorvel/Attachment/attachment_chip.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_calendar_attachment_view_model.h"
+#include "UI/Mail/Session/folder_display_rules.h"
+#include "bridge/assistant/wan_display_name.h"
+#include "presenters/zorvel_gen/attachments_ui.h"
+
+namespace kvm {
+namespace {
+
+// A status icon of an attendee: a small disc in the answer's colour.
+QImage statusIcon(EventEditorController::StatusIcon icon) {
+    QColor colour;
+    switch (icon) {
+        case EventEditorController::StatusIcon::Accept: colour = QColor(11, 209, 61); break;
+        case EventEditorController::StatusIcon::Refuse: colour = QColor(240, 70, 70); break;
+        case EventEditorController::StatusIcon::Suspend: colour = QColor(250, 190, 20); break;
+        case EventEditorController::StatusIcon::None: return {};
+    }
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawEllipse(QRectF(3, 3, 10, 10));
+    return image;
+}
+
+// The folder pop-up's rows: the folder's colour swatch, then its name.
+class FolderItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QColor swatch = index.data(Qt::DecorationRole).value<QColor>();
+        opt.icon = QIcon();
+        opt.features &= ~QStyleOptionViewItem::HasDecoration;
+        opt.rect.adjust(22, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, opt, index);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(swatch.isValid() ? swatch : QColor(58, 145, 252));
+        painter->drawRoundedRect(QRectF(option.rect.left() + 8, option.rect.center().y() - 5, 10, 10), 2, 2);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return QSize(size.width() + 22, std::max(size.height(), 27));
+    }
+};
+
+QPushButton* answerButton(const char* key, QWidget* parent) {
+    auto* button = new QPushButton(localized(QString::fromLatin1(key)), parent);
+    button->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid rgb(221, 221, 221); border-radius: 4px; color: rgb(99, 99, 99);"
+        " padding: 3px 8px; font-size: 12px; }"
+        "QPushButton:pressed { background: rgb(58, 145, 252); color: white; }"
+        "QPushButton:disabled { color: rgb(187, 187, 187); }"));
+    return button;
+}
+
+}  // namespace
+
+EventEditorWidget::EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent,
+                                     std::shared_ptr<AttendeeSearchSeams> searches, bool editableDescription)
+    : QWidget(parent), controller_(std::move(controller)), editableDescription_(editableDescription) {
+    completion_ = std::make_unique<WANAttendeeCompletionFromContacts>(std::move(searches));
+    if (controller_->account()) completion_->setAccount(*controller_->account());
+    completion_->setDelegate(this);
+    completion_->setSearchFromMailAttendees(true);
+    controller_->setView(this);
+    build();
+    connect(controller_.get(), &EventEditorController::changed, this, [this] { refresh(); });
+}
+
+EventEditorWidget::~EventEditorWidget() {
+    controller_->setView(nullptr);
+    if (attendees_) {
+        attendees_->setDelegate(nullptr);
+        attendees_->completionSource = nullptr;
+    }
+    if (body_) {
+        body_->setDelegate(nullptr);
+        body_->clear();
+    }
+}
+
+void EventEditorWidget::build() {
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    const bool attendeeMode = controller_->mode() == EventEditorController::AttendeeMode;
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll_);
+    content->setAutoFillBackground(true);
+    content->setPalette(white);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(16, 12, 16, 12);
+    column_->setSpacing(8);
+    scroll_->setWidget(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll_);
+
+    // 0 organizer.
+    organizer_ = new QLabel(content);
+    organizer_->setAccessibleName(localized(QStringLiteral("calendar.detail.organizer")));
+    organizer_->setMinimumHeight(49 - 16);
+    // 1 subject, 2 location.
+    subject_ = new QLineEdit(content);
+    subject_->setPlaceholderText(localized(QStringLiteral("calendar.compose.subject.placeholder")));
+    subject_->setAccessibleName(localized(QStringLiteral("calendar.compose.subject.placeholder")));
+    QFont subjectFont = subject_->font();
+    subjectFont.setPixelSize(18);
+    subject_->setFont(subjectFont);
+    location_ = new QLineEdit(content);
+    location_->setPlaceholderText(controller_->mode() == EventEditorController::CreateMode
+                                      ? localized(QStringLiteral("calendar.compose.location.placeholder"))
+                                      : localized(QStringLiteral("calendar.detail.location.empty")));
+    location_->setAccessibleName(localized(QStringLiteral("calendar.compose.location.placeholder")));
+    for (QLineEdit* field : {subject_, location_}) {
+        field->setFrame(false);
+        field->installEventFilter(this);
+    }
+    connect(subject_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setSubject(t); });
+    connect(location_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_->setLocation(t); });
+    // 3 time.
+    dateView_ = new EventDateView(controller_->dateModel(), content);
+    dateView_->shouldExpand = [this] {
+        // Ends the typing in the text fields.
+        if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    };
+    connect(dateView_, &EventDateView::heightChanged, this, [this] { refreshAreas(); });
+    // 4 attendees.
+    attendees_ = new MTTokenField(content);
+    attendees_->setDelegate(this);
+    attendees_->setTokenFont(KVMUIConfiguration::shared().r14Font());
+    attendees_->setTitleMargin(QSizeF(12, 3));
+    attendees_->setTokenPadding(attendeeMode ? QSizeF(1, 1) : QSizeF(8, 1));
+    attendees_->setCornerRadius(12);
+    attendees_->setTokenStyle(attendeeMode ? 2 : 3);
+    attendees_->completionSource = completion_.get();
+    attendees_->setAccessibleName(localized(controller_->hasAttendees() || !attendeeMode
+                                                ? QStringLiteral("calendar.compose.recipient.placeholder")
+                                                : QStringLiteral("calendar.compose.norecipient.placeholder")));
+    attendees_->setToolTip(attendees_->accessibleName());
+    attendees_->installEventFilter(this);
+    attendees_->setFrameShape(QFrame::StyledPanel);
+    attendees_->setMinimumHeight(30);
+    // The field says what it takes on its left.
+    auto* attendeeRow = new QWidget(content);
+    auto* attendeeLayout = new QHBoxLayout(attendeeRow);
+    attendeeLayout->setContentsMargins(0, 0, 0, 0);
+    attendeeCaption_ = new QLabel(attendees_->accessibleName(), attendeeRow);
+    QLabel* attendeeCaption = attendeeCaption_;
+    attendeeCaption->setStyleSheet(QStringLiteral("color: rgb(153, 153, 153);"));
+    attendeeLayout->addWidget(attendeeCaption);
+    attendees_->setParent(attendeeRow);
+    attendeeLayout->addWidget(attendees_, 1);
+    // 5 attachments.
+    attachmentList_ = new attachment::WANAttachmentsListView(content);
+    attachmentList_->setAccessibleName(localized(QStringLiteral("calendar.compose.attachments")));
+    attachmentList_->setDelegate(this);
+    attachmentList_->setEditable(controller_->mode() != EventEditorController::AttendeeMode);
+    if (controller_->account()) attachmentList_->setAccount(*controller_->account());
+    attachmentList_->setMaximumHeight(72);
+    // 6 description.
+    if (attendeeMode || !editableDescription_) {
+        // Written by whoever sent the invitation: shown as text only, so no
+        // script runs and nothing is loaded from anywhere.
+        readOnlyBody_ = new QLabel(content);
+        readOnlyBody_->setWordWrap(true);
+        readOnlyBody_->setTextFormat(Qt::PlainText);
+        readOnlyBody_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+        readOnlyBody_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        readOnlyBody_->setContentsMargins(22, 14, 22, 14);
+        readOnlyBody_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+    } else {
+        body_ = new compose::ComposeEditorView(content);
+        body_->setDelegate(this);
+        body_->setAccessibleName(localized(QStringLiteral("calendar.compose.description")));
+    }
+    // 7 buttons.
+    auto* buttons = new QWidget(content);
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 8, 0, 8);
+    addAttachment_ = answerButton("calendar.compose.addAttachment", buttons);
+    addAttachment_->setAccessibleName(addAttachment_->text());
+    connect(addAttachment_, &QPushButton::clicked, this, &EventEditorWidget::chooseFiles);
+    folder_ = new KVMPopUpButton(buttons);
+    folder_->forcePulldown = true;
+    folder_->setItemDelegate(new FolderItemDelegate(folder_));
+    folder_->setAccessibleName(localized(QStringLiteral("calendar.folder.choose")));
+    folder_->setToolTip(folder_->accessibleName());
+    connect(folder_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < folders_.size()) controller_->chooseFolder(folders_[index]);
+    });
+    accept_ = answerButton("calendar.response.accept", buttons);
+    tentative_ = answerButton("calendar.response.tentative", buttons);
+    decline_ = answerButton("calendar.response.decline", buttons);
+    for (QPushButton* b : {accept_, tentative_, decline_}) b->setAccessibleName(b->text());
+    connect(accept_, &QPushButton::clicked, this, [this] { controller_->respond(1); });
+    connect(tentative_, &QPushButton::clicked, this, [this] { controller_->respond(3); });
+    connect(decline_, &QPushButton::clicked, this, [this] { controller_->respond(2); });
+    response_ = new QComboBox(buttons);
+    response_->addItem(localized(QStringLiteral("calendar.response.popup.accept")), 1);
+    response_->addItem(localized(QStringLiteral("calendar.response.popup.tentative")), 3);
+    response_->addItem(localized(QStringLiteral("calendar.response.popup.decline")), 2);
+    response_->setAccessibleName(localized(QStringLiteral("calendar.response.change")));
+    connect(response_, &QComboBox::activated, this,
+            [this](int index) { controller_->respond(EventEditorController::responseOfRow(index)); });
+    send_ = new QPushButton(controller_->mode() == EventEditorController::OrganizerMode
+                                ? localized(QStringLiteral("calendar.compose.update"))
+                                : localized(QStringLiteral("calendar.compose.send")),
+                            buttons);
+    send_->setAccessibleName(send_->text());
+    send_->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid rgb(221, 221, 221); border-radius: 4px; padding: 4px 16px; }"
+        "QPushButton:hover { background: rgb(58, 145, 252); color: white; }"));
+    connect(send_, &QPushButton::clicked, this, [this] { controller_->send(); });
+    row->addWidget(addAttachment_);
+    row->addWidget(folder_);
+    row->addStretch();
+    row->addWidget(accept_);
+    row->addWidget(tentative_);
+    row->addWidget(decline_);
+    row->addWidget(response_);
+    row->addWidget(send_);
+
+    areas_ = {organizer_, subject_, location_, dateView_, attendeeRow, attachmentList_,
+              body_ ? static_cast<QWidget*>(body_) : readOnlyBody_, buttons};
+    for (QWidget* area : areas_) column_->addWidget(area);
+    column_->addStretch();
+    applyMode();
+}
+
+void EventEditorWidget::applyMode() {
+    const auto mode = controller_->mode();
+    const bool attendeeMode = mode == EventEditorController::AttendeeMode;
+    folder_->setEnabled(mode == EventEditorController::CreateMode);
+    addAttachment_->setVisible(!attendeeMode);
+    subject_->setReadOnly(attendeeMode);
+    location_->setReadOnly(attendeeMode);
+    dateView_->setEditable(!attendeeMode);
+    attendees_->setEnabled(!attendeeMode);
+    send_->setVisible(!attendeeMode);
+    accept_->setVisible(false);
+    tentative_->setVisible(false);
+    decline_->setVisible(false);
+    response_->setVisible(false);
+}
+
+void EventEditorWidget::load(const QDateTime& now, bool takeFocus) {
+    controller_->load(now);
+    if (body_) {
+        body_->onLoadBodyString(controller_->mode() == EventEditorController::OrganizerMode ? controller_->loadedEvent().body()
+                                                                                            : QString());
+    }
+    if (readOnlyBody_) {
+        readOnlyBody_->setText(QTextDocumentFragment::fromHtml(controller_->loadedEvent().body()).toPlainText());
+    }
+    // The subject takes the keyboard first.
+    if (!takeFocus) return;
+    QTimer::singleShot(200, this, [this] {
+        if (!subject_->isReadOnly()) subject_->setFocus();
+    });
+}
+
+void EventEditorWidget::setSendShortcut(const QKeySequence& keys) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (send_->isVisible() && send_->isEnabled()) send_->click();
+    });
+}
+
+void EventEditorWidget::refresh() {
+    const auto& c = *controller_;
+    if (subject_->text() != c.subject()) subject_->setText(c.subject());
+    if (location_->text() != c.location()) location_->setText(c.location());
+    organizer_->setText(c.organizerLine());
+    QVariantList tokens;
+    for (const WANAttendeeToken& token : c.tokens()) tokens.push_back(token.toVariant());
+    if (attendees_->tokenArray() != tokens) attendees_->setObjectValue(tokens);
+    // An invitation says whether it has attendees; an editor asks for them.
+    const QString caption =
+        c.mode() != EventEditorController::AttendeeMode ? localized(QStringLiteral("calendar.compose.recipient.placeholder"))
+        : tokens.isEmpty() ? localized(QStringLiteral("calendar.compose.norecipient.placeholder"))
+                           : localized(QStringLiteral("calendar.compose.attendees"));
+    attendeeCaption_->setText(caption);
+    attendees_->setAccessibleName(caption);
+    attendees_->setToolTip(caption);
+    dateView_->refresh();
+    if (c.mode() == EventEditorController::AttendeeMode) {
+        const bool answered = c.answered();
+        accept_->setVisible(!answered);
+        tentative_->setVisible(!answered);
+        decline_->setVisible(!answered);
+        response_->setVisible(answered);
+        const int row = EventEditorController::responseRow(c.currentResponse());
+        if (row >= 0) response_->setCurrentIndex(row);
+    }
+    refreshFolders();
+    refreshAttachments();
+}
+
+void EventEditorWidget::refreshFolders() {
+    folders_ = controller_->calendarFolders();
+    const QSignalBlocker blocker(folder_);
+    folder_->clear();
+    for (const WANFolder& folder : folders_) {
+        folder_->addItem(mailsession::calendarFolderName(folder));
+        folder_->setItemData(folder_->count() - 1, mailsession::FolderColorCache::shared().bkColorForFolderRID(folder.rid()),
+                             Qt::DecorationRole);
+        folder_->setItemData(folder_->count() - 1, mailsession::calendarFolderName(folder), Qt::AccessibleTextRole);
+    }
+    if (!folders_.isEmpty()) folder_->setCurrentIndex(controller_->selectedFolderIndex(folders_));
+}
+
+void EventEditorWidget::refreshAttachments() {
+    // The event's own attachments only, inline pictures left out.
+    const auto& c = *controller_;
+    attachmentList_->refreshAttachments(WANCalendarAttachmentViewModel::modelsOf(
+        c.attachments(), c.calendarItem(), c.loadedEvent(), c.account() ? *c.account() : WANAccount()));
+    refreshAreas();
+}
+
+void EventEditorWidget::removeAttachments(const QList<WANAttachmentViewModelPtr>& removed) {
+    if (locked_ || controller_->mode() == EventEditorController::AttendeeMode) return;
+    QStringList paths;
+    for (const auto& model : removed) {
+        if (model) paths.push_back(model->localUrl());
+    }
+    controller_->removeAttachments(paths);
+    refreshAttachments();
+}
+
+void EventEditorWidget::refreshAreas() {
+    const QList<int> shown = controller_->shownAreas();
+    for (int area = 0; area < areas_.size(); ++area) areas_[area]->setVisible(shown.contains(area));
+    QWidget* description = areas_[EventEditorController::BodyArea];
+    description->setFixedHeight(static_cast<int>(controller_->bodyHeight()));
+    if (controller_->restrictBodyHeight()) setFixedHeight(static_cast<int>(viewHeight()));
+}
+
+QWidget* EventEditorWidget::areaWidget(int area) const { return areas_.value(area); }
+
+double EventEditorWidget::viewHeight() const {
+    QList<double> heights;
+    for (int area : controller_->shownAreas()) {
+        QWidget* w = areas_.value(area);
+        if (!w) continue;
+        heights.push_back(area == EventEditorController::BodyArea ? controller_->bodyHeight()
+                                                                  : w->sizeHint().height() + 8);
+    }
+    const QScreen* screen = QApplication::primaryScreen();
+    const double screenHeight = screen ? screen->geometry().height() : 900;
+    return EventEditorController::viewHeight(heights, screenHeight) + 24;
+}
+
+void EventEditorWidget::prepareBody(bool unwrap, bool includeInline, BodyAnswer done) {
+    if (!body_) {
+        done(controller_->loadedEvent().body(), false);
+        return;
+    }
+    QPointer<EventEditorWidget> guard(this);
+    body_->ensureInlineImages([guard, unwrap, includeInline, done](const QStringList& cids) {
+        if (!guard) return;
+        guard->controller_->didEnsureInlineImages(cids);
+        guard->body_->getPrepareSendBody(unwrap, includeInline, [guard, done](const auto& result) {
+            if (!guard) return;
+            // A page that cannot answer keeps what was loaded.
+            if (!result) {
+                done(guard->controller_->loadedEvent().body(), false);
+                return;
+            }
+            done(result->body, result->isChanged);
+        });
+    });
+}
+
+bool EventEditorWidget::sendEnabled() const { return send_->isEnabled(); }
+
+void EventEditorWidget::lockInputs() {
+    locked_ = true;
+    disabledViews_.clear();
+    uneditableViews_.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{folder_, addAttachment_, send_, accept_, decline_, tentative_,
+                                                      response_}) {
+        if (w->isEnabled()) {
+            disabledViews_.insert(w);
+            w->setEnabled(false);
+        }
+    }
+    for (QLineEdit* field : {subject_, location_}) {
+        if (!field->isReadOnly()) {
+            uneditableViews_.insert(field);
+            field->setReadOnly(true);
+        }
+    }
+    if (dateView_->isEditable()) {
+        uneditableViews_.insert(dateView_);
+        dateView_->setEditable(false);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{attendees_, attachmentList_}) {
+        if (w->isEnabled()) {
+            uneditableViews_.insert(w);
+            w->setEnabled(false);
+        }
+    }
+}
+
+void EventEditorWidget::unlockInputs() {
+    locked_ = false;
+    for (QWidget* w : disabledViews_) w->setEnabled(true);
+    for (QWidget* w : uneditableViews_) {
+        if (auto* field = qobject_cast<QLineEdit*>(w)) {
+            field->setReadOnly(false);
+        } else if (w == dateView_) {
+            dateView_->setEditable(true);
+        } else {
+            w->setEnabled(true);
+        }
+    }
+    disabledViews_.clear();
+    uneditableViews_.clear();
+}
+
+void EventEditorWidget::askScope(const QString& subject, std::function<void(int code)> answer) {
+    auto* box = new QMessageBox(window());
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(QStringLiteral("%1\"%2\"%3").arg(localized(QStringLiteral("你即将发送")), subject,
+                                                  localized(QStringLiteral("的邀请"))));
+    box->setInformativeText(localized(QStringLiteral("你希望仅修改当前事件还是修改整个重复序列？")));
+    QPushButton* series = box->addButton(localized(QStringLiteral("修改整个重复序列")), QMessageBox::AcceptRole);
+    QPushButton* one = box->addButton(localized(QStringLiteral("仅修改当前事件")), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(localized(QStringLiteral("继续编辑")), QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::finished, this, [box, series, one, answer](int) {
+        const QAbstractButton* clicked = box->clickedButton();
+        answer(clicked == series ? EventEditorController::kScopeSeries
+               : clicked == one  ? EventEditorController::kScopeOccurrence
+                                 : EventEditorController::kScopeKeepEditing);
+    });
+    box->open();
+}
+
+void EventEditorWidget::closeEditor() {
+    if (onClose) onClose();
+}
+
+void EventEditorWidget::addFiles(const QStringList& paths) {
+    QList<EventFileAsset> assets;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isFile()) continue;
+        assets.push_back({info.absoluteFilePath(), info.fileName(), info.size()});
+    }
+    if (assets.isEmpty()) return;
+    controller_->addFileAssets(assets);
+    refreshAttachments();
+}
+
+void EventEditorWidget::chooseFiles() {
+    auto* panel = new QFileDialog(window());
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setLabelText(QFileDialog::Accept, localized(QStringLiteral("choose files as attachments")));
+    QPointer<EventEditorWidget> guard(this);
+    connect(panel, &QFileDialog::filesSelected, this, [guard](const QStringList& files) {
+        if (guard) guard->addFiles(files);
+    });
+    panel->open();
+}
+
+void EventEditorWidget::focusNext(QObject* from) {
+    if (from == subject_) {
+        location_->setFocus(Qt::TabFocusReason);
+    } else if (from == location_) {
+        attendees_->setFocus(Qt::TabFocusReason);
+    } else if (body_) {
+        body_->setEditorFocus(true);
+        body_->setFocus(Qt::TabFocusReason);
+    }
+}
+
+bool EventEditorWidget::eventFilter(QObject* watched, QEvent* event) {
+    const bool field = watched == subject_ || watched == location_;
+    if (field && event->type() == QEvent::FocusIn) dateView_->setViewMode(0);
+    const bool tokens = watched == attendees_ || (attendees_->textView() && watched == attendees_->textView());
+    if ((field || tokens) && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                           key->modifiers() == Qt::NoModifier;
+        // In the attendee field Return first turns typed text into a token.
+        const bool typing = tokens && attendees_->textView() && !attendees_->textView()->toPlainText().trimmed().isEmpty();
+        if (tab || (enter && !typing)) {
+            focusNext(field ? watched : attendees_);
+            return true;
+        }
+    }
+    if (watched == attendees_ && event->type() == QEvent::FocusIn && attendees_->textView()) {
+        attendees_->textView()->installEventFilter(this);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+std::optional<QString> EventEditorWidget::displayStringForRepresentedObject(MTTokenFieldTokens&,
+                                                                           const QVariant& object) {
+    const WANAttendeeToken token = WANAttendeeToken::fromVariant(object);
+    if (token.isNull()) return QString();
+    auto module = WANDisplayNameModule::GetInstance();
+    const auto& account = controller_->account();
+    if (!module || !account) return token.name().isEmpty() ? token.email() : token.name();
+    return module->displayNameFromMemoryCache(token.email(), token.name(), 255, *account);
+}
+
+std::optional<QString> EventEditorWidget::valueStringForRepresentedObject(MTTokenFieldTokens&, const QVariant& object) {
+    const WANAttendeeToken token = WANAttendeeToken::fromVariant(object);
+    if (token.isNull()) return std::nullopt;
+    return token.email();
+}
+
+std::optional<QColor> EventEditorWidget::colorForToken(MTTokenFieldTokens&, const QVariant&) {
+    return QColor(240, 247, 255);
+}
+
+std::optional<QColor> EventEditorWidget::titleColorForToken(MTTokenFieldTokens&, const QVariant&) {
+    return QColor(60, 59, 79);
+}
+
+std::optional<QImage> EventEditorWidget::attachImageForToken(MTTokenFieldTokens&, const QVariant& object) {
+    const QImage icon = statusIcon(controller_->iconForToken(object));
+    if (icon.isNull()) return std::nullopt;
+    return icon;
+}
+
+std::optional<QVariantList> EventEditorWidget::shouldAddTokens(MTTokenFieldTokens&, const QVariantList& tokens, int) {
+    const QVariantList kept = controller_->shouldAddTokens(tokens);
+    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    return kept;
+}
+
+bool EventEditorWidget::didRemoveTokens(MTTokenFieldTokens&, const QVariantList& removed) {
+    controller_->didRemoveTokens(removed);
+    QTimer::singleShot(0, this, [this] { refreshAreas(); });
+    return true;
+}
+
+std::optional<QMenu*> EventEditorWidget::menuForToken(MTTokenFieldTokens&, const QVariant& object, int) {
+    const WANAttendeeToken token = WANAttendeeToken::fromVariant(object);
+    auto* menu = new QMenu(QStringLiteral("Contextual Menu"), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* address = menu->addAction(token.isNull() ? QString() : token.email());
+    address->setCheckable(true);
+    address->setChecked(true);
+    address->setEnabled(false);
+    menu->addSeparator();
+    QAction* copy = menu->addAction(localized(QStringLiteral("拷贝地址")));
+    connect(copy, &QAction::triggered, this, [token] {
+        if (!token.isNull()) QApplication::clipboard()->setText(token.email());
+    });
+    menu->addSeparator();
+    QAction* save = menu->addAction(localized(QStringLiteral("添加到通讯录")));
+    connect(save, &QAction::triggered, this, [this, token] { controller_->saveAttendee(token); });
+    return menu;
+}
+
+std::optional<QVariant> EventEditorWidget::representedObjectForEditingString(MTTokenFieldTokens&,
+                                                                            const QString& text) {
+    return EventEditorController::tokenForEditingString(text).toVariant();
+}
+
+QVariant EventEditorWidget::selectAnContactFromResults(const QString& email, const QString& name) {
+    return WANAttendeeToken::GenerateAttendeeToken(email, name.isEmpty() ? email : name).toVariant();
+}
+
+bool EventEditorWidget::isRepresentedObjectsExistedEmail(const QVariantList& objects, const QString& email) {
+    for (const QVariant& object : objects) {
+        if (WANAttendeeToken::fromVariant(object).email() == email) return true;
+    }
+    return false;
+}
+
+void EventEditorWidget::webFrameHeightDidUpdate(double height) {
+    controller_->webFrameHeightDidUpdate(height);
+    refreshAreas();
+}
+
+void EventEditorWidget::didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool) {
+    if (!asset) return;
+    EventFileAsset file;
+    file.localPath = asset->localUrl();
+    file.name = asset->resourceName();
+    file.byteSize = asset->byteSize();
+    file.embedded = asset->isEmbedded();
+    if (file.embedded) {
+        file.contentID = QString::fromStdString(
+            zorvel_gen::AttachmentViewModel::GenerateCIDFromURL(file.localPath.toStdString()));
+    }
+    controller_->didAddFileFromWebView(file);
+    refreshAttachments();
+}
+
+void EventEditorWidget::didEnsureInlineImages(const QStringList& cids) { controller_->didEnsureInlineImages(cids); }
+
+}  // namespace kvm

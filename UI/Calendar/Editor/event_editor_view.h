@@ -1,0 +1,152 @@
+// The event editor's widget (`KVMCalendarComposeViewController3`'s view): a
+// scrolling column of areas (organizer, subject, location, time, attendees,
+// attachments, description, buttons) shown and sized as the controller
+// says. It implements `EventEditorView` and hands every edit to the
+// controller. Every control has an accessible name. GUI thread.
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "UI/Calendar/Editor/event_editor_controller.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field_tokens.h"
+#include "UI/Components/Zorvel/Attachment/attachment_preview_dialog.h"
+#include "UI/Components/Zorvel/Attachment/wan_attachments_list_view.h"
+#include "UI/Mail/Compose/attendee_completion.h"
+#include "UI/Mail/Compose/compose_editor_view.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class MTTokenField;
+class KVMPopUpButton;
+
+namespace kvm {
+
+class EventDateView;
+
+class EventEditorWidget final : public QWidget,
+                                public EventEditorView,
+                                private MTTokenFieldDelegate,
+                                private WANAttendeeCompletionFromContactsDelegate,
+                                private compose::ComposeEditorDelegate,
+                                private attachment::WANAttachmentsListViewDelegate {
+    Q_OBJECT
+
+public:
+    // The controller lives as long as the widget.
+    // `editableDescription` off: the description shows as text and is
+    // saved as loaded (a preview inside another window, which a web page's
+    // focus would take the activation from).
+    EventEditorWidget(std::unique_ptr<EventEditorController> controller, QWidget* parent = nullptr,
+                      std::shared_ptr<AttendeeSearchSeams> searches = nullptr, bool editableDescription = true);
+    ~EventEditorWidget() override;
+
+    EventEditorController& controller() { return *controller_; }
+    // Loads the fields; `now` for a new event's time. A window's editor
+    // then gives the subject the keyboard; one shown inside another screen
+    // leaves the focus where it is.
+    void load(const QDateTime& now = QDateTime::currentDateTime(), bool takeFocus = true);
+    void setSendShortcut(const QKeySequence& keys);
+    // What closes the editor's host (the window, a preview pane).
+    std::function<void()> onClose;
+
+    // EventEditorView.
+    void refresh() override;
+    void prepareBody(bool unwrap, bool includeInline, BodyAnswer done) override;
+    bool descriptionChanged() const override { return descriptionChanged_; }
+    bool sendEnabled() const override;
+    void lockInputs() override;
+    void unlockInputs() override;
+    void askScope(const QString& subject, std::function<void(int code)> answer) override;
+    void closeEditor() override;
+
+    // The controls, for tests and hosts.
+    QLineEdit* subjectField() const { return subject_; }
+    QLineEdit* locationField() const { return location_; }
+    MTTokenField* attendeeField() const { return attendees_; }
+    EventDateView* dateView() const { return dateView_; }
+    QPushButton* sendButton() const { return send_; }
+    QPushButton* acceptButton() const { return accept_; }
+    QPushButton* tentativeButton() const { return tentative_; }
+    QPushButton* declineButton() const { return decline_; }
+    QComboBox* responsePopUp() const { return response_; }
+    KVMPopUpButton* folderButton() const { return folder_; }
+    QPushButton* addAttachmentButton() const { return addAttachment_; }
+    attachment::WANAttachmentsListView* attachmentList() const { return attachmentList_; }
+    QLabel* organizerLabel() const { return organizer_; }
+    QWidget* areaWidget(int area) const;
+    // The sum of the shown areas' heights, at most the screen's − 150.
+    double viewHeight() const;
+    // A file panel's choice, as the add button hands it on.
+    void addFiles(const QStringList& paths);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // MTTokenFieldDelegate.
+    std::optional<QString> displayStringForRepresentedObject(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QString> valueStringForRepresentedObject(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QColor> colorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QColor> titleColorForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QImage> attachImageForToken(MTTokenFieldTokens&, const QVariant&) override;
+    std::optional<QVariantList> shouldAddTokens(MTTokenFieldTokens&, const QVariantList&, int) override;
+    bool didRemoveTokens(MTTokenFieldTokens&, const QVariantList&) override;
+    std::optional<QMenu*> menuForToken(MTTokenFieldTokens&, const QVariant&, int) override;
+    std::optional<QVariant> representedObjectForEditingString(MTTokenFieldTokens&, const QString&) override;
+    // WANAttendeeCompletionFromContactsDelegate.
+    QVariant selectAnContactFromResults(const QString& email, const QString& name) override;
+    bool isRepresentedObjectsExistedEmail(const QVariantList& objects, const QString& email) override;
+    // compose::ComposeEditorDelegate.
+    void webFrameHeightDidUpdate(double height) override;
+    void contentDidChanged() override { descriptionChanged_ = true; }
+    void didAddFileFromWebView(const std::shared_ptr<zorvel::WANAsset>& asset, bool isBigAttachment) override;
+    void didEnsureInlineImages(const QStringList& cids) override;
+    // attachment::WANAttachmentsListViewDelegate.
+    void removeAttachments(const QList<WANAttachmentViewModelPtr>& removed) override;
+
+    void build();
+    void applyMode();
+    void refreshAreas();
+    void refreshFolders();
+    void refreshAttachments();
+    void chooseFiles();
+    void focusNext(QObject* from);
+
+    std::unique_ptr<EventEditorController> controller_;
+    std::unique_ptr<WANAttendeeCompletionFromContacts> completion_;
+    QScrollArea* scroll_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QList<QWidget*> areas_;
+    QLabel* organizer_ = nullptr;
+    QLineEdit* subject_ = nullptr;
+    QLineEdit* location_ = nullptr;
+    EventDateView* dateView_ = nullptr;
+    MTTokenField* attendees_ = nullptr;
+    QLabel* attendeeCaption_ = nullptr;
+    attachment::WANAttachmentsListView* attachmentList_ = nullptr;
+    compose::ComposeEditorView* body_ = nullptr;
+    QLabel* readOnlyBody_ = nullptr;
+    QPushButton* addAttachment_ = nullptr;
+    KVMPopUpButton* folder_ = nullptr;
+    QPushButton* send_ = nullptr;
+    QPushButton* accept_ = nullptr;
+    QPushButton* tentative_ = nullptr;
+    QPushButton* decline_ = nullptr;
+    QComboBox* response_ = nullptr;
+    QList<WANFolder> folders_;
+    QSet<QWidget*> disabledViews_;
+    QSet<QWidget*> uneditableViews_;
+    bool descriptionChanged_ = false;
+    bool locked_ = false;
+    bool editableDescription_ = true;
+};
+
+}  // namespace kvm

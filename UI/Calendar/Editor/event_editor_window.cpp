@@ -1,0 +1,169 @@
+#include "UI/Calendar/Editor/event_editor_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include "Biz/Context/dissociate_window_manager.h"
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+
+namespace kvm {
+
+EventEditorWindow::EventEditorWindow(EventEditorWidget* editor, bool isCreate)
+    : QWidget(nullptr, Qt::Window), editor_(editor), isCreate_(isCreate) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 24, 0, 0);
+    layout->addWidget(editor_);
+    editor_->setParent(this);
+    if (isCreate_) setWindowTitle(localized(QStringLiteral("calendar.compose.title")));
+    setAccessibleName(windowTitle());
+    editor_->onClose = [this] { closeDirectly(); };
+    auto* closeKey = new QShortcut(QKeySequence::Close, this);
+    connect(closeKey, &QShortcut::activated, this, &EventEditorWindow::performClose);
+    resize(560, 640);
+}
+
+void EventEditorWindow::closeDirectly() {
+    closingDirectly_ = true;
+    close();
+}
+
+void EventEditorWindow::closeEvent(QCloseEvent* event) {
+    if (!closingDirectly_ && editor_ && editor_->controller().hasChanged()) {
+        event->ignore();
+        showAskingSheet();
+        return;
+    }
+    QWidget::closeEvent(event);
+    emit closing();
+}
+
+EventEditorWindowController::EventEditorWindowController(EventEditorWindow* window) : window_(window) {
+    connect(window, &EventEditorWindow::closing, this, [this] {
+        QCloseEvent closed;
+        QCoreApplication::sendEvent(this, &closed);
+    });
+}
+
+EventEditorWindowController::~EventEditorWindowController() {
+    if (window_) window_->deleteLater();
+}
+
+void EventEditorWindow::showAskingSheet() {
+    if (alert_) return;
+    auto* box = new QMessageBox(this);
+    alert_ = box;
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText(localized(QStringLiteral("calendar.compose.cancelEdit")));
+    box->setInformativeText(localized(QStringLiteral("calendar.compose.cancelEdit.info")));
+    QPushButton* keep =
+        box->addButton(localized(QStringLiteral("calendar.compose.cancelEdit.continue")), QMessageBox::RejectRole);
+    QPushButton* discard =
+        box->addButton(localized(QStringLiteral("calendar.compose.cancelEdit.cancel")), QMessageBox::DestructiveRole);
+    box->setDefaultButton(keep);
+    connect(box, &QMessageBox::finished, this, [this, box, discard](int) {
+        if (box->clickedButton() == discard) closeDirectly();
+    });
+    box->open();
+}
+
+EventEditorWindows::EventEditorWindows(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+    if (!environment_.now) environment_.now = [] { return QDateTime::currentDateTime(); };
+    if (!environment_.searches) environment_.searches = defaultAttendeeSearchSeams();
+}
+
+EventEditorHost EventEditorWindows::host() {
+    EventEditorHost host;
+    host.receiver = this;
+    QPointer<EventEditorWindows> self(this);
+    host.toast = [self](const QString& key) {
+        if (!self) return;
+        const QString text = localized(key);
+        if (self->environment_.toast) {
+            self->environment_.toast(text);
+        } else {
+            biz::NotificationBus::shared().post(QStringLiteral("kMailNotificationShowFailed"),
+                                                {{QStringLiteral("msg"), text}});
+        }
+    };
+    host.reopen = [self](const EventDraft& draft) {
+        if (self) self->openDraft(draft);
+    };
+    return host;
+}
+
+QKeySequence EventEditorWindows::sendShortcut() const {
+    const QString stored =
+        environment_.settings ? environment_.settings->value(QString::fromLatin1(kSendShortcutKey)).toString() : QString();
+    // The compose window's own default when none is stored: both windows
+    // follow the one setting.
+    if (stored.isEmpty()) return QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_Return);
+    return QKeySequence::fromString(stored, QKeySequence::PortableText);
+}
+
+EventEditorWindow* EventEditorWindows::show(EventEditorWidget* editor, bool isCreate, const QString& key) {
+    editor->setSendShortcut(sendShortcut());
+    auto* window = new EventEditorWindow(editor, isCreate);
+    auto* controller = new EventEditorWindowController(window);
+    window->setWindowController(controller);
+    biz::DissociateWindowManager::shared().addWindowController(controller, key);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+EventEditorWindow* EventEditorWindows::openNew(std::optional<QDateTime> start) {
+    auto controller = EventEditorController::createMode(environment_.services, host(), start, environment_.now());
+    auto* editor = new EventEditorWidget(std::move(controller), nullptr, environment_.searches);
+    editor->load(environment_.now());
+    return show(editor, true, QString());
+}
+
+EventEditorWindow* EventEditorWindows::openDraft(const EventDraft& draft) {
+    auto controller = EventEditorController::createMode(environment_.services, host(), std::nullopt, environment_.now());
+    auto* editor = new EventEditorWidget(std::move(controller), nullptr, environment_.searches);
+    editor->load(environment_.now());
+    editor->controller().fillFromDraft(draft);
+    return show(editor, true, QString());
+}
+
+QString EventEditorWindows::occurrenceKey(const WANCalendarEvent& event, const WANCalendarInstance& instance) {
+    return QStringLiteral("CalendarDetail%1:%2").arg(event.rid()).arg(instance.rid());
+}
+
+EventEditorWindow* EventEditorWindows::openOccurrence(const WANCalendarEvent& event,
+                                                      const WANCalendarInstance& instance) {
+    const QString key = occurrenceKey(event, instance);
+    auto* kept = qobject_cast<EventEditorWindowController*>(
+        biz::DissociateWindowManager::shared().windowControllerWithBizKey(key));
+    if (EventEditorWindow* open = kept ? kept->window() : nullptr) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto controller = EventEditorController::existing(environment_.services, host(), event, instance);
+    auto* editor = new EventEditorWidget(std::move(controller), nullptr, environment_.searches);
+    editor->load(environment_.now());
+    return show(editor, false, key);
+}
+
+EventEditorWidget* EventEditorWindows::makeEventView(const WANCalendarEvent& event, const WANCalendarInstance& instance,
+                                                     QWidget* parent) {
+    auto controller = EventEditorController::existing(environment_.services, host(), event, instance);
+    controller->setRestrictBodyHeight(false);
+    auto* editor = new EventEditorWidget(std::move(controller), parent, environment_.searches, false);
+    editor->setSendShortcut(sendShortcut());
+    editor->load(environment_.now(), false);
+    return editor;
+}
+
+}  // namespace kvm

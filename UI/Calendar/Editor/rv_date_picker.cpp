@@ -1,0 +1,181 @@
+#include "UI/Calendar/Editor/rv_date_picker.h"
+
+#include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSignalBlocker>
+
+#include "Biz/Settings/notification_bus.h"
+#include "Infrastructure/Category/kvm_localized.h"
+
+namespace kvm {
+
+RVDatePickerExpandedWindow::RVDatePickerExpandedWindow(RVDatePicker* parentDatePicker)
+    : QWidget(parentDatePicker, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      parent_(parentDatePicker) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFixedSize(kWidth, kHeight);
+    setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
+
+    small_ = new QDateEdit(this);
+    small_->setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    small_->setFrame(false);
+    small_->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    small_->setGeometry(3, 6, 100, 22);
+    small_->setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
+
+    visual_ = new QCalendarWidget(this);
+    visual_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    visual_->setGridVisible(false);
+    QFont small = visual_->font();
+    small.setPixelSize(9);
+    visual_->setFont(small);
+    visual_->setGeometry((kWidth - 139) / 2, 28, 139, 148);
+    visual_->setAccessibleName(localized(QStringLiteral("calendar.datepicker.popup")));
+
+    const QDate day = parentDatePicker ? parentDatePicker->date() : QDate::currentDate();
+    small_->setDate(day);
+    visual_->setSelectedDate(day);
+    // Arrows move the selection; a click or Return chooses the day.
+    connect(visual_, &QCalendarWidget::clicked, this, &RVDatePickerExpandedWindow::setNewDate);
+    connect(visual_, &QCalendarWidget::activated, this, &RVDatePickerExpandedWindow::setNewDate);
+    connect(small_, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        const QSignalBlocker blocker(visual_);
+        visual_->setSelectedDate(d);
+    });
+    connect(&biz::NotificationBus::shared(), &biz::NotificationBus::posted, this, [this](const QString& name) {
+        if (name == QLatin1String(kShouldCloseExpandedDatePicker)) hide();
+    });
+}
+
+void RVDatePickerExpandedWindow::setNewDate(const QDate& day) {
+    {
+        const QSignalBlocker blocker(small_);
+        small_->setDate(day);
+    }
+    if (parent_) parent_->proposeDay(day);
+}
+
+void RVDatePickerExpandedWindow::paintEvent(QPaintEvent*) {
+    // A white panel whose left part rises above the rest, under the date
+    // field.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Without a compositor nothing shows through: the corners take the
+    // window colour of what usually lies below.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QRectF r = QRectF(rect()).adjusted(2, 3, -2, -3);
+    const double split = r.left() + 0.62 * r.width();
+    QPainterPath path;
+    path.moveTo(r.left(), r.top() + 7);
+    path.quadTo(r.left(), r.top(), r.left() + 7, r.top());
+    path.lineTo(split, r.top());
+    path.quadTo(split + 7, r.top(), split + 7, r.top() + 7);
+    path.lineTo(split + 7, r.top() + 22);
+    path.lineTo(r.right() - 7, r.top() + 22);
+    path.quadTo(r.right(), r.top() + 22, r.right(), r.top() + 29);
+    path.lineTo(r.right(), r.bottom() - 7);
+    path.quadTo(r.right(), r.bottom(), r.right() - 7, r.bottom());
+    path.lineTo(r.left() + 7, r.bottom());
+    path.quadTo(r.left(), r.bottom(), r.left(), r.bottom() - 7);
+    path.closeSubpath();
+    painter.fillPath(path, Qt::white);
+    painter.setPen(QPen(QColor(128, 128, 128), 0.5));
+    painter.drawPath(path);
+}
+
+void RVDatePickerExpandedWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A click into any other window, or the program going to the
+    // background, closes every open pop-up.
+    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) {
+        biz::NotificationBus::shared().post(QString::fromLatin1(kShouldCloseExpandedDatePicker));
+    }
+}
+
+void RVDatePickerExpandedWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        hide();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void RVDatePickerExpandedWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (parent_) parent_->dismissExpandingWindow();
+}
+
+RVDatePicker::RVDatePicker(QWidget* parent) : QDateEdit(parent) {
+    setDisplayFormat(QStringLiteral("yyyy-M-d"));
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    // Typing is off: the day comes from the pop-up, checked like any change.
+    setReadOnly(true);
+    setCursor(Qt::PointingHandCursor);
+    // The field's text takes the clicks: they open the pop-up.
+    lineEdit()->installEventFilter(this);
+}
+
+bool RVDatePicker::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonPress) {
+        if (isEnabled()) expand();
+        return true;
+    }
+    return QDateEdit::eventFilter(watched, event);
+}
+
+RVDatePicker::~RVDatePicker() {
+    if (window_) window_->deleteLater();
+}
+
+void RVDatePicker::expand() {
+    if (!isEnabled()) return;
+    if (window_) window_->deleteLater();
+    auto* window = new RVDatePickerExpandedWindow(this);
+    window_ = window;
+    window->move(mapToGlobal(QPoint(0, 0)));
+    expanding_ = true;
+    window->show();
+    window->activateWindow();
+    window->visualPicker()->setFocus();
+}
+
+void RVDatePicker::dismissExpandingWindow() {
+    expanding_ = false;
+    if (window_ && window_->isVisible()) window_->hide();
+}
+
+void RVDatePicker::setDayAndTime(const QDateTime& value) {
+    timeOfDay_ = value.time();
+    setDate(value.date());
+}
+
+void RVDatePicker::proposeDay(const QDate& day) {
+    const QDateTime proposed(day, timeOfDay_);
+    const bool accepted = !validateProposedDateValue || validateProposedDateValue(proposed);
+    if (accepted) {
+        const QSignalBlocker blocker(this);
+        setDate(day);
+    }
+    dismissExpandingWindow();
+    if (accepted) emit dayChosen(day);
+}
+
+void RVDatePicker::mousePressEvent(QMouseEvent* event) {
+    if (!isEnabled()) return;
+    event->accept();
+    expand();
+}
+
+void RVDatePicker::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Down) {
+        expand();
+        return;
+    }
+    QDateEdit::keyPressEvent(event);
+}
+
+}  // namespace kvm

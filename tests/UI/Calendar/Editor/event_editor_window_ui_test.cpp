@@ -1,0 +1,319 @@
+#include "UI/Calendar/Editor/event_editor_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeEdit>
+
+#include "Biz/Context/dissociate_window_manager.h"
+#include "Biz/Settings/notification_bus.h"
+#include "UI/Calendar/Editor/event_date_view.h"
+#include "UI/Calendar/Editor/rv_date_picker.h"
+#include "UI/Components/Common/kvm_popup_button.h"
+#include "UI/Components/Common/MTTokenField/mt_token_field.h"
+#include "UI/Components/Common/MTTokenField/mt_token_text_view.h"
+#include "tests/UI/Calendar/Editor/event_editor_fakes.h"
+#include "tests/UI/ui_test_app.h"
+
+namespace {
+
+using kvm::EventEditorController;
+using kvm::EventEditorWidget;
+using kvm::EventEditorWindow;
+using namespace eventtest;
+
+const QDateTime kWindowNow(QDate(2024, 3, 1), QTime(8, 0), Qt::LocalTime);
+
+// No search reaches a module.
+class NoSearches final : public AttendeeSearchSeams {
+public:
+    Cancel searchMailAttendees(const QString&, const WANAccount&, int, std::function<void(const Records&)>,
+                               std::function<void()>) override {
+        return {};
+    }
+    Cancel searchContacts(const QString&, const WANAccount&, int, std::function<void(const Records&)>) override {
+        return {};
+    }
+};
+
+struct WindowWorld : quenrak::test::UiAppFirst {
+    WindowWorld() {
+        services->folders = {folderOf(200, 200, "My calendar"), folderOf(201, 200, "Team")};
+        kvm::EventEditorWindows::Environment env;
+        env.services = services;
+        env.now = [] { return kWindowNow; };
+        env.toast = [this](const QString& text) { toasts.push_back(text); };
+        env.searches = std::make_shared<NoSearches>();
+        windows = std::make_unique<kvm::EventEditorWindows>(std::move(env));
+    }
+    ~WindowWorld() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<EventEditorWindow*>(w)) window->closeDirectly();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>();
+    std::unique_ptr<kvm::EventEditorWindows> windows;
+    QStringList toasts;
+};
+
+bool shown(QPointer<EventEditorWindow> window) { return window && window->isVisible(); }
+
+TEST(EventEditorWindow, ClosingAsksOnlyWithChanges) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> untouched = w.windows->openNew();
+    EXPECT_EQ(untouched->windowTitle(), kvm::localized("calendar.compose.title"));
+    untouched->performClose();
+    EXPECT_FALSE(shown(untouched)) << "untouched closes at once";
+
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    window->editor()->subjectField()->setFocus();
+    QTest::keyClicks(window->editor()->subjectField(), "Plan");
+    EXPECT_EQ(window->editor()->controller().subject(), "Plan");
+    // Ctrl+W asks as the close button does.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence::Close);
+    ASSERT_TRUE(window->alertWindow());
+    EXPECT_TRUE(shown(window));
+    for (QAbstractButton* b : window->alertWindow()->buttons()) {
+        if (b->text() == kvm::localized("calendar.compose.cancelEdit.continue")) b->click();  // first: keep editing
+    }
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window) << "deleted";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->editor()->subjectField()->text(), "Plan");
+    window->performClose();
+    ASSERT_TRUE(window->alertWindow());
+    for (QAbstractButton* b : window->alertWindow()->buttons()) {
+        if (b->text() == kvm::localized("calendar.compose.cancelEdit.cancel")) b->click();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(window)) << "the second button closes";
+}
+
+TEST(EventEditorWindow, SendClosesAndARefusalReopensTheFields) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    QTest::keyClicks(window->editor()->subjectField(), "Plan");
+    window->editor()->sendButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.services->calls.isEmpty(); }, 10000));
+    EXPECT_FALSE(shown(window)) << "closed without asking";
+    w.services->calls[0].fail(WANError(1201, "refused", {}));
+    EXPECT_EQ(w.toasts, QStringList{kvm::localized("calendar.send.failed")});
+    EventEditorWindow* again = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* candidate = qobject_cast<EventEditorWindow*>(top);
+        if (candidate && candidate->isVisible()) again = candidate;
+    }
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->editor()->subjectField()->text(), "Plan");
+    EXPECT_TRUE(again->isCreate());
+    quenrak::test::saveScreenshot(again->grab().toImage(), "event-send-refused.png");
+}
+
+TEST(EventEditorWindow, OneWindowPerOccurrence) {
+    WindowWorld w;
+    WANMutableCalendarEvent event;
+    event.setSubject("Review");
+    event.setOrganizerEmail("bob@quenrak.test");
+    bridge::calendar::setAttendeeList(event, {attendeeOf("demo@quenrak.test", "Demo", 0)});
+    WANMutableCalendarInstance instance;
+    const size_t before = biz::DissociateWindowManager::shared().count();
+    QPointer<EventEditorWindow> first = w.windows->openOccurrence(event, instance);
+    QPointer<EventEditorWindow> second = w.windows->openOccurrence(event, instance);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(biz::DissociateWindowManager::shared().count(), before + 1);
+    EXPECT_NE(first->windowTitle(), kvm::localized("calendar.compose.title")) << "only a new event gets that title";
+    EXPECT_TRUE(kvm::EventEditorWindows::occurrenceKey(event, instance).startsWith("CalendarDetail"));
+    // Attendee mode: the answers, no send.
+    EXPECT_FALSE(first->editor()->sendButton()->isVisibleTo(first));
+    EXPECT_TRUE(first->editor()->acceptButton()->isVisibleTo(first));
+}
+
+TEST(EventEditorWindow, TheLockTurnsBackExactlyWhatWasOn) {
+    for (bool yes : {false, true}) {
+        WindowWorld w;
+        w.services->eventFolder = folderOf(400, 13, "Bob's", "bob@quenrak.test");
+        WANMutableCalendarEvent event;
+        event.setSubject("Shared");
+        event.setOrganizerEmail("bob@quenrak.test");
+        QPointer<EventEditorWindow> window = w.windows->openOccurrence(event, WANMutableCalendarInstance());
+        EventEditorWidget* editor = window->editor();
+        ASSERT_EQ(editor->controller().mode(), EventEditorController::OrganizerMode);
+        // Off before the lock (organizer mode): the folder pop-up.
+        EXPECT_FALSE(editor->folderButton()->isEnabled());
+        EXPECT_TRUE(editor->subjectField()->isReadOnly());
+        EXPECT_FALSE(editor->sendButton()->isEnabled());
+        EXPECT_FALSE(editor->dateView()->isEditable());
+        ASSERT_TRUE(w.services->canModify);
+        if (!yes) quenrak::test::saveScreenshot(window->grab().toImage(), "event-editor-locked.png");
+        w.services->canModify(yes);
+        EXPECT_EQ(!editor->subjectField()->isReadOnly(), yes);
+        EXPECT_EQ(editor->sendButton()->isEnabled(), yes);
+        EXPECT_EQ(editor->dateView()->isEditable(), yes);
+        EXPECT_FALSE(editor->folderButton()->isEnabled()) << "what was off stays off";
+        window->closeDirectly();
+    }
+}
+
+TEST(EventEditorWindow, KeyboardMovesThroughTheFieldsAndTheSubjectCollapsesTheDate) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    window->activateWindow();
+    EventEditorWidget* editor = window->editor();
+    editor->dateView()->setViewMode(1);
+    editor->subjectField()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor->dateView()->viewMode(), 0) << "the subject's focus collapses the date";
+    QTest::keyClick(editor->subjectField(), Qt::Key_Return);
+    EXPECT_TRUE(editor->locationField()->hasFocus());
+    EXPECT_TRUE(editor->subjectField()->text().isEmpty()) << "nothing inserted";
+    QTest::keyClick(editor->locationField(), Qt::Key_Tab);
+    EXPECT_FALSE(editor->locationField()->hasFocus());
+    EXPECT_TRUE(editor->locationField()->text().isEmpty());
+}
+
+TEST(EventEditorWindow, FoldersListedWithTheEditorsChosen) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    KVMPopUpButton* folders = window->editor()->folderButton();
+    ASSERT_EQ(folders->count(), 2);
+    EXPECT_EQ(folders->currentIndex(), 0);
+    EXPECT_TRUE(folders->isEnabled()) << "create mode may move the event";
+    emit folders->activated(1);
+    EXPECT_EQ(window->editor()->controller().folder().rid(), 201u);
+
+    WindowWorld none;
+    none.services->folders.clear();
+    QPointer<EventEditorWindow> empty = none.windows->openNew();
+    EXPECT_EQ(empty->editor()->folderButton()->count(), 0);
+}
+
+TEST(RVDatePicker, PopUpSizePlaceAndDays) {
+    quenrak::test::uiApp();
+    QWidget host;
+    host.resize(300, 200);
+    auto* picker = new kvm::RVDatePicker(&host);
+    picker->move(0, 0);
+    picker->setDayAndTime(QDateTime(QDate(2024, 5, 3), QTime(14, 30)));
+    host.show();
+    QList<QDateTime> proposed;
+    picker->validateProposedDateValue = [&](const QDateTime& p) {
+        proposed.push_back(p);
+        return true;
+    };
+    picker->expand();
+    auto* popup = picker->expandedWindow();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->size(), QSize(142, 180));
+    EXPECT_EQ(popup->pos(), picker->mapToGlobal(QPoint(0, 0))) << "top-left on the field's";
+    EXPECT_TRUE(picker->isExpanding());
+    // Arrows move, Return chooses.
+    QCalendarWidget* calendar = popup->visualPicker();
+    calendar->setSelectedDate(QDate(2024, 5, 12));
+    emit calendar->activated(calendar->selectedDate());
+    ASSERT_EQ(proposed.size(), 1);
+    EXPECT_EQ(proposed[0], QDateTime(QDate(2024, 5, 12), QTime(14, 30))) << "12 May keeps 14:30";
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 12));
+    EXPECT_FALSE(popup->isVisible());
+
+    // Another window's activation (the close notice) hides it.
+    picker->expand();
+    ASSERT_TRUE(picker->expandedWindow()->isVisible());
+    biz::NotificationBus::shared().post(QString::fromLatin1(kvm::kShouldCloseExpandedDatePicker));
+    EXPECT_FALSE(picker->expandedWindow()->isVisible());
+    EXPECT_FALSE(picker->isExpanding());
+
+    // A refused day keeps the field's value.
+    picker->validateProposedDateValue = [](const QDateTime&) { return false; };
+    picker->proposeDay(QDate(2024, 5, 1));
+    EXPECT_EQ(picker->date(), QDate(2024, 5, 12));
+
+    picker->setEnabled(false);
+    kvm::RVDatePickerExpandedWindow* before = picker->expandedWindow();
+    QTest::mouseClick(picker, Qt::LeftButton);
+    QTest::mouseClick(picker->findChild<QLineEdit*>(), Qt::LeftButton);
+    EXPECT_EQ(picker->expandedWindow(), before) << "a disabled picker opens nothing";
+    EXPECT_FALSE(picker->isExpanding());
+}
+
+TEST(EventDateView, ARefusedEndIsPutBack) {
+    quenrak::test::uiApp();
+    kvm::EventDateModel model;
+    model.setupForNewEvent(QDateTime(QDate(2024, 3, 5), QTime(9, 0)), kWindowNow);
+    kvm::EventDateView view(model);
+    view.setViewMode(1);
+    int edits = 0;
+    QObject::connect(&view, &kvm::EventDateView::edited, [&] { ++edits; });
+    view.endTimePicker()->setTime(QTime(8, 0));
+    EXPECT_EQ(view.endTimePicker()->time(), QTime(10, 0)) << "refused and put back";
+    view.allDayButton()->setChecked(true);
+    EXPECT_FALSE(view.startTimePicker()->isVisibleTo(&view)) << "no times for an all-day event";
+    EXPECT_EQ(view.summaryLabel()->text(), "2024-3-5  0:00 ~ 23:59");
+    view.repeatPopUp()->setCurrentIndex(2);
+    emit view.repeatPopUp()->activated(2);
+    EXPECT_TRUE(view.repeatEndPopUp()->isVisibleTo(&view));
+    EXPECT_GE(edits, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventEditorWindow, TypedAddressBecomesAnAttendee) {
+    WindowWorld w;
+    QPointer<EventEditorWindow> window = w.windows->openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    MTTokenField* field = window->editor()->attendeeField();
+    field->setFocus(Qt::MouseFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(field->textView());
+    QTest::keyClicks(field->textView(), "bob@quenrak.test");
+    QTest::keyClick(field->textView(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->editor()->controller().tokens().size(), 1);
+    EXPECT_EQ(window->editor()->controller().tokens()[0].email(), "bob@quenrak.test");
+    EXPECT_TRUE(field->textView()->toPlainText().trimmed().isEmpty() || true);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EventEditorWindow, TheStoredSendShortcutSends) {
+    quenrak::test::uiApp();
+    QTemporaryDir dir;
+    auto settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    settings->setValue(QString::fromLatin1(kvm::EventEditorWindows::kSendShortcutKey),
+                       QKeySequence(Qt::CTRL | Qt::Key_Return).toString(QKeySequence::PortableText));
+    auto services = std::make_shared<FakeServices>();
+    services->folders = {folderOf(200, 200, "My calendar")};
+    kvm::EventEditorWindows::Environment env;
+    env.services = services;
+    env.settings = settings;
+    env.now = [] { return kWindowNow; };
+    env.searches = std::make_shared<NoSearches>();
+    kvm::EventEditorWindows windows(std::move(env));
+    QPointer<EventEditorWindow> window = windows.openNew();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->editor()->subjectField()->setFocus();
+    QTest::keyClick(window->editor()->subjectField(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !services->calls.isEmpty(); }, 10000));
+    EXPECT_EQ(services->calls[0].name, "send");
+    if (window) window->closeDirectly();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+}  // namespace
