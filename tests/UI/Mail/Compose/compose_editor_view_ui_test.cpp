@@ -320,6 +320,22 @@ TEST_F(ComposeEditorViewUiTest, TheBodyAskedForBeforeThePageLoadedIsTheLoadedBod
     EXPECT_TRUE(out->body.contains(QStringLiteral("written before the load"))) << out->body.toStdString();
 }
 
+// A press on the page below the text (or in its margins) puts the caret
+// at the end of the user's part: what is typed next goes into the mail.
+TEST_F(ComposeEditorViewUiTest, APressBelowTheTextTypesIntoTheMail) {
+    ASSERT_TRUE(load());
+    js(QStringLiteral("getSelection().removeAllRanges(); document.activeElement.blur(); true"));
+    js(QStringLiteral("document.documentElement.dispatchEvent(new MouseEvent('mousedown', "
+                      "{bubbles: true, cancelable: true, button: 0})); true"));
+    EXPECT_TRUE(js(QStringLiteral("document.activeElement === document.getElementById('editor')")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("(function(){var s=getSelection(); return s.rangeCount > 0 && "
+                                  "document.getElementById('defaultArea').contains(s.getRangeAt(0).startContainer);})()"))
+                    .toBool());
+    js(QStringLiteral("document.execCommand('insertText', false, 'typed below'); true"));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('defaultArea').textContent")).toString().contains(
+        QStringLiteral("typed below")));
+}
+
 TEST_F(ComposeEditorViewUiTest, TheBodyComesBackWrappedUntilItChanges) {
     ASSERT_TRUE(load());
     // The baseline is captured 0.2 s after the content is in.

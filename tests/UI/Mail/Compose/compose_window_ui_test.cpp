@@ -328,6 +328,23 @@ TEST_F(ComposeWindowTest, TabFromTheSubjectGoesIntoTheBody) {
     window->controller().requestClose();
 }
 
+// The sender pop-up shows once two or more accounts are signed in, and
+// stays hidden with one.
+TEST_F(ComposeWindowTest, TheSenderPopUpShowsWithTwoSignedInAccounts) {
+    for (int signedIn : {1, 2, 3}) {
+        ComposeProgram program = composeProgram();
+        program.signedInAccountCount = [signedIn] { return signedIn; };
+        setComposeProgram(program);
+        QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+        ASSERT_TRUE(window);
+        QComboBox* popup = window->header()->senderPopUp();
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->isHidden(), signedIn < 2) << signedIn;
+        window->controller().requestClose();
+        QTest::qWaitFor([&] { return window.isNull(); }, 5000);
+    }
+}
+
 // A mail link's recipients keep the names written with them, a comma in a
 // quoted name included; a bare address is named by its local part.
 TEST(ComposeMailto, RecipientsKeepTheirNames) {
