@@ -1120,6 +1120,54 @@ class Story:
                       or text in (m.get("subject") or "")]
         return found
 
+    def discard_written(self, compose):
+        """Closes a mail being written and answers its question with Don't
+        Save, looking for that answer only outside the main window (whose
+        toolbar has a Delete button of its own)."""
+        count = len(self.compose_windows())
+        self.screen.close_window(compose)
+        if self.screen.wait(lambda: len(self.compose_windows()) < count, 2):
+            return
+
+        def answer():
+            for win in self.screen.windows():
+                if not S.showing(win) or S.name_of(win).startswith(MAIN_PREFIX):
+                    continue
+                found = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
+                                         ("Don't Save", "Discard", "Do not save"))
+                if found is not None:
+                    return found
+            return None
+
+        button = self.screen.wait(answer, 5)
+        self.check(button, "closing the mail asked nothing and left it open")
+        self.screen.press(button)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 5), "the mail did not close")
+
+    def choose_conversation_row(self, win):
+        """Selects the story's own conversation, not one whose subject only
+        begins like it ("Quarterly planning"), with the list scrolled to its
+        top first: rows out of view are not on the accessibility bus."""
+        def exact():
+            for row in self.rows(self.mail_list(win)):
+                parts = [p.strip() for p in S.name_of(row).split(",")]
+                if CONVERSATION in parts or f"Re: {CONVERSATION}" in parts:
+                    return row
+            return None
+
+        for _ in range(3):
+            row = self.screen.wait(exact, 5)
+            if row is None:
+                first = next(iter(self.rows(self.mail_list(win))), None)
+                if first is not None:
+                    self.screen.click(first)
+                    self.screen.key("Home")
+                continue
+            self.screen.click(row)
+            if self.screen.wait(lambda: S.has_state(exact() or row, pyatspi.STATE_SELECTED), 3):
+                return row
+        raise AssertionError(f"no row of the conversation \"{CONVERSATION}\" can be selected")
+
     def compose_tab_to_body(self):
         self.need("sign in through the login window")
         compose = self.open_new_mail()
@@ -1136,7 +1184,7 @@ class Story:
         self.check(shown, f"the text typed after Tab is not in the body; it reads {self.compose_text(compose)[:200]!r}")
         self.check("Tabbed" == S.text_of(subject).strip(),
                    f"the subject reads {S.text_of(subject)!r}: the typing after Tab went there")
-        self.discard(compose)
+        self.discard_written(compose)
 
     def compose_signature(self):
         self.need("sign in through the login window")
@@ -1144,13 +1192,13 @@ class Story:
         shown = self.screen.wait(lambda: self.SIGNATURE_TEXT in self.compose_text(compose), 15)
         self.picture("compose-signature")
         self.check(shown, f"a new mail shows no signature; its body reads {self.compose_text(compose)[:200]!r}")
-        self.discard(compose)
+        self.discard_written(compose)
 
     def compose_paste_reader_picture(self):
         self.need("a click on a conversation shows its mails' bodies")
         win = self.ensure_running()
         win = self.home()
-        self.choose_row(win, CONVERSATION)
+        self.choose_conversation_row(win)
         chart = "The numbers as a chart"
         doc = self.screen.wait(lambda: next((d for d in self.reading_documents(win) if chart in document_text(d)), None),
                                30)
@@ -1163,7 +1211,7 @@ class Story:
         self.screen.key("ctrl+c")
         time.sleep(1)
         # R is the list's key: the list takes the keyboard back first.
-        self.choose_row(win, CONVERSATION)
+        self.choose_conversation_row(win)
         count = len(self.compose_windows())
         self.screen.key("r")
         reply = self.new_window(count)
