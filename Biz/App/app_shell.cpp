@@ -516,6 +516,12 @@ void AppShell::startCompose() {
     program.firstAccount = [this]() -> std::shared_ptr<wan::Account> {
         return account_.isNull() ? nullptr : account_.toCore();
     };
+    program.signedInAccountCount = [this] {
+        int count = 0;
+        if (accounts_)
+            for (const WANAccount& account : accounts_->getAllAccounts()) count += accounts_->HasLogin(account) ? 1 : 0;
+        return count;
+    };
     compose::setComposeProgram(std::move(program));
     // The list's and the reader's commands: their executors, real compose
     // and reading windows, and the context menu's folder tree and tag
@@ -539,7 +545,8 @@ void AppShell::startCompose() {
 }
 
 void AppShell::openCompose(const MailLink& link) {
-    const auto split = [](const QString& list) { return list.split(u',', Qt::SkipEmptyParts); };
+    // A name written with an address may hold a comma ("\"Lee, Ann\" <…>").
+    const auto split = [](const QString& list) { return compose::splitAddressList(list); };
     compose::ComposeWindow::open(
         compose::sourceForMailto(split(link.to), split(link.cc), split(link.bcc), link.subject, link.body));
 }

@@ -1,7 +1,9 @@
 // What the presenter puts into a composition besides the user's own text:
 // the quoted body and its header, the signature, the proposed senders and
 // the switch to another signed-in account, and the calendar mode's fields.
+#include <locale>
 #include <sstream>
+#include <stdexcept>
 #include <unordered_set>
 
 #include "ZorvelSDK-Depends/common/util/date_time.h"
@@ -54,13 +56,24 @@ std::shared_ptr<User> SignedInUser(const std::string& email) {
 void OpenLabel(std::string& out, const std::string& label) {
     out += "<div><b>";
     out += EscapeHtmlText(LocalizedText(label));
-    out += ":</b>";
+    out += ":</b> ";
 }
 
 void OpenTitle(std::string& out, const char* title) {
     out += "<div><span class=\"forward-header-title\">";
     out += title;
-    out += "</span>";
+    out += "</span> ";
+}
+
+// The user's own locale (the environment's), so that a date reads as the
+// user writes dates; the classic one when the environment names none that
+// this machine has.
+std::locale UserLocale() {
+    try {
+        return std::locale("");
+    } catch (const std::runtime_error&) {
+        return std::locale::classic();
+    }
 }
 
 std::string SubjectOrDefault(const std::string& subject) {
@@ -93,6 +106,7 @@ std::string MailComposePresenter::BuildQuoteHeader(const std::shared_ptr<Mail>& 
 
     OpenLabel(out, "Send Date");
     std::ostringstream date;
+    date.imbue(UserLocale());
     zorvel::StringUtils::OuputDateFrom1979(date, mail->sendDate(), "%c");
     out += EscapeHtmlText(date.str());
     out += "</div>";

@@ -84,9 +84,14 @@ int seedDemoMailbox(StateData& data, const std::string& account, int64_t nowMs) 
     for (const char* id : {"2", "3", "4", "5", "6", "20", DemoMailbox::kProjectsFolderId, DemoMailbox::kArchiveFolderId}) {
         data.items.addFolder(account, id);
     }
-    // The signature folder is there, empty, as for a new account: the
-    // client syncs it after every login.
+    // The signature folder, which the client syncs after every login, holds
+    // one signature, the one marked for new mails.
     data.items.addFolder(account, SignatureStore::kFolderId);
+    data.signatures.put(data.items, account,
+                        {{"signatureTitle", "Demo"},
+                         {"tags", json::array({"TagsignatureIdForNew"})},
+                         {"date", nowMs - int64_t{30} * 24 * 3600 * 1000},
+                         {"bodyHTML", std::string("<div>") + DemoMailbox::kSignatureText + "</div>"}});
     data.contacts.seed(data.items, account, MailboxSeed::kContactFolderId, 40);
     data.mailbox.setSendFolders(account, "4", "3");
     data.mailbox.setInboxFolder(account, inbox);

@@ -21,6 +21,8 @@ namespace quenrak::testservice {
 
 struct DemoMailbox {
     static constexpr int kMailCount = 300;
+    // The text of the demo's one signature, marked for new mails.
+    static constexpr const char* kSignatureText = "Demo User, Quenrak test team";
     static constexpr const char* kProjectsFolderId = "21";
     static constexpr const char* kArchiveFolderId = "22";  // inside "Projects"
     static constexpr int kTagCount = 3;

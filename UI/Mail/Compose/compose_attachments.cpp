@@ -80,6 +80,10 @@ std::shared_ptr<zorvel_gen::Asset> toCoreAsset(const AssetPtr& asset) {
     return std::make_shared<ComposeCoreAsset>(*asset);
 }
 
+double uploadProgressOf(zorvel_gen::AttachmentViewModel& row) {
+    return row.isBigAttachment() && !row.isBigAttachmentCompleted() ? 0.0 : 1.0;
+}
+
 bool isBigAttachmentUnavailableMessage(const QString& message) {
     return message == QLatin1String(kBigAttachmentsUnavailable) ||
            message == kvm::localized(QLatin1String(kBigAttachmentsUnavailable));
@@ -191,8 +195,8 @@ void ComposeWindowController::onAttachmentUploadFinished(const std::shared_ptr<z
 }
 
 void ComposeWindowController::onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
-                                                       const QString& error) {
-    views_.window.updateAttachmentError(row, error);
+                                                       qint64 code, const QString& error) {
+    views_.window.updateAttachmentError(row, code, error);
 }
 
 }  // namespace compose

@@ -7,6 +7,7 @@
 
 #include "UI/Mail/Compose/compose_views.h"
 #include "driver/zorvel_gen/asset.h"
+#include "presenters/zorvel_gen/attachments_ui.h"
 
 namespace compose {
 
@@ -14,6 +15,11 @@ namespace compose {
 // drive is there (the alert then gives no size advice).
 inline constexpr const char* kBigAttachmentsUnavailable = "big attachments not available";
 bool isBigAttachmentUnavailableMessage(const QString& message);
+
+// The upload progress a chip starts from, as the row itself tells it: a
+// big attachment not yet on the cloud drive is under way (0), any other
+// row is done (1). The list's later reports move it on.
+double uploadProgressOf(zorvel_gen::AttachmentViewModel& row);
 
 // A file on disk (`embedded`: an image put into the body).
 AssetPtr makePlainFileAsset(const QString& path, bool embedded);

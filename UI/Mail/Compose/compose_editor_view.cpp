@@ -22,6 +22,7 @@
 #include "UI/Mail/Compose/compose_editor_client.h"
 #include "UI/Mail/Compose/drop_zone_overlay.h"
 #include "UI/Mail/Compose/paste_handler.h"
+#include "UI/Mail/Compose/toolbar_picker.h"
 #include "bridge/sdk/wan_sdk_entrance.h"
 
 namespace compose {
@@ -99,7 +100,12 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
     connect(page_, &ComposeEditorPage::linkClicked, this, [this](const QUrl& url) {
         if (delegate_ && !cleared_) delegate_->dispatchLink(url);
     });
-    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) { emit pageLoaded(ok); });
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        // A page that failed to load never reports: what waits for it reads
+        // what there is rather than waiting for ever.
+        if (!ok) flushAfterContentLoaded();
+        emit pageLoaded(ok);
+    });
     connect(webView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         QMenu* menu = createContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -110,6 +116,10 @@ ComposeEditorView::ComposeEditorView(QWidget* parent) : QWidget(parent), toolbar
 }
 
 ComposeEditorView::~ComposeEditorView() {
+    // The page goes after this view: its last load report reaches nobody,
+    // and reads still waiting for it go unanswered with their owner.
+    disconnect(page_, nullptr, this, nullptr);
+    afterContentLoaded_.clear();
     EditorPageRegistry::shared().remove(pageToken());
     jsEditor_->delegate = nullptr;
     jsEditor_->cleanup();
@@ -165,7 +175,23 @@ void ComposeEditorView::loadPage() {
     if (delegate_) delegate_->pageObjectsWillAttach(*this);
     jsEditor_->setJSContext(host_);
     page_->setPageUrl(url);
+    pageLoading_ = true;
     page_->load(url);
+}
+
+void ComposeEditorView::afterContentLoaded(std::function<void()> work) {
+    if (!pageLoading_) {
+        work();
+        return;
+    }
+    afterContentLoaded_.push_back(std::move(work));
+}
+
+void ComposeEditorView::flushAfterContentLoaded() {
+    pageLoading_ = false;
+    auto waiting = std::move(afterContentLoaded_);
+    afterContentLoaded_.clear();
+    for (auto& work : waiting) work();
 }
 
 void ComposeEditorView::prepareForReuse() { jsEditor_->cleanup(); }
@@ -192,14 +218,21 @@ QString ComposeEditorView::unwrapEditor(const QString& html) {
 }
 
 void ComposeEditorView::getPrepareSendBody(bool unwrap, bool includeInlineAttachments, BodyAnswer done) {
-    jsEditor_->messageForSend(false, includeInlineAttachments,
-                              [unwrap, done = std::move(done)](std::optional<zorvel::KVMComposeBodyResult> result) {
-                                  if (unwrap && result && result->isChanged) result->body = unwrapEditor(result->body);
-                                  if (done) done(result);
-                              });
+    afterContentLoaded([this, unwrap, includeInlineAttachments, done = std::move(done)]() mutable {
+        jsEditor_->messageForSend(false, includeInlineAttachments,
+                                  [unwrap, done = std::move(done)](std::optional<zorvel::KVMComposeBodyResult> result) {
+                                      if (unwrap && result && result->isChanged)
+                                          result->body = unwrapEditor(result->body);
+                                      if (done) done(result);
+                                  });
+    });
 }
 
 void ComposeEditorView::ensureInlineImages(CidsAnswer done) {
+    afterContentLoaded([this, done = std::move(done)]() mutable { queryInlineImages(std::move(done)); });
+}
+
+void ComposeEditorView::queryInlineImages(CidsAnswer done) {
     QPointer<ComposeEditorView> self(this);
     jsEditor_->queryInlineImageCids([self, done = std::move(done)](const QStringList& body) mutable {
         if (!self) return;
@@ -263,7 +296,11 @@ void ComposeEditorView::setAlignment(unsigned alignment) { jsEditor_->setAlignme
 void ComposeEditorView::setLineHeight(double factor) { jsEditor_->setLineHeight(factor); }
 void ComposeEditorView::checkSpell() { jsEditor_->spellCheck(); }
 void ComposeEditorView::insertTable(unsigned rows, unsigned columns) { jsEditor_->insertTable(rows, columns); }
-void ComposeEditorView::markLink(const QString& url) { jsEditor_->markLink(url); }
+void ComposeEditorView::markLink(const QString& url) {
+    // Only a link a recipient's reader may follow goes into the mail.
+    const QString link = MakeLinkController::mailLink(url);
+    if (!link.isEmpty()) jsEditor_->markLink(link);
+}
 void ComposeEditorView::insertImage(const std::shared_ptr<zorvel::WANAsset>& asset) { jsEditor_->insertImage(asset); }
 void ComposeEditorView::setListBullets(const QString& style) { jsEditor_->setListBullets(style); }
 
@@ -330,6 +367,9 @@ void ComposeEditorView::callPageFunction(const QString& name, const QVariantList
 
 void ComposeEditorView::editorDidLoaded() {
     if (!inlineSources_.isEmpty()) jsEditor_->setInlineImageSource(inlineSources_);
+    // The body, quote and signature go in on the turn after the load
+    // report; reads queued behind them see the whole content.
+    QTimer::singleShot(0, this, [this] { flushAfterContentLoaded(); });
 }
 
 void ComposeEditorView::contentDidLoaded() {

@@ -141,6 +141,8 @@ public:
     void onLoadBodyString(const QString& body);
     // The body to send or save; none when the page gives none. With
     // `unwrap`, a changed body comes without the editor's outer element.
+    // While the page is still loading the body, the answer waits for it
+    // (as does `ensureInlineImages`): a read before then finds no body.
     void getPrepareSendBody(bool unwrap, bool includeInlineAttachments, BodyAnswer done);
     // The content ids of the body and the mail signature, to the delegate's
     // `didEnsureInlineImages` and to `done` when given.
@@ -239,6 +241,10 @@ private:
     void showDraggingZone() override;
 
     void loadPage();
+    // Runs `work` once the page has its body (at once when no load runs).
+    void afterContentLoaded(std::function<void()> work);
+    void queryInlineImages(CidsAnswer done);
+    void flushAfterContentLoaded();
     void scheduleLocalSave();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void watchFocusProxy();
@@ -256,6 +262,8 @@ private:
     qint64 lastLocalSaveMs_ = -1;
     bool cleared_ = false;
     bool isBigAttachments_ = false;
+    bool pageLoading_ = false;
+    std::vector<std::function<void()>> afterContentLoaded_;
     QList<zorvel::KVMInlineImageSource> inlineSources_;
 
     QWebEngineView* webView_ = nullptr;

@@ -73,6 +73,8 @@ ComposeHeaderWidget::ComposeHeaderWidget(QWidget* parent, ComposeHeaderEnvironme
     subject_->setFrame(false);
     subject_->setFont(ui.m14Font());
     subject_->setPlaceholderText(kvm::localized(QStringLiteral("mail.compose.subject")));
+    // The field has no title beside it: its placeholder's text names it.
+    subject_->setAccessibleName(kvm::localized(QStringLiteral("mail.compose.subject")));
     connect(subject_, &QLineEdit::textChanged, this,
             [this](const QString& text) { controller_->subjectDidChange(text); });
 

@@ -5,6 +5,7 @@
 // of the mail anywhere.
 #include <QDateTime>
 #include <utility>
+#include <QRegularExpression>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
 
@@ -40,7 +41,23 @@ void ComposeWindowController::startSend() {
 
 void ComposeWindowController::doSendMail() {
     views_.header.bindData();
-    gatherBody(guarded([this] { sendAfterMentionCheck(); }));
+    gatherBody(guarded([this] {
+        if (hasLocalAddress(gatheredBody_)) {
+            views_.editor.resumeAutoSave();
+            views_.window.setSendEnabled(true);
+            showAlert(0, QStringLiteral("mail.compose.error.local.address"), false);
+            return;
+        }
+        sendAfterMentionCheck();
+    }));
+}
+
+bool ComposeWindowController::hasLocalAddress(const QString& body) {
+    // As an attribute's value (a picture's or a link's address) or in a
+    // style's url(), quoted or not.
+    static const QRegularExpression address(
+        QStringLiteral(R"((?:=|url\()\s*["']?\s*quenrak:)"), QRegularExpression::CaseInsensitiveOption);
+    return body.contains(address);
 }
 
 void ComposeWindowController::gatherBody(std::function<void()> next) {
@@ -66,6 +83,7 @@ void ComposeWindowController::gatherBody(std::function<void()> next) {
             views_.editor.getPrepareSendBody(false, true, [this, live, next = std::move(next)](const auto& body) {
                 if (!live()) return;
                 busy_ = false;
+                gatheredBody_ = body ? body->body : QString();
                 if (presenter_)
                     presenter_->SetMailBody(body ? composeSendingUtf8(body->body) : std::string(),
                                             body ? body->isFullbody : false, true);

@@ -269,7 +269,8 @@ public:
     virtual void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) = 0;
     virtual void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                           double progress) = 0;
-    virtual void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+    // A failed upload: the core's error code and text.
+    virtual void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
                                        const QString& error) = 0;
     // Fades the window out (0.6 s), keeps the frame it had for the next
     // compose window, then closes it; `closed` runs after the close.

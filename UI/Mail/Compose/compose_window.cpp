@@ -1,11 +1,13 @@
 #include "UI/Mail/Compose/compose_window.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QJsonDocument>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QParallelAnimationGroup>
@@ -13,18 +15,22 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "Biz/Settings/ui_setting_center.h"
 #include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Zorvel/Attachment/attachment_chip.h"
 #include "UI/Components/Zorvel/H5/bridge_page_host.h"
+#include "UI/Mail/Compose/attachment_chip_view.h"
+#include "UI/Mail/Compose/compose_attachments.h"
 #include "UI/Mail/Compose/compose_editor_adapter.h"
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
 #include "UI/Mail/Compose/editor_page.h"
 #include "UI/Mail/Compose/format_toolbar.h"
+#include "UI/Mail/Compose/paste_handler.h"
 #include "bridge/mail/wan_mail_module.h"
 
 namespace compose {
@@ -89,7 +95,8 @@ public:
 
     void setEvents(ComposeToolbarEvents* events) override { events_ = events; }
     void updateFontSize(int64_t size) override { bar_.ui().updateFontSize(size < 0 ? 0u : static_cast<unsigned>(size)); }
-    void updateFontFamily(const QString& f) override { bar_.ui().updateFontFamily(f); }
+    // The page says what the text asks for; the box shows what is drawn.
+    void updateFontFamily(const QString& f) override { bar_.ui().updateFontFamily(FormatToolbar::drawnFamily(f)); }
     void updateBold(bool on) override { bar_.ui().updateBold(on); }
     void updateItalic(bool on) override { bar_.ui().updateItalic(on); }
     void updateUnderLine(bool on) override { bar_.ui().updateUnderLine(on); }
@@ -121,6 +128,28 @@ private:
     ComposeToolbarEvents* events_ = nullptr;
 };
 
+// What a chip's buttons do: remove its row, or retry its failed upload.
+class ComposeWindow::ChipLink final : public kvm::attachment::AttachmentChipDelegate {
+public:
+    ChipLink(ComposeWindow& window, std::shared_ptr<zorvel_gen::AttachmentViewModel> row)
+        : window_(window), row_(std::move(row)) {}
+
+    void onRemove(kvm::attachment::AttachmentChip&) override {
+        // The chip goes with the list's refresh; the row is held until then.
+        const auto row = row_;
+        QMetaObject::invokeMethod(
+            &window_, [w = QPointer<ComposeWindow>(&window_), row] {
+                if (w) w->controller().removeAttachments({row});
+            },
+            Qt::QueuedConnection);
+    }
+    void onRetry(kvm::attachment::AttachmentChip&) override { window_.controller().retryUploadAttachment(row_); }
+
+private:
+    ComposeWindow& window_;
+    std::shared_ptr<zorvel_gen::AttachmentViewModel> row_;
+};
+
 // ---------------------------------------------------------------- window
 
 ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(parent, Qt::Window) {
@@ -143,6 +172,24 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
         // from one window is the next window's.
         editor_->jsEditor().composeFont = [centre] { return centre->defaultComposeFont(); };
     }
+
+    // A picture copied from a mail in the reader comes with that mail's id;
+    // pasted, it is read from the mail's own attachments and becomes an
+    // inline attachment of this mail.
+    editor_->jsEditor().copiedMailId = [] { return PasteHandler::copiedMailId(QGuiApplication::clipboard()->mimeData()); };
+    editor_->jsEditor().readAttachment = [this, firstAccount = program.firstAccount](
+                                             const QString& mailId, const QString& cid,
+                                             std::function<void(const QList<WANAttachment>&)> done) {
+        auto module = WANMailModule::GetInstance();
+        std::shared_ptr<wan::Account> account = firstAccount ? firstAccount() : nullptr;
+        if (!module || !account) return;
+        module->readAttachment(WANAccount(account), mailId, cid, this, [done = std::move(done)](const QVariantList& rows) {
+            QList<WANAttachment> found;
+            for (const QVariant& row : rows)
+                if (row.canConvert<WANAttachment>()) found.push_back(row.value<WANAttachment>());
+            if (done) done(found);
+        });
+    };
 
     send_ = new QPushButton(kvm::localized(QStringLiteral("mail.compose.send.button")), this);
     send_->setObjectName(QStringLiteral("sendBtn"));
@@ -220,10 +267,14 @@ ComposeWindow::ComposeWindow(ComposeSource source, QWidget* parent) : QWidget(pa
     };
     if (program.adjust) program.adjust(environment);
 
+    // A sender can be chosen once there is more than one to choose from.
+    if (program.signedInAccountCount && program.signedInAccountCount() >= 2) source.enableMultiAccounts = true;
     controller_ = std::make_unique<ComposeWindowController>(
         std::move(source), ComposeWindowController::Views{*this, *headerAdapter_, *editorAdapter_, *toolbarAdapter_, *prompts_},
         std::move(environment));
 
+    // Tab from the subject goes into the body, past the formatting bar.
+    if (QLineEdit* subject = header_->subjectTextField()) subject->installEventFilter(this);
     connect(send_, &QPushButton::clicked, this, [this] { controller_->sendButtonClick(); });
     if (QComboBox* senders = header_->senderPopUp()) {
         // Only the user's choice: the presenter's own list filling the
@@ -268,9 +319,13 @@ ComposeWindow* ComposeWindow::open(ComposeSource source) {
 
 QStringList ComposeWindow::attachmentTexts() const {
     QStringList out;
-    for (int i = 0; i < chipRow_->count(); ++i) {
-        if (auto* label = qobject_cast<QLabel*>(chipRow_->itemAt(i)->widget())) out.push_back(label->text());
-    }
+    for (const Chip& chip : chips_) out.push_back(chip.view->chip().fileName() + QStringLiteral("  ") + chip.view->chip().fileSize());
+    return out;
+}
+
+QList<kvm::attachment::KVMSimpleAttachmentView*> ComposeWindow::attachmentChips() const {
+    QList<kvm::attachment::KVMSimpleAttachmentView*> out;
+    for (const Chip& chip : chips_) out.push_back(chip.view);
     return out;
 }
 
@@ -318,52 +373,66 @@ void ComposeWindow::placeAutoSendTip() {
     autoSendTip_->setGeometry((width() - size.width()) / 2, height() - 80 - size.height(), size.width(), size.height());
 }
 
-void ComposeWindow::setAttachmentListHidden(bool hidden) {
-    attachmentArea_->setHidden(hidden || rows_.empty());
-}
+void ComposeWindow::setAttachmentListHidden(bool hidden) { attachmentArea_->setHidden(hidden || chips_.empty()); }
 
 void ComposeWindow::refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) {
-    rows_ = rows;
+    // A row still listed keeps its chip, with the progress or failure it
+    // shows; a row no longer listed takes its chip with it.
+    std::vector<Chip> kept;
+    for (const auto& row : rows) {
+        if (!row) continue;
+        auto same = std::find_if(chips_.begin(), chips_.end(), [&](const Chip& c) { return c.row == row; });
+        if (same != chips_.end()) {
+            kept.push_back(std::move(*same));
+            chips_.erase(same);
+            continue;
+        }
+        Chip chip;
+        chip.row = row;
+        chip.view = new kvm::attachment::KVMSimpleAttachmentView(attachmentArea_);
+        chip.link = std::make_unique<ChipLink>(*this, row);
+        chip.view->setDelegate(chip.link.get());
+        chip.view->setEditable(true);
+        chip.view->setAttchmentType(row->isBigAttachment() ? kvm::attachment::AttachmentChip::kBigAttachmentType : 0);
+        const QString name = QString::fromStdString(row->fileName());
+        chip.view->setFileName(name);
+        chip.view->setFileSize(QStringLiteral("(%1)").arg(QString::fromStdString(row->displaySize())));
+        chip.view->setProgress(uploadProgressOf(*row));
+        chip.view->setAccessibleName(name);
+        chip.view->removeButton()->setAccessibleName(
+            QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("attachment.remove")), name));
+        chip.view->retryButton()->setAccessibleName(
+            QStringLiteral("%1 %2").arg(kvm::localized(QStringLiteral("mail.attachment.retry")), name));
+        kept.push_back(std::move(chip));
+    }
+    for (Chip& gone : chips_) {
+        gone.view->setDelegate(nullptr);
+        gone.view->deleteLater();
+    }
+    chips_ = std::move(kept);
     renderChips();
 }
 
 void ComposeWindow::updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                              double progress) {
-    if (!row) return;
-    rowStates_[row.get()] = progress >= 1.0 ? QString() : QStringLiteral(" %1%").arg(qRound(progress * 100));
-    renderChips();
+    for (Chip& chip : chips_)
+        if (chip.row == row) chip.view->setProgress(progress);
 }
 
-void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+void ComposeWindow::updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
                                           const QString& error) {
-    if (!row) return;
-    rowStates_[row.get()] = QStringLiteral(" \u26a0");
-    renderChips();
-    (void)error;
+    for (Chip& chip : chips_) {
+        if (chip.row != row) continue;
+        chip.view->setError(code);
+        if (!error.isEmpty()) chip.view->errorInfoImageView()->setToolTip(chip.view->chip().errorToolTip() + u' ' + error);
+    }
 }
 
 void ComposeWindow::renderChips() {
-    while (chipRow_->count() > 1) {
-        QLayoutItem* item = chipRow_->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    int at = 0;
-    for (const auto& row : rows_) {
-        if (!row) continue;
-        const auto state = rowStates_.find(row.get());
-        const QString text = QString::fromStdString(row->fileName()) + QStringLiteral("  ") +
-                             QString::fromStdString(row->displaySize()) +
-                             (state == rowStates_.end() ? QString() : state->second);
-        auto* chip = new QLabel(text, attachmentArea_);
-        chip->setToolTip(QString::fromStdString(row->fileName()));
-        const QColor background = row->isBigAttachment() ? kvm::attachment::AttachmentChip::bigBackground()
-                                                         : kvm::attachment::AttachmentChip::normalBackground();
-        chip->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 4px; padding: 6px 10px; }")
-                                .arg(background.name()));
-        chipRow_->insertWidget(at++, chip);
-    }
-    attachmentArea_->setVisible(!rows_.empty());
+    while (chipRow_->count() > 0) delete chipRow_->takeAt(0);
+    for (const Chip& chip : chips_) chipRow_->addWidget(chip.view);
+    chipRow_->addStretch();
+    attachmentArea_->setVisible(!chips_.empty());
 }
 
 void ComposeWindow::animateClose(std::function<void()> closed) {
@@ -423,6 +492,17 @@ void ComposeWindow::closeEvent(QCloseEvent* event) {
     controller_->requestClose();
 }
 
+bool ComposeWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched == header_->subjectTextField()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+            editor_->setEditorFocus(true);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void ComposeWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     header_->setPreferredTokenFieldWidth(width() - 96);
@@ -468,7 +548,7 @@ ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, cons
     auto recipients = [](const QStringList& addresses) {
         QList<ComposeRecipient> out;
         for (const QString& address : addresses) {
-            if (auto r = ComposeRecipient::withEmail(address.trimmed())) out.push_back(*r);
+            if (auto r = ComposeRecipient::fromAddress(address)) out.push_back(*r);
         }
         return out;
     };

@@ -26,6 +26,10 @@
 class QHBoxLayout;
 class QScrollArea;
 
+namespace kvm::attachment {
+class KVMSimpleAttachmentView;
+}
+
 namespace biz {
 class UISettingCenter;
 }
@@ -46,6 +50,9 @@ struct ComposeProgram {
     std::shared_ptr<QSettings> settings;
     // The first signed-in account; empty: none.
     std::function<std::shared_ptr<wan::Account>()> firstAccount;
+    // How many accounts are signed in now; with two or more a window
+    // offers the sender pop-up. Empty: one.
+    std::function<int()> signedInAccountCount;
     // The account's setting centre (not owned; it outlives every window):
     // the default compose font the editor writes in and the default font
     // window stores. Null: the built-in default, stored nowhere.
@@ -81,6 +88,8 @@ public:
     QWidget* attachmentArea() const { return attachmentArea_; }
     // The chips' texts in order (file name and size), for tests.
     QStringList attachmentTexts() const;
+    // The chips in order.
+    QList<kvm::attachment::KVMSimpleAttachmentView*> attachmentChips() const;
     ComposeDialogPrompts& prompts() { return *prompts_; }
     // The object a window manager keeps for this window: it hears the
     // window's close only once the window really closes (a close the
@@ -102,7 +111,7 @@ public:
     void refreshAttachments(const zorvel_gen::AttachmentViewModels& rows) override;
     void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                   double progress) override;
-    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
                                const QString& error) override;
     void animateClose(std::function<void()> closed) override;
     void closeWindow() override;
@@ -110,10 +119,19 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class HeaderAdapter;
     class ToolbarAdapter;
+    class ChipLink;
+    // One attachment's chip. The row is held, so that what a chip shows
+    // stays tied to its own row and not to an address a freed row leaves.
+    struct Chip {
+        std::shared_ptr<zorvel_gen::AttachmentViewModel> row;
+        kvm::attachment::KVMSimpleAttachmentView* view = nullptr;
+        std::unique_ptr<ChipLink> link;
+    };
 
     void placeAutoSendTip();
     void renderChips();
@@ -133,8 +151,7 @@ private:
     std::unique_ptr<HeaderAdapter> headerAdapter_;
     std::unique_ptr<ToolbarAdapter> toolbarAdapter_;
     std::unique_ptr<ComposeWindowController> controller_;
-    zorvel_gen::AttachmentViewModels rows_;
-    std::map<const zorvel_gen::AttachmentViewModel*, QString> rowStates_;
+    std::vector<Chip> chips_;
     QPointer<QObject> closeHandle_;
     bool closeApproved_ = false;
     bool animating_ = false;
@@ -152,8 +169,8 @@ public:
 };
 
 // A "mailto" request (already split into fields) as what the window takes:
-// each valid address a recipient of its kind, the subject and the body as
-// plain text.
+// each valid address a recipient of its kind, named by the name written
+// with it ("Ann Lee <ann@x.test>"), the subject and the body as plain text.
 ComposeSource sourceForMailto(const QStringList& to, const QStringList& cc, const QStringList& bcc,
                               const QString& subject, const QString& body);
 

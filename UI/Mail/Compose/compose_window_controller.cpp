@@ -48,6 +48,55 @@ std::optional<ComposeRecipient> ComposeRecipient::withEmail(const QString& email
     return ComposeRecipient{email, local, local};
 }
 
+std::optional<ComposeRecipient> ComposeRecipient::fromAddress(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const qsizetype open = trimmed.lastIndexOf(QLatin1Char('<'));
+    if (open < 0 || !trimmed.endsWith(QLatin1Char('>'))) return withEmail(trimmed);
+    auto recipient = withEmail(trimmed.mid(open + 1, trimmed.size() - open - 2).trimmed());
+    if (!recipient) return std::nullopt;
+    QString name = trimmed.left(open).trimmed();
+    if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"'))) {
+        const QString quoted = name.mid(1, name.size() - 2);
+        name.clear();
+        for (qsizetype i = 0; i < quoted.size(); ++i) {
+            if (quoted.at(i) == u'\\' && i + 1 < quoted.size()) ++i;
+            name += quoted.at(i);
+        }
+        name = name.trimmed();
+    }
+    if (!name.isEmpty()) {
+        recipient->name = name;
+        recipient->displayName = name;
+    }
+    return recipient;
+}
+
+QStringList splitAddressList(const QString& list) {
+    QStringList out;
+    QString current;
+    bool quoted = false;
+    int angle = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QChar c = list.at(i);
+        if (quoted && c == u'\\' && i + 1 < list.size()) {
+            current += c;
+            current += list.at(++i);
+            continue;
+        }
+        if (c == u'"') quoted = !quoted;
+        if (!quoted && c == u'<') ++angle;
+        if (!quoted && c == u'>' && angle > 0) --angle;
+        if (c == u',' && !quoted && angle == 0) {
+            if (!current.trimmed().isEmpty()) out << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty()) out << current.trimmed();
+    return out;
+}
+
 QString toTokenName(const ComposeRecipient& recipient) {
     if (recipient.displayName && !recipient.displayName->isEmpty()) return *recipient.displayName;
     if (!recipient.name.isEmpty()) return recipient.name;
@@ -204,7 +253,8 @@ public:
     void onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                   const std::shared_ptr<zorvel_gen::Error>& error) override {
         QString text = error ? qs(error->error_msg()) : QString();
-        deliver([row, text](auto& c) { c.onAttachmentUploadFailed(row, text); });
+        const qint64 code = error ? error->error_code() : 0;
+        deliver([row, code, text](auto& c) { c.onAttachmentUploadFailed(row, code, text); });
     }
 
 private:

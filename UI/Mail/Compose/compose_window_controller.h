@@ -65,7 +65,16 @@ struct ComposeRecipient {
     // None unless `email` is a valid address; else the part before "@" as
     // both name and display name.
     static std::optional<ComposeRecipient> withEmail(const QString& email);
+    // One address of a list as people write them: "Ann Lee <ann@x.test>",
+    // "\"Lee, Ann\" <ann@x.test>" (quotes and their backslash escapes
+    // taken off) or a bare address (named as `withEmail` names it). None
+    // unless the address is valid.
+    static std::optional<ComposeRecipient> fromAddress(const QString& text);
 };
+
+// A comma-separated address list split at the commas outside double quotes
+// and angle brackets, each part trimmed, empty parts left out.
+QStringList splitAddressList(const QString& list);
 
 // The token name of a To recipient: the display name when non-empty, else
 // the name when non-empty, else the address.
@@ -229,7 +238,7 @@ public:
     void onAttachmentUploadProgressChanged(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
                                            int64_t sent, int64_t total);
     void onAttachmentUploadFinished(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row);
-    void onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row,
+    void onAttachmentUploadFailed(const std::shared_ptr<zorvel_gen::AttachmentViewModel>& row, qint64 code,
                                   const QString& error);
     // From the attachment list.
     void removeAttachments(const zorvel_gen::AttachmentViewModels& rows);
@@ -284,6 +293,9 @@ public:
     bool autoSendAfterBigAttachmentUpload() const { return autoSendAfterBigAttachmentUpload_; }
     uint64_t autoSaveCount() const { return autoSaveCount_; }
     const QString& currentContent() const { return currentContent_; }
+    // Whether a body names an address of this program ("quenrak:"), which
+    // no recipient can open and which tells which mail it came from.
+    static bool hasLocalAddress(const QString& body);
     const Tokens& atMentionedRecipients() const { return atMentionedRecipients_; }
     // A send or a draft save is being gathered.
     bool isBusy() const { return busy_; }
@@ -346,6 +358,8 @@ private:
     // Told at the next local save written; how many were written.
     std::vector<std::function<void()>> localSaveWaiters_;
     uint64_t localSavesWritten_ = 0;
+    // The body last read for a send or a save.
+    QString gatheredBody_;
     Tokens atMentionedRecipients_;
     std::vector<ProposedSender> proposedSenders_;
     uint64_t autoSaveCount_ = 0;

@@ -52,6 +52,21 @@ QString sansSerifFamily() { return QFontInfo(QFont(QStringLiteral("sans-serif"))
 
 }  // namespace
 
+QString FormatToolbar::drawnFamily(const QString& cssFamilies) {
+    static const QStringList generic = {QStringLiteral("sans-serif"), QStringLiteral("serif"),
+                                        QStringLiteral("monospace"), QStringLiteral("cursive"),
+                                        QStringLiteral("fantasy"), QStringLiteral("system-ui")};
+    for (QString family : cssFamilies.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        family = family.trimmed();
+        if (family.size() >= 2 && (family.startsWith(u'"') || family.startsWith(u'\''))) family = family.mid(1, family.size() - 2);
+        family = family.trimmed();
+        if (family.isEmpty()) continue;
+        if (generic.contains(family, Qt::CaseInsensitive)) return QFontInfo(QFont(family.toLower())).family();
+        if (QFontDatabase::hasFamily(family)) return family;
+    }
+    return sansSerifFamily();
+}
+
 FormatToolbar::FormatToolbar(QWidget* parent, Environment environment)
     : QWidget(parent), environment_(std::move(environment)) {
     if (!environment_.settings) environment_.settings = programSettings();

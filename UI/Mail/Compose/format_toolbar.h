@@ -64,6 +64,11 @@ public:
     explicit FormatToolbar(QWidget* parent = nullptr, Environment environment = {});
     ~FormatToolbar() override;
 
+    // The family this machine draws for a CSS family list ("'Helvetica
+    // Neue', sans-serif"): the first installed one, a generic name as
+    // fontconfig resolves it, else fontconfig's sans-serif.
+    static QString drawnFamily(const QString& cssFamilies);
+
     void setDelegate(FormatToolbarDelegate* delegate) { controller_->setDelegate(delegate); }
     // Where the compose window sends the editor's style reports.
     FormatToolbarUI& ui() { return *controller_; }

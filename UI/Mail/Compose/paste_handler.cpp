@@ -9,6 +9,7 @@
 
 #include "Infrastructure/Category/nsstring_wanex.h"
 #include "UI/Components/Zorvel/H5/kv_base_js_editor.h"
+#include "UI/Components/Zorvel/MailBiz/MailDetailWebview/kvm_mail_reader_view.h"
 
 namespace compose {
 
@@ -89,6 +90,15 @@ PasteHandler::Result PasteHandler::handle(const QMimeData* data) {
             break;
     }
     return result;
+}
+
+QString PasteHandler::copiedMailId(const QMimeData* data) {
+    if (!data) return {};
+    const QString id = QString::fromUtf8(data->data(QLatin1String(zorvel::kReaderMailIdMimeType))).trimmed();
+    // An item id is one token; anything else on that part is not one.
+    for (const QChar c : id)
+        if (c.isSpace() || c == u'/' || c == u'\\') return {};
+    return id;
 }
 
 QString PasteHandler::plainTextHtml(const QString& text, const biz::DisplayFontSetting& font) {

@@ -59,6 +59,10 @@ public:
     quint64 pastePhotoCount() const { return pastePhotoCount_; }
     PdfImageMaker pdfImageMaker;
 
+    // The id of the mail a copy in the reader came from (the clipboard's
+    // "application/x-quenrak-mail-id" part); empty for any other copy.
+    static QString copiedMailId(const QMimeData* data);
+
     // The HTML of a paste without format; empty for no text.
     static QString plainTextHtml(const QString& text, const biz::DisplayFontSetting& font);
 

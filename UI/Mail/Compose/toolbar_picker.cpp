@@ -1,5 +1,7 @@
 #include "UI/Mail/Compose/toolbar_picker.h"
 
+#include <QUrl>
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "Infrastructure/Category/kvm_localized.h"
@@ -130,7 +133,7 @@ void MakeLinkController::load(QWidget* window) {
     layout->addWidget(field_);
     layout->addLayout(buttons);
     connect(field_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { ok_->setEnabled(kvm::string::isValidateURL(text)); });
+            [this](const QString& text) { ok_->setEnabled(!mailLink(text).isEmpty()); });
     connect(ok_, &QPushButton::clicked, this, &MakeLinkController::done);
     connect(cancel, &QPushButton::clicked, this, &MakeLinkController::cancel);
     connect(sheet_, &QDialog::finished, this, &MakeLinkController::finished);
@@ -149,8 +152,23 @@ void MakeLinkController::cancel() {
     if (sheet_) sheet_->done(QDialog::Rejected);
 }
 
+QString MakeLinkController::mailLink(const QString& text) {
+    const QString trimmed = text.trimmed();
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid() || trimmed.contains(QLatin1Char(' '))) return {};
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return url.host().isEmpty() ? QString() : trimmed;
+    }
+    if (scheme == QLatin1String("mailto") || scheme == QLatin1String("tel")) {
+        return url.path().isEmpty() ? QString() : trimmed;
+    }
+    return {};
+}
+
 void MakeLinkController::finished(int response) {
-    if (response == QDialog::Accepted && delegate) delegate->onlinkMake(field_->text());
+    const QString link = field_ ? mailLink(field_->text()) : QString();
+    if (response == QDialog::Accepted && delegate && !link.isEmpty()) delegate->onlinkMake(link);
     if (sheet_) sheet_->hide();
 }
 

@@ -98,8 +98,12 @@ public:
     MakeLinkControllerDelegate* delegate = nullptr;  // not owned
     // Opens the sheet on the window (window-modal).
     void activateSheetInWindow(QWidget* window);
-    // Ends the sheet: OK sends the field's text to the delegate.
+    // Ends the sheet: OK sends the field's link to the delegate.
     void done();
+    // The link a mail may carry for a typed text: an http(s) address with
+    // a host, a mailto or a tel address, trimmed; empty for anything else
+    // (a script's or a file's address would act on the reader's side).
+    static QString mailLink(const QString& text);
     void cancel();
 
     QDialog* sheet() const { return sheet_; }

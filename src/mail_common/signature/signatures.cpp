@@ -250,7 +250,11 @@ void Signatures::Sync(const std::shared_ptr<zorvel_gen::BaseErrorCallback>& call
         });
     };
     auto refresh = std::make_shared<RefreshSignaturesTask>(SDKContext::sharedInstance(), email);
-    refresh->failureCallback = [callback](const ErrorPtr& error) { AnswerCallback(callback, error ? error : MakeError(-1)); };
+    // A refused refresh still reloads: another refresh of the same folder
+    // (the mail module's, after sign-in) may have stored the service's
+    // signatures meanwhile, and a list kept from before them would give a
+    // new mail the default signature instead of the one marked for it.
+    refresh->failureCallback = [finish](const ErrorPtr& error) { finish(error ? error : MakeError(-1)); };
     refresh->successCallback = [weak, callback, finish, email] {
         auto self = weak.lock();
         if (!self) return AnswerCallback(callback, released());

@@ -305,6 +305,13 @@ class Story:
             ("a new event with a subject and bob is sent to demo's calendar and bob's", self.event_send),
             ("the quick search previews bob's invitation with its answers", self.event_attendee_preview),
             ("the quick search previews demo's review in organizer mode", self.event_organizer_preview),
+            # ---- the compose window (w3)
+            ("Tab from Subject lands in the body and typing appears there", self.compose_tab_to_body),
+            ("a new mail carries the signature marked for new mails", self.compose_signature),
+            ("a picture pasted from the reader into a reply leaves as an inline attachment",
+             self.compose_paste_reader_picture),
+            ("a chip's remove button takes one of two attached files off, and the mail sends the other",
+             self.compose_remove_chip),
         ]
 
     def sign_in(self):
@@ -1142,6 +1149,14 @@ class Story:
         self.screen.focus_window(win)
         button = self.screen.find(win, "button", "Compose")
         self.check(button, "the main window has no Compose button")
+    # ---- the compose window (w3)
+    SIGNATURE_TEXT = "Demo User, Quenrak test team"
+
+    def open_new_mail(self):
+        win = self.ensure_running()
+        win = self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
         count = len(self.compose_windows())
         self.screen.press(button)
         compose = self.new_window(count)
@@ -1237,6 +1252,209 @@ class Story:
         win = self.main_window(60)
         listing = self.screen.wait(lambda: self.row_named(self.mail_list(win), CONVERSATION) and self.mail_list(win), 30)
         self.check(listing, f"after signing in again the inbox does not list \"{CONVERSATION}\"")
+        self.screen.wait(lambda: shown_documents(compose), 15)
+        time.sleep(1.5)  # the page's default area and signature go in
+        return compose
+
+    def compose_text(self, compose):
+        return " ".join(document_text(d) for d in shown_documents(compose))
+
+    def field_named(self, compose, name):
+        return self.screen.find(compose, "text", name=name) or self.screen.find(compose, name=name)
+
+    def add_recipient(self, compose, address):
+        to = self.field_named(compose, "To")
+        self.check(to, "the compose window has no To field")
+        self.screen.click(to)
+        self.screen.key("End")
+        self.screen.type(address)
+        self.screen.key("Return")
+
+    def mails_holding(self, account, text, folder_name=None):
+        found = []
+        for folder in self.service.state(account, bodies=True)["folders"]:
+            if folder_name and folder["name"] != folder_name:
+                continue
+            found += [m for m in folder["mails"] if text in plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
+                      or text in (m.get("subject") or "")]
+        return found
+
+    def discard_written(self, compose):
+        """Closes a mail being written and answers its question with Don't
+        Save, looking for that answer only outside the main window (whose
+        toolbar has a Delete button of its own)."""
+        count = len(self.compose_windows())
+        self.screen.close_window(compose)
+        if self.screen.wait(lambda: len(self.compose_windows()) < count, 2):
+            return
+
+        def answer():
+            for win in self.screen.windows():
+                if not S.showing(win) or S.name_of(win).startswith(MAIN_PREFIX):
+                    continue
+                found = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
+                                         ("Don't Save", "Discard", "Do not save"))
+                if found is not None:
+                    return found
+            return None
+
+        button = self.screen.wait(answer, 5)
+        self.check(button, "closing the mail asked nothing and left it open")
+        self.screen.press(button)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 5), "the mail did not close")
+
+    def choose_conversation_row(self, win):
+        """Selects the story's own conversation, not one whose subject only
+        begins like it ("Quarterly planning"), with the list scrolled to its
+        top first: rows out of view are not on the accessibility bus."""
+        def exact():
+            for row in self.rows(self.mail_list(win)):
+                parts = [p.strip() for p in S.name_of(row).split(",")]
+                if CONVERSATION in parts or f"Re: {CONVERSATION}" in parts:
+                    return row
+            return None
+
+        for _ in range(3):
+            row = self.screen.wait(exact, 5)
+            if row is None:
+                first = next(iter(self.rows(self.mail_list(win))), None)
+                if first is not None:
+                    self.screen.click(first)
+                    self.screen.key("Home")
+                continue
+            self.screen.click(row)
+            if self.screen.wait(lambda: S.has_state(exact() or row, pyatspi.STATE_SELECTED), 3):
+                return row
+        raise AssertionError(f"no row of the conversation \"{CONVERSATION}\" can be selected")
+
+    def compose_tab_to_body(self):
+        self.need("sign in through the login window")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        subject = self.field_named(compose, "Subject")
+        self.check(subject, "the subject field has no name")
+        self.screen.click(subject)
+        self.screen.type("Tabbed")
+        self.screen.key("Tab")
+        marker = f"Typed after Tab {int(time.time())}"
+        self.screen.type(marker)
+        shown = self.screen.wait(lambda: marker in self.compose_text(compose), 10)
+        self.picture("compose-tab-to-body")
+        self.check(shown, f"the text typed after Tab is not in the body; it reads {self.compose_text(compose)[:200]!r}")
+        self.check("Tabbed" == S.text_of(subject).strip(),
+                   f"the subject reads {S.text_of(subject)!r}: the typing after Tab went there")
+        self.discard_written(compose)
+
+    def compose_signature(self):
+        self.need("sign in through the login window")
+        compose = self.open_new_mail()
+        shown = self.screen.wait(lambda: self.SIGNATURE_TEXT in self.compose_text(compose), 15)
+        self.picture("compose-signature")
+        self.check(shown, f"a new mail shows no signature; its body reads {self.compose_text(compose)[:200]!r}")
+        self.discard_written(compose)
+
+    def compose_paste_reader_picture(self):
+        self.need("a click on a conversation shows its mails' bodies")
+        win = self.ensure_running()
+        win = self.home()
+        self.choose_conversation_row(win)
+        chart = "The numbers as a chart"
+        doc = self.screen.wait(lambda: next((d for d in self.reading_documents(win) if chart in document_text(d)), None),
+                               30)
+        self.check(doc, "the reader does not show the mail with the chart")
+        box = S.extents(doc)
+        self.check(box, "the mail with the chart has no place on the screen")
+        # The mail's text is selected and copied, its picture with it.
+        self.screen.click_at(box[0] + 20, box[1] + 10)
+        self.screen.key("ctrl+a")
+        self.screen.key("ctrl+c")
+        time.sleep(1)
+        # R is the list's key: the list takes the keyboard back first.
+        self.choose_conversation_row(win)
+        count = len(self.compose_windows())
+        self.screen.key("r")
+        reply = self.new_window(count)
+        self.check(reply, "R opened no reply")
+        self.screen.wait(lambda: shown_documents(reply), 15)
+        time.sleep(1.5)
+        self.screen.focus_window(reply)
+        self.add_recipient(reply, BOB)
+        body = self.screen.find(reply, "document")
+        box = S.extents(body) if body is not None else None
+        self.check(box, "the reply has no body")
+        self.screen.click_at(box[0] + 40, box[1] + 12)
+        marker = f"A picture from the reader {int(time.time())}"
+        self.screen.type(marker + " ")
+        self.screen.key("ctrl+v")
+        time.sleep(3)  # the picture is read from the mail it came from
+        self.picture("compose-pasted-picture")
+        self.screen.key("ctrl+shift+Return")
+        received = self.screen.wait(lambda: self.mails_holding(BOB, marker), 30) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the reply {len(received)} times")
+        mail = received[0]
+        body_html = mail.get("bodyHTML") or ""
+        self.check("quenrak:" not in body_html.lower(), "the sent body holds an address of the program: "
+                   + body_html[body_html.lower().find("quenrak:") - 60:][:160])
+        inline = [r for r in mail.get("resourceList") or [] if r.get("contentId") or r.get("cid")]
+        self.check(inline, f"the sent mail has no inline attachment; it has {sorted(mail)}")
+        cids = [str(r.get("contentId") or r.get("cid")) for r in inline]
+        self.check(any(f"cid:{c}" in body_html for c in cids),
+                   f"the sent body shows none of its inline pictures {cids}")
+
+    def compose_remove_chip(self):
+        self.need("sign in through the login window")
+        folder = os.path.join(self.world.work, "attach")
+        os.makedirs(folder, exist_ok=True)
+        kept, removed = "kept-notes.txt", "removed-notes.txt"
+        for name in (kept, removed):
+            with open(os.path.join(folder, name), "w") as f:
+                f.write(f"The file {name}.\n")
+        compose = self.open_new_mail()
+        self.screen.focus_window(compose)
+        self.add_recipient(compose, BOB)
+        subject = self.field_named(compose, "Subject")
+        marker = f"Two files, one removed {int(time.time())}"
+        self.screen.click(subject)
+        self.screen.type(marker)
+        attach = self.screen.find(compose, "button", "Attachment")
+        self.check(attach, "the compose window has no Attachment button")
+        self.screen.press(attach)
+        # The file dialog (Qt's own): the folder, then both names.
+        dialog = self.screen.wait(lambda: self.screen.find(compose, "dialog") or
+                                  next((w for w in self.screen.windows() if S.showing(w) and
+                                        self.screen.find(w, "button", "Attach")), None), 10)
+        self.check(dialog, "Attachment opened no file dialog")
+        time.sleep(0.5)
+        self.screen.type(folder)
+        self.screen.key("Return")
+        time.sleep(0.5)
+        self.screen.type(f'"{kept}" "{removed}"')
+        self.screen.key("Return")
+        chips = self.screen.wait(lambda: [n for n in self.screen.find_all(compose, name=None, visible=True,
+                                                                           pred=lambda n: S.name_of(n) in (kept, removed))]
+                                 if len(self.screen.find_all(compose, pred=lambda n: S.name_of(n) in (kept, removed))) >= 2
+                                 else None, 15)
+        self.check(chips, "the two files are not shown as chips")
+        chip = next(n for n in chips if S.name_of(n) == removed)
+        box = S.extents(chip)
+        self.check(box, "the chip has no place on the screen")
+        # The remove button shows on the chip under the pointer.
+        self.screen.xdo("mousemove", "--sync", str(box[0] + box[2] // 2), str(box[1] + box[3] // 2))
+        time.sleep(0.5)
+        button = self.screen.wait(lambda: self.screen.find(compose, "button", name=f"Remove {removed}"), 5)
+        self.check(button, "the chip shows no remove button under the pointer")
+        self.picture("compose-two-chips")
+        self.screen.click(button)
+        gone = self.screen.wait(lambda: not self.screen.find(compose, pred=lambda n: S.name_of(n) == removed), 10)
+        self.check(gone, "the removed file's chip is still shown")
+        self.check(self.screen.find(compose, pred=lambda n: S.name_of(n) == kept), "the other file's chip went too")
+        self.picture("compose-one-chip")
+        self.screen.focus_window(compose)
+        self.screen.key("ctrl+shift+Return")
+        received = self.screen.wait(lambda: self.mails_holding(BOB, marker), 30) or []
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        names = [a.get("name") or a.get("fileName") for a in received[0].get("attachList") or []]
+        self.check(names == [kept], f"the mail arrived with the attachments {names}")
 
     # ---- the end
     def summary(self):

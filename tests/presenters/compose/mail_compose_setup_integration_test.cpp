@@ -100,7 +100,10 @@ TEST_F(ComposeSetupTest, ReplyAllAddressesTheRightPeopleAndQuotesSafely) {
     EXPECT_NE(header.find("&lt;img src=x onerror=alert(1)&gt; &lt;evil@example.com&gt;"), std::string::npos)
         << header;
     EXPECT_EQ(header.find("<img"), std::string::npos);
-    EXPECT_EQ(header.find("Subject:</b>Plan</div>"), header.size() - std::string("Subject:</b>Plan</div>").size());
+    EXPECT_EQ(header.find("Subject:</b> Plan</div>"), header.size() - std::string("Subject:</b> Plan</div>").size());
+    // Each label is set off from its value.
+    for (const char* label : {"Sender:</b> ", "Send Date:</b> ", "Recipients:</b> "})
+        EXPECT_NE(header.find(label), std::string::npos) << label << " in " << header;
     const std::string quoted = p->bodyContent()->quotedBody();
     EXPECT_EQ(quoted.find("<script"), std::string::npos) << quoted;
     EXPECT_EQ(quoted.find("onclick"), std::string::npos) << quoted;

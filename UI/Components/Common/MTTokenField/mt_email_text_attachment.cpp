@@ -11,6 +11,7 @@ QColor EmailTextAttachment::normalColor() const {
 }
 
 std::optional<QColor> EmailTextAttachment::titleColorAnswer() const {
+    if (isInvalidAddress) return QColor(Qt::red);
     const unsigned s = style.value_or(0);
     if (s == 0) return QColor(153, 153, 153);
     if (s == 1) return isForeignAddress ? QColor(255, 160, 51) : QColor(51, 51, 51);
@@ -37,5 +38,6 @@ QString EmailTextAttachment::toolTip() const {
 
 void EmailTextAttachment::setValue(const QString& text) {
     isForeignAddress = kvm::string::isForeignDomainAddress(text);
+    isInvalidAddress = !text.trimmed().isEmpty() && !kvm::string::isValidEmailAddress(text.trimmed());
     value = text;
 }

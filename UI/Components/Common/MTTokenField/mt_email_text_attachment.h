@@ -4,7 +4,8 @@
 // for an address outside the signed-in user's company domains: orange
 // title in style 1, an orange zone with an exclamation mark in styles 2
 // and 3, and a second tooltip line. With nobody signed in no address is
-// foreign. GUI thread.
+// foreign. A value that is not an address is drawn with a red title.
+// GUI thread.
 #pragma once
 
 #include "UI/Components/Common/MTTokenField/mt_token_text_attachment.h"
@@ -14,6 +15,9 @@ public:
     using MTTokenTextAttachment::MTTokenTextAttachment;
 
     bool isForeignAddress = false;
+    // A value that is no address at all: its title is drawn red in every
+    // style, so that the user sees which one will not be sent to.
+    bool isInvalidAddress = false;
 
     QColor normalColor() const override;
     std::optional<QSizeF> tokenPaddingAnswer() const override { return QSizeF(4, 2); }

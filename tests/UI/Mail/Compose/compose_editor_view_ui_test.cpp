@@ -285,6 +285,55 @@ TEST_F(ComposeEditorViewUiTest, ThePagesCallsReachTheOwner) {
     };
     view_->jsEditor().insertText(QStringLiteral("<img src=\"cid:elsewhere01\">"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return asked == QStringList{QStringLiteral("m7:elsewhere01")}; }, 5000));
+
+    // A picture copied from the reader carries the reader's own address: it
+    // becomes a "cid:" picture asked for from the mail copied from, and no
+    // address of this program stays in the body; any other such address
+    // is dropped.
+    asked.clear();
+    view_->jsEditor().insertText(QStringLiteral("<img id=\"r1\" src=\"quenrak://mail/a%40q.test/item9/cid/pic%2042\">"
+                                                "<img id=\"r2\" src=\"quenrak://pages/x.png\">"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked.contains(QStringLiteral("m7:pic 42")); }, 5000))
+        << asked.join(u',').toStdString();
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('r1').getAttribute('src')")).toString(),
+              QStringLiteral("cid:pic 42"));
+    EXPECT_FALSE(js(QStringLiteral("!!document.getElementById('r2')")).toBool());
+    EXPECT_FALSE(editorHtml().contains(QStringLiteral("quenrak:")));
+}
+
+// A send asked for while the page is still loading gets the body the page
+// loads, not the empty page it would read at once.
+TEST_F(ComposeEditorViewUiTest, TheBodyAskedForBeforeThePageLoadedIsTheLoadedBody) {
+    view_->setPageKind(EditorPageKind::Mail);
+    view_->onLoadBodyString(QStringLiteral("<p>written before the load</p>"));
+    ASSERT_FALSE(view_->jsEditor().isEditorLoaded());
+    std::optional<zorvel::KVMComposeBodyResult> out;
+    QStringList cids{QStringLiteral("unanswered")};
+    bool done = false;
+    view_->ensureInlineImages([&](const QStringList& ids) { cids = ids; });
+    view_->getPrepareSendBody(false, true, [&](const std::optional<zorvel::KVMComposeBodyResult>& result) {
+        out = result;
+        done = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done && cids.isEmpty(); }, 20000)) << cids.join(u',').toStdString();
+    ASSERT_TRUE(out);
+    EXPECT_TRUE(out->body.contains(QStringLiteral("written before the load"))) << out->body.toStdString();
+}
+
+// A press on the page below the text (or in its margins) puts the caret
+// at the end of the user's part: what is typed next goes into the mail.
+TEST_F(ComposeEditorViewUiTest, APressBelowTheTextTypesIntoTheMail) {
+    ASSERT_TRUE(load());
+    js(QStringLiteral("getSelection().removeAllRanges(); document.activeElement.blur(); true"));
+    js(QStringLiteral("document.documentElement.dispatchEvent(new MouseEvent('mousedown', "
+                      "{bubbles: true, cancelable: true, button: 0})); true"));
+    EXPECT_TRUE(js(QStringLiteral("document.activeElement === document.getElementById('editor')")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("(function(){var s=getSelection(); return s.rangeCount > 0 && "
+                                  "document.getElementById('defaultArea').contains(s.getRangeAt(0).startContainer);})()"))
+                    .toBool());
+    js(QStringLiteral("document.execCommand('insertText', false, 'typed below'); true"));
+    EXPECT_TRUE(js(QStringLiteral("document.getElementById('defaultArea').textContent")).toString().contains(
+        QStringLiteral("typed below")));
 }
 
 TEST_F(ComposeEditorViewUiTest, TheBodyComesBackWrappedUntilItChanges) {

@@ -441,5 +441,41 @@ TEST(ComposeAttachments, TheEditorGetsTheInlineSourcesOfTheList) {
     EXPECT_TRUE(sources[0].download);
 }
 
+// A picture or link that points into this program ("quenrak:") would reach
+// every recipient as a broken address naming the sender's mail: such a
+// body is not sent, and the window stays as it was.
+TEST(ComposeSending, ABodyWithAnAddressOfThisProgramIsNotSent) {
+    const struct Case {
+        const char* body;
+        bool refused;
+    } cases[] = {
+        {R"b(<img src="quenrak://mail/a@q.test/42/cid/p1">)b", true},
+        {R"b(<img src='QUENRAK://mail/a/b/cid/c'>)b", true},
+        {R"b(<img src = " quenrak://mail/a/b/cid/c">)b", true},
+        {R"b(<a href=quenrak://x>x</a>)b", true},
+        {R"b(<div style="background: url( 'quenrak://mail/a/b/cid/c')">)b", true},
+        {R"b(<img src="cid:p1"><p>quenrak: the name of the program</p>)b", false},
+        {R"b(<a href="https://quenrak.test/quenrak:">x</a>)b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(ComposeWindowController::hasLocalAddress(QString::fromUtf8(c.body)), c.refused);
+        ComposeRig rig;
+        auto& controller = rig.open();
+        rig.header.subjectText = QStringLiteral("Plan");
+        rig.editor.body = zorvel::KVMComposeBodyResult{QString::fromUtf8(c.body), true, false, true};
+        controller.sendButtonClick();
+        EXPECT_EQ(rig.composer->sends, c.refused ? 0 : 1);
+        if (!c.refused) continue;
+        ASSERT_EQ(rig.prompts.alerts.size(), 1);
+        // The rig's texts are their keys.
+        EXPECT_EQ(rig.prompts.alerts[0].description, QStringLiteral("mail.compose.error.local.address"));
+        EXPECT_TRUE(rig.window.sendEnabled);
+        EXPECT_TRUE(rig.editor.autoSaveOn);
+        EXPECT_FALSE(controller.isBusy());
+        EXPECT_FALSE(controller.isClosed());
+    }
+}
+
 }  // namespace
 }  // namespace compose::test

@@ -105,9 +105,10 @@ public:
     std::string extension() override { return {}; }
     std::string displaySize() override { return {}; }
     bool isLocalExist() override { return true; }
-    bool isBigAttachment() override { return false; }
+    bool isBigAttachment() override { return big; }
     bool isBigAttachmentCompleted() override { return false; }
     void restartBigAttachmentUpload() override { log_->push_back("restart " + name_); }
+    bool big = false;
     void pauseBigAttachmentUpload() override { log_->push_back("pause " + name_); }
     void download(DownloadSuccess, DownloadFailure, const std::shared_ptr<zorvel_gen::ProgressCallback>&) override {}
 
@@ -131,6 +132,7 @@ public:
     }
     void RemoveAttachments(const zorvel_gen::AttachmentViewModels& rows) override {
         log.push_back("remove " + std::to_string(rows.size()));
+        removed.insert(removed.end(), rows.begin(), rows.end());
     }
     void UpdateInlineAttachments(const std::vector<std::string>& ids) override {
         std::string s = "cids";
@@ -154,6 +156,7 @@ public:
     std::shared_ptr<zorvel_gen::AttachmentsInterface> interface;
     std::vector<zorvel_gen::InlineImageSource> sources;
     zorvel_gen::AttachmentViewModels rows;
+    zorvel_gen::AttachmentViewModels removed;
 };
 
 // The presenter: records calls; `Send` and `Save` answer as the test scripts.
@@ -451,7 +454,8 @@ public:
     void updateAttachmentProgress(const std::shared_ptr<zorvel_gen::AttachmentViewModel>&, double p) override {
         progress.push_back(p);
     }
-    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>&, const QString& e) override {
+    void updateAttachmentError(const std::shared_ptr<zorvel_gen::AttachmentViewModel>&, qint64,
+                               const QString& e) override {
         errors.push_back(e);
     }
     void animateClose(std::function<void()> closed) override {

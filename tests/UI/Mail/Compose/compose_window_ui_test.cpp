@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
+#include <QToolButton>
+#include <QWebEngineView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -23,7 +26,9 @@
 #include "UI/Mail/Compose/compose_editor_view.h"
 #include "UI/Mail/Compose/compose_header_view.h"
 #include "UI/Mail/Compose/compose_prompts.h"
+#include "UI/Mail/Compose/attachment_chip_view.h"
 #include "UI/Mail/Compose/compose_window.h"
+#include "driver/error/error.h"
 #include "tests/UI/Components/Zorvel/H5/h5_test_support.h"
 #include "tests/UI/Components/Zorvel/web_test_app.h"
 #include "tests/UI/Mail/Compose/compose_window_fakes.h"
@@ -255,6 +260,122 @@ TEST(ComposeProgramSources, MailtoFieldsAndListCommandsBecomeTheirSources) {
                  {Kind::SameRecipients, 0}, {Kind::EditDraft, 4}, {Kind::ComposingMail, 3}};
     for (const auto& c : cases) EXPECT_EQ(ComposeSessionWindows::sourceFor(c.kind, mail).composeAction, c.action);
     EXPECT_EQ(ComposeSessionWindows::sourceFor(Kind::SendAgain, mail).mailForSendAgain, mail);
+}
+
+// Each chip acts on its own row: its remove button removes that row (its
+// upload paused first), a failed upload shows the failure and a retry
+// button that restarts that row's upload, and a row kept through a refresh
+// keeps its chip and what the chip shows.
+TEST_F(ComposeWindowTest, EachChipRemovesOrRetriesItsOwnRow) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    std::vector<std::string> rowLog;
+    auto a = std::make_shared<FakeRow>("a.pdf", &rowLog);
+    auto b = std::make_shared<FakeRow>("b.txt", &rowLog);
+    a->big = true;
+    composer->list->rows = {a, b};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    auto chips = window->attachmentChips();
+    ASSERT_EQ(chips.size(), 2);
+    for (auto* chip : chips) {
+        EXPECT_FALSE(chip->chip().fileIcon().isNull());
+        EXPECT_FALSE(chip->removeButton()->accessibleName().isEmpty());
+    }
+    EXPECT_TRUE(chips[0]->chip().isProgressShown());  // a big file not yet uploaded
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(chips[1], &enter);
+    ASSERT_TRUE(chips[1]->removeButton()->isVisibleTo(chips[1]));
+    chips[1]->removeButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !composer->list->removed.empty(); }, 2000));
+    ASSERT_EQ(composer->list->removed.size(), 1u);
+    EXPECT_EQ(composer->list->removed[0], b);
+    EXPECT_NE(std::find(rowLog.begin(), rowLog.end(), "pause b.txt"), rowLog.end());
+
+    composer->list->rows = {a};
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(1), "");
+    ASSERT_EQ(window->attachmentChips().size(), 1);
+    EXPECT_EQ(window->attachmentChips()[0], chips[0]);
+
+    composer->list->interface->onAttachmentUploadFailed(a, std::make_shared<wan::Error>(int64_t{5}, "refused", false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chips[0]->chip().isErrorShown(); }, 2000));
+    EXPECT_TRUE(chips[0]->chip().isRetryShown());
+    composer->list->interface->OnAttachmentsUpdate(zorvel_gen::AttachmentType(2), "");
+    EXPECT_TRUE(window->attachmentChips()[0]->chip().isErrorShown());
+    QApplication::sendEvent(chips[0], &enter);
+    ASSERT_TRUE(chips[0]->retryButton()->isVisibleTo(chips[0]));
+    chips[0]->retryButton()->click();
+    EXPECT_NE(std::find(rowLog.begin(), rowLog.end(), "restart a.pdf"), rowLog.end());
+    window->controller().requestClose();
+}
+
+// Tab from the subject goes into the body (not to the formatting bar);
+// Shift+Tab is left to the window's own order.
+TEST_F(ComposeWindowTest, TabFromTheSubjectGoesIntoTheBody) {
+    QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+    ASSERT_TRUE(window);
+    QLineEdit* subject = window->header()->subjectTextField();
+    EXPECT_EQ(subject->accessibleName(), kvm::localized(QStringLiteral("mail.compose.subject")));
+    subject->setFocus();
+    ASSERT_EQ(window->focusWidget(), subject);
+    QTest::keyClick(subject, Qt::Key_Tab);
+    // The window's own focus (an offscreen window is never the active one).
+    QWidget* focused = window->focusWidget();
+    ASSERT_TRUE(focused);
+    EXPECT_TRUE(focused == window->editor()->composeWebView() ||
+                window->editor()->composeWebView()->isAncestorOf(focused))
+        << focused->metaObject()->className();
+    window->controller().requestClose();
+}
+
+// The sender pop-up shows once two or more accounts are signed in, and
+// stays hidden with one.
+TEST_F(ComposeWindowTest, TheSenderPopUpShowsWithTwoSignedInAccounts) {
+    for (int signedIn : {1, 2, 3}) {
+        ComposeProgram program = composeProgram();
+        program.signedInAccountCount = [signedIn] { return signedIn; };
+        setComposeProgram(program);
+        QPointer<ComposeWindow> window = ComposeWindow::open(ComposeSource::defaultSource());
+        ASSERT_TRUE(window);
+        QComboBox* popup = window->header()->senderPopUp();
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->isHidden(), signedIn < 2) << signedIn;
+        window->controller().requestClose();
+        QTest::qWaitFor([&] { return window.isNull(); }, 5000);
+    }
+}
+
+// A mail link's recipients keep the names written with them, a comma in a
+// quoted name included; a bare address is named by its local part.
+TEST(ComposeMailto, RecipientsKeepTheirNames) {
+    EXPECT_EQ(splitAddressList(QStringLiteral(R"("Lee, Ann" <ann@q.test>, bob@q.test,, Carl <c@q.test>)")),
+              (QStringList{QStringLiteral(R"("Lee, Ann" <ann@q.test>)"), QStringLiteral("bob@q.test"),
+                           QStringLiteral("Carl <c@q.test>")}));
+    const struct Case {
+        const char* text;
+        const char* email;  // empty: none
+        const char* name;
+    } cases[] = {
+        {R"("Lee, Ann" <ann@q.test>)", "ann@q.test", "Lee, Ann"},
+        {R"(  Carl Berg   <carl@q.test> )", "carl@q.test", "Carl Berg"},
+        {R"("Dan \"D\" Ek" <dan@q.test>)", "dan@q.test", R"(Dan "D" Ek)"},
+        {R"(<eve@q.test>)", "eve@q.test", "eve"},
+        {"fay@q.test", "fay@q.test", "fay"},
+        {R"(Gus <not an address>)", "", ""},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto r = ComposeRecipient::fromAddress(QString::fromUtf8(c.text));
+        ASSERT_EQ(r.has_value(), *c.email != 0);
+        if (!r) continue;
+        EXPECT_EQ(r->email, QString::fromUtf8(c.email));
+        EXPECT_EQ(toTokenName(*r), QString::fromUtf8(c.name));
+    }
+    const ComposeSource source =
+        sourceForMailto(splitAddressList(QStringLiteral(R"("Lee, Ann" <ann@q.test>)")), {}, {}, {}, {});
+    ASSERT_EQ(source.to.size(), 1);
+    EXPECT_EQ(source.to[0].name, QStringLiteral("Lee, Ann"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -91,4 +92,19 @@ TEST(FormatToolbarWidget, ButtonsBecomeCommands) {
 }
 
 }  // namespace
+// The font box names the family the text is drawn in: the first installed
+// family of the page's list, a generic one as the machine resolves it.
+TEST(FormatToolbarWidget, TheFamilyShownIsTheOneDrawn) {
+    quenrak::test::uiApp();
+    const QString sans = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    const QString installed = QFontDatabase::families().value(0);
+    ASSERT_FALSE(installed.isEmpty());
+    EXPECT_EQ(FormatToolbar::drawnFamily(QStringLiteral("\"No Such Family Here\", sans-serif")), sans);
+    EXPECT_EQ(FormatToolbar::drawnFamily(QStringLiteral("No Such Family Here")), sans);
+    EXPECT_EQ(FormatToolbar::drawnFamily(QStringLiteral("'No Such Family Here', '%1', serif").arg(installed)), installed);
+    EXPECT_EQ(FormatToolbar::drawnFamily(QStringLiteral("monospace")),
+              QFontInfo(QFont(QStringLiteral("monospace"))).family());
+    EXPECT_EQ(FormatToolbar::drawnFamily(QString()), sans);
+}
+
 }  // namespace compose

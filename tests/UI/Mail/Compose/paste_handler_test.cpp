@@ -88,4 +88,23 @@ TEST(PasteHandlerTest, PasteWithoutFormatEscapesTheTextAndBreaksItsLines) {
     EXPECT_TRUE(PasteHandler::plainTextHtml(QString(), font).isEmpty());
 }
 
+// The mail a reader copy came from is named by its own clipboard part; a
+// copy from anywhere else names none, and that part cannot name a path.
+TEST(PasteHandlerTest, TheCopiedMailIsTheReadersClipboardPart) {
+    const struct Case {
+        const char* part;  // null: no such part
+        const char* id;
+    } cases[] = {
+        {"item-42", "item-42"}, {" item-42\n", "item-42"}, {nullptr, ""},
+        {"", ""},               {"a b", ""},                {"../x", ""},
+    };
+    for (const Case& c : cases) {
+        QMimeData data;
+        data.setHtml(QStringLiteral("<img src=\"quenrak://mail/a/item-42/cid/p\">"));
+        if (c.part) data.setData(QStringLiteral("application/x-quenrak-mail-id"), QByteArray(c.part));
+        EXPECT_EQ(PasteHandler::copiedMailId(&data), QString::fromUtf8(c.id)) << (c.part ? c.part : "none");
+    }
+    EXPECT_TRUE(PasteHandler::copiedMailId(nullptr).isEmpty());
+}
+
 }  // namespace

@@ -61,6 +61,17 @@ TEST(LinkSheet, OkNeedsAUrlAndCancelSendsNothing) {
         {"http:/x", false},
         {"://x", false},
         {"https://quenrak.test/a", true},
+        // Only links a reader may follow: a script or a file would act on
+        // the recipient's side.
+        {"javascript:alert(1)//https://x", false},
+        {"javascript://quenrak.test/%0Aalert(1)", false},
+        {"file:///etc/passwd", false},
+        {"data:text/html,<b>x</b>", false},
+        {"https://", false},
+        {"mailto:ann@quenrak.test", true},
+        {"tel:+4930123", true},
+        {"HTTP://QUENRAK.TEST", true},
+        {"https://quenrak.test/a", true},
     };
     for (const auto& c : cases) {
         link.linkTextField()->setText(QString::fromUtf8(c.text));
@@ -73,6 +84,14 @@ TEST(LinkSheet, OkNeedsAUrlAndCancelSendsNothing) {
     EXPECT_EQ(link.linkTextField()->text(), QStringLiteral("https://quenrak.test/a"));
     link.okButton()->click();
     EXPECT_EQ(answers.links, QStringList{QStringLiteral("https://quenrak.test/a")});
+    // Return in the field ends the sheet whatever the button shows: the
+    // sheet still writes no link it would not offer.
+    link.activateSheetInWindow(&window);
+    link.linkTextField()->setText(QStringLiteral("javascript:alert(1)"));
+    link.done();
+    EXPECT_EQ(answers.links.size(), 1);
+    EXPECT_EQ(MakeLinkController::mailLink(QStringLiteral("  https://quenrak.test/b ")),
+              QStringLiteral("https://quenrak.test/b"));
     EXPECT_FALSE(link.sheet()->isVisible());
 }
 

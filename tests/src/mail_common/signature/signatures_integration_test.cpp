@@ -283,6 +283,24 @@ TEST_F(SignatureList, ASyncAnswersTheFirstFailureAndAReleasedListAnswers213) {
     EXPECT_EQ(deleted->code, 213) << deleted->message;
 }
 
+// A refused refresh still reloads the list: what another refresh of the
+// folder stored meanwhile (the mail module's, after sign-in) is in it, so
+// that a new mail gets the signature marked for it.
+TEST_F(SignatureList, ARefusedSyncStillReloadsWhatIsStored) {
+    auto signatures = world.makeSignatures(false);
+    world.reload(signatures);
+    world.serve(synced("Marked"));
+    ASSERT_EQ(world.refresh(), 0);
+    ASSERT_TRUE(world.rowTitled("Marked"));
+    const std::string id = world.rowTitled("Marked")->itemId;
+    EXPECT_FALSE(signatures->GetSignature(id));
+    world.service().script("api", "v1/items/sync", testservice::faults::status(500));
+    auto heard = world.sync(signatures);
+    EXPECT_NE(heard->code, 0);
+    EXPECT_EQ(heard->count(), 1);
+    EXPECT_TRUE(signatures->GetSignature(id));
+}
+
 TEST_F(SignatureList, EveryCallbackWaitingForTheListHearsItOnce) {
     struct Counting final : zorvel_gen::BaseCallback {
         int calls = 0;

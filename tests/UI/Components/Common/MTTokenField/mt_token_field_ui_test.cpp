@@ -655,4 +655,21 @@ TEST_F(TokenFieldTest, Screenshots) {
     icons = savedIcons;
 }
 
+// A token whose value is no address is drawn with a red title whatever the
+// field's style, so that the user sees it will not be sent to.
+TEST_F(TokenFieldTest, ATokenThatIsNoAddressIsDrawnRed) {
+    for (unsigned style : {0u, 1u, 2u}) {
+        field->setTokenStyle(style);
+        field->setObjectValue({address("ann@quenrak.test"), address("ann@@quenrak"), address("not an address")});
+        const auto tokens = field->tokens().attachments();
+        ASSERT_EQ(tokens.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            auto token = std::dynamic_pointer_cast<EmailTextAttachment>(tokens[i]);
+            ASSERT_TRUE(token);
+            EXPECT_EQ(token->isInvalidAddress, i > 0) << style << " " << i;
+            EXPECT_EQ(token->titleColorAnswer() == QColor(Qt::red), i > 0) << style << " " << i;
+        }
+    }
+}
+
 }  // namespace

@@ -85,7 +85,8 @@
             app().onStylePropertyStateUpdate(name, document.queryCommandState(name));
         });
         var style = window.getComputedStyle(at);
-        app().onStylePropertyValueUpdate('fontfamily', style.fontFamily.replace(/^['"]|['"]$/g, '').split(/['"]?,\s*['"]?/)[0]);
+        // The whole list: the native side knows which of them is drawn.
+        app().onStylePropertyValueUpdate('fontfamily', style.fontFamily);
         app().onStylePropertyValueUpdate('fontsize', style.fontSize);
         app().onStylePropertyValueUpdate('forecolor', rgbToHex(style.color));
         app().onStylePropertyEnableUpdate('link', window.getSelection().isCollapsed);
@@ -410,6 +411,14 @@
         contentChanged();
     };
 
+    // The content id of a reader's inline picture
+    // ("quenrak://mail/<account>/<item>/cid/<id>"), else ''.
+    function readerPicture(src) {
+        var match = /^quenrak:\/\/mail\/[^\/]+\/[^\/]+\/cid\/([^\/?#]+)$/i.exec(src);
+        if (!match) return '';
+        try { return decodeURIComponent(match[1]); } catch (e) { return ''; }
+    }
+
     // Pictures that came in with inserted markup: data pictures go to the
     // native side to be stored, pictures of another mail ("cid:" ids this
     // page does not know) are asked for, and anything else is not kept.
@@ -422,10 +431,20 @@
                 images[i].setAttribute('data-pasting', '1');
                 images[i].removeAttribute('src');
                 if (app()) app().onPasteImageData(src);
+            } else if (readerPicture(src)) {
+                // A picture copied from the reader: its address names this
+                // reader's mail and must never leave in the mail; the
+                // native side reads the picture as an attachment of that
+                // mail and serves it under its content id.
+                var cid = 'cid:' + readerPicture(src);
+                images[i].setAttribute('src', cid);
+                foreign.push({cid: cid});
+            } else if (/^quenrak:/i.test(src)) {
+                images[i].parentNode.removeChild(images[i]);
             } else if (src.indexOf('cid:') === 0) {
                 var known = inlineSources.some(function (s) { return s.cid === src; });
                 if (!known) foreign.push({cid: src});
-            } else if (!/^(https?:|quenrak:)/i.test(src)) {
+            } else if (!/^https?:/i.test(src)) {
                 images[i].parentNode.removeChild(images[i]);
                 if (app()) app().onPasteInlineResource(JSON.stringify(['image/png', 'image/jpeg', 'image/gif']));
             }
@@ -503,6 +522,22 @@
         // Dropped files are the native side's; the page inserts nothing.
         event.preventDefault();
         if (app()) app().onDropAttachment(null);
+    });
+    // A press anywhere on the page outside the text (below its last line,
+    // in the margins) puts the caret at the end of the user's own part, so
+    // that what is typed next goes into the mail.
+    document.addEventListener('mousedown', function (event) {
+        if (event.button !== 0 || editor.contains(event.target)) return;
+        var bar = document.getElementById('pageToolbar');
+        if (bar && bar.contains(event.target)) return;
+        event.preventDefault();
+        editor.focus();
+        var range = document.createRange();
+        range.selectNodeContents(defaultArea() || editor);
+        range.collapse(false);
+        var selection = window.getSelection();
+        selection.removeAllRanges();
+        selection.addRange(range);
     });
     document.addEventListener('selectionchange', reportStylesSoon);
     if (window.ResizeObserver) new ResizeObserver(function () { reportHeight(false); }).observe(document.body);
