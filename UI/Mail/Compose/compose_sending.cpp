@@ -4,8 +4,8 @@
 // folder (with its encrypted backup): the window writes no clear-text copy
 // of the mail anywhere.
 #include <QDateTime>
-#include <utility>
 #include <QRegularExpression>
+#include <utility>
 
 #include "UI/Mail/Compose/compose_window_controller.h"
 

@@ -224,18 +224,28 @@ class Story:
 
     def discard(self, compose):
         """Closes a window as its close button does and, if it asks whether
-        to keep the mail, answers no."""
+        to keep the mail, answers Don't Save, looking for that answer only
+        outside the main window (whose toolbar has a Delete button of its
+        own)."""
         count = len(self.compose_windows())
         self.screen.close_window(compose)
-        if self.screen.wait(lambda: len(self.compose_windows()) < count, 3):
+        if self.screen.wait(lambda: len(self.compose_windows()) < count, 2):
             return
-        for win in self.screen.windows():
-            answer = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
-                                      ("Don't Save", "Discard", "Delete", "Do not save"))
-            if answer is not None:
-                self.screen.press(answer)
-                break
-        self.screen.wait(lambda: len(self.compose_windows()) < count, 5)
+
+        def answer():
+            for win in self.screen.windows():
+                if not S.showing(win) or S.name_of(win).startswith(MAIN_PREFIX):
+                    continue
+                found = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
+                                         ("Don't Save", "Discard", "Do not save"))
+                if found is not None:
+                    return found
+            return None
+
+        button = self.screen.wait(answer, 5)
+        self.check(button, "closing the mail asked nothing and left it open")
+        self.screen.press(button)
+        self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 5), "the mail did not close")
 
     def new_window(self, count_before, timeout=15):
         """The compose or reading window that opened after there were
@@ -1279,30 +1289,6 @@ class Story:
                       or text in (m.get("subject") or "")]
         return found
 
-    def discard_written(self, compose):
-        """Closes a mail being written and answers its question with Don't
-        Save, looking for that answer only outside the main window (whose
-        toolbar has a Delete button of its own)."""
-        count = len(self.compose_windows())
-        self.screen.close_window(compose)
-        if self.screen.wait(lambda: len(self.compose_windows()) < count, 2):
-            return
-
-        def answer():
-            for win in self.screen.windows():
-                if not S.showing(win) or S.name_of(win).startswith(MAIN_PREFIX):
-                    continue
-                found = self.screen.find(win, "button", pred=lambda n: S.name_of(n) in
-                                         ("Don't Save", "Discard", "Do not save"))
-                if found is not None:
-                    return found
-            return None
-
-        button = self.screen.wait(answer, 5)
-        self.check(button, "closing the mail asked nothing and left it open")
-        self.screen.press(button)
-        self.check(self.screen.wait(lambda: len(self.compose_windows()) < count, 5), "the mail did not close")
-
     def choose_conversation_row(self, win):
         """Selects the story's own conversation, not one whose subject only
         begins like it ("Quarterly planning"), with the list scrolled to its
@@ -1343,7 +1329,7 @@ class Story:
         self.check(shown, f"the text typed after Tab is not in the body; it reads {self.compose_text(compose)[:200]!r}")
         self.check("Tabbed" == S.text_of(subject).strip(),
                    f"the subject reads {S.text_of(subject)!r}: the typing after Tab went there")
-        self.discard_written(compose)
+        self.discard(compose)
 
     def compose_signature(self):
         self.need("sign in through the login window")
@@ -1351,7 +1337,7 @@ class Story:
         shown = self.screen.wait(lambda: self.SIGNATURE_TEXT in self.compose_text(compose), 15)
         self.picture("compose-signature")
         self.check(shown, f"a new mail shows no signature; its body reads {self.compose_text(compose)[:200]!r}")
-        self.discard_written(compose)
+        self.discard(compose)
 
     def compose_paste_reader_picture(self):
         self.need("a click on a conversation shows its mails' bodies")
