@@ -35,6 +35,9 @@ using quenrak::testservice::TestService;
 
 constexpr const char* kDemoAccount = "demo@quenrak.test";
 constexpr const char* kDemoPassword = "quenrak-demo-password";
+// Bob signs in too, so that what the accounts send him can be read in the
+// program (big attachments among it).
+constexpr const char* kBobPassword = "quenrak-bob-password";
 
 void usage(std::FILE* out) {
     std::fprintf(out,
@@ -266,6 +269,12 @@ int main(int argc, char** argv) {
             d.items.addFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
             d.mailbox.setInboxFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
         });
+        quenrak::testservice::AccountSeed bob;
+        bob.email = kSecondMailbox;
+        bob.password = kBobPassword;
+        bob.nickname = "bob";
+        service.auth().seedAccount(std::move(bob));
+        accounts.emplace_back(kSecondMailbox, kBobPassword);
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);
     const auto started = service.start();

@@ -14,6 +14,9 @@ namespace compose {
 // drive is there (the alert then gives no size advice).
 inline constexpr const char* kBigAttachmentsUnavailable = "big attachments not available";
 bool isBigAttachmentUnavailableMessage(const QString& message);
+// The most the ordinary attachments of a mail may hold in all, as the
+// attachment list counts them (50 MiB).
+inline constexpr qint64 kMaxAttachmentBytes = 52428800;
 
 // A file on disk (`embedded`: an image put into the body).
 AssetPtr makePlainFileAsset(const QString& path, bool embedded);

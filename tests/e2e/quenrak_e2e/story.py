@@ -292,6 +292,14 @@ class Story:
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
+            # Big attachments: a file over the mail's limit goes through the drive.
+            ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
+             self.big_attachment_offered),
+            ("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service",
+             self.big_attachment_sent),
+            ("signed in as bob, the mail shows the big attachment's tile with its size", self.big_attachment_tile),
+            ("Save to Downloads of the big attachment, cut by SIGKILL halfway, resumes after a restart, "
+             "byte-identical", self.big_attachment_saved),
         ]
 
     def sign_in(self):
@@ -1094,3 +1102,261 @@ def _same_body(expected, shown):
     e = " ".join(expected.split())
     s = " ".join(shown.split())
     return e == s or (len(e) > 20 and s.startswith(e))
+
+
+
+# ---- big attachments
+BIG_ATTACHMENT_BYTES = 120 * 1024 * 1024
+
+
+class BigAttachmentSteps:
+    """A file over the mail's size limit, attached to a new mail to bob: the
+    window offers it as a big attachment, uploads it through the drive and
+    sends the mail once the upload has ended."""
+
+    def drive_uploads(self):
+        import json
+        import urllib.request
+        with urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_uploads", timeout=30) as answer:
+            return json.loads(answer.read().decode())["uploads"]
+
+    def make_big_file(self):
+        import hashlib
+        # In the run's work folder, never in the tree; random bytes, so that
+        # nothing on the way can shrink them.
+        name = f"big-attachment-{int(time.time())}.bin"
+        path = os.path.join(self.world.work, name)
+        digest = hashlib.sha256()
+        with open(path, "wb") as f:
+            for _ in range(BIG_ATTACHMENT_BYTES // (1 << 20)):
+                block = os.urandom(1 << 20)
+                digest.update(block)
+                f.write(block)
+        return path, name, digest.hexdigest()
+
+    def big_attachment_offered(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        win = self.home()
+        self.big_path, self.big_name, self.big_sha256 = self.make_big_file()
+        self.big_uploads_before = {u["id"] for u in self.drive_uploads()}
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.big_compose = compose
+        self.screen.focus_window(compose)
+        to = self.screen.wait(lambda: self.screen.find(compose, "text", name="To") or
+                              self.screen.find(compose, name="To"), 10)
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        attach = self.screen.find(compose, "button", "Attachment")
+        self.check(attach, "the new mail has no Attachment button")
+        self.screen.press(attach)
+        # The file dialog takes the whole path in its name field.
+        time.sleep(1.5)
+        self.screen.type(self.big_path)
+        self.screen.key("Return")
+
+        def prompt():
+            for w in self.screen.windows():
+                found = self.screen.find(w, "button", "Add Big Attachment")
+                if found is not None:
+                    return found
+            return None
+
+        offer = self.screen.wait(prompt, 20)
+        self.picture("big-attachment-prompt")
+        self.check(offer, "no prompt offered the 120 MiB file as a big attachment")
+        self.screen.press(offer)
+
+        def uploading():
+            for u in self.drive_uploads():
+                if u["id"] not in self.big_uploads_before and u["size"] == BIG_ATTACHMENT_BYTES and u["received"]:
+                    return u
+            return None
+
+        upload = self.screen.wait(uploading, 30)
+        self.check(upload, "no upload of the 120 MiB file reached the drive")
+        time.sleep(0.5)
+        self.picture("big-attachment-upload")
+        self.big_upload_id = upload["id"]
+        self.figure(f"big attachment upload: {upload['received']} of {upload['size']} bytes at the first look")
+
+    def big_attachment_sent(self):
+        self.need("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress")
+        compose = self.big_compose
+        self.screen.focus_window(compose)
+        started = time.monotonic()
+        # Sent at once: the window sends by itself when the upload ends.
+        self.screen.key("ctrl+shift+Return")
+
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"] if m.get("subject") == self.big_name]
+            return found
+
+        received = self.screen.wait(lambda: holding(BOB), 180)
+        took = time.monotonic() - started
+        self.picture("big-attachment-sent")
+        self.check(received, "bob's mailbox did not receive the mail with the big attachment")
+        time.sleep(2)  # a second copy would arrive by now
+        received = holding(BOB)
+        sent = holding(DEMO, "Sent")
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        self.check(len(sent) == 1, f"the Sent folder holds the mail {len(sent)} times")
+        bigs = received[0].get("bigAttachList") or []
+        self.check(len(bigs) == 1, f"the mail carries {len(bigs)} big attachments")
+        link = bigs[0].get("downloadUrl", "")
+        self.check("downloadMimeMetaDiskBigAttach?id=" in link, f"the big attachment's link is \"{link}\"")
+        upload = [u for u in self.drive_uploads() if u["id"] == self.big_upload_id]
+        self.check(upload and upload[0]["sha256"] == self.big_sha256,
+                   "the file on the service is not byte-identical to the one attached")
+        self.figure(f"big attachment: upload and send took {took:.1f} s after Send")
+        try:
+            os.remove(self.big_path)
+        except OSError:
+            pass
+
+
+    def bob_password(self):
+        with open(os.path.join(self.world.work, "service.log")) as f:
+            found = re.search(r"^account: " + re.escape(BOB) + r" password: (.*)$", f.read(), re.M)
+        self.check(found, "the service names no password for bob")
+        return found.group(1)
+
+    def sign_in_as(self, email, password):
+        """Signs the program out and in again with another account."""
+        self.ensure_running()
+        self.screen.focus_window(self.main_window())
+        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
+        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
+        self.check(login, "Sign out did not show the login window")
+        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
+        self.check(field, "the login window has no address field")
+        self.screen.focus_window(login)
+        self.screen.click(field)
+        self.screen.key("ctrl+a")
+        self.screen.type(email)
+        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
+                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
+        self.check(go, "Continue did not become enabled after typing the address")
+        self.screen.press(go)
+        field = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
+        self.check(field, "the password field did not appear")
+        self.screen.click(field)
+        self.screen.type(password)
+        self.screen.key("Return")
+        return self.main_window(60)
+
+    def big_attachment_row(self, win):
+        self.select_folder("Inbox")
+        self.choose_row(win, self.big_name)
+        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.1f} MB"
+
+        def tile():
+            for node in self.screen.find_all(win, "listitem", pred=lambda n: self.big_name in S.name_of(n)):
+                if S.showing(node):
+                    return node
+            return None
+
+        found = self.screen.wait(tile, 20)
+        self.check(found, f"the reading pane shows no tile of \"{self.big_name}\"")
+        return found, size_text
+
+    def big_attachment_tile(self):
+        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        win = self.sign_in_as(BOB, self.bob_password())
+        tile, size_text = self.big_attachment_row(win)
+        self.picture("big-attachment-tile")
+        shown = " ".join(S.name_of(n) for n in self.screen.find_all(
+            win, None, pred=lambda n: size_text in S.name_of(n) or size_text in S.text_of(n)))
+        self.check(size_text in S.name_of(tile) or shown,
+                   f"the tile \"{S.name_of(tile)}\" does not show the size {size_text}")
+
+    def downloads_folder(self):
+        # The program's Downloads folder is the one its settings folder
+        # names: the run's own, never the user's.
+        folder = os.path.join(self.world.work, "downloads")
+        os.makedirs(folder, exist_ok=True)
+        config = os.path.join(self.world.work, "home", "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{folder}"\n')
+        return folder
+
+    def download_ranges(self):
+        out = []
+        for line in self.service.requests():
+            if "openfile/download" in line.get("path", "") and "ba-" in json_text(line):
+                out.append(line.get("range", ""))
+        return out
+
+    def save_to_downloads(self, win):
+        tile, _ = self.big_attachment_row(win)
+        self.screen.click(tile, button=3)
+        item = self.screen.wait(lambda: next((n for w in self.screen.windows() for n in self.screen.find_all(
+            w, "menuitem", pred=lambda n: S.name_of(n) == "Save to Downloads")), None), 10)
+        self.check(item, "the tile's menu has no Save to Downloads")
+        self.screen.click(item)
+
+    def slow_drive(self, ms):
+        import urllib.request
+        urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_slowdown?ms={ms}", timeout=10).read()
+
+    def big_attachment_saved(self):
+        import hashlib
+        self.need("signed in as bob, the mail shows the big attachment's tile with its size")
+        folder = self.downloads_folder()
+        target = os.path.join(folder, self.big_name)
+        blocks = BIG_ATTACHMENT_BYTES // (512 * 1024)
+        before = len(self.download_ranges())
+        # Slowed down, so that the program can be stopped halfway.
+        self.slow_drive(40)
+        try:
+            win = self.ensure_running()
+            self.save_to_downloads(win)
+            half = self.screen.wait(lambda: len(self.download_ranges()) - before >= blocks // 2, 60)
+            self.check(half, f"the download asked for {len(self.download_ranges()) - before} of {blocks} blocks")
+            self.picture("big-attachment-downloading")
+            self.world.kill_program()
+            cut = self.download_ranges()[before:]
+            self.check(not os.path.exists(target), "the file was in Downloads before its download ended")
+            self.slow_drive(0)
+            win = self.ensure_running()
+            self.save_to_downloads(win)
+            done = self.screen.wait(lambda: os.path.exists(target) and os.path.getsize(target) == BIG_ATTACHMENT_BYTES,
+                                    120)
+            self.picture("big-attachment-saved")
+            self.check(done, "the big attachment did not arrive in Downloads")
+        finally:
+            self.slow_drive(0)
+        digest = hashlib.sha256()
+        with open(target, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+        self.check(digest.hexdigest() == self.big_sha256, "the saved file is not byte-identical to the one sent")
+        ranges = self.download_ranges()[before:]
+        again = sorted({r for r in ranges if ranges.count(r) > 1})
+        # Only the block the stop cut off may be asked for twice.
+        self.check(len(again) <= 1 and all(r == cut[-1] for r in again),
+                   f"ranges asked for twice: {again} (the cut one: {cut[-1] if cut else None})")
+        self.figure(f"big attachment download: {len(cut)} blocks before SIGKILL, {len(ranges)} in all")
+
+
+def json_text(line):
+    import json
+    return json.dumps(line)
+
+
+for _name, _fn in list(vars(BigAttachmentSteps).items()):
+    if callable(_fn) and not _name.startswith("__"):
+        setattr(Story, _name, _fn)
+
