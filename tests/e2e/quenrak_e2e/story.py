@@ -1232,32 +1232,52 @@ class BigAttachmentSteps:
         self.check(found, "the service names no password for bob")
         return found.group(1)
 
-    def sign_in_as(self, email, password):
-        """Signs the program out and in again with another account."""
-        self.ensure_running()
-        self.screen.focus_window(self.main_window())
-        self.screen.click(self.menu_bar_item("Quenrak", "Sign Out"))
-        login = self.screen.wait(lambda: self.screen.window(name=LOGIN_TITLE), 20)
-        self.check(login, "Sign out did not show the login window")
-        field = self.screen.wait(lambda: self.screen.find(login, "text"), 10)
-        self.check(field, "the login window has no address field")
-        self.screen.focus_window(login)
-        self.screen.click(field)
-        self.screen.key("ctrl+a")
-        self.screen.type(email)
-        go = self.screen.wait(lambda: self.screen.find(login, "button", "Continue",
-                                                       pred=lambda n: S.has_state(n, pyatspi.STATE_ENABLED)), 10)
-        self.check(go, "Continue did not become enabled after typing the address")
-        self.screen.press(go)
-        field = self.screen.wait(lambda: self.screen.find(login, pyatspi.ROLE_PASSWORD_TEXT), 20)
-        self.check(field, "the password field did not appear")
-        self.screen.click(field)
-        self.screen.type(password)
-        self.screen.key("Return")
-        return self.main_window(60)
+    def bob_home(self):
+        return os.path.join(self.world.work, "bob-home")
+
+    def start_as_bob(self):
+        """Bob's program: the same program with a data folder of its own,
+        signed in from the command line on its first start and from its
+        stored session after that. It takes the demo program's place."""
+        w = self.world
+        if w.app is not None and w.app.poll() is None:
+            w.kill_program(signal.SIGTERM)
+        env = w.program_env()
+        home = self.bob_home()
+        first = not os.path.isdir(home)
+        for key, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_STATE_HOME", "state")):
+            env[key] = os.path.join(home, sub)
+            os.makedirs(env[key], exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "runtime")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        args = [w.program, "--settings", w.settings]
+        if first:
+            args += ["--sign-in", BOB, "--password-stdin"]
+        w.app_starts += 1
+        log = open(w.app_log, "a")
+        log.write(f"\n===== start {w.app_starts} (bob): {' '.join(os.path.basename(a) for a in args)}\n")
+        log.flush()
+        w.app = subprocess.Popen(args, stdin=subprocess.PIPE if first else subprocess.DEVNULL, stdout=log,
+                                 stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        if first:
+            w.app.stdin.write((self.bob_password() + "\n").encode())
+            w.app.stdin.close()
+        w.procs["app"] = w.app
+        win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+        self.check(win, "bob's main window did not open")
+        return win
 
     def big_attachment_row(self, win):
-        self.select_folder("Inbox")
+        side = self.screen.wait(lambda: self.sidebar(win), 30)
+        self.check(side is not None, "no sidebar with Inbox and Sent appeared")
+        # A mail that arrives while the list is shown may need the folder
+        # chosen again, as a user would.
+        for _ in range(3):
+            self.select_folder("Inbox")
+            if self.screen.wait(lambda: self.row_named(self.mail_list(win), self.big_name), 10):
+                break
+            self.select_folder("Sent")
         self.choose_row(win, self.big_name)
         size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.1f} MB"
 
@@ -1273,7 +1293,7 @@ class BigAttachmentSteps:
 
     def big_attachment_tile(self):
         self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
-        win = self.sign_in_as(BOB, self.bob_password())
+        win = self.start_as_bob()
         tile, size_text = self.big_attachment_row(win)
         self.picture("big-attachment-tile")
         shown = " ".join(S.name_of(n) for n in self.screen.find_all(
@@ -1286,7 +1306,7 @@ class BigAttachmentSteps:
         # names: the run's own, never the user's.
         folder = os.path.join(self.world.work, "downloads")
         os.makedirs(folder, exist_ok=True)
-        config = os.path.join(self.world.work, "home", "config")
+        config = os.path.join(self.bob_home(), "config")
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
             f.write(f'XDG_DOWNLOAD_DIR="{folder}"\n')
@@ -1321,7 +1341,7 @@ class BigAttachmentSteps:
         # Slowed down, so that the program can be stopped halfway.
         self.slow_drive(40)
         try:
-            win = self.ensure_running()
+            win = self.start_as_bob()
             self.save_to_downloads(win)
             half = self.screen.wait(lambda: len(self.download_ranges()) - before >= blocks // 2, 60)
             self.check(half, f"the download asked for {len(self.download_ranges()) - before} of {blocks} blocks")
@@ -1330,7 +1350,7 @@ class BigAttachmentSteps:
             cut = self.download_ranges()[before:]
             self.check(not os.path.exists(target), "the file was in Downloads before its download ended")
             self.slow_drive(0)
-            win = self.ensure_running()
+            win = self.start_as_bob()
             self.save_to_downloads(win)
             done = self.screen.wait(lambda: os.path.exists(target) and os.path.getsize(target) == BIG_ATTACHMENT_BYTES,
                                     120)
@@ -1338,6 +1358,8 @@ class BigAttachmentSteps:
             self.check(done, "the big attachment did not arrive in Downloads")
         finally:
             self.slow_drive(0)
+            # The demo's program comes back for whatever follows.
+            self.world.kill_program(signal.SIGTERM)
         digest = hashlib.sha256()
         with open(target, "rb") as f:
             for block in iter(lambda: f.read(1 << 20), b""):
