@@ -1321,10 +1321,14 @@ class BigAttachmentSteps:
 
     def save_to_downloads(self, win):
         tile, _ = self.big_attachment_row(win)
+        self.screen.click(tile)
         self.screen.click(tile, button=3)
-        item = self.screen.wait(lambda: next((n for w in self.screen.windows() for n in self.screen.find_all(
-            w, "menuitem", pred=lambda n: S.name_of(n) == "Save to Downloads")), None), 10)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button on the tile opened no menu")
+        item = self.screen.find(menu, name="Save to Downloads")
         self.check(item, "the tile's menu has no Save to Downloads")
+        self.picture("big-attachment-menu")
         self.screen.click(item)
 
     def slow_drive(self, ms):

@@ -1,4 +1,5 @@
 // The attachment strip's services over the bridge and the desktop.
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -53,6 +54,8 @@ public:
             migrate && !account.isNull() ? WANCFileService::GetInstance(migrate->ConvertAccountToUser(account)) : nullptr;
         const QString path = model.fullPath();
         if (!drive || row.isNull() || path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+            qWarning().noquote() << "<Attachment> no drive download of a big attachment: drive" << (drive != nullptr)
+                                 << "place" << !path.isEmpty();
             failed();
             return;
         }
@@ -63,6 +66,7 @@ public:
             [ended, total, progress, done, failed](const std::shared_ptr<WANCFile>& file, bool finished) {
                 if (*ended) return;
                 if (file && file->lastErrorCode() != 0) {
+                    qWarning().noquote() << "<Attachment> big attachment download failed:" << file->lastErrorCode();
                     *ended = true;
                     failed();
                 } else if (finished) {
@@ -73,6 +77,7 @@ public:
                 }
             });
         if (!started && !*ended) {
+            qWarning().noquote() << "<Attachment> the drive did not start the big attachment's download";
             *ended = true;
             failed();
         }
