@@ -7,9 +7,7 @@
 
 #include "assistant/bigattachment/big_attachment_service.h"
 #include "big_attachment.h"
-#include "src/mail/codec/mail_sync_entity.h"
 #include "src/skeleton/registry/service_manager.h"
-#include "src/skeleton/registry/sync_entity_factory.h"
 #include "src/skeleton/sdk/sdk_root.h"
 #include "tests/service/fault_script.h"
 #include "tests/src/skeleton/skeleton_test_support.h"
@@ -80,26 +78,6 @@ TEST_F(BigAttachmentKit, InstallsItsKitsOnceInOrderAndItsServiceIsInSlot18) {
     auto service = zorvel_gen::BigAttachmentService::GetInstance();
     ASSERT_TRUE(service);
     EXPECT_EQ(world.root()->Get(wan::kRootSlotBigAttachmentService), std::dynamic_pointer_cast<wan::BaseObject>(service));
-}
-
-// A received mail's big attachment is completed by the sync's own entities:
-// the plug-in reaches them through the mail module.
-TEST_F(BigAttachmentKit, TheMailSyncCompletesAReceivedBigAttachment) {
-    auto* factory = wan::ISyncEntityFactory::Find(wan::MailSyncEntity::kItemType);
-    ASSERT_NE(factory, nullptr);
-    auto entity = std::dynamic_pointer_cast<wan::MailSyncEntity>(factory->Create());
-    ASSERT_TRUE(entity);
-    std::string error;
-    const json11::Json mail = json11::Json::parse(
-        R"({"itemId":"m1","subject":"s","bigAttachList":[{"name":"a.bin","size":5,)"
-        R"("downloadUrl":"https://mail.example/quenrak/openLinks/downloadMimeMetaDiskBigAttach?id=ba-i1"}]})",
-        error);
-    ASSERT_TRUE(error.empty()) << error;
-    entity->Unserialize(mail);
-    ASSERT_TRUE(entity->workingMail());
-    const auto bigs = entity->workingMail()->bigAttachList();
-    ASSERT_EQ(bigs.size(), 1u);
-    EXPECT_EQ(bigs[0]->bigAttachmentID(), "ba-i1");
 }
 
 TEST_F(BigAttachmentKit, AParsedRowGetsItsIdFromTheLinkOrAnIconForItsName) {

@@ -300,6 +300,8 @@ class Story:
             ("signed in as bob, the mail shows the big attachment's tile with its size", self.big_attachment_tile),
             ("Save to Downloads of the big attachment, cut by SIGKILL halfway, resumes after a restart, "
              "byte-identical", self.big_attachment_saved),
+            ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "
+             "byte-identical", self.big_attachment_upload_resumed),
         ]
 
     def sign_in(self):
@@ -1134,19 +1136,15 @@ class BigAttachmentSteps:
                 f.write(block)
         return path, name, digest.hexdigest()
 
-    def big_attachment_offered(self):
-        self.need("sign in through the login window")
-        self.ensure_running()
-        win = self.home()
-        self.big_path, self.big_name, self.big_sha256 = self.make_big_file()
-        self.big_uploads_before = {u["id"] for u in self.drive_uploads()}
+    def new_mail_with_big_file(self, win, path, picture=None):
+        """A new mail to bob with the file attached, accepted as a big
+        attachment when the window offers it so."""
         button = self.screen.find(win, "button", "Compose")
         self.check(button, "no Compose button")
         count = len(self.compose_windows())
         self.screen.press(button)
         compose = self.new_window(count)
         self.check(compose, "Compose opened no window")
-        self.big_compose = compose
         self.screen.focus_window(compose)
         to = self.screen.wait(lambda: self.screen.find(compose, "text", name="To") or
                               self.screen.find(compose, name="To"), 10)
@@ -1159,7 +1157,7 @@ class BigAttachmentSteps:
         self.screen.press(attach)
         # The file dialog takes the whole path in its name field.
         time.sleep(1.5)
-        self.screen.type(self.big_path)
+        self.screen.type(path)
         self.screen.key("Return")
 
         def prompt():
@@ -1170,9 +1168,19 @@ class BigAttachmentSteps:
             return None
 
         offer = self.screen.wait(prompt, 20)
-        self.picture("big-attachment-prompt")
+        if picture:
+            self.picture(picture)
         self.check(offer, "no prompt offered the 120 MiB file as a big attachment")
         self.screen.press(offer)
+        return compose
+
+    def big_attachment_offered(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        win = self.home()
+        self.big_path, self.big_name, self.big_sha256 = self.make_big_file()
+        self.big_uploads_before = {u["id"] for u in self.drive_uploads()}
+        self.big_compose = self.new_mail_with_big_file(win, self.big_path, "big-attachment-prompt")
 
         def uploading():
             for u in self.drive_uploads():
@@ -1375,6 +1383,78 @@ class BigAttachmentSteps:
         self.check(len(again) <= 1 and all(r == cut[-1] for r in again),
                    f"ranges asked for twice: {again} (the cut one: {cut[-1] if cut else None})")
         self.figure(f"big attachment download: {len(cut)} blocks before SIGKILL, {len(ranges)} in all")
+
+
+    def chunk_count(self, upload_ids):
+        return sum(1 for line in self.service.requests() if line.get("path", "").endswith("openfile/uploadchunk")
+                   and (line.get("fields") or {}).get("uploadid") in upload_ids)
+
+    def big_attachment_upload_resumed(self):
+        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        blocks = BIG_ATTACHMENT_BYTES // (512 * 1024)
+        path, name, sha = self.make_big_file()
+        before = {u["id"] for u in self.drive_uploads()}
+        self.slow_drive(40)
+        try:
+            win = self.ensure_running()
+            self.home()
+            self.new_mail_with_big_file(win, path)
+
+            def half():
+                for u in self.drive_uploads():
+                    if u["id"] not in before and u["size"] == BIG_ATTACHMENT_BYTES and \
+                            u["received"] >= BIG_ATTACHMENT_BYTES // 2:
+                        return u
+                return None
+
+            cut = self.screen.wait(half, 90)
+            self.check(cut, "the upload did not reach its half")
+            self.picture("big-attachment-upload-cut")
+            self.world.kill_program()
+            self.slow_drive(0)
+            self.ensure_running()
+            # The mail being written comes back with its attachment, whose
+            # upload goes on by itself.
+            compose = self.screen.wait(lambda: next((w for w in self.compose_windows() if name in S.name_of(w)), None),
+                                       30)
+            self.check(compose, "the mail being written did not come back after SIGKILL")
+
+            def whole():
+                return [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"]]
+
+            done = self.screen.wait(whole, 120)
+            self.picture("big-attachment-upload-resumed")
+            self.check(done, "the upload did not end after the restart")
+            self.screen.focus_window(compose)
+            self.screen.key("ctrl+shift+Return")
+        finally:
+            self.slow_drive(0)
+
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"] if m.get("subject") == name]
+            return found
+
+        received = self.screen.wait(lambda: holding(BOB), 60)
+        self.check(received, "bob's mailbox did not receive the mail")
+        time.sleep(2)  # a second copy would arrive by now
+        self.check(len(holding(BOB)) == 1, f"bob's mailbox holds the mail {len(holding(BOB))} times")
+        self.check(len(holding(DEMO, "Sent")) == 1, f"the Sent folder holds it {len(holding(DEMO, 'Sent'))} times")
+        uploads = [u for u in self.drive_uploads() if u["id"] not in before]
+        self.check(any(u["sha256"] == sha for u in uploads), "the file on the service is not byte-identical")
+        chunks = self.chunk_count({u["id"] for u in uploads})
+        # Resumed, not begun again: the chunks of every upload of the file
+        # add up to the file's blocks and at most the one cut off.
+        self.check(chunks <= blocks + 1, f"{chunks} chunks were sent for {blocks} blocks")
+        self.figure(f"big attachment upload: {chunks} chunks for {blocks} blocks across the SIGKILL, "
+                    f"{len(uploads)} upload(s)")
+        try:
+            os.remove(path)
+        except OSError:
+            pass
 
 
 def json_text(line):
