@@ -1281,9 +1281,9 @@ class BigAttachmentSteps:
         self.check(side is not None, "no sidebar with Inbox and Sent appeared")
         # A mail that arrives while the list is shown may need the folder
         # chosen again, as a user would.
-        for _ in range(3):
+        for _ in range(6):
             self.select_folder("Inbox")
-            if self.screen.wait(lambda: self.row_named(self.mail_list(win), self.big_name), 10):
+            if self.screen.wait(lambda: self.row_named(self.mail_list(win), self.big_name), 3):
                 break
             self.select_folder("Sent")
         self.choose_row(win, self.big_name)
@@ -1329,7 +1329,7 @@ class BigAttachmentSteps:
 
     def save_to_downloads(self, win):
         tile, _ = self.big_attachment_row(win)
-        self.screen.click(tile)
+        # The right button selects the tile its menu acts on.
         self.screen.click(tile, button=3)
         self.screen.key("Down")
         menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
