@@ -1423,6 +1423,8 @@ class BigAttachmentSteps:
                 return [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"]]
 
             done = self.screen.wait(whole, 120)
+            self.screen.focus_window(compose)
+            time.sleep(0.3)
             self.picture("big-attachment-upload-resumed")
             self.check(done, "the upload did not end after the restart")
             self.screen.focus_window(compose)
