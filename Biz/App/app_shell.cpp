@@ -344,7 +344,6 @@ void AppShell::startBizLayer() {
         say(QStringLiteral("the login routing was not read: ") + QString::fromStdString(routingError));
     }
     wan::LoginPresenter::SetProposalDomains(startup_->loginDomains);
-    WANLoginRouter::InstallIMAPSMTPSupport();
     loaded_ = true;
     biz_->start([this] { return settings_->calendarHelperEnable(); });
 }

@@ -1,12 +1,15 @@
 #include "Biz/App/kits.h"
 
 #include "Biz/Settings/ui_setting_center.h"
+#include "bridge/assistant/wan_big_attachment.h"
 #include "bridge/assistant/wan_display_name.h"
 #include "bridge/assistant/wan_face_feedback.h"
 #include "bridge/calendar/wan_calendar_service.h"
 #include "bridge/calendar/wan_system_calendar_source.h"
 #include "bridge/contact/wan_contact_service.h"
 #include "bridge/mail/wan_mail_service.h"
+#include "bridge/netdisk/wan_cfile.h"
+#include "bridge/retrieval/wan_login_router.h"
 #include "presenters/search/session_search_controller.h"
 #include "src/mail/draft/mail_draft.h"
 #include "src/mail/global/mail_global_service.h"
@@ -24,6 +27,11 @@
 namespace biz {
 
 void installKits() {
+    // The registry keeps the first factory of a name and sets the kits up in
+    // the order they were registered: the mail kit's module must be there
+    // before the big-attachment plug-in hands itself to it, and the login
+    // router's standard-protocol factory comes last.
+    WANFeedback::Install();
     WANMailService::Install();
     wan::MailModule::Install();
     wan::MailDraft::Install();
@@ -39,10 +47,16 @@ void installKits() {
     wan::InstallRefreshShortcutListTask();
     wan::InstallRefreshMailReceiverListTask();
     wan::TagSyncEntityFactory::Install();
+    // The cloud drive: big attachments are uploaded to and downloaded from
+    // it.
+    WANCFileService::Install();
     WANContactService::Install();
     WANDisplayNameService::Install();
-    WANFeedback::Install();
     WANCalendarService::Install();
+    // Completes the big-attachment rows the mail sync parses and turns a
+    // sent big attachment's drive item into its link.
+    WANBigAttachmentService::Install();
+    WANLoginRouter::InstallIMAPSMTPSupport();
 }
 
 void installSystemCalendars(const UISettingCenter& settings) {

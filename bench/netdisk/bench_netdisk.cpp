@@ -335,6 +335,70 @@ void BM_DownloadTask(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kSize);
 }
 
+// A big attachment as the program sends and receives it: through the
+// account's drive service, up into the temporary space and down by its
+// attachment id, on the same bytes as the tasks and the plain baselines.
+bool runTransfer(const std::function<std::shared_ptr<wan::AMBaseTask>(const wan::TransferReport&)>& start) {
+    bool done = false, ok = false;
+    auto task = start([&](const std::shared_ptr<wan::OpenFile>& row, bool finished) {
+        if (!finished || done) return;
+        done = true;
+        ok = row && row->lastErrCode() == 0;
+    });
+    if (!task) return false;
+    netdisktest::runMainUntil([&] { return done; }, 600s);
+    return ok;
+}
+
+std::shared_ptr<wan::CFileServiceImp> benchDrive(Bench& b) {
+    static std::shared_ptr<wan::CFileServiceImp> drive = b.w.startService();
+    return drive;
+}
+
+void BM_BigAttachmentUpload(benchmark::State& state) {
+    auto& b = bench();
+    auto drive = benchDrive(b);
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        b.reserveUpload();
+        state.ResumeTiming();
+        const bool ok = runTransfer([&](const wan::TransferReport& report) {
+            return drive->UploadTempFileWithPath("bench", "quenrak_mt_tempfilespace", "source.bin", b.source, report);
+        });
+        state.PauseTiming();
+        const int64_t received = b.w.world.service.state().with([](testservice::StateData& d) {
+            return d.drive.uploads.empty() ? 0 : static_cast<int64_t>(d.drive.uploads.begin()->second.received.size());
+        });
+        if (!ok || received != kSize) state.SkipWithError("the big attachment's upload failed");
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void BM_BigAttachmentDownload(benchmark::State& state) {
+    auto& b = bench();
+    auto drive = benchDrive(b);
+    const std::string target = b.doc + "/big-attachment.bin";
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.forgetRequests();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+        const bool ok = runTransfer([&](const wan::TransferReport& report) {
+            return drive->DownloadBigAttachment("ba-" + b.remote, "remote.bin", kSize, target, report);
+        });
+        state.PauseTiming();
+        std::error_code error;
+        if (!ok || std::filesystem::file_size(target, error) != static_cast<uintmax_t>(kSize)) {
+            state.SkipWithError("the big attachment's download failed");
+        }
+        std::filesystem::remove(target, error);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * kSize);
+}
+
 size_t appendTo(char* data, size_t size, size_t items, void* file) {
     return std::fwrite(data, size, items, static_cast<FILE*>(file));
 }
@@ -604,6 +668,8 @@ void registerMeasured() {
     benchmark::RegisterBenchmark("BM_DownloadTask", BM_DownloadTask)->Apply(measuredRuns);
     benchmark::RegisterBenchmark("BM_PlainCurlRangedGets", BM_PlainCurlRangedGets)->Apply(measuredRuns);
     benchmark::RegisterBenchmark("BM_ClientRangedGets", BM_ClientRangedGets)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_BigAttachmentUpload", BM_BigAttachmentUpload)->Apply(measuredRuns);
+    benchmark::RegisterBenchmark("BM_BigAttachmentDownload", BM_BigAttachmentDownload)->Apply(measuredRuns);
     benchmark::RegisterBenchmark("BM_ListingTask", BM_ListingTask)->Apply(measuredRuns);
     benchmark::RegisterBenchmark("BM_DirectRows", BM_DirectRows)->Apply(measuredRuns);
     benchmark::RegisterBenchmark("BM_DirectRowsUnflushed", BM_DirectRowsUnflushed)->Apply(measuredRuns);
@@ -648,6 +714,10 @@ int main(int argc, char** argv) {
     };
     speed("BM_UploadTask", "BM_PlainCurlChunks", "200 MiB upload in 400 chunks");
     speed("BM_DownloadTask", "BM_PlainCurlRangedGets", "200 MiB download in 400 ranged GETs");
+    speed("BM_BigAttachmentUpload", "BM_PlainCurlChunks",
+          "big attachment: 200 MiB up through the drive service into the temporary space, in 400 chunks");
+    speed("BM_BigAttachmentDownload", "BM_PlainCurlRangedGets",
+          "big attachment: 200 MiB down through the drive service by its attachment id, in 400 ranged GETs");
     // Where the download's time goes: the client alone against plain
     // libcurl, and the task against the client alone.
     const double plainGets = reporter.median("BM_PlainCurlRangedGets");

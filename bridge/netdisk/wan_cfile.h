@@ -326,6 +326,11 @@ public:
                                 const QString& path, QObject* receiver, UpdateBlock update);
     void DownloadTempFile(const QString& itemId, const QString& mt, const QString& appOuterId,
                           const QString& dstPath, QObject* receiver, UpdateBlock update);
+    // A received big attachment (its attachment id, name and size) into
+    // `dstPath`, resumed from a partial a stopped program left; `update`
+    // hears its progress and end. False when it could not start.
+    bool DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size, const QString& dstPath,
+                               QObject* receiver, UpdateBlock update);
     QString DownloadUrlForTempFile(const QString& itemId, const QString& mt, const QString& appOuterId) const;
     QString AuthorizedDownloadURL(const QString& address) const;
     void PauseSyncFiles(const WANCFileList& files);

@@ -376,7 +376,7 @@ const QStringList& WANCFileService::operationNames() {
                                    "EnableAutoRename",       "QueryDownloadedFiles",    "CreateFile",
                                    "CreateDir",              "ListFilesInPath",         "QueryFilesInTag",
                                    "QueryFiles",             "SyncFiles",               "UploadingFilesCount",
-                                   "UploadTempFileWithAsset", "UploadTempFileWithPath", "DownloadTempFile",
+                                   "UploadTempFileWithAsset", "UploadTempFileWithPath", "DownloadTempFile",     "DownloadBigAttachment",
                                    "DownloadUrlForTempFile", "AuthorizedDownloadURL",   "PauseSyncFiles",
                                    "MarkFilesUploadComplete", "DeleteFiles",            "MoveFiles",
                                    "CopyFiles",              "SearchFiles"};
@@ -521,6 +521,16 @@ void WANCFileService::DownloadTempFile(const QString& itemId, const QString& mt,
         drive->DownloadTempFile(itemId.toStdString(), mt.toStdString(), appOuterId.toStdString(),
                                 dstPath.toStdString(),
                                 drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update))));
+    });
+}
+
+bool WANCFileService::DownloadBigAttachment(const QString& attachId, const QString& name, qint64 size,
+                                            const QString& dstPath, QObject* receiver, UpdateBlock update) {
+    DRIVE_OR_RETURN(false);
+    return guarded("WANCFileService.DownloadBigAttachment", [&] {
+        return drive->DownloadBigAttachment(attachId.toStdString(), name.toStdString(), size, dstPath.toStdString(),
+                                            drive->ReportTo(bridge::drive::updateProxy(receiver, std::move(update)))) !=
+               nullptr;
     });
 }
 

@@ -400,6 +400,22 @@ std::shared_ptr<AMBaseTask> CFileServiceImp::DownloadTempFile(const std::string&
     return transfers_.RunDownloadFileTask(row, mt, appOuterId, true, report);
 }
 
+std::shared_ptr<AMBaseTask> CFileServiceImp::DownloadBigAttachment(const std::string& attachId,
+                                                                   const std::string& name, int64_t size,
+                                                                   const std::string& destination,
+                                                                   const TransferReport& report) {
+    if (attachId.empty() || size <= 0 || destination.empty()) return nullptr;
+    auto row = std::make_shared<MutableOpenFile>();
+    row->setItemId(attachId);
+    // The partial's place follows the id and the name: the same attachment
+    // finds its partial again after a restart.
+    row->setName(name.empty() ? "big_attachment" : name);
+    row->setSize(size);
+    row->setStatus(1);
+    row->setLocalFilePath(destination);
+    return transfers_.RunDownloadFileTask(row, MtTypeName(zorvel_gen::CFileType::kTempFileSpace), "", true, report);
+}
+
 std::string CFileServiceImp::contentBase() const {
     auto config = RPCClientFactory::sharedInstance()->GetConfig(email_);
     if (!config) config = RPCConfig::EnvironmentConfig();

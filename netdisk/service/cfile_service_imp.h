@@ -117,6 +117,13 @@ public:
     std::shared_ptr<AMBaseTask> DownloadTempFile(const std::string& itemId, const std::string& mt,
                                                  const std::string& appOuterId, const std::string& destination,
                                                  const TransferReport& report);
+    // A big attachment of a received mail, by its attachment id, in ranged
+    // blocks; its size is known, so a partial left by a stopped program is
+    // continued by the next download of the same attachment. The file is
+    // moved to `destination` once whole (a file there is never replaced).
+    std::shared_ptr<AMBaseTask> DownloadBigAttachment(const std::string& attachId, const std::string& name,
+                                                      int64_t size, const std::string& destination,
+                                                      const TransferReport& report);
     std::string DownloadUrlForTempFile(const std::string& itemId, const std::string& mt,
                                        const std::string& appOuterId) const;
     // The address with the user's access token, for the content service's

@@ -14,6 +14,16 @@ const DriveItem* DriveStore::findFile(const std::string& id) const {
     return nullptr;
 }
 
+const std::string* DriveStore::bigAttachment(const std::string& attachId) const {
+    if (attachId.rfind("ba-", 0) != 0) return nullptr;
+    const std::string item = attachId.substr(3);
+    if (const DriveItem* file = findFile(item)) return &file->content;
+    if (item.rfind("temp-", 0) != 0) return nullptr;
+    auto it = uploads.find(item.substr(5));
+    if (it == uploads.end() || static_cast<int64_t>(it->second.received.size()) != it->second.size) return nullptr;
+    return &it->second.received;
+}
+
 DriveStore::Tree& DriveStore::tree(const std::string& account, const std::string& partition) {
     auto [it, made] = trees_.try_emplace({account, partition});
     if (made) {

@@ -71,6 +71,9 @@ public:
                     std::string content = std::string(), const std::string& creator = std::string());
     // A file of that id in any account's tree, or null.
     const DriveItem* findFile(const std::string& id) const;
+    // The bytes of a big attachment by its attachment id ("ba-" and the
+    // item id: a drive file, or "temp-" and a completed upload), or null.
+    const std::string* bigAttachment(const std::string& attachId) const;
     // Removes the item and everything below it; false when unknown.
     bool remove(Tree& tree, const std::string& id);
     // The path of an item: folders end with "/".
@@ -96,6 +99,9 @@ public:
     int64_t capacity = 10737418240;
     // Scripted: the completing chunk is confirmed without its fileInfo.
     bool completeWithoutFileInfo = false;
+    // Scripted: each upload chunk and download block waits this long first,
+    // so that a test can stop a program halfway through a transfer.
+    int64_t transferDelayMs = 0;
 
 private:
     std::map<std::pair<std::string, std::string>, Tree> trees_;

@@ -187,6 +187,9 @@ json MailboxStore::fileSent(ItemStore& items, const std::string& account, Mailbo
     std::string messageId = auth_support::text(mail, "messageId");
     if (messageId.empty()) messageId = "<" + std::to_string(box.nextId) + "@service.test>";
     mail["messageId"] = messageId;
+    // A new mail starts a conversation of its own, which the service names;
+    // the copies its recipients get belong to it too.
+    if (auth_support::text(mail, "sessionId").empty()) mail["sessionId"] = "sent-thread-" + messageId;
     // A draft sent (or saved again) keeps its id and leaves its old folder.
     const std::string given = auth_support::text(mail, "itemId");
     auto old = box.mails.find(given);

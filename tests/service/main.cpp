@@ -25,6 +25,7 @@
 #include "tests/service/demo_recall_mail.h"
 #include "tests/service/password_key.h"
 #include "tests/service/remote_hosts.h"
+#include "tests/service/signature_store.h"
 #include "tests/service/test_service.h"
 
 namespace {
@@ -35,6 +36,9 @@ using quenrak::testservice::TestService;
 
 constexpr const char* kDemoAccount = "demo@quenrak.test";
 constexpr const char* kDemoPassword = "quenrak-demo-password";
+// Bob signs in too, so that what the accounts send him can be read in the
+// program (big attachments among it).
+constexpr const char* kBobPassword = "quenrak-bob-password";
 
 void usage(std::FILE* out) {
     std::fprintf(out,
@@ -258,14 +262,28 @@ int main(int argc, char** argv) {
             quenrak::testservice::seedStoredMails(d, address, nowMs, extraMails);
         });
     }
-    // A second mailbox, bob's, with an inbox only: what the accounts send to
-    // bob is filed there, unread.
+    // A second mailbox, bob's, with empty folders: what the accounts send to
+    // bob is filed in his inbox, unread.
     constexpr const char* kSecondMailbox = "bob@quenrak.test";
     if (std::none_of(accounts.begin(), accounts.end(), [&](const auto& a) { return a.first == kSecondMailbox; })) {
         service.state().with([&](quenrak::testservice::StateData& d) {
-            d.items.addFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
+            // The standard folders, empty, so that bob can sign in and read.
+            quenrak::testservice::MailboxSeed seed;
+            seed.profile = quenrak::testservice::MailboxSeed::profileItem(kSecondMailbox);
+            seed.profile["name"] = "Bob";
+            seed.profile["mailDisplayName"] = "Bob";
+            seed.profile["defaultName"] = "bob";
+            quenrak::testservice::seedMailbox(d, kSecondMailbox, seed);
+            d.items.addFolder(kSecondMailbox, quenrak::testservice::SignatureStore::kFolderId);
+            d.mailbox.setSendFolders(kSecondMailbox, "4", "3");
             d.mailbox.setInboxFolder(kSecondMailbox, quenrak::testservice::MailboxSeed::kInboxId);
         });
+        quenrak::testservice::AccountSeed bob;
+        bob.email = kSecondMailbox;
+        bob.password = kBobPassword;
+        bob.nickname = "bob";
+        service.auth().seedAccount(std::move(bob));
+        accounts.emplace_back(kSecondMailbox, kBobPassword);
     }
     for (const auto& [email, token] : tokens) service.addAccount(email, token);
     const auto started = service.start();

@@ -111,6 +111,32 @@ void ComposeWindowController::chooseAttachments(bool big) {
 void ComposeWindowController::addAssets(const QList<AssetPtr>& assets, bool big) {
     auto list = attachments();
     if (!list) return;
+    if (!big) {
+        // A file that alone passes the mail's size limit could never go as
+        // an ordinary attachment: it is offered as a big one instead.
+        QList<AssetPtr> ordinary;
+        QList<AssetPtr> tooLarge;
+        QStringList names;
+        for (const AssetPtr& asset : assets) {
+            if (asset && !asset->isEmbedded() && asset->byteSize() > kMaxAttachmentBytes) {
+                tooLarge.push_back(asset);
+                names.push_back(asset->resourceName());
+            } else {
+                ordinary.push_back(asset);
+            }
+        }
+        if (!tooLarge.isEmpty()) {
+            views_.prompts.askBigAttachment(
+                names, [guard = std::weak_ptr<bool>(alive_), this, tooLarge](bool asBig) {
+                    auto a = guard.lock();
+                    if (!a || !*a || closed_ || !asBig) return;
+                    addAssets(tooLarge, true);
+                });
+            if (ordinary.isEmpty()) return;
+            addAssets(ordinary, false);
+            return;
+        }
+    }
     std::vector<std::shared_ptr<zorvel_gen::Asset>> core;
     for (const AssetPtr& asset : assets)
         if (auto c = toCoreAsset(asset)) core.push_back(c);

@@ -15,6 +15,9 @@ namespace compose {
 // drive is there (the alert then gives no size advice).
 inline constexpr const char* kBigAttachmentsUnavailable = "big attachments not available";
 bool isBigAttachmentUnavailableMessage(const QString& message);
+// The most the ordinary attachments of a mail may hold in all, as the
+// attachment list counts them (50 MiB).
+inline constexpr qint64 kMaxAttachmentBytes = 52428800;
 
 // The upload progress a chip starts from, as the row itself tells it: a
 // big attachment not yet on the cloud drive is under way (0), any other

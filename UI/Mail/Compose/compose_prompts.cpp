@@ -148,6 +148,23 @@ void ComposeDialogPrompts::askEmptySubject(std::function<void(bool)> done) {
     box->open();
 }
 
+void ComposeDialogPrompts::askBigAttachment(const QStringList& names, std::function<void(bool)> done) {
+    QMessageBox* box = composeSheet(
+        window_, kvm::localized(QStringLiteral("The size of attachments has reached an upper limit")) +
+                     QStringLiteral("\n") +
+                     kvm::localized(QStringLiteral("mail.compose.error.attachment.toolarge.suggest")));
+    box->setText(names.join(QStringLiteral(", ")));
+    QPushButton* big =
+        box->addButton(kvm::localized(QStringLiteral("mail.compose.add.big_attachment")), QMessageBox::AcceptRole);
+    box->addButton(kvm::localized(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(big);
+    current_ = box;
+    QObject::connect(box, &QMessageBox::finished, box, [box, big, done = std::move(done)](int) {
+        if (done) done(box->clickedButton() == big);
+    });
+    box->open();
+}
+
 void ComposeDialogPrompts::askAtMention(std::function<void(bool, bool)> done) {
     QMessageBox* box = composeSheet(window_, kvm::localized(QStringLiteral("mail.compose.send.at.tip")));
     QPushButton* confirm = box->addButton(kvm::localized(QStringLiteral("common.confirm")), QMessageBox::AcceptRole);

@@ -83,6 +83,7 @@ public:
     void askEmptySubject(std::function<void(bool confirmed)> done) override;
     void askAtMention(std::function<void(bool confirmed, bool ignoreTicked)> done) override;
     void askSaveOnClose(std::function<void(SaveOnCloseAnswer)> done) override;
+    void askBigAttachment(const QStringList& names, std::function<void(bool asBig)> done) override;
     void showAlert(const ComposeAlert& alert) override;
     void chooseFiles(std::function<void(const QStringList& paths)> done) override;
     void chooseImage(std::function<void(const QString& path)> done) override;

@@ -236,6 +236,11 @@ public:
     virtual void askAtMention(std::function<void(bool confirmed, bool ignoreTicked)> done) = 0;
     // "mail.compose.save.alert.message" with save, cancel and discard.
     virtual void askSaveOnClose(std::function<void(SaveOnCloseAnswer)> done) = 0;
+    // Files over the mail's size limit (their names): "The size of
+    // attachments has reached an upper limit" with
+    // "mail.compose.error.attachment.toolarge.suggest"; true when the user
+    // sends them as big attachments ("mail.compose.add.big_attachment").
+    virtual void askBigAttachment(const QStringList& names, std::function<void(bool asBig)> done) = 0;
     virtual void showAlert(const ComposeAlert& alert) = 0;
     // Several files, no folders ("mail.compose.attachment.choose.prompt");
     // an empty list when cancelled.

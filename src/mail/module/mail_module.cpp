@@ -9,6 +9,7 @@
 #include "driver/util/log_line.h"
 #include "gem/context.h"
 #include "src/mail/agent/mail_agent.h"
+#include "src/mail/codec/mail_sync_entity.h"
 #include "src/mail/module/module_answer.h"
 #include "src/mail/session/session_manager.h"
 #include "src/mail/tables/mail_search_extend.h"
@@ -117,8 +118,16 @@ zorvel_gen::BizConfig MailModule::syncConfig() {
 }
 
 void MailModule::SetBigAttachmentPlugin(const std::weak_ptr<BigAttachmentPlugin>& plugin) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    bigAttachmentPlugin_ = plugin;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        bigAttachmentPlugin_ = plugin;
+    }
+    // The mails the sync parses get their big attachments completed too,
+    // not only the ones sent: without the id a received big attachment
+    // could never be downloaded.
+    if (auto* entities = dynamic_cast<MailSyncEntityFactory*>(ISyncEntityFactory::Find(MailSyncEntity::kItemType))) {
+        entities->SetBigAttachmentPlugin(plugin);
+    }
 }
 
 std::shared_ptr<gem::Context> MailModule::database(const std::shared_ptr<Account>& account) const {

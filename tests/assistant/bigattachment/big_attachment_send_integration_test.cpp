@@ -253,7 +253,7 @@ TEST_F(BigAttachmentSend, ASixtyMebibyteFileReachesTheRecipientAsALinkToItsBytes
         << link;
 
     // The recipient's mail, synced on a device of his: a big-attachment row
-    // with the link and the drive's id.
+    // with the link and its attachment id.
     auto bobs = signInBob();
     ASSERT_TRUE(bobs);
     ASSERT_TRUE(syncBobsInbox(bobs));
@@ -262,7 +262,9 @@ TEST_F(BigAttachmentSend, ASixtyMebibyteFileReachesTheRecipientAsALinkToItsBytes
     EXPECT_EQ(synced->subject(), "Film");
     ASSERT_EQ(synced->bigAttachList().size(), 1u);
     EXPECT_EQ(synced->bigAttachList()[0]->downloadUrl(), link);
-    EXPECT_EQ(synced->bigAttachList()[0]->bigAttachmentID(), itemId) << "the drive's id, as the service names it";
+    // The sync's plug-in completes the row from its link: the attachment id
+    // the recipient's drive downloads it by.
+    EXPECT_EQ(synced->bigAttachList()[0]->bigAttachmentID(), "ba-" + itemId);
     EXPECT_EQ(synced->bigAttachList()[0]->name(), "movie.bin");
 
     // The link gives the file's bytes.

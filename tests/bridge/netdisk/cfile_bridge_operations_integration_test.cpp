@@ -337,6 +337,22 @@ TEST_F(BridgeCFileOperations, EveryOperationOfTheDriveAnswersFromQtTypesOnTheGui
         const std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_EQ(fetched, "hello");
     };
+    cases["DownloadBigAttachment"] = [&] {
+        const QString destination = store + "/big-fetched.txt";
+        Updates updates;
+        EXPECT_FALSE(drive->DownloadBigAttachment(QString::fromStdString(aId), "a.txt", 0, destination, &receiver,
+                                                  updates.block()))
+            << "without a size nothing starts";
+        ASSERT_TRUE(drive->DownloadBigAttachment(QString::fromStdString(aId), "a.txt", 5, destination, &receiver,
+                                                 updates.block()));
+        ASSERT_TRUE(runQtUntil([&] { return updates.finishes > 0; }));
+        drainQt();
+        EXPECT_EQ(updates.finishes, 1);
+        EXPECT_FALSE(updates.offGui);
+        std::ifstream in(destination.toStdString(), std::ios::binary);
+        const std::string fetched((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(fetched, "hello");
+    };
     cases["DownloadUrlForTempFile"] = [&] {
         const QString url = drive->DownloadUrlForTempFile(tempId, "1", "outer-1");
         EXPECT_TRUE(url.contains(tempId)) << url.toStdString();

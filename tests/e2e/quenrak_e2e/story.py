@@ -322,6 +322,16 @@ class Story:
              self.compose_paste_reader_picture),
             ("a chip's remove button takes one of two attached files off, and the mail sends the other",
              self.compose_remove_chip),
+            # Big attachments: a file over the mail's limit goes through the drive.
+            ("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress",
+             self.big_attachment_offered),
+            ("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service",
+             self.big_attachment_sent),
+            ("signed in as bob, the mail shows the big attachment's tile with its size", self.big_attachment_tile),
+            ("Save to Downloads of the big attachment, cut by SIGKILL halfway, resumes after a restart, "
+             "byte-identical", self.big_attachment_saved),
+            ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "
+             "byte-identical", self.big_attachment_upload_resumed),
         ]
 
     def sign_in(self):
@@ -1584,4 +1594,366 @@ def _same_body(expected, shown):
     s = " ".join(shown.split())
     return e == s or (len(e) > 20 and s.startswith(e))
 
+
+
+# ---- big attachments
+BIG_ATTACHMENT_BYTES = 120 * 1024 * 1024
+
+
+class BigAttachmentSteps:
+    """A file over the mail's size limit, attached to a new mail to bob: the
+    window offers it as a big attachment, uploads it through the drive and
+    sends the mail once the upload has ended."""
+
+    def drive_uploads(self):
+        import json
+        import urllib.request
+        with urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_uploads", timeout=30) as answer:
+            return json.loads(answer.read().decode())["uploads"]
+
+    def make_big_file(self):
+        import hashlib
+        # In the run's work folder, never in the tree; random bytes, so that
+        # nothing on the way can shrink them.
+        name = f"big-attachment-{int(time.time())}.bin"
+        path = os.path.join(self.world.work, name)
+        digest = hashlib.sha256()
+        with open(path, "wb") as f:
+            for _ in range(BIG_ATTACHMENT_BYTES // (1 << 20)):
+                block = os.urandom(1 << 20)
+                digest.update(block)
+                f.write(block)
+        return path, name, digest.hexdigest()
+
+    def new_mail_with_big_file(self, win, path, picture=None):
+        """A new mail to bob with the file attached, accepted as a big
+        attachment when the window offers it so."""
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        to = self.screen.wait(lambda: self.screen.find(compose, "text", name="To") or
+                              self.screen.find(compose, name="To"), 10)
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        attach = self.screen.find(compose, "button", "Attachment")
+        self.check(attach, "the new mail has no Attachment button")
+        self.screen.press(attach)
+        # The file dialog takes the whole path in its name field.
+        time.sleep(1.5)
+        self.screen.type(path)
+        self.screen.key("Return")
+
+        def prompt():
+            for w in self.screen.windows():
+                found = self.screen.find(w, "button", "Add Big Attachment")
+                if found is not None:
+                    return found
+            return None
+
+        offer = self.screen.wait(prompt, 20)
+        if picture:
+            self.picture(picture)
+        self.check(offer, "no prompt offered the 120 MiB file as a big attachment")
+        self.screen.press(offer)
+        return compose
+
+    def big_attachment_offered(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        win = self.home()
+        self.big_path, self.big_name, self.big_sha256 = self.make_big_file()
+        self.big_uploads_before = {u["id"] for u in self.drive_uploads()}
+        self.big_compose = self.new_mail_with_big_file(win, self.big_path, "big-attachment-prompt")
+
+        def uploading():
+            for u in self.drive_uploads():
+                if u["id"] not in self.big_uploads_before and u["size"] == BIG_ATTACHMENT_BYTES and u["received"]:
+                    return u
+            return None
+
+        upload = self.screen.wait(uploading, 30)
+        self.check(upload, "no upload of the 120 MiB file reached the drive")
+        time.sleep(0.5)
+        self.picture("big-attachment-upload")
+        self.big_upload_id = upload["id"]
+        self.figure(f"big attachment upload: {upload['received']} of {upload['size']} bytes at the first look")
+
+    def big_attachment_sent(self):
+        self.need("a 120 MiB file in a new mail to bob is offered as a big attachment and uploads with progress")
+        compose = self.big_compose
+        self.screen.focus_window(compose)
+        started = time.monotonic()
+        # Sent at once: the window sends by itself when the upload ends.
+        self.screen.key("ctrl+shift+Return")
+
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"] if m.get("subject") == self.big_name]
+            return found
+
+        received = self.screen.wait(lambda: holding(BOB), 180)
+        took = time.monotonic() - started
+        self.picture("big-attachment-sent")
+        self.check(received, "bob's mailbox did not receive the mail with the big attachment")
+        time.sleep(2)  # a second copy would arrive by now
+        received = holding(BOB)
+        sent = holding(DEMO, "Sent")
+        self.check(len(received) == 1, f"bob's mailbox holds the mail {len(received)} times")
+        self.check(len(sent) == 1, f"the Sent folder holds the mail {len(sent)} times")
+        bigs = received[0].get("bigAttachList") or []
+        self.check(len(bigs) == 1, f"the mail carries {len(bigs)} big attachments")
+        link = bigs[0].get("downloadUrl", "")
+        self.check("downloadMimeMetaDiskBigAttach?id=" in link, f"the big attachment's link is \"{link}\"")
+        upload = [u for u in self.drive_uploads() if u["id"] == self.big_upload_id]
+        self.check(upload and upload[0]["sha256"] == self.big_sha256,
+                   "the file on the service is not byte-identical to the one attached")
+        self.figure(f"big attachment: upload and send took {took:.1f} s after Send")
+        try:
+            os.remove(self.big_path)
+        except OSError:
+            pass
+
+
+    def bob_password(self):
+        with open(os.path.join(self.world.work, "service.log")) as f:
+            found = re.search(r"^account: " + re.escape(BOB) + r" password: (.*)$", f.read(), re.M)
+        self.check(found, "the service names no password for bob")
+        return found.group(1)
+
+    def bob_home(self):
+        return os.path.join(self.world.work, "bob-home")
+
+    def start_as_bob(self):
+        """Bob's program: the same program with a data folder of its own,
+        signed in from the command line on its first start and from its
+        stored session after that. It takes the demo program's place."""
+        w = self.world
+        if w.app is not None and w.app.poll() is None:
+            w.kill_program(signal.SIGTERM)
+        env = w.program_env()
+        home = self.bob_home()
+        first = not os.path.isdir(home)
+        for key, sub in (("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"), ("XDG_CONFIG_HOME", "config"),
+                         ("XDG_STATE_HOME", "state")):
+            env[key] = os.path.join(home, sub)
+            os.makedirs(env[key], exist_ok=True)
+        env["XDG_RUNTIME_DIR"] = os.path.join(home, "runtime")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        args = [w.program, "--settings", w.settings]
+        if first:
+            args += ["--sign-in", BOB, "--password-stdin"]
+        w.app_starts += 1
+        log = open(w.app_log, "a")
+        log.write(f"\n===== start {w.app_starts} (bob): {' '.join(os.path.basename(a) for a in args)}\n")
+        log.flush()
+        w.app = subprocess.Popen(args, stdin=subprocess.PIPE if first else subprocess.DEVNULL, stdout=log,
+                                 stderr=subprocess.STDOUT, env=env, start_new_session=True)
+        if first:
+            w.app.stdin.write((self.bob_password() + "\n").encode())
+            w.app.stdin.close()
+        w.procs["app"] = w.app
+        win = self.screen.wait(lambda: self.screen.window(contains=MAIN_PREFIX + BOB), 60)
+        self.check(win, "bob's main window did not open")
+        return win
+
+    def big_attachment_row(self, win):
+        side = self.screen.wait(lambda: self.sidebar(win), 30)
+        self.check(side is not None, "no sidebar with Inbox and Sent appeared")
+        # A mail that arrives while the list is shown may need the folder
+        # chosen again, as a user would.
+        for _ in range(6):
+            self.select_folder("Inbox")
+            if self.screen.wait(lambda: self.row_named(self.mail_list(win), self.big_name), 3):
+                break
+            self.select_folder("Sent")
+        self.choose_row(win, self.big_name)
+        size_text = f"{BIG_ATTACHMENT_BYTES / (1 << 20):.1f} MB"
+
+        def tile():
+            for node in self.screen.find_all(win, "listitem", pred=lambda n: self.big_name in S.name_of(n)):
+                if S.showing(node):
+                    return node
+            return None
+
+        found = self.screen.wait(tile, 20)
+        self.check(found, f"the reading pane shows no tile of \"{self.big_name}\"")
+        return found, size_text
+
+    def big_attachment_tile(self):
+        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        win = self.start_as_bob()
+        tile, size_text = self.big_attachment_row(win)
+        self.picture("big-attachment-tile")
+        shown = " ".join(S.name_of(n) for n in self.screen.find_all(
+            win, None, pred=lambda n: size_text in S.name_of(n) or size_text in S.text_of(n)))
+        self.check(size_text in S.name_of(tile) or shown,
+                   f"the tile \"{S.name_of(tile)}\" does not show the size {size_text}")
+
+    def downloads_folder(self):
+        # The program's Downloads folder is the one its settings folder
+        # names: the run's own, never the user's.
+        folder = os.path.join(self.world.work, "downloads")
+        os.makedirs(folder, exist_ok=True)
+        config = os.path.join(self.bob_home(), "config")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "user-dirs.dirs"), "w") as f:
+            f.write(f'XDG_DOWNLOAD_DIR="{folder}"\n')
+        return folder
+
+    def download_ranges(self):
+        out = []
+        for line in self.service.requests():
+            if "openfile/download" in line.get("path", "") and "ba-" in json_text(line):
+                out.append(line.get("range", ""))
+        return out
+
+    def save_to_downloads(self, win):
+        tile, _ = self.big_attachment_row(win)
+        # The right button selects the tile its menu acts on.
+        self.screen.click(tile, button=3)
+        self.screen.key("Down")
+        menu = self.screen.wait(lambda: self.screen.focused_menu(), 5)
+        self.check(menu, "the right button on the tile opened no menu")
+        item = self.screen.find(menu, name="Save to Downloads")
+        self.check(item, "the tile's menu has no Save to Downloads")
+        self.picture("big-attachment-menu")
+        self.screen.click(item)
+
+    def slow_drive(self, ms):
+        import urllib.request
+        urllib.request.urlopen(f"{self.world.service_url}/api/_test/drive_slowdown?ms={ms}", timeout=10).read()
+
+    def big_attachment_saved(self):
+        import hashlib
+        self.need("signed in as bob, the mail shows the big attachment's tile with its size")
+        folder = self.downloads_folder()
+        target = os.path.join(folder, self.big_name)
+        blocks = BIG_ATTACHMENT_BYTES // (512 * 1024)
+        before = len(self.download_ranges())
+        # Slowed down, so that the program can be stopped halfway.
+        self.slow_drive(40)
+        try:
+            win = self.start_as_bob()
+            self.save_to_downloads(win)
+            half = self.screen.wait(lambda: len(self.download_ranges()) - before >= blocks // 2, 60)
+            self.check(half, f"the download asked for {len(self.download_ranges()) - before} of {blocks} blocks")
+            self.picture("big-attachment-downloading")
+            self.world.kill_program()
+            cut = self.download_ranges()[before:]
+            self.check(not os.path.exists(target), "the file was in Downloads before its download ended")
+            self.slow_drive(0)
+            win = self.start_as_bob()
+            self.save_to_downloads(win)
+            done = self.screen.wait(lambda: os.path.exists(target) and os.path.getsize(target) == BIG_ATTACHMENT_BYTES,
+                                    120)
+            self.picture("big-attachment-saved")
+            self.check(done, "the big attachment did not arrive in Downloads")
+        finally:
+            self.slow_drive(0)
+            # The demo's program comes back for whatever follows.
+            self.world.kill_program(signal.SIGTERM)
+        digest = hashlib.sha256()
+        with open(target, "rb") as f:
+            for block in iter(lambda: f.read(1 << 20), b""):
+                digest.update(block)
+        self.check(digest.hexdigest() == self.big_sha256, "the saved file is not byte-identical to the one sent")
+        ranges = self.download_ranges()[before:]
+        again = sorted({r for r in ranges if ranges.count(r) > 1})
+        # Only the block the stop cut off may be asked for twice.
+        self.check(len(again) <= 1 and all(r == cut[-1] for r in again),
+                   f"ranges asked for twice: {again} (the cut one: {cut[-1] if cut else None})")
+        self.figure(f"big attachment download: {len(cut)} blocks before SIGKILL, {len(ranges)} in all")
+
+
+    def chunk_count(self, upload_ids):
+        return sum(1 for line in self.service.requests() if line.get("path", "").endswith("openfile/uploadchunk")
+                   and (line.get("fields") or {}).get("uploadid") in upload_ids)
+
+    def big_attachment_upload_resumed(self):
+        self.need("Send waits for the big attachment's upload and sends the mail once, byte-identical on the service")
+        blocks = BIG_ATTACHMENT_BYTES // (512 * 1024)
+        path, name, sha = self.make_big_file()
+        before = {u["id"] for u in self.drive_uploads()}
+        self.slow_drive(40)
+        try:
+            win = self.ensure_running()
+            self.home()
+            self.new_mail_with_big_file(win, path)
+
+            def half():
+                for u in self.drive_uploads():
+                    if u["id"] not in before and u["size"] == BIG_ATTACHMENT_BYTES and \
+                            u["received"] >= BIG_ATTACHMENT_BYTES // 2:
+                        return u
+                return None
+
+            cut = self.screen.wait(half, 90)
+            self.check(cut, "the upload did not reach its half")
+            self.picture("big-attachment-upload-cut")
+            self.world.kill_program()
+            self.slow_drive(0)
+            self.ensure_running()
+            # The mail being written comes back with its attachment, whose
+            # upload goes on by itself.
+            compose = self.screen.wait(lambda: next((w for w in self.compose_windows() if name in S.name_of(w)), None),
+                                       30)
+            self.check(compose, "the mail being written did not come back after SIGKILL")
+
+            def whole():
+                return [u for u in self.drive_uploads() if u["id"] not in before and u["sha256"]]
+
+            done = self.screen.wait(whole, 120)
+            self.screen.focus_window(compose)
+            time.sleep(0.3)
+            self.picture("big-attachment-upload-resumed")
+            self.check(done, "the upload did not end after the restart")
+            self.screen.focus_window(compose)
+            self.screen.key("ctrl+shift+Return")
+        finally:
+            self.slow_drive(0)
+
+        def holding(account, folder_name=None):
+            found = []
+            for folder in self.service.state(account)["folders"]:
+                if folder_name and folder["name"] != folder_name:
+                    continue
+                found += [m for m in folder["mails"] if m.get("subject") == name]
+            return found
+
+        received = self.screen.wait(lambda: holding(BOB), 60)
+        self.check(received, "bob's mailbox did not receive the mail")
+        time.sleep(2)  # a second copy would arrive by now
+        self.check(len(holding(BOB)) == 1, f"bob's mailbox holds the mail {len(holding(BOB))} times")
+        self.check(len(holding(DEMO, "Sent")) == 1, f"the Sent folder holds it {len(holding(DEMO, 'Sent'))} times")
+        uploads = [u for u in self.drive_uploads() if u["id"] not in before]
+        self.check(any(u["sha256"] == sha for u in uploads), "the file on the service is not byte-identical")
+        chunks = self.chunk_count({u["id"] for u in uploads})
+        # Resumed, not begun again: the chunks of every upload of the file
+        # add up to the file's blocks and at most the one cut off.
+        self.check(chunks <= blocks + 1, f"{chunks} chunks were sent for {blocks} blocks")
+        self.figure(f"big attachment upload: {chunks} chunks for {blocks} blocks across the SIGKILL, "
+                    f"{len(uploads)} upload(s)")
+        try:
+            os.remove(path)
+        except OSError:
+            pass
+
+
+def json_text(line):
+    import json
+    return json.dumps(line)
+
+
+for _name, _fn in list(vars(BigAttachmentSteps).items()):
+    if callable(_fn) and not _name.startswith("__"):
+        setattr(Story, _name, _fn)
 

@@ -30,17 +30,12 @@ void addBigAttachRoutes(Router& router) {
         .policy = {.signature = SignaturePolicy::IfPresent, .checkTimestamp = false, .tokenRequired = false},
         .handler = [](const RouteRequest& r, ServiceState& s) {
             const std::string id = auth_support::param(r.request, "id");
-            if (id.rfind("ba-", 0) != 0) return Reply::text(404, "no such attachment");
-            const std::string item = id.substr(3);
             return s.with([&](StateData& d) {
                 // A drive file of the item id, or the bytes uploaded for a
                 // temporary item ("temp-" and the upload's id).
-                if (const DriveItem* file = d.drive.findFile(item))
-                    return Reply::text(200, file->content, "application/octet-stream");
-                auto it = item.rfind("temp-", 0) == 0 ? d.drive.uploads.find(item.substr(5)) : d.drive.uploads.end();
-                if (it == d.drive.uploads.end() || static_cast<int64_t>(it->second.received.size()) != it->second.size)
-                    return Reply::text(404, "no such attachment");
-                return Reply::text(200, it->second.received, "application/octet-stream");
+                const std::string* bytes = d.drive.bigAttachment(id);
+                if (!bytes) return Reply::text(404, "no such attachment");
+                return Reply::text(200, *bytes, "application/octet-stream");
             });
         }});
 }

@@ -10,9 +10,11 @@
 // answers the content's fileInfo (and for the temporary space an itemId);
 // downloads answer 206 with Content-Range.
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -102,6 +104,11 @@ bool parseRange(const std::string& text, int64_t& first, int64_t& last) {
         return false;
     }
     return first >= 0;
+}
+
+void waitScriptedDelay(ServiceState& state) {
+    const int64_t ms = state.with([](StateData& d) { return d.drive.transferDelayMs; });
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace drive_routes
@@ -311,6 +318,7 @@ void addDriveRoutes(Router& router) {
             if (!part || !part->bytes) return Reply::result(kChunkRefused, "no part");
             const std::string appouterid = auth_support::param(r.request, "appouterid");
             const auto header = r.request.header("NDPartition");
+            waitScriptedDelay(s);
             return s.with([&](StateData& d) {
                 auto it = d.drive.uploads.find(id);
                 if (it == d.drive.uploads.end()) return Reply::result(kNotExist, "no upload");
@@ -340,11 +348,18 @@ void addDriveRoutes(Router& router) {
             const std::string account = r.request.token.account;
             const std::string owner = auth_support::param(r.request, "owner");
             const auto rangeHeader = r.request.header("Range");
+            waitScriptedDelay(s);
             return s.with([&](StateData& d) {
-                auto& tree = d.drive.tree(account, owner);
-                auto it = tree.items.find(itemId);
-                if (it == tree.items.end() || it->second.folder) return Reply::result(kNotExist, "no file");
-                const std::string& content = it->second.content;
+                // A received big attachment is fetched by its attachment id
+                // by whoever holds the mail.
+                const std::string* bytes = d.drive.bigAttachment(itemId);
+                if (!bytes) {
+                    auto& tree = d.drive.tree(account, owner);
+                    auto it = tree.items.find(itemId);
+                    if (it == tree.items.end() || it->second.folder) return Reply::result(kNotExist, "no file");
+                    bytes = &it->second.content;
+                }
+                const std::string& content = *bytes;
                 const int64_t size = static_cast<int64_t>(content.size());
                 int64_t first = 0;
                 int64_t last = size - 1;

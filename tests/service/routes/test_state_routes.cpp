@@ -14,10 +14,16 @@
 // tokens as expired from now on and refuses every refresh of its tokens
 // (as a refresh token the service no longer knows); with "clear=1" the
 // refreshes go through again. {"resultCode": "200"}.
+//
+// GET api/_test/drive_uploads answers {"uploads": [{"id", "size",
+// "received", "sha256"}]}: every drive upload opened, the bytes it has
+// received so far, and the SHA-256 of those bytes once they are all there.
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include "tests/service/auth_control.h"
+#include "tests/service/crypto.h"
 #include "tests/service/router.h"
 
 namespace quenrak::testservice {
@@ -103,6 +109,43 @@ void addTestStateRoutes(Router& router) {
                              auth.expireAccessTokens(account);
                          }
                          return Reply::json(nlohmann::json{{"resultCode", "200"}});
+                     }});
+    // GET api/_test/drive_slowdown?ms=N: each drive upload chunk and
+    // download block waits N ms first (0: none).
+    router.add(Route{.name = "test_drive_slowdown",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/drive_slowdown",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest& request, ServiceState& state) {
+                         int64_t ms = 0;
+                         try {
+                             ms = std::stoll(request.request.param("ms").value_or("0"));
+                         } catch (...) {
+                             return Reply::result(400, "ms is not a number");
+                         }
+                         state.with([&](StateData& d) { d.drive.transferDelayMs = std::max<int64_t>(ms, 0); });
+                         return Reply::json(nlohmann::json{{"ms", ms}});
+                     }});
+    router.add(Route{.name = "test_drive_uploads",
+                     .service = "api",
+                     .method = "GET",
+                     .pattern = "_test/drive_uploads",
+                     .policy = kOpenTestRoute,
+                     .handler = [](const RouteRequest&, ServiceState& state) {
+                         nlohmann::json answer = state.with([&](const StateData& d) {
+                             nlohmann::json uploads = nlohmann::json::array();
+                             for (const auto& [id, upload] : d.drive.uploads) {
+                                 const auto received = static_cast<int64_t>(upload.received.size());
+                                 uploads.push_back({{"id", id},
+                                                    {"size", upload.size},
+                                                    {"received", received},
+                                                    {"sha256", received == upload.size ? sha256Hex(upload.received)
+                                                                                       : std::string()}});
+                             }
+                             return nlohmann::json{{"uploads", std::move(uploads)}};
+                         });
+                         return Reply::json(answer);
                      }});
 }
 

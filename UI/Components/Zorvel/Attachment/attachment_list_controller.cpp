@@ -328,7 +328,7 @@ void AttachmentListController::onOpen() {
             delegate->openAttachment(model);
         } else if (model->isLocalExist()) {
             openOnDisk(model);
-        } else if (!model->isBigAttachment()) {
+        } else {
             download(model, [self, model] {
                 if (self && model->isLocalExist()) self->openOnDisk(model);
             });
@@ -353,7 +353,7 @@ void AttachmentListController::onOpenWith(int row, const QString& applicationNam
     };
     if (model->isLocalExist()) {
         open();
-    } else if (!model->isBigAttachment()) {
+    } else {
         download(model, open);
     }
 }
@@ -401,7 +401,6 @@ void AttachmentListController::onRetry() {
 void AttachmentListController::saveAttachment(const WANAttachmentViewModelPtr& model, const QString& destination,
                                               int row) {
     if (!model->isLocalExist()) {
-        if (model->isBigAttachment()) return;
         const QPointer<AttachmentListController> self(this);
         download(model, [self, model, destination, row] {
             if (!self) return;

@@ -236,10 +236,14 @@ void WANAttachmentsListView::hideEvent(QHideEvent* event) {
 
 bool WANAttachmentsListView::eventFilter(QObject* watched, QEvent* event) {
     // A left press anywhere outside the strip deselects its cells (the
-    // focused row stays); the event goes on unchanged.
+    // focused row stays); the event goes on unchanged. A press in a popup
+    // (the cells' own menu above all) leaves them: the menu's command acts
+    // on the selection when the button comes up.
     if (event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && watched->isWidgetType()) {
+        const bool inPopup = watched->isWidgetType() &&
+                             static_cast<QWidget*>(watched)->window()->windowType() == Qt::Popup;
+        if (mouse->button() == Qt::LeftButton && watched->isWidgetType() && !inPopup) {
             const QPoint local = mapFromGlobal(mouse->globalPosition().toPoint());
             if (!rect().contains(local)) controller_->pressOutside();
         }

@@ -1,7 +1,10 @@
 #include "UI/Components/Zorvel/Attachment/wan_mail_attachment_view_model.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include "driver/cache/safe_path_component.h"
 
 #include "presenters/attachment/attachment_size_text.h"
 #include "Infrastructure/Category/nsstring_wanex.h"
@@ -24,7 +27,12 @@ WANMailAttachmentViewModel::WANMailAttachmentViewModel(WANBigAttachment bigAttac
     : bigAttachment_(std::move(bigAttachment)), mail_(std::move(mail)), account_(std::move(account)) {}
 
 QString WANMailAttachmentViewModel::localUrl() const {
-    return isBigAttachment() || attachment_.isNull() ? QString() : attachment_.localURL();
+    if (isBigAttachment()) {
+        const QString path = kvm::attachment::bigAttachmentPath(account_.isNull() ? QString() : account_.email(),
+                                                                bigAttachment_.bigAttachmentID(), bigAttachment_.name());
+        return path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString();
+    }
+    return attachment_.isNull() ? QString() : attachment_.localURL();
 }
 
 QString WANMailAttachmentViewModel::thumbnailUrl() const {
@@ -58,7 +66,12 @@ QString WANMailAttachmentViewModel::displaySize() const {
 }
 
 bool WANMailAttachmentViewModel::isLocalExist() const {
-    if (isBigAttachment() || attachment_.isNull()) return false;
+    if (isBigAttachment()) {
+        // The drive moves the file here only once it is whole.
+        const QFileInfo file(fullPath());
+        return !fullPath().isEmpty() && file.isFile() && file.size() == bigAttachment_.size();
+    }
+    if (attachment_.isNull()) return false;
     // The URL is decoded once, as the file module encoded it once: a second
     // decoding would turn a name holding "%41" into another file's.
     const QString path = fullPath();
@@ -71,6 +84,18 @@ bool WANMailAttachmentViewModel::isLocalExist() const {
 }
 
 namespace kvm::attachment {
+
+QString bigAttachmentPath(const QString& account, const QString& attachId, const QString& name) {
+    if (attachId.isEmpty()) return QString();
+    const auto safe = [](const QString& text) {
+        return QString::fromStdString(wan::SafePathComponent(text.toStdString()));
+    };
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (folder.isEmpty()) return QString();
+    return QStringLiteral("%1/big_attachments/%2/%3/%4")
+        .arg(folder, safe(account.isEmpty() ? QStringLiteral("account") : account), safe(attachId),
+             safe(name.isEmpty() ? QStringLiteral("attachment") : name));
+}
 
 QString sizeText(qint64 size) { return QString::fromStdString(wan::AttachmentSizeText(size)); }
 

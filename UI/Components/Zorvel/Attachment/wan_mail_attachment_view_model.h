@@ -27,10 +27,11 @@ public:
     // The path extension of the file name, its case kept.
     QString extension() const override;
     QString displaySize() const override;
-    // False for a big attachment and when no file exists; true for a row
-    // marked downloaded, and for a file the application handed to another
-    // program (it may have been edited since); else true exactly when the
-    // file's size is the row's byte length.
+    // False when no file exists; true for a row marked downloaded, and for
+    // a file the application handed to another program (it may have been
+    // edited since); else true exactly when the file's size is the row's
+    // byte length. A big attachment's file counts once it has its row's
+    // size.
     bool isLocalExist() const override;
 
     const WANMail& mail() const { return mail_; }
@@ -44,6 +45,11 @@ private:
 };
 
 namespace kvm::attachment {
+
+// Where a received big attachment is kept once downloaded: below the
+// cache, by account, attachment id and name, each reduced to one safe
+// name; empty without an id.
+QString bigAttachmentPath(const QString& account, const QString& attachId, const QString& name);
 
 // "1023 B", "18 KB", "1.5 MB", "1.0 GB": the one size style of the screens
 // (`wan::AttachmentSizeText`).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QDirIterator>
 #include <QTemporaryDir>
 
@@ -380,6 +381,57 @@ TEST(ComposeAttachments, FilesFromTheEditorKeepTheirKind) {
     rig.editor.events->didAddFileFromWebView(makePlainFileAsset(QStringLiteral("/tmp/paste.png"), true), false);
     EXPECT_EQ(rig.composer->list->log, (std::vector<std::string>{"big drop.zip", "add paste.png embedded"}));
     EXPECT_EQ(rig.header.subjectText, QStringLiteral("drop.zip"));
+}
+
+// A file that alone passes the mail's size limit is offered as a big
+// attachment, from the panel and from a drop or paste alike; the files
+// beside it go as they were asked for.
+TEST(ComposeAttachments, AFileOverTheLimitIsOfferedAsABigAttachment) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const QString& name, qint64 size) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.resize(size));  // sparse: nothing is written
+        return f.fileName();
+    };
+    const QString huge = file(QStringLiteral("huge.iso"), kMaxAttachmentBytes + 1);
+    const QString atLimit = file(QStringLiteral("limit.bin"), kMaxAttachmentBytes);
+    const QString small = file(QStringLiteral("notes.txt"), 10);
+    struct Case {
+        const char* name;
+        bool fromEditor;
+        bool accept;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"panel, accepted", false, true, {"add limit.bin", "add notes.txt", "big huge.iso"}},
+        {"panel, cancelled", false, false, {"add limit.bin", "add notes.txt"}},
+        {"drop, accepted", true, true, {"add limit.bin", "add notes.txt", "big huge.iso"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposeRig rig;
+        rig.open();
+        if (c.fromEditor) {
+            for (const QString& path : {huge, atLimit, small})
+                rig.editor.events->didAddFileFromWebView(makePlainFileAsset(path, false), false);
+        } else {
+            rig.prompts.files = {huge, atLimit, small};
+            rig.header.events->onToggleAddAttachments();
+        }
+        EXPECT_TRUE(rig.prompts.asked.contains(QStringLiteral("big huge.iso")));
+        ASSERT_TRUE(rig.prompts.bigAttachment);
+        rig.prompts.bigAttachment(c.accept);
+        EXPECT_EQ(rig.composer->list->log, c.calls);
+        EXPECT_TRUE(rig.prompts.alerts.empty());
+    }
+    // Asked for as a big attachment, the file is not asked about.
+    ComposeRig rig;
+    rig.open();
+    rig.prompts.files = {huge};
+    rig.header.events->onToggleBigAddAttachments();
+    EXPECT_EQ(rig.composer->list->log, std::vector<std::string>{"big huge.iso"});
+    EXPECT_FALSE(rig.prompts.bigAttachment);
 }
 
 TEST(ComposeAttachments, RefusalsShowAnAlertAndOnlyASizeRefusalAdvises) {

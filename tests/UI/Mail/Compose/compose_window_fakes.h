@@ -415,6 +415,10 @@ public:
         asked.push_back(QStringLiteral("close"));
         saveOnClose = std::move(done);
     }
+    void askBigAttachment(const QStringList& names, std::function<void(bool)> done) override {
+        asked.push_back(QStringLiteral("big ") + names.join(QLatin1Char(',')));
+        bigAttachment = std::move(done);
+    }
     void showAlert(const ComposeAlert& alert) override { alerts.push_back(alert); }
     void chooseFiles(std::function<void(const QStringList&)> done) override {
         asked.push_back(QStringLiteral("files"));
@@ -428,6 +432,7 @@ public:
     QStringList asked;
     std::function<void(bool)> emptySubject;
     std::function<void(bool, bool)> atMention;
+    std::function<void(bool)> bigAttachment;
     std::function<void(SaveOnCloseAnswer)> saveOnClose;
     QList<ComposeAlert> alerts;
     QStringList files;

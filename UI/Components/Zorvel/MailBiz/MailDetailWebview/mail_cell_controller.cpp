@@ -289,7 +289,9 @@ QString MailCellController::attachmentCountText(int count) {
 }
 
 bool MailCellController::handlesAttachmentItself(const QString& fileName, bool bigAttachment) {
-    return bigAttachment || fileName.toLower().endsWith(QLatin1String(".eml"));
+    // A big attachment is downloaded through the drive by the attachment
+    // list, into the place an ordinary one takes.
+    return !bigAttachment && fileName.toLower().endsWith(QLatin1String(".eml"));
 }
 
 void MailCellController::openAttachment(const QString& fileName, bool bigAttachment, const QString& attachmentId,

@@ -171,8 +171,8 @@ public:
     void attachmentsAnswered(const WANMail& mail, const QList<WANAttachment>& rows);
     // "mail.detail.attachment_count_format" with the count.
     static QString attachmentCountText(int count);
-    // The cell opens attached mails (".eml", any case) and big attachments
-    // itself; the list opens the rest.
+    // The cell opens attached mails (".eml", any case) itself; the list
+    // opens the rest, big attachments among them.
     static bool handlesAttachmentItself(const QString& fileName, bool bigAttachment);
     // Opens one the cell handles: a big attachment's download address, an
     // attached mail in a reader window of its own.

@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSemaphore>
 #include <QTest>
 #include <QThreadPool>
@@ -183,6 +185,43 @@ TEST_F(AttachmentListControllerTest, AFileNotOnDiskDownloadsOnceThenOpensWithIts
     EXPECT_DOUBLE_EQ(controller_.shownProgress(0), 1.0);
     EXPECT_FALSE(controller_.isDownloading(0));
     EXPECT_TRUE(opener_->opened.isEmpty());
+}
+
+// A received big attachment is not fetched when shown; opening or saving it
+// downloads it (the drive, behind the services) into its own place, and a
+// save copies it once it has the row's size.
+TEST_F(AttachmentListControllerTest, ABigAttachmentDownloadsWhenOpenedOrSavedAndIsSavedOnceWhole) {
+    // Its place lies below the cache: the test's own.
+    const QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", store_.folder().toUtf8());
+    WANMutableBigAttachment row;
+    row.setBigAttachmentID(QStringLiteral("ba-i1"));
+    row.setName(QStringLiteral("film.bin"));
+    row.setSize(4);
+    WANMutableAccount account;
+    account.setEmail(QStringLiteral("bob@example.com"));
+    auto big = std::make_shared<WANMailAttachmentViewModel>(row, store_.mail(), account);
+    ASSERT_FALSE(big->fullPath().isEmpty());
+    EXPECT_TRUE(big->fullPath().startsWith(store_.folder() + QStringLiteral("/"))) << big->fullPath().toStdString();
+    EXPECT_FALSE(big->isLocalExist());
+    show({big});
+    EXPECT_TRUE(services_->downloads.isEmpty()) << "shown, not fetched";
+
+    controller_.onSaveToDownload();
+    ASSERT_EQ(services_->downloads.size(), 1);
+    EXPECT_EQ(services_->downloads[0].localUrl, big->localUrl());
+    controller_.onOpen();  // while it runs: nothing more
+    EXPECT_EQ(services_->downloads.size(), 1);
+
+    QDir().mkpath(QFileInfo(big->fullPath()).absolutePath());
+    AttachmentStore::write(big->fullPath(), "abcd");
+    EXPECT_TRUE(big->isLocalExist());
+    services_->downloads[0].done();
+    EXPECT_EQ(AttachmentStore::read(store_.downloads() + "/film.bin"), QByteArray("abcd"));
+    if (cache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", cache);
 }
 
 TEST_F(AttachmentListControllerTest, AnOwnersReportReachesTheRowWithTheSameFileAndNoOther) {

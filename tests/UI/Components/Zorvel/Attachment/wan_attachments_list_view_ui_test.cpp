@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
 #include <QPdfWriter>
@@ -92,6 +93,24 @@ TEST_F(WANAttachmentsListViewTest, CtrlClickTogglesInAComposeListAndAPressElsewh
     // A double click opens the row it lands on.
     QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, centreOf(1));
     EXPECT_EQ(opener_->opened, QStringList{list_->controller().at(1)->fullPath()});
+}
+
+// The press that chooses a command of a tile's menu lies outside the strip:
+// it must not empty the selection the command acts on.
+TEST_F(WANAttachmentsListViewTest, AClickOnTheTilesMenuActsOnTheTile) {
+    list_->refreshAttachments({store_.model("a.txt", "a")});
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    list_->controller().onSelect(0);
+    auto* menu = list_->makeCellMenu(0, &window_);
+    QAction* save = menu->actions().back();
+    menu->popup(window_.mapToGlobal(QPoint(300, 100)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(save).center());
+    EXPECT_EQ(list_->controller().selectedRows(), QList<int>{0});
+    const QString saved = store_.downloads() + "/a.txt";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(saved); }, 2000)) << "Save to Downloads did nothing";
+    delete menu;
 }
 
 TEST_F(WANAttachmentsListViewTest, TheCellsMenuOffersTheTypesApplicationsAndOpensWithTheChosenOne) {

@@ -482,10 +482,11 @@ TEST_F(MailCellActionsTest, ALateAttachmentAnswerForTheMailBoundBeforeChangesNot
     EXPECT_FALSE(view.attachmentsShown);
 }
 
-TEST_F(MailCellActionsTest, TheCellOpensAttachedMailsAndBigAttachmentsItself) {
+TEST_F(MailCellActionsTest, TheCellOpensAttachedMailsItselfAndLeavesBigAttachmentsToTheList) {
     const std::tuple<const char*, bool, bool> cases[] = {
         {"forwarded.eml", false, true}, {"FORWARDED.EML", false, true}, {"plan.pdf", false, false},
-        {"eml", false, false},          {"x.eml.pdf", false, false},    {"plan.pdf", true, true},
+        {"eml", false, false},          {"x.eml.pdf", false, false},    {"plan.pdf", true, false},
+        {"forwarded.eml", true, false},
     };
     for (const auto& [name, big, handled] : cases) {
         EXPECT_EQ(kvm::MailCellController::handlesAttachmentItself(QString::fromLatin1(name), big), handled)
