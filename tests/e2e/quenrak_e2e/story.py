@@ -282,7 +282,7 @@ class Story:
             ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
             ("every control of the windows has a name", self.all_named),
-            ("the idle program takes under 10% of a core", self.idle_cpu),
+            ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
@@ -292,6 +292,10 @@ class Story:
              self.close_and_start_again),
             ("a second start with an .eml file opens it in a reading window", self.open_eml),
             ("the English interface shows no Chinese text of its own and no NULL", self.english_only),
+            # The mail window: the quick search's rows and keys.
+            ("the quick search's mail rows show sender and date, and Return opens one in a reading window",
+             self.quick_search_opens),
+            ("the quick search says no results for xylophone", self.quick_search_none),
         ]
 
     def sign_in(self):
@@ -434,6 +438,50 @@ class Story:
         self.screen.key("Escape")
         self.check(found, "the quick search lists nothing named for \"planning\"")
 
+    def open_quick_search(self):
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                S.name_of(w) == "Quick Search"), None), 20)
+        self.check(search, "Find opened no quick search window")
+        field = self.screen.find(search, "text")
+        self.check(field, "the quick search has no field")
+        self.screen.click(field)
+        return search
+
+    def quick_search_opens(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        search = self.open_quick_search()
+        self.screen.type("planning")
+        found = self.screen.wait(lambda: [r for r in self.screen.find_all(search, "listitem")
+                                          if "planning" in S.name_of(r).lower()], 10)
+        self.check(found, "the quick search lists nothing for \"planning\"")
+        names = [S.name_of(r) for r in found]
+        # "Quarterly planning, Olivia Brown · Dec 3": the title, then who and when.
+        bare = [n for n in names if "," not in n or "·" not in n]
+        self.picture("quick-search-rows")
+        self.check(not bare, f"quick search rows without sender and date: {bare[:4]}")
+        count = len(self.compose_windows())
+        self.screen.key("Down", "Return")
+        reader = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                               if "planning" in S.name_of(w).lower()), None), 15)
+        self.check(reader, "Return on a mail result opened no reading window; windows: "
+                           f"{[S.name_of(w) for w in self.compose_windows()]} (before: {count})")
+        time.sleep(1)
+        self.picture("quick-search-opened")
+        self.screen.close_window(reader)
+
+    def quick_search_none(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        search = self.open_quick_search()
+        self.screen.type("xylophone")
+        said = self.screen.wait(lambda: self.screen.find(search, "label", "No results"), 10)
+        self.picture("quick-search-none")
+        self.screen.key("Escape", "Escape")
+        self.check(said, "the quick search says nothing for \"xylophone\"")
+
     def contacts_page(self):
         self.need("sign in through the login window")
         win = self.home()
@@ -470,7 +518,7 @@ class Story:
         self.need("a click on a conversation shows its mails' bodies")
         win = self.main_window()
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
                            for folder, m in self.service_mails(subject)} - {""})
         self.check(expected, f"the service holds no mail of \"{subject}\"")
@@ -576,13 +624,14 @@ class Story:
         self.select_folder("Sent")
         win = self.main_window()
         reply = "Re: " + CONVERSATION
+        known = self.known_subjects()
 
         def listed():
-            subjects = [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
+            subjects = [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
             return subjects if subjects and subjects[0] == reply else None
 
         subjects = self.screen.wait(listed, 10) or \
-            [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
+            [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
         self.picture("sent")
         self.select_folder("Inbox")
         self.check(subjects and subjects[0] == reply,
@@ -625,9 +674,21 @@ class Story:
                 return row, name
         raise AssertionError("the inbox lists no other conversation")
 
-    def row_subject(self, name):
+    def row_subject(self, name, known=None):
+        """The subject in a row's name ("sender, subject, ..."). A subject
+        may hold a comma itself: with `known` (the service's subjects,
+        bare) the longest run of the name's parts that is one of them."""
         parts = [p.strip() for p in name.split(",")]
+        if known:
+            for end in range(len(parts), 1, -1):
+                candidate = ", ".join(parts[1:end])
+                if _bare_subject(candidate) in known:
+                    return candidate
         return parts[1] if len(parts) > 1 else name
+
+    def known_subjects(self, account=DEMO):
+        return {_bare_subject(m.get("subject", "")) for folder in self.service.state(account)["folders"]
+                for m in folder["mails"]}
 
     def mail_folder_of(self, subject):
         for folder, mail in self.service_mails(subject):
@@ -637,7 +698,7 @@ class Story:
     def delete_key(self):
         self.need("the inbox lists its conversations")
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         self.screen.click(row)
         self.screen.key("Delete")
         moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Trash", 10)
@@ -649,7 +710,7 @@ class Story:
     def move_to_work(self):
         self.need("the inbox lists its conversations")
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         self.screen.click(row)
         self.screen.click(row, button=3)
         self.screen.key("Down")
@@ -798,16 +859,15 @@ class Story:
 
     def idle_cpu(self):
         self.need("the inbox lists its conversations")
-        for win in self.compose_windows():
-            pass
+        self.home()
         self.select_folder("Inbox")
         time.sleep(3)
         start_cpu, start = self.cpu_seconds(), time.monotonic()
-        time.sleep(20)
+        time.sleep(60)
         share = (self.cpu_seconds() - start_cpu) / (time.monotonic() - start)
-        self.figure(f"idle CPU over 20 s with the inbox shown: {share * 100:.1f}% of a core")
+        self.figure(f"idle CPU over 60 s with the inbox shown: {share * 100:.1f}% of a core")
         if self.timing_checked:
-            self.check(share < 0.10, f"the idle program took {share * 100:.0f}% of a core")
+            self.check(share < 0.02, f"the idle program took {share * 100:.1f}% of a core")
 
     def shown_mailbox(self):
         win = self.screen.window(contains=MAIN_PREFIX)
