@@ -329,6 +329,8 @@ void KVMMailSessionViewController::initSearchResultTableView() {
     if (searchController_) searchRows_->setSourceModel(searchController_->searchProxyModel());
     searchTable_ = new KVMSessionListView(this);
     searchTable_->setObjectName(QStringLiteral("searchResultTableView"));
+    // Named apart from the conversations, which it takes the place of.
+    searchTable_->setAccessibleName(tr("Search results"));
     searchTable_->setFrameShape(QFrame::NoFrame);
     searchTable_->setModel(searchRows_.get());
     searchTable_->setItemDelegate(delegate_.get());
@@ -570,6 +572,7 @@ void KVMMailSessionViewController::initSessionTableView() {
     // runs before the selection model hears of the removal.
     connect(rows_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removingRows_ = true; });
     table_ = new KVMSessionListView(this);
+    table_->setAccessibleName(tr("Mail list"));
     table_->setFrameShape(QFrame::NoFrame);
     table_->setModel(rows_.get());
     // The load-more footer sits between the rows and the view; its row is

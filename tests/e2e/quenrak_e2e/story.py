@@ -177,7 +177,14 @@ class Story:
         return None
 
     def mail_list(self, win):
-        """The middle list: the one that is neither the sidebar nor a menu."""
+        """The middle list: the conversations ("Mail list") or the search's
+        results in their place; else the one that is neither the sidebar nor
+        a menu."""
+        lists = self.window_lists(win)
+        for wanted in ("Search results", "Mail list"):
+            for node in lists:
+                if S.name_of(node) == wanted and S.showing(node):
+                    return node
         side = self.sidebar(win)
         for node in self.window_lists(win):
             if side is not None and node == side:
@@ -780,10 +787,22 @@ class Story:
         win = self.search("budget")
         asked = self.screen.wait(lambda: any("search" in r.get("path", "").lower() for r in self.service.requests()), 10)
         self.check(asked, "the search asked the service nothing")
+        # A row names its sender, subject and date: the mails about budget
+        # are told by their subjects, those of the service's mails whose
+        # texts hold the word.
+        about = set()
+        for folder in self.service.state(DEMO, bodies=True)["folders"]:
+            for m in folder["mails"]:
+                texts = (m.get("subject", ""), m.get("summary", ""), plain_text(m.get("bodyHTML"), m.get("bodyPlain")))
+                if any("budget" in (t or "").lower() for t in texts):
+                    about.add(_bare_subject(m.get("subject", "")))
+        self.check(about, "the service holds no mail about budget")
+        known = self.known_subjects()
         found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
-                                          if "budget" in S.name_of(r).lower()], 10)
-        self.check(found, "the search lists no mail about budget")
+                                          if _bare_subject(self.row_subject(S.name_of(r), known)) in about], 10)
+        listed = [S.name_of(r) for r in self.rows(self.mail_list(win))][:6]
         self.picture("list-search")
+        self.check(found, f"the search lists no mail about budget ({sorted(about)}); it lists {listed}")
 
     def search_none(self):
         self.need("the inbox lists its conversations")
