@@ -303,6 +303,7 @@ class Story:
             ("the quick search's mail rows show sender and date, and Return opens one in a reading window",
              self.quick_search_opens),
             ("the quick search says no results for xylophone", self.quick_search_none),
+            ("after a second send the Sent folder lists each mail once, newest first, within 5 s", self.sent_lists_two),
         ]
 
     def sign_in(self):
@@ -479,6 +480,62 @@ class Story:
         self.picture("quick-search-opened")
         self.screen.close_window(reader)
 
+    def sent_lists_two(self):
+        self.need("the Sent folder lists the mail just sent")
+        win = self.ensure_running()
+        self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        to = self.screen.find(compose, "text", name="To") or self.screen.find(compose, name="To")
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        subject = f"Second send by the driver {int(time.time())}"
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        body = self.screen.find(compose, "document")
+        if body is not None:
+            self.screen.click(body)
+            self.screen.type("The second mail of the Sent folder's check.")
+        time.sleep(0.5)
+        self.screen.key("ctrl+shift+Return")
+        held = self.screen.wait(lambda: any(m.get("subject") == subject
+                                            for m in self.service.folder("Sent")["mails"]), 30)
+        self.check(held, "the service's Sent folder does not hold the second mail")
+        answered = time.monotonic()
+        self.select_folder("Sent")
+        known = self.known_subjects()
+        known.add(subject)
+
+        def subjects():
+            return [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
+
+        listed = self.screen.wait(lambda: (lambda s: s if s and s[0] == subject else None)(subjects()), 10)
+        took = time.monotonic() - answered
+        shown = listed or subjects()
+        self.figure(f"Sent folder: the second mail listed {took:.1f} s after the service held it"
+                    if listed else "Sent folder: the second mail not listed first within 10 s")
+        self.picture("sent-two")
+        replies = sum(1 for m in self.service.folder("Sent")["mails"] if m.get("subject") == "Re: " + CONVERSATION)
+        self.select_folder("Inbox")
+        self.check(listed, f"the Sent folder's newest row is not the mail just sent; it lists {shown[:6]}")
+        self.check(shown.count(subject) == 1, f"the Sent folder lists the mail {shown.count(subject)} times")
+        held = [m.get("subject", "") for m in self.service.folder("Sent")["mails"]]
+        twice = sorted({s for s in shown if shown.count(s) > held.count(s)})
+        self.check(not twice, f"the Sent folder lists {twice} more often than the service holds them")
+        self.check(shown[1:1 + replies] == ["Re: " + CONVERSATION] * replies,
+                   f"the {replies} replies sent before are not next, newest first; the list begins {shown[:6]}")
+        if self.timing_checked:
+            self.check(took < 5, f"the mail was listed {took:.1f} s after the service held it")
+
     def quick_search_none(self):
         self.need("sign in through the login window")
         self.ensure_running()
@@ -644,8 +701,11 @@ class Story:
         self.check(subjects and subjects[0] == reply,
                    f"the Sent folder's newest row is not the reply just sent; it lists {subjects[:6]}")
         self.check(subjects.count(reply) == 1, f"the Sent folder lists the reply {subjects.count(reply)} times")
-        twice = sorted({s for s in subjects if subjects.count(s) > 1})
-        self.check(not twice, f"the Sent folder lists {twice} more than once")
+        # The demo's threads share subjects: a subject listed more often
+        # than the service's Sent folder holds it is a mail listed twice.
+        held = [m.get("subject", "") for m in self.service.folder("Sent")["mails"]]
+        twice = sorted({s for s in subjects if subjects.count(s) > held.count(s)})
+        self.check(not twice, f"the Sent folder lists {twice} more often than the service holds them")
 
     def sent_toast(self):
         self.need("a click on a conversation shows its mails' bodies")
