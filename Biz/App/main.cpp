@@ -117,6 +117,16 @@ public:
         // costs nothing while no assistive technology listens.
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
             qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        // Every mail page, editor and the contacts page would otherwise get
+        // a renderer process of its own, up to one per page opened: two
+        // renderers serve them all, so that memory and processes stay
+        // bounded however many conversations are read. A limit the user
+        // set is kept.
+        QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!engineFlags.contains("--renderer-process-limit")) {
+            engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray("--renderer-process-limit=2");
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+        }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);
         // Closing the last window leaves the program running.

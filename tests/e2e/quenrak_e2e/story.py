@@ -304,6 +304,8 @@ class Story:
              self.quick_search_opens),
             ("the quick search says no results for xylophone", self.quick_search_none),
             ("after a second send the Sent folder lists each mail once, newest first, within 5 s", self.sent_lists_two),
+            ("after 200 conversations and five sent mails the program and its web engine hold under 350 MiB "
+             "in under 6 processes", self.memory_bounded),
         ]
 
     def sign_in(self):
@@ -535,6 +537,80 @@ class Story:
                    f"the {replies} replies sent before are not next, newest first; the list begins {shown[:6]}")
         if self.timing_checked:
             self.check(took < 5, f"the mail was listed {took:.1f} s after the service held it")
+
+    def memory(self):
+        """The summed proportional set size (MiB) of the program and its web
+        engine processes, and their count."""
+        pids = self.world.program_pids()
+        total_kb = 0
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/smaps_rollup") as f:
+                    for line in f:
+                        if line.startswith("Pss:"):
+                            total_kb += int(line.split()[1])
+                            break
+            except (OSError, ValueError):
+                pass
+        return total_kb / 1024, len(pids)
+
+    def send_new_mail(self, subject):
+        win = self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        to = self.screen.find(compose, "text", name="To") or self.screen.find(compose, name="To")
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        body = self.screen.find(compose, "document")
+        if body is not None:
+            self.screen.click(body)
+            self.screen.type("A mail of the memory check.")
+        time.sleep(0.3)
+        self.screen.key("ctrl+shift+Return")
+        gone = self.screen.wait(lambda: len(self.compose_windows()) <= count, 20)
+        self.check(gone, f"the mail \"{subject}\" was not sent")
+
+    def memory_bounded(self):
+        self.need("the inbox lists its conversations")
+        win = self.ensure_running()
+        self.home()
+        self.select_folder("Inbox")
+        listing = self.screen.wait(lambda: self.mail_list(win), 10)
+        rows = self.rows(listing)
+        self.check(rows, "the inbox lists nothing")
+        self.screen.click(rows[0])
+        most_pss, most_count = 0.0, 0
+        # One conversation after another by the arrow keys, fifty down the
+        # list and fifty back up, twice.
+        for opened in range(1, 201):
+            self.screen.key("Down" if ((opened - 1) // 50) % 2 == 0 else "Up")
+            time.sleep(0.05)
+            if opened % 50 == 0:
+                time.sleep(1)
+                pss, count = self.memory()
+                most_pss, most_count = max(most_pss, pss), max(most_count, count)
+                self.figure(f"memory after {opened} conversations: {pss:.0f} MiB in {count} processes")
+        stamp = int(time.time())
+        for n in range(5):
+            self.send_new_mail(f"Memory check mail {n + 1} {stamp}")
+        time.sleep(2)
+        pss, count = self.memory()
+        self.figure(f"memory after 200 conversations and five sent mails: {pss:.0f} MiB in {count} processes")
+        most_pss, most_count = max(most_pss, pss), max(most_count, count)
+        self.picture("memory-after")
+        self.check(most_pss < 350, f"the program and its web engine held up to {most_pss:.0f} MiB")
+        self.check(most_count < 6, f"the program ran up to {most_count} processes")
 
     def quick_search_none(self):
         self.need("sign in through the login window")
