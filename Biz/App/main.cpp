@@ -4,6 +4,10 @@
 #include <QDateTime>
 #include <QFont>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -29,6 +33,19 @@
 #include "platform/linux/main_loop.h"
 
 namespace {
+
+// Whether OpenGL here is a rasterizer in software (or missing).
+bool openGLIsSoftware() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) return true;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
+    context.doneCurrent();
+    return name.isEmpty() || name.contains("llvmpipe") || name.contains("softpipe") || name.contains("software") ||
+           name.contains("swrast");
+}
 
 constexpr char kBundleId[] = "quenrak";
 
@@ -129,6 +146,14 @@ public:
         }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);
+        // The web views compose their pages through the Qt Quick scene
+        // graph, which makes their whole window go through OpenGL on every
+        // repaint: on a rasterizer in software that costs a list scroll
+        // its frames. There the scene graph draws in software too. A
+        // backend the user chose is kept.
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && openGLIsSoftware()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        }
         // Closing the last window leaves the program running.
         QApplication::setQuitOnLastWindowClosed(false);
         // Stable text whatever the desktop's fonts.

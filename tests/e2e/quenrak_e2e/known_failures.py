@@ -5,6 +5,4 @@ shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
     "a sent reply says Mail sent in a toast": "w2",
-    # The big-mailbox run (--seed-mails).
-    "scrolling to the 2,000th row keeps each frame under 16 ms": "w1",
 }
