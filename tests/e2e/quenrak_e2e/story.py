@@ -594,8 +594,9 @@ class Story:
         # One conversation after another by the arrow keys, fifty down the
         # list and fifty back up, twice.
         for opened in range(1, 201):
+            # The key's own pause (0.15 s) outlasts the list's rest before
+            # it shows the selected conversation.
             self.screen.key("Down" if ((opened - 1) // 50) % 2 == 0 else "Up")
-            time.sleep(0.05)
             if opened % 50 == 0:
                 time.sleep(1)
                 pss, count = self.memory()
@@ -609,8 +610,11 @@ class Story:
         self.figure(f"memory after 200 conversations and five sent mails: {pss:.0f} MiB in {count} processes")
         most_pss, most_count = max(most_pss, pss), max(most_count, count)
         self.picture("memory-after")
-        self.check(most_pss < 350, f"the program and its web engine held up to {most_pss:.0f} MiB")
         self.check(most_count < 6, f"the program ran up to {most_count} processes")
+        # A sanitizer build's memory is mostly its shadow: only a release
+        # build's says anything.
+        if self.timing_checked:
+            self.check(most_pss < 350, f"the program and its web engine held up to {most_pss:.0f} MiB")
 
     def quick_search_none(self):
         self.need("sign in through the login window")
