@@ -6,6 +6,10 @@
 #include <QLockFile>
 #include <QFont>
 #include <QMessageBox>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QQuickWindow>
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
@@ -31,6 +35,19 @@
 #include "platform/linux/main_loop.h"
 
 namespace {
+
+// Whether OpenGL here is a rasterizer in software (or missing).
+bool openGLIsSoftware() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!context.create() || !context.makeCurrent(&surface)) return true;
+    const auto* renderer = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    const QByteArray name = renderer ? QByteArray(renderer).toLower() : QByteArray();
+    context.doneCurrent();
+    return name.isEmpty() || name.contains("llvmpipe") || name.contains("softpipe") || name.contains("software") ||
+           name.contains("swrast");
+}
 
 constexpr char kBundleId[] = "quenrak";
 
@@ -119,8 +136,26 @@ public:
         // costs nothing while no assistive technology listens.
         if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
             qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+        // Every mail page, editor and the contacts page would otherwise get
+        // a renderer process of its own, up to one per page opened: two
+        // renderers serve them all, so that memory and processes stay
+        // bounded however many conversations are read. A limit the user
+        // set is kept.
+        QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!engineFlags.contains("--renderer-process-limit")) {
+            engineFlags += (engineFlags.isEmpty() ? "" : " ") + QByteArray("--renderer-process-limit=2");
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+        }
         app_ = std::make_unique<QApplication>(argc_, argv_);
         QApplication::setApplicationName(bundleId_);
+        // The web views compose their pages through the Qt Quick scene
+        // graph, which makes their whole window go through OpenGL on every
+        // repaint: on a rasterizer in software that costs a list scroll
+        // its frames. There the scene graph draws in software too. A
+        // backend the user chose is kept.
+        if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND") && openGLIsSoftware()) {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        }
         // Closing the last window leaves the program running.
         QApplication::setQuitOnLastWindowClosed(false);
         // Stable text whatever the desktop's fonts.

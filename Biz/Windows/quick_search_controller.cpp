@@ -18,9 +18,16 @@ void QuickSearchController::setExpanded(bool expanded) {
     emit expandedChanged(expanded_);
 }
 
+void QuickSearchController::setNoResults(bool noResults) {
+    if (noResults_ == noResults) return;
+    noResults_ = noResults;
+    emit noResultsChanged(noResults_);
+}
+
 void QuickSearchController::setKeyword(const QString& keyword) {
     keyword_ = keyword;
     cancel();
+    setNoResults(false);
     if (keyword.isEmpty()) {
         setExpanded(false);
         return;
@@ -36,8 +43,10 @@ void QuickSearchController::setKeyword(const QString& keyword) {
 
 void QuickSearchController::answered(const QuickSearchAnswer& answer) {
     if (answer.mails.isEmpty() && answer.events.isEmpty() && answer.contacts.isEmpty()) {
-        // The list stays as it was; only the window collapses.
+        // The list stays as it was; only the window collapses, and says
+        // that nothing was found.
         setExpanded(false);
+        setNoResults(true);
         return;
     }
     rows_ = group(answer);
@@ -53,7 +62,7 @@ QList<QuickSearchRow> QuickSearchController::group(const QuickSearchAnswer& answ
         {QuickSearchRow::Mail, &answer.mails}, {QuickSearchRow::Event, &answer.events}, {QuickSearchRow::Contact, &answer.contacts}};
     for (const auto& [type, results] : groups) {
         if (results->isEmpty()) continue;
-        rows.push_back(QuickSearchRow{true, type, titleForType(type), QString(), QVariant()});
+        rows.push_back(QuickSearchRow{true, type, titleForType(type), QString(), QVariant(), QString()});
         for (QuickSearchRow row : *results) {
             row.isGroup = false;
             row.type = type;
@@ -67,6 +76,14 @@ void QuickSearchController::select(int row) {
     if (row < 0 || row >= rows_.size() || rows_[row].isGroup || row == selected_) return;
     selected_ = row;
     emit selectionChanged(row);
+}
+
+int QuickSearchController::rowToOpen() const {
+    if (selected_ >= 0) return selected_;
+    for (int i = 0; i < rows_.size(); ++i) {
+        if (!rows_[i].isGroup) return i;
+    }
+    return -1;
 }
 
 void QuickSearchController::moveUp() {

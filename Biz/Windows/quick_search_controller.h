@@ -4,7 +4,8 @@
 // order, each group present only when it has results and headed by a header
 // row. The arrow keys move the selection over result rows only, never onto a
 // header; Escape clears a keyword, and closes on an empty one. The window is
-// expanded while it shows results and collapsed otherwise.
+// expanded while it shows results and collapsed otherwise; a keyword the
+// search found nothing for is said to have no results until the next one.
 //
 // GUI thread only; the search answers there.
 #pragma once
@@ -28,6 +29,9 @@ struct QuickSearchRow {
     // The record (`WANMail`, `WANCalendarEvent`, `WANContact`); none for a
     // header.
     QVariant object;
+    // The line under the title: a mail's sender and date, an event's date;
+    // may be empty.
+    QString detail;
 };
 
 struct QuickSearchAnswer {
@@ -62,6 +66,10 @@ public:
     int selected() const { return selected_; }
     bool expanded() const { return expanded_; }
     const QString& keyword() const { return keyword_; }
+    // The last search answered nothing for the keyword now typed.
+    bool noResults() const { return noResults_; }
+    // The selected result, else the first result row; -1 when none.
+    int rowToOpen() const;
 
     // The title of a group, by type.
     static QString titleForType(int type);
@@ -73,11 +81,13 @@ signals:
     void expandedChanged(bool expanded);
     // The keyword was cleared by Escape.
     void keywordCleared();
+    void noResultsChanged(bool noResults);
 
 private:
     void cancel();
     void setExpanded(bool expanded);
     void answered(const QuickSearchAnswer& answer);
+    void setNoResults(bool noResults);
 
     Search search_;
     std::function<void()> cancel_;
@@ -85,6 +95,7 @@ private:
     QString keyword_;
     int selected_ = -1;
     bool expanded_ = false;
+    bool noResults_ = false;
     // Answers of earlier searches that could not be cancelled are dropped.
     quint64 generation_ = 0;
 };

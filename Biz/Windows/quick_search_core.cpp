@@ -7,6 +7,7 @@
 #include "bridge/records/wan_attendee.h"
 #include "bridge/records/wan_calendar_event.h"
 #include "bridge/records/wan_contact.h"
+#include "Infrastructure/Category/nsdate_zorvel.h"
 #include "bridge/records/wan_mail.h"
 #include "presenters/zorvel_gen/search_module.h"
 
@@ -21,23 +22,31 @@ QuickSearchRow mailRow(const WANMail& mail) {
     QString preview = mail.subject();
     if (!from.isEmpty()) preview += QStringLiteral("\n") + QuickSearchWindow::tr("From: %1").arg(from);
     if (!mail.brief().isEmpty()) preview += QStringLiteral("\n\n") + mail.brief();
-    return QuickSearchRow{false, QuickSearchRow::Mail, mail.subject(), preview, QVariant::fromValue(mail)};
+    // Results of one subject are told apart by who sent them and when.
+    QString detail = sender.name().isEmpty() ? sender.email() : sender.name();
+    if (mail.sendDate() > 0) {
+        const QString date = kvm::date::descriptionForSessionDisplay(QDateTime::fromSecsSinceEpoch(mail.sendDate()));
+        detail += (detail.isEmpty() ? QString() : QStringLiteral(" · ")) + date;
+    }
+    return QuickSearchRow{false, QuickSearchRow::Mail, mail.subject(), preview, QVariant::fromValue(mail), detail};
 }
 
 QuickSearchRow eventRow(const WANCalendarEvent& event) {
     QString preview = event.subject();
+    QString detail;
     if (event.startTime() > 0) {
-        preview += QStringLiteral("\n") +
-                   QDateTime::fromSecsSinceEpoch(event.startTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        detail = QDateTime::fromSecsSinceEpoch(event.startTime()).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        preview += QStringLiteral("\n") + detail;
     }
     if (!event.location().isEmpty()) preview += QStringLiteral("\n") + event.location();
-    return QuickSearchRow{false, QuickSearchRow::Event, event.subject(), preview, QVariant::fromValue(event)};
+    return QuickSearchRow{false, QuickSearchRow::Event, event.subject(), preview, QVariant::fromValue(event), detail};
 }
 
 QuickSearchRow contactRow(const WANContact& contact) {
     QString preview = contact.displayName();
     if (!contact.email().isEmpty()) preview += QStringLiteral("\n") + contact.email();
-    return QuickSearchRow{false, QuickSearchRow::Contact, contact.displayName(), preview, QVariant::fromValue(contact)};
+    return QuickSearchRow{false,   QuickSearchRow::Contact,     contact.displayName(),
+                          preview, QVariant::fromValue(contact), contact.email()};
 }
 
 class Answer final : public zorvel_gen::SearchSuccessCallback {

@@ -14,6 +14,8 @@
 #include "Biz/Settings/notification_bus.h"
 #include "UI/Components/Common/qxcity_icon_font.h"
 #include "UI/Mail/Session/quick_search_rows.h"
+#include "UI/Mail/Session/session_windows.h"
+#include "bridge/records/wan_mail.h"
 
 namespace biz {
 
@@ -44,6 +46,10 @@ QVariant QuickSearchModel::data(const QModelIndex& index, int role) const {
     const QuickSearchRow& row = controller_.rows()[index.row()];
     switch (role) {
         case Qt::DisplayRole: return row.title;
+        // A screen reader speaks the line under the title too.
+        case Qt::AccessibleTextRole:
+            return row.detail.isEmpty() ? row.title : row.title + QStringLiteral(", ") + row.detail;
+        case DetailRole: return row.detail;
         case Qt::ToolTipRole: return row.isGroup ? QVariant() : QVariant(row.title);
         case Qt::DecorationRole: return row.isGroup ? QVariant() : QVariant(resultIcon(row.type));
         case IsGroupRole: return row.isGroup;
@@ -90,6 +96,18 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     fieldPalette.setColor(QPalette::Text, QColor(51, 51, 51));
     field_->setPalette(fieldPalette);
     field_->installEventFilter(this);
+    // Said at the field's right end, so the window keeps its collapsed form.
+    noResults_ = new QLabel(tr("No results"), field_);
+    noResults_->setObjectName(QStringLiteral("QuickSearchNoResults"));
+    QPalette quiet = noResults_->palette();
+    quiet.setColor(QPalette::WindowText, QColor(153, 153, 153));
+    noResults_->setPalette(quiet);
+    QFont quietFont = noResults_->font();
+    quietFont.setPixelSize(14);
+    noResults_->setFont(quietFont);
+    noResults_->adjustSize();
+    noResults_->hide();
+    field_->setTextMargins(16, 0, 24 + noResults_->width(), 0);
     layout->addWidget(field_);
 
     body_ = new QWidget(this);
@@ -107,7 +125,8 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     panes->setSpacing(0);
     list_ = new QListView(body_);
     list_->setModel(&model_);
-    list_->setItemDelegate(new kvm::KVMSpotlightRowDelegate(QuickSearchModel::IsGroupRole, list_));
+    list_->setItemDelegate(
+        new kvm::KVMSpotlightRowDelegate(QuickSearchModel::IsGroupRole, QuickSearchModel::DetailRole, list_));
     list_->setFrameShape(QFrame::NoFrame);
     list_->setFixedWidth(280);
     list_->setFocusPolicy(Qt::NoFocus);
@@ -137,6 +156,10 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     });
     connect(&controller_, &QuickSearchController::expandedChanged, this, &QuickSearchWindow::setExpanded);
     connect(&controller_, &QuickSearchController::selectionChanged, this, &QuickSearchWindow::showSelection);
+    connect(&controller_, &QuickSearchController::noResultsChanged, noResults_, [this](bool none) {
+        noResults_->move(field_->width() - noResults_->width() - 16, (field_->height() - noResults_->height()) / 2);
+        noResults_->setVisible(none);
+    });
     connect(&controller_, &QuickSearchController::keywordCleared, this, [this] {
         const QSignalBlocker quiet(field_);
         field_->clear();
@@ -144,8 +167,7 @@ QuickSearchWindow::QuickSearchWindow(QuickSearchController::Search search, QWidg
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { controller_.select(index.row()); });
     connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (!index.isValid() || index.row() != controller_.selected()) return;
-        const QuickSearchRow& row = controller_.rows()[index.row()];
-        if (row.type == QuickSearchRow::Mail || row.type == QuickSearchRow::Event) emit resultOpened(row);
+        open(index.row());
     });
 
     // Always starts collapsed.
@@ -185,6 +207,13 @@ QuickSearchWindow::EventPreview& installedEventPreview() {
 
 void QuickSearchWindow::setEventPreview(EventPreview preview) { installedEventPreview() = std::move(preview); }
 
+void QuickSearchWindow::open(int row) {
+    if (row < 0 || row >= controller_.rows().size()) return;
+    const QuickSearchRow& chosen = controller_.rows()[row];
+    if (chosen.isGroup) return;
+    if (chosen.type == QuickSearchRow::Mail || chosen.type == QuickSearchRow::Event) emit resultOpened(chosen);
+}
+
 void QuickSearchWindow::showSelection(int row) {
     const QModelIndex index = model_.index(row);
     list_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
@@ -210,6 +239,10 @@ bool QuickSearchWindow::eventFilter(QObject* watched, QEvent* event) {
             // The arrows move the selection, never the caret.
             case Qt::Key_Up: controller_.moveUp(); return true;
             case Qt::Key_Down: controller_.moveDown(); return true;
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (controller_.expanded()) open(controller_.rowToOpen());
+                return true;
             case Qt::Key_Escape:
                 if (controller_.escape()) close();
                 return true;
@@ -239,7 +272,12 @@ void QuickSearchWindow::toggle(QPointer<QuickSearchWindow>& shown, QWidget* host
     search->setAttribute(Qt::WA_DeleteOnClose);
     if (source) search->setSearch(source(search));
     connect(search, &QuickSearchWindow::resignedKey, search, &QWidget::close);
-    connect(search, &QuickSearchWindow::resultOpened, host, std::move(opened));
+    connect(search, &QuickSearchWindow::resultOpened, host, [opened = std::move(opened)](const QuickSearchRow& row) {
+        if (row.type == QuickSearchRow::Mail && row.object.canConvert<WANMail>()) {
+            kvm::openMailReadingWindow(row.object.value<WANMail>(), false);
+        }
+        if (opened) opened(row);
+    });
     const QRect frame = host->geometry();
     search->move(frame.center().x() - search->width() / 2, frame.top() + frame.height() / 5);
     shown = search;

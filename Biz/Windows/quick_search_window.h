@@ -2,9 +2,10 @@
 // grows, once results come, into a grouped result list on the left and a
 // preview of the selected result on the right. Up and Down in the field move
 // through the results (headers are skipped), Escape clears the keyword,
-// then closes. A double-click on a mail or an event asks for it to be
-// opened. Losing the focus to another window is announced, so that the main
-// window can close it.
+// then closes. Return, or a double-click on a mail or an event, asks for it
+// to be opened (Return: the selected result, else the first). A keyword
+// that finds nothing says so in the field's row. Losing the focus to
+// another window is announced, so that the main window can close it.
 #pragma once
 
 #include <QAbstractListModel>
@@ -25,7 +26,7 @@ class QuickSearchModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Roles { IsGroupRole = Qt::UserRole + 1, TypeRole };
+    enum Roles { IsGroupRole = Qt::UserRole + 1, TypeRole, DetailRole };
     explicit QuickSearchModel(const QuickSearchController& controller, QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -52,7 +53,8 @@ public:
     // The find key's toggle over `host`: closes the window `shown` holds if
     // it is visible, else opens a fresh one a fifth down the host's frame,
     // its search made by `source` (none: no search) and an opened result
-    // handed to `opened`. Losing the focus to another window closes it.
+    // handed to `opened` (a mail is opened in a reading window first).
+    // Losing the focus to another window closes it.
     static void toggle(QPointer<QuickSearchWindow>& shown, QWidget* host,
                        const std::function<QuickSearchController::Search(QObject*)>& source,
                        std::function<void(const QuickSearchRow&)> opened);
@@ -67,6 +69,8 @@ public:
     using EventPreview = std::function<QWidget*(const QVariant& event, QWidget* parent)>;
     static void setEventPreview(EventPreview preview);
     QWidget* eventPreview() const { return eventPreview_; }
+    // "No results", shown while the keyword typed found nothing.
+    QLabel* noResultsLabel() const { return noResults_; }
 
 signals:
     // A double-click on a mail or an event row.
@@ -81,6 +85,7 @@ protected:
 private:
     void setExpanded(bool expanded);
     void showSelection(int row);
+    void open(int row);
 
     QuickSearchController controller_;
     QuickSearchModel model_;
@@ -90,6 +95,7 @@ private:
     QLabel* preview_ = nullptr;
     QHBoxLayout* panes_ = nullptr;
     QPointer<QWidget> eventPreview_;
+    QLabel* noResults_ = nullptr;
 };
 
 }  // namespace biz

@@ -1,5 +1,6 @@
 #include "Infrastructure/Category/unset_seam.h"
 
+#include <cstdio>
 #include <mutex>
 #include <set>
 
@@ -31,7 +32,11 @@ void reportUnsetSeam(const std::string& name) {
         std::lock_guard<std::mutex> lock(mutex());
         if (!reported().insert(name).second) return;
     }
-    zorvel::Logger::error("unset seam: " + name + " was never set by the program");
+    const std::string line = "unset seam: " + name + " was never set by the program";
+    // On the console too: a call made before the log is set up would leave
+    // no line anywhere, and this one is reported only once.
+    std::fprintf(stderr, "%s\n", line.c_str());
+    zorvel::Logger::error(line);
 }
 
 }  // namespace kvm

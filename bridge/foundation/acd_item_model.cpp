@@ -133,25 +133,42 @@ int ACDItemModel::flatRow(size_t section, size_t row) const {
     return static_cast<int>(offset + row);
 }
 
+// The wrappers kept for a section's rows move with its rows: a listener of
+// the announcement before a change (a view keeping its selection) may ask
+// for rows, and a wrapper left at its old place would show that row's
+// object under a neighbour's index.
 void ACDItemModel::removeShownRows(size_t section, size_t first, size_t last) {
-    std::vector<ACDIP>& rows = shadow_[section].rows;
+    Section& shown = shadow_[section];
+    std::vector<ACDIP>& rows = shown.rows;
     if (layout_ == Layout::Flat) {
         beginRemoveRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
     } else {
         beginRemoveRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
     }
     rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+    if (first < shown.wrappers.size()) {
+        const size_t end = std::min(last + 1, shown.wrappers.size());
+        shown.wrappers.erase(shown.wrappers.begin() + static_cast<std::ptrdiff_t>(first),
+                             shown.wrappers.begin() + static_cast<std::ptrdiff_t>(end));
+        shown.wrapped.erase(shown.wrapped.begin() + static_cast<std::ptrdiff_t>(first),
+                            shown.wrapped.begin() + static_cast<std::ptrdiff_t>(end));
+    }
     endRemoveRows();
 }
 
 void ACDItemModel::insertShownRows(size_t section, size_t first, size_t last, const std::vector<ACDIP>& ips) {
-    std::vector<ACDIP>& rows = shadow_[section].rows;
+    Section& shown = shadow_[section];
+    std::vector<ACDIP>& rows = shown.rows;
     if (layout_ == Layout::Flat) {
         beginInsertRows(QModelIndex(), flatRow(section, first), flatRow(section, last));
     } else {
         beginInsertRows(index(static_cast<int>(section), 0), static_cast<int>(first), static_cast<int>(last));
     }
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(first), ips.begin(), ips.end());
+    if (first <= shown.wrappers.size() && !shown.wrappers.empty()) {
+        shown.wrappers.insert(shown.wrappers.begin() + static_cast<std::ptrdiff_t>(first), ips.size(), QVariant());
+        shown.wrapped.insert(shown.wrapped.begin() + static_cast<std::ptrdiff_t>(first), ips.size(), false);
+    }
     endInsertRows();
 }
 

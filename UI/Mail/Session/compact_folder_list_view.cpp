@@ -1,4 +1,5 @@
 #include "UI/Mail/Session/compact_folder_list_view.h"
+#include "UI/Mail/Session/focus_ring.h"
 
 #include <QHelpEvent>
 #include <QListView>
@@ -60,6 +61,7 @@ CompactFolderListWidget::CompactFolderListWidget(CompactFolderListController& co
     KVMUIConfiguration::shared().formatButton(compose_, 0);
     compose_->imagePadding = QMarginsF(8, 8, 8, 8);
     compose_->titlePadding = QMarginsF(0, 0, 0, 0);
+    installFocusRing(compose_);
     compose_->setFixedSize(40, 32);
     // The narrow list's compose button has no room for its title: the
     // pencil says what it does.

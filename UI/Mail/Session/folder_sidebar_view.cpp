@@ -1,4 +1,5 @@
 #include "UI/Mail/Session/folder_sidebar_view.h"
+#include "UI/Mail/Session/focus_ring.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -34,6 +35,7 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     KVMUIConfiguration::shared().formatButton(compose_, 0);
     compose_->setText(kvm::localized(QStringLiteral("mail.compose")));
     compose_->setFixedHeight(32);
+    installFocusRing(compose_);
     connect(compose_, &QAbstractButton::clicked, this, [this] { controller_.onCreateNew(); });
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(12, 0, 12, 0);
@@ -47,6 +49,7 @@ FolderSidebarWidget::FolderSidebarWidget(FolderSidebarController& controller, QW
     list_->setItemDelegate(delegate_);
     list_->setModel(controller_.rows());
     list_->setFrameShape(QFrame::NoFrame);
+    installFocusRing(list_);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);

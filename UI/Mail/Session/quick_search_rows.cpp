@@ -14,9 +14,16 @@ const QColor kRowSelection(232, 232, 232);
 
 }  // namespace
 
+QString KVMSpotlightRowDelegate::detailOf(const QModelIndex& index) const {
+    return detailRole_ != 0 ? index.data(detailRole_).toString() : QString();
+}
+
 QSize KVMSpotlightRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const bool group = index.data(groupRole_).toBool();
-    return QSize(option.rect.width(), static_cast<int>(group ? groupCellViewHeight() : resultCellViewHeight()));
+    const double height = group                      ? groupCellViewHeight()
+                          : detailOf(index).isEmpty() ? resultCellViewHeight()
+                                                      : detailedResultCellViewHeight();
+    return QSize(option.rect.width(), static_cast<int>(height));
 }
 
 void KVMSpotlightRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -40,11 +47,25 @@ void KVMSpotlightRowDelegate::paint(QPainter* painter, const QStyleOptionViewIte
             painter->drawImage(iconRect, decoration.value<QImage>());
         }
         const QFont font = style.r13Font();
+        const QString detail = detailOf(index);
+        const int left = iconRect.right() + 10;
+        const int width = rect.right() - iconRect.right() - 20;
+        // With a second line the title takes the upper half.
+        const QRect textRect = detail.isEmpty() ? QRect(left, rect.top(), width, rect.height())
+                                                : QRect(left, rect.top() + 4, width, rect.height() / 2 - 2);
         painter->setFont(font);
         painter->setPen(style.t3Color());
-        const QRect textRect(iconRect.right() + 10, rect.top(), rect.right() - iconRect.right() - 20, rect.height());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->drawText(textRect, Qt::AlignLeft | (detail.isEmpty() ? Qt::AlignVCenter : Qt::AlignBottom) |
+                                        Qt::TextSingleLine,
                           QFontMetrics(font).elidedText(title, Qt::ElideRight, textRect.width()));
+        if (!detail.isEmpty()) {
+            const QFont small = style.r12Font();
+            const QRect detailRect(left, rect.top() + rect.height() / 2 + 2, width, rect.height() / 2 - 6);
+            painter->setFont(small);
+            painter->setPen(style.t4Color());
+            painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                              QFontMetrics(small).elidedText(detail, Qt::ElideRight, detailRect.width()));
+        }
     }
     painter->restore();
 }

@@ -1,4 +1,5 @@
 #include "UI/Mail/Session/session_header_view.h"
+#include "UI/Mail/Session/focus_ring.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -123,6 +124,7 @@ KVMSessionHeaderView::KVMSessionHeaderView(QWidget* parent) : KVMMoveableView(pa
     kvm::object::setKVMTrackKey(filterButton_, QStringLiteral("MailFilterButton"));
     setButtonTitle(filterButton_, kvm::localized(QStringLiteral("mail.filter.default")));
     connect(filterButton_, &QToolButton::clicked, this, [this] { filterButtonPressed(); });
+    mailsession::installFocusRing(filterButton_);
     barLayout->addWidget(filterButton_);
     barLayout->addStretch();
     layout->addWidget(filterView_);

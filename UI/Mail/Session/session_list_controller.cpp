@@ -1,4 +1,5 @@
 #include "UI/Mail/Session/session_list_controller.h"
+#include "UI/Mail/Session/focus_ring.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -329,9 +330,15 @@ void KVMMailSessionViewController::initSearchResultTableView() {
     if (searchController_) searchRows_->setSourceModel(searchController_->searchProxyModel());
     searchTable_ = new KVMSessionListView(this);
     searchTable_->setObjectName(QStringLiteral("searchResultTableView"));
+    // Named apart from the conversations, which it takes the place of.
+    searchTable_->setAccessibleName(tr("Search results"));
+    mailsession::installFocusRing(searchTable_);
     searchTable_->setFrameShape(QFrame::NoFrame);
     searchTable_->setModel(searchRows_.get());
     searchTable_->setItemDelegate(delegate_.get());
+    // A result is spoken as a conversation's row is.
+    searchRows_->setAccessibleText(
+        [this](const QModelIndex& row) { return delegate_ ? delegate_->spokenText(row) : QString(); });
     searchTable_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     searchTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
     searchTable_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -570,6 +577,8 @@ void KVMMailSessionViewController::initSessionTableView() {
     // runs before the selection model hears of the removal.
     connect(rows_.get(), &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { removingRows_ = true; });
     table_ = new KVMSessionListView(this);
+    table_->setAccessibleName(tr("Mail list"));
+    mailsession::installFocusRing(table_);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setModel(rows_.get());
     // The load-more footer sits between the rows and the view; its row is

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QListView>
 #include <QPointer>
 #include <QLabel>
@@ -255,6 +256,46 @@ TEST_F(MainWindowMailPage, APluggedWidgetTakesTheMiddleColumn) {
     ASSERT_TRUE(made);
     EXPECT_EQ(window.mailPage()->shownView(1), made.data());
     EXPECT_EQ(window.sessionList(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Every stop of the main window's Tab chain draws a mark while it holds
+// the keyboard: its picture with the focus differs from the one without.
+TEST_F(MainWindowMailPage, EachTabStopShowsAFocusMark) {
+    biz::MainWindow window(QStringLiteral("ann@corp.example"), settings, store, nullptr, sessionListSeams());
+    window.resize(1200, 760);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    QApplication::processEvents();
+    QStringList unmarked;
+    QList<QWidget*> seen;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || seen.contains(focused)) break;
+        seen << focused;
+        const QImage marked = focused->grab().toImage();
+        focused->clearFocus();
+        QApplication::processEvents();
+        const QImage plain = focused->grab().toImage();
+        focused->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const QString name = QStringLiteral("%1 \"%2\"").arg(focused->metaObject()->className(),
+                                                            focused->accessibleName().isEmpty() ? focused->objectName()
+                                                                                                : focused->accessibleName());
+        if (marked == plain) unmarked << name;
+        if (focused->accessibleName() == QLatin1String("Mail list")) {
+            quenrak::test::saveScreenshot(window.grab().toImage(), QStringLiteral("main-window-list-focused.png"));
+        }
+    }
+    // The sidebar's buttons and list, the list's header and the list itself.
+    EXPECT_GE(seen.size(), 6);
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(", ").toStdString();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // Up and Down in the field move over result rows only and the list and the
 // preview follow; Escape clears the keyword, then closes; a new keyword
 // cancels the search before it, whose late answer is dropped; an empty
-// answer collapses the window.
+// answer collapses the window and says there are no results; Return opens
+// the selected result, else the first, a mail in a reading window.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -18,6 +19,9 @@
 #include "Biz/App/main_window.h"
 #include "Biz/Settings/ui_setting_center.h"
 #include "Biz/Windows/quick_search_window.h"
+#include "UI/Mail/Session/session_list_actions.h"
+#include "bridge/records/wan_mail.h"
+#include "tests/UI/Mail/Session/session_recorders.h"
 #include "tests/UI/ui_test_app.h"
 
 namespace {
@@ -30,7 +34,7 @@ QList<QuickSearchRow> results(int count, const QString& what) {
     QList<QuickSearchRow> rows;
     for (int i = 0; i < count; ++i) {
         const QString title = QStringLiteral("%1 %2").arg(what).arg(i + 1);
-        rows.push_back(QuickSearchRow{false, 0, title, title + QStringLiteral(" in full"), QVariant()});
+        rows.push_back(QuickSearchRow{false, 0, title, title + QStringLiteral(" in full"), QVariant(), QString()});
     }
     return rows;
 }
@@ -148,6 +152,63 @@ TEST_F(QuickSearchWindowTest, OnlyTheLatestSearchAnswers) {
     EXPECT_EQ(window.controller().rows().size(), 3);
 }
 
+TEST_F(QuickSearchWindowTest, AnAnswerWithNothingSaysSoUntilTheNextKeyword) {
+    window.show();
+    QLabel* none = window.noResultsLabel();
+    ASSERT_NE(none, nullptr);
+    EXPECT_FALSE(none->isVisible());
+    type(QStringLiteral("xylophone"), {});
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_EQ(none->text(), QStringLiteral("No results"));
+    EXPECT_EQ(window.height(), QuickSearchWindow::kCollapsedHeight);
+    // The text stays clear of the typed keyword.
+    EXPECT_GE(none->geometry().left(), window.searchField()->width() - window.searchField()->textMargins().right());
+    // A new keyword: nothing said until it has answered.
+    window.searchField()->setText(QStringLiteral("xylophones"));
+    EXPECT_FALSE(none->isVisible());
+    answers.takeLast()({results(1, "Mail"), {}, {}});
+    EXPECT_FALSE(none->isVisible());
+    type(QStringLiteral("xy"), {});
+    EXPECT_TRUE(none->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(none->isVisible()) << "Escape clears the keyword, and what was said of it";
+}
+
+TEST_F(QuickSearchWindowTest, ReturnOpensTheSelectedResultElseTheFirst) {
+    window.show();
+    QStringList opened;
+    QObject::connect(&window, &QuickSearchWindow::resultOpened,
+                     [&](const QuickSearchRow& row) { opened << row.title; });
+    press(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList()) << "nothing to open while collapsed";
+    // Header, event 1, event 2, header, contact.
+    type(QStringLiteral("ann"), {{}, results(2, "Event"), results(1, "Contact")});
+    press(Qt::Key_Return);
+    EXPECT_EQ(opened, QStringList{"Event 1"}) << "nothing selected: the first result";
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
+    // A contact opens nothing.
+    press(Qt::Key_Down);
+    press(Qt::Key_Enter);
+    EXPECT_EQ(opened, (QStringList{"Event 1", "Event 2"}));
+    EXPECT_EQ(window.searchField()->text(), QStringLiteral("ann")) << "Return types nothing";
+}
+
+TEST_F(QuickSearchWindowTest, ARowSpeaksItsSenderAndDate) {
+    QList<QuickSearchRow> mails = results(2, "Quarterly planning");
+    mails[0].detail = QStringLiteral("Olivia Brown · Dec 3");
+    type(QStringLiteral("planning"), {mails, {}, {}});
+    const QAbstractItemModel* model = window.resultList()->model();
+    EXPECT_EQ(model->index(1, 0).data(Qt::AccessibleTextRole).toString(),
+              QStringLiteral("Quarterly planning 1, Olivia Brown · Dec 3"));
+    EXPECT_EQ(model->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Quarterly planning 2"));
+    // The row with a second line is the taller one.
+    window.show();
+    EXPECT_GT(window.resultList()->visualRect(model->index(1, 0)).height(),
+              window.resultList()->visualRect(model->index(2, 0)).height());
+}
+
 TEST_F(QuickSearchWindowTest, Screenshot) {
     window.show();
     QuickSearchAnswer answer{results(3, "Quarterly report"), results(1, "Planning meeting"), results(2, "Ann Lee")};
@@ -191,8 +252,8 @@ TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
     first->searchField()->setText(QStringLiteral("ann"));
     EXPECT_EQ(searched, QStringList{"ann"});
     EXPECT_TRUE(first->controller().expanded());
-    // A double-click on the event shows the calendar page; on the mail,
-    // nothing yet.
+    // A double-click on the event shows the calendar page; on a mail
+    // without its record, nothing.
     QListView* list = first->resultList();
     const auto doubleClick = [&](int row) {
         first->controller().select(row);
@@ -217,6 +278,41 @@ TEST(QuickSearchFind, TheFindKeyTogglesOneWindow) {
     ASSERT_TRUE(window.quickSearch());
     EXPECT_TRUE(window.quickSearch()->isVisible());
     EXPECT_EQ(receivers.size(), 3);
+}
+
+// A mail result opens in a reading window of its own, through the reading
+// windows the program set, before the host hears of it.
+TEST(QuickSearchFind, AMailResultOpensInAReadingWindow) {
+    quenrak::test::uiApp();
+    auto reading = std::make_shared<kvm::RecordingReadingWindows>();
+    kvm::SessionActionEnvironment environment;
+    environment.reading = reading;
+    kvm::setSessionActionEnvironment(environment);
+    WANMutableMail mail;
+    mail.setItemID(QStringLiteral("found-1"));
+    QuickSearchAnswer answer{results(1, "Mail"), {}, {}};
+    answer.mails[0].object = QVariant::fromValue(WANMail(mail));
+    QWidget host;
+    host.resize(800, 600);
+    QPointer<QuickSearchWindow> shown;
+    QStringList heard;
+    QuickSearchWindow::toggle(
+        shown, &host,
+        [&](QObject*) {
+            return biz::QuickSearchController::Search(
+                [&](const QString&, std::function<void(const QuickSearchAnswer&)> done) {
+                    done(answer);
+                    return std::function<void()>();
+                });
+        },
+        [&](const QuickSearchRow& row) { heard << QStringLiteral("%1 after %2").arg(row.title).arg(reading->calls().size()); });
+    ASSERT_TRUE(shown);
+    shown->searchField()->setText(QStringLiteral("mail"));
+    QTest::keyClick(shown->searchField(), Qt::Key_Return);
+    EXPECT_EQ(reading->calls(), (QStringList{"open:1000:found-1:0", "show:1000:found-1:0"}));
+    EXPECT_EQ(heard, QStringList{"Mail 1 after 2"});
+    delete shown.data();
+    kvm::setSessionActionEnvironment({});
 }
 
 }  // namespace

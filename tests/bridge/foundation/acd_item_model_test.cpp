@@ -133,6 +133,33 @@ TEST_F(BridgeItemModel, AFlatListFollowsInsertsRemovalsAndUpdates) {
     EXPECT_EQ(resets.count(), 0);  // every change arrived as rows, none as a reset
 }
 
+// A listener that reads the rows as each insertion or removal is announced
+// (a view keeping its selection does) sees the rows as they are, and what
+// it read is not shown afterwards under another row.
+TEST_F(BridgeItemModel, RowsReadWhileAChangeIsAnnouncedAreShownWhereTheyMoved) {
+    {
+        const auto layout = ACDItemModel::Layout::Flat;
+        auto source = std::make_shared<acd::ManualListModel>();
+        ACDItemModel model(layout);
+        model.setSourceModel(source);
+        const auto readAll = [&] { (void)shown(model, layout); };
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted, readAll);
+        QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, readAll);
+        const std::vector<std::function<void()>> steps{
+            [&] { source->appendObjects({row("a"), row("b"), row("c")}); },
+            [&] { readAll(); },
+            [&] { source->insertObjects({row("new")}, {makeACDIP(0, 0)}); },  // the sent mail at the top
+            [&] { source->insertObjects({row("newer")}, {makeACDIP(0, 0)}); },
+            [&] { source->insertObjects({row("x"), row("y")}, {makeACDIP(0, 2), makeACDIP(0, 5)}); },
+            [&] { source->removeObjects({makeACDIP(0, 0), makeACDIP(0, 3)}); },
+        };
+        for (size_t i = 0; i < steps.size(); ++i) {
+            steps[i]();
+            EXPECT_EQ(shown(model, layout), direct(*source, layout)) << "after step " << i;
+        }
+    }
+}
+
 TEST_F(BridgeItemModel, UpdatesAreAnnouncedOnceForEachSectionTheyTouch) {
     struct Case {
         const char* name;

@@ -119,10 +119,22 @@ class BigMailbox(Story):
             self.check(p95 < 16 + capture_ms, f"one step in twenty took over {p95:.1f} ms")
 
     def top_row_index(self, listing):
-        """The list's position: the index of its first row on the screen."""
+        """The list's position: the index of the row at its top edge, asked
+        of the list at that point. (A walk of the rows from the first one
+        reads at most the first 2,000 of them, one call each, and found row
+        0 for a list scrolled down.)"""
         box = S.extents(listing)
-        for index, row in enumerate(S.children(listing)):
-            place = S.extents(row)
-            if place and box and place[1] + place[3] > box[1]:
+        if not box:
+            return -1
+        component = S.safe(lambda: listing.queryComponent())
+        if component is None:
+            return -1
+        for dy in (4, 12, 24, 40):
+            row = S.safe(lambda: component.getAccessibleAtPoint(box[0] + box[2] // 2, box[1] + dy,
+                                                               pyatspi.DESKTOP_COORDS))
+            if row is None or row == listing:
+                continue
+            index = S.safe(lambda: row.getIndexInParent(), -1)
+            if index is not None and index >= 0:
                 return index
-        return 0
+        return -1

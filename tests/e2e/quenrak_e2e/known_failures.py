@@ -4,9 +4,4 @@ fail the run; a listed step that passes fails it, so that this list only
 shrinks; an unlisted step that fails fails the run."""
 
 KNOWN_FAILURES = {
-    "the Sent folder lists the mail just sent": "w1",
-    "the context menu's Move to moves a conversation to Work": "w1",
-    "the list's search finds budget": "w1",
-    # The big-mailbox run (--seed-mails).
-    "scrolling to the 2,000th row keeps each frame under 16 ms": "w1",
 }

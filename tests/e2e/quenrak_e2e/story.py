@@ -179,7 +179,14 @@ class Story:
         return None
 
     def mail_list(self, win):
-        """The middle list: the one that is neither the sidebar nor a menu."""
+        """The middle list: the conversations ("Mail list") or the search's
+        results in their place; else the one that is neither the sidebar nor
+        a menu."""
+        lists = self.window_lists(win)
+        for wanted in ("Search results", "Mail list"):
+            for node in lists:
+                if S.name_of(node) == wanted and S.showing(node):
+                    return node
         side = self.sidebar(win)
         for node in self.window_lists(win):
             if side is not None and node == side:
@@ -294,7 +301,7 @@ class Story:
             ("Compose opens a new mail window", self.compose_new),
             ("the preferences open on each pane", self.preferences),
             ("every control of the windows has a name", self.all_named),
-            ("the idle program takes under 10% of a core", self.idle_cpu),
+            ("the idle program takes under 2% of a core over 60 s", self.idle_cpu),
             ("SIGKILL and a plain start show the same mailbox", self.kill_and_restart),
             ("a mail being written comes back after SIGKILL", self.unsent_restored),
             ("SIGTERM ends the program with no crash report", self.sigterm),
@@ -332,6 +339,13 @@ class Story:
              "byte-identical", self.big_attachment_saved),
             ("a big attachment's upload cut by SIGKILL resumes after a restart, and the mail is sent once, "
              "byte-identical", self.big_attachment_upload_resumed),
+            # The mail window: the quick search's rows and keys.
+            ("the quick search's mail rows show sender and date, and Return opens one in a reading window",
+             self.quick_search_opens),
+            ("the quick search says no results for xylophone", self.quick_search_none),
+            ("after a second send the Sent folder lists each mail once, newest first, within 5 s", self.sent_lists_two),
+            ("after 200 conversations and five sent mails the program and its web engine hold under 350 MiB "
+             "in under 6 processes", self.memory_bounded),
         ]
 
     def sign_in(self):
@@ -474,6 +488,184 @@ class Story:
         self.screen.key("Escape")
         self.check(found, "the quick search lists nothing named for \"planning\"")
 
+    def open_quick_search(self):
+        self.home()
+        self.screen.click(self.menu_bar_item("Window", "Find"))
+        search = self.screen.wait(lambda: next((w for w in self.screen.windows() if S.showing(w) and
+                                                S.name_of(w) == "Quick Search"), None), 20)
+        self.check(search, "Find opened no quick search window")
+        field = self.screen.find(search, "text")
+        self.check(field, "the quick search has no field")
+        self.screen.click(field)
+        return search
+
+    def quick_search_opens(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        search = self.open_quick_search()
+        self.screen.type("planning")
+        found = self.screen.wait(lambda: [r for r in self.screen.find_all(search, "listitem")
+                                          if "planning" in S.name_of(r).lower()], 10)
+        self.check(found, "the quick search lists nothing for \"planning\"")
+        names = [S.name_of(r) for r in found]
+        # "Quarterly planning, Olivia Brown · Dec 3": the title, then who and when.
+        bare = [n for n in names if "," not in n or "·" not in n]
+        self.picture("quick-search-rows")
+        self.check(not bare, f"quick search rows without sender and date: {bare[:4]}")
+        count = len(self.compose_windows())
+        self.screen.key("Down", "Return")
+        reader = self.screen.wait(lambda: next((w for w in self.compose_windows()
+                                               if "planning" in S.name_of(w).lower()), None), 15)
+        self.check(reader, "Return on a mail result opened no reading window; windows: "
+                           f"{[S.name_of(w) for w in self.compose_windows()]} (before: {count})")
+        time.sleep(1)
+        self.picture("quick-search-opened")
+        self.screen.close_window(reader)
+
+    def sent_lists_two(self):
+        self.need("the Sent folder lists the mail just sent")
+        win = self.ensure_running()
+        self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        to = self.screen.find(compose, "text", name="To") or self.screen.find(compose, name="To")
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        subject = f"Second send by the driver {int(time.time())}"
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        body = self.screen.find(compose, "document")
+        if body is not None:
+            self.screen.click(body)
+            self.screen.type("The second mail of the Sent folder's check.")
+        time.sleep(0.5)
+        self.screen.key("ctrl+shift+Return")
+        held = self.screen.wait(lambda: any(m.get("subject") == subject
+                                            for m in self.service.folder("Sent")["mails"]), 30)
+        self.check(held, "the service's Sent folder does not hold the second mail")
+        answered = time.monotonic()
+        self.select_folder("Sent")
+        known = self.known_subjects()
+        known.add(subject)
+
+        def subjects():
+            return [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
+
+        listed = self.screen.wait(lambda: (lambda s: s if s and s[0] == subject else None)(subjects()), 10)
+        took = time.monotonic() - answered
+        shown = listed or subjects()
+        self.figure(f"Sent folder: the second mail listed {took:.1f} s after the service held it"
+                    if listed else "Sent folder: the second mail not listed first within 10 s")
+        self.picture("sent-two")
+        replies = sum(1 for m in self.service.folder("Sent")["mails"] if m.get("subject") == "Re: " + CONVERSATION)
+        self.select_folder("Inbox")
+        self.check(listed, f"the Sent folder's newest row is not the mail just sent; it lists {shown[:6]}")
+        self.check(shown.count(subject) == 1, f"the Sent folder lists the mail {shown.count(subject)} times")
+        held = [m.get("subject", "") for m in self.service.folder("Sent")["mails"]]
+        twice = sorted({s for s in shown if shown.count(s) > held.count(s)})
+        self.check(not twice, f"the Sent folder lists {twice} more often than the service holds them")
+        self.check(shown[1:1 + replies] == ["Re: " + CONVERSATION] * replies,
+                   f"the {replies} replies sent before are not next, newest first; the list begins {shown[:6]}")
+        if self.timing_checked:
+            self.check(took < 5, f"the mail was listed {took:.1f} s after the service held it")
+
+    def memory(self):
+        """The summed proportional set size (MiB) of the program and its web
+        engine processes, and their count."""
+        pids = self.world.program_pids()
+        total_kb = 0
+        for pid in pids:
+            try:
+                with open(f"/proc/{pid}/smaps_rollup") as f:
+                    for line in f:
+                        if line.startswith("Pss:"):
+                            total_kb += int(line.split()[1])
+                            break
+            except (OSError, ValueError):
+                pass
+        return total_kb / 1024, len(pids)
+
+    def send_new_mail(self, subject):
+        win = self.home()
+        button = self.screen.find(win, "button", "Compose")
+        self.check(button, "no Compose button")
+        count = len(self.compose_windows())
+        self.screen.press(button)
+        compose = self.new_window(count)
+        self.check(compose, "Compose opened no window")
+        self.screen.focus_window(compose)
+        to = self.screen.find(compose, "text", name="To") or self.screen.find(compose, name="To")
+        self.check(to, "the new mail has no To field")
+        self.screen.click(to)
+        self.screen.type(BOB)
+        self.screen.key("Return")
+        field = self.screen.find(compose, "text", name="Subject")
+        self.check(field, "the new mail has no Subject field")
+        self.screen.click(field)
+        self.screen.type(subject)
+        body = self.screen.find(compose, "document")
+        if body is not None:
+            self.screen.click(body)
+            self.screen.type("A mail of the memory check.")
+        time.sleep(0.3)
+        self.screen.key("ctrl+shift+Return")
+        gone = self.screen.wait(lambda: len(self.compose_windows()) <= count, 20)
+        self.check(gone, f"the mail \"{subject}\" was not sent")
+
+    def memory_bounded(self):
+        self.need("the inbox lists its conversations")
+        win = self.ensure_running()
+        self.home()
+        self.select_folder("Inbox")
+        listing = self.screen.wait(lambda: self.mail_list(win), 10)
+        rows = self.rows(listing)
+        self.check(rows, "the inbox lists nothing")
+        self.screen.click(rows[0])
+        most_pss, most_count = 0.0, 0
+        # One conversation after another by the arrow keys, fifty down the
+        # list and fifty back up, twice.
+        for opened in range(1, 201):
+            # The key's own pause (0.15 s) outlasts the list's rest before
+            # it shows the selected conversation.
+            self.screen.key("Down" if ((opened - 1) // 50) % 2 == 0 else "Up")
+            if opened % 50 == 0:
+                time.sleep(1)
+                pss, count = self.memory()
+                most_pss, most_count = max(most_pss, pss), max(most_count, count)
+                self.figure(f"memory after {opened} conversations: {pss:.0f} MiB in {count} processes")
+        stamp = int(time.time())
+        for n in range(5):
+            self.send_new_mail(f"Memory check mail {n + 1} {stamp}")
+        time.sleep(2)
+        pss, count = self.memory()
+        self.figure(f"memory after 200 conversations and five sent mails: {pss:.0f} MiB in {count} processes")
+        most_pss, most_count = max(most_pss, pss), max(most_count, count)
+        self.picture("memory-after")
+        self.check(most_count < 6, f"the program ran up to {most_count} processes")
+        # A sanitizer build's memory is mostly its shadow: only a release
+        # build's says anything.
+        if self.timing_checked:
+            self.check(most_pss < 350, f"the program and its web engine held up to {most_pss:.0f} MiB")
+
+    def quick_search_none(self):
+        self.need("sign in through the login window")
+        self.ensure_running()
+        search = self.open_quick_search()
+        self.screen.type("xylophone")
+        said = self.screen.wait(lambda: self.screen.find(search, "label", "No results"), 10)
+        self.picture("quick-search-none")
+        self.screen.key("Escape", "Escape")
+        self.check(said, "the quick search says nothing for \"xylophone\"")
+
     def contacts_page(self):
         self.need("sign in through the login window")
         win = self.home()
@@ -510,7 +702,7 @@ class Story:
         self.need("a click on a conversation shows its mails' bodies")
         win = self.main_window()
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         expected = sorted({plain_text(m.get("bodyHTML"), m.get("bodyPlain"))
                            for folder, m in self.service_mails(subject)} - {""})
         self.check(expected, f"the service holds no mail of \"{subject}\"")
@@ -616,20 +808,24 @@ class Story:
         self.select_folder("Sent")
         win = self.main_window()
         reply = "Re: " + CONVERSATION
+        known = self.known_subjects()
 
         def listed():
-            subjects = [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
+            subjects = [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
             return subjects if subjects and subjects[0] == reply else None
 
         subjects = self.screen.wait(listed, 10) or \
-            [self.row_subject(S.name_of(r)) for r in self.rows(self.mail_list(win), 20)]
+            [self.row_subject(S.name_of(r), known) for r in self.rows(self.mail_list(win), 20)]
         self.picture("sent")
         self.select_folder("Inbox")
         self.check(subjects and subjects[0] == reply,
                    f"the Sent folder's newest row is not the reply just sent; it lists {subjects[:6]}")
         self.check(subjects.count(reply) == 1, f"the Sent folder lists the reply {subjects.count(reply)} times")
-        twice = sorted({s for s in subjects if subjects.count(s) > 1})
-        self.check(not twice, f"the Sent folder lists {twice} more than once")
+        # The demo's threads share subjects: a subject listed more often
+        # than the service's Sent folder holds it is a mail listed twice.
+        held = [m.get("subject", "") for m in self.service.folder("Sent")["mails"]]
+        twice = sorted({s for s in subjects if subjects.count(s) > held.count(s)})
+        self.check(not twice, f"the Sent folder lists {twice} more often than the service holds them")
 
     def toast_texts(self, win):
         """The texts of the labels a few levels below the window, where the
@@ -672,9 +868,21 @@ class Story:
                 return row, name
         raise AssertionError("the inbox lists no other conversation")
 
-    def row_subject(self, name):
+    def row_subject(self, name, known=None):
+        """The subject in a row's name ("sender, subject, ..."). A subject
+        may hold a comma itself: with `known` (the service's subjects,
+        bare) the longest run of the name's parts that is one of them."""
         parts = [p.strip() for p in name.split(",")]
+        if known:
+            for end in range(len(parts), 1, -1):
+                candidate = ", ".join(parts[1:end])
+                if _bare_subject(candidate) in known:
+                    return candidate
         return parts[1] if len(parts) > 1 else name
+
+    def known_subjects(self, account=DEMO):
+        return {_bare_subject(m.get("subject", "")) for folder in self.service.state(account)["folders"]
+                for m in folder["mails"]}
 
     def mail_folder_of(self, subject):
         for folder, mail in self.service_mails(subject):
@@ -684,7 +892,7 @@ class Story:
     def delete_key(self):
         self.need("the inbox lists its conversations")
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         self.screen.click(row)
         self.screen.key("Delete")
         moved = self.screen.wait(lambda: self.mail_folder_of(subject) == "Trash", 10)
@@ -696,7 +904,7 @@ class Story:
     def move_to_work(self):
         self.need("the inbox lists its conversations")
         row, name = self.first_inbox_conversation()
-        subject = self.row_subject(name)
+        subject = self.row_subject(name, self.known_subjects())
         self.screen.click(row)
         self.screen.click(row, button=3)
         self.screen.key("Down")
@@ -766,10 +974,22 @@ class Story:
         win = self.search("budget")
         asked = self.screen.wait(lambda: any("search" in r.get("path", "").lower() for r in self.service.requests()), 10)
         self.check(asked, "the search asked the service nothing")
+        # A row names its sender, subject and date: the mails about budget
+        # are told by their subjects, those of the service's mails whose
+        # texts hold the word.
+        about = set()
+        for folder in self.service.state(DEMO, bodies=True)["folders"]:
+            for m in folder["mails"]:
+                texts = (m.get("subject", ""), m.get("summary", ""), plain_text(m.get("bodyHTML"), m.get("bodyPlain")))
+                if any("budget" in (t or "").lower() for t in texts):
+                    about.add(_bare_subject(m.get("subject", "")))
+        self.check(about, "the service holds no mail about budget")
+        known = self.known_subjects()
         found = self.screen.wait(lambda: [r for r in self.rows(self.mail_list(win))
-                                          if "budget" in S.name_of(r).lower()], 10)
-        self.check(found, "the search lists no mail about budget")
+                                          if _bare_subject(self.row_subject(S.name_of(r), known)) in about], 10)
+        listed = [S.name_of(r) for r in self.rows(self.mail_list(win))][:6]
         self.picture("list-search")
+        self.check(found, f"the search lists no mail about budget ({sorted(about)}); it lists {listed}")
 
     def search_none(self):
         self.need("the inbox lists its conversations")
@@ -845,16 +1065,15 @@ class Story:
 
     def idle_cpu(self):
         self.need("the inbox lists its conversations")
-        for win in self.compose_windows():
-            pass
+        self.home()
         self.select_folder("Inbox")
         time.sleep(3)
         start_cpu, start = self.cpu_seconds(), time.monotonic()
-        time.sleep(20)
+        time.sleep(60)
         share = (self.cpu_seconds() - start_cpu) / (time.monotonic() - start)
-        self.figure(f"idle CPU over 20 s with the inbox shown: {share * 100:.1f}% of a core")
+        self.figure(f"idle CPU over 60 s with the inbox shown: {share * 100:.1f}% of a core")
         if self.timing_checked:
-            self.check(share < 0.10, f"the idle program took {share * 100:.0f}% of a core")
+            self.check(share < 0.02, f"the idle program took {share * 100:.1f}% of a core")
 
     def shown_mailbox(self):
         win = self.screen.window(contains=MAIN_PREFIX)

@@ -191,11 +191,24 @@ class World:
             return self.app.wait(10)
 
     def program_log(self):
-        try:
-            with open(self.app_log, errors="replace") as f:
-                return f.read()
-        except OSError:
-            return ""
+        """What the program wrote: its console (program.log) and the rolling
+        log files it keeps under the state folder, where its own lines go
+        (it writes nothing of them on the console)."""
+        texts = []
+        for path in [self.app_log] + self.program_log_files():
+            try:
+                with open(path, errors="replace") as f:
+                    texts.append(f.read())
+            except OSError:
+                pass
+        return "\n".join(texts)
+
+    def program_log_files(self):
+        found = []
+        for root, _, files in os.walk(os.path.join(self.work, "home", "state")):
+            if os.path.basename(root) == "logs":
+                found += sorted(os.path.join(root, f) for f in files if not f.endswith(".zip"))
+        return found
 
     def close(self):
         if self.app and self.app.poll() is None:

@@ -30,7 +30,7 @@ TEST(QuickSearchRows, HeadersAre24HighAndResults32) {
     }
     QListView list;
     list.setModel(&model);
-    list.setItemDelegate(new kvm::KVMSpotlightRowDelegate(kGroupRole, &list));
+    list.setItemDelegate(new kvm::KVMSpotlightRowDelegate(kGroupRole, 0, &list));
     list.resize(300, 400);
     list.show();
     const int expected[] = {24, 32, 24, 32, 32};

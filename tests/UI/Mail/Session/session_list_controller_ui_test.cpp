@@ -46,6 +46,7 @@
 #include "presenters/session_list/session_list_presenter.h"
 #include "presenters/zorvel_gen/session_list.h"
 #include "presenters/zorvel_gen/session_list_interface.h"
+#include "attendee.h"
 #include "tests/UI/Mail/Session/sidebar_world.h"
 #include "tests/UI/ui_test_app.h"
 #include "tests/support/temp_dir.h"
@@ -318,6 +319,58 @@ TEST_F(SessionListScreen, AMailDeliveredToTheShownInboxIsInsertedAtTheTop) {
     // The new row was painted from its record.
     ASSERT_TRUE(list->rowDelegate()->hasAnswers(indexOf(0)));
     EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(0))->answers().subject.toStdString(), subject);
+}
+
+// The demo's Sent folder shown while two mails go out: once the service
+// has them and the folder is fetched, each is listed once, the newer
+// first, above the older sent mails, and each row tells its own mail.
+TEST_F(SessionListScreen, TwoMailsSentWhileTheSentFolderIsShownAreListedOnceNewestFirst) {
+    openList();
+    const WANFolder sent = folder("4");
+    choose(sent);
+    bridge::ACDItemModel* rows = list->rows();
+    const auto listed = [&] {
+        QStringList out;
+        for (int r = 0; r < rows->rowCount() && r < 12; ++r) out << list->objectAtRow(r).value<WANMail>().subject();
+        return out;
+    };
+    const QStringList before = listed();
+    ASSERT_FALSE(before.isEmpty());
+    for (const char* subject : {"First sent", "Second sent"}) {
+        auto mail = world.mailModule->createMail(world.core);
+        ASSERT_NE(mail, nullptr);
+        mail->setSubject(subject);
+        auto to = std::make_shared<wan::MutableAttendee>();
+        to->setEmail("bob@quenrak.test");
+        to->setName("Bob");
+        mail->setToRecipients({to});
+        world.mailModule->createOrUpdateMailBody(std::string("<p>") + subject + "</p>", true, mail, world.core);
+        int answers = 0;
+        world.mailModule->sendMail(
+            mail, world.core, false, [&] { ++answers; }, [&](const wan::ErrorPtr&) { answers += 100; }, nullptr,
+            true);
+        ASSERT_TRUE(runUntil([&] { return answers > 0; }));
+        ASSERT_EQ(answers, 1);
+        world.syncFolder(sent);
+        // The service dates mails to the second: the second mail is a
+        // second younger.
+        QTest::qWait(1100);
+    }
+    const auto settled = [&] {
+        const QStringList now = listed();
+        return now.size() >= 3 && now[0] == QLatin1String("Second sent") && now[1] == QLatin1String("First sent") &&
+               now[2] == before.front();
+    };
+    EXPECT_TRUE(runUntil(settled, std::chrono::seconds(5))) << listed().join(" | ").toStdString();
+    // No mail twice (the demo's threads share subjects: told apart by id).
+    QStringList ids;
+    for (int r = 0; r < rows->rowCount() && r < 12; ++r) ids << list->objectAtRow(r).value<WANMail>().itemID();
+    for (const QString& id : ids) EXPECT_EQ(ids.count(id), 1) << id.toStdString();
+    const QStringList now = listed();
+    // Each row's kept answers are its own mail's.
+    for (int r = 0; r < 4 && r < rows->rowCount(); ++r) {
+        EXPECT_EQ(list->rowDelegate()->modelFor(indexOf(r))->answers().subject, now[r]) << r;
+    }
 }
 
 // The preferences' "Mail list" choice goes through the settings centre,

@@ -4,11 +4,14 @@
 // and the caller hear.
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ZorvelSDK-Depends/common/util/string_utils.h"
+#include "acd/filter_sort_sql_model.h"
+#include "platform/linux/main_loop.h"
 #include "attendee.h"
 #include "driver/zorvel_gen/network_reachability.h"
 #include "platform/linux/manual_network_reachability.h"
@@ -273,6 +276,53 @@ TEST_F(MailModuleSend, ACancelledSendReachesOnlyTheCallerAndAResendInFlightFails
     EXPECT_EQ(sent.code, 213);
     for (const auto& event : listener->events()) EXPECT_EQ(event.rfind("failure", 0), std::string::npos) << event;
     EXPECT_FALSE(w.module->isSending(mail->rid()));
+}
+
+// The sent folder's live list, open while two mails go out: once the sync
+// has brought the service's copies, each sent mail is listed once, newest
+// first, above the older ones, and nothing twice.
+TEST_F(MailModuleSend, TheSentListShowsEachSentMailOnceNewestFirst) {
+    const auto older = w.seed("3", 2, 1, 1700000000000, "old");
+    auto sentFolder = w.world.folder("3");
+    ASSERT_NE(sentFolder, nullptr);
+    auto list = w.module->mailSQLModelWithFolder(w.world.account, sentFolder);
+    ASSERT_NE(list, nullptr);
+    const auto shown = [&] {
+        std::vector<std::string> out;
+        for (uint32_t s = 0; s < list->numberOfSections(); ++s) {
+            for (uint32_t r = 0; r < list->numberOfRowsInSection(s); ++r) {
+                out.push_back(list->objectAtACDIP(makeACDIP(s, r)).valueForKey("subject").stringValue());
+            }
+        }
+        return out;
+    };
+    const auto settled = [&](const std::vector<std::string>& wanted) {
+        return quenrak::test::runMainUntil(
+            [&] {
+                quenrak::test::flushWrites(w.world.database);
+                w.world.database->database()->changeQueue()->DispatchSync([] {});
+                if (auto read = list->engine()->readConnection()) read->queue()->DispatchSync([] {});
+                zorvel::platform::MainLoop::instance()->runUntilIdle();
+                return shown() == wanted;
+            },
+            std::chrono::seconds(5));
+    };
+    ASSERT_TRUE(settled({"old1", "old0"})) << testing::PrintToString(shown());
+
+    for (const char* subject : {"First sent", "Second sent"}) {
+        auto mail = compose(subject, "bob@example.com");
+        ASSERT_NE(mail, nullptr);
+        Outcome sent;
+        w.module->sendMail(mail, w.world.account, false, sent.success(), sent.failure(), nullptr, true);
+        w.wait(sent);
+        ASSERT_EQ(sent.successes, 1) << sent.code;
+        ASSERT_TRUE(w.world.sync("3").ok);
+        // The service dates mails to the second: the second mail is a
+        // second younger.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    EXPECT_TRUE(settled({"Second sent", "First sent", "old1", "old0"})) << testing::PrintToString(shown());
+    EXPECT_EQ(w.world.value("SELECT COUNT(*) FROM Mail WHERE subject LIKE '% sent'"), "2");
 }
 
 }  // namespace
