@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 
+#include "Infrastructure/Category/kvm_localized.h"
 #include "UI/Components/Common/kvm_popover.h"
 #include "UI/Components/Common/nsview_wanex.h"
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_detail_cell.h"
@@ -80,6 +81,9 @@ ConversationDetailColumn::ConversationDetailColumn(ConversationDetailEnvironment
     rows_->addStretch(1);
     setWidget(content_);
     header_->hide();
+    // The pinned header repeats a mail's own header: a screen reader tells
+    // the two apart by its name.
+    header_->setAccessibleName(localized(QStringLiteral("mail.reader.header")));
     if (!environment.showContactCard) {
         environment.showContactCard = [this](const WANMail& mail, std::optional<QPointF> at) {
             showContactCard(mail, at);

@@ -1,6 +1,7 @@
 #include "UI/Components/Zorvel/MailBiz/MailDetailWebview/conversation_print.h"
 
 #include <QDir>
+#include <QFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -28,7 +29,7 @@ QString fileNameFor(const QString& documentName) {
 }  // namespace
 
 QString conversationPrintHtml(const std::vector<ConversationPrintEntry>& mails) {
-    QString html = QStringLiteral("<html><body style=\"font-family: 'DejaVu Sans', 'WenQuanYi Micro Hei', sans-serif;\">");
+    QString html = QStringLiteral("<html><body>");
     bool first = true;
     for (const ConversationPrintEntry& mail : mails) {
         if (!first) html += QStringLiteral("<hr>");
@@ -64,6 +65,12 @@ bool printConversation(const std::vector<ConversationPrintEntry>& mails, const Q
         printer->setPageSize(QPageSize(QPageSize::A4));
     }
     QTextDocument document;
+    // A font the PDF writer can embed as text: a font collection (the CJK
+    // one among them) it can only draw as pictures, which no one can search
+    // or copy. Characters the font lacks still come from the others.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(10.5);
+    document.setDefaultFont(font);
     document.setHtml(conversationPrintHtml(mails));
     document.print(printer);
     return printer->printerState() != QPrinter::Error;
